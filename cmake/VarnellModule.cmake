@@ -1,0 +1,44 @@
+# One folder under core/ is one module: one static library named after its path
+# (core/track/pack -> varnell_core_track_pack), sources globbed from the folder,
+# includes rooted at core/.
+#
+#   varnell_module(DEPS json log LIBS ZLIB::ZLIB)
+#
+# DEPS are other module paths ("track/geometry"); LIBS are imported targets.
+
+add_library(varnell_warnings INTERFACE)
+target_compile_options(varnell_warnings INTERFACE -Wall -Wextra)
+if(VARNELL_WERROR)
+  target_compile_options(varnell_warnings INTERFACE -Werror)
+endif()
+
+set(VARNELL_CORE_DIR ${PROJECT_SOURCE_DIR}/core)
+
+function(varnell_module_target path out)
+  string(REPLACE "/" "_" name "${path}")
+  set(${out} varnell_core_${name} PARENT_SCOPE)
+endfunction()
+
+function(varnell_module)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
+  file(RELATIVE_PATH path ${VARNELL_CORE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  varnell_module_target(${path} target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+    target_link_libraries(${target} PRIVATE varnell_warnings)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${VARNELL_CORE_DIR})
+  foreach(dep IN LISTS M_DEPS)
+    varnell_module_target(${dep} dep_target)
+    target_link_libraries(${target} ${scope} ${dep_target})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${target} ${scope} ${M_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VARNELL_MODULES ${target})
+endfunction()

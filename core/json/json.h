@@ -1,0 +1,289 @@
+#pragma once
+
+// The JSON kit: the one place where JSON is read and written.
+//
+// Free value trees (request params, documents, answers) are `Value`s: objects keep
+// their keys in byte order, a key given twice keeps the later value.
+//
+// Typed records are read strictly from a `Node` tree through `read_text` / `read_value`:
+// a field given twice is an error, unknown fields are ignored, errors are the fixed
+// messages below, placed at a line and column when read from text.
+//
+// Inside a reader function, the `as_*` helpers and `Fields` throw `ReadError`; the
+// `read_*` entry points catch it and return it as an `Error`. Nothing else throws.
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/result.h"
+
+namespace varnell_core::json {
+
+using Value = nlohmann::json;
+
+// A read or write error. `line` is 0 when the error has no position (values read
+// from an already parsed tree).
+struct Error {
+  std::string message;
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+// message + " at line L column C" when the error has a position, the message alone otherwise.
+std::string json_error_text(const Error& error);
+
+// ---------------------------------------------------------------------------------------
+// Parsed elements with their positions.
+
+struct Node {
+  enum class Type : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
+  struct Member;
+
+  Type type = Type::Null;
+  bool boolean = false;
+  std::int64_t int_value = 0;     // Type::Int (negative integers)
+  std::uint64_t uint_value = 0;   // Type::UInt (non-negative integers)
+  double float_value = 0;         // Type::Float
+  std::string text;               // Type::String
+  std::vector<Node> items;        // Type::Array
+  std::vector<Member> members;    // Type::Object, document order, duplicates kept
+  std::size_t end = 0;            // bytes of the text consumed when the value ended; 0 = no position
+
+  bool is_null() const { return type == Type::Null; }
+  bool is_number() const { return type == Type::Int || type == Type::UInt || type == Type::Float; }
+  bool is_integer() const { return type == Type::Int || type == Type::UInt; }
+  bool is_string() const { return type == Type::String; }
+  bool is_array() const { return type == Type::Array; }
+  bool is_object() const { return type == Type::Object; }
+
+  // The last member of that key, or null.
+  const Node* find(std::string_view key) const;
+};
+
+struct Node::Member {
+  std::string key;
+  std::size_t key_end = 0;
+  Node value;
+};
+
+// Thrown by reader helpers; carries the message and the node it concerns.
+struct ReadError {
+  std::string message;
+  std::size_t end = 0;
+};
+
+[[noreturn]] void fail_at(const Node& node, std::string message);
+
+// "invalid type: <what node is>, expected <expected>".
+[[noreturn]] void fail_type(const Node& node, std::string_view expected);
+
+// serde-style description of a node: `string "x"`, `integer `5``, `floating point `5.5``,
+// `boolean `true``, `null`, `sequence`, `map`.
+std::string describe(const Node& node);
+
+// Scalars. Integers are accepted where a float is expected; floats never where an integer is.
+std::string as_string(const Node& node);
+bool as_bool(const Node& node);
+double as_f64(const Node& node);
+float as_f32(const Node& node);
+std::int64_t as_i64(const Node& node);
+std::uint64_t as_u64(const Node& node);
+std::int32_t as_i32(const Node& node);
+std::uint32_t as_u32(const Node& node);
+std::uint16_t as_u16(const Node& node);
+std::uint8_t as_u8(const Node& node);
+
+// `null` gives nullopt, anything else is read by `read`.
+template <class F>
+auto as_optional(const Node& node, F&& read) -> std::optional<decltype(read(node))> {
+  if (node.is_null()) return std::nullopt;
+  return read(node);
+}
+
+// A sequence, each element read by `read` (expected text "a sequence" on a wrong type).
+template <class F>
+auto as_array(const Node& node, F&& read) -> std::vector<decltype(read(node))> {
+  if (!node.is_array()) fail_type(node, "a sequence");
+  std::vector<decltype(read(node))> out;
+  out.reserve(node.items.size());
+  for (const Node& item : node.items) out.push_back(read(item));
+  return out;
+}
+
+// A positional record: an array of exactly `count` elements (serde's tuple form).
+// `expected` names it in errors ("a tuple of size 2").
+const std::vector<Node>& as_tuple(const Node& node, std::size_t count, std::string_view expected);
+
+// An enumeration written as one of `names` (index returned). When `object_form` is set, an
+// object with exactly one key that is one of `names`, whose value is null, is accepted too.
+// Unknown text: "unknown variant `x`, expected one of `a`, `b`, ...".
+std::size_t as_enum(const Node& node, std::span<const std::string_view> names,
+                    bool object_form = false);
+// The "unknown variant" message alone, for readers that match names themselves.
+std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names);
+
+// The fields of one record. The constructor refuses a non-object ("invalid type: ...,
+// expected <expected>") and a known field given twice ("duplicate field `x`"), in document
+// order. Unknown keys are ignored.
+class Fields {
+ public:
+  Fields(const Node& node, std::span<const std::string_view> known,
+         std::string_view expected = "a map");
+
+  // The field, or nullptr when absent.
+  const Node* get(std::string_view key) const;
+  // The field, or "missing field `key`" (placed at the end of the object).
+  const Node& required(std::string_view key) const;
+
+  // Reads a present field with `read`; an absent one gives `fallback` (serde's default).
+  template <class F, class T>
+  auto or_default(std::string_view key, F&& read, T fallback) const -> decltype(read(*get(key))) {
+    const Node* n = get(key);
+    return n ? read(*n) : decltype(read(*n))(std::move(fallback));
+  }
+  // Absent or null gives nullopt.
+  template <class F>
+  auto optional(std::string_view key, F&& read) const
+      -> std::optional<decltype(read(std::declval<const Node&>()))> {
+    const Node* n = get(key);
+    if (!n || n->is_null()) return std::nullopt;
+    return read(*n);
+  }
+  template <class F>
+  auto require(std::string_view key, F&& read) const {
+    return read(required(key));
+  }
+
+  const Node& node() const { return node_; }
+
+ private:
+  const Node& node_;
+};
+
+// Parses `text` (only white space may follow the value) and runs `read` on the root.
+// Syntax errors and reader errors come back with their positions.
+Result<Node, Error> parse_node(std::string_view text);
+Node node_from_value(const Value& value);
+
+template <class F>
+auto read_text(std::string_view text, F&& read) -> Result<decltype(read(std::declval<const Node&>())), Error>;
+
+// Runs `read` on an already parsed value; errors carry no position.
+template <class F>
+auto read_value(const Value& value, F&& read)
+    -> Result<decltype(read(std::declval<const Node&>())), Error>;
+
+// ---------------------------------------------------------------------------------------
+// Free value trees.
+
+// Parses a free value tree. Later duplicates win; nesting of 128 levels fails with
+// "recursion limit exceeded"; only white space may follow the value.
+Result<Value, Error> parse(std::string_view text);
+
+// A Value of any JSON number type as a double.
+std::optional<double> number_of(const Value& value);
+
+// ---------------------------------------------------------------------------------------
+// Writing.
+
+// The shortest text that reads back to the same double; whole numbers keep ".0" ("12.0",
+// "-0.0"); non-finite numbers are "null".
+std::string format_f64(double value);
+// The shortest text that reads back to the same 32-bit float ("-1347.3", never the
+// widened double).
+std::string format_f32(float value);
+// The double whose shortest text is the float's shortest text: store f32 fields in a
+// Value with this so that `dump` prints them as format_f32 would.
+double f32_value(float value);
+// A number for a Value: null when non-finite.
+Value number(double value);
+
+// Compact text of a value tree: keys in byte order, numbers as format_f64, strings
+// escaped as JSON requires (invalid UTF-8 becomes U+FFFD).
+std::string dump(const Value& value);
+// Two-space indented form of the same.
+std::string dump_pretty(const Value& value);
+
+// Streaming writer for records whose field order is fixed (track files, pack documents,
+// stored analyses). Commas and indentation are handled here.
+class Writer {
+ public:
+  explicit Writer(bool pretty = false);
+
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view key);
+
+  Writer& null();
+  Writer& boolean(bool value);
+  Writer& integer(std::int64_t value);
+  Writer& uinteger(std::uint64_t value);
+  Writer& f64(double value);
+  Writer& f32(float value);
+  Writer& string(std::string_view value);
+  Writer& value(const Value& value);  // a whole tree, in dump's form
+  template <class T>
+  Writer& optional_f64(const std::optional<T>& v) {
+    return v ? f64(static_cast<double>(*v)) : null();
+  }
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void newline();
+  struct Level {
+    bool array;
+    bool empty;
+  };
+  bool pretty_;
+  bool after_key_ = false;
+  std::vector<Level> stack_;
+  std::string out_;
+};
+
+// Appends `text` as a JSON string literal.
+void append_escaped(std::string& out, std::string_view text);
+
+// ---------------------------------------------------------------------------------------
+
+namespace detail {
+// `text` is the text the nodes were parsed from (empty for nodes without positions).
+Error to_error(const ReadError& e, std::string_view text);
+template <class F>
+auto run_reader(const Node& root, std::string_view text, F&& read)
+    -> Result<decltype(read(root)), Error> {
+  try {
+    return read(root);
+  } catch (const ReadError& e) {
+    return fail(to_error(e, text));
+  }
+}
+}  // namespace detail
+
+template <class F>
+auto read_text(std::string_view text, F&& read)
+    -> Result<decltype(read(std::declval<const Node&>())), Error> {
+  auto root = parse_node(text);
+  if (!root) return fail(std::move(root).error());
+  return detail::run_reader(*root, text, std::forward<F>(read));
+}
+
+template <class F>
+auto read_value(const Value& value, F&& read)
+    -> Result<decltype(read(std::declval<const Node&>())), Error> {
+  Node root = node_from_value(value);
+  return detail::run_reader(root, {}, std::forward<F>(read));
+}
+
+}  // namespace varnell_core::json

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up this machine, builds Varnell and runs every test: the normal build, then the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the format check.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/setup.sh"
+
+echo "== build and test"
+"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON
+ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+
+echo "== build and test with sanitizers"
+"$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+
+echo "== format check"
+cmake --build "$root/build/test" --target format-check
+echo "all tests passed"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The sub-commands of varnell-devtools. Each takes the arguments after its name and
+// returns the process exit code.
+namespace varnell_devtools {
+
+using Args = std::span<char* const>;
+
+int run_request(Args args);
+
+}  // namespace varnell_devtools

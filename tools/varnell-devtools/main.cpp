@@ -1,0 +1,38 @@
+// varnell-devtools: the developer's door into the core library. Every sub-command
+// runs the same code the program runs.
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+struct SubCommand {
+  std::string_view name;
+  std::string_view usage;
+  int (*run)(varnell_devtools::Args);
+};
+
+constexpr SubCommand kCommands[] = {
+    {"request", "request METHOD [PARAMS-JSON] [--data-dir DIR]", varnell_devtools::run_request},
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: varnell-devtools COMMAND ...\n");
+  for (const auto& c : kCommands)
+    std::fprintf(stderr, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string_view name = argv[1];
+  for (const auto& c : kCommands)
+    if (c.name == name) return c.run(std::span<char* const>(argv + 2, argv + argc));
+  std::fprintf(stderr, "unknown command: %s\n", argv[1]);
+  return usage();
+}
