@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace varnell_core::util {
+
+// 100-ns ticks from 1601-01-01 UTC to 1970-01-01 UTC.
+inline constexpr std::int64_t kUnixEpochTicks = 116444736000000000;
+
+// The wall clock (CLOCK_REALTIME) in whole Unix milliseconds; 0 when the clock is set
+// before 1970. Jumps when the system time changes: not for measuring durations.
+std::int64_t now_unix_ms();
+
+// Unix milliseconds of a count of 100-ns ticks since 1601-01-01 UTC: 0 before 1970,
+// sub-millisecond parts dropped.
+std::int64_t unix_ms_from_ticks(std::int64_t ticks);
+
+}  // namespace varnell_core::util
