@@ -48,13 +48,13 @@ struct Node {
 
   Type type = Type::Null;
   bool boolean = false;
-  std::int64_t int_value = 0;     // Type::Int (negative integers)
-  std::uint64_t uint_value = 0;   // Type::UInt (non-negative integers)
-  double float_value = 0;         // Type::Float
-  std::string text;               // Type::String
-  std::vector<Node> items;        // Type::Array
-  std::vector<Member> members;    // Type::Object, document order, duplicates kept
-  std::size_t end = 0;            // bytes of the text consumed when the value ended; 0 = no position
+  std::int64_t int_value = 0;    // Type::Int (negative integers)
+  std::uint64_t uint_value = 0;  // Type::UInt (non-negative integers)
+  double float_value = 0;        // Type::Float
+  std::string text;              // Type::String
+  std::vector<Node> items;       // Type::Array
+  std::vector<Member> members;   // Type::Object, document order, duplicates kept
+  std::size_t end = 0;           // bytes of the text consumed when the value ended; 0 = no position
 
   bool is_null() const { return type == Type::Null; }
   bool is_number() const { return type == Type::Int || type == Type::UInt || type == Type::Float; }
@@ -173,7 +173,8 @@ Result<Node, Error> parse_node(std::string_view text);
 Node node_from_value(const Value& value);
 
 template <class F>
-auto read_text(std::string_view text, F&& read) -> Result<decltype(read(std::declval<const Node&>())), Error>;
+auto read_text(std::string_view text, F&& read)
+    -> Result<decltype(read(std::declval<const Node&>())), Error>;
 
 // Runs `read` on an already parsed value; errors carry no position.
 template <class F>

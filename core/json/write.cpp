@@ -1,0 +1,344 @@
+// Number texts, string escaping, value-tree dumps and the streaming record writer.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "json/json.h"
+
+namespace varnell_core::json {
+namespace {
+
+// Lays out the shortest round-trip digits: plain decimals for magnitudes from 1e-5 up to
+// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside.
+template <class F>
+std::string format_shortest(F value) {
+  if (!std::isfinite(value)) return "null";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const auto e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos))
+    if (c != '.') digits += c;
+  const int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+  const int length = static_cast<int>(digits.size());
+  const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
+  const int k = kk - length;
+  if (k >= 0 && kk <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(k), '0');
+    out += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(kk));
+  } else if (kk > -5 && kk <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(kk - 1);
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len;
+  std::uint32_t cp;
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    len = 3;
+    cp = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    len = 4;
+    cp = b & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return len;
+}
+
+void dump_into(std::string& out, const Value& v, bool pretty, int depth);
+
+void newline_indent(std::string& out, int depth) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void dump_into(std::string& out, const Value& v, bool pretty, int depth) {
+  switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded: out += "null"; return;
+    case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+    case Value::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
+    case Value::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
+    case Value::value_t::number_float: out += format_f64(v.get<double>()); return;
+    case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
+    case Value::value_t::binary: {
+      out += '[';
+      bool first = true;
+      for (auto b : v.get_binary()) {
+        if (!first) out += ',';
+        first = false;
+        out += std::to_string(b);
+      }
+      out += ']';
+      return;
+    }
+    case Value::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out += ',';
+        first = false;
+        if (pretty) newline_indent(out, depth + 1);
+        dump_into(out, item, pretty, depth + 1);
+      }
+      if (pretty) newline_indent(out, depth);
+      out += ']';
+      return;
+    }
+    case Value::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (pretty) newline_indent(out, depth + 1);
+        append_escaped(out, it.key());
+        out += pretty ? ": " : ":";
+        dump_into(out, it.value(), pretty, depth + 1);
+      }
+      if (pretty) newline_indent(out, depth);
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string format_f64(double value) { return format_shortest(value); }
+std::string format_f32(float value) { return format_shortest(value); }
+
+double f32_value(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  const std::string text = format_f32(value);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+Value number(double value) {
+  if (!std::isfinite(value)) return nullptr;
+  return value;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      const std::size_t len = utf8_sequence(text, i);
+      if (len == 0) {
+        append_utf8(out, 0xFFFD);
+        ++i;
+      } else {
+        out.append(text.substr(i, len));
+        i += len;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 0xF];
+        } else {
+          out += c;
+        }
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+std::string dump(const Value& value) {
+  std::string out;
+  dump_into(out, value, false, 0);
+  return out;
+}
+
+std::string dump_pretty(const Value& value) {
+  std::string out;
+  dump_into(out, value, true, 0);
+  return out;
+}
+
+Writer::Writer(bool pretty) : pretty_(pretty) {}
+
+void Writer::newline() {
+  out_ += '\n';
+  out_.append(stack_.size() * 2, ' ');
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (stack_.empty()) return;
+  Level& level = stack_.back();
+  if (!level.empty) out_ += ',';
+  level.empty = false;
+  if (pretty_) newline();
+}
+
+Writer& Writer::begin_object() {
+  before_value();
+  out_ += '{';
+  stack_.push_back({false, true});
+  return *this;
+}
+
+Writer& Writer::end_object() {
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (pretty_ && !empty) newline();
+  out_ += '}';
+  return *this;
+}
+
+Writer& Writer::begin_array() {
+  before_value();
+  out_ += '[';
+  stack_.push_back({true, true});
+  return *this;
+}
+
+Writer& Writer::end_array() {
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (pretty_ && !empty) newline();
+  out_ += ']';
+  return *this;
+}
+
+Writer& Writer::key(std::string_view key) {
+  before_value();
+  append_escaped(out_, key);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+  return *this;
+}
+
+Writer& Writer::null() {
+  before_value();
+  out_ += "null";
+  return *this;
+}
+
+Writer& Writer::boolean(bool value) {
+  before_value();
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+Writer& Writer::integer(std::int64_t value) {
+  before_value();
+  out_ += std::to_string(value);
+  return *this;
+}
+
+Writer& Writer::uinteger(std::uint64_t value) {
+  before_value();
+  out_ += std::to_string(value);
+  return *this;
+}
+
+Writer& Writer::f64(double value) {
+  before_value();
+  out_ += format_f64(value);
+  return *this;
+}
+
+Writer& Writer::f32(float value) {
+  before_value();
+  out_ += format_f32(value);
+  return *this;
+}
+
+Writer& Writer::string(std::string_view value) {
+  before_value();
+  append_escaped(out_, value);
+  return *this;
+}
+
+Writer& Writer::value(const Value& value) {
+  before_value();
+  dump_into(out_, value, pretty_, static_cast<int>(stack_.size()));
+  return *this;
+}
+
+}  // namespace varnell_core::json
