@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "json/json.h"
+#include "storage/samples/lap_sample.h"
+
+// The lap samples blob: the one stored form of a lap's raw samples (the `samples` column of
+// stored_laps, the writer's journal, shared-session files, backups). A raw DEFLATE stream
+// (level 6) over the payload
+//   u8 format (2 written; 1 read too) | u32 LE count | count records of 56 (52 in format 1) bytes.
+// Pure functions; any thread.
+namespace varnell_core::storage::samples {
+
+inline constexpr std::size_t kMaxBlobSamples = 216'000;
+inline constexpr std::size_t kRecordBytes = 56;    // format 2
+inline constexpr std::size_t kRecordBytesV1 = 52;  // format 1: no lap fraction
+inline constexpr std::size_t kMaxPayloadBytes = 5 + kMaxBlobSamples * kRecordBytes;
+
+// The uncompressed payload in format 2 (exactly 5 + 56 * count bytes).
+std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const LapSample> samples);
+
+// The blob in format 2. An internal compressor failure gives an empty blob (which decodes
+// to none). Does not check the 216,000-sample limit: writers keep below it.
+std::vector<std::uint8_t> encode_lap_samples(std::span<const LapSample> samples);
+
+// The samples in stored order, or none when the bytes are not a readable blob (corrupt or
+// truncated stream, unknown format, count above 216,000, length not matching the count).
+// Inflates at most kMaxPayloadBytes. Never fails loudly.
+std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::uint8_t> blob);
+
+// The same checks on an already inflated payload.
+std::optional<std::vector<LapSample>> decode_lap_samples_payload(
+    std::span<const std::uint8_t> payload);
+
+// The JSON form of one sample (the `lap_samples` answer): snake_case keys, non-finite
+// values (also inside tyre_temp) as null, lap_fraction null when absent.
+json::Value lap_sample_value(const LapSample& sample);
+
+}  // namespace varnell_core::storage::samples
