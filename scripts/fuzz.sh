@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# fuzz.sh [RUNS] [TARGET...]: builds the libFuzzer targets with clang-14 (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for RUNS executions (default 20000) from its
+# committed seed corpus. Any crash, leak, timeout or sanitizer report fails the script.
+# A long local campaign on all cores: FUZZ_JOBS=8 scripts/fuzz.sh 10000000 json_document
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-20000}
+shift || true
+build="$root/build/fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  mapfile -t targets < <(sed -n 's/^varnell_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/CMakeLists.txt")
+fi
+cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+jobs=${FUZZ_JOBS:-1}
+for name in "${targets[@]}"; do
+  work=$(mktemp -d)
+  mkdir -p "$work/corpus"
+  cp -r "$root/fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true
+  echo "== fuzz $name ($runs runs)"
+  per_job=$(( (runs + jobs - 1) / jobs ))
+  status=0
+  if [ "$jobs" -gt 1 ]; then
+    (cd "$work" && "$build/fuzz/fuzz_$name" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
+      -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus >"$work/log" 2>&1) || status=$?
+    cat "$work"/fuzz-*.log >>"$work/log" 2>/dev/null || true
+  else
+    (cd "$work" && "$build/fuzz/fuzz_$name" -runs="$per_job" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 corpus >"$work/log" 2>&1) || status=$?
+  fi
+  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' "$work/log" | tail -n 6 || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/log"
+    echo "fuzz target $name failed (crash input kept in $work)"
+    exit 1
+  fi
+  rm -rf "$work"
+done
