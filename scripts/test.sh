@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds Varnell and runs every test: the normal build, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the format check.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of every
+# fuzz target, then the format check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,6 +15,9 @@ echo "== build and test with sanitizers"
 "$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+
+echo "== bounded fuzzing"
+"$root/scripts/fuzz.sh" 20000
 
 echo "== format check"
 cmake --build "$root/build/test" --target format-check
