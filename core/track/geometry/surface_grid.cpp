@@ -1,0 +1,132 @@
+#include "track/geometry/surface_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "codec/base64.h"
+
+namespace varnell_core::track::geometry {
+namespace {
+
+constexpr std::size_t kRecordBytes = 5;
+constexpr std::uint8_t kFlagMask = 0x1F;
+
+struct Cell {
+  std::int16_t cx;
+  std::int16_t cz;
+};
+
+std::uint32_t cell_key(Cell c) {
+  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.cx)) << 16) |
+         static_cast<std::uint16_t>(c.cz);
+}
+
+Cell key_cell(std::uint32_t key) {
+  return {static_cast<std::int16_t>(static_cast<std::uint16_t>(key >> 16)),
+          static_cast<std::int16_t>(static_cast<std::uint16_t>(key & 0xFFFF))};
+}
+
+// floor(v / 1.5) as a cell number, or none outside |n| < 32767 (NaN included).
+std::optional<std::int16_t> cell_number(double v) {
+  const double n = std::floor(v / kSurfaceCellM);
+  if (!(std::fabs(n) < 32767)) return std::nullopt;
+  return static_cast<std::int16_t>(n);
+}
+
+void or_into(SurfaceGrid& grid, std::uint32_t key, std::uint8_t flags) {
+  auto it = grid.cells.find(key);
+  if (it != grid.cells.end()) {
+    it->second |= flags;
+  } else if (grid.cells.size() < kMaxSurfaceCells) {
+    grid.cells.emplace(key, flags);
+  }
+}
+
+std::vector<std::pair<Cell, std::uint8_t>> sorted_cells(const SurfaceGrid& grid) {
+  std::vector<std::pair<Cell, std::uint8_t>> cells;
+  cells.reserve(grid.cells.size());
+  for (const auto& [key, flags] : grid.cells) cells.emplace_back(key_cell(key), flags);
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+    return a.first.cx != b.first.cx ? a.first.cx < b.first.cx : a.first.cz < b.first.cz;
+  });
+  return cells;
+}
+
+}  // namespace
+
+std::uint8_t surface_kind_flags(double value) {
+  if (!std::isfinite(value)) return 0;
+  switch (static_cast<long long>(std::trunc(std::clamp(value, -1.0, 7.0)))) {
+    case 1: return kSurfaceTarmac;
+    case 2: return kSurfaceKerb;
+    case 3: return kSurfaceDirtOrSnow;
+    case 4: return kSurfaceGrass;
+    case 5: return kSurfaceSand;
+    case 6: return kSurfaceDirtOrSnow;
+    default: return 0;
+  }
+}
+
+void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags) {
+  if (flags == 0) return;
+  const auto cx = cell_number(point.x);
+  const auto cz = cell_number(point.z);
+  if (!cx || !cz) return;
+  or_into(grid, cell_key({*cx, *cz}), flags);
+}
+
+void merge_surface_grid(SurfaceGrid& into, const SurfaceGrid& from) {
+  for (const auto& [key, flags] : from.cells) or_into(into, key, flags);
+}
+
+SurfaceGrid decode_surface_grid(std::string_view text) {
+  SurfaceGrid grid;
+  const auto bytes = codec::base64_decode(text);
+  if (!bytes || bytes->size() < kRecordBytes) return grid;
+  const std::size_t records = std::min(bytes->size() / kRecordBytes, kMaxSurfaceCells);
+  const std::uint8_t* b = bytes->data();
+  for (std::size_t i = 0; i < records; ++i, b += kRecordBytes) {
+    const auto cx = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+    const auto cz = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2] | (b[3] << 8)));
+    const std::uint8_t flags = b[4] & kFlagMask;
+    if (flags == 0) continue;
+    grid.cells[cell_key({cx, cz})] = flags;
+  }
+  return grid;
+}
+
+std::string compact_surface_grid(const SurfaceGrid& grid) {
+  if (grid.empty()) return {};
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(grid.size() * kRecordBytes);
+  for (const auto& [cell, flags] : sorted_cells(grid)) {
+    const auto ux = static_cast<std::uint16_t>(cell.cx);
+    const auto uz = static_cast<std::uint16_t>(cell.cz);
+    bytes.push_back(static_cast<std::uint8_t>(ux & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(ux >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(uz & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(uz >> 8));
+    bytes.push_back(flags);
+  }
+  return codec::base64_encode(bytes);
+}
+
+std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid) {
+  std::vector<SurfacePoint> out;
+  for (const auto& [cell, flags] : sorted_cells(grid)) {
+    std::uint8_t flag = 0;
+    for (std::uint8_t f : {kSurfaceKerb, kSurfaceSand, kSurfaceGrass, kSurfaceDirtOrSnow}) {
+      if (flags & f) {
+        flag = f;
+        break;
+      }
+    }
+    if (flag == 0) continue;
+    out.push_back({(cell.cx + 0.5) * kSurfaceCellM, (cell.cz + 0.5) * kSurfaceCellM, flag});
+  }
+  // Cell order is already x then z ascending: centres grow with the cell numbers.
+  return out;
+}
+
+}  // namespace varnell_core::track::geometry

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "track/geometry/track_line.h"
+
+// What the wheels were seen on, in 1.5 m cells of the game's horizontal plane. Plain data
+// owned by its holder (the live session's collecting grid, a decoded track surface).
+namespace varnell_core::track::geometry {
+
+// Surface flags of a cell; only ever or-ed together.
+inline constexpr std::uint8_t kSurfaceTarmac = 1;
+inline constexpr std::uint8_t kSurfaceKerb = 2;
+inline constexpr std::uint8_t kSurfaceGrass = 4;
+inline constexpr std::uint8_t kSurfaceSand = 8;
+inline constexpr std::uint8_t kSurfaceDirtOrSnow = 16;
+
+inline constexpr double kSurfaceCellM = 1.5;
+inline constexpr std::size_t kMaxSurfaceCells = 400'000;
+
+struct SurfaceGrid {
+  // Key: (cx as unsigned 16 bits) << 16 | (cz as unsigned 16 bits); value: the flag set.
+  std::unordered_map<std::uint32_t, std::uint8_t> cells;
+
+  std::size_t size() const { return cells.size(); }
+  bool empty() const { return cells.empty(); }
+};
+
+struct SurfacePoint {
+  double x = 0;  // cell centre, m
+  double z = 0;
+  std::uint8_t flag = 0;  // one flag: kerb, sand, grass or dirt/snow
+  friend bool operator==(const SurfacePoint&, const SurfacePoint&) = default;
+};
+
+// The flag set of a surface channel value (the kind, truncated toward zero): none for
+// UNKNOWN, out-of-range kinds and non-finite values.
+std::uint8_t surface_kind_flags(double value);
+
+// Ors `flags` into the cell of `point`; no-op for empty flags, a point outside the cell
+// range, or a new cell once the grid holds kMaxSurfaceCells.
+void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags);
+
+// Ors every cell of `from` into `into`, within the cell limit.
+void merge_surface_grid(SurfaceGrid& into, const SurfaceGrid& from);
+
+// The stored `surface` text back into a grid; damaged text gives an empty grid.
+SurfaceGrid decode_surface_grid(std::string_view text);
+
+// The stored `surface` text: cells sorted by cx then cz, 5 bytes each (cx, cz as
+// little-endian int16, flags), in base64; the empty text for an empty grid.
+std::string compact_surface_grid(const SurfaceGrid& grid);
+
+// One point per cell centre with its most telling flag, sorted by x then z (track map).
+std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid);
+
+}  // namespace varnell_core::track::geometry

@@ -1,0 +1,205 @@
+#include "track/geometry/track_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace varnell_core::track::geometry {
+namespace {
+
+constexpr double kTinySquared = 1e-12;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.z); }
+
+double distance(Point a, Point b) {
+  const double dx = a.x - b.x;
+  const double dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// Distance from p to the segment a-b; to a itself when the segment has no length.
+double distance_to_chord(Point p, Point a, Point b) {
+  const double dx = b.x - a.x;
+  const double dz = b.z - a.z;
+  const double len2 = dx * dx + dz * dz;
+  if (len2 < kTinySquared) return distance(p, a);
+  const double t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0);
+  return distance(p, Point{a.x + t * dx, a.z + t * dz});
+}
+
+// Mean lateral distance of n resampled points of `from` projected onto `onto`.
+double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n) {
+  const std::vector<Point> samples = resample_track_line(from, n);
+  if (samples.empty()) return kInfinity;
+  double sum = 0;
+  for (Point p : samples) {
+    const auto hit = project_on_track_line(onto, p, -kInfinity, kInfinity);
+    sum += hit ? hit->lateral : kInfinity;
+  }
+  return sum / static_cast<double>(samples.size());
+}
+
+}  // namespace
+
+TrackLine track_line_lengths(std::vector<Point> points) {
+  TrackLine line;
+  line.cumulative.reserve(points.size());
+  double running = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) running += distance(points[i - 1], points[i]);
+    line.cumulative.push_back(running);
+  }
+  line.points = std::move(points);
+  return line;
+}
+
+std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
+                                                    double to) {
+  const std::size_t n = line.points.size();
+  if (n < 2) return std::nullopt;
+  const auto& cum = line.cumulative;
+  std::size_t k0 = 0;
+  if (!std::isnan(from)) {
+    const auto below =
+        static_cast<std::size_t>(std::lower_bound(cum.begin(), cum.end(), from) - cum.begin());
+    k0 = below > 0 ? below - 1 : 0;
+  }
+  if (k0 + 1 >= n) return std::nullopt;
+  if (std::isnan(to) || to < cum[k0]) return std::nullopt;
+
+  // Squared distances choose the best; the square root is taken only on improvement, and a
+  // strictly smaller root implies a strictly smaller square, so ties still go to the earlier.
+  std::size_t best_segment = 0;
+  double best_sq = kInfinity;
+  double best_lateral = kInfinity;
+  double best_along = 0;
+  for (std::size_t k = k0; k + 1 < n && (k == k0 || cum[k] <= to); ++k) {
+    const Point a = line.points[k];
+    const double dx = line.points[k + 1].x - a.x;
+    const double dz = line.points[k + 1].z - a.z;
+    const double len2 = dx * dx + dz * dz;
+    double t = 0;
+    if (len2 >= kTinySquared)
+      t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0);
+    const double ex = p.x - (a.x + t * dx);
+    const double ez = p.z - (a.z + t * dz);
+    const double sq = ex * ex + ez * ez;
+    if (!(sq < best_sq) && k != k0) continue;
+    const double lateral = std::sqrt(sq);
+    if (k != k0 && !(lateral < best_lateral)) continue;
+    best_sq = sq;
+    best_lateral = lateral;
+    best_segment = k;
+    best_along = cum[k] + t * std::sqrt(len2);
+  }
+  return LineProjection{best_segment, best_along, best_lateral};
+}
+
+std::optional<Point> track_line_point_at(const TrackLine& line, double d) {
+  const std::size_t n = line.points.size();
+  if (n == 0) return std::nullopt;
+  if (n == 1) return line.points.front();
+  if (std::isnan(d)) return Point{d, d};
+  const auto& cum = line.cumulative;
+  d = std::clamp(d, 0.0, line.total_length());
+  const auto upto =
+      static_cast<std::size_t>(std::upper_bound(cum.begin(), cum.end(), d) - cum.begin());
+  const std::size_t k = std::min(upto > 0 ? upto - 1 : 0, n - 2);
+  const double len = cum[k + 1] - cum[k];
+  const double t = len < 1e-12 ? 0.0 : (d - cum[k]) / len;
+  const Point a = line.points[k];
+  const Point b = line.points[k + 1];
+  return Point{a.x + t * (b.x - a.x), a.z + t * (b.z - a.z)};
+}
+
+std::vector<Point> resample_track_line(const TrackLine& line, std::size_t n) {
+  std::vector<Point> out;
+  if (n == 0 || line.points.empty()) return out;
+  out.reserve(n);
+  const double total = line.total_length();
+  const double steps = static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(*track_line_point_at(line, static_cast<double>(i) * total / steps));
+  return out;
+}
+
+double mean_line_distance(const TrackLine& a, const TrackLine& b, std::size_t n) {
+  return (directed_mean(a, b, n) + directed_mean(b, a, n)) / 2;
+}
+
+std::vector<Point> smooth_track_line(const std::vector<Point>& points, double min_spacing,
+                                     double max_jump, double tolerance) {
+  std::vector<Point> kept;
+  for (Point p : points) {
+    if (!finite(p)) continue;
+    if (kept.empty()) {
+      kept.push_back(p);
+      continue;
+    }
+    const double step = distance(kept.back(), p);
+    if (step >= min_spacing && step <= max_jump) kept.push_back(p);
+  }
+  if (kept.size() > 4) {
+    std::vector<Point> smoothed = kept;
+    for (std::size_t i = 1; i + 1 < kept.size(); ++i) {
+      smoothed[i].x = (kept[i - 1].x + 2 * kept[i].x + kept[i + 1].x) / 4;
+      smoothed[i].z = (kept[i - 1].z + 2 * kept[i].z + kept[i + 1].z) / 4;
+    }
+    kept = std::move(smoothed);
+  }
+  return simplify_track_line(kept, tolerance);
+}
+
+std::vector<Point> simplify_track_line(const std::vector<Point>& points, double tolerance) {
+  if (points.size() <= 2) return points;
+  std::vector<bool> keep(points.size(), false);
+  keep.front() = keep.back() = true;
+  std::vector<std::pair<std::size_t, std::size_t>> stack{{0, points.size() - 1}};
+  while (!stack.empty()) {
+    const auto [s, e] = stack.back();
+    stack.pop_back();
+    double farthest = -1;
+    std::size_t index = s;
+    for (std::size_t i = s + 1; i < e; ++i) {
+      const double d = distance_to_chord(points[i], points[s], points[e]);
+      if (d > farthest) {
+        farthest = d;
+        index = i;
+      }
+    }
+    if (index != s && farthest > tolerance) {
+      keep[index] = true;
+      stack.emplace_back(s, index);
+      stack.emplace_back(index, e);
+    }
+  }
+  std::vector<Point> out;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (keep[i]) out.push_back(points[i]);
+  return out;
+}
+
+std::vector<Point> resample_line_by_spacing(const std::vector<Point>& points, double spacing,
+                                            bool closed) {
+  std::vector<Point> kept;
+  for (Point p : points) {
+    if (!finite(p)) continue;
+    if (kept.empty() || distance(kept.back(), p) > 1e-6) kept.push_back(p);
+  }
+  if (closed && kept.size() > 2) kept.push_back(kept.front());
+  const TrackLine line = track_line_lengths(kept);
+  const double total = line.total_length();
+  if (spacing >= total) return line.points;
+  const auto m = std::max<long long>(std::llround(total / spacing), 2);
+  const long long count = closed ? m : m + 1;
+  std::vector<Point> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (long long j = 0; j < count; ++j)
+    out.push_back(
+        *track_line_point_at(line, static_cast<double>(j) * total / static_cast<double>(m)));
+  return out;
+}
+
+}  // namespace varnell_core::track::geometry

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// The track line: a polyline in the game's horizontal plane with the running distance of
+// each point, and the pure operations on it shared by identification, the track map, packs
+// and world circuits. Nothing here keeps state or takes a lock; a built line is never
+// changed, so one line may be read from several threads at once.
+namespace varnell_core::track::geometry {
+
+// A position in metres in a horizontal plane (the game's x and z).
+struct Point {
+  double x = 0;
+  double z = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct TrackLine {
+  std::vector<Point> points;       // driving order; finite coordinates
+  std::vector<double> cumulative;  // one per point: cumulative[0] = 0, never decreasing
+
+  // The last cumulative distance (m), 0 for an empty line.
+  double total_length() const { return cumulative.empty() ? 0.0 : cumulative.back(); }
+};
+
+// A position's nearest point on a line.
+struct LineProjection {
+  std::size_t segment = 0;  // segment k joins points k and k + 1
+  double along = 0;         // m along the line
+  double lateral = 0;       // m from the position; never negative, the side is not given
+};
+
+// Keeps the points as given and computes their running distances.
+TrackLine track_line_lengths(std::vector<Point> points);
+
+// The nearest point over the segments from the one on which `from` lies to the last one
+// starting at or before `to` (m along the line). A window of -inf..+inf searches the whole
+// line. None for fewer than two points, `from` past the end, or `to` before the window.
+std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
+                                                    double to);
+
+// The point at distance d (clamped to the line); none for an empty line.
+std::optional<Point> track_line_point_at(const TrackLine& line, double d);
+
+// n points evenly spaced along the line, first to last; empty for n = 0 or an empty line.
+std::vector<Point> resample_track_line(const TrackLine& line, std::size_t n);
+
+// Symmetric mean lateral distance (m) of n resampled points of each line onto the other;
+// +inf when undefined.
+double mean_line_distance(const TrackLine& a, const TrackLine& b, std::size_t n);
+
+// Cleans a driven path: drops non-finite points, thins points closer than min_spacing and
+// skips jumps beyond max_jump (both against the last kept point), one smoothing pass when
+// more than 4 remain, then simplification with `tolerance` (all m).
+std::vector<Point> smooth_track_line(const std::vector<Point>& points, double min_spacing,
+                                     double max_jump, double tolerance);
+
+// Ramer-Douglas-Peucker with an explicit stack; a point is kept only when strictly farther
+// than `tolerance` (m, not negative) from its chord.
+std::vector<Point> simplify_track_line(const std::vector<Point>& points, double tolerance);
+
+// Points evenly spaced about `spacing` m (positive) apart along the finite points; a closed
+// line returns to its start without repeating the first point.
+std::vector<Point> resample_line_by_spacing(const std::vector<Point>& points, double spacing,
+                                            bool closed);
+
+}  // namespace varnell_core::track::geometry

@@ -1,0 +1,111 @@
+#include "track/geometry/surface_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "codec/base64.h"
+
+namespace geo = varnell_core::track::geometry;
+
+namespace {
+
+geo::SurfaceGrid grid_of(std::initializer_list<std::tuple<double, double, std::uint8_t>> marks) {
+  geo::SurfaceGrid g;
+  for (const auto& [x, z, f] : marks) geo::mark_surface_cell(g, {x, z}, f);
+  return g;
+}
+
+TEST(SurfaceGrid, KindValuesMapToFlags) {
+  const std::pair<double, std::uint8_t> cases[] = {{0, 0},
+                                                   {1, 1},
+                                                   {2, 2},
+                                                   {2.7, 2},
+                                                   {3, 16},
+                                                   {4, 4},
+                                                   {5, 8},
+                                                   {6, 16},
+                                                   {6.9, 16},
+                                                   {7, 0},
+                                                   {9, 0},
+                                                   {-1, 0},
+                                                   {-0.5, 0},
+                                                   {std::numeric_limits<double>::quiet_NaN(), 0},
+                                                   {std::numeric_limits<double>::infinity(), 0}};
+  for (const auto& [value, flags] : cases)
+    EXPECT_EQ(geo::surface_kind_flags(value), flags) << value;
+}
+
+// Cells (-1, 2) with TARMAC and (-2, 5) with KERB: sorted by cx, (-2, 5) comes first:
+// FE FF 05 00 02 | FF FF 02 00 01.
+TEST(SurfaceGrid, EncodesCellsSortedAsSignedNumbers) {
+  const auto g = grid_of({{-1.0, 3.5, geo::kSurfaceTarmac}, {-2.5, 8.0, geo::kSurfaceKerb}});
+  EXPECT_EQ(geo::compact_surface_grid(g), "/v8FAAL//wIAAQ==");
+  const auto back = geo::decode_surface_grid("/v8FAAL//wIAAQ==");
+  EXPECT_EQ(back.cells, g.cells);
+  EXPECT_EQ(geo::compact_surface_grid({}), "");
+}
+
+TEST(SurfaceGrid, CellRangeLimits) {
+  geo::SurfaceGrid g;
+  geo::mark_surface_cell(g, {49'150, 0}, geo::kSurfaceKerb);  // cell 32766
+  EXPECT_EQ(g.size(), 1u);
+  geo::mark_surface_cell(g, {49'152, 0}, geo::kSurfaceKerb);     // cell 32768
+  geo::mark_surface_cell(g, {-49'150.5, 0}, geo::kSurfaceKerb);  // cell -32767
+  geo::mark_surface_cell(g, {std::numeric_limits<double>::quiet_NaN(), 0}, geo::kSurfaceKerb);
+  geo::mark_surface_cell(g, {0, 0}, 0);
+  EXPECT_EQ(g.size(), 1u);
+}
+
+TEST(SurfaceGrid, FullGridOnlyAddsFlagsToHeldCells) {
+  geo::SurfaceGrid g;
+  for (std::uint32_t i = 0; g.size() < geo::kMaxSurfaceCells; ++i)
+    geo::mark_surface_cell(g, {(i % 1000) * 1.5, (i / 1000) * 1.5}, geo::kSurfaceTarmac);
+  geo::mark_surface_cell(g, {-10, -10}, geo::kSurfaceKerb);
+  EXPECT_EQ(g.size(), geo::kMaxSurfaceCells);
+  geo::mark_surface_cell(g, {0, 0}, geo::kSurfaceKerb);
+  EXPECT_EQ(g.cells.at(0), geo::kSurfaceTarmac | geo::kSurfaceKerb);
+
+  geo::SurfaceGrid more = grid_of({{-10, -10, geo::kSurfaceGrass}, {1.5, 0, geo::kSurfaceSand}});
+  geo::merge_surface_grid(g, more);
+  EXPECT_EQ(g.size(), geo::kMaxSurfaceCells);
+  EXPECT_EQ(g.cells.at(1u << 16), geo::kSurfaceTarmac | geo::kSurfaceSand);
+}
+
+TEST(SurfaceGrid, MergeOrsFlags) {
+  auto into = grid_of({{0, 0, geo::kSurfaceTarmac}});
+  geo::merge_surface_grid(into,
+                          grid_of({{0.5, 0.5, geo::kSurfaceKerb}, {3, 3, geo::kSurfaceGrass}}));
+  EXPECT_EQ(geo::compact_surface_grid(into),
+            geo::compact_surface_grid(grid_of({{0, 0, 3}, {3, 3, geo::kSurfaceGrass}})));
+}
+
+// Damaged text loses the surface and nothing else; records are masked, zero flags skipped,
+// later duplicates win, trailing bytes ignored.
+TEST(SurfaceGrid, DecodeIsForgiving) {
+  EXPECT_TRUE(geo::decode_surface_grid("").empty());
+  EXPECT_TRUE(geo::decode_surface_grid("not base64!").empty());
+  EXPECT_TRUE(geo::decode_surface_grid("AAAA").empty());  // 3 bytes
+  // (0,0) 0xE2 -> masked 2; (1,0) flags 0x20 -> masked 0, skipped; (0,0) again with 4; 2 extra.
+  const std::uint8_t raw[] = {0, 0, 0, 0, 0xE2, 1, 0, 0, 0, 0x20, 0, 0, 0, 0, 4, 9, 9};
+  const std::string text = varnell_core::codec::base64_encode(raw);
+  const auto g = geo::decode_surface_grid(text);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_EQ(g.cells.at(0), 4);
+}
+
+TEST(SurfaceGrid, PointsTakeMostTellingFlagAtCellCentre) {
+  const auto g = grid_of({{0, 0, geo::kSurfaceTarmac | geo::kSurfaceKerb},
+                          {3, 0, geo::kSurfaceTarmac},
+                          {-3, 0, geo::kSurfaceGrass | geo::kSurfaceSand},
+                          {-3, -3, geo::kSurfaceDirtOrSnow | geo::kSurfaceGrass},
+                          {-3, 3, geo::kSurfaceDirtOrSnow}});
+  EXPECT_EQ(geo::surface_points(g),
+            (std::vector<geo::SurfacePoint>{{-2.25, -2.25, geo::kSurfaceGrass},
+                                            {-2.25, 0.75, geo::kSurfaceSand},
+                                            {-2.25, 3.75, geo::kSurfaceDirtOrSnow},
+                                            {0.75, 0.75, geo::kSurfaceKerb}}));
+}
+
+}  // namespace
