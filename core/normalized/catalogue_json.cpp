@@ -1,0 +1,50 @@
+#include "normalized/catalogue_json.h"
+
+#include <string>
+
+namespace varnell_core::normalized {
+namespace {
+
+json::Value text(std::string_view s) { return std::string(s); }
+
+json::Value optional_number(const std::optional<double>& x) {
+  return x ? json::number(*x) : json::Value(nullptr);
+}
+
+}  // namespace
+
+json::Value channel_def_json(const ChannelDef& def) {
+  json::Value labels = json::Value::array();
+  for (std::string_view label : def.enumLabels) labels.push_back(text(label));
+  json::Value out = json::Value::object();
+  out["id"] = text(def.id);
+  out["label"] = text(def.label);
+  out["labelPt"] = text(def.labelPt);
+  out["category"] = text(def.category);
+  out["unit"] = text(def.unit);
+  out["provenance"] = text(provenance_text(def.provenance));
+  out["requires"] = text(requires_text(def.requires_));
+  out["kind"] = text(kind_text(def.kind));
+  out["verification"] = text(verification_text(def.verification));
+  out["description"] = text(def.description);
+  out["formula"] = def.formula ? text(*def.formula) : json::Value(nullptr);
+  out["enumLabels"] = std::move(labels);
+  out["min"] = optional_number(def.min);
+  out["max"] = optional_number(def.max);
+  out["smoothable"] = def.smoothable;
+  return out;
+}
+
+json::Value channel_catalogue_json() {
+  json::Value out = json::Value::array();
+  for (const ChannelDef& def : channel_catalogue()) out.push_back(channel_def_json(def));
+  return out;
+}
+
+json::Value registry_request_answer() {
+  json::Value out = json::Value::object();
+  out["channels"] = channel_catalogue_json();
+  return out;
+}
+
+}  // namespace varnell_core::normalized
