@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "util/result.h"
+
+// gzip streams (RFC 1952) over zlib. Pure functions of their bytes; safe on any thread.
+namespace varnell_core::codec {
+
+// Compresses `data` as one gzip member at zlib `level` (0-9; 6 is zlib's default) with no
+// file name, modification time 0 and the "unknown" operating-system byte, so equal input
+// gives equal bytes on every platform. Fails only when zlib cannot allocate.
+Result<std::vector<std::uint8_t>> gzip_compress(std::span<const std::uint8_t> data, int level);
+
+struct Inflated {
+  std::vector<std::uint8_t> bytes;  // at most the cap
+  // True when the stream holds more than `cap` bytes: `bytes` is then the first `cap`
+  // bytes and the rest of the stream (and its checksum) was never read.
+  bool capped = false;
+};
+
+// Inflates the first gzip member of `stream`, producing at most `cap` bytes. The output grows
+// with what the stream really yields, so a small corrupt stream cannot claim `cap` bytes of
+// memory up front. A malformed or truncated stream, or a checksum mismatch within the part
+// read, fails. Bytes after the end of the first member are ignored.
+Result<Inflated> gzip_inflate(std::span<const std::uint8_t> stream, std::size_t cap);
+
+}  // namespace varnell_core::codec
