@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "analysis/lap_trace.h"
+
+// The stored form of a lap trace (the `trace` column of `stored_laps`, the writer's journal,
+// shared-session files): one gzip member at level 6 over a little-endian payload
+//   u8 version (1) | u32 n points | u16 c channels | n × f32 time |
+//   c × (u8 id length | id | u8 kind: 1 constant → one f32, 2 full → n × f32)
+// Pure functions; any thread.
+namespace varnell_core::analysis {
+
+// Reader limits: a corrupt blob can claim no more memory than the largest live trace needs
+// (72,000 points × 73 full channels with their ids is 21,313,280 bytes of payload).
+inline constexpr std::size_t kTraceBlobMaxPayload = 21'316'104;
+inline constexpr std::uint32_t kTraceBlobMaxPoints = 72'000;
+inline constexpr std::uint16_t kTraceBlobMaxChannels = 80;
+
+// Channels whose value count differs from the point count, or whose id is longer than 255
+// bytes, are left out. Never fails: empty bytes when compression fails.
+std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace);
+
+// Nothing for any blob that is not a valid, complete payload within the limits. A stream that
+// inflates beyond the payload limit is cut there and the cut payload is what gets parsed.
+std::optional<LapTrace> decode_lap_trace(std::span<const std::uint8_t> blob);
+
+}  // namespace varnell_core::analysis

@@ -1,0 +1,147 @@
+#include "analysis/trace_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "analysis/trace_channels.h"
+#include "normalized/frame.h"
+
+namespace {
+
+using varnell_core::analysis::LapTraceRecorder;
+using varnell_core::analysis::trace_channel;
+using varnell_core::analysis::TRACE_CHANNELS;
+namespace normalized = varnell_core::normalized;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A frame whose every trace channel holds a value, except engine.oilTemp which a game may
+// never fill.
+normalized::Values frame_values(double base) {
+  normalized::Values v = normalized::absent_values();
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = base + static_cast<double>(i);
+  v[normalized::channel_index("engine.oilTemp")] = kNaN;
+  return v;
+}
+
+std::vector<float> times_taken(LapTraceRecorder& recorder) {
+  auto trace = recorder.take_lap_trace();
+  return trace ? trace->time : std::vector<float>{};
+}
+
+TEST(LapTraceRecorder, IndexCoversEveryTraceChannelInListOrder) {
+  const auto index = varnell_core::analysis::trace_channel_index();
+  ASSERT_EQ(index.size(), 72u);
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    EXPECT_EQ(index[k].id, TRACE_CHANNELS[k]);
+    EXPECT_EQ(normalized::kChannelIds[index[k].position], TRACE_CHANNELS[k]);
+  }
+}
+
+// The schedule: each point is the first frame at or after its due time; after a gap the next
+// point is due 25 ms later rather than catching up.
+TEST(LapTraceRecorder, TakesOnePointPerFiftyMilliseconds) {
+  struct Case {
+    const char* name;
+    std::vector<double> frames;
+    std::vector<float> points;
+  };
+  const Case cases[] = {
+      {"16 ms frames",
+       {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208},
+       {0, 64, 112, 160, 208}},
+      {"50 ms frames", {0, 50, 100, 150, 200}, {0, 50, 100, 150, 200}},
+      {"time goes back", {30, 29, 80}, {30, 80}},
+      {"NaN keeps the schedule", {0, kNaN, 49, 50}, {0, 50}},
+      {"infinite time", {0, std::numeric_limits<double>::infinity(), 50}, {0, 50}},
+      {"gap then 25 ms", {0, 50, 100, 400, 424.9, 425, 475}, {0, 50, 100, 400, 425, 475}},
+      {"tolerance", {0, 49.9999995}, {0, 49.9999995f}},
+      {"before the lap start", {-5, -0.0000005, 40, 51}, {-0.0000005f, 51}},
+  };
+  const auto values = frame_values(0);
+  for (const Case& c : cases) {
+    LapTraceRecorder recorder;
+    for (double t : c.frames) recorder.push_trace_point(t, t / 10, values);
+    EXPECT_EQ(times_taken(recorder), c.points) << c.name;
+  }
+}
+
+TEST(LapTraceRecorder, KeepsAtMostSeventyTwoThousandPoints) {
+  LapTraceRecorder recorder;
+  const std::vector<double> few(3, 1.0);
+  for (int i = 0; i <= 72'000; ++i) recorder.push_trace_point(i * 50.0, i, few);
+  EXPECT_EQ(recorder.point_count(), 72'000u);
+  const auto trace = recorder.take_lap_trace();
+  ASSERT_TRUE(trace);
+  EXPECT_EQ(trace->time.back(), 71'999 * 50.0f);
+}
+
+TEST(LapTraceRecorder, TakenTraceHasDistanceFirstThenFiniteChannelsInListOrder) {
+  LapTraceRecorder recorder;
+  recorder.push_trace_point(0, kNaN, frame_values(0.1));
+  recorder.push_trace_point(50, kNaN, frame_values(1000.25));
+  const auto trace = recorder.take_lap_trace();
+  ASSERT_TRUE(trace);
+  ASSERT_EQ(trace->channels.size(), 72u);  // 71 catalogue channels + lap.distance
+  EXPECT_EQ(trace->channels[0].id, "lap.distance");
+  EXPECT_TRUE(std::isnan(trace->channels[0].values[0]));  // kept even when all NaN
+  std::size_t next = 1;
+  for (std::string_view id : TRACE_CHANNELS) {
+    if (id == "engine.oilTemp") continue;
+    ASSERT_EQ(trace->channels[next].id, id);
+    ++next;
+  }
+  EXPECT_FALSE(trace_channel(*trace, "engine.oilTemp"));
+  EXPECT_FALSE(trace_channel(*trace, "motion.position.y"));
+  // Values are the frame's doubles narrowed to floats.
+  const double speed_index = normalized::channel_index("vehicle.speed");
+  const auto speed = trace_channel(*trace, "vehicle.speed");
+  ASSERT_TRUE(speed);
+  EXPECT_EQ((*speed)[0], static_cast<float>(0.1 + speed_index));
+  EXPECT_EQ((*speed)[1], static_cast<float>(1000.25 + speed_index));
+}
+
+TEST(LapTraceRecorder, ShortFrameGivesNaNForMissingPositions) {
+  LapTraceRecorder recorder;
+  // Covers motion.position.x (0) .. motion.position.z (2) only.
+  recorder.push_trace_point(0, 1, std::vector<double>{5, 6, 7});
+  const auto trace = recorder.take_lap_trace();
+  ASSERT_TRUE(trace);
+  ASSERT_EQ(trace->channels.size(), 3u);
+  EXPECT_EQ(trace->channels[1].id, "motion.position.x");
+  EXPECT_EQ(trace->channels[1].values, std::vector<float>{5});
+  EXPECT_EQ(trace->channels[2].id, "motion.position.z");
+  EXPECT_EQ(trace->channels[0].values, std::vector<float>{1});
+}
+
+TEST(LapTraceRecorder, TakeWithoutPointsGivesNothingAndTakeResets) {
+  LapTraceRecorder recorder;
+  EXPECT_FALSE(recorder.take_lap_trace());
+  recorder.push_trace_point(kNaN, 0, frame_values(0));
+  EXPECT_FALSE(recorder.take_lap_trace());
+
+  recorder.push_trace_point(1000, 0, frame_values(0));
+  ASSERT_TRUE(recorder.take_lap_trace());
+  // The schedule starts over: a frame at 0 ms is due again.
+  recorder.push_trace_point(0, 0, frame_values(0));
+  EXPECT_EQ(times_taken(recorder), std::vector<float>{0});
+
+  recorder.push_trace_point(500, 0, frame_values(0));
+  recorder.new_live_trace();
+  EXPECT_FALSE(recorder.take_lap_trace());
+}
+
+TEST(TraceChannel, FirstChannelOfThatIdOrNothing) {
+  varnell_core::analysis::LapTrace trace;
+  trace.time = {0};
+  trace.channels = {{"vehicle.speed", {1}}, {"vehicle.speed", {2}}, {"Inputs.brake", {3}}};
+  const auto speed = trace_channel(trace, "vehicle.speed");
+  ASSERT_TRUE(speed);
+  EXPECT_EQ((*speed)[0], 1);
+  EXPECT_FALSE(trace_channel(trace, "inputs.brake"));  // ids compare exactly
+}
+
+}  // namespace
