@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varnell_core::session::standings {
+
+// One car of a race standings list: built by the game parsers, consumed by live session
+// tracking. Fields in their declaration (and JSON) order; optional means the game did not
+// say. Times are milliseconds.
+struct CarStanding {
+  std::uint32_t position = 0;  // 1 = leader; 0 = unknown
+  std::string name;            // driver
+  std::optional<std::string> team;
+  std::optional<std::string> number;  // race number as the game writes it
+  std::optional<std::string> car_class;
+  std::optional<std::uint32_t> class_position;
+  std::optional<std::uint32_t> laps;
+  std::optional<double> last_lap_ms;
+  std::optional<double> best_lap_ms;
+  std::optional<double> gap_ms;  // behind the leader
+  std::optional<std::int32_t> laps_down;
+  std::optional<double> interval_ms;  // behind the car ahead
+  bool in_pit = false;
+  std::optional<std::uint32_t> pit_stops;
+  std::optional<std::string> tyre;
+  std::optional<std::uint32_t> tyre_age_laps;
+  bool out = false;                   // retired or disconnected
+  bool player = false;                // the user's own car
+  std::optional<float> lap_fraction;  // 0..1 along the current lap
+  std::optional<float> x;             // world position, m
+  std::optional<float> z;
+
+  bool operator==(const CarStanding&) const = default;
+};
+
+}  // namespace varnell_core::session::standings

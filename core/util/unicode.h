@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Unicode case mappings and character classes on UTF-8 strings, backed by ICU with the root locale
+// (no language-specific casing). Texts that are not valid UTF-8 are read with U+FFFD in place of
+// each ill-formed sequence (the maximal-subpart rule). White space trimming and word splitting live
+// in util/words.h.
+namespace varnell_core::util {
+
+// Any character with the Unicode Uppercase property (ASCII A-Z included).
+bool is_upper_case(char32_t c);
+// Any character with the Unicode Alphabetic property.
+bool is_alphabetic(char32_t c);
+
+// Full case mappings of the whole text (one character may become several: "ß" -> "SS").
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+// The full upper-case mapping of the first character, the rest unchanged
+// ("ǆa" -> "Ǆa", not the title case "ǅa").
+std::string upper_first(std::string_view text);
+
+// Equal texts when ASCII letters are compared without regard to case.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// The bytes decoded as UTF-8, each ill-formed sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+// The characters of the text (ill-formed sequences as U+FFFD).
+std::u32string decode_utf8(std::string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace varnell_core::util

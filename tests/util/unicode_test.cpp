@@ -1,0 +1,49 @@
+#include "util/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace varnell_core::util {
+
+TEST(Unicode, CaseMappingsAreFullAndLocaleFree) {
+  EXPECT_EQ(to_lower("Nürburgring ÄÖÜ"), "nürburgring äöü");
+  EXPECT_EQ(to_lower("İ"), "i\u0307");  // full mapping, not the Turkish one
+  EXPECT_EQ(to_upper("straße"), "STRASSE");
+  EXPECT_EQ(upper_first("ßa"), "SSa");
+  EXPECT_EQ(upper_first("ǆemal"), "Ǆemal");  // upper case, not the title case ǅ
+  EXPECT_EQ(upper_first("émile"), "Émile");
+  EXPECT_EQ(upper_first(""), "");
+}
+
+TEST(Unicode, IllFormedBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(utf8_lossy("ok"), "ok");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\uFFFD"
+            "b");
+  // A truncated three-byte sequence is one maximal subpart: one U+FFFD.
+  EXPECT_EQ(utf8_lossy("\xE2\x82"
+                       "x"),
+            "\uFFFD"
+            "x");
+  EXPECT_EQ(decode_utf8("é\xC0"), (std::u32string{U'é', U'\uFFFD'}));
+  EXPECT_EQ(to_lower("A\xFF"), "a\uFFFD");
+}
+
+TEST(Unicode, AppendUtf8EncodesEveryPlaneAndRejectsSurrogates) {
+  std::string out;
+  for (char32_t c : {U'A', U'é', U'\u2014', U'\U0001F600', char32_t{0xD800}}) append_utf8(out, c);
+  EXPECT_EQ(out, "Aé\u2014\U0001F600\uFFFD");
+}
+
+TEST(Unicode, CharacterClassesAndAsciiCaseFolding) {
+  EXPECT_TRUE(is_upper_case(U'A'));
+  EXPECT_TRUE(is_upper_case(U'Ä'));
+  EXPECT_FALSE(is_upper_case(U'a'));
+  EXPECT_TRUE(is_alphabetic(U'ß'));
+  EXPECT_FALSE(is_alphabetic(U'3'));
+  EXPECT_TRUE(equal_ignoring_ascii_case("Monza GP", "monza gp"));
+  EXPECT_FALSE(equal_ignoring_ascii_case("Ä", "ä"));
+  EXPECT_FALSE(equal_ignoring_ascii_case("ab", "abc"));
+}
+
+}  // namespace varnell_core::util
