@@ -1,0 +1,278 @@
+// The schema of version 9 and the upgrade of older files to it.
+#include <array>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "storage/db/legacy_context_fill.h"
+#include "storage/db/session_database.h"
+#include "util/clock.h"
+
+namespace varnell_core::storage::db {
+
+namespace {
+
+// Every statement carries IF NOT EXISTS, so the batch runs on any file. `sessions` and
+// `lap_ranking_consents` get their later columns from kAddedColumns.
+constexpr const char* kCreateBatch = R"sql(
+CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (
+  id TEXT PRIMARY KEY,
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER,
+  car_code INTEGER NOT NULL DEFAULT 0,
+  car_name TEXT NOT NULL DEFAULT '',
+  category TEXT,
+  track_name TEXT NOT NULL DEFAULT 'Unknown Track',
+  source TEXT NOT NULL DEFAULT 'live',
+  recording_path TEXT,
+  recording_bytes INTEGER
+);
+CREATE TABLE IF NOT EXISTS stored_laps (
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  lap_id TEXT NOT NULL,
+  lap INTEGER NOT NULL,
+  time_ms REAL NOT NULL,
+  valid INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  samples BLOB,
+  trace BLOB,
+  analysis TEXT,
+  PRIMARY KEY (session_id, lap_id)
+);
+CREATE INDEX IF NOT EXISTS stored_laps_session ON stored_laps(session_id, lap, time_ms);
+CREATE TABLE IF NOT EXISTS saved_reference_laps (
+  id TEXT PRIMARY KEY NOT NULL,
+  name TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  session_id TEXT NOT NULL,
+  lap_id TEXT NOT NULL,
+  UNIQUE(session_id, lap_id),
+  FOREIGN KEY(session_id, lap_id) REFERENCES stored_laps(session_id, lap_id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS session_events (
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  event_id TEXT NOT NULL,
+  at_ms INTEGER NOT NULL,
+  data TEXT NOT NULL,
+  PRIMARY KEY(session_id, event_id)
+);
+CREATE INDEX IF NOT EXISTS session_events_session_time ON session_events(session_id, at_ms);
+CREATE TABLE IF NOT EXISTS session_observations (
+  session_id TEXT PRIMARY KEY NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  data TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS setup_library (
+  id TEXT PRIMARY KEY NOT NULL,
+  data TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS session_setups (
+  session_id TEXT PRIMARY KEY NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  data TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS lap_ranking_consents (
+  driver_id INTEGER PRIMARY KEY NOT NULL,
+  generation INTEGER NOT NULL,
+  enabled INTEGER NOT NULL DEFAULT 0,
+  revocation_pending INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS lap_rank_outbox (
+  driver_id INTEGER NOT NULL,
+  generation INTEGER NOT NULL,
+  source_session_id TEXT NOT NULL,
+  lap_id TEXT NOT NULL,
+  created_ms INTEGER NOT NULL,
+  payload TEXT NOT NULL,
+  PRIMARY KEY(driver_id,generation,source_session_id,lap_id)
+);
+CREATE INDEX IF NOT EXISTS lap_rank_outbox_order ON lap_rank_outbox(driver_id,generation,created_ms);
+)sql";
+
+constexpr const char* kCreateIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS sessions_context ON sessions(json_extract(context,'$.gameId'), json_extract(context,'$.carKey'), json_extract(context,'$.trackKey'), started_ms);
+CREATE INDEX IF NOT EXISTS sessions_started ON sessions(started_ms DESC, id DESC);
+)sql";
+
+// Columns that older files may lack, added in this order. Fixed texts only: table and
+// column names cannot be bound.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* definition;
+};
+constexpr std::array<AddedColumn, 12> kAddedColumns{{
+    {"sessions", "title", "TEXT NOT NULL DEFAULT ''"},
+    {"sessions", "notes", "TEXT NOT NULL DEFAULT ''"},
+    {"sessions", "favorite", "INTEGER NOT NULL DEFAULT 0"},
+    {"sessions", "excluded_from_stats", "INTEGER NOT NULL DEFAULT 0"},
+    {"sessions", "captured_context", "TEXT NOT NULL DEFAULT '{}'"},
+    {"sessions", "context", "TEXT NOT NULL DEFAULT '{}'"},
+    {"sessions", "driver", "TEXT"},
+    {"sessions", "origin", "TEXT"},
+    {"sessions", "last_activity_ms", "INTEGER"},
+    {"sessions", "status", "TEXT NOT NULL DEFAULT 'open'"},
+    {"sessions", "recording_bytes", "INTEGER"},
+    {"lap_ranking_consents", "enabled_since_ms", "INTEGER"},
+}};
+
+DbResult<std::vector<std::string>> column_names(Connection& db, const char* table) {
+  auto stmt = db.prepare(std::string("PRAGMA table_info(") + table + ")");
+  if (!stmt) return fail(std::move(stmt).error());
+  std::vector<std::string> names;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) return names;
+    auto name = stmt->text(1);
+    if (!name) return fail(std::move(name).error());
+    names.push_back(std::move(*name));
+  }
+}
+
+// Step 2. Returns which of kAddedColumns this upgrade added.
+DbResult<std::array<bool, kAddedColumns.size()>> add_missing_columns(Connection& db) {
+  std::array<bool, kAddedColumns.size()> added{};
+  for (std::size_t i = 0; i < kAddedColumns.size(); ++i) {
+    const AddedColumn& c = kAddedColumns[i];
+    auto names = column_names(db, c.table);
+    if (!names) return fail(std::move(names).error());
+    bool present = false;
+    for (const auto& n : *names) present = present || n == c.column;
+    if (present) continue;
+    const std::string sql =
+        std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.definition;
+    if (auto s = db.execute(sql); !s) return fail(std::move(s).error());
+    added[i] = true;
+  }
+  return added;
+}
+
+bool was_added(const std::array<bool, kAddedColumns.size()>& added, std::string_view column) {
+  for (std::size_t i = 0; i < kAddedColumns.size(); ++i)
+    if (kAddedColumns[i].column == column && std::string_view(kAddedColumns[i].table) == "sessions")
+      return added[i];
+  return false;
+}
+
+// Step 3: sizes of recordings measured for the first time. A missing or unreadable file is
+// skipped.
+DbStatus fill_recording_sizes(Connection& db) {
+  struct Row {
+    std::string id;
+    std::string path;
+  };
+  std::vector<Row> rows;
+  {
+    auto stmt = db.prepare(
+        "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
+        "recording_bytes IS NULL");
+    if (!stmt) return fail(std::move(stmt).error());
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return fail(std::move(row).error());
+      if (!*row) break;
+      auto id = stmt->text(0);
+      if (!id) return fail(std::move(id).error());
+      auto path = stmt->text(1);
+      if (!path) return fail(std::move(path).error());
+      rows.push_back({std::move(*id), std::move(*path)});
+    }
+  }
+  for (const Row& r : rows) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_from_text(r.path), ec);
+    if (ec) continue;
+    if (auto s = db.execute("UPDATE sessions SET recording_bytes=?2 WHERE id=?1", r.id,
+                            static_cast<std::int64_t>(size));
+        !s)
+      return s;
+  }
+  return db_ok();
+}
+
+// Step 4: laps of the legacy tables into stored_laps, then the legacy tables dropped.
+DbStatus carry_legacy_laps(Connection& db) {
+  if (auto s = db.execute(
+          "INSERT INTO sessions (id, started_ms, ended_ms, car_code, car_name, track_name, "
+          "source) SELECT DISTINCT l.session_id, ?1, ?1, 0, '', 'Unknown Track', 'live' FROM "
+          "laps l WHERE l.session_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM sessions s "
+          "WHERE s.id=l.session_id)",
+          util::now_unix_ms());
+      !s)
+    return s;
+
+  // The blob tables may be missing from a file that has `laps`; their columns are then NULL.
+  auto has_samples = table_exists(db, "lap_samples");
+  if (!has_samples) return fail(std::move(has_samples).error());
+  auto has_traces = table_exists(db, "lap_traces");
+  if (!has_traces) return fail(std::move(has_traces).error());
+  constexpr const char* kSameLap = "session_id=l.session_id AND lap=l.lap AND time_ms=l.time_ms";
+  const std::string samples =
+      *has_samples ? std::string("(SELECT samples FROM lap_samples WHERE ") + kSameLap + ")"
+                   : "NULL";
+  const std::string trace =
+      *has_traces ? std::string("(SELECT trace FROM lap_traces WHERE ") + kSameLap + ")" : "NULL";
+  const std::string analysis =
+      *has_traces ? std::string("(SELECT analysis FROM lap_traces WHERE ") + kSameLap + ")"
+                  : "NULL";
+  const std::string copy =
+      "INSERT INTO stored_laps (session_id, lap_id, lap, time_ms, valid, data, samples, trace, "
+      "analysis) SELECT l.session_id, printf('legacy:%d:%!.17g', l.lap, l.time_ms), l.lap, "
+      "l.time_ms, l.valid, json_set(l.data, '$.lapId', printf('legacy:%d:%!.17g', l.lap, "
+      "l.time_ms)), " +
+      samples + ", " + trace + ", " + analysis + " FROM laps l WHERE l.session_id IS NOT NULL";
+  if (auto s = db.execute(copy); !s) return s;
+  if (auto s = db.execute("UPDATE sessions SET last_activity_ms=COALESCE(ended_ms, started_ms), "
+                          "status=CASE WHEN ended_ms IS NULL THEN 'open' ELSE 'closed' END");
+      !s)
+    return s;
+  return db.execute_batch(
+      "DROP TABLE IF EXISTS lap_samples; DROP TABLE IF EXISTS lap_traces; DROP TABLE laps;");
+}
+
+// Without legacy laps, status and last activity are derived only where this very upgrade
+// added the column: left at the column defaults, every session of the file would read as
+// open with no activity, and the next writer start would mark all of them interrupted and
+// overwrite their end time with their start time. Columns a file already had keep their
+// values (an interrupted session stays interrupted).
+DbStatus derive_added_state(Connection& db, bool status_added, bool activity_added) {
+  if (status_added) {
+    if (auto s = db.execute(
+            "UPDATE sessions SET status=CASE WHEN ended_ms IS NULL THEN 'open' ELSE 'closed' END");
+        !s)
+      return s;
+  }
+  if (activity_added) {
+    if (auto s = db.execute("UPDATE sessions SET last_activity_ms=COALESCE(ended_ms, started_ms)");
+        !s)
+      return s;
+  }
+  return db_ok();
+}
+
+}  // namespace
+
+DbStatus migrate_schema(Connection& db) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return fail(std::move(tx).error());
+  if (auto s = db.execute_batch(kCreateBatch); !s) return s;
+  auto added = add_missing_columns(db);
+  if (!added) return fail(std::move(added).error());
+  if (auto s = fill_recording_sizes(db); !s) return s;
+  auto has_laps = table_exists(db, "laps");
+  if (!has_laps) return fail(std::move(has_laps).error());
+  if (*has_laps) {
+    if (auto s = carry_legacy_laps(db); !s) return s;
+  } else if (auto s = derive_added_state(db, was_added(*added, "status"),
+                                         was_added(*added, "last_activity_ms"));
+             !s) {
+    return s;
+  }
+  if (auto s = fill_legacy_contexts(db); !s) return s;
+  if (auto s = db.execute_batch(kCreateIndexes); !s) return s;
+  if (auto s = write_schema_version(db, kSchemaVersion); !s) return s;
+  return tx->commit();
+}
+
+}  // namespace varnell_core::storage::db

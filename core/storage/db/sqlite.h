@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "util/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A small RAII layer over the SQLite C API: one connection, its prepared statements, and
+// the database error every storage operation returns. Every value reaches SQL as a bound
+// parameter; statement texts are fixed by the code.
+namespace varnell_core::storage::db {
+
+// A database error with its display text. SQLite failures carry the engine's primary and
+// extended result codes (the session writer sorts errors by them); the access layer's own
+// errors have code 0.
+struct DbError {
+  enum class Kind { Sqlite, InvalidQuery, NoRows, Conversion, OutOfRange, ColumnType };
+  Kind kind = Kind::Sqlite;
+  int code = 0;           // SQLITE_BUSY, SQLITE_CONSTRAINT, ...
+  int extended_code = 0;  // SQLITE_CONSTRAINT_PRIMARYKEY, ...
+  std::string message;    // the display text
+
+  // The refusal of an argument or state: "Query is not read-only".
+  static DbError invalid_query();
+  // A single-row read that found nothing: "Query returned no rows".
+  static DbError no_rows();
+  // A column whose value does not convert: "Conversion error from type <type> at index:
+  // <column>, <detail>".
+  static DbError conversion(int column, std::string_view type, std::string_view detail);
+  // An integer outside the target type: "Integer <value> out of range at index <column>".
+  static DbError out_of_range(int column, std::int64_t value);
+  // A column of another SQL type: "Invalid column type <type> at index: <column>, name:
+  // <name>".
+  static DbError column_type(int column, std::string_view name, std::string_view type);
+};
+
+template <class T>
+using DbResult = Result<T, DbError>;
+using DbStatus = Status<DbError>;
+inline DbStatus db_ok() { return Unit{}; }
+
+// The display text of a database error; the error is consumed.
+std::string sql_error_text(DbError error);
+
+// The text of a path as SQLite takes it (UTF-8), and a path from such a stored text.
+std::string path_text(const std::filesystem::path& path);
+std::filesystem::path path_from_text(std::string_view text);
+
+using Blob = std::vector<std::uint8_t>;
+
+// A prepared statement. Bind, then step; finalized when dropped. Belongs to the thread
+// that owns its connection.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are numbered from 1, as "?1" in the text.
+  DbStatus bind_null(int index);
+  DbStatus bind(int index, std::int64_t value);
+  DbStatus bind(int index, std::int32_t value) { return bind(index, std::int64_t{value}); }
+  DbStatus bind(int index, double value);
+  DbStatus bind(int index, std::string_view text);
+  DbStatus bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  DbStatus bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  DbStatus bind(int index, std::span<const std::uint8_t> blob);
+  DbStatus bind(int index, const Blob& blob) { return bind(index, std::span(blob)); }
+  DbStatus bind(int index, std::nullptr_t) { return bind_null(index); }
+  template <class T>
+  DbStatus bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind_null(index);
+  }
+  // Binds the values to ?1, ?2, ... in order.
+  template <class... Ts>
+  DbStatus bind_all(const Ts&... values) {
+    int index = 0;
+    DbStatus status = db_ok();
+    [[maybe_unused]] auto one = [&](const auto& value) {
+      ++index;
+      if (status) status = bind(index, value);
+    };
+    (one(values), ...);
+    return status;
+  }
+
+  // One step: true when a row is ready, false when the statement is done.
+  DbResult<bool> step();
+  // Steps to the end, ignoring rows.
+  DbStatus run();
+  // Back to before the first step; bindings stay.
+  void reset();
+
+  // Column reads of the current row. Each fails with the access layer's type, range or
+  // conversion error; the optional forms accept NULL.
+  bool is_null(int column) const;
+  DbResult<std::int64_t> integer(int column) const;
+  DbResult<std::optional<std::int64_t>> optional_integer(int column) const;
+  DbResult<std::int32_t> int32(int column) const;
+  DbResult<bool> flag(int column) const;
+  // An integer or a real.
+  DbResult<double> real(int column) const;
+  DbResult<std::optional<double>> optional_real(int column) const;
+  DbResult<std::string> text(int column) const;
+  DbResult<std::optional<std::string>> optional_text(int column) const;
+  DbResult<std::optional<Blob>> optional_blob(int column) const;
+
+ private:
+  friend class Connection;
+  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  DbError last_error(int rc) const;
+  DbError type_error(int column) const;
+
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+// One SQLite connection; closed when dropped. Used by one thread at a time.
+class Connection {
+ public:
+  // sqlite3_open_v2 with the given flags (SQLITE_OPEN_*).
+  static DbResult<Connection> open(const std::filesystem::path& path, int flags);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // One statement of fixed text.
+  DbResult<Statement> prepare(std::string_view sql);
+  // Prepares, binds the values to ?1, ?2, ... and runs one statement to its end.
+  template <class... Ts>
+  DbStatus execute(std::string_view sql, const Ts&... values) {
+    auto stmt = prepare(sql);
+    if (!stmt) return fail(std::move(stmt).error());
+    if (auto bound = stmt->bind_all(values...); !bound) return bound;
+    return stmt->run();
+  }
+  // Several statements of fixed text, without parameters.
+  DbStatus execute_batch(const char* sql);
+
+  DbStatus set_busy_timeout(int ms);
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// A transaction begun with "BEGIN DEFERRED"; rolled back when dropped uncommitted.
+class Transaction {
+ public:
+  static DbResult<Transaction> begin(Connection& connection);
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+
+  // "COMMIT"; after a failure the transaction is rolled back when dropped.
+  DbStatus commit();
+
+ private:
+  explicit Transaction(Connection& connection) : connection_(&connection) {}
+  Connection* connection_;
+  bool open_ = true;
+};
+
+}  // namespace varnell_core::storage::db
