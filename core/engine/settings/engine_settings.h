@@ -1,0 +1,23 @@
+#pragma once
+
+// The engine's settings record, replaced as a whole by the engine command `setSettings`.
+// Owned and read by the engine thread.
+
+#include <cstdint>
+
+namespace varnell_core::engine::settings {
+
+// Smoothing of the derived G-force channels, in the order of its texts.
+enum class GSmoothing : std::uint8_t { Off = 0, Low = 1, Medium = 2, High = 3 };
+
+// Field names are the record's JSON keys.
+struct EngineSettings {
+  double slipDeadZoneMs = 3.0;       // m/s: below this speed wheel slip is not measured
+  double wheelspinThreshold = 0.15;  // slip ratio
+  double lockupThreshold = -0.2;     // slip ratio (negative)
+  GSmoothing gSmoothing = GSmoothing::Medium;
+  std::uint64_t heartbeatIntervalMs = 5000;  // ms between GT7 heartbeats; clamped at use
+  bool autoReconnect = true;
+};
+
+}  // namespace varnell_core::engine::settings
