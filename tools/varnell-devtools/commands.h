@@ -10,5 +10,6 @@ namespace varnell_devtools {
 using Args = std::span<char* const>;
 
 int run_request(Args args);
+int run_track(Args args);
 
 }  // namespace varnell_devtools

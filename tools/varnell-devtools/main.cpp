@@ -17,6 +17,7 @@ struct SubCommand {
 
 constexpr SubCommand kCommands[] = {
     {"request", "request METHOD [PARAMS-JSON] [--data-dir DIR]", varnell_devtools::run_request},
+    {"track", "track validate FILE", varnell_devtools::run_track},
 };
 
 int usage() {
