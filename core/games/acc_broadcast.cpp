@@ -1,0 +1,134 @@
+#include "games/acc_broadcast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "normalized/channel_ids.h"
+
+namespace varnell_core::games {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Broadcast messages and car updates older than this are stale.
+constexpr auto kFreshFor = 5s;
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+  const std::size_t n =
+      std::min<std::size_t>(text.size(), std::numeric_limits<std::uint16_t>::max());
+  put_u16(out, static_cast<std::uint16_t>(n));
+  out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool fresh(const std::optional<SteadyTime>& at, SteadyTime now) {
+  return at && now - *at < kFreshFor;
+}
+
+double finite_or_absent(const std::optional<double>& v) {
+  return v && std::isfinite(*v) ? *v : normalized::kAbsent;
+}
+
+std::optional<double> lap_ms(const std::optional<std::int32_t>& ms) {
+  if (!ms) return std::nullopt;
+  return static_cast<double>(*ms);
+}
+
+CarStanding standing_of(const AccBroadcastState& state, std::uint16_t index,
+                        const AccCarUpdate& car, const std::optional<double>& leader_progress) {
+  CarStanding s;
+  s.position = car.position;
+  s.laps = car.laps;
+  s.lap_fraction = std::clamp(car.spline_position, 0.0f, 1.0f);
+  s.x = car.world_x;
+  s.z = car.world_z;
+  s.in_pit = car.in_pit != 0;
+  s.out = false;
+  s.player = state.focused_car && *state.focused_car == index;
+  s.last_lap_ms = lap_ms(car.last_lap_ms);
+  s.best_lap_ms = lap_ms(car.best_lap_ms);
+  if (car.position == 1) {
+    s.gap_ms = 0.0;
+  } else if (car.position >= 2 && leader_progress && state.track_length_m > 0) {
+    const double progress = car.laps + static_cast<double>(car.spline_position);
+    const double metres = std::max(0.0, *leader_progress - progress) * state.track_length_m;
+    // Slow cars (pit lane, spins) would give huge gaps: count them at 60 km/h.
+    const double kmh = car.speed_kmh < 61 ? 60.0 : static_cast<double>(car.speed_kmh);
+    s.gap_ms = std::round(metres / (kmh / 3.6) * 1000.0);
+  }
+  if (const auto entry = state.entries.find(index); entry != state.entries.end()) {
+    s.name = entry->second.driver_name;
+    if (entry->second.team_name && !entry->second.team_name->empty())
+      s.team = entry->second.team_name;
+    s.number = std::to_string(entry->second.race_number);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> acc_register_request(std::string_view display_name,
+                                               std::string_view connection_password) {
+  std::vector<std::uint8_t> out;
+  out.reserve(12 + display_name.size() + connection_password.size());
+  out.push_back(1);  // register an application
+  out.push_back(kAccBroadcastProtocolVersion);
+  put_text(out, display_name);
+  put_text(out, connection_password);
+  const auto interval = static_cast<std::uint32_t>(kAccRealtimeIntervalMs);
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>((interval >> shift) & 0xFF));
+  put_u16(out, 0);  // no command password
+  return out;
+}
+
+AccStandingsCursor acc_car_standings(const AccBroadcastState& state, SteadyTime now) {
+  AccStandingsCursor cursor{&state, state.cars.begin(), std::nullopt, now};
+  for (const auto& [index, car] : state.cars) {
+    if (car.position == 1) {
+      cursor.leader_progress = car.laps + static_cast<double>(car.spline_position);
+      break;
+    }
+  }
+  return cursor;
+}
+
+std::optional<CarStanding> next_acc_car_standing(AccStandingsCursor& cursor) {
+  while (cursor.at != cursor.state->cars.end()) {
+    const auto& [index, car] = *cursor.at++;
+    if (!fresh(car.updated_at, cursor.now)) continue;
+    return standing_of(*cursor.state, index, car, cursor.leader_progress);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<CarStanding>> acc_broadcast_standings(const AccBroadcastState& state,
+                                                                SteadyTime now) {
+  if (state.cars.empty()) return std::nullopt;
+  std::vector<CarStanding> cars;
+  AccStandingsCursor cursor = acc_car_standings(state, now);
+  while (auto car = next_acc_car_standing(cursor)) cars.push_back(std::move(*car));
+  return finish_standings(std::move(cars), state.race);
+}
+
+void apply_acc_broadcast(const AccBroadcastState& state, GameFrame& frame, SteadyTime now) {
+  const bool on = state.registered && fresh(state.last_message_at, now);
+  frame.meta.emplace_back("acc.broadcasting", on ? "on" : "off");
+  if (!on) return;
+  if (auto standings = acc_broadcast_standings(state, now)) {
+    frame.values[normalized::channel_index("race.carCount")] =
+        static_cast<double>(standings->size());
+    frame.standings = std::move(*standings);
+  }
+  frame.values[normalized::channel_index("weather.rain")] = finite_or_absent(state.rain_level);
+  frame.values[normalized::channel_index("weather.trackWetness")] =
+      finite_or_absent(state.track_wetness);
+}
+
+}  // namespace varnell_core::games

@@ -1,0 +1,93 @@
+#include "games/finish_standings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace varnell_core::games {
+namespace {
+
+CarStanding car(std::uint32_t position, std::optional<double> best = std::nullopt,
+                std::optional<double> gap = std::nullopt) {
+  CarStanding c;
+  c.position = position;
+  c.name = "P" + std::to_string(position);
+  c.best_lap_ms = best;
+  c.gap_ms = gap;
+  return c;
+}
+
+std::vector<std::uint32_t> positions(const std::vector<CarStanding>& cars) {
+  std::vector<std::uint32_t> out;
+  for (const auto& c : cars) out.push_back(c.position);
+  return out;
+}
+
+TEST(FinishStandings, SortsStablyWithUnknownPositionsLast) {
+  auto cars = finish_standings({car(3), car(0), car(1), car(2)}, RaceFlag::Race);
+  EXPECT_EQ(positions(cars), (std::vector<std::uint32_t>{1, 2, 3, 0}));
+
+  std::vector<CarStanding> ties = {car(0), car(2), car(0), car(2)};
+  ties[0].name = "first unknown";
+  ties[1].name = "first 2";
+  auto sorted = finish_standings(ties, RaceFlag::Race);
+  EXPECT_EQ(sorted[0].name, "first 2");
+  EXPECT_EQ(sorted[2].name, "first unknown");
+  EXPECT_TRUE(finish_standings({}, RaceFlag::NotRace).empty());
+}
+
+TEST(FinishStandings, PracticeGapsComeFromBestLapsAndIntervalsFollow) {
+  auto cars = finish_standings({car(3), car(2, 90500.0, 7.0), car(1, 90000.0)}, RaceFlag::NotRace);
+  EXPECT_EQ(cars[0].gap_ms, 0.0);
+  EXPECT_EQ(cars[1].gap_ms, 500.0);
+  EXPECT_EQ(cars[2].gap_ms, std::nullopt);  // no best lap: the game's gap is dropped too
+  EXPECT_EQ(cars[0].interval_ms, std::nullopt);
+  EXPECT_EQ(cars[1].interval_ms, 500.0);
+  EXPECT_EQ(cars[2].interval_ms, std::nullopt);
+}
+
+TEST(FinishStandings, DerivedGapsAreNeverNegativeAndNeedALeaderBestLap) {
+  auto faster = finish_standings({car(1, 91000.0), car(2, 90000.0)}, RaceFlag::NotRace);
+  EXPECT_EQ(faster[1].gap_ms, 0.0);
+  auto nan = finish_standings({car(1, 90000.0), car(2, std::numeric_limits<double>::quiet_NaN())},
+                              RaceFlag::NotRace);
+  EXPECT_EQ(nan[1].gap_ms, 0.0);
+  auto no_leader = finish_standings({car(1), car(2, 90000.0, 1200.0)}, RaceFlag::NotRace);
+  EXPECT_EQ(no_leader[0].gap_ms, std::nullopt);
+  EXPECT_EQ(no_leader[1].gap_ms, std::nullopt);
+}
+
+TEST(FinishStandings, RacesAndUnknownSessionsWithGameGapsKeepTheGameGaps) {
+  for (RaceFlag flag : {RaceFlag::Race, RaceFlag::Unknown}) {
+    auto cars =
+        finish_standings({car(1, 90000.0, 0.0), car(2, 89000.0, 1500.0), car(3, 95000.0)}, flag);
+    EXPECT_EQ(cars[1].gap_ms, 1500.0);
+    EXPECT_EQ(cars[2].gap_ms, std::nullopt);
+    EXPECT_EQ(cars[1].interval_ms, 1500.0);
+    EXPECT_EQ(cars[2].interval_ms, std::nullopt);
+  }
+  // Unknown session and no positive gap: derived as in practice.
+  auto unknown = finish_standings({car(1, 90000.0, 0.0), car(2, 90250.0)}, RaceFlag::Unknown);
+  EXPECT_EQ(unknown[1].gap_ms, 250.0);
+  // A race without gaps stays without them.
+  auto race = finish_standings({car(1, 90000.0), car(2, 90250.0)}, RaceFlag::Race);
+  EXPECT_EQ(race[1].gap_ms, std::nullopt);
+}
+
+TEST(FinishStandings, IntervalsOnlyBetweenCarsOnTheSameLapAndNeverOverwritten) {
+  std::vector<CarStanding> cars = {car(1, {}, 0.0), car(2, {}, 3000.0), car(3, {}, 2000.0),
+                                   car(4, {}, 9000.0), car(5, {}, 9500.0)};
+  cars[1].laps_down = 0;  // same as a missing value
+  cars[3].laps_down = 1;
+  cars[4].laps_down = 1;
+  cars[4].interval_ms = 42.0;
+  auto done = finish_standings(cars, RaceFlag::Race);
+  EXPECT_EQ(done[1].interval_ms, 3000.0);
+  EXPECT_EQ(done[2].interval_ms, 0.0);           // gap below the car ahead's: not negative
+  EXPECT_EQ(done[3].interval_ms, std::nullopt);  // a lap down on the car ahead
+  EXPECT_EQ(done[4].interval_ms, 42.0);          // the game's interval stays
+}
+
+}  // namespace
+}  // namespace varnell_core::games
