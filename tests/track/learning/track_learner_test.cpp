@@ -126,6 +126,21 @@ TEST_F(TrackLearnerTest, NewSessionIdentifiesByPositionThenConfirmsByLap) {
   EXPECT_EQ(store.tracks()[0].surfaceLaps, 1u);
 }
 
+// Only every second frame is tested: a far position on an untested frame changes nothing,
+// on a tested frame (the 239th test, frame 478) it starts the count again.
+TEST_F(TrackLearnerTest, MissOnATestedFrameRestartsTheCount) {
+  complete(*std::make_unique<learning::TrackLearner>(store, fixed_services()), lap);
+  learning::TrackLearner l(store, fixed_services());
+  const Point far{5000, 5000};
+  EXPECT_FALSE(drive(l, 476));
+  EXPECT_FALSE(l.on_frame(frame_at(far)));  // frame 477, untested
+  EXPECT_EQ(l.candidates()[0].hits, 238u);
+  EXPECT_FALSE(l.on_frame(frame_at(far)));  // frame 478, the 239th test: a miss
+  EXPECT_EQ(l.candidates()[0].hits, 0u);
+  EXPECT_FALSE(drive(l, 479, true, 478));
+  EXPECT_TRUE(drive(l, 1, true, 957));
+}
+
 TEST_F(TrackLearnerTest, IdentificationWaitsWhileNotAllowed) {
   complete(*std::make_unique<learning::TrackLearner>(store, fixed_services()), lap);
   learning::TrackLearner l(store, fixed_services());
