@@ -1,0 +1,57 @@
+#include "engine/status/engine_status.h"
+
+namespace varnell_core::engine::status {
+namespace {
+
+template <class T, class F>
+void optional_value(json::Writer& out, const std::optional<T>& value, F&& write) {
+  if (value)
+    write(*value);
+  else
+    out.null();
+}
+
+}  // namespace
+
+void write_engine_status(json::Writer& out, const EngineStatus& s) {
+  using protocol::raw::PacketType;
+  const auto layout = [&](PacketType type) { out.string(protocol::raw::packet_type_text(type)); };
+  const auto text = [&](const std::string& value) { out.string(value); };
+  const auto count = [&](std::uint64_t value) { out.uinteger(value); };
+
+  out.begin_object();
+  out.key("state").string(connection_state_text(s.state));
+  out.key("psIp");
+  optional_value(out, s.psIp, text);
+  out.key("localPort").uinteger(s.localPort);
+  out.key("mode").string(protocol::raw::packet_mode_text(s.mode));
+  out.key("requested");
+  optional_value(out, s.requested, layout);
+  out.key("packetType");
+  optional_value(out, s.packetType, layout);
+  out.key("packetId");
+  optional_value(out, s.packetId, count);
+  out.key("packetsReceived").uinteger(s.packetsReceived);
+  out.key("packetRate").f64(s.packetRate);
+  out.key("lastPacketAgeMs");
+  optional_value(out, s.lastPacketAgeMs, count);
+  out.key("droppedEstimate").uinteger(s.droppedEstimate);
+  out.key("packetLossPct").f64(s.packetLossPct);
+  out.key("heartbeatsSent").uinteger(s.heartbeatsSent);
+  out.key("heartbeatAgeMs");
+  optional_value(out, s.heartbeatAgeMs, count);
+  out.key("decryptErrors").uinteger(s.decryptErrors);
+  out.key("unknownSizes").uinteger(s.unknownSizes);
+  out.key("ignoredPackets").uinteger(s.ignoredPackets);
+  out.key("discovering").boolean(s.discovering);
+  out.key("messageKey").string(s.messageKey);
+  out.key("lastError");
+  optional_value(out, s.lastError, text);
+  if (s.replay) {
+    out.key("replay");
+    write_replay_status(out, *s.replay);
+  }
+  out.end_object();
+}
+
+}  // namespace varnell_core::engine::status

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/status/connection_state.h"
+#include "engine/status/replay_status.h"
+#include "json/json.h"
+#include "protocol/raw/packet_type.h"
+
+namespace varnell_core::engine::status {
+
+// The engine's status snapshot as the web interface receives it. Field names are the JSON
+// keys. The GT7 link fills the connection members; the engine adds its own.
+struct EngineStatus {
+  ConnectionState state = ConnectionState::DISCONNECTED;
+  std::optional<std::string> psIp;  // console address text
+  std::uint16_t localPort = 0;
+  protocol::raw::PacketMode mode = protocol::raw::PacketMode::Auto;
+  std::optional<protocol::raw::PacketType> requested;   // layout the heartbeats ask for
+  std::optional<protocol::raw::PacketType> packetType;  // layout of the last packet
+  std::optional<std::uint32_t> packetId;
+  std::uint64_t packetsReceived = 0;
+  double packetRate = 0;  // packets noted during the last second with packets
+  std::optional<std::uint64_t> lastPacketAgeMs;
+  std::uint64_t droppedEstimate = 0;
+  double packetLossPct = 0;  // 0-100, over the last 600 packets
+  std::uint64_t heartbeatsSent = 0;
+  std::optional<std::uint64_t> heartbeatAgeMs;
+  std::uint64_t decryptErrors = 0;
+  std::uint64_t unknownSizes = 0;
+  std::uint64_t ignoredPackets = 0;
+  bool discovering = false;
+  std::string messageKey = "conn.msg.idle";  // a "conn.msg." key
+  std::optional<std::string> lastError;
+  std::optional<ReplayStatus> replay;  // only while replaying
+};
+
+// Writes the snapshot as the next value: an object with the members in declaration order,
+// absent optionals as null; `replay` only when present.
+void write_engine_status(json::Writer& out, const EngineStatus& status);
+
+}  // namespace varnell_core::engine::status
