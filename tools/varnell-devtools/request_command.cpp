@@ -1,11 +1,79 @@
+// varnell-devtools request METHOD [PARAMS-JSON] [--data-dir DIR]
+//
+// Calls the core request entry as the shell would, with a command sink that discards
+// engine commands. The answer's JSON goes to stdout (exit 0); an error is "error: TEXT" on
+// stderr (exit 1); a method the entry does not know is "unknown request: NAME" (exit 2).
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "bridge/bridge.h"
 #include "commands.h"
+#include "json/json.h"
+#include "platform/data_dir.h"
 
 namespace varnell_devtools {
+namespace {
 
-int run_request(Args) {
-  std::fprintf(stderr, "error: requests are not available yet\n");
+constexpr std::string_view kUsage =
+    "usage: varnell-devtools request METHOD [PARAMS-JSON] [--data-dir DIR]\n";
+
+int usage_error(std::string_view text) {
+  std::fprintf(stderr, "%.*s%.*s", static_cast<int>(text.size()), text.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  return 2;
+}
+
+int print_error(std::string_view text) {
+  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
+  return 1;
+}
+
+}  // namespace
+
+int run_request(Args args) {
+  std::optional<std::string_view> method, params_text;
+  std::optional<std::filesystem::path> data_dir;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--data-dir") {
+      if (i + 1 == args.size()) return usage_error("--data-dir needs a folder\n");
+      data_dir = args[++i];
+    } else if (!method) {
+      method = arg;
+    } else if (!params_text) {
+      params_text = arg;
+    } else {
+      return usage_error("too many arguments\n");
+    }
+  }
+  if (!method) return usage_error("");
+
+  varnell_core::json::Value params = varnell_core::json::Value::object();
+  if (params_text) {
+    auto parsed = varnell_core::json::parse(*params_text);
+    if (!parsed) return print_error(varnell_core::json::json_error_text(parsed.error()));
+    params = std::move(parsed).value();
+  }
+
+  // An empty sink discards commands: this tool never runs an engine.
+  const varnell_core::bridge::CommandSink discard;
+  auto outcome = varnell_core::bridge::bridge_call(
+      *method, params, data_dir ? *data_dir : varnell_core::platform::data_dir(), discard);
+  using Kind = varnell_core::bridge::BridgeOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Value: {
+      const std::string text = varnell_core::json::dump(outcome.value) + "\n";
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 0;
+    }
+    case Kind::Error: return print_error(outcome.error);
+    case Kind::NotHandled:
+      std::fprintf(stderr, "unknown request: %.*s\n", static_cast<int>(method->size()),
+                   method->data());
+      return 2;
+  }
   return 1;
 }
 

@@ -1,0 +1,28 @@
+#include "bridge/method_index.h"
+
+// Each request family keeps its handlers and its table of names in a file of its own
+// (bridge/<family>_requests.h / .cpp, or a header of the family's module) and is known
+// here by one row of kFamilies.
+//
+// To add a family:
+//   1. declare `inline constexpr Method k<Family>Methods[] = {{"name", handler}, ...};` in
+//      its header (handlers: `Result<json::Value> name(const Request&)`);
+//   2. include that header below and add `k<Family>Methods,` as one line of kFamilies;
+//   3. when the handlers live in another module, add it to DEPS in bridge/CMakeLists.txt.
+// Order does not matter; a name given twice or out of 3..31 bytes fails the build.
+#include "bridge/app_info_requests.h"
+
+namespace varnell_core::bridge {
+namespace {
+
+constexpr std::span<const Method> kFamilies[] = {
+    kAppInfoMethods,
+};
+
+constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
+
+}  // namespace
+
+const Method* find_method(std::string_view name) { return kIndex.find(name); }
+
+}  // namespace varnell_core::bridge

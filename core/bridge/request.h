@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "bridge/bridge.h"
+#include "games/game_id.h"
+#include "json/json.h"
+#include "util/result.h"
+
+namespace varnell_core::bridge {
+
+// What a method handler gets: everything of one call. Lives for the call only.
+struct Request {
+  std::string_view method;
+  const json::Value& params;
+  // From the parameter `game`; `gt7` when params is no object, has no `game` or it is no
+  // game id. Only the document, version and track methods use it.
+  games::GameId game;
+  const std::filesystem::path& data_dir;
+  const CommandSink& command_sink;
+};
+
+// A method: its answer (null for methods that only act) or its error text.
+using Handler = Result<json::Value> (*)(const Request& request);
+
+}  // namespace varnell_core::bridge

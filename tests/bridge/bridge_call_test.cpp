@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "bridge/bridge.h"
+#include "bridge/method_index.h"
+
+namespace varnell_core::bridge {
+namespace {
+
+using Kind = BridgeOutcome::Kind;
+
+BridgeOutcome call(std::string_view method, const json::Value& params = json::Value::object()) {
+  return bridge_call(method, params, "/nonexistent/varnell-data", CommandSink{});
+}
+
+TEST(BridgeCall, SelectsByTheExactName) {
+  EXPECT_EQ(call("games").kind, Kind::Value);
+  EXPECT_EQ(call("registry").kind, Kind::Value);
+  for (std::string_view name :
+       {"Games", "GAMES", "games ", " games", "game", "gamesx", "", "ga", "registr", "nosuch"})
+    EXPECT_EQ(call(name).kind, Kind::NotHandled) << '"' << name << '"';
+}
+
+TEST(BridgeCall, NamesOutOfTheLengthRangeAreNotHandled) {
+  // 32 bytes that start with a known name.
+  const std::string long_name = "registry" + std::string(24, '_');
+  ASSERT_EQ(long_name.size(), 32u);
+  EXPECT_EQ(call(long_name).kind, Kind::NotHandled);
+  EXPECT_EQ(call(std::string_view("games\0", 6)).kind, Kind::NotHandled);
+}
+
+TEST(BridgeCall, ParamsOfAnyTypeAreAccepted) {
+  for (const char* text : {"null", "[1,2]", "3", "{\"game\":\"F1\"}"})
+    EXPECT_EQ(call("games", json::parse(text).value()).kind, Kind::Value) << text;
+}
+
+TEST(BridgeCall, GamesAnswersTheRegistryWithSharedMemory) {
+  const auto outcome = call("games");
+  ASSERT_EQ(outcome.kind, Kind::Value);
+  const std::string text = json::dump(outcome.value);
+  EXPECT_EQ(text.rfind("{\"games\":[{", 0), 0u) << text.substr(0, 40);
+  EXPECT_TRUE(text.ends_with("],\"sharedMemory\":true}"));
+  const auto& games = outcome.value.at("games");
+  ASSERT_EQ(games.size(), 10u);
+  EXPECT_EQ(games[0].at("id"), "gt7");
+  EXPECT_EQ(games[9].at("id"), "iracing");
+  EXPECT_EQ(json::dump(games[0].at("transport")), R"({"kind":"gt7Heartbeat","port":33740})");
+}
+
+TEST(BridgeCall, RegistryAnswersEveryChannel) {
+  const auto outcome = call("registry");
+  ASSERT_EQ(outcome.kind, Kind::Value);
+  ASSERT_EQ(outcome.value.size(), 1u);
+  EXPECT_EQ(outcome.value.at("channels").size(), 258u);
+}
+
+// A private index shows the selection rules independently of the real method table.
+Result<json::Value> answer_one(const Request&) { return json::Value(1); }
+Result<json::Value> answer_two(const Request&) { return json::Value(2); }
+constexpr Method kFamilyA[] = {{"abc", answer_one}, {"abd", answer_two}};
+constexpr Method kFamilyB[] = {{"abcdefghijklmnopqrstuvwxyz01234", answer_two},
+                               {"ab_c", answer_one}};
+constexpr std::span<const Method> kFamilies[] = {kFamilyA, kFamilyB};
+constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
+
+TEST(MethodIndex, FindsWholeNamesOfEveryLengthBetween3And31) {
+  EXPECT_EQ(kIndex.find("abc")->handler, answer_one);
+  EXPECT_EQ(kIndex.find("abd")->handler, answer_two);
+  EXPECT_EQ(kIndex.find("ab_c")->handler, answer_one);
+  EXPECT_EQ(kIndex.find("abcdefghijklmnopqrstuvwxyz01234")->handler, answer_two);
+  for (std::string_view name : {"ab", "abe", "abcd", "ABC", "abcdefghijklmnopqrstuvwxyz012345", ""})
+    EXPECT_EQ(kIndex.find(name), nullptr) << name;
+  static_assert(kIndex.find("abd") != nullptr && kIndex.find("abx") == nullptr);
+}
+
+}  // namespace
+}  // namespace varnell_core::bridge
