@@ -120,14 +120,14 @@ DbResult<std::vector<std::string>> column_names(Connection& db, const char* tabl
   auto stmt = db.prepare(std::string("PRAGMA table_info(") + table + ")");
   if (!stmt) return fail(std::move(stmt).error());
   std::vector<std::string> names;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return names;
-    auto name = stmt->text(1);
+  auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
+    auto name = row.text(1);
     if (!name) return fail(std::move(name).error());
     names.push_back(std::move(*name));
-  }
+    return db_ok();
+  });
+  if (!s) return fail(std::move(s).error());
+  return names;
 }
 
 // Step 2. Returns which of kAddedColumns this upgrade added.
@@ -168,16 +168,15 @@ DbStatus fill_recording_sizes(Connection& db) {
         "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
         "recording_bytes IS NULL");
     if (!stmt) return fail(std::move(stmt).error());
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return fail(std::move(row).error());
-      if (!*row) break;
-      auto id = stmt->text(0);
+    auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
+      auto id = row.text(0);
       if (!id) return fail(std::move(id).error());
-      auto path = stmt->text(1);
+      auto path = row.text(1);
       if (!path) return fail(std::move(path).error());
       rows.push_back({std::move(*id), std::move(*path)});
-    }
+      return db_ok();
+    });
+    if (!s) return s;
   }
   for (const Row& r : rows) {
     std::error_code ec;

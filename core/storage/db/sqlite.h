@@ -126,6 +126,18 @@ class Statement {
   sqlite3* db_ = nullptr;
 };
 
+// Steps through every row, calling `read(const Statement&)` (returning DbStatus) for each;
+// the first failure of a step or of `read` ends it.
+template <class F>
+DbStatus for_each_row(Statement& statement, F&& read) {
+  for (;;) {
+    auto row = statement.step();
+    if (!row) return fail(std::move(row).error());
+    if (!*row) return db_ok();
+    if (auto s = read(static_cast<const Statement&>(statement)); !s) return s;
+  }
+}
+
 // One SQLite connection; closed when dropped. Used by one thread at a time.
 class Connection {
  public:

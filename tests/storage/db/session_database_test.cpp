@@ -18,44 +18,11 @@ namespace {
 // The sqlite3 shell of the Debian package (scripts/setup.sh installs it).
 constexpr const char* kSqliteShell = "/usr/bin/sqlite3";
 
-// The sessions table of the oldest releases: its first nine columns.
-constexpr const char* kSessionsV1 = R"sql(
-  CREATE TABLE sessions (id TEXT PRIMARY KEY, started_ms INTEGER NOT NULL, ended_ms INTEGER,
-    car_code INTEGER NOT NULL DEFAULT 0, car_name TEXT NOT NULL DEFAULT '', category TEXT,
-    track_name TEXT NOT NULL DEFAULT 'Unknown Track', source TEXT NOT NULL DEFAULT 'live',
-    recording_path TEXT);
-)sql";
-
-const std::regex kSafetyCopy(
-    "pre-v9-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.db");
-
 std::vector<std::string> safety_copies(const std::filesystem::path& dir) {
   std::vector<std::string> out;
   for (const auto& n : file_names(dir))
     if (n.rfind("pre-v", 0) == 0) out.push_back(n);
   return out;
-}
-
-// A file of an older release: sessions without the later columns, laps in the legacy
-// tables (two laps of one session, one lap of a session that has no row, one lap
-// without a session), and no schema_version table.
-void write_legacy_fixture(const std::filesystem::path& path) {
-  auto c = raw_open(path);
-  exec(c, kSessionsV1);
-  exec(c, R"sql(
-    CREATE TABLE laps (session_id TEXT, lap INTEGER, time_ms REAL, valid INTEGER, data TEXT);
-    CREATE TABLE lap_samples (session_id TEXT, lap INTEGER, time_ms REAL, samples BLOB);
-    CREATE TABLE lap_traces (session_id TEXT, lap INTEGER, time_ms REAL, trace BLOB, analysis TEXT);
-    INSERT INTO sessions (id, started_ms, ended_ms, car_code, car_name, track_name)
-      VALUES ('s-closed', 1000, 5000, 24, 'Old Car', 'Old Track'),
-             ('s-open', 2000, NULL, 0, '', 'Unknown Track');
-    INSERT INTO laps VALUES ('s-closed', 3, 812, 1, '{"number":3,"timeMs":812.0}'),
-                            ('s-closed', 3, 812.5, 0, '{"number":3,"timeMs":812.5}'),
-                            ('s-orphan', 1, 90000.25, 1, '{"number":1}'),
-                            (NULL, 2, 100, 1, '{}');
-    INSERT INTO lap_samples VALUES ('s-closed', 3, 812, x'0102');
-    INSERT INTO lap_traces VALUES ('s-closed', 3, 812.5, x'0304', '{"zones":[]}');
-  )sql");
 }
 
 }  // namespace
@@ -227,13 +194,8 @@ TEST(OpenDatabase, UpgradeMeasuresRecordingsThatHaveNoSize) {
 TEST(OpenDatabase, NewerFileIsRefusedAndLeftByteIdentical) {
   TempDir dir;
   {
+    write_newer_fixture(dir / "gt7.db");
     auto c = raw_open(dir / "gt7.db");
-    exec(c, R"sql(
-      CREATE TABLE schema_version (version INTEGER NOT NULL);
-      INSERT INTO schema_version VALUES (10);
-      CREATE TABLE sessions (id TEXT PRIMARY KEY, started_ms INTEGER NOT NULL);
-      INSERT INTO sessions VALUES ('future', 1);
-    )sql");
     ASSERT_EQ(one(c, "PRAGMA journal_mode"), "delete");
   }
   const std::string before = read_file(dir / "gt7.db");
@@ -293,4 +255,33 @@ TEST(OpenDatabase, WrittenFilePassesTheShellsChecks) {
                                               "PRAGMA integrity_check; PRAGMA foreign_key_check;"});
   EXPECT_EQ(out.exit_code, 0) << out.err;
   EXPECT_EQ(out.out, "ok\n");
+}
+
+TEST(OpenDatabase, UpgradeFillsEmptyContextsFromTheLegacyColumns) {
+  TempDir dir;
+  {
+    auto c = raw_open(dir / "gt7.db");
+    exec(c, kSessionsV1);
+    exec(c, R"sql(
+      ALTER TABLE sessions ADD COLUMN captured_context TEXT NOT NULL DEFAULT '{}';
+      ALTER TABLE sessions ADD COLUMN context TEXT NOT NULL DEFAULT '{}';
+      INSERT INTO sessions (id, started_ms, car_name, category, track_name)
+        VALUES ('acc', 1, 'Ferrari 296 GT3', 'ACC', 'Spa'),
+               ('unknown', 2, 'Some Car', NULL, 'Somewhere');
+      INSERT INTO sessions (id, started_ms, car_name, category, captured_context, context)
+        VALUES ('kept', 3, 'X', 'ACC', '{"gameId":"f1"}', '{"gameId":"f1","contextOrigin":"manual"}');
+    )sql");
+  }
+  auto db = open_database(dir / "gt7.db");
+  ASSERT_TRUE(db) << db.error().message;
+  EXPECT_EQ(rows(*db,
+                 "SELECT id, json_extract(context,'$.carKey'), json_extract(context,'$.trackKey'), "
+                 "json_extract(context,'$.contextOrigin'), context=captured_context FROM sessions "
+                 "ORDER BY id"),
+            (std::vector<std::string>{"acc|acc:car:ferrari 296 gt3|acc:track:spa|legacy|1",
+                                      "kept|NULL|NULL|manual|0", "unknown|NULL|NULL||1"}));
+  EXPECT_EQ(one(*db, "SELECT captured_context FROM sessions WHERE id='kept'"),
+            R"({"gameId":"f1"})");
+  // The default context is written out in full, so the row is not picked up again.
+  EXPECT_EQ(one(*db, "SELECT context<>'{}' FROM sessions WHERE id='unknown'"), "1");
 }
