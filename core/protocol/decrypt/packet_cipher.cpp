@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "protocol/decrypt/cipher_constants.h"
 #include "protocol/raw/byte_order.h"
@@ -78,14 +79,19 @@ Status<DecryptFailure> decrypt_packet(std::span<const std::uint8_t> datagram,
   ensure_sodium();
   const std::uint32_t seed = raw::load_le<std::uint32_t>(datagram.data() + raw::kNonceSeedOffset);
   const LayoutCandidates candidates = decrypt_candidates(size);
+  std::optional<std::uint32_t> failed_constant;  // B and C share one: no second try
   for (PacketType type : candidates.list()) {
+    if (failed_constant == nonce_constant(type)) continue;
     const Nonce nonce = make_nonce(seed, type);
     if (!candidates.exact_size) {
       // Only the magic decides; deciphering its four bytes first spares a full pass per
       // layout that does not match.
       std::uint8_t head[4];
       salsa20_xor(head, datagram.data(), sizeof head, nonce);
-      if (raw::load_le<std::uint32_t>(head) != raw::kGt7Magic) continue;
+      if (raw::load_le<std::uint32_t>(head) != raw::kGt7Magic) {
+        failed_constant = nonce_constant(type);
+        continue;
+      }
     }
     std::uint8_t* bytes = out.resize(size);
     salsa20_xor(bytes, datagram.data(), size, nonce);
