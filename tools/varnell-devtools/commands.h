@@ -13,5 +13,6 @@ int run_request(Args args);
 int run_demo(Args args);
 int run_gt7_decode(Args args);
 int run_track(Args args);
+int run_db(Args args);
 
 }  // namespace varnell_devtools

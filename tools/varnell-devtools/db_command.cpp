@@ -1,0 +1,74 @@
+// varnell-devtools db open [--data-dir DIR]
+//
+// Opens "gt7.db" in the data directory exactly as the program does (creating or upgrading
+// it) and prints {"schemaVersion":9,"upgradedFrom":null|N,"safetyCopy":null|"pre-v9-….db"}.
+// A refused or failed open is "error: TEXT" on stderr (exit 1); bad arguments exit 2.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+#include "json/json.h"
+#include "platform/data_dir.h"
+#include "storage/db/session_database.h"
+
+namespace varnell_devtools {
+namespace {
+
+namespace db = varnell_core::storage::db;
+namespace json = varnell_core::json;
+
+constexpr std::string_view kUsage = "usage: varnell-devtools db open [--data-dir DIR]\n";
+
+int usage_error(std::string_view text) {
+  std::fprintf(stderr, "%.*s%.*s", static_cast<int>(text.size()), text.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  return 2;
+}
+
+int print_error(std::string_view text) {
+  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
+  return 1;
+}
+
+int open_command(const std::filesystem::path& data_dir) {
+  auto opened = db::open_database_in_reporting(data_dir);
+  if (!opened) return print_error(opened.error());
+  auto version = db::read_schema_version(opened->database);
+  if (!version) return print_error(db::sql_error_text(std::move(version).error()));
+
+  const db::OpenReport& report = opened->report;
+  json::Writer out;
+  out.begin_object().key("schemaVersion").integer(*version).key("upgradedFrom");
+  if (report.upgraded_from)
+    out.integer(*report.upgraded_from);
+  else
+    out.null();
+  out.key("safetyCopy");
+  if (report.safety_copy)
+    out.string(db::path_text(report.safety_copy->filename()));
+  else
+    out.null();
+  out.end_object();
+  std::printf("%s\n", out.text().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int run_db(Args args) {
+  if (args.empty() || std::string_view(args[0]) != "open") return usage_error("");
+  std::optional<std::filesystem::path> data_dir;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--data-dir" && i + 1 < args.size())
+      data_dir = args[++i];
+    else
+      return usage_error("unexpected argument: " + std::string(arg) + "\n");
+  }
+  return open_command(data_dir ? *data_dir : varnell_core::platform::data_dir());
+}
+
+}  // namespace varnell_devtools
