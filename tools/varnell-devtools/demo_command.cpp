@@ -1,16 +1,18 @@
-// demo [--layout A|B|TILDE|C] [--laps N | --packets N]: runs the GT7 demo source through the
-// full live path (encipher, decipher, decode, fill, derive) as fast as it can and prints a
-// summary.
+// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse]: runs the GT7 demo source
+// through the full live path (encipher, decipher, decode, fill, derive) as fast as it can and
+// prints a summary, or with --analyse each completed lap's analysis as one JSON line.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "demo_analysis.h"
 #include "engine/settings/engine_settings.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
@@ -26,7 +28,7 @@ using namespace varnell_core;
 using normalized::channel_index;
 
 constexpr const char* kUsage =
-    "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N]\n";
+    "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
 
 bool parse_count(std::string_view text, std::uint64_t& out) {
@@ -47,11 +49,16 @@ struct Options {
   protocol::raw::PacketType layout = protocol::raw::PacketType::C;
   std::uint64_t laps = 0;     // run until this many laps completed, or
   std::uint64_t packets = 0;  // this many packets
+  bool analyse = false;       // print each completed lap's analysis instead of the summary
 };
 
 bool parse_options(Args args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
+    if (arg == "--analyse") {
+      options.analyse = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return false;
     const std::string_view value = args[++i];
     if (arg == "--layout") {
@@ -94,6 +101,8 @@ int run_demo(Args args) {
   std::vector<double> laps;  // ms
   double lap_start_t = 0;
   double lap_count = std::nan("");
+  std::optional<DemoLapAnalyser> analyser;
+  if (options.analyse) analyser.emplace();
 
   while (options.packets ? datagrams < options.packets : laps.size() < options.laps) {
     const std::vector<std::uint8_t> datagram = source::demo::next_demo_packet(demo);
@@ -114,10 +123,15 @@ int run_demo(Args args) {
       // The game's last lap, or the frame clock when a new cycle of ten laps cleared it.
       const double last = frame.v[channel_index("timing.lastLap")];
       laps.push_back(std::isfinite(last) ? last : frame.t - lap_start_t);
+      if (analyser)
+        if (auto text = analyser->close_lap(static_cast<std::int32_t>(lap_count), laps.back()))
+          std::puts(text->c_str());
       lap_start_t = frame.t;
     }
     lap_count = count;
+    if (analyser) analyser->push(frame, frame.t - lap_start_t);
   }
+  if (options.analyse) return 0;
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 
   std::printf("GT7 demo, layout %.*s\n",
