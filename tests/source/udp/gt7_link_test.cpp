@@ -88,6 +88,7 @@ TEST(Gt7Link, PortBusyIsRetriedEveryThreeSecondsWithAutoReconnect) {
 }
 
 TEST(Gt7Link, FailedOpenWithoutAutoReconnectStays) {
+  log::Capture capture;
   Gt7Rig rig;
   rig.net.open_error = platform::SocketError{SocketErrorKind::Other, "Permission denied"};
   Gt7Link link(rig.env());
@@ -216,6 +217,7 @@ TEST(Gt7Link, UndecipherableDatagramsAreCounted) {
 }
 
 TEST(Gt7Link, CloseCancelsAPendingRetry) {
+  log::Capture capture;
   Gt7Rig rig;
   rig.net.open_error = platform::SocketError{SocketErrorKind::AddressInUse, "in use"};
   Gt7Link link(rig.env());
