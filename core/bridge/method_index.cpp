@@ -11,12 +11,14 @@
 //   3. when the handlers live in another module, add it to DEPS in bridge/CMakeLists.txt.
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
+#include "bridge/local_address_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
 
 constexpr std::span<const Method> kFamilies[] = {
     kAppInfoMethods,
+    kLocalAddressMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
