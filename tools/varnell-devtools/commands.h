@@ -10,6 +10,7 @@ namespace varnell_devtools {
 using Args = std::span<char* const>;
 
 int run_request(Args args);
+int run_gen_registry(Args args);
 int run_demo(Args args);
 int run_gt7_decode(Args args);
 int run_track(Args args);
