@@ -43,7 +43,8 @@ constexpr std::size_t method_count(std::span<const std::span<const Method>> fami
 }
 
 // Joins the families' tables. A name out of the length range or given twice stops the
-// build (a throw in constant evaluation).
+// build (a throw in constant evaluation). Handlers are not checked here: comparing a
+// function pointer in a constant expression is refused by g++ under the sanitizers.
 template <std::size_t N>
 consteval MethodIndex<N> make_method_index(std::span<const std::span<const Method>> families) {
   MethodIndex<N> index;
@@ -58,7 +59,6 @@ consteval MethodIndex<N> make_method_index(std::span<const std::span<const Metho
     const auto& m = index.methods[i];
     if (m.name.size() < kMinMethodName || m.name.size() > kMaxMethodName)
       throw "request method name must have 3 to 31 bytes";
-    if (m.handler == nullptr) throw "request method without handler";
     if (i > 0 && index.methods[i - 1].name == m.name) throw "request method registered twice";
   }
   for (std::size_t length = 0, i = 0; length <= kMaxMethodName + 1; ++length) {
