@@ -78,19 +78,30 @@ Status<> write_file_atomic(const std::filesystem::path& path, std::string_view b
   return detail::write_file_atomic(path, bytes, keep, {::fsync, ::fsync});
 }
 
+Status<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              std::string_view temporary_extension) {
+  return detail::write_file_replacing(path, bytes, temporary_extension, {::fsync, ::fsync});
+}
+
 namespace detail {
 
 Status<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned keep,
                            const SyncCalls& calls) {
+  // Without its folder the file does not exist either, so there is nothing to copy.
+  if (keep > 0) rotate_copies(path, keep);
+  return write_file_replacing(path, bytes, "tmp", calls);
+}
+
+Status<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              std::string_view temporary_extension, const SyncCalls& calls) {
   const auto folder = path.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return fail(ec.message());
   }
-  if (keep > 0) rotate_copies(path, keep);
 
-  const auto tmp = with_extension(path, "tmp");
+  const auto tmp = with_extension(path, temporary_extension);
   if (auto written = write_temporary(tmp, bytes, calls); !written) return written;
 
   std::error_code ec;

@@ -23,6 +23,12 @@ namespace varnell_core::util {
 Status<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                            unsigned keep);
 
+// The same replacement without copies, through the sibling whose last extension is replaced
+// by `temporary_extension` ("json.tmp" for learned track files, "gz.tmp" for packs). A
+// failed rename leaves the temporary file behind; readers of the folder pass over it.
+Status<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              std::string_view temporary_extension);
+
 namespace detail {
 // The flush calls, replaceable so that tests can make them fail. Each returns 0 or -1
 // with errno set, like fsync(2).
@@ -32,6 +38,8 @@ struct SyncCalls {
 };
 Status<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned keep,
                            const SyncCalls& calls);
+Status<> write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
+                              std::string_view temporary_extension, const SyncCalls& calls);
 }  // namespace detail
 
 }  // namespace varnell_core::util

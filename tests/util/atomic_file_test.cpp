@@ -199,5 +199,22 @@ TEST(WriteFileAtomic, FolderThatCannotBeMadeIsTheErrorAndNothingElseHappens) {
   EXPECT_EQ(folder_files(dir.path()).size(), 1u);
 }
 
+// Learned track files and packs: the temporary sibling is named by the caller ("json.tmp")
+// and no copy of the previous file is kept.
+TEST(WriteFileReplacing, GoesThroughTheNamedTemporaryWithoutCopies) {
+  TempDir dir;
+  const auto path = dir / "abc.json";
+  write_file(path, "old");
+  std::filesystem::create_directory(dir / "abc.json.tmp");  // proves which name is used
+  auto refused = write_file_replacing(path, "new", "json.tmp");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(read_file(path), "old");
+
+  std::filesystem::remove(dir / "abc.json.tmp");
+  auto result = write_file_replacing(path, "new", "json.tmp");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(folder_files(dir.path()), (std::map<std::string, std::string>{{"abc.json", "new"}}));
+}
+
 }  // namespace
 }  // namespace varnell_core::util
