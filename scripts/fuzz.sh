@@ -3,11 +3,14 @@
 # UndefinedBehaviorSanitizer) and runs each for RUNS executions (default 20000) from its
 # committed seed corpus. Any crash, leak, timeout or sanitizer report fails the script.
 # A long local campaign on all cores: FUZZ_JOBS=8 scripts/fuzz.sh 10000000 json_document
+# FUZZ_BUILD=DIR builds elsewhere than build/fuzz (a second campaign beside a running one).
+# Per target, fuzz/<name>.dict is passed as the dictionary and fuzz/<name>.options holds
+# extra libFuzzer flags (they come last, so they override the defaults, e.g. -max_len).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20000}
 shift || true
-build="$root/build/fuzz"
+build=$(realpath -m "${FUZZ_BUILD:-$root/build/fuzz}")
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON >/dev/null
 targets=("$@")
@@ -24,16 +27,24 @@ for name in "${targets[@]}"; do
   cp -r "$root/fuzz/corpus/$name/." "$work/corpus/" 2>/dev/null || true
   echo "== fuzz $name ($runs runs)"
   per_job=$(( (runs + jobs - 1) / jobs ))
+  extra=()
+  [ -f "$root/fuzz/$name.dict" ] && extra+=("-dict=$root/fuzz/$name.dict")
+  if [ -f "$root/fuzz/$name.options" ]; then
+    read -r -a opts <"$root/fuzz/$name.options" || true
+    extra+=("${opts[@]}")
+  fi
   status=0
   if [ "$jobs" -gt 1 ]; then
     (cd "$work" && "$build/fuzz/fuzz_$name" -runs="$per_job" -jobs="$jobs" -workers="$jobs" \
-      -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus >"$work/log" 2>&1) || status=$?
+      -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus \
+      >"$work/log" 2>&1) || status=$?
     cat "$work"/fuzz-*.log >>"$work/log" 2>/dev/null || true
   else
     (cd "$work" && "$build/fuzz/fuzz_$name" -runs="$per_job" -max_len=65536 -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 corpus >"$work/log" 2>&1) || status=$?
+      -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus >"$work/log" 2>&1) || status=$?
   fi
-  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' "$work/log" | tail -n 6 || true
+  grep -E 'ERROR|SUMMARY' "$work/log" | tail -n 6 || true
+  awk '/stat::number_of_executed_units/ {n += $2} END {print "executed", n + 0, "inputs"}' "$work/log"
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$work/log"
     echo "fuzz target $name failed (crash input kept in $work)"

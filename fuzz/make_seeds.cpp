@@ -1,0 +1,183 @@
+// fuzz_make_seeds CORPUS_DIR: writes the seed inputs the encoders make (GT7 datagrams,
+// contexts, lap analyses, surface texts, trace and samples blobs) into CORPUS_DIR/<target>/.
+// Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analyse_lap.h"
+#include "analysis/lap_analysis_json.h"
+#include "analysis/trace_blob.h"
+#include "codec/base64.h"
+#include "codec/gzip.h"
+#include "context/session_context.h"
+#include "protocol/decrypt/packet_cipher.h"
+#include "protocol/raw/packet_layout.h"
+#include "storage/samples/samples_blob.h"
+#include "support/gt7_sample_packet.h"
+#include "track/geometry/surface_grid.h"
+
+namespace fs = std::filesystem;
+namespace vc = varnell_core;
+using vc::protocol::raw::PacketType;
+
+namespace {
+
+fs::path g_root;
+
+void put(std::string_view target, std::string_view file, std::span<const std::uint8_t> bytes) {
+  const fs::path dir = g_root / target;
+  fs::create_directories(dir);
+  std::ofstream out(dir / file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void put_text(std::string_view target, std::string_view file, std::string_view text) {
+  put(target, file, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// A control byte followed by the bytes.
+std::vector<std::uint8_t> with_control(std::uint8_t control, std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out{control};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+std::vector<std::uint8_t> plain_datagram(PacketType type, std::int32_t id, std::size_t size = 0) {
+  auto packet = varnell_test::gt7_sample_packet(type);
+  packet.packet_id = id;
+  auto bytes = vc::protocol::raw::encode_demo_packet(packet);
+  if (size) bytes.resize(size, 0);
+  return bytes;
+}
+
+void gt7_datagrams() {
+  const auto index = [](PacketType t) {
+    return static_cast<std::uint8_t>(vc::protocol::raw::packet_type_index(t));
+  };
+  for (PacketType type : vc::protocol::raw::kPacketTypes) {
+    // As received: enciphered by the console.
+    const auto sent = vc::protocol::decrypt::encrypt_packet(plain_datagram(type, 100), type, 7919);
+    put("gt7_datagram", "received_" + std::string(vc::protocol::raw::packet_type_text(type)),
+        with_control(index(type), sent));
+  }
+  // Plain text enciphered by the target: a tilde layout of an odd size, and two C packets
+  // with ids 5 and 7 (a step of 2).
+  put("gt7_datagram", "plain_tilde_350",
+      with_control(4 | index(PacketType::Tilde), plain_datagram(PacketType::Tilde, 9, 350)));
+  auto two = plain_datagram(PacketType::C, 5);
+  const auto second = plain_datagram(PacketType::C, 7);
+  two.insert(two.end(), second.begin(), second.end());
+  put("gt7_datagram", "plain_two_C", with_control(0x20 | 4 | index(PacketType::C), two));
+}
+
+void session_contexts() {
+  using namespace vc::context;
+  auto ctx = telemetry_context(vc::games::GameId::Gt7, 3291, "Car", "Circuit", "track-1");
+  set_vehicle_class(ctx, vc::games::GameId::Gt7, "Gr.3");
+  ctx.session_type = SessionType::Race;
+  ctx.fuel_unit = FuelUnit::Litres;
+  put_text("session_context", "telemetry.json", serialize_session_context(ctx));
+  put_text("session_context", "legacy.json",
+           serialize_session_context(legacy_context(24, "", "GT7", "Spa")));
+  put_text("session_context", "default.json", serialize_session_context(SessionContext{}));
+}
+
+vc::analysis::LapTrace sample_trace(std::size_t points) {
+  vc::analysis::LapTrace trace;
+  std::vector<float> distance, speed, brake, throttle, steering, gear;
+  for (std::size_t i = 0; i < points; ++i) {
+    const float t = 50.0f * static_cast<float>(i);
+    const bool braking = i % 20 >= 12 && i % 20 < 16;
+    trace.time.push_back(t);
+    speed.push_back(braking ? 30.0f - static_cast<float>(i % 20) : 50.0f);
+    distance.push_back(2.0f * static_cast<float>(i));
+    brake.push_back(braking ? 80.0f : 0.0f);
+    throttle.push_back(braking ? 0.0f : 100.0f);
+    steering.push_back(0.1f * std::sin(static_cast<float>(i) / 5.0f));
+    gear.push_back(4.0f);
+  }
+  trace.channels = {{"lap.distance", distance},    {"vehicle.speed", speed},
+                    {"inputs.brake", brake},       {"inputs.throttle", throttle},
+                    {"inputs.steering", steering}, {"transmission.gear", gear}};
+  return trace;
+}
+
+void lap_analyses() {
+  const auto analysis = vc::analysis::analyse_lap(sample_trace(60), 3, 2950.0, true, 0.4);
+  put_text("lap_analysis", "analysed.json", vc::analysis::write_lap_analysis_json(analysis));
+  put_text("lap_analysis", "default.json",
+           vc::analysis::write_lap_analysis_json(vc::analysis::LapAnalysis{}));
+  put_text("lap_analysis", "nulls.json", R"({"timeMs":null,"lengthM":null,"splits":[0.0,null]})");
+}
+
+void surface_texts() {
+  namespace geometry = vc::track::geometry;
+  geometry::SurfaceGrid grid;
+  geometry::mark_surface_cell(grid, {0.5, 0.5}, geometry::kSurfaceTarmac);
+  geometry::mark_surface_cell(grid, {-3.0, 10.0},
+                              geometry::kSurfaceKerb | geometry::kSurfaceTarmac);
+  geometry::mark_surface_cell(grid, {40.0, -12.0}, geometry::kSurfaceGrass);
+  geometry::mark_surface_cell(grid, {41.5, -12.0}, geometry::kSurfaceSand);
+  const std::string text = geometry::compact_surface_grid(grid);
+  put("surface_text", "text",
+      with_control(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  const auto cells = vc::codec::base64_decode(text);
+  put("surface_text", "cells", with_control(1, *cells));
+}
+
+void trace_blobs() {
+  auto trace = sample_trace(20);
+  trace.channels.resize(4);
+  trace.channels[3].values.assign(20, 100.0f);  // a constant channel
+  const auto blob = vc::analysis::encode_lap_trace(trace);
+  put("trace_blob", "blob", with_control(0, blob));
+  const auto payload = vc::codec::gzip_inflate(blob, vc::analysis::kTraceBlobMaxPayload);
+  put("trace_blob", "payload", with_control(1 | (6 << 1), payload->bytes));
+}
+
+void samples_blobs() {
+  std::vector<vc::storage::samples::LapSample> samples(6);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    auto& s = samples[i];
+    s.t = 16.7f * static_cast<float>(i);
+    s.x = 10.0f + static_cast<float>(i);
+    s.z = -4.0f;
+    s.speed = 40.0f;
+    s.rpm = 6000.0f;
+    s.gear = 3;
+    s.throttle = 255;
+    s.fuel = 20.0f;
+    s.tyre_temp = {70.0f, 71.0f, NAN, 72.0f};
+    s.dist = static_cast<float>(i);
+    if (i % 2) s.lap_fraction = 0.01f * static_cast<float>(i);
+    s.off_track = i == 4;
+  }
+  put("samples_blob", "blob", with_control(0, vc::storage::samples::encode_lap_samples(samples)));
+  put("samples_blob", "payload",
+      with_control(1 | (6 << 1), vc::storage::samples::encode_lap_samples_payload(samples)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_DIR\n");
+    return 2;
+  }
+  g_root = argv[1];
+  gt7_datagrams();
+  session_contexts();
+  lap_analyses();
+  surface_texts();
+  trace_blobs();
+  samples_blobs();
+  return 0;
+}
