@@ -12,6 +12,7 @@
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
 #include "bridge/local_address_requests.h"
+#include "bridge/track_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr std::span<const Method> kFamilies[] = {
     kAppInfoMethods,
     kLocalAddressMethods,
+    kTrackMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
