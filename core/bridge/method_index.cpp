@@ -13,6 +13,7 @@
 #include "bridge/app_info_requests.h"
 #include "bridge/local_address_requests.h"
 #include "bridge/track_requests.h"
+#include "bridge/track_world_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -21,6 +22,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kAppInfoMethods,
     kLocalAddressMethods,
     kTrackMethods,
+    kTrackWorldMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);

@@ -18,6 +18,7 @@ struct SubCommand {
 constexpr SubCommand kCommands[] = {
     {"request", "request METHOD [PARAMS-JSON] [--data-dir DIR]", varnell_devtools::run_request},
     {"gen-registry", "gen-registry [OUT-FILE]", varnell_devtools::run_gen_registry},
+    {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N]", varnell_devtools::run_demo},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
     {"track", "track validate FILE", varnell_devtools::run_track},

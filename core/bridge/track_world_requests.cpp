@@ -1,0 +1,30 @@
+#include "bridge/track_world_requests.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/params.h"
+#include "track/world/world_store.h"
+
+namespace varnell_core::bridge {
+
+Result<json::Value> track_world_info_request(const Request& request) {
+  const auto set = track::world::load_world_pack(request.data_dir);
+  if (!set) return json::Value(nullptr);
+  return json::Value{{"built", set->built}, {"circuits", set->tracks.size()}};
+}
+
+Result<json::Value> track_world_refresh_request(const Request& request) {
+  std::vector<std::pair<std::string, std::string>> files;
+  // Object members iterate in byte order of their keys.
+  if (const json::Value* given = param(request.params, "files"); given && given->is_object())
+    for (const auto& [key, value] : given->items())
+      if (value.is_string()) files.emplace_back(key, value.get<std::string>());
+  auto count = track::world::refresh_world_tracks(request.data_dir, files,
+                                                  text_param_view(request.params, "built"));
+  if (!count) return fail(std::move(count).error());
+  return json::Value{{"circuits", *count}};
+}
+
+}  // namespace varnell_core::bridge

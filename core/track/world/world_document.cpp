@@ -1,0 +1,128 @@
+#include "track/world/world_document.h"
+
+#include <array>
+
+#include "codec/gzip.h"
+#include "json/json.h"
+
+namespace varnell_core::track::world {
+namespace {
+
+constexpr int kGzipLevel = 9;
+constexpr std::string_view kTooLarge = "document is too large";
+
+constexpr std::array<std::string_view, 4> kPackFields = {"format", "version", "built", "tracks"};
+constexpr std::array<std::string_view, 6> kTrackFields = {"id",     "name", "closed",
+                                                          "center", "left", "right"};
+
+WorldPoint read_point(const json::Node& node) {
+  const auto& xy = json::as_tuple(node, 2, "a tuple of size 2");
+  return {json::as_f32(xy[0]), json::as_f32(xy[1])};
+}
+
+std::vector<float> read_widths(const json::Node& node) {
+  return json::as_array(node, json::as_f32);
+}
+
+// A record is an object with every key, or an array of exactly its values in key order.
+// `read` gets one value node per key, in key order.
+template <std::size_t N, class F>
+auto read_record(const json::Node& node, const std::array<std::string_view, N>& keys,
+                 std::string_view expected, F&& read) {
+  std::array<const json::Node*, N> values{};
+  if (node.is_array()) {
+    const auto& items = json::as_tuple(node, N, expected);
+    for (std::size_t i = 0; i < N; ++i) values[i] = &items[i];
+  } else {
+    const json::Fields f(node, keys, expected);
+    for (std::size_t i = 0; i < N; ++i) values[i] = &f.required(keys[i]);
+  }
+  return read(values);
+}
+
+WorldTrack read_track(const json::Node& node) {
+  return read_record(node, kTrackFields, "struct WorldTrack", [](const auto& v) {
+    WorldTrack t;
+    t.id = json::as_string(*v[0]);
+    t.name = json::as_string(*v[1]);
+    t.closed = json::as_bool(*v[2]);
+    t.center = json::as_array(*v[3], read_point);
+    t.left = read_widths(*v[4]);
+    t.right = read_widths(*v[5]);
+    return t;
+  });
+}
+
+WorldPack read_pack(const json::Node& node) {
+  return read_record(node, kPackFields, "struct WorldPack", [](const auto& v) {
+    WorldPack p;
+    p.format = json::as_string(*v[0]);
+    p.version = json::as_u32(*v[1]);
+    p.built = json::as_string(*v[2]);
+    p.tracks = json::as_array(*v[3], read_track);
+    return p;
+  });
+}
+
+void write_widths(json::Writer& w, std::string_view key, const std::vector<float>& values) {
+  w.key(key).begin_array();
+  for (float v : values) w.f32(v);
+  w.end_array();
+}
+
+void write_track(json::Writer& w, const WorldTrack& t) {
+  w.begin_object();
+  w.key("id").string(t.id);
+  w.key("name").string(t.name);
+  w.key("closed").boolean(t.closed);
+  w.key("center").begin_array();
+  for (const auto& p : t.center) w.begin_array().f32(p.x).f32(p.y).end_array();
+  w.end_array();
+  write_widths(w, "left", t.left);
+  write_widths(w, "right", t.right);
+  w.end_object();
+}
+
+}  // namespace
+
+bool supported_world_pack(const WorldPack& pack) {
+  return pack.format == kWorldTracksFormat && pack.version == kWorldTracksVersion;
+}
+
+Result<WorldPack> decode_world_pack(std::string_view json_text) {
+  if (json_text.size() > kMaxWorldDocumentBytes) return fail(std::string(kTooLarge));
+  auto pack = json::read_text(json_text, read_pack);
+  if (!pack) return fail("invalid world tracks: " + json::json_error_text(pack.error()));
+  return std::move(pack).value();
+}
+
+Result<WorldPack> decode_world_pack_gz(std::span<const std::uint8_t> stream) {
+  if (stream.size() > kMaxWorldDocumentBytes) return fail(std::string(kTooLarge));
+  auto inflated = codec::gzip_inflate(stream, kMaxWorldDocumentBytes);
+  if (!inflated) return fail(std::move(inflated).error());
+  if (inflated->capped) return fail(std::string(kTooLarge));
+  const auto& bytes = inflated->bytes;
+  return decode_world_pack(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string encode_world_pack_json(const WorldPack& pack) {
+  json::Writer w;
+  w.begin_object();
+  w.key("format").string(pack.format);
+  w.key("version").uinteger(pack.version);
+  w.key("built").string(pack.built);
+  w.key("tracks").begin_array();
+  for (const auto& t : pack.tracks) write_track(w, t);
+  w.end_array();
+  w.end_object();
+  return w.take();
+}
+
+Result<std::vector<std::uint8_t>> encode_world_pack_gz(const WorldPack& pack) {
+  const std::string text = encode_world_pack_json(pack);
+  return codec::gzip_compress(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kGzipLevel);
+}
+
+}  // namespace varnell_core::track::world
