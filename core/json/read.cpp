@@ -54,7 +54,13 @@ double as_f64(const Node& node) {
 
 float as_f32(const Node& node) {
   if (!node.is_number()) fail_type(node, "f32");
-  return static_cast<float>(as_f64(node));
+  // Narrowing a double beyond the float range is undefined in C++; it becomes infinity,
+  // which the record's own checks then refuse.
+  const double d = as_f64(node);
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (d > kMax) return std::numeric_limits<float>::infinity();
+  if (d < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
 }
 
 namespace {

@@ -131,6 +131,14 @@ TEST(JsonRead, UnknownVariantListsByCount) {
   EXPECT_EQ(unknown_variant_message("\xff", one), "unknown variant `\xEF\xBF\xBD`, expected `a`");
 }
 
+TEST(JsonRead, FloatBeyondTheF32RangeBecomesInfinity) {
+  auto r = read_text("[1e39,-1e300,3.5]", [](const Node& n) { return as_array(n, as_f32); });
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ((*r)[0], std::numeric_limits<float>::infinity());
+  EXPECT_EQ((*r)[1], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ((*r)[2], 3.5f);
+}
+
 TEST(JsonRead, TupleLength) {
   auto r = read_text("[1,2,3]",
                      [](const Node& n) { return as_tuple(n, 2, "a tuple of size 2").size(); });
