@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "json/json.h"
+#include "output.h"
 #include "platform/data_dir.h"
 #include "storage/db/session_database.h"
 
@@ -22,16 +23,7 @@ namespace json = varnell_core::json;
 
 constexpr std::string_view kUsage = "usage: varnell-devtools db open [--data-dir DIR]\n";
 
-int usage_error(std::string_view text) {
-  std::fprintf(stderr, "%.*s%.*s", static_cast<int>(text.size()), text.data(),
-               static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
-
-int print_error(std::string_view text) {
-  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
-  return 1;
-}
+int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
 int open_command(const std::filesystem::path& data_dir) {
   auto opened = db::open_database_in_reporting(data_dir);

@@ -11,6 +11,7 @@
 #include "bridge/bridge.h"
 #include "commands.h"
 #include "json/json.h"
+#include "output.h"
 #include "platform/data_dir.h"
 
 namespace varnell_devtools {
@@ -19,16 +20,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: varnell-devtools request METHOD [PARAMS-JSON] [--data-dir DIR]\n";
 
-int usage_error(std::string_view text) {
-  std::fprintf(stderr, "%.*s%.*s", static_cast<int>(text.size()), text.data(),
-               static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
-
-int print_error(std::string_view text) {
-  std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
-  return 1;
-}
+int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
 }  // namespace
 
