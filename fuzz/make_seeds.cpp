@@ -1,5 +1,6 @@
-// fuzz_make_seeds CORPUS_DIR: writes the seed inputs the encoders make (GT7 datagrams,
-// contexts, lap analyses, surface texts, trace and samples blobs) into CORPUS_DIR/<target>/.
+// fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
+// datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
+// documents, a racetrack CSV) into CORPUS_DIR/<target>/.
 // Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
@@ -20,8 +21,12 @@
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/packet_layout.h"
 #include "storage/samples/samples_blob.h"
+#include "support/circuit_csv.h"
 #include "support/gt7_sample_packet.h"
 #include "track/geometry/surface_grid.h"
+#include "track/pack/pack_document.h"
+#include "track/world/world_circuits.h"
+#include "track/world/world_document.h"
 
 namespace fs = std::filesystem;
 namespace vc = varnell_core;
@@ -165,19 +170,54 @@ void samples_blobs() {
       with_control(1 | (6 << 1), vc::storage::samples::encode_lap_samples_payload(samples)));
 }
 
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::span<const std::uint8_t> text_bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The track pack fixture of the tests as JSON, as stored and as JSON to be wrapped.
+void track_packs(const fs::path& source) {
+  namespace pack = vc::track::pack;
+  const std::string json = read_text(source / "tests/fixtures/track/pack/surveyed_pack.json");
+  put_text("pack_document", "surveyed_pack.json", json);
+  const auto document = pack::decode_track_pack(json);
+  put("pack_gzip", "stored", with_control(0, pack::encode_track_pack_gz(*document)));
+  put("pack_gzip", "json", with_control(1 | (9 << 1), text_bytes(json)));
+}
+
+// A circle of 60 rows as the racetrack database writes it, and its world document.
+void world_circuits() {
+  namespace world = vc::track::world;
+  const std::string csv = varnell_test::circle_csv(60, 150);
+  put("racetrack_csv", "circle.csv", with_control(0, text_bytes(csv)));
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {std::string(world::circuit_keys()[0].key), csv}};
+  const auto document = world::build_world_pack(files, "2026-12-15");
+  const std::string json = world::encode_world_pack_json(*document);
+  put_text("world_document", "circle.json", json);
+  put("world_gzip", "stored", with_control(0, *world::encode_world_pack_gz(*document)));
+  put("world_gzip", "json", with_control(1 | (9 << 1), text_bytes(json)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_DIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
     return 2;
   }
-  g_root = argv[1];
+  g_root = argv[2];
   gt7_datagrams();
   session_contexts();
   lap_analyses();
   surface_texts();
   trace_blobs();
   samples_blobs();
+  track_packs(argv[1]);
+  world_circuits();
   return 0;
 }

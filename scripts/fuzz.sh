@@ -44,7 +44,9 @@ for name in "${targets[@]}"; do
       -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" corpus >"$work/log" 2>&1) || status=$?
   fi
   grep -E 'ERROR|SUMMARY' "$work/log" | tail -n 6 || true
-  awk '/stat::number_of_executed_units/ {n += $2} END {print "executed", n + 0, "inputs"}' "$work/log"
+  logs=("$work/log")
+  [ "$jobs" -gt 1 ] && logs=("$work"/fuzz-*.log)
+  awk '/stat::number_of_executed_units/ {n += $2} END {print "executed", n + 0, "inputs"}' "${logs[@]}"
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$work/log"
     echo "fuzz target $name failed (crash input kept in $work)"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # make_fuzz_seeds.sh: rewrites the encoder-made seeds under fuzz/corpus/ (GT7 datagrams,
-# session contexts, lap analyses, surface texts, trace and samples blobs) and copies the test
-# fixtures that serve as seeds. Commit the result. FUZZ_BUILD as for scripts/fuzz.sh.
+# session contexts, lap analyses, surface texts, trace and samples blobs, pack and world
+# documents, a racetrack CSV) and copies the test fixtures that serve as seeds. Commit the
+# result. FUZZ_BUILD as for scripts/fuzz.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${FUZZ_BUILD:-$root/build/fuzz}")
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON >/dev/null
 cmake --build "$build" --target fuzz_make_seeds
-ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_make_seeds" "$root/fuzz/corpus"
+ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_make_seeds" "$root" "$root/fuzz/corpus"
 mkdir -p "$root/fuzz/corpus/track_file"
 cp "$root"/tests/fixtures/track/geometry/*.json "$root/fuzz/corpus/track_file/"
