@@ -8,6 +8,7 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "track/geometry/track_line.h"
+#include "track/library/folder_lock.h"
 #include "track/pack/pack_match.h"
 #include "util/atomic_file.h"
 
@@ -90,6 +91,7 @@ Status<> TrackLibrary::save_track(const TrackRecord& track) const {
   if (!path) return ok_status();
   const auto text = geometry::track_to_json(track);
   if (!text) return fail(json::json_error_text(text.error()));
+  const auto folder_lock = lock_track_folder(*folder_);
   return util::write_file_replacing(*path, *text, "json.tmp");
 }
 
@@ -192,6 +194,41 @@ void TrackLibrary::relink_library_to_packs(std::shared_ptr<const pack::LoadedPac
     if (tracks_[i].catalogId) continue;
     if (auto linked = link_track_to_pack(tracks_[i])) upsert_track(std::move(*linked));
   }
+}
+
+void TrackLibrary::relink_request_library(std::shared_ptr<const pack::LoadedPack> pack) {
+  pack_ = std::move(pack);
+  for (auto& track : tracks_) {
+    if (track.catalogId) continue;
+    auto linked = link_track_to_pack(track);
+    if (!linked) continue;
+    auto current = save_link_only(*linked);
+    track = current ? std::move(*current) : std::move(*linked);
+  }
+}
+
+std::optional<TrackRecord> TrackLibrary::save_link_only(const TrackRecord& linked) {
+  const auto path = track_file_path(linked.id);
+  if (!path) return std::nullopt;
+  const auto folder_lock = lock_track_folder(*folder_);
+  auto current = read_valid_track(*path);
+  if (!current || current->catalogId) return current;  // gone, or linked meanwhile
+  current->catalogId = linked.catalogId;
+  if (current->name.empty() || current->name == geometry::kUnknownTrackName) {
+    for (const auto& entry : pack_->tracks) {
+      if (entry.id != *linked.catalogId) continue;
+      current->name = entry.name;
+      current->layout = entry.layout;
+      break;
+    }
+  }
+  const auto text = geometry::track_to_json(*current);
+  if (!text) {
+    save_errors_.push_back(json::json_error_text(text.error()));
+  } else if (auto written = util::write_file_replacing(*path, *text, "json.tmp"); !written) {
+    save_errors_.push_back(std::move(written).error());
+  }
+  return current;
 }
 
 std::vector<std::string> TrackLibrary::take_save_errors() {

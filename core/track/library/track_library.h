@@ -50,8 +50,9 @@ class TrackLibrary final : public learning::TrackStore {
   // The folder joined with track_file_name(id); none without a folder.
   std::optional<std::filesystem::path> track_file_path(std::string_view id) const;
 
-  // Writes the track's file through "json.tmp" and a rename (nothing to do without a folder).
-  // The error is the JSON writer's or the operating system's text.
+  // Writes the track's file through "json.tmp" and a rename (nothing to do without a folder),
+  // holding the folder's lock (folder_lock.h). The error is the JSON writer's or the
+  // operating system's text.
   Status<> save_track(const TrackRecord& track) const;
 
   // save_track, whatever its outcome, then the record replaces the first entry with its id
@@ -89,6 +90,13 @@ class TrackLibrary final : public learning::TrackStore {
   // storing each linked one. Tracks already linked keep their link.
   void relink_library_to_packs(std::shared_ptr<const pack::LoadedPack> pack);
 
+  // The same for a library a request loaded for itself, whose copies may be older than the
+  // files the engine keeps writing: under the folder's lock each linked track's file is read
+  // again and only the link is written into its current content (catalogId, and the layout's
+  // name and layout while it is unnamed or "Unknown Track"). A file gone or unreadable by
+  // then is left alone. The list takes the file's linked content (or the linked copy).
+  void relink_request_library(std::shared_ptr<const pack::LoadedPack> pack);
+
   // The texts of saves that failed in upsert_track, rename, sectors, duplicate, import or
   // relink since the last call, oldest first; the list is emptied.
   std::vector<std::string> take_save_errors();
@@ -98,6 +106,8 @@ class TrackLibrary final : public learning::TrackStore {
  private:
   TrackRecord* find_mutable(std::string_view id);
   void save_noting(const TrackRecord& track);
+  // relink_request_library's write of one link; the file's content after it, or none.
+  std::optional<TrackRecord> save_link_only(const TrackRecord& linked);
 
   std::vector<TrackRecord> tracks_;
   std::optional<std::filesystem::path> folder_;
