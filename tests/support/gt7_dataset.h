@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
 #include "track/geometry/track_line.h"
+#include "track/pack/build/pack_builder.h"
 
 // A synthetic GT7 track dataset in the public dataset's own shape (index, signatures,
 // bundle files), made from parametric loops, for the pack builder, the needs check and the
@@ -44,6 +46,15 @@ struct Circuit {
   bool reverse_in_signature = true;
   std::size_t path_points = 400;  // points of the signature outline
 };
+
+// A circuit with the defaults above, named and placed.
+inline Circuit circuit(std::string id, std::string name, double cx = 0) {
+  Circuit c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.cx = cx;
+  return c;
+}
 
 inline double loop_radius(const Circuit& c, double a) {
   return c.radius * (1 + c.wobble * std::sin(3 * a));
@@ -163,6 +174,13 @@ inline Dataset make_dataset(const std::vector<Circuit>& circuits) {
     if (c.bundle) d.bundles[bundle_path(c)] = bundle_file(c);
   }
   return d;
+}
+
+// The bundle files as the refresh hands them to the builder: views into `bundles`.
+inline varnell_core::track::pack::build::BundleMap bundle_views(const Value& bundles) {
+  varnell_core::track::pack::build::BundleMap out;
+  for (auto it = bundles.begin(); it != bundles.end(); ++it) out.emplace(it.key(), &*it);
+  return out;
 }
 
 }  // namespace varnell_test::dataset

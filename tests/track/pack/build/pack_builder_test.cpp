@@ -17,16 +17,9 @@ namespace {
 
 namespace ds = varnell_test::dataset;
 
-// Bundles of a dataset as the refresh hands them over: views into `bundles`.
-BundleMap bundle_map(const json::Value& bundles) {
-  BundleMap out;
-  for (auto it = bundles.begin(); it != bundles.end(); ++it) out.emplace(it.key(), &*it);
-  return out;
-}
-
 TrackPack build(const ds::Dataset& d, const PointsById& installed = {},
                 std::string_view built = "2026-11-02") {
-  const auto bundles = bundle_map(d.bundles);
+  const auto bundles = ds::bundle_views(d.bundles);
   return build_track_pack({d.index, d.signatures, bundles, installed}, built);
 }
 
