@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "codec/gzip.h"
 
 namespace varnell_fuzz {
 
@@ -20,6 +23,14 @@ std::optional<std::vector<std::uint8_t>> stored_or_wrapped(const std::uint8_t* d
   const std::span<const std::uint8_t> rest(data + 1, size - 1);
   if (!(data[0] & 1)) return std::vector<std::uint8_t>(rest.begin(), rest.end());
   return wrap(rest, (data[0] >> 1) % 10);
+}
+
+// `bytes` as one gzip member at `level`, for stored_or_wrapped.
+inline std::optional<std::vector<std::uint8_t>> gzip_wrapped(std::span<const std::uint8_t> bytes,
+                                                             int level) {
+  auto wrapped = varnell_core::codec::gzip_compress(bytes, level);
+  if (!wrapped) return std::nullopt;
+  return std::move(wrapped).value();
 }
 
 }  // namespace varnell_fuzz

@@ -9,20 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/gzip.h"
 #include "fuzz_data_dir.h"
 #include "fuzz_input.h"
 #include "track/pack/track_pack_cache.h"
 
 namespace pack = varnell_core::track::pack;
-namespace codec = varnell_core::codec;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto stream = varnell_fuzz::stored_or_wrapped(
-      data, size, [](std::span<const std::uint8_t> json, int level) {
-        auto wrapped = codec::gzip_compress(json, level);
-        return wrapped ? std::optional(std::move(wrapped).value()) : std::nullopt;
-      });
+  const auto stream = varnell_fuzz::stored_or_wrapped(data, size, varnell_fuzz::gzip_wrapped);
   if (!stream) return 0;
   const auto decoded = pack::decode_track_pack_gz(*stream);
   const std::size_t small_cap = std::size_t{64} << (data[0] >> 5);

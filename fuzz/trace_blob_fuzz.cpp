@@ -9,18 +9,12 @@
 
 #include "analysis/trace_blob.h"
 #include "analysis/trace_json.h"
-#include "codec/gzip.h"
 #include "fuzz_input.h"
 
 namespace analysis = varnell_core::analysis;
-namespace codec = varnell_core::codec;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto blob = varnell_fuzz::stored_or_wrapped(
-      data, size, [](std::span<const std::uint8_t> payload, int level) {
-        auto wrapped = codec::gzip_compress(payload, level);
-        return wrapped ? std::optional(std::move(wrapped).value()) : std::nullopt;
-      });
+  const auto blob = varnell_fuzz::stored_or_wrapped(data, size, varnell_fuzz::gzip_wrapped);
   if (!blob) return 0;
   const auto trace = analysis::decode_lap_trace(*blob);
   if (!trace) return 0;
