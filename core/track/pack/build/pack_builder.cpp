@@ -17,6 +17,9 @@ constexpr std::string_view kIdPrefix = "gt7:";
 constexpr std::string_view kReverseSuffix = " (Reverse)";
 constexpr std::size_t kMinPoints = 10;
 constexpr double kMinCoverage = 0.5;  // edges are kept only above this share of the line
+// Far beyond any real layout (the longest is about 25 km). A longer line in the dataset is a
+// fault, and resampling it at 1 m could claim unbounded memory.
+constexpr double kMaxLineLengthM = 100'000;
 
 bool is_true(const json::Value& object, std::string_view key) {
   const json::Value* v = member(object, key);
@@ -93,6 +96,18 @@ void add_survey(PackTrack& track, const CenterLine& line, const json::Value& bun
   add_labels(track, bundle);
 }
 
+// The length of the line through its finite points (the resampling skips the others).
+double finite_length(const std::vector<Point>& points) {
+  double total = 0;
+  const Point* last = nullptr;
+  for (const Point& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
+    if (last != nullptr) total += std::hypot(p.x - last->x, p.z - last->z);
+    last = &p;
+  }
+  return total;
+}
+
 // The forward layout's track, or none when it has no usable geometry.
 std::optional<PackTrack> forward_track(const json::Value& config, const std::string& id,
                                        const PackBuildInput& input, const PointsById& paths) {
@@ -108,6 +123,7 @@ std::optional<PackTrack> forward_track(const json::Value& config, const std::str
   } else {
     return std::nullopt;
   }
+  if (!(finite_length(base) <= kMaxLineLengthM)) return std::nullopt;
   const CenterLine line = finish_center_line(std::move(base));
   if (line.points.size() < kMinPoints) return std::nullopt;
 

@@ -39,7 +39,7 @@ PointsById read_signature_paths(const json::Value& signatures);
 // references to their forward layout, forward layouts with a finished centre line and,
 // where a bundle file was handed over and covers more than half the line, fitted edges,
 // the survey stamp, and labels from its corners and sections. Sorted by name (bytes,
-// stable). Never fails.
+// stable). A forward layout whose line is longer than 100 km is left out. Never fails.
 TrackPack build_track_pack(const PackBuildInput& input, std::string_view built);
 
 }  // namespace varnell_core::track::pack::build

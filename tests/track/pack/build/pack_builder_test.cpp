@@ -227,6 +227,14 @@ TEST(BuildTrackPack, LeavesOutForwardLayoutsWithTooFewPoints) {
   EXPECT_EQ(build(d).tracks.size(), 1u);
 }
 
+TEST(BuildTrackPack, LeavesOutALineTooLongForAnyLayout) {
+  // One outlier point a million km out would make the 1 m resampling claim gigabytes.
+  auto d = with_configurations(
+      json::parse(R"([{"official_id":"f00001","official_name":"Far"}])").value());
+  d.signatures["signatures"][0]["path"].push_back(json::Value::array({1e9, 0.0}));
+  EXPECT_TRUE(build(d).tracks.empty());
+}
+
 TEST(BuildTrackPack, AnInstalledOpenLineIsClosedFromTheSignaturePath) {
   ds::Circuit c;
   c.id = "f00001";

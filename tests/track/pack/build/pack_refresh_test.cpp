@@ -224,6 +224,21 @@ TEST(SaveTrackPack, NeverWritesALayoutHoldingANonFiniteValue) {
   EXPECT_NE(warnings[2].find("gt7:000004"), std::string::npos);
 }
 
+TEST(RefreshTrackPack, ALabelBeyondTheF32RangeLeavesItsLayoutOutOfTheStoredFile) {
+  TempDir dir;
+  clear_track_pack_cache();
+  auto d = ds::make_dataset(
+      {ds::circuit("a00001", "Far label", 0), ds::circuit("a00002", "Fine", 3000)});
+  d.bundles[ds::bundle_path(ds::circuit("a00001", ""))]["corners"][0]["apex"]["x"] = 1e39;
+  log::Capture capture;
+  const auto out = refresh_track_pack(dir.path(), d.index, d.signatures,
+                                      ds::bundle_views(d.bundles), "2027-01-02");
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(out->improved, 1u);
+  EXPECT_EQ(ids_of(stored(dir)), std::vector<std::string>{"gt7:a00002"});
+  EXPECT_EQ(capture.messages("varnell_core::track::pack", log::Level::Warn).size(), 1u);
+}
+
 TEST(SaveTrackPack, AFailedWriteReportsTheSystemErrorAndKeepsTheCache) {
   struct Case {
     const char* blocker;  // made a folder or a file where the save needs the other
