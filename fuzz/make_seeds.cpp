@@ -1,6 +1,6 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
-// documents, a racetrack CSV) into CORPUS_DIR/<target>/.
+// documents, a racetrack CSV, track requests) into CORPUS_DIR/<target>/.
 // Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "support/circuit_csv.h"
 #include "support/gt7_sample_packet.h"
 #include "track/geometry/surface_grid.h"
+#include "track/geometry/track_record.h"
 #include "track/pack/pack_document.h"
 #include "track/world/world_circuits.h"
 #include "track/world/world_document.h"
@@ -203,6 +204,33 @@ void world_circuits() {
   put("world_gzip", "json", with_control(1 | (9 << 1), text_bytes(json)));
 }
 
+// Read-only track requests (the method's index in the target's list, what the data
+// directory holds, params, NUL, file): a map of the learned fixture's own line, the fixture
+// by id, the catalogue and the pack summary with the pack fixture stored, the world circuits
+// and the pack's needs of an empty directory.
+void track_requests(const fs::path& source) {
+  namespace geometry = vc::track::geometry;
+  const std::string track = read_text(source / "tests/fixtures/track/geometry/minimal_track.json");
+  const std::string pack = read_text(source / "tests/fixtures/track/pack/surveyed_pack.json");
+  const auto record = geometry::track_from_json(track);
+  vc::json::Value path = vc::json::Value::array();
+  for (const auto& p : record->points) path.push_back({p.x, p.z});
+  const auto request = [](std::uint8_t method, std::uint8_t holds, const vc::json::Value& params,
+                          std::string_view file) {
+    std::string bytes{static_cast<char>(method), static_cast<char>(holds)};
+    bytes += vc::json::dump(params);
+    if (!file.empty()) bytes += '\0' + std::string(file);
+    return bytes;
+  };
+  put_text("track_requests", "map_learned",
+           request(0, 1, {{"path", path}, {"game", "gt7"}}, track));
+  put_text("track_requests", "json_learned", request(1, 1, {{"id", record->id}}, track));
+  put_text("track_requests", "catalog_pack", request(2, 2, vc::json::Value::object(), pack));
+  put_text("track_requests", "pack_needs", request(3, 0, {{"game", "gt7"}}, ""));
+  put_text("track_requests", "pack_info", request(4, 2, {{"game", "gt7"}}, pack));
+  put_text("track_requests", "world_info", request(5, 0, vc::json::Value::object(), ""));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,5 +247,6 @@ int main(int argc, char** argv) {
   samples_blobs();
   track_packs(argv[1]);
   world_circuits();
+  track_requests(argv[1]);
   return 0;
 }
