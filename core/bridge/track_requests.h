@@ -1,8 +1,8 @@
 #pragma once
 
-// Track requests: learned track files and the game's track pack. Each request reads its own
-// copy of the learned tracks from disk (never the engine's library) and takes packs from the
-// process-wide cache.
+// Track requests: learned track files, the game's track pack, the catalogue and the track map.
+// Each request reads its own copy of the learned tracks from disk (never the engine's
+// library) and takes packs and world circuits from the process-wide caches.
 
 #include "bridge/method_index.h"
 
@@ -15,8 +15,19 @@ Result<json::Value> track_json_request(const Request& request);
 // game has no pack.
 Result<json::Value> track_pack_info_request(const Request& request);
 
+// The request's game: {"layouts": the pack's layouts ({"id", "layout", "lengthM", "name",
+// "reverse", "surveyed"}, empty without a pack), "circuits": the world circuits ({"id",
+// "name"}, empty without any)}.
+Result<json::Value> track_catalog_request(const Request& request);
+// `path` (its first 5,000 elements, each [x, z]) and `game` (present: that game alone, an
+// unknown value counting as gt7; absent: the ten games in order): the track map of the first
+// game that has one, or null. Never an error.
+Result<json::Value> track_map_request(const Request& request);
+
 inline constexpr Method kTrackMethods[] = {
+    {"track_catalog", track_catalog_request},
     {"track_json", track_json_request},
+    {"track_map", track_map_request},
     {"track_pack_info", track_pack_info_request},
 };
 

@@ -72,17 +72,22 @@ std::vector<MapPoint> round_points(std::span<const Point> points) {
 
 Nearest nearest_grid_point(const pack::PointGrid& grid, std::span<const Point> points, Point p,
                            std::int64_t radius) {
+  // Squared distances: the same order, without a square root per candidate.
   Nearest best;
   bool found = false;
+  double best_squared = 0;
   point_grid_cells(grid, pack::point_grid_cell(p), radius, [&](std::span<const std::size_t> cell) {
     for (const std::size_t i : cell) {
-      const double d = std::hypot(points[i].x - p.x, points[i].z - p.z);
-      if (!found || d < best.distance) {
-        best = {i, d};
+      const double dx = points[i].x - p.x, dz = points[i].z - p.z;
+      const double squared = dx * dx + dz * dz;
+      if (!found || squared < best_squared) {
+        best.index = i;
+        best_squared = squared;
         found = true;
       }
     }
   });
+  if (found) best.distance = std::sqrt(best_squared);
   return best;
 }
 
@@ -96,9 +101,10 @@ std::vector<geometry::SurfacePoint> marks_near_line(std::span<const geometry::Su
     bool near = false;
     point_grid_cells(grid, pack::point_grid_cell(at), radius,
                      [&](std::span<const std::size_t> cell) {
-                       for (const std::size_t i : cell)
-                         if (!near && std::hypot(line[i].x - at.x, line[i].z - at.z) < kMarkRadiusM)
-                           near = true;
+                       for (const std::size_t i : cell) {
+                         const double dx = line[i].x - at.x, dz = line[i].z - at.z;
+                         if (dx * dx + dz * dz < kMarkRadiusM * kMarkRadiusM) near = true;
+                       }
                      });
     if (near) kept.push_back(mark);
   }

@@ -35,15 +35,22 @@ struct CentreLine {
   bool closed = false;
 };
 
-// The learned track the path matches most closely; the earlier on a tie.
+// The learned track the path matches most closely; the earlier on a tie. Distances are
+// measured again only when a second track matches (each costs a few hundred thousand
+// segment checks on a 5,000-point path).
 const TrackRecord* matching_learned_track(const library::TrackLibrary& library,
                                           const geometry::TrackLine& path) {
   const TrackRecord* best = nullptr;
-  double best_distance = 0;
+  std::optional<double> best_distance;
   for (const TrackRecord& track : library.tracks()) {
     if (!learning::lap_matches_track(track, path)) continue;
+    if (best == nullptr) {
+      best = &track;
+      continue;
+    }
+    if (!best_distance) best_distance = learning::track_line_distance(path, *best);
     const double d = learning::track_line_distance(path, track);
-    if (best == nullptr || std::strong_order(d, best_distance) < 0) {
+    if (std::strong_order(d, *best_distance) < 0) {
       best = &track;
       best_distance = d;
     }
