@@ -55,11 +55,16 @@ double as_f64(const Node& node) {
 float as_f32(const Node& node) {
   if (!node.is_number()) fail_type(node, "f32");
   // Narrowing a double beyond the float range is undefined in C++; it becomes infinity,
-  // which the record's own checks then refuse.
+  // which the record's own checks then refuse. Up to half a float step past the largest
+  // float a double still rounds to it: "3.4028235e38", the largest float's shortest text,
+  // reads back as that float.
   const double d = as_f64(node);
   constexpr double kMax = std::numeric_limits<float>::max();
-  if (d > kMax) return std::numeric_limits<float>::infinity();
-  if (d < -kMax) return -std::numeric_limits<float>::infinity();
+  constexpr double kRoundsToInfinity = kMax + 0x1p103;  // max + half its step, a tie to even
+  if (d >= kRoundsToInfinity) return std::numeric_limits<float>::infinity();
+  if (d <= -kRoundsToInfinity) return -std::numeric_limits<float>::infinity();
+  if (d > kMax) return std::numeric_limits<float>::max();
+  if (d < -kMax) return -std::numeric_limits<float>::max();
   return static_cast<float>(d);
 }
 

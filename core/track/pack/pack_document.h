@@ -78,7 +78,8 @@ float round_to_decimetre(double metres);
 // Reads one document from JSON text; only white space may follow it. Errors: "invalid
 // track pack: " and the reader's text (parse faults, missing or mistyped keys, a key given
 // twice, trailing text, "document is too large" above kMaxTrackPackBytes), or "unsupported
-// track pack" for another format or version. Nothing else is checked.
+// track pack" for another format or version. Nothing else is checked, except that every
+// coordinate and offset is finite as a 32-bit float (one beyond that range is a reader's error).
 Result<TrackPack> decode_track_pack(std::string_view json_text);
 
 // Inflates a gzip stream (at most kMaxTrackPackBytes in and out) and decodes it. A gzip

@@ -53,8 +53,9 @@ bool supported_world_pack(const WorldPack& pack);
 
 // Reads one document from JSON text (an object or an array of its values in key order;
 // tracks likewise). Every key is required, a key given twice is an error, other keys are
-// ignored. Errors: "invalid world tracks: " and the reader's text, or "document is too
-// large" above kMaxWorldDocumentBytes.
+// ignored; a coordinate or width beyond the 32-bit float range is a reader's error. Errors:
+// "invalid world tracks: " and the reader's text, or "document is too large" above
+// kMaxWorldDocumentBytes.
 Result<WorldPack> decode_world_pack(std::string_view json_text);
 
 // Inflates a gzip stream and decodes it; refused when the stream or the JSON inside is
