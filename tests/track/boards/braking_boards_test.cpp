@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ struct StraightCase {
   bool boards;
 };
 
+void PrintTo(const StraightCase& c, std::ostream* os) {
+  *os << c.straight << " m straight, " << c.degrees << " deg at " << c.radius << " m";
+}
+
 class BrakingBoardThresholds : public testing::TestWithParam<StraightCase> {};
 
 // An open line: a 300 m straight, a hairpin (corner 1), the straight under test, the corner
@@ -238,6 +243,8 @@ struct SideCase {
   bool expect_left;
   float expect_z;  // of corner 1's boards: -9 outside, +9 inside
 };
+
+void PrintTo(const SideCase& c, std::ostream* os) { *os << "entry '" << c.left << "', s " << c.s; }
 
 class BrakingBoardSides : public testing::TestWithParam<SideCase> {};
 
