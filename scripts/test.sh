@@ -8,7 +8,7 @@ jobs=$(nproc)
 "$root/scripts/setup.sh"
 
 echo "== build and test"
-"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON -DCMAKE_BUILD_TYPE=Release
+"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
 echo "== build and test with sanitizers"
