@@ -8,11 +8,15 @@ jobs=$(nproc)
 "$root/scripts/setup.sh"
 
 echo "== build and test"
-"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON
+# The plain build carries no debug information and the sanitizer build only line tables:
+# the same diagnostics, a quicker build on small CI machines.
+"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
 echo "== build and test with sanitizers"
-"$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF
+"$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 
