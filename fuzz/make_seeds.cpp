@@ -206,8 +206,8 @@ void world_circuits() {
 
 // Read-only track requests (the method's index in the target's list, what the data
 // directory holds, params, NUL, file): a map of the learned fixture's own line, the fixture
-// by id, the catalogue and the pack summary with the pack fixture stored, the world circuits
-// and the pack's needs of an empty directory.
+// by id, the catalogue, the pack summary and the needs of a dataset index with the pack
+// fixture stored, and the world circuits.
 void track_requests(const fs::path& source) {
   namespace geometry = vc::track::geometry;
   const std::string track = read_text(source / "tests/fixtures/track/geometry/minimal_track.json");
@@ -226,7 +226,15 @@ void track_requests(const fs::path& source) {
            request(0, 1, {{"path", path}, {"game", "gt7"}}, track));
   put_text("track_requests", "json_learned", request(1, 1, {{"id", record->id}}, track));
   put_text("track_requests", "catalog_pack", request(2, 2, vc::json::Value::object(), pack));
-  put_text("track_requests", "pack_needs", request(3, 0, {{"game", "gt7"}}, ""));
+  const vc::json::Value configurations = vc::json::Value::array(
+      {{{"official_id", "e6817f"},
+        {"official_name", "Autodromo Nazionale Monza"},
+        {"bundle", {{"file", "tracks/monza.json"}, {"updated_at", "2026-10-01T00:00:00+00:00"}}}},
+       {{"official_id", "a00001"},
+        {"official_name", "Autopolis"},
+        {"bundle", {{"file", "tracks/autopolis.json"}, {"updated_at", ""}}}}});
+  put_text("track_requests", "pack_needs",
+           request(3, 2, {{"index", {{"configurations", configurations}}}}, pack));
   put_text("track_requests", "pack_info", request(4, 2, {{"game", "gt7"}}, pack));
   put_text("track_requests", "world_info", request(5, 0, vc::json::Value::object(), ""));
 }

@@ -2,8 +2,7 @@
 // directory. Byte 0 picks the method; byte 1 what the directory holds besides nothing
 // (% 3: nothing, the file part as a learned track file of the request's game, the file part
 // gzip-wrapped as that game's stored track pack); then the params as JSON text (a text that
-// does not parse is passed as a JSON string), a NUL byte and the file part. Names the index
-// does not know yet answer NotHandled and cost nothing.
+// does not parse is passed as a JSON string), a NUL byte and the file part.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -72,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case bridge::BridgeOutcome::Kind::Error:
       if (outcome.error.empty()) __builtin_trap();
       break;
-    case bridge::BridgeOutcome::Kind::NotHandled:
-      if (method != "track_pack_needs") __builtin_trap();
-      break;
+    case bridge::BridgeOutcome::Kind::NotHandled: __builtin_trap();
   }
   track::pack::clear_track_pack_cache();
   track::world::clear_world_cache();
