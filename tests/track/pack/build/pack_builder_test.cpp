@@ -309,7 +309,8 @@ TEST(BuildTrackPack, EdgesNeedMoreThanHalfTheLineButLabelsDoNot) {
 
   // One more point with both edges.
   const auto just_over = coverage_case(0.5 + 1.5 / static_cast<double>(half.points));
-  const auto& u = build(just_over.dataset).tracks.at(0);
+  const auto built = build(just_over.dataset);
+  const auto& u = built.tracks.at(0);
   EXPECT_EQ(u.left.size(), u.center.size());
   EXPECT_EQ(u.right.size(), u.center.size());
   EXPECT_FALSE(u.updated.empty());
