@@ -20,11 +20,8 @@ namespace varnell_core::bridge {
 namespace {
 
 constexpr std::span<const Method> kFamilies[] = {
-    kAppInfoMethods,
-    kLocalAddressMethods,
-    kTrackMethods,
-    kTrackPackRefreshMethods,
-    kTrackWorldMethods,
+    kAppInfoMethods,          kLocalAddressMethods, kTrackMethods,
+    kTrackPackRefreshMethods, kTrackWorldMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
