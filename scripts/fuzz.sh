@@ -22,6 +22,9 @@ cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 jobs=${FUZZ_JOBS:-1}
+# Targets that write each input into a fresh data directory make it under TMPDIR; on tmpfs
+# they run about twice as fast as on disk.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 for name in "${targets[@]}"; do
   work=$(mktemp -d)
   mkdir -p "$work/corpus"
