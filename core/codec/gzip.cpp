@@ -135,4 +135,14 @@ Result<Inflated> gzip_inflate(std::span<const std::uint8_t> stream, std::size_t 
   return result;
 }
 
+Result<std::vector<std::uint8_t>> gzip_inflate_document(std::span<const std::uint8_t> stream,
+                                                        std::size_t cap,
+                                                        std::string_view too_large) {
+  if (stream.size() > cap) return fail(std::string(too_large));
+  auto inflated = gzip_inflate(stream, cap);
+  if (!inflated) return fail(std::move(inflated).error());
+  if (inflated->capped) return fail(std::string(too_large));
+  return std::move(inflated->bytes);
+}
+
 }  // namespace varnell_core::codec

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.h"
@@ -28,5 +29,11 @@ struct Inflated {
 // memory up front. A malformed or truncated stream, or a checksum mismatch within the part
 // read, fails. Bytes after the end of the first member are ignored.
 Result<Inflated> gzip_inflate(std::span<const std::uint8_t> stream, std::size_t cap);
+
+// A whole document kept to `cap` bytes both as stored and inflated: a longer one fails with
+// `too_large` before or while inflating; a malformed stream with the inflater's error.
+Result<std::vector<std::uint8_t>> gzip_inflate_document(std::span<const std::uint8_t> stream,
+                                                        std::size_t cap,
+                                                        std::string_view too_large);
 
 }  // namespace varnell_core::codec

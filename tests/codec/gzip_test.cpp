@@ -89,6 +89,31 @@ TEST(Gzip, CorruptionPastTheCapIsNeverRead) {
   EXPECT_TRUE(cut->capped);
 }
 
+// A document must fit its cap both stored and inflated; either overflow is the caller's text.
+TEST(Gzip, DocumentFitsItsCapStoredAndInflated) {
+  const auto data = pattern(50'000);
+  const auto blob = compress(data);
+  struct Case {
+    std::size_t cap;
+    bool fits;
+  };
+  for (const Case c : {Case{blob.size() - 1, false}, Case{49'999, false}, Case{50'000, true}}) {
+    auto back = codec::gzip_inflate_document(blob, c.cap, "too large");
+    if (c.fits) {
+      ASSERT_TRUE(back) << c.cap;
+      EXPECT_EQ(*back, data);
+    } else {
+      ASSERT_FALSE(back) << c.cap;
+      EXPECT_EQ(back.error(), "too large");
+    }
+  }
+  auto damaged = blob;
+  damaged[damaged.size() - 8] ^= 1;
+  auto bad = codec::gzip_inflate_document(damaged, 1 << 20, "too large");
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("gzip: ")) << bad.error();
+}
+
 TEST(Gzip, RefusesMalformedStreams) {
   const auto good = compress(pattern(5000));
   std::vector<std::vector<std::uint8_t>> bad;

@@ -153,13 +153,9 @@ Result<TrackPack> decode_track_pack_gz(std::span<const std::uint8_t> stream) {
 
 Result<TrackPack> detail::decode_track_pack_gz(std::span<const std::uint8_t> stream,
                                                std::size_t cap) {
-  if (stream.size() > cap) return fail(invalid(kTooLarge));
-  auto inflated = codec::gzip_inflate(stream, cap);
-  if (!inflated) return fail(std::move(inflated).error());
-  if (inflated->capped) return fail(invalid(kTooLarge));
-  const auto& bytes = inflated->bytes;
-  return decode_track_pack(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto bytes = codec::gzip_inflate_document(stream, cap, invalid(kTooLarge));
+  if (!bytes) return fail(std::move(bytes).error());
+  return decode_track_pack({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
 
 std::string encode_track_pack_json(const TrackPack& pack) {

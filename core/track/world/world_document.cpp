@@ -107,13 +107,9 @@ Result<WorldPack> decode_world_pack(std::string_view json_text) {
 }
 
 Result<WorldPack> decode_world_pack_gz(std::span<const std::uint8_t> stream) {
-  if (stream.size() > kMaxWorldDocumentBytes) return fail(std::string(kTooLarge));
-  auto inflated = codec::gzip_inflate(stream, kMaxWorldDocumentBytes);
-  if (!inflated) return fail(std::move(inflated).error());
-  if (inflated->capped) return fail(std::string(kTooLarge));
-  const auto& bytes = inflated->bytes;
-  return decode_world_pack(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto bytes = codec::gzip_inflate_document(stream, kMaxWorldDocumentBytes, kTooLarge);
+  if (!bytes) return fail(std::move(bytes).error());
+  return decode_world_pack({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
 }
 
 std::string encode_world_pack_json(const WorldPack& pack) {
