@@ -8,6 +8,7 @@
 # extra libFuzzer flags (they come last, so they override the defaults, e.g. -max_len).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/ccache_env.sh"
 runs=${1:-20000}
 shift || true
 build=$(realpath -m "${FUZZ_BUILD:-$root/build/fuzz}")
@@ -19,6 +20,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^varnell_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/CMakeLists.txt")
 fi
 cmake --build "$build" --target $(printf 'fuzz_%s ' "${targets[@]}")
+# FUZZ_BUILD_ONLY=1: build the targets and stop (the test script times the build apart).
+[ -n "${FUZZ_BUILD_ONLY:-}" ] && exit 0
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 jobs=${FUZZ_JOBS:-1}

@@ -1,28 +1,46 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds Varnell and runs every test: the normal build, then the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of every
-# fuzz target, then the format check.
+# fuzz target, then the format check. Prints each stage's wall time and the compile cache's
+# hit rate, so every CI log shows where the time went.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/ccache_env.sh"
 jobs=$(nproc)
-"$root/scripts/setup.sh"
+started=$SECONDS
 
-echo "== build and test"
+# stage NAME COMMAND...: runs the command and prints its wall time when it ends.
+stage() {
+  local name=$1 begin=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - begin)) s"
+}
+
+stage "set-up" "$root/scripts/setup.sh"
+command -v ccache >/dev/null && ccache --zero-stats >/dev/null
+
 # The plain build carries no debug information and the sanitizer build only line tables:
 # the same diagnostics, a quicker build on small CI machines.
-"$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
+stage "plain build" "$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
-echo "== build and test with sanitizers"
-"$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+stage "sanitizer build" "$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON \
+  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+stage "sanitizer tests" ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
-echo "== bounded fuzzing"
-"$root/scripts/fuzz.sh" 20000
+stage "fuzz build" env FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
+stage "fuzz runs" "$root/scripts/fuzz.sh" 20000
 
-echo "== format check"
-cmake --build "$root/build/test" --target format-check
+stage "format check" cmake --build "$root/build/test" --target format-check
+
+if command -v ccache >/dev/null; then
+  echo "== compile cache"
+  ccache --show-stats | grep -Ei 'hits|misses|direct|preprocessed' || true
+fi
+echo "== total: $((SECONDS - started)) s"
 echo "all tests passed"

@@ -1,0 +1,7 @@
+# Sourced by every script that builds. ccache keys hold absolute paths unless it is told
+# where the sources live: with the repository root as its base directory, and the build
+# folder left out of the hash (line tables would tie an object to it), a build in one clone
+# reuses the objects another clone built from the same sources with the same flags.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
