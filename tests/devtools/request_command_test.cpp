@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "support/paths.h"
@@ -45,6 +46,60 @@ TEST(DevtoolsRequest, MissingMethodIsAUsageError) {
   const auto result = run_devtools({"request"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("usage:"), std::string::npos);
+}
+
+// The world refresh with the 25 circuit files of the racetrack database: about 1 MB of
+// parameters, far beyond what one command-line argument may hold.
+std::string world_refresh_params() {
+  nlohmann::json files = nlohmann::json::object();
+  const auto tracks = varnell_test::source_dir() / "data" / "racetrack-database" / "tracks";
+  for (const auto& entry : std::filesystem::directory_iterator(tracks))
+    files[entry.path().stem().string()] = varnell_test::read_file(entry.path());
+  return nlohmann::json{{"files", files}}.dump();
+}
+
+TEST(DevtoolsRequest, ReadsLargeParamsFromStandardInputAndFromAFile) {
+  const std::string params = world_refresh_params();
+  ASSERT_GT(params.size(), 128u * 1024u);
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "params.json", params);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{"request", "track_world_refresh", "-", "--data-dir", (dir / "a").string()},
+       params,
+       "parameters from standard input"},
+      {{"request", "track_world_refresh", "@" + (dir / "params.json").string(), "--data-dir",
+        (dir / "b").string()},
+       "",
+       "parameters from a file"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_devtools(c.args, c.input);
+    EXPECT_EQ(result.exit_code, 0) << c.why << ": " << result.err;
+    EXPECT_EQ(result.out, "{\"circuits\":25}\n") << c.why;
+  }
+}
+
+TEST(DevtoolsRequest, ParamsFromStandardInputAreReadLikeAnArgument) {
+  const auto answer = run_devtools({"request", "registry", "-"}, R"({"game":"f1"})");
+  ASSERT_EQ(answer.exit_code, 0) << answer.err;
+  EXPECT_EQ(nlohmann::json::parse(answer.out).at("channels").size(), 258u);
+  const auto broken = run_devtools({"request", "games", "-"}, "{\"game\": }");
+  EXPECT_EQ(broken.exit_code, 1);
+  EXPECT_NE(broken.err.find(" at line 1 column "), std::string::npos) << broken.err;
+}
+
+TEST(DevtoolsRequest, MissingParamsFileIsAnError) {
+  varnell_test::TempDir dir;
+  const std::string missing = (dir / "nosuch.json").string();
+  const auto result = run_devtools({"request", "games", "@" + missing});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: cannot read " + missing + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
-// varnell-devtools request METHOD [PARAMS-JSON] [--data-dir DIR]
+// varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--data-dir DIR]
+//
+// PARAMS-JSON is the text itself, "-" reads it from standard input and "@FILE" from a file:
+// the command line caps one argument at 128 KiB, far below what a refresh or an import
+// carries. The request entry's own size guards apply to the text however it arrived.
 //
 // Calls the core request entry as the shell would, with a command sink that discards
 // engine commands. The answer's JSON goes to stdout (exit 0); an error is "error: TEXT" on
@@ -10,6 +14,7 @@
 
 #include "bridge/bridge.h"
 #include "commands.h"
+#include "input_text.h"
 #include "json/json.h"
 #include "output.h"
 #include "platform/data_dir.h"
@@ -18,9 +23,20 @@ namespace varnell_devtools {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: varnell-devtools request METHOD [PARAMS-JSON] [--data-dir DIR]\n";
+    "usage: varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--data-dir DIR]\n";
+
+// Above the largest parameter the entry accepts (a 64 MiB session file, escaped in JSON),
+// so the cap only stops a runaway input before it fills memory.
+constexpr std::size_t kMaxParamsBytes = 256u << 20;
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+
+// The parameters' text as given: inline, "-" for standard input, "@FILE" for a file.
+varnell_core::Result<std::string> params_source_text(std::string_view arg) {
+  if (arg == "-") return read_stream_text(stdin, kMaxParamsBytes);
+  if (arg.starts_with('@')) return read_file_text(std::string(arg.substr(1)), kMaxParamsBytes);
+  return std::string(arg);
+}
 
 }  // namespace
 
@@ -44,7 +60,9 @@ int run_request(Args args) {
 
   varnell_core::json::Value params = varnell_core::json::Value::object();
   if (params_text) {
-    auto parsed = varnell_core::json::parse(*params_text);
+    const auto text = params_source_text(*params_text);
+    if (!text) return print_error(text.error());
+    auto parsed = varnell_core::json::parse(*text);
     if (!parsed) return print_error(varnell_core::json::json_error_text(parsed.error()));
     params = std::move(parsed).value();
   }
