@@ -68,9 +68,9 @@ TEST(DevtoolsRead, WritesBackOrRefusesEachRecord) {
        R"({"setup":)" + setup + R"(,"assignedMs":2})" + "\n",
        "session setup"},
       {{"read", "saved-setup"},
-       "\xff",
+       "{\"id\":\"\xff\"}",
        1,
-       "error: invalid unicode code point at line 1 column 1\n",
+       "error: invalid unicode code point at line 1 column 8\n",
        "bytes are never repaired"},
   };
   for (const Case& c : cases) {
