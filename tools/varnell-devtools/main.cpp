@@ -23,6 +23,7 @@ constexpr SubCommand kCommands[] = {
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
+    {"read", "read KIND [--value] < TEXT", varnell_devtools::run_read},
 };
 
 int usage() {
