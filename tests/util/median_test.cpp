@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Sorted: 89,500 90,000 91,000 120,000; index 2 is 91,000, bound 6,370.
         Case{"outlier_dropped", {90'000, 91'000, 120'000, 89'500}, {90'000, 91'000, 89'500}},
-        Case{"empty", {}, {}},
-        Case{"single", {75'000}, {75'000}},
+        Case{"empty", {}, {}}, Case{"single", {75'000}, {75'000}},
         // Median 100 (index 2 of five), bound 7: 93 and 107 on the bound stay, 92.9 goes.
         Case{"bound_inclusive", {93, 100, 107, 92.9, 100}, {93, 100, 107, 100}},
         Case{"negative_median_keeps_nothing", {-5, -4, -3}, {}},
