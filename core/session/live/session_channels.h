@@ -1,13 +1,55 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "games/session_input.h"
 #include "session/live/live_session.h"
 
-// Internal to the live session: the last step of the per-frame update.
+// The last step of the per-frame update, and the ids of the channels it writes.
 namespace varnell_core::session::live {
+
+// The 38 channels the live session writes into every frame, in their table order.
+inline constexpr std::array<std::string_view, 38> kSessionChannelIds = {"timing.currentLapTime",
+                                                                        "timing.lapDistance",
+                                                                        "timing.lapProgress",
+                                                                        "delta.live",
+                                                                        "delta.trend",
+                                                                        "timing.referenceLap",
+                                                                        "timing.predictedLap",
+                                                                        "timing.sector",
+                                                                        "timing.sectorTime",
+                                                                        "timing.lastSectorTime",
+                                                                        "timing.bestSectorTime",
+                                                                        "timing.sectorDelta",
+                                                                        "timing.theoreticalBest",
+                                                                        "timing.sessionBest",
+                                                                        "timing.lastVsBest",
+                                                                        "timing.lapsCompleted",
+                                                                        "timing.lapConsistency",
+                                                                        "timing.rollingAvgLap",
+                                                                        "inputs.fullThrottlePctLap",
+                                                                        "inputs.brakingPctLap",
+                                                                        "inputs.coastingPctLap",
+                                                                        "fuel.usedThisLap",
+                                                                        "fuel.usedLastLap",
+                                                                        "fuel.avgAll",
+                                                                        "fuel.avg3",
+                                                                        "fuel.avg5",
+                                                                        "fuel.avgRolling",
+                                                                        "fuel.lapsRemaining",
+                                                                        "fuel.timeRemaining",
+                                                                        "fuel.requiredToFinish",
+                                                                        "fuel.projectedAtFinish",
+                                                                        "fuel.surplusLaps",
+                                                                        "fuel.deficitLiters",
+                                                                        "fuel.deficitLaps",
+                                                                        "fuel.targetPerLap",
+                                                                        "fuel.trend",
+                                                                        "session.raceLapsRemaining",
+                                                                        "session.state"};
 
 // What the per-frame update worked out about the frame, for the channels.
 struct FrameTerms {
