@@ -22,6 +22,7 @@ constexpr SubCommand kCommands[] = {
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]",
      varnell_devtools::run_demo},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
+    {"gt7-capture", "gt7-capture CAPTURE [--port N]", varnell_devtools::run_gt7_capture},
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
 };
