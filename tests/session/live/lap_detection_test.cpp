@@ -152,7 +152,7 @@ TEST(LapDetection, RewindCutsTheLapBackOrRestartsIt) {
   g.in.official_lap_identity_required = true;
   finish_first_lap(g, 60'000);
   g.drive(2, 0, 20'000, 60'000);
-  ASSERT_TRUE(g.s.pending_lap == std::nullopt);  // timed out after 2 s already
+  ASSERT_TRUE(g.s.pending_lap == std::nullopt);   // timed out after 2 s already
   g.s.pending_lap = session::live::PendingLap{};  // one still waiting
   g.s.pending_lap->closed_at_ms = g.engine_ms;
   g.in.current_lap_ms = 900;
@@ -235,20 +235,20 @@ TEST(LapDetection, PedalThresholds) {
     std::uint8_t throttle, brake;
     bool full, braking, coasting;
   };
-  const Case cases[] = {{250, 0, true, false, false},
-                        {249, 0, false, false, false},
-                        {0, 6, false, true, false},
-                        {0, 5, false, false, true},
-                        {5, 0, false, false, true},
-                        {6, 0, false, false, false}};
+  const Case cases[] = {{250, 0, true, false, false}, {249, 0, false, false, false},
+                        {0, 6, false, true, false},   {0, 5, false, false, true},
+                        {5, 0, false, false, true},   {6, 0, false, false, false}};
   for (const Case& c : cases) {
     Harness h;
     h.in.throttle = c.throttle;
     h.in.brake = c.brake;
     h.frame();
-    EXPECT_EQ(h.s.lap.full_throttle_frames, c.full ? 1u : 0u) << int{c.throttle} << "/" << int{c.brake};
-    EXPECT_EQ(h.s.lap.braking_frames, c.braking ? 1u : 0u) << int{c.throttle} << "/" << int{c.brake};
-    EXPECT_EQ(h.s.lap.coasting_frames, c.coasting ? 1u : 0u) << int{c.throttle} << "/" << int{c.brake};
+    EXPECT_EQ(h.s.lap.full_throttle_frames, c.full ? 1u : 0u)
+        << int{c.throttle} << "/" << int{c.brake};
+    EXPECT_EQ(h.s.lap.braking_frames, c.braking ? 1u : 0u)
+        << int{c.throttle} << "/" << int{c.brake};
+    EXPECT_EQ(h.s.lap.coasting_frames, c.coasting ? 1u : 0u)
+        << int{c.throttle} << "/" << int{c.brake};
   }
 }
 
