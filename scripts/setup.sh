@@ -8,7 +8,7 @@ packages=(
   clang-format clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsodium-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3
-  libicu-dev
+  libicu-dev libpcap-dev
 )
 
 missing=()

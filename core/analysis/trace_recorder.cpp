@@ -46,6 +46,15 @@ void LapTraceRecorder::push_trace_point(double time_ms, double distance,
   }
 }
 
+void LapTraceRecorder::cut_back(double time_ms) {
+  std::size_t keep = 0;
+  while (keep < time_.size() && static_cast<double>(time_[keep]) <= time_ms) ++keep;
+  time_.resize(keep);
+  distance_.resize(std::min(keep, distance_.size()));
+  for (std::vector<float>& channel : channels_) channel.resize(std::min(keep, channel.size()));
+  next_time_ = keep == 0 ? 0 : static_cast<double>(time_.back()) + kSpacingMs;
+}
+
 std::optional<LapTrace> LapTraceRecorder::take_lap_trace() {
   std::vector<float> time = std::move(time_);
   std::vector<float> distance = std::move(distance_);

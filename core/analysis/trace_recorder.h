@@ -30,6 +30,11 @@ class LapTraceRecorder {
   // holds a finite value); nothing when no point was taken. Leaves the recorder empty.
   std::optional<LapTrace> take_lap_trace();
 
+  // A rewind to `time_ms` of lap time: keeps the leading points at or before it (time,
+  // distance and every channel alike); the next point is due 50 ms after the last kept one,
+  // or at 0 when none is left.
+  void cut_back(double time_ms);
+
   std::size_t point_count() const { return time_.size(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "games/session_input.h"
 #include "normalized/frame.h"
 #include "session/standings/car_standing.h"
 
@@ -18,7 +19,8 @@ using TextChannel = std::pair<std::string, std::string>;
 struct GameFrame {
   std::optional<double> game_time_ms;  // the game's own clock, where the parser has one
   normalized::Values values = normalized::absent_values();  // by catalogue position; NaN = absent
-  std::vector<TextChannel> meta;                            // text channels, in append order
+  SessionInput input;             // the game snapshot live session tracking reads
+  std::vector<TextChannel> meta;  // text channels, in append order
   std::optional<std::vector<session::standings::CarStanding>> standings;  // none: no field
 };
 

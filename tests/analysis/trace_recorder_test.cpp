@@ -134,6 +134,35 @@ TEST(LapTraceRecorder, TakeWithoutPointsGivesNothingAndTakeResets) {
   EXPECT_FALSE(recorder.take_lap_trace());
 }
 
+// A rewind keeps the leading points up to the new lap time in every column, and the next
+// point is due 50 ms after the last kept one.
+TEST(LapTraceRecorder, CutBackKeepsLeadingPointsAndReschedules) {
+  struct Case {
+    const char* name;
+    double cut;
+    std::vector<double> after;  // frames pushed after the cut
+    std::vector<float> points;
+  };
+  const Case cases[] = {
+      {"mid lap", 120, {121, 149, 150, 200}, {0, 50, 100, 150, 200}},
+      {"on a point", 100, {149, 150}, {0, 50, 100, 150}},
+      {"before the first", -1, {0, 50}, {0, 50}},
+      {"past the end", 1000, {1000}, {0, 50, 100, 150, 200, 1000}},
+  };
+  const auto values = frame_values(0);
+  for (const Case& c : cases) {
+    LapTraceRecorder recorder;
+    for (double t = 0; t <= 200; t += 50) recorder.push_trace_point(t, t / 10, values);
+    recorder.cut_back(c.cut);
+    for (double t : c.after) recorder.push_trace_point(t, t / 10, values);
+    auto trace = recorder.take_lap_trace();
+    ASSERT_TRUE(trace) << c.name;
+    EXPECT_EQ(trace->time, c.points) << c.name;
+    for (const auto& channel : trace->channels)
+      EXPECT_EQ(channel.values.size(), c.points.size()) << c.name << " " << channel.id;
+  }
+}
+
 TEST(TraceChannel, FirstChannelOfThatIdOrNothing) {
   varnell_core::analysis::LapTrace trace;
   trace.time = {0};

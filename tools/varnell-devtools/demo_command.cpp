@@ -1,6 +1,8 @@
-// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse]: runs the GT7 demo source
-// through the full live path (encipher, decipher, decode, fill, derive) as fast as it can and
-// prints a summary, or with --analyse each completed lap's analysis as one JSON line.
+// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]: runs the GT7
+// demo source through the full live path (encipher, decipher, decode, fill, derive, live
+// session tracking) as fast as it can and prints a summary; with --analyse each completed
+// lap's analysis as one JSON line; with --notices each session notice as one JSON line and
+// then the session channels of the last frame.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/lap_analysis_json.h"
 #include "commands.h"
-#include "demo_analysis.h"
 #include "engine/settings/engine_settings.h"
+#include "live_path.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "protocol/raw/packet_type.h"
@@ -28,7 +31,8 @@ using namespace varnell_core;
 using normalized::channel_index;
 
 constexpr const char* kUsage =
-    "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse]\n";
+    "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] "
+    "[--notices]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
 
 bool parse_count(std::string_view text, std::uint64_t& out) {
@@ -50,6 +54,7 @@ struct Options {
   std::uint64_t laps = 0;     // run until this many laps completed, or
   std::uint64_t packets = 0;  // this many packets
   bool analyse = false;       // print each completed lap's analysis instead of the summary
+  bool notices = false;       // print the session notices and the last channels instead
 };
 
 bool parse_options(Args args, Options& options) {
@@ -57,6 +62,10 @@ bool parse_options(Args args, Options& options) {
     const std::string_view arg = args[i];
     if (arg == "--analyse") {
       options.analyse = true;
+      continue;
+    }
+    if (arg == "--notices") {
+      options.notices = true;
       continue;
     }
     if (i + 1 >= args.size()) return false;
@@ -91,47 +100,33 @@ int run_demo(Args args) {
 
   const std::clock_t cpu_start = std::clock();
   source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
-  source::gt7_pipeline::Gt7Pipeline pipeline;
-  const engine::settings::EngineSettings settings;
-  normalized::Frame frame;
-  frame.source = static_cast<std::uint8_t>(normalized::FrameSource::Demo);
+  LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
 
   std::map<std::size_t, std::uint64_t> sizes;
   std::uint64_t datagrams = 0, frames = 0, rejected = 0, dropped = 0;
-  std::vector<double> laps;  // ms
-  double lap_start_t = 0;
-  double lap_count = std::nan("");
-  std::optional<DemoLapAnalyser> analyser;
-  if (options.analyse) analyser.emplace();
-
+  std::vector<session::live::SessionNotice> notices;
+  const auto& laps = live.session().laps;
   while (options.packets ? datagrams < options.packets : laps.size() < options.laps) {
     const std::vector<std::uint8_t> datagram = source::demo::next_demo_packet(demo);
     ++datagrams;
     ++sizes[datagram.size()];
-    if (!pipeline.receive(datagram)) {
-      ++rejected;
-      continue;
-    }
-    const auto step = pipeline.process(frame, settings);
-    if (step.outcome != source::gt7_pipeline::StepOutcome::Processed) {
-      ++dropped;
-      continue;
-    }
+    notices.clear();
+    const LivePath::Outcome outcome = live.feed(datagram, notices);
+    if (outcome == LivePath::Outcome::Rejected) ++rejected;
+    if (outcome == LivePath::Outcome::Dropped) ++dropped;
+    if (outcome != LivePath::Outcome::Processed) continue;
     ++frames;
-    const double count = frame.v[channel_index("timing.lapCount")];
-    if (!std::isnan(lap_count) && count != lap_count) {
-      // The game's last lap, or the frame clock when a new cycle of ten laps cleared it.
-      const double last = frame.v[channel_index("timing.lastLap")];
-      laps.push_back(std::isfinite(last) ? last : frame.t - lap_start_t);
-      if (analyser)
-        if (auto text = analyser->close_lap(static_cast<std::int32_t>(lap_count), laps.back()))
-          std::puts(text->c_str());
-      lap_start_t = frame.t;
+    for (const auto& notice : notices) {
+      if (options.notices) std::puts(session::live::session_notice_json(notice).c_str());
+      const auto* completed = std::get_if<session::live::LapCompleted>(&notice);
+      if (!options.analyse || !completed) continue;
+      if (auto detail = session::live::take_lap_detail(live.session(), completed->lap.lapId))
+        std::puts(analysis::write_lap_analysis_json(detail->second).c_str());
     }
-    lap_count = count;
-    if (analyser) analyser->push(frame, frame.t - lap_start_t);
   }
-  if (options.analyse) return 0;
+  if (options.notices) std::puts(session_channels_line(live.frame()).c_str());
+  if (options.analyse || options.notices) return 0;
+  const normalized::Frame& frame = live.frame();
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 
   std::printf("GT7 demo, layout %.*s\n",
@@ -144,8 +139,8 @@ int run_demo(Args args) {
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(rejected),
               static_cast<unsigned long long>(dropped));
   std::printf("laps completed: %zu\n", laps.size());
-  for (std::size_t i = 0; i < laps.size(); ++i)
-    std::printf("  lap %zu: %s\n", i + 1, lap_time_text(laps[i]).c_str());
+  for (const auto& lap : laps)
+    std::printf("  lap %d: %s\n", lap.summary.number, lap_time_text(lap.summary.timeMs).c_str());
   std::printf("at the end (t = %.0f ms):\n", frame.t);
   constexpr std::string_view kShown[] = {"vehicle.speed",
                                          "engine.rpm",

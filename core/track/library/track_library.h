@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "games/game_id.h"
@@ -97,6 +98,10 @@ class TrackLibrary final : public learning::TrackStore {
   // then is left alone. The list takes the file's linked content (or the linked copy).
   void relink_request_library(std::shared_ptr<const pack::LoadedPack> pack);
 
+  // The name newly learned tracks get: "Unknown Track" unless set (the demo's "DEMO Circuit").
+  std::string new_track_name() const override { return new_track_name_; }
+  void set_new_track_name(std::string name) { new_track_name_ = std::move(name); }
+
   // The texts of saves that failed in upsert_track, rename, sectors, duplicate, import or
   // relink since the last call, oldest first; the list is emptied.
   std::vector<std::string> take_save_errors();
@@ -113,6 +118,7 @@ class TrackLibrary final : public learning::TrackStore {
   std::optional<std::filesystem::path> folder_;
   std::shared_ptr<const pack::LoadedPack> pack_;
   std::vector<std::string> save_errors_;
+  std::string new_track_name_{geometry::kUnknownTrackName};
 };
 
 // Creates the folder when missing (a failure is ignored) and reads every "*.json" file of
