@@ -128,14 +128,22 @@ std::size_t as_enum(const Node& node, std::span<const std::string_view> names,
                     bool object_form = false);
 // The "unknown variant" message alone, for readers that match names themselves.
 std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names);
+// "unknown field `x`, expected ..." in the same form, for a record that refuses unknown keys.
+std::string unknown_field_message(std::string_view got, std::span<const std::string_view> names);
+
+// What a record does with a key that is none of its fields.
+enum class UnknownKeys : std::uint8_t {
+  Skip,    // ignored with its value
+  Refuse,  // "unknown field `x`, expected one of `a`, `b`, ..." at the key
+};
 
 // The fields of one record. The constructor refuses a non-object ("invalid type: ...,
 // expected <expected>") and a known field given twice ("duplicate field `x`"), in document
-// order. Unknown keys are ignored.
+// order. Unknown keys are ignored, or refused when `unknown` says so.
 class Fields {
  public:
   Fields(const Node& node, std::span<const std::string_view> known,
-         std::string_view expected = "a map");
+         std::string_view expected = "a map", UnknownKeys unknown = UnknownKeys::Skip);
 
   // The field, or nullptr when absent.
   const Node* get(std::string_view key) const;

@@ -106,9 +106,13 @@ const std::vector<Node>& as_tuple(const Node& node, std::size_t count, std::stri
   return node.items;
 }
 
-std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names) {
-  std::string out = "unknown variant ";
-  out += '`';
+namespace {
+
+// "<what> `got`, expected ..." with serde's wording for zero, one, two and more names.
+std::string unknown_name_message(std::string_view what, std::string_view got,
+                                 std::span<const std::string_view> names) {
+  std::string out(what);
+  out += " `";
   // Invalid UTF-8 is shown with replacement characters.
   std::string escaped;
   append_escaped(escaped, got);
@@ -124,6 +128,16 @@ std::string unknown_variant_message(std::string_view got, std::span<const std::s
     out += quoted(names[i]);
   }
   return out;
+}
+
+}  // namespace
+
+std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names) {
+  return unknown_name_message("unknown variant", got, names);
+}
+
+std::string unknown_field_message(std::string_view got, std::span<const std::string_view> names) {
+  return unknown_name_message("unknown field", got, names);
 }
 
 std::size_t as_enum(const Node& node, std::span<const std::string_view> names, bool object_form) {
@@ -147,13 +161,20 @@ std::size_t as_enum(const Node& node, std::span<const std::string_view> names, b
   return static_cast<std::size_t>(it - names.begin());
 }
 
-Fields::Fields(const Node& node, std::span<const std::string_view> known, std::string_view expected)
+Fields::Fields(const Node& node, std::span<const std::string_view> known, std::string_view expected,
+               UnknownKeys unknown)
     : node_(node) {
   if (!node.is_object()) fail_type(node, expected);
-  // A known field given twice is refused where its second key stands.
+  // A known field given twice, or an unknown one that the record refuses, is refused
+  // where its key stands.
   for (std::size_t i = 0; i < node.members.size(); ++i) {
     const auto& key = node.members[i].key;
-    if (std::find(known.begin(), known.end(), key) == known.end()) continue;
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      if (unknown == UnknownKeys::Skip) continue;
+      Node at;
+      at.end = node.members[i].key_end;
+      fail_at(at, unknown_field_message(key, known));
+    }
     for (std::size_t j = 0; j < i; ++j)
       if (node.members[j].key == key) {
         Node at;

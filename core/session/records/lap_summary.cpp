@@ -1,0 +1,203 @@
+#include "session/records/lap_summary.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "json/record.h"
+
+namespace varnell_core::session::records {
+
+namespace {
+
+constexpr std::array<std::string_view, 19> kSummaryKeys = {
+    "lapId",         "number",      "timeMs",         "estimated",   "valid",
+    "invalidReason", "fuelUsed",    "avgSpeed",       "maxSpeed",    "fullThrottlePct",
+    "brakingPct",    "coastingPct", "offTrackEvents", "sectorTimes", "hasSamples",
+    "hasTrace",      "setup",       "rewinds",        "drift"};
+enum SummaryKey : std::size_t {
+  kLapId,
+  kNumber,
+  kTimeMs,
+  kEstimated,
+  kValid,
+  kInvalidReason,
+  kFuelUsed,
+  kAvgSpeed,
+  kMaxSpeed,
+  kFullThrottlePct,
+  kBrakingPct,
+  kCoastingPct,
+  kOffTrackEvents,
+  kSectorTimes,
+  kHasSamples,
+  kHasTrace,
+  kSetup,
+  kRewinds,
+  kDrift,
+};
+constexpr json::RecordShape kSummaryShape{"struct LapSummary", kSummaryKeys};
+
+constexpr std::array<std::string_view, 2> kSetupItemKeys = {"key", "value"};
+constexpr json::RecordShape kSetupItemShape{"struct SetupItem", kSetupItemKeys};
+
+// A float figure; null is the writer's form of a non-finite one and reads as NaN.
+double figure(const json::Node& node) {
+  if (node.is_null()) return std::numeric_limits<double>::quiet_NaN();
+  return json::as_f64(node);
+}
+
+std::optional<double> optional_f64(const json::Node& node) {
+  return json::as_optional(node, json::as_f64);
+}
+
+std::optional<std::string> optional_string(const json::Node& node) {
+  return json::as_optional(node, json::as_string);
+}
+
+SetupItem read_setup_item(const json::Node& node) {
+  const json::Record r(node, kSetupItemShape);
+  SetupItem item;
+  r.read(0, item.key, json::as_string);
+  r.read(1, item.value, figure);
+  r.require({0, 1});
+  return item;
+}
+
+json::Value optional_number(const std::optional<double>& v) {
+  return v ? json::number(*v) : json::Value(nullptr);
+}
+
+}  // namespace
+
+void write_setup_items(json::Writer& out, const std::vector<SetupItem>& items) {
+  out.begin_array();
+  for (const SetupItem& item : items) {
+    out.begin_object();
+    out.key("key").string(item.key);
+    out.key("value").f64(item.value);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+std::string write_setup_item_list(const std::vector<SetupItem>& items) {
+  json::Writer out;
+  write_setup_items(out, items);
+  return out.take();
+}
+
+void write_lap_summary(json::Writer& out, const LapSummary& s) {
+  out.begin_object();
+  out.key("lapId").string(s.lapId);
+  out.key("number").integer(s.number);
+  out.key("timeMs").f64(s.timeMs);
+  out.key("estimated").boolean(s.estimated);
+  out.key("valid").boolean(s.valid);
+  out.key("invalidReason");
+  s.invalidReason ? out.string(*s.invalidReason) : out.null();
+  out.key("fuelUsed").optional_f64(s.fuelUsed);
+  out.key("avgSpeed").f64(s.avgSpeed);
+  out.key("maxSpeed").f64(s.maxSpeed);
+  out.key("fullThrottlePct").f64(s.fullThrottlePct);
+  out.key("brakingPct").f64(s.brakingPct);
+  out.key("coastingPct").f64(s.coastingPct);
+  out.key("offTrackEvents").uinteger(s.offTrackEvents);
+  out.key("sectorTimes").begin_array();
+  for (const auto& t : s.sectorTimes) out.optional_f64(t);
+  out.end_array();
+  out.key("hasSamples").boolean(s.hasSamples);
+  out.key("hasTrace").boolean(s.hasTrace);
+  if (s.setup) {
+    out.key("setup");
+    write_setup_items(out, *s.setup);
+  }
+  out.key("rewinds").uinteger(s.rewinds);
+  out.key("drift").boolean(s.drift);
+  out.end_object();
+}
+
+std::string serialize_lap_summary(const LapSummary& summary) {
+  json::Writer out;
+  write_lap_summary(out, summary);
+  return out.take();
+}
+
+json::Value lap_summary_value(const LapSummary& s) {
+  json::Value v = json::Value::object();
+  v["lapId"] = s.lapId;
+  v["number"] = s.number;
+  v["timeMs"] = json::number(s.timeMs);
+  v["estimated"] = s.estimated;
+  v["valid"] = s.valid;
+  v["invalidReason"] = s.invalidReason ? json::Value(*s.invalidReason) : json::Value(nullptr);
+  v["fuelUsed"] = optional_number(s.fuelUsed);
+  v["avgSpeed"] = json::number(s.avgSpeed);
+  v["maxSpeed"] = json::number(s.maxSpeed);
+  v["fullThrottlePct"] = json::number(s.fullThrottlePct);
+  v["brakingPct"] = json::number(s.brakingPct);
+  v["coastingPct"] = json::number(s.coastingPct);
+  v["offTrackEvents"] = s.offTrackEvents;
+  json::Value sectors = json::Value::array();
+  for (const auto& t : s.sectorTimes) sectors.push_back(optional_number(t));
+  v["sectorTimes"] = std::move(sectors);
+  v["hasSamples"] = s.hasSamples;
+  v["hasTrace"] = s.hasTrace;
+  if (s.setup) {
+    json::Value items = json::Value::array();
+    for (const SetupItem& item : *s.setup)
+      items.push_back(json::Value{{"key", item.key}, {"value", json::number(item.value)}});
+    v["setup"] = std::move(items);
+  }
+  v["rewinds"] = s.rewinds;
+  v["drift"] = s.drift;
+  return v;
+}
+
+LapSummary read_lap_summary(const json::Node& node) {
+  const json::Record r(node, kSummaryShape);
+  LapSummary s;
+  r.read(kLapId, s.lapId, json::as_string);
+  r.read(kNumber, s.number, json::as_i32);
+  r.read(kTimeMs, s.timeMs, figure);
+  r.read(kEstimated, s.estimated, json::as_bool);
+  r.read(kValid, s.valid, json::as_bool);
+  r.read(kInvalidReason, s.invalidReason, optional_string);
+  r.read(kFuelUsed, s.fuelUsed, optional_f64);
+  r.read(kAvgSpeed, s.avgSpeed, figure);
+  r.read(kMaxSpeed, s.maxSpeed, figure);
+  r.read(kFullThrottlePct, s.fullThrottlePct, figure);
+  r.read(kBrakingPct, s.brakingPct, figure);
+  r.read(kCoastingPct, s.coastingPct, figure);
+  r.read(kOffTrackEvents, s.offTrackEvents, json::as_u32);
+  r.read(kSectorTimes, s.sectorTimes,
+         [](const json::Node& n) { return json::as_array(n, optional_f64); });
+  r.read(kHasSamples, s.hasSamples, json::as_bool);
+  r.read(kHasTrace, s.hasTrace, json::as_bool);
+  r.read(kSetup, s.setup, [](const json::Node& n) { return read_setup_items(n); });
+  r.read(kRewinds, s.rewinds, json::as_u32);
+  r.read(kDrift, s.drift, json::as_bool);
+  r.require({kNumber, kTimeMs, kEstimated, kValid, kAvgSpeed, kMaxSpeed, kFullThrottlePct,
+             kBrakingPct, kCoastingPct, kOffTrackEvents, kSectorTimes, kHasSamples});
+  return s;
+}
+
+Result<LapSummary, json::Error> deserialize_lap_summary(std::string_view text) {
+  return json::read_text(text, read_lap_summary);
+}
+
+Result<LapSummary, json::Error> deserialize_lap_summary_value(const json::Value& value) {
+  return json::read_value(value, read_lap_summary);
+}
+
+std::optional<std::vector<SetupItem>> read_setup_items(const json::Node& node) {
+  return json::as_optional(node,
+                           [](const json::Node& n) { return json::as_array(n, read_setup_item); });
+}
+
+Result<std::optional<std::vector<SetupItem>>, json::Error> read_setup_items(
+    const json::Value& value) {
+  return json::read_value(value, [](const json::Node& n) { return read_setup_items(n); });
+}
+
+}  // namespace varnell_core::session::records
