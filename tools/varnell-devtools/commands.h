@@ -15,6 +15,7 @@ int run_gen_world(Args args);
 int run_demo(Args args);
 int run_gt7_decode(Args args);
 int run_gt7_capture(Args args);
+int run_decode(Args args);
 int run_track(Args args);
 int run_db(Args args);
 int run_read(Args args);

@@ -23,6 +23,7 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_demo},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
     {"gt7-capture", "gt7-capture CAPTURE [--port N]", varnell_devtools::run_gt7_capture},
+    {"decode", "decode GAME [--hex] [FILE...]", varnell_devtools::run_decode},
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
     {"read", "read KIND [--value] < TEXT", varnell_devtools::run_read},

@@ -1,0 +1,87 @@
+#include "games/session_input_json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnell_core::games {
+void write_session_input(json::Writer& out, const SessionInput& in) {
+  out.begin_object();
+  out.key("on_track").boolean(in.on_track);
+  out.key("paused").boolean(in.paused);
+  out.key("loading").boolean(in.loading);
+  out.key("lap_count").integer(in.lap_count);
+  out.key("total_laps").integer(in.total_laps);
+  out.key("last_lap_ms").integer(in.last_lap_ms);
+  out.key("current_lap_ms").optional_f64(in.current_lap_ms);  // null when absent or not finite
+  out.key("car_code").integer(in.car_code);
+  out.key("fuel_level").f32(in.fuel_level);  // f32 writes null when not finite
+  out.key("fuel_capacity").f32(in.fuel_capacity);
+  out.key("speed").f32(in.speed);
+  out.key("rpm").f32(in.rpm);
+  out.key("gear").integer(in.gear);
+  out.key("throttle").integer(in.throttle);
+  out.key("brake").integer(in.brake);
+  out.key("position");
+  if (in.position && std::all_of(in.position->begin(), in.position->end(),
+                                 [](float c) { return std::isfinite(c); })) {
+    out.begin_array();
+    for (float c : *in.position) out.f32(c);
+    out.end_array();
+  } else {
+    out.null();
+  }
+  out.key("tyre_temp").begin_array();
+  for (float t : in.tyre_temp) out.f32(t);
+  out.end_array();
+  out.key("lap_fraction").optional_f64(in.lap_fraction);
+  out.key("game_delta_ms").optional_f64(in.game_delta_ms);
+  out.key("lap_invalid").boolean(in.lap_invalid);
+  out.key("session_key");
+  if (in.session_key)
+    out.string(*in.session_key);
+  else
+    out.null();
+  out.key("timing_sample");
+  if (in.timing_sample)
+    out.uinteger(*in.timing_sample);
+  else
+    out.null();
+  out.key("timing_age_ms").optional_f64(in.timing_age_ms);
+  out.key("prefer_lap_fraction").boolean(in.prefer_lap_fraction);
+  out.key("official_last_lap");
+  if (in.official_last_lap && std::isfinite(in.official_last_lap->second)) {
+    out.begin_array().integer(in.official_last_lap->first).f64(in.official_last_lap->second);
+    out.end_array();
+  } else {
+    out.null();
+  }
+  out.key("official_lap_identity_required").boolean(in.official_lap_identity_required);
+  out.key("wheel_frame").boolean(in.wheel_frame);
+  out.key("body_slip_deg");
+  if (in.body_slip_deg)
+    out.f32(*in.body_slip_deg);
+  else
+    out.null();
+  out.key("track_hint");
+  if (in.track_hint) {
+    out.begin_object();
+    out.key("id").string(in.track_hint->id);
+    out.key("name");
+    if (in.track_hint->name)
+      out.string(*in.track_hint->name);
+    else
+      out.null();
+    out.end_object();
+  } else {
+    out.null();
+  }
+  out.end_object();
+}
+
+std::string session_input_json(const SessionInput& input) {
+  json::Writer out;
+  write_session_input(out, input);
+  return out.take();
+}
+
+}  // namespace varnell_core::games
