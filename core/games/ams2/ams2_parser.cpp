@@ -133,7 +133,9 @@ void handle_timings(Ams2ParserState& s, Bytes packet, const Ams2Header& header) 
   s.timing_data = true;
   s.last_timings_ms = s.current_datagram_ms;
   ++s.timings_count;
-  s.participant_count = std::max<std::int32_t>(ams2_number<std::int8_t>(packet, 12), 0);
+  // Clamped to the records a timings packet holds.
+  s.participant_count = std::clamp<std::int32_t>(ams2_number<std::int8_t>(packet, 12), 0,
+                                                 static_cast<std::int32_t>(kAms2TimingRecords));
   s.event_time_remaining_s = finite_or_none(packet, 17);
   s.split_ahead_s = finite_or_none(packet, 21);
   s.split_behind_s = finite_or_none(packet, 25);
@@ -168,8 +170,7 @@ void handle_time_stats(Ams2ParserState& s, Bytes packet, const Ams2Header& heade
   if (packet.size() < 16 ||
       !accept_participants_timestamp(s, ams2_number<std::uint32_t>(packet, 12)))
     return;
-  const auto count = std::min<std::size_t>(
-      static_cast<std::size_t>(std::max<std::int32_t>(s.participant_count, 0)), kAms2TimingRecords);
+  const auto count = static_cast<std::size_t>(s.participant_count);  // 0..32
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t at = 16 + 32 * k;
     const auto index = ams2_read<std::int16_t>(packet, at + 28).value_or(-1);

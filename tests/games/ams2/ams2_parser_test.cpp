@@ -366,5 +366,28 @@ TEST(Ams2Parser, NoOfficialLastLapOnTheFirstLap) {
   EXPECT_EQ(frame->input.last_lap_ms, 91000);
 }
 
+TEST(Ams2Parser, ParticipantCountIsClampedToTheRecords) {
+  struct Case {
+    std::int8_t count;
+    double car_count;
+  };
+  const Case cases[] = {{100, 32}, {32, 32}, {-5, std::numeric_limits<double>::quiet_NaN()}};
+  for (const Case& c : cases) {
+    Ams2ParserState s;
+    Packet t = timings(1, {{0, 1}});
+    t.put<std::int8_t>(12, c.count);
+    feed(s, t);
+    EXPECT_LE(s.participant_count, 32);
+    EXPECT_GE(s.participant_count, 0);
+    const auto frame = feed(s, telemetry(2));
+    ASSERT_TRUE(frame);
+    const double car_count = value(*frame, "race.carCount");
+    if (std::isnan(c.car_count))
+      EXPECT_TRUE(std::isnan(car_count)) << int(c.count);
+    else
+      EXPECT_EQ(car_count, c.car_count) << int(c.count);
+  }
+}
+
 }  // namespace
 }  // namespace varnell_core::games::ams2
