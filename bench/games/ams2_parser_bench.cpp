@@ -7,6 +7,7 @@
 
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_parser.h"
+#include "games/ams2/ams2_wire.h"
 #include "protocol/raw/byte_order.h"
 
 namespace {
