@@ -140,7 +140,7 @@ void fill_packet_values(Bytes p, normalized::Values& v, const TyreTemps& tyres) 
 
 std::optional<double> player_last_lap_s(const Ams2ParserState& s, const Ams2Participant* viewed) {
   if (!viewed) return std::nullopt;
-  const double* last = find_in(s.last_lap_s, viewed->participant_index);
+  const double* last = s.last_lap_s.find(viewed->participant_index);
   return last ? std::optional<double>(*last) : std::nullopt;
 }
 
@@ -149,7 +149,7 @@ void fill_state_values(const Ams2ParserState& s, const Ams2Participant* viewed,
   put(v, channel_index("timing.lastLap"), positive_ms(player_last_lap_s(s, viewed)));
   std::optional<double> best = s.player_fastest_lap_s;
   if (viewed) {
-    const double* own = find_in(s.best_lap_s, viewed->participant_index);
+    const double* own = s.best_lap_s.find(viewed->participant_index);
     if (own && *own > 0) best = *own;
   }
   put(v, channel_index("timing.bestLap"), positive_ms(best));
@@ -181,8 +181,8 @@ std::int32_t saturated_ms(double seconds) {
 std::optional<OfficialLap> official_last_lap(const Ams2ParserState& s,
                                              const Ams2Participant* viewed) {
   if (!viewed || viewed->current_lap < 2) return std::nullopt;
-  const Ams2LapChange* change = find_in(s.lap_change, viewed->participant_index);
-  const std::uint32_t* stats = find_in(s.statistics, viewed->participant_index);
+  const Ams2LapChange* change = s.lap_change.find(viewed->participant_index);
+  const std::uint32_t* stats = s.statistics.find(viewed->participant_index);
   const auto last = player_last_lap_s(s, viewed);
   if (!change || !stats || !positive_ms(last)) return std::nullopt;
   if (ams2_serial_diff(*stats, change->packet_number) < 0) return std::nullopt;
@@ -236,7 +236,7 @@ void append_meta(const Ams2ParserState& s, Bytes p, const Ams2Participant* viewe
   if (std::string compound = read_utf8z(p, 378, 40); !compound.empty())
     meta.emplace_back("tyres.compound", std::move(compound));
   if (viewed && viewed->vehicle_index) {
-    if (const std::string* car = find_in(s.vehicle_name, *viewed->vehicle_index))
+    if (const std::string* car = s.vehicle_name.find(*viewed->vehicle_index))
       meta.emplace_back("vehicle.carName", *car);
   }
   if (!s.track_name.empty()) meta.emplace_back("session.trackName", s.track_name);
@@ -254,6 +254,7 @@ GameFrame build_ams2_frame(const Ams2ParserState& state, std::span<const std::ui
   const Ams2Participant* viewed = ams2_viewed_participant(state, viewed_byte);
   GameFrame frame;
   std::vector<CarStanding> cars;
+  cars.reserve(state.participants.size());
   std::size_t position = 0;
   while (auto standing = next_ams2_standing(state, viewed_byte, position))
     cars.push_back(std::move(*standing));

@@ -1,22 +1,14 @@
 #pragma once
 
-// Helpers the AMS2 frame and standings share: map lookups and the conversions of times and
-// lap distances from the state.
+// Helpers the AMS2 frame and standings share: the conversions of times and lap distances
+// from the state, and the viewed participant.
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "games/ams2/ams2_state.h"
 
 namespace varnell_core::games::ams2 {
-
-// The mapped value, or nullptr.
-template <class V>
-const V* find_in(const std::unordered_map<std::int16_t, V>& map, std::int16_t key) {
-  const auto found = map.find(key);
-  return found == map.end() ? nullptr : &found->second;
-}
 
 // round(seconds × 1000) when positive and finite, else none.
 std::optional<double> positive_ms(const std::optional<double>& seconds);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "games/ams2/ams2_wire.h"
 #include "games/bytes.h"
@@ -13,6 +14,34 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kTextBytes = 64;
+
+// The field's bytes up to its first zero when they are printable ASCII without white space
+// at either end, so the text is the bytes themselves; none otherwise (read_utf8z decides).
+std::optional<std::string_view> plain_ascii(Bytes packet, std::size_t offset) {
+  if (offset >= packet.size()) return std::string_view{};
+  const auto field = packet.subspan(offset, std::min(kTextBytes, packet.size() - offset));
+  std::size_t length = 0;
+  while (length < field.size() && field[length] != 0) {
+    if (field[length] < 0x20 || field[length] > 0x7E) return std::nullopt;
+    ++length;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(field.data()), length);
+  if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return std::nullopt;
+  return text;
+}
+
+// map[key] = the field's text when that is not empty; no allocation when it is unchanged.
+void store_name(Ams2IndexMap<std::string>& map, std::int16_t key, Bytes packet,
+                std::size_t offset) {
+  if (const auto plain = plain_ascii(packet, offset)) {
+    if (plain->empty()) return;
+    std::string& slot = map[key];
+    if (slot != *plain) slot.assign(*plain);
+    return;
+  }
+  std::string name = read_utf8z(packet, offset, kTextBytes);
+  if (!name.empty()) map[key] = std::move(name);
+}
 
 bool in_play(std::uint8_t game_state) { return game_state >= 2 && game_state <= 4; }
 
@@ -99,9 +128,7 @@ void handle_participants(Ams2ParserState& s, Bytes packet) {
     return;
   for (std::size_t k = 0; k < kAms2NameEntries; ++k) {
     const auto index = ams2_read<std::int16_t>(packet, 1104 + 2 * k).value_or(-1);
-    if (index == -1) continue;
-    std::string name = read_utf8z(packet, 16 + kTextBytes * k, kTextBytes);
-    if (!name.empty()) s.driver_name[index] = std::move(name);
+    if (index != -1) store_name(s.driver_name, index, packet, 16 + kTextBytes * k);
   }
 }
 
@@ -142,8 +169,8 @@ void handle_timings(Ams2ParserState& s, Bytes packet, const Ams2Header& header) 
   s.participants = std::move(records);
   for (const Ams2Participant& p : s.participants) {
     if (!p.active) continue;
-    const auto found = s.lap_change.find(p.participant_index);
-    if (found != s.lap_change.end() && found->second.current_lap == p.current_lap) continue;
+    const Ams2LapChange* known = s.lap_change.find(p.participant_index);
+    if (known && known->current_lap == p.current_lap) continue;
     s.lap_change[p.participant_index] = {p.current_lap, header.packet_number};
   }
   check_ams2_player_vehicle(s);
@@ -193,9 +220,7 @@ void handle_vehicle_names(Ams2ParserState& s, Bytes packet) {
   for (std::size_t k = 0; k < kAms2NameEntries; ++k) {
     const std::size_t at = 12 + 72 * k;
     const auto index = ams2_read<std::int16_t>(packet, at).value_or(-1);
-    if (index == -1) continue;
-    std::string name = read_utf8z(packet, at + 8, kTextBytes);
-    if (!name.empty()) s.vehicle_name[index] = std::move(name);
+    if (index != -1) store_name(s.vehicle_name, index, packet, at + 8);
   }
   check_ams2_player_vehicle(s);
 }
@@ -224,11 +249,11 @@ void check_ams2_player_vehicle(Ams2ParserState& state) {
   if (state.participants.empty() || !state.local_participant) return;
   const Ams2Participant* player = first_active(state.participants, *state.local_participant);
   if (!player || !player->vehicle_index) return;
-  const auto found = state.vehicle_name.find(*player->vehicle_index);
-  if (found == state.vehicle_name.end()) return;
+  const std::string* found = state.vehicle_name.find(*player->vehicle_index);
+  if (!found || state.player_vehicle_name == *found) return;
   // Copied first: the reset below empties the map.
-  std::string name = found->second;
-  if (state.player_vehicle_name && *state.player_vehicle_name != name) reset_ams2_session(state);
+  std::string name = *found;
+  if (state.player_vehicle_name) reset_ams2_session(state);
   state.player_vehicle_name = std::move(name);
 }
 

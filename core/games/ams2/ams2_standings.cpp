@@ -41,14 +41,14 @@ CarStanding standing_of(const Ams2ParserState& s, const Ams2Participant& p, bool
                         const Ams2Participant* viewed_participant) {
   CarStanding out;
   out.position = p.race_position;
-  if (const std::string* name = find_in(s.driver_name, p.participant_index)) out.name = *name;
+  if (const std::string* name = s.driver_name.find(p.participant_index)) out.name = *name;
   if (p.vehicle_index) {
-    if (const std::string* team = find_in(s.vehicle_name, *p.vehicle_index)) out.team = *team;
+    if (const std::string* team = s.vehicle_name.find(*p.vehicle_index)) out.team = *team;
   }
   out.laps = p.current_lap == 0 ? 0u : p.current_lap - 1u;
-  if (const double* last = find_in(s.last_lap_s, p.participant_index))
+  if (const double* last = s.last_lap_s.find(p.participant_index))
     out.last_lap_ms = positive_ms(*last);
-  if (const double* best = find_in(s.best_lap_s, p.participant_index))
+  if (const double* best = s.best_lap_s.find(p.participant_index))
     out.best_lap_ms = positive_ms(*best);
   if (viewed) {
     if (p.race_position > 1) out.interval_ms = positive_ms(s.split_ahead_s);

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "games/ams2/ams2_index_map.h"
+
 namespace varnell_core::games::ams2 {
 
 inline constexpr std::size_t kAms2TimingRecords = 32;  // records of a timings packet
@@ -66,13 +68,13 @@ struct Ams2ParserState {
   std::optional<std::uint32_t> newest_packet_number;
   // Set by the source on the first datagram; the elapsed milliseconds count from it.
   std::optional<std::chrono::steady_clock::time_point> start;
-  std::unordered_map<std::int16_t, double> last_lap_s;         // by participant index
-  std::unordered_map<std::int16_t, double> best_lap_s;         // by participant index
-  std::unordered_map<std::int16_t, std::string> vehicle_name;  // by vehicle index
-  std::unordered_map<std::int16_t, std::string> driver_name;   // by participant index
-  std::unordered_map<std::uint8_t, Ams2SeenPackets> seen;      // by packet type
-  std::unordered_map<std::int16_t, Ams2LapChange> lap_change;  // by participant index
-  std::unordered_map<std::int16_t, std::uint32_t> statistics;  // packet number, by participant
+  Ams2IndexMap<double> last_lap_s;                         // by participant index
+  Ams2IndexMap<double> best_lap_s;                         // by participant index
+  Ams2IndexMap<std::string> vehicle_name;                  // by vehicle index
+  Ams2IndexMap<std::string> driver_name;                   // by participant index
+  std::unordered_map<std::uint8_t, Ams2SeenPackets> seen;  // by packet type
+  Ams2IndexMap<Ams2LapChange> lap_change;                  // by participant index
+  Ams2IndexMap<std::uint32_t> statistics;                  // packet number, by participant
   // The numbers start at 0; none means absent (not finite, or forgotten).
   std::optional<double> track_length_m = 0.0;
   std::optional<double> player_fastest_lap_s = 0.0;

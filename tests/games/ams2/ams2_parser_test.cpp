@@ -389,5 +389,20 @@ TEST(Ams2Parser, ParticipantCountIsClampedToTheRecords) {
   }
 }
 
+TEST(Ams2Parser, NamesAreTrimmedUtf8) {
+  Ams2ParserState s;
+  feed(s, participants(1, {"  A. Costa ", "Zo\xC3\xAB", "Caf\xE9", "   ", "Plain"}));
+  EXPECT_EQ(s.driver_name.at(0), "A. Costa");
+  EXPECT_EQ(s.driver_name.at(1), "Zo\u00EB");
+  EXPECT_EQ(s.driver_name.at(2), "Caf\uFFFD") << "a byte that is no UTF-8";
+  EXPECT_FALSE(s.driver_name.contains(3)) << "white space only is no name";
+  EXPECT_EQ(s.driver_name.at(4), "Plain");
+  Packet full = participants(2, {});
+  full.put<std::int16_t>(1104, 9);
+  for (std::size_t i = 0; i < 64; ++i) full.bytes()[16 + i] = 'x';  // no terminator
+  feed(s, full);
+  EXPECT_EQ(s.driver_name.at(9), std::string(64, 'x'));
+}
+
 }  // namespace
 }  // namespace varnell_core::games::ams2
