@@ -1,7 +1,8 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
-// documents, a racetrack CSV, track requests, F1 demo datagrams) into CORPUS_DIR/<target>/.
-// Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
+// documents, a racetrack CSV, track requests, F1 demo datagrams, AMS2 datagram streams and
+// "$pcars2$" copies) into CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output
+// is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ams2_datagram_stream.h"
 #include "analysis/analyse_lap.h"
 #include "analysis/lap_analysis_json.h"
 #include "analysis/trace_blob.h"
@@ -19,9 +21,12 @@
 #include "codec/gzip.h"
 #include "context/session_context.h"
 #include "datagram_stream.h"
+#include "games/ams2/ams2_demo_packets.h"
+#include "games/ams2/ams2_tread.h"
 #include "games/demo/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "protocol/decrypt/packet_cipher.h"
+#include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
@@ -242,6 +247,48 @@ void track_requests(const fs::path& source) {
   put_text("track_requests", "world_info", request(5, 0, vc::json::Value::object(), ""));
 }
 
+// AMS2 demo steps as timed datagram streams: steps 1, 2 and 31 (about 480 ms between 2 and
+// 31), and a restart: steps 1 and 2, 3.5 s of silence, then steps 1 and 2 again (lower
+// packet numbers).
+void ams2_streams() {
+  using vc::games::ams2::encode_demo_ams2_packets;
+  const auto append_step = [](std::vector<std::uint8_t>& out, std::uint32_t n,
+                              std::uint16_t pause_ms) {
+    for (const auto& datagram : encode_demo_ams2_packets(vc::games::demo::demo_step_at(n))) {
+      varnell_fuzz::append_timed_datagram(out, pause_ms, datagram);
+      pause_ms = 0;
+    }
+  };
+  std::vector<std::uint8_t> steps;
+  append_step(steps, 1, 0);
+  append_step(steps, 2, 17);
+  append_step(steps, 31, 483);
+  put("ams2_datagrams", "demo_steps_1_2_31", steps);
+  std::vector<std::uint8_t> restart;
+  append_step(restart, 1, 0);
+  append_step(restart, 2, 17);
+  append_step(restart, 1, 3500);
+  append_step(restart, 2, 17);
+  put("ams2_datagrams", "restart_after_silence", restart);
+}
+
+// "$pcars2$" copies behind their viewed byte and sequence number: a valid one, one being
+// written (odd sequence).
+void pcars2_tread_blocks() {
+  using vc::protocol::raw::store_le;
+  for (std::uint32_t sequence : {40u, 41u}) {
+    std::vector<std::uint8_t> input(5 + vc::games::ams2::kPcars2BlockMinSize, 0);
+    std::uint8_t* block = input.data() + 5;
+    input[0] = 0;  // viewed participant
+    store_le<std::uint32_t>(input.data() + 1, sequence);
+    store_le<std::uint32_t>(block, 12);     // version
+    store_le<std::uint32_t>(block + 8, 2);  // playing
+    for (std::size_t w = 0; w < 4; ++w) store_le<float>(block + 7200 + 4 * w, 360.0F);
+    store_le<std::uint32_t>(block + 7320, sequence);
+    put("pcars2_tread_block", "sequence_" + std::to_string(sequence), input);
+  }
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -283,5 +330,7 @@ int main(int argc, char** argv) {
   world_circuits();
   track_requests(argv[1]);
   f1_datagrams();
+  ams2_streams();
+  pcars2_tread_blocks();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "games/ams2/ams2_parser.h"
 #include "games/f1/f1_parser.h"
 #include "games/game_frame.h"
 #include "games/session_input_json.h"
@@ -41,6 +42,17 @@ Decoder stateful() {
   };
 }
 
+// Automobilista 2's parser counts time: datagram i is handed i × 1000 ÷ 60 ms, the pace of
+// the 60 Hz demo.
+Decoder ams2_decoder() {
+  namespace ams2 = varnell_core::games::ams2;
+  return [state = std::make_shared<ams2::Ams2ParserState>(),
+          next = std::make_shared<std::size_t>(0)](std::span<const std::uint8_t> datagram) {
+    const double elapsed_ms = static_cast<double>((*next)++) * 1000 / 60;
+    return ams2::parse_ams2_packet(*state, datagram, elapsed_ms);
+  };
+}
+
 struct GameDecoder {
   std::string_view game;  // the game's text id
   Decoder (*make)();
@@ -49,6 +61,7 @@ struct GameDecoder {
 // One line per game with a parser.
 constexpr GameDecoder kDecoders[] = {
     {"f1", stateful<varnell_core::games::f1::F1State, varnell_core::games::f1::parse_f1_packet>},
+    {"ams2", ams2_decoder},
 };
 
 std::optional<std::string> read_all(std::istream& in) {
