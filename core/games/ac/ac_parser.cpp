@@ -1,0 +1,178 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "games/ac/ac_udp.h"
+#include "games/bytes.h"
+#include "games/display_names.h"
+#include "normalized/channel_ids.h"
+#include "protocol/raw/byte_order.h"
+
+namespace varnell_core::games::ac {
+namespace {
+
+using normalized::channel_index;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint8_t kMaxGear = 15;
+
+consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
+  const std::size_t first = channel_index(fl);
+  if (channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
+  return first;
+}
+constexpr std::size_t kWheelSpin =
+    wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
+constexpr std::size_t kTyreRadius = wheel_channels("tyres.fl.radius", "tyres.rr.radius");
+constexpr std::size_t kRideHeight =
+    wheel_channels("suspension.fl.height", "suspension.rr.height");
+
+// Reads of the car-information datagram; a field with any byte past the end is absent.
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  template <class T>
+  std::optional<T> get(std::size_t offset) const {
+    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return std::nullopt;
+    return protocol::raw::load_le<T>(bytes_.data() + offset);
+  }
+  // A float widened to double; NaN when absent or not finite.
+  double f32(std::size_t offset) const {
+    const auto v = get<float>(offset);
+    return v && std::isfinite(*v) ? *v : kNaN;
+  }
+  // 1 when the byte is not 0, else 0; NaN when absent.
+  double flag(std::size_t offset) const {
+    const auto v = get<std::uint8_t>(offset);
+    return v ? (*v != 0 ? 1 : 0) : kNaN;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+void read_handshake(std::span<const std::uint8_t> datagram, AcUdpState& state) {
+  const auto name = [&](std::size_t offset) {
+    return read_utf16z(datagram, offset, kAcNameUnits, true, u'%');
+  };
+  state.car_name = name(0);
+  state.driver_name = name(100);
+  state.track_name = name(208);
+  state.track_config = name(308);
+  state.handshake_seen = true;
+}
+
+// A pedal fraction clamped to 0..1; NaN stays NaN.
+double pedal(double fraction) { return std::isnan(fraction) ? kNaN : std::clamp(fraction, 0.0, 1.0); }
+
+std::uint8_t pedal_byte(double clamped) {
+  return std::isnan(clamped) ? 0 : static_cast<std::uint8_t>(std::trunc(clamped * 255));
+}
+
+// AC's gear 0 reverse, 1 neutral, 2 first: the catalogue's 0 for reverse and neutral.
+std::uint8_t mapped_gear(std::int32_t g) {
+  if (g <= 1) return 0;
+  return static_cast<std::uint8_t>(std::min<std::int64_t>(std::int64_t{g} - 1, kMaxGear));
+}
+
+void add_text(GameFrame& frame, std::string_view key, std::string text) {
+  if (!text.empty()) frame.meta.emplace_back(std::string(key), std::move(text));
+}
+
+GameFrame car_information(const Reader& in, const AcUdpState& state) {
+  GameFrame frame;
+  auto& v = frame.values;
+  const auto set = [&v](std::size_t index, double value) {
+    v[index] = std::isfinite(value) ? value : kNaN;
+  };
+  const double speed = in.f32(16);
+  const double rpm = in.f32(68);
+  set(channel_index("vehicle.speed"), speed);
+  set(channel_index("flags.absActive"), in.flag(21));
+  set(channel_index("flags.tcsActive"), in.flag(22));
+  set(channel_index("flags.inPitLane"), in.flag(24));
+  set(channel_index("flags.pitLimiter"), in.flag(25));
+  set(channel_index("motion.gVertical"), in.f32(28));
+  set(channel_index("motion.gLateral"), in.f32(32));
+  set(channel_index("motion.gLongitudinal"), in.f32(36));
+  set(channel_index("engine.rpm"), rpm);
+  for (std::size_t w = 0; w < 4; ++w) {
+    set(kWheelSpin + w, in.f32(84 + 4 * w));
+    set(kTyreRadius + w, in.f32(260 + 4 * w));
+    set(kRideHeight + w, in.f32(292 + 4 * w));
+  }
+  const std::array<double, 3> position = {in.f32(316), in.f32(320), in.f32(324)};
+  set(channel_index("motion.position.x"), position[0]);
+  set(channel_index("motion.position.y"), position[1]);
+  set(channel_index("motion.position.z"), position[2]);
+
+  SessionInput& input = frame.input;
+  input.on_track = true;
+  if (const auto lap_ms = in.get<std::int32_t>(40)) {
+    set(channel_index("timing.currentLapTimeGame"), *lap_ms);
+    input.current_lap_ms = *lap_ms;
+  }
+  const std::int32_t last = in.get<std::int32_t>(44).value_or(0);
+  const std::int32_t best = in.get<std::int32_t>(48).value_or(0);
+  if (last > 0) set(channel_index("timing.lastLap"), last);
+  if (best > 0) set(channel_index("timing.bestLap"), best);
+  input.last_lap_ms = last > 0 ? last : -1;
+  if (const auto laps = in.get<std::int32_t>(52)) {
+    const std::int64_t count = std::int64_t{std::max(*laps, 0)} + 1;
+    input.lap_count = static_cast<std::int32_t>(
+        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    set(channel_index("timing.lapCount"), input.lap_count);
+  }
+
+  const double gas = pedal(in.f32(56));
+  const double brake = pedal(in.f32(60));
+  set(channel_index("inputs.throttle"), gas * 100);
+  set(channel_index("inputs.brake"), brake * 100);
+  set(channel_index("inputs.clutch"), pedal(in.f32(64)) * 100);
+  input.throttle = pedal_byte(gas);
+  input.brake = pedal_byte(brake);
+
+  if (const auto g = in.get<std::int32_t>(76)) {
+    input.gear = mapped_gear(*g);
+    set(channel_index("transmission.gear"), input.gear);
+    set(channel_index("flags.inGear"), *g == 1 ? 0 : 1);
+  }
+  const double progress = in.f32(308);
+  if (!std::isnan(progress)) {
+    input.lap_fraction = std::clamp(progress, 0.0, 1.0);
+    set(channel_index("timing.lapProgress"), *input.lap_fraction);
+  }
+  input.speed = static_cast<float>(speed);
+  input.rpm = static_cast<float>(rpm);
+  input.position = std::array<float, 3>{static_cast<float>(position[0]),
+                                        static_cast<float>(position[1]),
+                                        static_cast<float>(position[2])};
+
+  if (!state.car_name.empty()) {
+    add_text(frame, "vehicle.carName", display_name_from_id(state.car_name));
+    add_text(frame, "vehicle.carId", state.car_name);
+  }
+  if (!state.track_name.empty()) {
+    add_text(frame, "session.trackName", track_display_name(state.track_name, state.track_config));
+    add_text(frame, "session.trackId", track_id_with_layout(state.track_name, state.track_config));
+  }
+  return frame;
+}
+
+}  // namespace
+
+std::optional<GameFrame> parse_ac_packet(AcUdpState& state, std::span<const std::uint8_t> datagram) {
+  if (datagram.size() == kAcHandshakeAnswerSize) {
+    read_handshake(datagram, state);
+    return std::nullopt;
+  }
+  if (datagram.size() != kAcCarInfoSize) return std::nullopt;
+  const Reader in(datagram);
+  if (in.get<std::uint8_t>(0) != 'a' || in.get<std::uint32_t>(4) != kAcCarInfoSize)
+    return std::nullopt;
+  return car_information(in, state);
+}
+
+}  // namespace varnell_core::games::ac
