@@ -56,7 +56,9 @@ TEST(ForzaPacket, Acceptance) {
     }
     ForzaLapState state;
     EXPECT_EQ(parse_forza_packet(state, bytes).has_value(), c.frame) << c.why;
-    if (!c.frame) EXPECT_EQ(state, ForzaLapState{}) << c.why;
+    if (!c.frame) {
+      EXPECT_EQ(state, ForzaLapState{}) << c.why;
+    }
   }
 }
 
