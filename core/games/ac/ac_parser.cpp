@@ -53,16 +53,6 @@ class Reader {
   std::span<const std::uint8_t> bytes_;
 };
 
-void read_handshake(std::span<const std::uint8_t> datagram, AcUdpState& state) {
-  const auto name = [&](std::size_t offset) {
-    return read_utf16z(datagram, offset, kAcNameUnits, true, u'%');
-  };
-  state.car_name = name(0);
-  state.driver_name = name(100);
-  state.track_name = name(208);
-  state.track_config = name(308);
-  state.handshake_seen = true;
-}
 
 // A pedal fraction clamped to 0..1; NaN stays NaN.
 double pedal(double fraction) { return std::isnan(fraction) ? kNaN : std::clamp(fraction, 0.0, 1.0); }
@@ -77,8 +67,34 @@ std::uint8_t mapped_gear(std::int32_t g) {
   return static_cast<std::uint8_t>(std::min<std::int64_t>(std::int64_t{g} - 1, kMaxGear));
 }
 
-void add_text(GameFrame& frame, std::string_view key, std::string text) {
-  if (!text.empty()) frame.meta.emplace_back(std::string(key), std::move(text));
+void add_text(std::vector<TextChannel>& texts, std::string_view key, std::string text) {
+  if (!text.empty()) texts.emplace_back(std::string(key), std::move(text));
+}
+
+// In this order: the car's display name and id, the track's display name and id.
+std::vector<TextChannel> name_texts(const AcUdpState& s) {
+  std::vector<TextChannel> texts;
+  if (!s.car_name.empty()) {
+    add_text(texts, "vehicle.carName", display_name_from_id(s.car_name));
+    add_text(texts, "vehicle.carId", s.car_name);
+  }
+  if (!s.track_name.empty()) {
+    add_text(texts, "session.trackName", track_display_name(s.track_name, s.track_config));
+    add_text(texts, "session.trackId", track_id_with_layout(s.track_name, s.track_config));
+  }
+  return texts;
+}
+
+void read_handshake(std::span<const std::uint8_t> datagram, AcUdpState& state) {
+  const auto name = [&](std::size_t offset) {
+    return read_utf16z(datagram, offset, kAcNameUnits, true, u'%');
+  };
+  state.car_name = name(0);
+  state.driver_name = name(100);
+  state.track_name = name(208);
+  state.track_config = name(308);
+  state.handshake_seen = true;
+  state.texts = name_texts(state);
 }
 
 GameFrame car_information(const Reader& in, const AcUdpState& state) {
@@ -150,14 +166,7 @@ GameFrame car_information(const Reader& in, const AcUdpState& state) {
                                         static_cast<float>(position[1]),
                                         static_cast<float>(position[2])};
 
-  if (!state.car_name.empty()) {
-    add_text(frame, "vehicle.carName", display_name_from_id(state.car_name));
-    add_text(frame, "vehicle.carId", state.car_name);
-  }
-  if (!state.track_name.empty()) {
-    add_text(frame, "session.trackName", track_display_name(state.track_name, state.track_config));
-    add_text(frame, "session.trackId", track_id_with_layout(state.track_name, state.track_config));
-  }
+  frame.meta = state.texts;
   return frame;
 }
 

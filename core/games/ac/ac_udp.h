@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "games/game_frame.h"
 
@@ -35,6 +36,9 @@ struct AcUdpState {
   std::string track_name;    // identifier
   std::string track_config;  // identifier, may be empty
   bool handshake_seen = false;
+  // The frames' text channels, made from the names when an answer arrives (naming costs
+  // more than the rest of a frame, and the names change only with an answer).
+  std::vector<TextChannel> texts;
 };
 
 // One datagram of any length and content: a 408-byte handshake answer updates the state
