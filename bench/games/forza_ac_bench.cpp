@@ -38,7 +38,7 @@ BENCHMARK(BM_ParseForzaHorizon324);
 void BM_ParseAcCarInformation(benchmark::State& state) {
   ac::AcUdpState ac_state;
   ac::parse_ac_packet(ac_state, ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
-                                                              "ks_vallelunga", "club_circuit"));
+                                                             "ks_vallelunga", "club_circuit"));
   const auto datagram = ac::encode_demo_ac_packet(bench_step())[0];
   for (auto _ : state) benchmark::DoNotOptimize(ac::parse_ac_packet(ac_state, datagram));
 }

@@ -101,8 +101,8 @@ TEST(DevtoolsDecode, AcHandshakeThenCarInformation) {
   varnell_test::TempDir dir;
   const auto handshake = dir / "handshake.bin";
   const auto car = dir / "car.bin";
-  const auto answer_bytes =
-      games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo", "ks_vallelunga", "club_circuit");
+  const auto answer_bytes = games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo",
+                                                                "ks_vallelunga", "club_circuit");
   varnell_test::write_file(handshake, std::string(answer_bytes.begin(), answer_bytes.end()));
   const auto info = games::ac::encode_demo_ac_packet(games::demo::demo_step_at(60))[0];
   varnell_test::write_file(car, std::string(info.begin(), info.end()));

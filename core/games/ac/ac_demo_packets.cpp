@@ -80,8 +80,8 @@ std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo::DemoSte
     put(260 + 4 * w, car.tyre_radius[w]);
     put(292 + 4 * w, car.suspension_height[w]);
   }
-  put(308, step.lap_length_m > 0 ? static_cast<float>(step.lap_distance_m / step.lap_length_m)
-                                  : 0.0F);
+  put(308,
+      step.lap_length_m > 0 ? static_cast<float>(step.lap_distance_m / step.lap_length_m) : 0.0F);
   for (std::size_t i = 0; i < 3; ++i) put(316 + 4 * i, car.position[i]);
   std::vector<std::vector<std::uint8_t>> out;
   out.push_back(std::move(d));

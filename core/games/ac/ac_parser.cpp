@@ -25,8 +25,7 @@ consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
 constexpr std::size_t kWheelSpin =
     wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
 constexpr std::size_t kTyreRadius = wheel_channels("tyres.fl.radius", "tyres.rr.radius");
-constexpr std::size_t kRideHeight =
-    wheel_channels("suspension.fl.height", "suspension.rr.height");
+constexpr std::size_t kRideHeight = wheel_channels("suspension.fl.height", "suspension.rr.height");
 
 // Reads of the car-information datagram; a field with any byte past the end is absent.
 class Reader {
@@ -53,9 +52,10 @@ class Reader {
   std::span<const std::uint8_t> bytes_;
 };
 
-
 // A pedal fraction clamped to 0..1; NaN stays NaN.
-double pedal(double fraction) { return std::isnan(fraction) ? kNaN : std::clamp(fraction, 0.0, 1.0); }
+double pedal(double fraction) {
+  return std::isnan(fraction) ? kNaN : std::clamp(fraction, 0.0, 1.0);
+}
 
 std::uint8_t pedal_byte(double clamped) {
   return std::isnan(clamped) ? 0 : static_cast<std::uint8_t>(std::trunc(clamped * 255));
@@ -162,9 +162,9 @@ GameFrame car_information(const Reader& in, const AcUdpState& state) {
   }
   input.speed = static_cast<float>(speed);
   input.rpm = static_cast<float>(rpm);
-  input.position = std::array<float, 3>{static_cast<float>(position[0]),
-                                        static_cast<float>(position[1]),
-                                        static_cast<float>(position[2])};
+  input.position =
+      std::array<float, 3>{static_cast<float>(position[0]), static_cast<float>(position[1]),
+                           static_cast<float>(position[2])};
 
   frame.meta = state.texts;
   return frame;
@@ -172,7 +172,8 @@ GameFrame car_information(const Reader& in, const AcUdpState& state) {
 
 }  // namespace
 
-std::optional<GameFrame> parse_ac_packet(AcUdpState& state, std::span<const std::uint8_t> datagram) {
+std::optional<GameFrame> parse_ac_packet(AcUdpState& state,
+                                         std::span<const std::uint8_t> datagram) {
   if (datagram.size() == kAcHandshakeAnswerSize) {
     read_handshake(datagram, state);
     return std::nullopt;

@@ -25,13 +25,14 @@ inline constexpr std::size_t kAcNameUnits = 50;       // UTF-16 units per name f
 
 // The 12-byte requests (identifier 1, version 1, operation), little-endian.
 inline constexpr std::array<std::uint8_t, 12> kAcHandshakeRequest = {1, 0, 0, 0, 1, 0,
-                                                                      0, 0, 0, 0, 0, 0};
+                                                                     0, 0, 0, 0, 0, 0};
 inline constexpr std::array<std::uint8_t, 12> kAcSubscribeRequest = {1, 0, 0, 0, 1, 0,
-                                                                      0, 0, 1, 0, 0, 0};
+                                                                     0, 0, 1, 0, 0, 0};
 
-// What the handshake answer told; lives as long as its source.
+// What the handshake answer told; lives as long as its source and is written only by
+// `parse_ac_packet`.
 struct AcUdpState {
-  std::string car_name;      // the car's folder identifier
+  std::string car_name;  // the car's folder identifier
   std::string driver_name;
   std::string track_name;    // identifier
   std::string track_config;  // identifier, may be empty

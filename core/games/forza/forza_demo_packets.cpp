@@ -51,7 +51,8 @@ std::vector<std::uint8_t> forza_datagram(const demo::DemoStep& step) {
   const auto current = demo::demo_current_lap_ms(car);
   put(292, current ? static_cast<float>(std::max(*current, 0.0) / 1000) : 0.0F);
   put(296, static_cast<float>(t / 1000));
-  put(300, static_cast<std::uint16_t>(clamped<std::uint16_t>(std::max<int>(car.lap_count, 1) - 1, 65535)));
+  put(300, static_cast<std::uint16_t>(
+               clamped<std::uint16_t>(std::max<int>(car.lap_count, 1) - 1, 65535)));
   put(302, std::uint8_t{3});  // race position
   put(303, car.throttle);
   put(304, car.brake);

@@ -28,8 +28,10 @@ void restart(ForzaLapState& state, const HorizonSample& sample, double clock) {
 std::int32_t rounded_i32(double value) {
   if (std::isnan(value)) return 0;
   const double r = std::round(value);
-  if (r <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (r >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (r <= std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
+  if (r >= std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int32_t>(r);
 }
 
@@ -46,7 +48,8 @@ HorizonLap apply_horizon_lap_rule(ForzaLapState& state, const HorizonSample& sam
     out.free_roam = sample.best_lap_s <= 0 && sample.last_lap_s <= 0 && sample.lap_number == 0;
     restart(state, sample, clock);
   } else if (sample.race_on) {
-    if (sample.lap_number + 1 != state.lap_number_seen || state.previous_clock - clock > kClockBackS) {
+    if (sample.lap_number + 1 != state.lap_number_seen ||
+        state.previous_clock - clock > kClockBackS) {
       restart(state, sample, clock);
     } else {
       const double step = std::fabs(clock - state.previous_clock);

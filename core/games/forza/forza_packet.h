@@ -25,12 +25,12 @@ inline constexpr std::size_t kForzaTrackDashSize = 331;
 // 324-byte datagrams change it. Timestamps are the packet's (ms), clocks in s.
 struct ForzaLapState {
   bool stall_running = false;
-  double stall_start = 0;      // ms
+  double stall_start = 0;  // ms
   bool finish_pending = false;
-  std::int32_t finish_lap = 0;  // lap count reported while the finish is pending
-  double finish_time = 0;       // lap time reported while the finish is pending, ms
-  double previous_clock = 0;    // lap clock of the previous datagram, s
-  double lap_start = 0;         // when the current lap number was first seen, ms
+  std::int32_t finish_lap = 0;       // lap count reported while the finish is pending
+  double finish_time = 0;            // lap time reported while the finish is pending, ms
+  double previous_clock = 0;         // lap clock of the previous datagram, s
+  double lap_start = 0;              // when the current lap number was first seen, ms
   std::int32_t lap_number_seen = 0;  // lap number + 1 of the previous datagrams
 
   friend bool operator==(const ForzaLapState&, const ForzaLapState&) = default;

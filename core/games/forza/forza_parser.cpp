@@ -58,7 +58,9 @@ class Reader {
 class ValueWriter {
  public:
   explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  void set(std::size_t index, double value) { values_[index] = std::isfinite(value) ? value : kNaN; }
+  void set(std::size_t index, double value) {
+    values_[index] = std::isfinite(value) ? value : kNaN;
+  }
 
  private:
   normalized::Values& values_;
@@ -163,14 +165,15 @@ void fill_dash(const Reader& in, std::size_t d, bool race_on, GameFrame& frame) 
   input.throttle = throttle;
   input.brake = brake;
   if (race_on) {
-    input.position = std::array<float, 3>{static_cast<float>(position[0]),
-                                          static_cast<float>(position[1]),
-                                          static_cast<float>(position[2])};
+    input.position =
+        std::array<float, 3>{static_cast<float>(position[0]), static_cast<float>(position[1]),
+                             static_cast<float>(position[2])};
   }
   const double vx = in.f32(32);
   const double vz = in.f32(40);
   if (speed > kBodySlipMinSpeed && std::isfinite(vx) && std::isfinite(vz))
-    input.body_slip_deg = static_cast<float>(std::atan2(std::fabs(vx), std::fabs(vz)) * kDegreesPerRadian);
+    input.body_slip_deg =
+        static_cast<float>(std::atan2(std::fabs(vx), std::fabs(vz)) * kDegreesPerRadian);
 }
 
 void apply_horizon(const Reader& in, ForzaLapState& state, bool race_on, GameFrame& frame) {
@@ -204,9 +207,11 @@ void fill_track_dash(const Reader& in, bool race_on, GameFrame& frame) {
   const auto track = in.get<std::int32_t>(327);
   if (track >= 0) {
     frame.meta.emplace_back("session.trackId", std::to_string(track));
-    if (auto name = forza_track_name(track)) frame.meta.emplace_back("session.trackName", std::move(*name));
+    if (auto name = forza_track_name(track))
+      frame.meta.emplace_back("session.trackName", std::move(*name));
   }
-  if (auto car = forza_car_name(frame.input.car_code)) frame.meta.emplace_back("vehicle.carName", std::move(*car));
+  if (auto car = forza_car_name(frame.input.car_code))
+    frame.meta.emplace_back("vehicle.carName", std::move(*car));
 }
 
 }  // namespace

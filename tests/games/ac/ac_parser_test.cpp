@@ -71,12 +71,9 @@ TEST(AcPacket, OnlyValidCarInformationGivesAFrame) {
   std::vector<std::uint8_t> long_one = CarInfo().bytes;
   long_one.push_back(0);
   const std::vector<Case> cases = {
-      {b.bytes, "'b' at 0"},
-      {wrong_size.bytes, "another size in the header"},
-      {long_one, "329 bytes"},
-      {std::vector<std::uint8_t>(212, 0), "the lap record"},
-      {{}, "empty"},
-      {{'a'}, "one byte"},
+      {b.bytes, "'b' at 0"},   {wrong_size.bytes, "another size in the header"},
+      {long_one, "329 bytes"}, {std::vector<std::uint8_t>(212, 0), "the lap record"},
+      {{}, "empty"},           {{'a'}, "one byte"},
   };
   for (const auto& c : cases) {
     AcUdpState state;
@@ -92,8 +89,13 @@ TEST(AcPacket, Gears) {
     double gear;
     double in_gear;
   };
-  for (const Case& c : std::vector<Case>{{1, 0, 0}, {0, 0, 1}, {2, 1, 1}, {7, 6, 1}, {40, 15, 1},
-                                         {-5, 0, 1}, {2147483647, 15, 1}}) {
+  for (const Case& c : std::vector<Case>{{1, 0, 0},
+                                         {0, 0, 1},
+                                         {2, 1, 1},
+                                         {7, 6, 1},
+                                         {40, 15, 1},
+                                         {-5, 0, 1},
+                                         {2147483647, 15, 1}}) {
     const auto frame = parse(CarInfo().put<std::int32_t>(76, c.wire));
     EXPECT_EQ(value(*frame, "transmission.gear"), c.gear) << c.wire;
     EXPECT_EQ(value(*frame, "flags.inGear"), c.in_gear) << c.wire;
@@ -134,8 +136,8 @@ TEST(AcPacket, Pedals) {
     std::uint8_t byte;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Case& c : std::vector<Case>{{1.7F, 100, 255}, {-0.2F, 0, 0}, {kNaNf, nan, 0},
-                                         {0.5F, 50, 127}}) {
+  for (const Case& c :
+       std::vector<Case>{{1.7F, 100, 255}, {-0.2F, 0, 0}, {kNaNf, nan, 0}, {0.5F, 50, 127}}) {
     const auto frame = parse(CarInfo().put<float>(56, c.gas).put<float>(60, c.gas));
     for (const char* id : {"inputs.throttle", "inputs.brake"}) {
       if (std::isnan(c.channel))
@@ -235,8 +237,8 @@ TEST(AcPacket, HandshakeNamesStopAtFiftyUnits) {
 }
 
 TEST(AcDemo, HandshakeReadsBack) {
-  const auto bytes = encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga",
-                                              "club_circuit");
+  const auto bytes =
+      encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga", "club_circuit");
   ASSERT_EQ(bytes.size(), 408u);
   EXPECT_EQ(protocol::raw::load_le<std::uint32_t>(bytes.data() + 200), 4242u);
   EXPECT_EQ(protocol::raw::load_le<std::uint32_t>(bytes.data() + 204), 1u);

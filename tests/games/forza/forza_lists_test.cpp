@@ -1,10 +1,10 @@
+#include "games/forza/forza_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "games/forza/forza_lists.h"
 
 namespace varnell_core::games::forza {
 namespace {
@@ -65,8 +65,8 @@ TEST(ForzaLists, EmptyLinesSkippedAndLaterRowWins) {
 }
 
 TEST(ForzaLists, CarRows) {
-  const auto map = parse_id_list("1,2001,Make,Model X\n2,2001,Make\n3, 1990 , Make ,\n",
-                                 format_forza_car_row);
+  const auto map =
+      parse_id_list("1,2001,Make,Model X\n2,2001,Make\n3, 1990 , Make ,\n", format_forza_car_row);
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map.at(1), "2001 Make Model X");
   EXPECT_EQ(map.at(3), "1990 Make ");

@@ -263,7 +263,9 @@ TEST(ForzaPacket, TextsOfTheTrackLayout) {
     const char* why;
   };
   const std::vector<Case> cases = {
-      {1, 1640, 3072,
+      {1,
+       1640,
+       3072,
        {{"session.trackId", "1640"},
         {"session.trackName", "Hakone (Grand Prix Circuit)"},
         {"vehicle.carName", "2019 Porsche 911 GT3 RS"}},
