@@ -6,8 +6,8 @@
 #include "games/ac/ac_udp.h"
 #include "games/bytes.h"
 #include "games/display_names.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/byte_order.h"
 
 namespace varnell_core::games::ac {
 namespace {
@@ -17,40 +17,16 @@ using normalized::channel_index;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint8_t kMaxGear = 15;
 
-consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
-  const std::size_t first = channel_index(fl);
-  if (channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
-  return first;
-}
 constexpr std::size_t kWheelSpin =
     wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
 constexpr std::size_t kTyreRadius = wheel_channels("tyres.fl.radius", "tyres.rr.radius");
 constexpr std::size_t kRideHeight = wheel_channels("suspension.fl.height", "suspension.rr.height");
 
-// Reads of the car-information datagram; a field with any byte past the end is absent.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  template <class T>
-  std::optional<T> get(std::size_t offset) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return std::nullopt;
-    return protocol::raw::load_le<T>(bytes_.data() + offset);
-  }
-  // A float widened to double; NaN when absent or not finite.
-  double f32(std::size_t offset) const {
-    const auto v = get<float>(offset);
-    return v && std::isfinite(*v) ? *v : kNaN;
-  }
-  // 1 when the byte is not 0, else 0; NaN when absent.
-  double flag(std::size_t offset) const {
-    const auto v = get<std::uint8_t>(offset);
-    return v ? (*v != 0 ? 1 : 0) : kNaN;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+// 1 when the byte is not 0, else 0; NaN when absent.
+double flag(const PacketFields& in, std::size_t offset) {
+  const auto v = in.get<std::uint8_t>(offset);
+  return v ? (*v != 0 ? 1 : 0) : kNaN;
+}
 
 // A pedal fraction clamped to 0..1; NaN stays NaN.
 double pedal(double fraction) {
@@ -97,7 +73,7 @@ void read_handshake(std::span<const std::uint8_t> datagram, AcUdpState& state) {
   state.texts = name_texts(state);
 }
 
-GameFrame car_information(const Reader& in, const AcUdpState& state) {
+GameFrame car_information(const PacketFields& in, const AcUdpState& state) {
   GameFrame frame;
   auto& v = frame.values;
   const auto set = [&v](std::size_t index, double value) {
@@ -106,10 +82,10 @@ GameFrame car_information(const Reader& in, const AcUdpState& state) {
   const double speed = in.f32(16);
   const double rpm = in.f32(68);
   set(channel_index("vehicle.speed"), speed);
-  set(channel_index("flags.absActive"), in.flag(21));
-  set(channel_index("flags.tcsActive"), in.flag(22));
-  set(channel_index("flags.inPitLane"), in.flag(24));
-  set(channel_index("flags.pitLimiter"), in.flag(25));
+  set(channel_index("flags.absActive"), flag(in, 21));
+  set(channel_index("flags.tcsActive"), flag(in, 22));
+  set(channel_index("flags.inPitLane"), flag(in, 24));
+  set(channel_index("flags.pitLimiter"), flag(in, 25));
   set(channel_index("motion.gVertical"), in.f32(28));
   set(channel_index("motion.gLateral"), in.f32(32));
   set(channel_index("motion.gLongitudinal"), in.f32(36));
@@ -179,7 +155,7 @@ std::optional<GameFrame> parse_ac_packet(AcUdpState& state,
     return std::nullopt;
   }
   if (datagram.size() != kAcCarInfoSize) return std::nullopt;
-  const Reader in(datagram);
+  const PacketFields in(datagram);
   if (in.get<std::uint8_t>(0) != 'a' || in.get<std::uint32_t>(4) != kAcCarInfoSize)
     return std::nullopt;
   return car_information(in, state);

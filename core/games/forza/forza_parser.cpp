@@ -8,8 +8,8 @@
 #include "games/forza/forza_horizon_lap.h"
 #include "games/forza/forza_lists.h"
 #include "games/forza/forza_packet.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/byte_order.h"
 
 namespace varnell_core::games::forza {
 namespace {
@@ -23,37 +23,10 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kMaxRpmLimit = 30000;
 constexpr double kBodySlipMinSpeed = 3;  // m/s
 
-// The four channels of one wheel quantity, FL FR RL RR, follow each other in the catalogue.
-consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
-  const std::size_t first = channel_index(fl);
-  if (channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
-  return first;
-}
 constexpr std::size_t kWheelSpin =
     wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
 constexpr std::size_t kTyreTemp = wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
 constexpr std::size_t kWear = wheel_channels("tyres.fl.wear", "tyres.rr.wear");
-
-// Little-endian reads of one datagram; a field with any byte past the end reads as the
-// fallback (0 for integers, NaN for floats), and a float that is not finite as NaN.
-class Reader {
- public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  template <class T>
-  T get(std::size_t offset) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return T{};
-    return protocol::raw::load_le<T>(bytes_.data() + offset);
-  }
-  double f32(std::size_t offset) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < 4) return kNaN;
-    const float v = protocol::raw::load_le<float>(bytes_.data() + offset);
-    return std::isfinite(v) ? v : kNaN;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
 
 class ValueWriter {
  public:
@@ -79,9 +52,9 @@ std::optional<std::size_t> dash_offset(std::size_t size) {
   }
 }
 
-bool accepted(const Reader& in, std::size_t size) {
+bool accepted(const PacketFields& in, std::size_t size) {
   if (size != kForzaSledSize && !dash_offset(size)) return false;
-  if (in.get<std::uint32_t>(0) > 1) return false;
+  if (in.get_or<std::uint32_t>(0, 0) > 1) return false;
   const double max_rpm = in.f32(8);
   return max_rpm >= 0 && max_rpm < kMaxRpmLimit;  // false for NaN
 }
@@ -93,7 +66,7 @@ std::pair<std::uint8_t, bool> mapped_gear(std::uint8_t byte) {
   return {0, false};
 }
 
-void fill_sled(const Reader& in, bool race_on, GameFrame& frame) {
+void fill_sled(const PacketFields& in, bool race_on, GameFrame& frame) {
   ValueWriter out(frame.values);
   const double rpm = in.f32(16);
   const double max_rpm = in.f32(8);
@@ -106,7 +79,7 @@ void fill_sled(const Reader& in, bool race_on, GameFrame& frame) {
   out.set(channel_index("motion.angularVelocity.y"), in.f32(48));
   out.set(channel_index("motion.angularVelocity.z"), in.f32(52));
   for (std::size_t w = 0; w < 4; ++w) out.set(kWheelSpin + w, in.f32(100 + 4 * w));
-  const auto car = in.get<std::int32_t>(212);
+  const auto car = in.get_or<std::int32_t>(212, 0);
   out.set(channel_index("vehicle.carCode"), car);
   out.set(channel_index("flags.onTrack"), race_on ? 1 : 0);
 
@@ -117,7 +90,7 @@ void fill_sled(const Reader& in, bool race_on, GameFrame& frame) {
 }
 
 // The dash part at offset `d`: channels, the snapshot's lap, fuel, motion and input fields.
-void fill_dash(const Reader& in, std::size_t d, bool race_on, GameFrame& frame) {
+void fill_dash(const PacketFields& in, std::size_t d, bool race_on, GameFrame& frame) {
   ValueWriter out(frame.values);
   SessionInput& input = frame.input;
   const std::array<double, 3> position = {in.f32(d), in.f32(d + 4), in.f32(d + 8)};
@@ -140,19 +113,19 @@ void fill_dash(const Reader& in, std::size_t d, bool race_on, GameFrame& frame) 
   out.set(channel_index("timing.bestLap"), positive_or_nan(best) * 1000);
   out.set(channel_index("timing.lastLap"), positive_or_nan(last) * 1000);
   out.set(channel_index("timing.currentLapTimeGame"), race_on ? current * 1000 : kNaN);
-  const auto lap_number = in.get<std::uint16_t>(d + 68);
-  const auto race_position = in.get<std::uint8_t>(d + 70);
+  const auto lap_number = in.get_or<std::uint16_t>(d + 68, 0);
+  const auto race_position = in.get_or<std::uint8_t>(d + 70, 0);
   out.set(channel_index("race.position"), race_position != 0 ? race_position : kNaN);
-  const auto throttle = in.get<std::uint8_t>(d + 71);
-  const auto brake = in.get<std::uint8_t>(d + 72);
+  const auto throttle = in.get_or<std::uint8_t>(d + 71, 0);
+  const auto brake = in.get_or<std::uint8_t>(d + 72, 0);
   out.set(channel_index("inputs.throttle"), throttle / 255.0 * 100);
   out.set(channel_index("inputs.brake"), brake / 255.0 * 100);
-  out.set(channel_index("inputs.clutch"), in.get<std::uint8_t>(d + 73) / 255.0 * 100);
-  out.set(channel_index("flags.handbrake"), in.get<std::uint8_t>(d + 74) != 0 ? 1 : 0);
-  const auto [gear, in_gear] = mapped_gear(in.get<std::uint8_t>(d + 75));
+  out.set(channel_index("inputs.clutch"), in.get_or<std::uint8_t>(d + 73, 0) / 255.0 * 100);
+  out.set(channel_index("flags.handbrake"), in.get_or<std::uint8_t>(d + 74, 0) != 0 ? 1 : 0);
+  const auto [gear, in_gear] = mapped_gear(in.get_or<std::uint8_t>(d + 75, 0));
   out.set(channel_index("transmission.gear"), gear);
   out.set(channel_index("flags.inGear"), in_gear ? 1 : 0);
-  out.set(channel_index("inputs.steering"), in.get<std::int8_t>(d + 76) / 127.0);
+  out.set(channel_index("inputs.steering"), in.get_or<std::int8_t>(d + 76, 0) / 127.0);
 
   input.lap_count = lap_number + 1;
   input.last_lap_ms = last > 0 ? rounded_i32(last * 1000) : -1;
@@ -176,18 +149,18 @@ void fill_dash(const Reader& in, std::size_t d, bool race_on, GameFrame& frame) 
         static_cast<float>(std::atan2(std::fabs(vx), std::fabs(vz)) * kDegreesPerRadian);
 }
 
-void apply_horizon(const Reader& in, ForzaLapState& state, bool race_on, GameFrame& frame) {
+void apply_horizon(const PacketFields& in, ForzaLapState& state, bool race_on, GameFrame& frame) {
   constexpr std::size_t d = 244;
   HorizonSample sample;
   sample.race_on = race_on;
-  sample.position = in.get<std::uint8_t>(d + 70);
-  sample.lap_number = in.get<std::uint16_t>(d + 68);
+  sample.position = in.get_or<std::uint8_t>(d + 70, 0);
+  sample.lap_number = in.get_or<std::uint16_t>(d + 68, 0);
   sample.best_lap_s = in.f32(d + 52);
   sample.last_lap_s = in.f32(d + 56);
   sample.current_lap_s = in.f32(d + 60);
   sample.race_time_s = in.f32(d + 64);
   sample.speed = in.f32(d + 12);
-  sample.timestamp_ms = in.get<std::uint32_t>(4);
+  sample.timestamp_ms = in.get_or<std::uint32_t>(4, 0);
   const HorizonLap lap = apply_horizon_lap_rule(state, sample);
 
   if (lap.free_roam) frame.values[channel_index("flags.onTrack")] = 0;
@@ -199,12 +172,12 @@ void apply_horizon(const Reader& in, ForzaLapState& state, bool race_on, GameFra
   frame.input.current_lap_ms = lap.current_lap_ms;
 }
 
-void fill_track_dash(const Reader& in, bool race_on, GameFrame& frame) {
+void fill_track_dash(const PacketFields& in, bool race_on, GameFrame& frame) {
   ValueWriter out(frame.values);
   for (std::size_t w = 0; w < 4; ++w)
     out.set(kWear + w, std::clamp(in.f32(311 + 4 * w), 0.0, 1.0) * 100);
   if (!race_on) return;
-  const auto track = in.get<std::int32_t>(327);
+  const auto track = in.get_or<std::int32_t>(327, 0);
   if (track >= 0) {
     frame.meta.emplace_back("session.trackId", std::to_string(track));
     if (auto name = forza_track_name(track))
@@ -218,13 +191,15 @@ void fill_track_dash(const Reader& in, bool race_on, GameFrame& frame) {
 
 std::optional<GameFrame> parse_forza_packet(ForzaLapState& state,
                                             std::span<const std::uint8_t> datagram) {
-  const Reader in(datagram);
+  // A field past the end reads as 0 (integers) or NaN (floats); only the layouts' exact
+  // lengths are accepted, so the checks guard rather than decide.
+  const PacketFields in(datagram);
   const std::size_t size = datagram.size();
   if (!accepted(in, size)) return std::nullopt;
-  const bool race_on = in.get<std::uint32_t>(0) == 1;
+  const bool race_on = in.get_or<std::uint32_t>(0, 0) == 1;
 
   GameFrame frame;
-  frame.game_time_ms = in.get<std::uint32_t>(4);
+  frame.game_time_ms = in.get_or<std::uint32_t>(4, 0);
   fill_sled(in, race_on, frame);
   if (const auto d = dash_offset(size)) {
     fill_dash(in, *d, race_on, frame);

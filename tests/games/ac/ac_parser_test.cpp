@@ -13,11 +13,13 @@
 #include "games/display_names.h"
 #include "normalized/channel_ids.h"
 #include "protocol/raw/byte_order.h"
+#include "support/game_frame_values.h"
 
 namespace varnell_core::games::ac {
 namespace {
 
 using protocol::raw::store_le;
+using varnell_test::value;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
@@ -34,10 +36,6 @@ struct CarInfo {
     return *this;
   }
 };
-
-double value(const GameFrame& frame, std::string_view id) {
-  return frame.values[*normalized::find_channel(id)];
-}
 
 std::optional<GameFrame> parse(const CarInfo& packet) {
   AcUdpState state;

@@ -7,11 +7,12 @@
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
 #include "normalized/channel_ids.h"
+#include "support/game_frame_values.h"
 
 namespace varnell_core::games::forza {
 namespace {
 
-using varnell_test::forza::value;
+using varnell_test::value;
 
 // A step well into the first lap, with the car moving.
 constexpr std::uint32_t kStep = 600;

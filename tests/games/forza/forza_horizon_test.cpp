@@ -5,12 +5,13 @@
 
 #include "forza_test_packets.h"
 #include "games/forza/forza_packet.h"
+#include "support/game_frame_values.h"
 
 namespace varnell_core::games::forza {
 namespace {
 
+using varnell_test::value;
 using varnell_test::forza::Datagram;
-using varnell_test::forza::value;
 
 // One Horizon datagram of a race: position 3, last lap 80 s.
 Datagram horizon(std::uint32_t timestamp_ms, float clock_s, std::uint16_t lap_number,

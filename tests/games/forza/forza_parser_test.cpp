@@ -8,13 +8,14 @@
 
 #include "forza_test_packets.h"
 #include "games/forza/forza_packet.h"
+#include "support/game_frame_values.h"
 
 namespace varnell_core::games::forza {
 namespace {
 
+using varnell_test::meta;
+using varnell_test::value;
 using varnell_test::forza::Datagram;
-using varnell_test::forza::meta;
-using varnell_test::forza::value;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 

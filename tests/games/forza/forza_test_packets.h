@@ -5,11 +5,8 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
-#include "games/game_frame.h"
-#include "normalized/channel_ids.h"
 #include "protocol/raw/byte_order.h"
 
 namespace varnell_test::forza {
@@ -39,15 +36,5 @@ class Datagram {
  private:
   std::vector<std::uint8_t> bytes_;
 };
-
-inline double value(const varnell_core::games::GameFrame& frame, std::string_view id) {
-  return frame.values[*varnell_core::normalized::find_channel(id)];
-}
-
-inline const std::string* meta(const varnell_core::games::GameFrame& frame, std::string_view id) {
-  for (const auto& [key, text] : frame.meta)
-    if (key == id) return &text;
-  return nullptr;
-}
 
 }  // namespace varnell_test::forza
