@@ -1,8 +1,8 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
-// documents, a racetrack CSV, track requests, F1 demo datagrams, AMS2 datagram streams and
-// "$pcars2$" copies) into CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output
-// is committed under fuzz/corpus/.
+// documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
+// datagrams, AMS2 datagram streams and "$pcars2$" copies) into CORPUS_DIR/<target>/. Run by
+// scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +23,12 @@
 #include "datagram_stream.h"
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_tread.h"
+#include "games/ac/ac_demo_packets.h"
+#include "games/ac/ac_udp.h"
 #include "games/demo/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
+#include "games/forza/forza_demo_packets.h"
+#include "games/forza/forza_packet.h"
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
@@ -314,6 +318,55 @@ void f1_datagrams() {
   put("f1_datagrams", "uid-change", varnell_fuzz::join_datagrams(changed));
 }
 
+// Forza: the demo's Motorsport and Horizon datagrams of steps 1-3, and a Horizon race whose
+// lap clock freezes for 1.6 s at 20 m/s (the final-lap rule), then a new lap number.
+void forza_datagrams() {
+  namespace forza = vc::games::forza;
+  vc::games::demo::DemoStepper stepper;
+  std::vector<std::vector<std::uint8_t>> motorsport, horizon;
+  for (int s = 0; s < 3; ++s) {
+    const auto step = stepper.next();
+    for (auto& d : forza::encode_demo_forza_packet(step)) motorsport.push_back(std::move(d));
+    for (auto& d : forza::encode_demo_fh_packet(step)) horizon.push_back(std::move(d));
+  }
+  put("forza_datagrams", "demo-motorsport", varnell_fuzz::join_datagrams(motorsport));
+  put("forza_datagrams", "demo-horizon", varnell_fuzz::join_datagrams(horizon));
+  const auto race = [](std::uint32_t timestamp_ms, float clock_s, std::uint16_t lap_number) {
+    using vc::protocol::raw::store_le;
+    std::vector<std::uint8_t> d(forza::kForzaHorizonSize, 0);
+    store_le(d.data(), std::int32_t{1});
+    store_le(d.data() + 4, timestamp_ms);
+    store_le(d.data() + 8, 8000.0F);
+    store_le(d.data() + 256, 20.0F);    // speed, m/s
+    store_le(d.data() + 300, 80.0F);    // last lap, s
+    store_le(d.data() + 304, clock_s);  // current lap, s
+    store_le(d.data() + 312, lap_number);
+    d[314] = 3;  // race position
+    return d;
+  };
+  std::vector<std::vector<std::uint8_t>> stall = {race(1000, 43.2F, 2), race(41000, 83.2F, 2)};
+  for (std::uint32_t i = 1; i <= 16; ++i) stall.push_back(race(41000 + 100 * i, 83.2F, 2));
+  stall.push_back(race(42800, 0.1F, 3));
+  put("forza_datagrams", "horizon-stall", varnell_fuzz::join_datagrams(stall));
+}
+
+// Assetto Corsa: car information before and after the demo's handshake answer, and a lap
+// record.
+void ac_datagrams() {
+  namespace ac = vc::games::ac;
+  vc::games::demo::DemoStepper stepper;
+  std::vector<std::vector<std::uint8_t>> session;
+  session.push_back(ac::encode_demo_ac_packet(stepper.next())[0]);
+  session.push_back(ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga",
+                                                 "club_circuit"));
+  for (int s = 0; s < 2; ++s) session.push_back(ac::encode_demo_ac_packet(stepper.next())[0]);
+  session.push_back(std::vector<std::uint8_t>(ac::kAcLapRecordSize, 0));
+  put("ac_datagrams", "demo-session", varnell_fuzz::join_datagrams(session));
+  put("ac_datagrams", "handshake-no-config",
+      varnell_fuzz::join_datagrams({ac::encode_demo_ac_handshake("car", "", "track", ""),
+                                    ac::encode_demo_ac_packet(stepper.next())[0]}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
@@ -332,5 +385,7 @@ int main(int argc, char** argv) {
   f1_datagrams();
   ams2_streams();
   pcars2_tread_blocks();
+  forza_datagrams();
+  ac_datagrams();
   return 0;
 }

@@ -15,7 +15,9 @@
 
 #include "commands.h"
 #include "games/ams2/ams2_parser.h"
+#include "games/ac/ac_udp.h"
 #include "games/f1/f1_parser.h"
+#include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
 #include "games/session_input_json.h"
 #include "hex_text.h"
@@ -62,6 +64,11 @@ struct GameDecoder {
 constexpr GameDecoder kDecoders[] = {
     {"f1", stateful<varnell_core::games::f1::F1State, varnell_core::games::f1::parse_f1_packet>},
     {"ams2", ams2_decoder},
+    {"forza", stateful<varnell_core::games::forza::ForzaLapState,
+                       varnell_core::games::forza::parse_forza_packet>},
+    {"fh", stateful<varnell_core::games::forza::ForzaLapState,
+                    varnell_core::games::forza::parse_forza_packet>},
+    {"ac", stateful<varnell_core::games::ac::AcUdpState, varnell_core::games::ac::parse_ac_packet>},
 };
 
 std::optional<std::string> read_all(std::istream& in) {

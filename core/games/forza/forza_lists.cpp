@@ -1,0 +1,118 @@
+#include "games/forza/forza_lists.h"
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "util/words.h"
+
+namespace varnell_core::games::forza {
+namespace {
+
+// The rows this program knows so far: the first, the last and the demo's row of each list.
+// Ordinals the game maker uses beyond these have no text yet.
+constexpr std::string_view kTrackRows =
+    "0,WeatherTech Raceway Laguna Seca,California,usa,Full Circuit,3.60\n"
+    "1640,Hakone,Hakone,jpn,Grand Prix Circuit,4.28\n"
+    "1663,Eaglerock Speedway,Iowa,usa,Club Circuit Reverse,1.72\n";
+
+constexpr std::string_view kCarRows =
+    "247,1969,Toyota,2000GT\n"
+    "3072,2019,Porsche,911 GT3 RS\n"
+    "269,1987,Porsche,\n"
+    "9007,1994,Ford,Supervan 3 'Donut Media Edition'\n";
+
+// An optional sign and at least one digit, nothing else, within the signed 32-bit range.
+std::optional<std::int32_t> parse_ordinal(std::string_view field) {
+  bool negative = false;
+  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+    negative = field.front() == '-';
+    field.remove_prefix(1);
+  }
+  if (field.empty()) return std::nullopt;
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  std::int64_t magnitude = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > kLimit) return std::nullopt;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::string> look_up(const ForzaIdMap& list, std::int32_t ordinal) {
+  const auto it = list.find(ordinal);
+  if (it == list.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+ForzaIdMap parse_id_list(std::string_view text, const RowFormatter& format) {
+  ForzaIdMap out;
+  std::vector<std::string_view> fields;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    fields.clear();
+    while (true) {
+      const std::size_t comma = line.find(',');
+      fields.push_back(util::trim_white_space(line.substr(0, comma)));
+      if (comma == std::string_view::npos) break;
+      line.remove_prefix(comma + 1);
+    }
+    const auto ordinal = parse_ordinal(fields.front());
+    if (!ordinal) continue;
+    auto row = format(fields);
+    if (!row) continue;
+    out.insert_or_assign(*ordinal, std::move(*row));
+  }
+  return out;
+}
+
+std::optional<std::string> format_forza_track_row(std::span<const std::string_view> fields) {
+  if (fields.size() < 2) return std::nullopt;
+  std::string out(fields[1]);
+  if (fields.size() >= 5 && !fields[4].empty()) {
+    out += " (";
+    out += fields[4];
+    out += ')';
+  }
+  return out;
+}
+
+std::optional<std::string> format_forza_car_row(std::span<const std::string_view> fields) {
+  if (fields.size() < 4) return std::nullopt;
+  std::string out(fields[1]);
+  out += ' ';
+  out += fields[2];
+  out += ' ';
+  out += fields[3];
+  return out;
+}
+
+// Function-local statics: built once, and the first callers on several threads wait for it.
+const ForzaIdMap& forza_track_list() {
+  static const ForzaIdMap list = parse_id_list(kTrackRows, format_forza_track_row);
+  return list;
+}
+
+const ForzaIdMap& forza_car_list() {
+  static const ForzaIdMap list = parse_id_list(kCarRows, format_forza_car_row);
+  return list;
+}
+
+std::optional<std::string> forza_track_name(std::int32_t ordinal) {
+  return look_up(forza_track_list(), ordinal);
+}
+
+std::optional<std::string> forza_car_name(std::int32_t ordinal) {
+  return look_up(forza_car_list(), ordinal);
+}
+
+}  // namespace varnell_core::games::forza

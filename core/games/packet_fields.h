@@ -1,0 +1,55 @@
+#pragma once
+
+// Shared pieces of the game parsers that read fixed-layout datagrams and pages: a reader
+// whose every read checks that the field's bytes lie inside the buffer, and the catalogue
+// position of a per-wheel channel group.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "normalized/channel_ids.h"
+#include "protocol/raw/byte_order.h"
+
+namespace varnell_core::games {
+
+// Little-endian reads of one datagram; a field with any byte past the end is absent.
+class PacketFields {
+ public:
+  explicit PacketFields(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  template <class T>
+  std::optional<T> get(std::size_t offset) const {
+    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return std::nullopt;
+    return protocol::raw::load_le<T>(bytes_.data() + offset);
+  }
+  // The value, or `fallback` when the field lies outside.
+  template <class T>
+  T get_or(std::size_t offset, T fallback) const {
+    return get<T>(offset).value_or(fallback);
+  }
+  // A float widened to double; NaN when outside or not finite.
+  double f32(std::size_t offset) const {
+    const auto v = get<float>(offset);
+    return v && std::isfinite(*v) ? *v : std::numeric_limits<double>::quiet_NaN();
+  }
+
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The catalogue position of the FL channel of a wheel group whose four channels FL FR RL
+// RR follow each other; a compile error when they do not.
+consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
+  const std::size_t first = normalized::channel_index(fl);
+  if (normalized::channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
+  return first;
+}
+
+}  // namespace varnell_core::games
