@@ -129,11 +129,11 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
       R"("observation":{"isFinal":false,"observedAtMs":1500,"pitSignalAvailable":true,)"
       R"("position":2,"provenance":"normalizedTelemetry","standings":[)"
       R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":0.0,"inPit":false,)"
-      R"("intervalMs":null,"lapFraction":0.1,"lapsDown":null,"laps":null,"lastLapMs":null,)"
+      R"("intervalMs":null,"lapFraction":0.1,"laps":null,"lapsDown":null,"lastLapMs":null,)"
       R"("name":"A","number":null,"out":false,"pitStops":null,"player":false,"position":1,)"
       R"("team":null,"tyre":null,"tyreAgeLaps":null,"x":-1347.3},)"
       R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":null,"inPit":false,)"
-      R"("intervalMs":null,"lapsDown":null,"laps":null,"lastLapMs":null,"name":"Me",)"
+      R"("intervalMs":null,"laps":null,"lapsDown":null,"lastLapMs":null,"name":"Me",)"
       R"("number":null,"out":false,"pitStops":null,"player":true,"position":2,"team":null,)"
       R"("tyre":null,"tyreAgeLaps":null}]},"totalEvents":2})");
 }

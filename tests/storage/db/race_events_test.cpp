@@ -169,9 +169,9 @@ TEST_F(RaceEvents, TheStoredObservationIsCleanedAndForced) {
 }
 
 TEST_F(RaceEvents, LimitsAreClampedAtTheStorageLayer) {
-  RaceUpdate many;
-  for (int i = 0; i < 600; ++i) many.events.push_back(event("e" + std::to_string(i), 1000 + i));
-  record(many);
+  RaceUpdate update;
+  for (int i = 0; i < 600; ++i) update.events.push_back(event("e" + std::to_string(i), 1000 + i));
+  record(update);
   const auto zero = history(0);
   ASSERT_EQ(zero.events.size(), 1u);
   EXPECT_EQ(zero.events[0].id, "e599");
