@@ -21,12 +21,8 @@ namespace varnell_core::bridge {
 namespace {
 
 constexpr std::span<const Method> kFamilies[] = {
-    kAppInfoMethods,
-    kLocalAddressMethods,
-    kRaceHistoryMethods,
-    kTrackMethods,
-    kTrackPackRefreshMethods,
-    kTrackWorldMethods,
+    kAppInfoMethods, kLocalAddressMethods,     kRaceHistoryMethods,
+    kTrackMethods,   kTrackPackRefreshMethods, kTrackWorldMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);

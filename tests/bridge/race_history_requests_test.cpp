@@ -119,23 +119,22 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
 
   const auto out = call(R"({"sessionId":"s1"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
-  EXPECT_EQ(
-      json::dump(out.value),
-      R"({"events":[)"
-      R"({"atMs":1000,"complete":false,"durationMs":null,"id":"e1","kind":"sessionStarted",)"
-      R"("lap":null,"lapId":null,"position":null,"stationaryMs":null},)"
-      R"({"atMs":2000,"complete":true,"durationMs":2000.0,"id":"e2","kind":"pitExit",)"
-      R"("lap":3,"lapId":null,"position":2,"stationaryMs":null}],)"
-      R"("observation":{"isFinal":false,"observedAtMs":1500,"pitSignalAvailable":true,)"
-      R"("position":2,"provenance":"normalizedTelemetry","standings":[)"
-      R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":0.0,"inPit":false,)"
-      R"("intervalMs":null,"lapFraction":0.1,"laps":null,"lapsDown":null,"lastLapMs":null,)"
-      R"("name":"A","number":null,"out":false,"pitStops":null,"player":false,"position":1,)"
-      R"("team":null,"tyre":null,"tyreAgeLaps":null,"x":-1347.3},)"
-      R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":null,"inPit":false,)"
-      R"("intervalMs":null,"laps":null,"lapsDown":null,"lastLapMs":null,"name":"Me",)"
-      R"("number":null,"out":false,"pitStops":null,"player":true,"position":2,"team":null,)"
-      R"("tyre":null,"tyreAgeLaps":null}]},"totalEvents":2})");
+  EXPECT_EQ(json::dump(out.value),
+            R"({"events":[)"
+            R"({"atMs":1000,"complete":false,"durationMs":null,"id":"e1","kind":"sessionStarted",)"
+            R"("lap":null,"lapId":null,"position":null,"stationaryMs":null},)"
+            R"({"atMs":2000,"complete":true,"durationMs":2000.0,"id":"e2","kind":"pitExit",)"
+            R"("lap":3,"lapId":null,"position":2,"stationaryMs":null}],)"
+            R"("observation":{"isFinal":false,"observedAtMs":1500,"pitSignalAvailable":true,)"
+            R"("position":2,"provenance":"normalizedTelemetry","standings":[)"
+            R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":0.0,"inPit":false,)"
+            R"("intervalMs":null,"lapFraction":0.1,"laps":null,"lapsDown":null,"lastLapMs":null,)"
+            R"("name":"A","number":null,"out":false,"pitStops":null,"player":false,"position":1,)"
+            R"("team":null,"tyre":null,"tyreAgeLaps":null,"x":-1347.3},)"
+            R"({"bestLapMs":null,"class":null,"classPosition":null,"gapMs":null,"inPit":false,)"
+            R"("intervalMs":null,"laps":null,"lapsDown":null,"lastLapMs":null,"name":"Me",)"
+            R"("number":null,"out":false,"pitStops":null,"player":true,"position":2,"team":null,)"
+            R"("tyre":null,"tyreAgeLaps":null}]},"totalEvents":2})");
 }
 
 TEST(SessionRaceHistoryRequest, DefaultsToTheNewest100) {

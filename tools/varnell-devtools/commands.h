@@ -17,5 +17,6 @@ int run_gt7_decode(Args args);
 int run_track(Args args);
 int run_db(Args args);
 int run_read(Args args);
+int run_race(Args args);
 
 }  // namespace varnell_devtools

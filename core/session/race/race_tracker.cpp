@@ -42,8 +42,11 @@ void break_pit_timing(RaceTracker& t, std::int64_t at_ms, RaceUpdate& out) {
 }
 
 void emit_observation(RaceTracker& t, RaceUpdate& out) {
-  out.observation = RaceObservation{*t.last_observed_at_ms,    t.current_position, t.standings,
-                                    t.pit_signal_available,    false,
+  out.observation = RaceObservation{*t.last_observed_at_ms,
+                                    t.current_position,
+                                    t.standings,
+                                    t.pit_signal_available,
+                                    false,
                                     std::string(records::kNormalizedTelemetry)};
 }
 
@@ -94,8 +97,8 @@ void race_pit_update(RaceTracker& t, const RaceObservationInput& in, bool speed_
   if (s == PitSignal::In) {  // still in the pit lane
     if (t.pit_visit && t.last_clock_ms) {
       if (speed_usable) {
-        double& stationary = t.pit_visit->stationary_ms.emplace(
-            t.pit_visit->stationary_ms.value_or(0.0));
+        double& stationary =
+            t.pit_visit->stationary_ms.emplace(t.pit_visit->stationary_ms.value_or(0.0));
         if (t.last_speed_ok && t.last_speed <= kStationarySpeed && in.speed <= kStationarySpeed)
           stationary += in.clock_ms - *t.last_clock_ms;
       }
@@ -139,8 +142,8 @@ RaceUpdate fold_race_observation(RaceTracker& t, const RaceObservationInput& in)
     add_event(out, t, SessionEventKind::SessionStarted, t.started_at_ms, true);
   }
 
-  const bool speed_usable = in.speed_present && std::isfinite(in.speed) && in.speed >= 0 &&
-                            in.speed <= kMaxUsableSpeed;
+  const bool speed_usable =
+      in.speed_present && std::isfinite(in.speed) && in.speed >= 0 && in.speed <= kMaxUsableSpeed;
   if (!clock_usable) {
     break_pit_timing(t, in.observed_at_ms, out);
   } else if (!t.last_clock_ms) {
@@ -171,10 +174,10 @@ RaceUpdate race_lap_completed(RaceTracker& t, std::int64_t now_ms, const records
   if (t.ended) return out;
   if (!lap.lapId.empty() && !t.seen_lap_ids.insert(lap.lapId).second) return out;
   if (lap.number >= 1 && lap.number <= kMaxLap) t.current_lap = lap.number;
-  out.events.push_back(new_race_event(
-      SessionEventKind::LapCompleted, now_ms, lap.number,
-      lap.lapId.empty() ? std::nullopt : std::optional<std::string>(lap.lapId),
-      t.current_position, std::nullopt, std::nullopt, true));
+  out.events.push_back(
+      new_race_event(SessionEventKind::LapCompleted, now_ms, lap.number,
+                     lap.lapId.empty() ? std::nullopt : std::optional<std::string>(lap.lapId),
+                     t.current_position, std::nullopt, std::nullopt, true));
   return out;
 }
 

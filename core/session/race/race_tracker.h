@@ -32,10 +32,10 @@ struct RaceObservationInput {
   bool speed_present = false;  // the frame has a finite vehicle.speed
   double speed = 0;            // m/s
   std::optional<std::vector<standings::CarStanding>> standings;  // the engine's current list
-  std::optional<std::int32_t> lap;         // the game's lap counter
-  std::optional<std::uint32_t> position;   // race.position when a whole number 1..1000
-  std::int64_t observed_at_ms = 0;         // wall-clock Unix ms of the frame
-  double clock_ms = 0;                     // engine monotonic clock, ms
+  std::optional<std::int32_t> lap;                               // the game's lap counter
+  std::optional<std::uint32_t> position;  // race.position when a whole number 1..1000
+  std::int64_t observed_at_ms = 0;        // wall-clock Unix ms of the frame
+  double clock_ms = 0;                    // engine monotonic clock, ms
   PitSignal pit_signal = PitSignal::Unknown;
 };
 
@@ -60,8 +60,8 @@ struct RaceTracker {
   std::set<std::string> seen_lap_ids;             // laps that made a "lapCompleted"
   std::optional<PitVisit> pit_visit;
   PitSignal last_pit_signal = PitSignal::Unknown;  // of the last observation in the pit timing
-  bool last_speed_ok = false;  // the previous in-visit observation's speed was usable
-  double last_speed = 0;       // and that speed, m/s
+  bool last_speed_ok = false;           // the previous in-visit observation's speed was usable
+  double last_speed = 0;                // and that speed, m/s
   std::optional<double> last_clock_ms;  // engine clock of the last observation in the pit timing
   std::optional<std::int64_t> last_observed_at_ms;
   double clock_total_ms = 0;  // sum of the forward clock steps between observations

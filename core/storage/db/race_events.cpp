@@ -89,8 +89,7 @@ DbResult<std::string> text_column(const Statement& row) { return row.text(0); }
 
 }  // namespace
 
-Status<> record_race_events(Connection& db, std::string_view session_id,
-                            const RaceUpdate& update) {
+Status<> record_race_events(Connection& db, std::string_view session_id, const RaceUpdate& update) {
   auto tx = Transaction::begin_immediate(db);
   if (!tx) return fail(db_text(std::move(tx).error()));
   const bool ends_now =
@@ -104,7 +103,8 @@ Status<> record_race_events(Connection& db, std::string_view session_id,
   for (const SessionEvent& e : update.events) {
     if (util::trim_white_space(e.id).empty()) return fail("race event id is empty");
     insert->reset();
-    if (auto s = insert->bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e));
+    if (auto s =
+            insert->bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e));
         !s)
       return fail(db_text(std::move(s).error()));
     if (auto s = insert->run(); !s) return fail(db_text(std::move(s).error()));

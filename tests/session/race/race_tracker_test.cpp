@@ -32,8 +32,7 @@ RaceObservationInput at(double clock_ms, PitSignal signal = PitSignal::Unknown,
 
 std::vector<std::string> kinds(const RaceUpdate& u) {
   std::vector<std::string> out;
-  for (const SessionEvent& e : u.events)
-    out.emplace_back(records::session_event_kind_text(e.kind));
+  for (const SessionEvent& e : u.events) out.emplace_back(records::session_event_kind_text(e.kind));
   return out;
 }
 
@@ -100,8 +99,8 @@ TEST(RaceTracker, ObservationsCountOnlyForwardClockSteps) {
   fold_race_observation(t, at(1'000));  // back: not counted, and the clock starts over
   fold_race_observation(t, at(1'999));  // the first step after it is not counted either
   EXPECT_DOUBLE_EQ(t.clock_total_ms, 4000);
-  EXPECT_TRUE(fold_race_observation(t, at(2'998)).empty());        // 4999 in all
-  EXPECT_TRUE(fold_race_observation(t, at(2'999)).observation);    // 5000 in all
+  EXPECT_TRUE(fold_race_observation(t, at(2'998)).empty());      // 4999 in all
+  EXPECT_TRUE(fold_race_observation(t, at(2'999)).observation);  // 5000 in all
 }
 
 TEST(RaceTracker, MeasuresAPitVisit) {
@@ -129,10 +128,9 @@ TEST(RaceTracker, AVisitWithoutUsableSpeedsHasNoStationaryTime) {
   auto nan_speed = at(1'200, PitSignal::In);
   nan_speed.speed_present = true;
   nan_speed.speed = kNaN;
-  const auto events =
-      fold_all(t, {at(1'000, PitSignal::Out), at(1'100, PitSignal::In), nan_speed,
-                   at(1'300, PitSignal::In, -1.0), at(1'400, PitSignal::In, 150.5),
-                   at(3'000, PitSignal::Out)});
+  const auto events = fold_all(t, {at(1'000, PitSignal::Out), at(1'100, PitSignal::In), nan_speed,
+                                   at(1'300, PitSignal::In, -1.0), at(1'400, PitSignal::In, 150.5),
+                                   at(3'000, PitSignal::Out)});
   ASSERT_EQ(kinds(events), (std::vector<std::string>{"sessionStarted", "pitEntry", "pitExit"}));
   EXPECT_EQ(events[2].durationMs, 1900.0);
   EXPECT_EQ(events[2].stationaryMs, std::nullopt);
@@ -140,9 +138,9 @@ TEST(RaceTracker, AVisitWithoutUsableSpeedsHasNoStationaryTime) {
 
 TEST(RaceTracker, StationaryTimeStartsWithTheFirstUsableSpeed) {
   RaceTracker t(kStart);
-  const auto events =
-      fold_all(t, {at(1'000, PitSignal::Out), at(1'100, PitSignal::In), at(1'200, PitSignal::In, 0.0),
-                   at(1'700, PitSignal::In, 0.0), at(1'800, PitSignal::Out)});
+  const auto events = fold_all(
+      t, {at(1'000, PitSignal::Out), at(1'100, PitSignal::In), at(1'200, PitSignal::In, 0.0),
+          at(1'700, PitSignal::In, 0.0), at(1'800, PitSignal::Out)});
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].stationaryMs, 500.0);
 }
