@@ -29,6 +29,8 @@ db::SessionDatabase& database() {
   static db::SessionDatabase connection = [] {
     auto opened = db::open_database(dir.path() / "gt7.db");
     if (!opened) std::abort();
+    // Nothing here needs to survive a crash of the machine; commits need not reach the disk.
+    if (!opened->execute_batch("PRAGMA synchronous=OFF")) std::abort();
     return std::move(opened).value();
   }();
   return connection;
@@ -82,15 +84,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (parts.size() < 2) return 0;
   const std::uint32_t limit = parts[1].empty() ? 0 : static_cast<unsigned char>(parts[1][0]);
-  must(static_cast<bool>(c.execute_batch("DELETE FROM sessions")));
+  const std::string_view observation = parts[1].empty() ? parts[1] : parts[1].substr(1);
+  must(static_cast<bool>(c.execute_batch("BEGIN IMMEDIATE; DELETE FROM sessions")));
   must(static_cast<bool>(db::ensure_live_session(c, "s1")));
   must(static_cast<bool>(c.execute(
-      "INSERT INTO session_observations(session_id,data) VALUES ('s1',?1)", parts[1].substr(1))));
+      "INSERT INTO session_observations(session_id,data) VALUES ('s1',?1)", observation)));
   for (std::size_t i = 2; i < parts.size(); ++i)
     must(static_cast<bool>(
         c.execute("INSERT INTO session_events(session_id,event_id,at_ms,data) VALUES "
                   "('s1',?1,?2,?3)",
                   std::to_string(i), static_cast<std::int64_t>(i % 3), parts[i])));
+  must(static_cast<bool>(c.execute_batch("COMMIT")));
   auto h = db::read_race_history(c, "s1", limit);
   if (h)
     must(h->total_events == parts.size() - 2 &&

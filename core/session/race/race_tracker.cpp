@@ -58,6 +58,12 @@ void clean_time(std::optional<double>& ms) {
 
 }  // namespace
 
+PitSignal pit_signal_of(double in_pit_lane) {
+  if (in_pit_lane == 0) return PitSignal::Out;
+  if (in_pit_lane == 1) return PitSignal::In;
+  return PitSignal::Unknown;
+}
+
 std::vector<CarStanding> clean_race_standings(const std::vector<CarStanding>& cars) {
   std::vector<CarStanding> kept;
   kept.reserve(cars.size());

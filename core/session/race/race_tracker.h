@@ -25,6 +25,10 @@ namespace varnell_core::session::race {
 // The pit-lane signal of a frame ("flags.inPitLane": 0 out, 1 in, anything else unknown).
 enum class PitSignal : std::uint8_t { Unknown, Out, In };
 
+// The signal of a frame's "flags.inPitLane" value: exactly 0 is out, exactly 1 is in, any
+// other value (0.5, NaN for a missing channel) is unknown.
+PitSignal pit_signal_of(double in_pit_lane);
+
 // What the engine passes for every frame of a live source. An unusable frame (not on
 // track, paused, loading, stale timing) carries no speed, standings, lap or position and an
 // unknown pit signal; the tracker takes the input as given.

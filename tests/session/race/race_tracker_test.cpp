@@ -195,13 +195,17 @@ TEST(RaceTracker, AnUnusableClockInterruptsTheVisit) {
 }
 
 TEST(RaceTracker, AnUnknownSignalInterruptsTheVisit) {
-  // The engine turns a flags.inPitLane of 0.5 into an unknown signal.
+  EXPECT_EQ(pit_signal_of(0.0), PitSignal::Out);
+  EXPECT_EQ(pit_signal_of(-0.0), PitSignal::Out);
+  EXPECT_EQ(pit_signal_of(1.0), PitSignal::In);
+  EXPECT_EQ(pit_signal_of(kNaN), PitSignal::Unknown);  // a missing channel
   RaceTracker t(kStart);
-  const auto events = fold_all(t, {at(100, PitSignal::Out), at(200, PitSignal::In),
-                                   at(300, PitSignal::Unknown), at(400, PitSignal::Out)});
+  const auto events = fold_all(t, {at(100, pit_signal_of(0)), at(200, pit_signal_of(1)),
+                                   at(300, pit_signal_of(0.5)), at(400, pit_signal_of(0))});
   EXPECT_EQ(kinds(events),
             (std::vector<std::string>{"sessionStarted", "pitEntry", "pitInterrupted"}));
   EXPECT_FALSE(events[2].stationaryMs);
+  EXPECT_EQ(events[2].atMs, kStart + 300);
 }
 
 TEST(RaceTracker, EventsOfOneCallComeInTheOrderMade) {
