@@ -15,16 +15,22 @@ using namespace varnell_core;
 
 namespace {
 
-// write(read(text)) is a fixed point of write . read.
+// Written and read again, the text settles after one more round: a value the first write
+// normalises (a float beyond the f32 range read as infinity and written null, which reads
+// back absent) may change once, never again.
 template <class Read, class Write>
 void check(std::string_view text, Read read, Write write) {
   auto first = read(text);
   if (!first) return;
-  const std::string written = write(*first);
-  if (written.size() > storage::setups::kMaxSetupDataBytes) return;  // the setup cap
-  auto second = read(written);
-  if (!second) __builtin_trap();
-  if (write(*second) != written) __builtin_trap();
+  std::string written = write(*first);
+  for (int round = 0; round < 2; ++round) {
+    if (written.size() > storage::setups::kMaxSetupDataBytes) return;  // the setup cap
+    auto again = read(written);
+    if (!again) __builtin_trap();
+    std::string next = write(*again);
+    if (round == 1 && next != written) __builtin_trap();
+    written = std::move(next);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,19 @@ TEST(CarStandingJson, NonFiniteValuesAreWrittenNullAndReadAbsent) {
   ASSERT_TRUE(back);
   EXPECT_FALSE((*back)[0].gap_ms);
   EXPECT_FALSE((*back)[0].x);
+
+  // Fuzz finding: a place beyond the f32 range reads as infinity, is written null and then
+  // reads absent, so the key goes on the next write; the text is stable from there.
+  auto huge = read_car_standings(
+      R"([{"position":1,"name":"n","inPit":false,"out":false,"player":false,"x":-1e300}])");
+  ASSERT_TRUE(huge);
+  ASSERT_TRUE((*huge)[0].x);
+  EXPECT_TRUE(std::isinf(*(*huge)[0].x));
+  const std::string once = standings_list_json(*huge);
+  EXPECT_NE(once.find(R"("x":null)"), std::string::npos);
+  const std::string twice = standings_list_json(*read_car_standings(once));
+  EXPECT_EQ(twice.find(R"("x")"), std::string::npos);
+  EXPECT_EQ(standings_list_json(*read_car_standings(twice)), twice);
 }
 
 TEST(CarStandingJson, EqualityTreatsNaNAsUnequalAndOrderMatters) {
