@@ -12,6 +12,7 @@
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
 #include "bridge/local_address_requests.h"
+#include "bridge/race_history_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -20,8 +21,8 @@ namespace varnell_core::bridge {
 namespace {
 
 constexpr std::span<const Method> kFamilies[] = {
-    kAppInfoMethods,          kLocalAddressMethods, kTrackMethods,
-    kTrackPackRefreshMethods, kTrackWorldMethods,
+    kAppInfoMethods, kLocalAddressMethods,     kRaceHistoryMethods,
+    kTrackMethods,   kTrackPackRefreshMethods, kTrackWorldMethods,
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);

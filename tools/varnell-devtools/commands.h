@@ -19,5 +19,6 @@ int run_decode(Args args);
 int run_track(Args args);
 int run_db(Args args);
 int run_read(Args args);
+int run_race(Args args);
 
 }  // namespace varnell_devtools

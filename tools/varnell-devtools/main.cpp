@@ -27,6 +27,7 @@ constexpr SubCommand kCommands[] = {
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
     {"read", "read KIND [--value] < TEXT", varnell_devtools::run_read},
+    {"race", "race track|store --session ID [--data-dir DIR] < INPUT", varnell_devtools::run_race},
 };
 
 int usage() {

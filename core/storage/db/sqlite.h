@@ -176,10 +176,15 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// A transaction begun with "BEGIN DEFERRED"; rolled back when dropped uncommitted.
+// A transaction; rolled back when dropped uncommitted.
 class Transaction {
  public:
+  // "BEGIN DEFERRED": for reads that must see one state of the file.
   static DbResult<Transaction> begin(Connection& connection);
+  // "BEGIN IMMEDIATE": every write transaction of "gt7.db" takes the write lock up front, so
+  // that a busy file fails (or waits out the busy timeout) at the start, never at a later
+  // statement after a read.
+  static DbResult<Transaction> begin_immediate(Connection& connection);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

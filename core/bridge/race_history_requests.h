@@ -1,0 +1,26 @@
+#pragma once
+
+// Race history requests: the race events and the last race observation of a stored
+// session, as the Sessions page shows them (timeline, pit visits, last standings).
+
+#include "bridge/method_index.h"
+#include "json/json.h"
+#include "storage/db/race_events.h"
+
+namespace varnell_core::bridge {
+
+// `sessionId` (required text), `limit` (missing: 100; else a JSON integer 1..500, or "limit
+// must be an integer between 1 and 500"); then the database. Answers
+// {"events":[...],"observation":{...}|null,"totalEvents":N}.
+Result<json::Value> session_race_history_request(const Request& request);
+
+// The answer as a value tree: every object's keys in byte order, absent values null except
+// a standing's absent `lapFraction`, `x` and `z`, which are left out as in the stored text;
+// those three print in their shortest 32-bit form.
+json::Value race_history_value(const storage::db::RaceHistory& history);
+
+inline constexpr Method kRaceHistoryMethods[] = {
+    {"session_race_history", session_race_history_request},
+};
+
+}  // namespace varnell_core::bridge
