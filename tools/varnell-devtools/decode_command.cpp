@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "games/ams2/ams2_parser.h"
 #include "games/ac/ac_udp.h"
+#include "games/ams2/ams2_parser.h"
 #include "games/f1/f1_parser.h"
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
