@@ -193,7 +193,7 @@ TEST(TrackLibraryEdit, WithoutAFolderTracksLiveInTheListOnly) {
 TEST(TrackLibrarySave, AFailedSaveIsReportedAndTheListStillChanges) {
   TempDir dir;
   auto library = lib::load_track_library(dir.path());
-  std::filesystem::create_directory(dir / "a.json.tmp");  // the temporary file cannot be opened
+  std::filesystem::create_directory(dir / "a.json");  // the rename onto it fails
   const auto saved = library.save_track(loop_record("a"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), std::error_code(EISDIR, std::generic_category()).message());
