@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -45,6 +47,26 @@ TEST(DevtoolsRequest, MissingMethodIsAUsageError) {
   const auto result = run_devtools({"request"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("usage:"), std::string::npos);
+}
+
+// Mended fault: `--data-dir ""` wrote "gt7.db" and both packs into the current directory.
+TEST(DevtoolsRequest, AnEmptyOrRelativeDataDirIsRefused) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"request", "track_pack_info"},
+      {"request", "track_world_refresh", R"({"files":[]})"},
+      {"db", "open"},
+  };
+  for (const auto& command : commands) {
+    for (const char* dir : {"", "relative/dir"}) {
+      auto args = command;
+      args.insert(args.end(), {"--data-dir", dir});
+      const auto result = run_devtools(args);
+      EXPECT_EQ(result.exit_code, 1) << command[1] << " '" << dir << "'";
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "error: data directory must be an absolute path\n")
+          << command[1] << " '" << dir << "'";
+    }
+  }
 }
 
 }  // namespace
