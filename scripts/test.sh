@@ -22,13 +22,14 @@ stage "set-up" "$root/scripts/setup.sh"
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
 # The plain build carries no debug information and the sanitizer build only line tables:
-# the same diagnostics, a quicker build on small CI machines.
+# the same diagnostics, a quicker build on small CI machines. The sanitizer build keeps
+# assertions (no -DNDEBUG), so a broken invariant stops the tests there.
 stage "plain build" "$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
 stage "sanitizer build" "$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON \
-  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 stage "sanitizer tests" ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS

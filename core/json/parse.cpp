@@ -61,6 +61,7 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
     return "invalid escape";
   }
   if (has("invalid number")) return "invalid number";
+  if (has("number overflow")) return "number out of range";
   if (has("expected end of input")) return "trailing characters";
   if (has("object key")) return "key must be a string";
   if (has("object separator")) return "expected `:`";
