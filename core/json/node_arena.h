@@ -51,6 +51,23 @@ struct NodeAccess {
   }
   static Arena* arena_of(const Node& node) { return node.arena_; }
   static void release(Node& node) { node.arena_ = nullptr; }
+  // The fields of an array or object whose `count` children start at `data`.
+  static NodeData container(NodeType kind, const void* data, std::size_t count, std::uint32_t end) {
+    NodeData n;
+    n.type = kind;
+    n.end = end;
+    n.arena_ = nullptr;
+    if (kind == NodeType::Array) {
+      n.items.data_ = data;
+      n.items.size_ = static_cast<std::uint32_t>(count);
+      n.items.kind_ = kind;
+    } else {
+      n.members.data_ = data;
+      n.members.size_ = static_cast<std::uint32_t>(count);
+      n.members.kind_ = kind;
+    }
+    return n;
+  }
   static NodeText make_text(const char* data, std::uint32_t size) {
     NodeText t{};
     t.data_ = data;
@@ -64,14 +81,7 @@ template <class It>
 NodeData NodeAccess::array(Arena& arena, It first, std::size_t count, std::uint32_t end) {
   auto* items = static_cast<Node*>(arena.allocate(count * sizeof(Node)));
   for (std::size_t i = 0; i < count; ++i, ++first) new (items + i) Node(*first);
-  NodeData n;
-  n.type = NodeType::Array;
-  n.end = end;
-  n.arena_ = nullptr;
-  n.items.data_ = items;
-  n.items.size_ = static_cast<std::uint32_t>(count);
-  n.items.kind_ = NodeType::Array;
-  return n;
+  return container(NodeType::Array, items, count, end);
 }
 
 template <class It>
@@ -83,14 +93,7 @@ NodeData NodeAccess::object(Arena& arena, It first, std::size_t count, std::uint
     m->key_end = first->key_end;
     static_cast<NodeData&>(m->value) = first->value;
   }
-  NodeData n;
-  n.type = NodeType::Object;
-  n.end = end;
-  n.arena_ = nullptr;
-  n.members.data_ = members;
-  n.members.size_ = static_cast<std::uint32_t>(count);
-  n.members.kind_ = NodeType::Object;
-  return n;
+  return container(NodeType::Object, members, count, end);
 }
 
 }  // namespace varnell_core::json::detail
