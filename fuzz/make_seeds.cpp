@@ -198,7 +198,7 @@ void track_packs(const fs::path& source) {
   const std::string json = read_text(source / "tests/fixtures/track/pack/surveyed_pack.json");
   put_text("pack_document", "surveyed_pack.json", json);
   const auto document = pack::decode_track_pack(json);
-  put("pack_gzip", "stored", with_control(0, pack::encode_track_pack_gz(*document)));
+  put("pack_gzip", "stored", with_control(0, *pack::encode_track_pack_gz(*document)));
   put("pack_gzip", "json", with_control(1 | (9 << 1), text_bytes(json)));
 }
 

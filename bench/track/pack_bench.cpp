@@ -61,7 +61,7 @@ pk::TrackPack full_pack() {
 }
 
 void BM_DecodeAndBuildPack(benchmark::State& state) {
-  const auto stream = pk::encode_track_pack_gz(full_pack());
+  const auto stream = pk::encode_track_pack_gz(full_pack()).value();
   for (auto _ : state) {
     auto pack = pk::decode_track_pack_gz(stream);
     auto loaded = pk::build_pack_geometry(*pack);

@@ -110,7 +110,7 @@ struct DataDir {
     path = std::filesystem::temp_directory_path() /
            ("varnell-map-bench-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const auto stream = pk::encode_track_pack_gz(synthetic_pack());
+    const auto stream = pk::encode_track_pack_gz(synthetic_pack()).value();
     write(pk::track_pack_path(path, "gt7"), std::string(stream.begin(), stream.end()));
 
     std::vector<geo::Point> points;

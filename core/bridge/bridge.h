@@ -37,7 +37,9 @@ struct BridgeOutcome {
 // Answers one request. `params` is normally an object but may be any value; `data_dir`
 // is the per-user data directory every file and the database of a method live below.
 // A name of fewer than 3 or more than 31 bytes, or one the index does not know (compared
-// byte for byte, case-sensitive), is `NotHandled` and nothing is done.
+// byte for byte, case-sensitive), is `NotHandled` and nothing is done. A known method with
+// an empty or relative `data_dir` fails with "data directory must be an absolute path".
+// Whatever a handler throws becomes the error "internal error: <what()>"; nothing escapes.
 BridgeOutcome bridge_call(std::string_view method, const json::Value& params,
                           const std::filesystem::path& data_dir, const CommandSink& command_sink);
 

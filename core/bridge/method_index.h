@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string_view>
 
+#include "bridge/bridge.h"
 #include "bridge/request.h"
 
 // The method index: every request name the entry knows with its handler, built at compile
@@ -70,5 +72,10 @@ consteval MethodIndex<N> make_method_index(std::span<const std::span<const Metho
 
 // The method of that exact name (byte for byte), or nullptr.
 const Method* find_method(std::string_view name);
+
+// What bridge_call does once the method is found: the data directory check, the handler,
+// and the catch of whatever it throws ("internal error: <what()>").
+BridgeOutcome run_method(const Method& method, const json::Value& params,
+                         const std::filesystem::path& data_dir, const CommandSink& command_sink);
 
 }  // namespace varnell_core::bridge

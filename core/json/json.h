@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,20 +43,120 @@ std::string json_error_text(const Error& error);
 
 // ---------------------------------------------------------------------------------------
 // Parsed elements with their positions.
+//
+// A parsed tree costs 32 bytes per value (a tagged union) and 56 per object member, all
+// kept in one arena that the root node owns: reading a 20 MiB document costs a few times
+// its size, not fifty. Children are read through views (`items`, `members`, `text`) that
+// are empty for a node of another type. A copy of a node is a deep copy with its own arena;
+// a node inside a tree lives as long as the tree's root.
 
-struct Node {
-  enum class Type : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
-  struct Member;
+enum class NodeType : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
-  Type type = Type::Null;
-  bool boolean = false;
-  std::int64_t int_value = 0;    // Type::Int (negative integers)
-  std::uint64_t uint_value = 0;  // Type::UInt (non-negative integers)
-  double float_value = 0;        // Type::Float
-  std::string text;              // Type::String
-  std::vector<Node> items;       // Type::Array
-  std::vector<Member> members;   // Type::Object, document order, duplicates kept
-  std::size_t end = 0;           // bytes of the text consumed when the value ended; 0 = no position
+struct Node;
+struct NodeMember;
+
+namespace detail {
+class Arena;
+struct NodeAccess;
+}  // namespace detail
+
+// The elements of an array or the members of an object, in document order; empty unless
+// the node is of type `Kind`. Valid as long as the tree.
+template <class T, NodeType Kind>
+class NodeRange {
+ public:
+  using value_type = T;
+  using const_iterator = const T*;
+  using iterator = const T*;
+  using const_reverse_iterator = std::reverse_iterator<const T*>;
+
+  std::size_t size() const { return kind_ == Kind ? size_ : 0; }
+  bool empty() const { return size() == 0; }
+  const T* data() const { return kind_ == Kind ? static_cast<const T*>(data_) : nullptr; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size(); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  const T& front() const { return data()[0]; }
+  const T& back() const { return data()[size() - 1]; }
+
+ private:
+  friend struct detail::NodeAccess;
+  // No initialisers: a member of the node's union must be trivial. The node value-initialises
+  // its union (all zero: empty, of no type).
+  const void* data_;
+  std::uint32_t size_;
+  NodeType kind_;
+};
+
+// The text of a string node or of a member's key (UTF-8, may hold NUL bytes); empty for a
+// node of another type. Reads as a std::string_view; valid as long as the tree.
+class NodeText {
+ public:
+  std::size_t size() const { return kind_ == NodeType::String ? size_ : 0; }
+  bool empty() const { return size() == 0; }
+  const char* data() const {
+    return kind_ == NodeType::String ? static_cast<const char*>(data_) : "";
+  }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size(); }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const NodeText& a, const NodeText& b) { return a.view() == b.view(); }
+  friend bool operator==(const NodeText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const NodeText& a, const char* b) { return a.view() == b; }
+  friend bool operator==(const NodeText& a, const std::string& b) { return a.view() == b; }
+  friend std::string operator+(const std::string& a, const NodeText& b) { return a + b.str(); }
+  friend std::string operator+(std::string&& a, const NodeText& b) {
+    return std::move(a.append(b.view()));
+  }
+  friend std::string operator+(const char* a, const NodeText& b) { return a + b.str(); }
+  friend std::string operator+(const NodeText& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const NodeText& a, const char* b) { return a.str() + b; }
+  friend std::ostream& operator<<(std::ostream& out, const NodeText& t) { return out << t.view(); }
+
+ private:
+  friend struct detail::NodeAccess;
+  // No initialisers: a member of the node's union must be trivial. The node value-initialises
+  // its union (all zero: empty, of no type).
+  const void* data_;
+  std::uint32_t size_;
+  NodeType kind_;
+};
+
+namespace detail {
+// The node's fields without ownership (trivially copyable): what the arena stores.
+struct NodeData {
+  NodeType type = NodeType::Null;
+  std::uint32_t end = 0;  // bytes of the text consumed when the value ended; 0 = no position
+  union {
+    bool boolean;
+    std::int64_t int_value = 0;  // Type::Int (negative integers)
+    std::uint64_t uint_value;    // Type::UInt (non-negative integers)
+    double float_value;          // Type::Float
+    Arena* arena_;               // String, Array, Object: the arena this node owns, or null
+  };
+  union {
+    NodeText text = {};                               // Type::String
+    NodeRange<Node, NodeType::Array> items;           // Type::Array
+    NodeRange<NodeMember, NodeType::Object> members;  // Type::Object, duplicates kept
+  };
+};
+}  // namespace detail
+
+struct Node : detail::NodeData {
+  using Type = NodeType;
+  using Member = NodeMember;
+
+  Node() = default;
+  Node(const Node& other);
+  // Takes over the tree of a root; a node inside a tree is copied instead.
+  Node(Node&& other);
+  Node& operator=(Node other) noexcept;
+  ~Node();
 
   bool is_null() const { return type == Type::Null; }
   bool is_number() const { return type == Type::Int || type == Type::UInt || type == Type::Float; }
@@ -65,12 +167,22 @@ struct Node {
 
   // The last member of that key, or null.
   const Node* find(std::string_view key) const;
+
+ private:
+  friend struct detail::NodeAccess;
+  explicit Node(const detail::NodeData& raw) : detail::NodeData(raw) {}
 };
 
-struct Node::Member {
-  std::string key;
-  std::size_t key_end = 0;
+static_assert(sizeof(Node) <= 32, "a parsed value costs at most 32 bytes");
+
+struct NodeMember {
+  NodeText key{};
+  std::uint32_t key_end = 0;  // the position after the key
   Node value;
+
+ private:
+  friend struct detail::NodeAccess;
+  NodeMember() = default;
 };
 
 // Thrown by reader helpers; carries the message and the node it concerns.
@@ -119,7 +231,8 @@ auto as_array(const Node& node, F&& read) -> std::vector<decltype(read(node))> {
 
 // A positional record: an array of exactly `count` elements (serde's tuple form).
 // `expected` names it in errors ("a tuple of size 2").
-const std::vector<Node>& as_tuple(const Node& node, std::size_t count, std::string_view expected);
+const NodeRange<Node, NodeType::Array>& as_tuple(const Node& node, std::size_t count,
+                                                 std::string_view expected);
 
 // An enumeration written as one of `names` (index returned). When `object_form` is set, an
 // object with exactly one key that is one of `names`, whose value is null, is accepted too.

@@ -1,10 +1,14 @@
 // Text to Node: nlohmann's SAX parser drives the grammar; a counting iterator tells how
 // many bytes were consumed at each event, which places values and errors.
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 
 #include "json/json.h"
+#include "json/node_arena.h"
 
 namespace varnell_core::json {
 namespace {
@@ -61,6 +65,7 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
     return "invalid escape";
   }
   if (has("invalid number")) return "invalid number";
+  if (has("number overflow")) return "number out of range";
   if (has("expected end of input")) return "trailing characters";
   if (has("object key")) return "key must be a string";
   if (has("object separator")) return "expected `:`";
@@ -69,20 +74,23 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
   return "expected value";
 }
 
+// Builds the tree into one arena. Finished children wait in `pending_` (chunked, so a
+// list of a million points never doubles a buffer) until their container closes; then they
+// move into the arena as one contiguous run.
 class NodeBuilder {
  public:
   NodeBuilder(std::string_view text, const std::size_t* consumed)
-      : text_(text), consumed_(consumed) {}
+      : text_(text), consumed_(consumed), arena_(std::make_unique<detail::Arena>()) {}
 
-  bool null() { return add(Node{}); }
+  bool null() { return add(detail::NodeData{}); }
   bool boolean(bool v) {
-    Node n;
+    detail::NodeData n;
     n.type = Node::Type::Bool;
     n.boolean = v;
-    return add(std::move(n));
+    return add(n);
   }
   bool number_integer(std::int64_t v) {
-    Node n;
+    detail::NodeData n;
     if (v >= 0) {
       n.type = Node::Type::UInt;
       n.uint_value = static_cast<std::uint64_t>(v);
@@ -90,32 +98,26 @@ class NodeBuilder {
       n.type = Node::Type::Int;
       n.int_value = v;
     }
-    return add(std::move(n), true);
+    return add(n, true);
   }
   bool number_unsigned(std::uint64_t v) {
-    Node n;
+    detail::NodeData n;
     n.type = Node::Type::UInt;
     n.uint_value = v;
-    return add(std::move(n), true);
+    return add(n, true);
   }
   bool number_float(double v, const std::string&) {
-    Node n;
+    detail::NodeData n;
     n.type = Node::Type::Float;
     n.float_value = v;
-    return add(std::move(n), true);
+    return add(n, true);
   }
-  bool string(std::string& v) {
-    Node n;
-    n.type = Node::Type::String;
-    n.text = std::move(v);
-    return add(std::move(n));
-  }
+  bool string(std::string& v) { return add(detail::NodeAccess::string(arena_->text(v))); }
   bool binary(nlohmann::json::binary_t&) { return false; }
 
   bool start_object(std::size_t) { return open(Node::Type::Object); }
   bool key(std::string& k) {
-    Node& obj = *stack_.back();
-    obj.members.push_back(Node::Member{std::move(k), *consumed_, Node{}});
+    members_.push_back({arena_->text(k), position(), {}});
     return true;
   }
   bool end_object() { return close(); }
@@ -124,8 +126,8 @@ class NodeBuilder {
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& ex) {
     if (error_) return false;  // the depth error stands
-    const bool in_object = !stack_.empty() && stack_.back()->is_object();
-    const bool in_array = !stack_.empty() && stack_.back()->is_array();
+    const bool in_object = !stack_.empty() && stack_.back().type == Node::Type::Object;
+    const bool in_array = !stack_.empty() && stack_.back().type == Node::Type::Array;
     error_ = Error{syntax_message(ex.what(), in_object, in_array), 0, 0};
     // The library's position counts the offending byte (and the end of input as one more).
     error_offset_ = std::min(position, text_.size());
@@ -138,7 +140,7 @@ class NodeBuilder {
     position_of(text_, error_offset_, e);
     return e;
   }
-  Node take_root() { return std::move(root_); }
+  Node take_root() { return detail::NodeAccess::adopt(root_, std::move(arena_)); }
 
   static void position_of(std::string_view text, std::size_t offset, Error& e) {
     offset = std::min(offset, text.size());
@@ -153,75 +155,76 @@ class NodeBuilder {
   }
 
  private:
+  struct Open {
+    Node::Type type;
+    std::size_t first;  // index of its first child in pending_ or members_
+  };
+
+  // Texts are refused above 4 GiB, so every position fits.
+  std::uint32_t position() const { return static_cast<std::uint32_t>(*consumed_); }
+
   bool open(Node::Type type) {
     if (stack_.size() + 1 >= kMaxDepth) {
       error_ = Error{"recursion limit exceeded", 0, 0};
       error_offset_ = *consumed_;
       return false;
     }
-    Node n;
-    n.type = type;
-    Node* slot = place(std::move(n));
-    stack_.push_back(slot);
+    stack_.push_back({type, type == Node::Type::Array ? pending_.size() : members_.size()});
     return true;
   }
   bool close() {
-    stack_.back()->end = *consumed_;
+    const Open top = stack_.back();
     stack_.pop_back();
+    detail::NodeData n;
+    if (top.type == Node::Type::Array) {
+      const std::size_t count = pending_.size() - top.first;
+      n = detail::NodeAccess::array(
+          *arena_, pending_.begin() + static_cast<std::ptrdiff_t>(top.first), count, position());
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(top.first), pending_.end());
+    } else {
+      const std::size_t count = members_.size() - top.first;
+      n = detail::NodeAccess::object(
+          *arena_, members_.begin() + static_cast<std::ptrdiff_t>(top.first), count, position());
+      members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(top.first), members_.end());
+    }
+    place(n);
     return true;
   }
-  bool add(Node n, bool number = false) {
+  bool add(detail::NodeData n, bool number = false) {
     std::size_t end = *consumed_;
     // The lexer reads one byte past a number to see where it ends.
     if (number && end > 0 && !is_number_char(text_[end - 1])) --end;
-    n.end = end;
-    place(std::move(n));
+    n.end = static_cast<std::uint32_t>(end);
+    place(n);
     return true;
   }
-  Node* place(Node n) {
+  void place(const detail::NodeData& n) {
     if (stack_.empty()) {
-      root_ = std::move(n);
-      return &root_;
+      root_ = n;
+    } else if (stack_.back().type == Node::Type::Array) {
+      pending_.push_back(n);
+    } else {
+      members_.back().value = n;
     }
-    Node& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.items.push_back(std::move(n));
-      return &parent.items.back();
-    }
-    parent.members.back().value = std::move(n);
-    return &parent.members.back().value;
   }
 
   std::string_view text_;
   const std::size_t* consumed_;
-  Node root_;
-  std::vector<Node*> stack_;
+  std::unique_ptr<detail::Arena> arena_;
+  detail::NodeData root_;
+  std::vector<Open> stack_;
+  std::deque<detail::NodeData> pending_;
+  std::deque<detail::PendingMember> members_;
   std::optional<Error> error_;
   std::size_t error_offset_ = 0;
 };
 
-}  // namespace
-
-Result<Node, Error> parse_node(std::string_view text) {
-  std::size_t consumed = 0;
-  NodeBuilder builder(text, &consumed);
-  CountingIterator first(text.data(), &consumed);
-  CountingIterator last(text.data() + text.size(), nullptr);
-  const bool ok =
-      nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                /*strict=*/true);
-  if (!ok || builder.failed()) {
-    if (!builder.failed()) return fail(Error{"expected value", 1, 0});
-    return fail(builder.take_error());
-  }
-  return builder.take_root();
-}
-
-Node node_from_value(const Value& value) {
-  Node n;
+// A value tree's node fields, strings and children in `arena`.
+detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
+  detail::NodeData n;
   switch (value.type()) {
     case Value::value_t::null:
-    case Value::value_t::discarded: n.type = Node::Type::Null; break;
+    case Value::value_t::discarded: break;
     case Value::value_t::boolean:
       n.type = Node::Type::Bool;
       n.boolean = value.get<bool>();
@@ -246,48 +249,76 @@ Node node_from_value(const Value& value) {
       n.float_value = value.get<double>();
       break;
     case Value::value_t::string:
-      n.type = Node::Type::String;
-      n.text = value.get_ref<const std::string&>();
+      n = detail::NodeAccess::string(arena.text(value.get_ref<const std::string&>()));
       break;
     case Value::value_t::array:
-    case Value::value_t::binary:
-      n.type = Node::Type::Array;
+    case Value::value_t::binary: {
+      std::vector<detail::NodeData> items;
       if (value.is_array()) {
-        n.items.reserve(value.size());
-        for (const auto& item : value) n.items.push_back(node_from_value(item));
+        items.reserve(value.size());
+        for (const auto& item : value) items.push_back(data_from_value(arena, item));
       }
+      n = detail::NodeAccess::array(arena, items.begin(), items.size(), 0);
       break;
-    case Value::value_t::object:
-      n.type = Node::Type::Object;
-      n.members.reserve(value.size());
+    }
+    case Value::value_t::object: {
+      std::vector<detail::PendingMember> members;
+      members.reserve(value.size());
       for (auto it = value.begin(); it != value.end(); ++it)
-        n.members.push_back(Node::Member{it.key(), 0, node_from_value(it.value())});
+        members.push_back({arena.text(it.key()), 0, data_from_value(arena, it.value())});
+      n = detail::NodeAccess::object(arena, members.begin(), members.size(), 0);
       break;
+    }
   }
   return n;
 }
 
+}  // namespace
+
+Result<Node, Error> parse_node(std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    return fail(Error{"document is too large", 0, 0});
+  std::size_t consumed = 0;
+  NodeBuilder builder(text, &consumed);
+  CountingIterator first(text.data(), &consumed);
+  CountingIterator last(text.data() + text.size(), nullptr);
+  const bool ok =
+      nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                /*strict=*/true);
+  if (!ok || builder.failed()) {
+    if (!builder.failed()) return fail(Error{"expected value", 1, 0});
+    return fail(builder.take_error());
+  }
+  return builder.take_root();
+}
+
+Node node_from_value(const Value& value) {
+  auto arena = std::make_unique<detail::Arena>();
+  const detail::NodeData root = data_from_value(*arena, value);
+  return detail::NodeAccess::adopt(root, std::move(arena));
+}
+
 namespace {
 
-Value value_from_node(Node&& n) {
+Value value_from_node(const Node& n) {
   switch (n.type) {
     case Node::Type::Null: return nullptr;
     case Node::Type::Bool: return n.boolean;
     case Node::Type::Int: return n.int_value;
     case Node::Type::UInt: return n.uint_value;
     case Node::Type::Float: return n.float_value;
-    case Node::Type::String: return std::move(n.text);
+    case Node::Type::String: return n.text.str();
     case Node::Type::Array: {
       Value a = Value::array();
       auto& arr = a.get_ref<Value::array_t&>();
       arr.reserve(n.items.size());
-      for (auto& item : n.items) arr.push_back(value_from_node(std::move(item)));
+      for (const Node& item : n.items) arr.push_back(value_from_node(item));
       return a;
     }
     case Node::Type::Object: {
       Value o = Value::object();
       // Later duplicates overwrite earlier ones.
-      for (auto& m : n.members) o[m.key] = value_from_node(std::move(m.value));
+      for (const NodeMember& m : n.members) o[m.key.str()] = value_from_node(m.value);
       return o;
     }
   }
@@ -299,13 +330,7 @@ Value value_from_node(Node&& n) {
 Result<Value, Error> parse(std::string_view text) {
   auto node = parse_node(text);
   if (!node) return fail(std::move(node).error());
-  return value_from_node(std::move(*node));
-}
-
-const Node* Node::find(std::string_view key) const {
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (it->key == key) return &it->value;
-  return nullptr;
+  return value_from_node(*node);
 }
 
 Error detail::to_error(const ReadError& e, std::string_view text) {

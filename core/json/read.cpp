@@ -35,7 +35,7 @@ void fail_type(const Node& node, std::string_view expected) {
 
 std::string as_string(const Node& node) {
   if (!node.is_string()) fail_type(node, "a string");
-  return node.text;
+  return node.text.str();
 }
 
 bool as_bool(const Node& node) {
@@ -98,7 +98,8 @@ std::uint32_t as_u32(const Node& node) { return integer_in_range<std::uint32_t>(
 std::uint16_t as_u16(const Node& node) { return integer_in_range<std::uint16_t>(node, "u16"); }
 std::uint8_t as_u8(const Node& node) { return integer_in_range<std::uint8_t>(node, "u8"); }
 
-const std::vector<Node>& as_tuple(const Node& node, std::size_t count, std::string_view expected) {
+const NodeRange<Node, NodeType::Array>& as_tuple(const Node& node, std::size_t count,
+                                                 std::string_view expected) {
   if (!node.is_array()) fail_type(node, expected);
   if (node.items.size() != count)
     fail_at(node, "invalid length " + std::to_string(node.items.size()) + ", expected " +

@@ -1,7 +1,10 @@
 #include "platform/data_dir.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <system_error>
+#include <vector>
 
 namespace varnell_core::platform {
 namespace {
@@ -16,15 +19,28 @@ std::filesystem::path absolute_env(const char* name) {
   return path.is_absolute() ? path : std::filesystem::path();
 }
 
+// The home folder of the user's entry in the password database, or an empty path.
+std::filesystem::path password_home() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size <= 0) size = 16384;
+  std::vector<char> buffer(static_cast<std::size_t>(size));
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return {};
+  std::filesystem::path home(found->pw_dir);
+  return home.is_absolute() ? home : std::filesystem::path();
+}
+
 }  // namespace
 
 std::filesystem::path data_dir() {
   if (auto xdg = absolute_env("XDG_DATA_HOME"); !xdg.empty()) return xdg / kAppId;
   if (auto home = absolute_env("HOME"); !home.empty()) return home / ".local" / "share" / kAppId;
-  std::error_code ec;
-  auto tmp = std::filesystem::temp_directory_path(ec);
-  if (ec) tmp = "/tmp";
-  return tmp / "varnell-appdata";
+  if (auto home = password_home(); !home.empty()) return home / ".local" / "share" / kAppId;
+  return {};
 }
 
 }  // namespace varnell_core::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 // The operating-system layer: where the program keeps its data (and later its sockets and
 // shared memory). Everything that reads the environment lives here.
@@ -8,8 +9,17 @@ namespace varnell_core::platform {
 
 // The per-user data directory: "$XDG_DATA_HOME/com.varnell.app", else
 // "$HOME/.local/share/com.varnell.app"; an unset, empty or relative variable is unusable.
-// Without either, "varnell-appdata" in the system's temporary directory. Not created here.
-// Reads the environment on every call; any thread (as long as nobody calls setenv).
+// Without either, the home folder of the user's entry in the password database (never a
+// shared temporary folder, which another local user could prepare in advance). Empty when
+// none of them gives an absolute path; callers refuse that with kDataDirNotAbsolute. Not
+// created here. Reads the environment on every call; any thread (as long as nobody calls
+// setenv).
 std::filesystem::path data_dir();
+
+// The refusal of an empty or relative data directory, by the request entry and every tool.
+inline constexpr std::string_view kDataDirNotAbsolute = "data directory must be an absolute path";
+
+// Whether `dir` may be used as the data directory: not empty and absolute.
+inline bool usable_data_dir(const std::filesystem::path& dir) { return dir.is_absolute(); }
 
 }  // namespace varnell_core::platform

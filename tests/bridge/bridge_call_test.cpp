@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
+#include <system_error>
+
 #include "bridge/bridge.h"
 #include "bridge/method_index.h"
 
@@ -61,6 +65,44 @@ constexpr Method kFamilyB[] = {{"abcdefghijklmnopqrstuvwxyz01234", answer_two},
                                {"ab_c", answer_one}};
 constexpr std::span<const Method> kFamilies[] = {kFamilyA, kFamilyB};
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
+
+Result<json::Value> throws_bad_alloc(const Request&) { throw std::bad_alloc(); }
+Result<json::Value> throws_system_error(const Request&) {
+  throw std::system_error(EIO, std::generic_category(), "getrandom");
+}
+Result<json::Value> throws_something_else(const Request&) { throw 42; }
+
+// Regression: an exception of a handler (an allocation, the random source) escaped into the
+// caller's thread. It is now the request's error.
+TEST(BridgeCall, WhateverAHandlerThrowsIsAnInternalError) {
+  struct Case {
+    Method method;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"boom", throws_bad_alloc}, std::string("internal error: ") + std::bad_alloc().what()},
+      {{"boom", throws_system_error},
+       "internal error: getrandom: " + std::error_code(EIO, std::generic_category()).message()},
+      {{"boom", throws_something_else}, "internal error: unknown exception"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome =
+        run_method(c.method, json::Value::object(), "/nonexistent/varnell-data", CommandSink{});
+    ASSERT_EQ(outcome.kind, Kind::Error) << c.expected;
+    EXPECT_EQ(outcome.error, c.expected);
+  }
+}
+
+// Mended fault: "" wrote "gt7.db" and the packs into the current directory.
+TEST(BridgeCall, AnEmptyOrRelativeDataDirectoryIsRefused) {
+  for (const char* dir : {"", "relative", "./data", "data/../x"}) {
+    const auto outcome = bridge_call("track_pack_info", json::Value::object(), dir, CommandSink{});
+    ASSERT_EQ(outcome.kind, Kind::Error) << dir;
+    EXPECT_EQ(outcome.error, "data directory must be an absolute path") << dir;
+  }
+  // An unknown method stays unknown whatever the folder.
+  EXPECT_EQ(bridge_call("nosuch", json::Value::object(), "", CommandSink{}).kind, Kind::NotHandled);
+}
 
 TEST(MethodIndex, FindsWholeNamesOfEveryLengthBetween3And31) {
   EXPECT_EQ(kIndex.find("abc")->handler, answer_one);

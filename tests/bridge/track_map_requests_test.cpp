@@ -83,7 +83,7 @@ void store_oval_pack(const std::filesystem::path& dir) {
   pack.game = "gt7";
   pack.built = "2026-11-02";
   pack.tracks = {t, r};
-  const auto bytes = track::pack::encode_track_pack_gz(pack);
+  const auto bytes = track::pack::encode_track_pack_gz(pack).value();
   varnell_test::write_file(track::pack::track_pack_path(dir, "gt7"),
                            std::string(bytes.begin(), bytes.end()));
 }

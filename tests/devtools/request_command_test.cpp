@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -100,6 +102,26 @@ TEST(DevtoolsRequest, MissingParamsFileIsAnError) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "error: cannot read " + missing + ": No such file or directory\n");
+}
+
+// Mended fault: `--data-dir ""` wrote "gt7.db" and both packs into the current directory.
+TEST(DevtoolsRequest, AnEmptyOrRelativeDataDirIsRefused) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"request", "track_pack_info"},
+      {"request", "track_world_refresh", R"({"files":[]})"},
+      {"db", "open"},
+  };
+  for (const auto& command : commands) {
+    for (const char* dir : {"", "relative/dir"}) {
+      auto args = command;
+      args.insert(args.end(), {"--data-dir", dir});
+      const auto result = run_devtools(args);
+      EXPECT_EQ(result.exit_code, 1) << command[1] << " '" << dir << "'";
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, "error: data directory must be an absolute path\n")
+          << command[1] << " '" << dir << "'";
+    }
+  }
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ TEST(JsonParse, SyntaxErrorsCarryPositions) {
       {"\"abc", "EOF while parsing a string at line 1 column 4"},
       {"[1,\n", "EOF while parsing a list at line 2 column 0"},
       {"-", "invalid number at line 1 column 1"},
+      // Regression: a number beyond the double range read "expected value".
+      {"[1e999]", "number out of range at line 1 column 6"},
+      {"{\"a\":\n-1e400}", "number out of range at line 2 column 6"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.text);

@@ -1,7 +1,9 @@
 #include "platform/data_dir.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -36,30 +38,48 @@ class EnvOverride {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-TEST(DataDir, FollowsXdgThenHomeThenTheTemporaryFolder) {
+// The user's home folder as the password database has it (the last fallback).
+std::string password_home() {
+  const struct passwd* entry = getpwuid(geteuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+// Mended fault: without XDG_DATA_HOME and HOME the data directory was a predictable folder in
+// the shared temporary directory, which another local user could prepare in advance. It now
+// comes from the user's entry in the password database; TMPDIR never matters.
+TEST(DataDir, FollowsXdgThenHomeThenThePasswordDatabase) {
+  const std::string from_passwd = password_home() + "/.local/share/com.varnell.app";
   struct Case {
     const char* xdg;
     const char* home;
-    const char* tmpdir;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
-      {"/x/data", "/home/u", nullptr, "/x/data/com.varnell.app"},
-      {nullptr, "/home/u", nullptr, "/home/u/.local/share/com.varnell.app"},
-      {"", "/home/u", nullptr, "/home/u/.local/share/com.varnell.app"},
-      {"relative/data", "/home/u", nullptr, "/home/u/.local/share/com.varnell.app"},
-      {nullptr, nullptr, "/var/tmp", "/var/tmp/varnell-appdata"},
-      {"", "", "/var/tmp", "/var/tmp/varnell-appdata"},
-      {nullptr, "not/absolute", "/var/tmp", "/var/tmp/varnell-appdata"},
+      {"/x/data", "/home/u", "/x/data/com.varnell.app"},
+      {nullptr, "/home/u", "/home/u/.local/share/com.varnell.app"},
+      {"", "/home/u", "/home/u/.local/share/com.varnell.app"},
+      {"relative/data", "/home/u", "/home/u/.local/share/com.varnell.app"},
+      {nullptr, nullptr, from_passwd},
+      {"", "", from_passwd},
+      {nullptr, "not/absolute", from_passwd},
   };
+  ASSERT_FALSE(password_home().empty()) << "the test user needs an entry with a home folder";
   for (const auto& c : cases) {
     EnvOverride env;
     env.set("XDG_DATA_HOME", c.xdg);
     env.set("HOME", c.home);
-    env.set("TMPDIR", c.tmpdir);
+    env.set("TMPDIR", "/var/tmp");
     EXPECT_EQ(data_dir(), std::filesystem::path(c.expected))
         << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+    EXPECT_TRUE(usable_data_dir(data_dir()));
   }
+}
+
+TEST(DataDir, OnlyAnAbsolutePathIsUsable) {
+  EXPECT_FALSE(usable_data_dir(""));
+  EXPECT_FALSE(usable_data_dir("relative"));
+  EXPECT_FALSE(usable_data_dir("./here"));
+  EXPECT_TRUE(usable_data_dir("/abs/dir"));
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+bool has_temporary_file(const std::filesystem::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().starts_with(prefix)) return true;
+  return false;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   std::mt19937_64 gen(rd());

@@ -16,6 +16,10 @@ std::filesystem::path devtools_path();
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// Whether `folder` holds a file whose name starts with `prefix` (a temporary file of the safe
+// writer, "<name>.tmp-<hex>"); false for a missing folder.
+bool has_temporary_file(const std::filesystem::path& folder, const std::string& prefix);
+
 // A fresh folder under the system's temporary directory, removed with everything in it
 // when the object goes.
 class TempDir {

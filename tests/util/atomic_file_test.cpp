@@ -133,9 +133,9 @@ struct FlushSeen {
 };
 FlushSeen flush_seen;
 
-int recording_sync(int) {
+int recording_sync(int fd) {
   flush_seen.called = true;
-  flush_seen.temporary = read_file(with_extension(flush_seen.target, "tmp"));
+  flush_seen.temporary = read_file("/proc/self/fd/" + std::to_string(fd));
   flush_seen.target_then = read_file(flush_seen.target);
   return 0;
 }
@@ -179,15 +179,46 @@ TEST(WriteFileAtomic, FailedFolderFlushIsLoggedNotAnError) {
   EXPECT_EQ(capture.messages("varnell_core::util", log::Level::Warn).size(), 1u);
 }
 
-TEST(WriteFileAtomic, UnwritableTemporaryFileIsTheError) {
+// A temporary file that cannot be made (its name is too long for the file system, even for
+// root) is the error; the target and the folder stay as they were.
+TEST(WriteFileAtomic, TemporaryFileThatCannotBeMadeIsTheError) {
   TempDir dir;
-  const auto path = dir / "settings.json";
+  const auto path = dir / (std::string(245, 'a') + ".json");  // 250 bytes; the temporary 266
   write_file(path, "old");
-  std::filesystem::create_directory(dir / "settings.tmp");  // open() fails on a folder
   auto result = write_file_atomic(path, "new", 0);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), std::error_code(EISDIR, std::generic_category()).message());
-  EXPECT_EQ(read_file(path), "old");
+  EXPECT_EQ(result.error(), std::error_code(ENAMETOOLONG, std::generic_category()).message());
+  EXPECT_EQ(folder_files(dir.path()),
+            (std::map<std::string, std::string>{{path.filename().string(), "old"}}));
+}
+
+// The temporary file is made fresh: whatever sits at the old fixed name (a folder, a file
+// another writer is filling) is passed over and left as it was.
+TEST(WriteFileAtomic, TemporaryFileIsFreshlyNamedBesideTheTarget) {
+  TempDir dir;
+  const auto path = dir / "settings.json";
+  std::filesystem::create_directory(dir / "settings.tmp");
+  write_file(dir / "settings.tmp" / "inside", "x");
+  flush_seen = {path, {}, {}, false};
+  std::string temporary_name;
+  static std::string* seen_name = nullptr;
+  seen_name = &temporary_name;
+  auto result = detail::write_file_atomic(
+      path, "new", 0,
+      {[](int fd) {
+         *seen_name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd))
+                          .filename()
+                          .string();
+         return 0;
+       },
+       good_sync});
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_TRUE(temporary_name.starts_with("settings.tmp-")) << temporary_name;
+  EXPECT_EQ(temporary_name.size(), std::string("settings.tmp-").size() + 16) << temporary_name;
+  EXPECT_EQ(read_file(dir / "settings.tmp" / "inside"), "x");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(WriteFileAtomic, FolderThatCannotBeMadeIsTheErrorAndNothingElseHappens) {
@@ -199,21 +230,85 @@ TEST(WriteFileAtomic, FolderThatCannotBeMadeIsTheErrorAndNothingElseHappens) {
   EXPECT_EQ(folder_files(dir.path()).size(), 1u);
 }
 
-// Learned track files and packs: the temporary sibling is named by the caller ("json.tmp")
-// and no copy of the previous file is kept.
+// Learned track files and packs: the temporary file's name starts with the sibling the
+// caller names ("json.tmp") and no copy of the previous file is kept.
 TEST(WriteFileReplacing, GoesThroughTheNamedTemporaryWithoutCopies) {
   TempDir dir;
   const auto path = dir / "abc.json";
   write_file(path, "old");
-  std::filesystem::create_directory(dir / "abc.json.tmp");  // proves which name is used
-  auto refused = write_file_replacing(path, "new", "json.tmp");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(read_file(path), "old");
-
-  std::filesystem::remove(dir / "abc.json.tmp");
-  auto result = write_file_replacing(path, "new", "json.tmp");
+  static std::string seen_name;
+  auto result = detail::write_file_replacing(
+      path, "new", "json.tmp",
+      {[](int fd) {
+         seen_name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd))
+                         .filename()
+                         .string();
+         return 0;
+       },
+       good_sync});
   ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_TRUE(seen_name.starts_with("abc.json.tmp-")) << seen_name;
   EXPECT_EQ(folder_files(dir.path()), (std::map<std::string, std::string>{{"abc.json", "new"}}));
+}
+
+// A hostile local user plants a link where the writer works; the file it points to must
+// stay byte for byte what it was, and the target must end as our own regular file.
+TEST(WriteFileAtomic, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* planted;  // the name the link takes
+    bool symbolic;
+    unsigned keep;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"settings.tmp", true, 0, "the old fixed temporary name, symbolic"},
+      {"settings.tmp", false, 0, "the old fixed temporary name, hard"},
+      {"settings.json", true, 0, "the target itself, symbolic"},
+      {"settings.json", false, 0, "the target itself, hard"},
+      {"settings.json", true, 1, "the target, with a copy asked for"},
+      {"settings.bak1", true, 1, "the copy's name, symbolic"},
+      {"settings.bak1", false, 1, "the copy's name, hard"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto outside = dir / "outside.db";
+    write_file(outside, "another program's file");
+    const auto data = dir / "data";
+    std::filesystem::create_directory(data);
+    if (std::string_view(c.planted) != "settings.json") write_file(data / "settings.json", "old");
+    if (c.symbolic)
+      std::filesystem::create_symlink(outside, data / c.planted);
+    else
+      std::filesystem::create_hard_link(outside, data / c.planted);
+
+    auto result = write_file_atomic(data / "settings.json", "new", c.keep);
+    ASSERT_TRUE(result.ok()) << c.why << ": " << result.error();
+    EXPECT_EQ(read_file(outside), "another program's file") << c.why;
+    EXPECT_EQ(std::filesystem::symlink_status(data / "settings.json").type(),
+              std::filesystem::file_type::regular)
+        << c.why;
+    EXPECT_EQ(read_file(data / "settings.json"), "new") << c.why;
+    EXPECT_EQ(std::filesystem::hard_link_count(data / "settings.json"), 1u) << c.why;
+  }
+}
+
+TEST(MoveAside, RenamesWithTheReasonAndNeverOverAnotherFile) {
+  TempDir dir;
+  const auto path = dir / "gt7.json.gz";
+  write_file(path, "broken");
+  auto first = move_aside(path, "unreadable");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(first->filename().string().starts_with("gt7.json.gz.unreadable-"));
+  EXPECT_EQ(read_file(*first), "broken");
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  write_file(path, "broken again");
+  auto second = move_aside(path, "unreadable");
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(read_file(*first), "broken");
+  EXPECT_EQ(read_file(*second), "broken again");
+  EXPECT_FALSE(move_aside(path, "unreadable").ok());  // nothing left to move
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "data_dir_option.h"
 #include "json/json.h"
 #include "output.h"
 #include "platform/data_dir.h"
@@ -60,7 +61,9 @@ int run_db(Args args) {
     else
       return usage_error("unexpected argument: " + std::string(arg) + "\n");
   }
-  return open_command(data_dir ? *data_dir : varnell_core::platform::data_dir());
+  const auto dir = data_dir_option(data_dir);
+  if (!dir) return print_error(varnell_core::platform::kDataDirNotAbsolute);
+  return open_command(*dir);
 }
 
 }  // namespace varnell_devtools

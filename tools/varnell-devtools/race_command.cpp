@@ -13,13 +13,14 @@
 // A bad input or a failed store is "error: TEXT" (exit 1); bad arguments exit 2.
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands.h"
+#include "data_dir_option.h"
+#include "input_text.h"
 #include "json/json.h"
 #include "output.h"
 #include "platform/data_dir.h"
@@ -45,19 +46,6 @@ constexpr std::string_view kUsage =
 constexpr std::size_t kMaxInputBytes = 64u << 20;
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
-
-Result<std::string> read_stdin() {
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    std::cin.read(buffer, sizeof buffer);
-    const auto got = static_cast<std::size_t>(std::cin.gcount());
-    if (text.size() + got > kMaxInputBytes) return fail("input is too large");
-    text.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  return text;
-}
 
 // One step of the tracker's input.
 struct Step {
@@ -180,11 +168,12 @@ int run_race(Args args) {
   }
   if (!session_id || util::trim_white_space(*session_id).empty())
     return usage_error("--session needs a session id\n");
-  auto text = read_stdin();
+  auto text = read_stream_text(stdin, kMaxInputBytes);
   if (!text) return print_error(text.error());
-  const auto dir = data_dir ? *data_dir : platform::data_dir();
-  return action == "track" ? track_command(*session_id, dir, *text)
-                           : store_command(*session_id, dir, *text);
+  const auto dir = data_dir_option(data_dir);
+  if (!dir) return print_error(platform::kDataDirNotAbsolute);
+  return action == "track" ? track_command(*session_id, *dir, *text)
+                           : store_command(*session_id, *dir, *text);
 }
 
 }  // namespace varnell_devtools

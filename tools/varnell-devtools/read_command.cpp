@@ -2,12 +2,11 @@
 // written back with its own writer, so a record's text form can be checked from outside.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "commands.h"
+#include "input_text.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
@@ -90,9 +89,10 @@ int run_read(Args args) {
     return usage_error(kUsage,
                        kind.empty() ? "" : "unknown record kind: " + std::string(kind) + "\n");
   if (value && kind != "lap-summary") return usage_error(kUsage, "--value is for lap-summary\n");
-  const std::string text((std::istreambuf_iterator<char>(std::cin)),
-                         std::istreambuf_iterator<char>());
-  auto out = read_kind(kind, text, value);
+  // Far above the largest record (a saved setup's 64 KiB data inside its JSON text).
+  const auto text = read_stream_text(stdin, 64u << 20);
+  if (!text) return print_error(text.error());
+  auto out = read_kind(kind, *text, value);
   if (!out) return print_error(out.error());
   std::fwrite(out->data(), 1, out->size(), stdout);
   std::fputc('\n', stdout);

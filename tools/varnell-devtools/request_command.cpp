@@ -14,6 +14,7 @@
 
 #include "bridge/bridge.h"
 #include "commands.h"
+#include "data_dir_option.h"
 #include "input_text.h"
 #include "json/json.h"
 #include "output.h"
@@ -67,10 +68,12 @@ int run_request(Args args) {
     params = std::move(parsed).value();
   }
 
+  const auto dir = data_dir_option(data_dir);
+  if (!dir) return print_error(varnell_core::platform::kDataDirNotAbsolute);
+
   // An empty sink discards commands: this tool never runs an engine.
   const varnell_core::bridge::CommandSink discard;
-  auto outcome = varnell_core::bridge::bridge_call(
-      *method, params, data_dir ? *data_dir : varnell_core::platform::data_dir(), discard);
+  auto outcome = varnell_core::bridge::bridge_call(*method, params, *dir, discard);
   using Kind = varnell_core::bridge::BridgeOutcome::Kind;
   switch (outcome.kind) {
     case Kind::Value: {

@@ -1,9 +1,14 @@
 #include "storage/db/session_database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <optional>
 #include <system_error>
 
+#include "log/log.h"
+#include "util/data_dir_lock.h"
 #include "util/uuid.h"
 
 namespace varnell_core::storage::db {
@@ -20,9 +25,12 @@ struct Opener {
 
 namespace {
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+// A database path that is a symbolic link is refused by SQLite itself: our tables and the
+// WAL switch never land in another program's file.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::string_view kLogTarget = "varnell_core::storage::db";
 
 // Runs a pragma whose answer rows are not needed.
 DbStatus pragma(Connection& db, const char* sql) {
@@ -38,6 +46,89 @@ DbResult<std::int64_t> single_integer(Connection& db, std::string_view sql) {
   if (!row) return fail(std::move(row).error());
   if (!*row) return fail(DbError::no_rows());
   return stmt->integer(0);
+}
+
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_s = 0;
+  long mtime_ns = 0;
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// A copy written by an earlier open of the same content: its modification time was set to
+// the source's, to the nanosecond. Sizes are not compared: VACUUM INTO compacts, so a copy
+// is smaller than its source whenever the source has free pages.
+std::optional<std::filesystem::path> earlier_copy(const std::filesystem::path& folder,
+                                                  const FileStamp& source) {
+  std::error_code ec;
+  const std::string prefix = "pre-v" + std::to_string(kSchemaVersion) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".db")) continue;
+    const auto copy = stamp_of(entry.path());
+    if (copy && copy->size > 0 && copy->mtime_s == source.mtime_s &&
+        copy->mtime_ns == source.mtime_ns)
+      return entry.path();
+  }
+  return std::nullopt;
+}
+
+// The copy carries the source's modification time, which marks it as the copy of that content.
+void stamp_copy(const std::filesystem::path& copy, const FileStamp& source) {
+  const struct timespec times[2] = {{0, UTIME_NOW}, {source.mtime_s, source.mtime_ns}};
+  if (::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    log::warn(kLogTarget, "could not stamp the safety copy " + copy.string());
+}
+
+// At most one safety copy per content of the source: an upgrade that fails on every open
+// (a lap it cannot convert) reuses the copy the first attempt made instead of filling the
+// disk with new ones.
+DbResult<std::filesystem::path> safety_copy(Connection& db, const std::filesystem::path& file,
+                                            bool& reused) {
+  const auto source = stamp_of(file);
+  if (source) {
+    if (auto earlier = earlier_copy(file.parent_path(), *source)) {
+      log::info(kLogTarget, "an earlier upgrade of " + file.filename().string() +
+                                " failed; its safety copy " + earlier->filename().string() +
+                                " is kept and no new one is made");
+      reused = true;
+      return *earlier;
+    }
+  }
+  const auto copy = file.parent_path() / safety_copy_name();
+  if (auto s = vacuum_into(db, copy); !s) return fail(std::move(s).error());
+  if (source) stamp_copy(copy, *source);
+  return copy;
+}
+
+struct Version {
+  bool has_table = false;
+  std::int64_t number = 0;
+};
+
+DbResult<Version> version_of(Connection& db) {
+  auto has_version = table_exists(db, "schema_version");
+  if (!has_version) return fail(std::move(has_version).error());
+  Version v{*has_version, 0};
+  if (v.has_table) {
+    auto n = read_schema_version(db);
+    if (!n) return fail(std::move(n).error());
+    v.number = *n;
+  }
+  return v;
+}
+
+DbError lock_error(std::string text) {
+  DbError e;
+  e.code = SQLITE_BUSY;
+  e.extended_code = SQLITE_BUSY;
+  e.message = std::move(text);
+  return e;
 }
 
 }  // namespace
@@ -83,27 +174,31 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
 
   // The version is read before the journal mode changes: a newer file must stay untouched
   // (switching it to WAL would rewrite its header and create -wal and -shm files).
-  auto has_version = table_exists(db, "schema_version");
-  if (!has_version) return fail(std::move(has_version).error());
-  std::int64_t version = 0;
-  if (*has_version) {
-    auto v = read_schema_version(db);
-    if (!v) return fail(std::move(v).error());
-    version = *v;
-    if (version > kSchemaVersion) return fail(DbError::invalid_query());
-  }
+  auto version = version_of(db);
+  if (!version) return fail(std::move(version).error());
+  if (version->number > kSchemaVersion) return fail(DbError::invalid_query());
 
   if (auto s = pragma(db, "PRAGMA journal_mode=WAL"); !s) return fail(std::move(s).error());
 
   OpenReport report;
-  if (!*has_version || version < kSchemaVersion) {
+  std::optional<util::DataDirLock> held;  // until the upgrade is committed or rolled back
+  if (!version->has_table || version->number < kSchemaVersion) {
+    // Other processes opening the same old file wait here, then find it upgraded (or reuse
+    // the copy of a failed attempt).
+    auto directory = util::lock_data_dir(file.parent_path());
+    if (!directory) return fail(lock_error(std::move(directory).error()));
+    held.emplace(std::move(*directory));
+    version = version_of(db);
+    if (!version) return fail(std::move(version).error());
+  }
+  if (!version->has_table || version->number < kSchemaVersion) {
     auto has_sessions = table_exists(db, "sessions");
     if (!has_sessions) return fail(std::move(has_sessions).error());
-    if (*has_version || *has_sessions) report.upgraded_from = version;
+    if (version->has_table || *has_sessions) report.upgraded_from = version->number;
     if (*has_sessions) {
-      const auto copy = file.parent_path() / safety_copy_name();
-      if (auto s = vacuum_into(db, copy); !s) return fail(std::move(s).error());
-      report.safety_copy = copy;
+      auto copy = safety_copy(db, file, report.safety_copy_reused);
+      if (!copy) return fail(std::move(copy).error());
+      report.safety_copy = std::move(*copy);
     }
     if (auto s = migrate_schema(db); !s) return fail(std::move(s).error());
   }

@@ -34,8 +34,10 @@ struct OpenReport {
   // The version an older file had before this open upgraded it (0 without a version
   // table); none for a new file and for a current one.
   std::optional<std::int64_t> upgraded_from;
-  // The pre-upgrade copy this open wrote ("pre-v9-<uuid>.db" beside the database).
+  // The pre-upgrade copy this open wrote ("pre-v9-<uuid>.db" beside the database), or the
+  // one an earlier failed upgrade of the same content wrote (then `safety_copy_reused`).
   std::optional<std::filesystem::path> safety_copy;
+  bool safety_copy_reused = false;
 };
 
 struct OpenedDatabase {
@@ -48,7 +50,12 @@ struct OpenedDatabase {
 // busy timeout 5000 ms, read the version and refuse a newer file (left untouched, "Query is
 // not read-only"), journal mode WAL, then the upgrade of an older file (after the safety
 // copy when it holds sessions). A relative path is made absolute first, so that no path
-// is ever read as a "file:" URI.
+// is ever read as a "file:" URI; a path that is a symbolic link is refused with SQLite's
+// text (SQLITE_OPEN_NOFOLLOW). The upgrade runs under the lock of the file's folder
+// (util/data_dir_lock.h; its timeout text as a busy error), which re-reads the version, so
+// processes opening one old file upgrade it once. The safety copy takes the source's
+// modification time; an open that finds a "pre-v9-*.db" with the source's time (an earlier
+// upgrade of this content failed) reuses it instead of writing another, and logs a note.
 DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& path);
 DbResult<SessionDatabase> open_database(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include "track/library/folder_lock.h"
 #include "track/pack/pack_match.h"
 #include "util/atomic_file.h"
+#include "util/data_dir_lock.h"
 
 namespace varnell_core::track::library {
 namespace {
@@ -92,6 +93,8 @@ Status<> TrackLibrary::save_track(const TrackRecord& track) const {
   const auto text = geometry::track_to_json(track);
   if (!text) return fail(json::json_error_text(text.error()));
   const auto folder_lock = lock_track_folder(*folder_);
+  auto directory = util::lock_data_dir(folder_->parent_path());
+  if (!directory) return fail(std::move(directory).error());
   return util::write_file_replacing(*path, *text, "json.tmp");
 }
 
@@ -211,6 +214,12 @@ std::optional<TrackRecord> TrackLibrary::save_link_only(const TrackRecord& linke
   const auto path = track_file_path(linked.id);
   if (!path) return std::nullopt;
   const auto folder_lock = lock_track_folder(*folder_);
+  // Another process (a second request tool, the app) may relink or save the same file.
+  auto directory = util::lock_data_dir(folder_->parent_path());
+  if (!directory) {
+    save_errors_.push_back(std::move(directory).error());
+    return std::nullopt;
+  }
   auto current = read_valid_track(*path);
   if (!current || current->catalogId) return current;  // gone, or linked meanwhile
   current->catalogId = linked.catalogId;

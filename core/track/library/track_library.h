@@ -52,8 +52,9 @@ class TrackLibrary final : public learning::TrackStore {
   std::optional<std::filesystem::path> track_file_path(std::string_view id) const;
 
   // Writes the track's file through "json.tmp" and a rename (nothing to do without a folder),
-  // holding the folder's lock (folder_lock.h). The error is the JSON writer's or the
-  // operating system's text.
+  // holding the folder's lock (folder_lock.h) and the lock of the folder's data directory
+  // (its parent, util/data_dir_lock.h). The error is the JSON writer's, the directory lock's
+  // timeout or the operating system's text.
   Status<> save_track(const TrackRecord& track) const;
 
   // save_track, whatever its outcome, then the record replaces the first entry with its id
@@ -92,7 +93,8 @@ class TrackLibrary final : public learning::TrackStore {
   void relink_library_to_packs(std::shared_ptr<const pack::LoadedPack> pack);
 
   // The same for a library a request loaded for itself, whose copies may be older than the
-  // files the engine keeps writing: under the folder's lock each linked track's file is read
+  // files the engine keeps writing: under the folder's lock and the data directory's lock
+  // (which holds off other processes) each linked track's file is read
   // again and only the link is written into its current content (catalogId, and the layout's
   // name and layout while it is unnamed or "Unknown Track"). A file gone or unreadable by
   // then is left alone. The list takes the file's linked content (or the linked copy).

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <new>
 
 #include "codec/gzip.h"
 #include "json/json.h"
@@ -172,13 +171,12 @@ std::string encode_track_pack_json(const TrackPack& pack) {
   return w.take();
 }
 
-std::vector<std::uint8_t> encode_track_pack_gz(const TrackPack& pack) {
+Result<std::vector<std::uint8_t>> encode_track_pack_gz(const TrackPack& pack) {
   const std::string text = encode_track_pack_json(pack);
-  auto compressed = codec::gzip_compress(
+  // A document the decoder would refuse is never written.
+  if (text.size() > kMaxTrackPackBytes) return fail(invalid(kTooLarge));
+  return codec::gzip_compress(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kGzipLevel);
-  // zlib fails only when it cannot allocate its state.
-  if (!compressed) throw std::bad_alloc();
-  return std::move(compressed).value();
 }
 
 TrackPack merge_track_packs(TrackPack base, TrackPack overlay) {

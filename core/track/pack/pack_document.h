@@ -88,8 +88,10 @@ Result<TrackPack> decode_track_pack_gz(std::span<const std::uint8_t> stream);
 
 // Compact JSON in key order with shortest 32-bit float texts (optional lists, labels and
 // `updated` only when not empty), gzip at level 9 with no name and modification time 0.
-// Equal documents give equal bytes.
-std::vector<std::uint8_t> encode_track_pack_gz(const TrackPack& pack);
+// Equal documents give equal bytes. Errors: "invalid track pack: document is too large"
+// when the JSON text passes kMaxTrackPackBytes (the decoder would refuse it), or the gzip
+// fault's text.
+Result<std::vector<std::uint8_t>> encode_track_pack_gz(const TrackPack& pack);
 // The compact JSON text alone.
 std::string encode_track_pack_json(const TrackPack& pack);
 

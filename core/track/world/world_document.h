@@ -65,7 +65,8 @@ Result<WorldPack> decode_world_pack_gz(std::span<const std::uint8_t> stream);
 // Compact JSON in key order, 32-bit numbers in their shortest text, non-finite as null.
 std::string encode_world_pack_json(const WorldPack& pack);
 // That text as gzip at level 9 with no file name and modification time 0; equal documents
-// give equal bytes. Fails only when zlib cannot allocate.
+// give equal bytes. Fails with "document is too large" when the text passes
+// kMaxWorldDocumentBytes (the decoder would refuse it), or when zlib cannot allocate.
 Result<std::vector<std::uint8_t>> encode_world_pack_gz(const WorldPack& pack);
 
 }  // namespace varnell_core::track::world

@@ -11,6 +11,7 @@
 #include "track/world/builtin_world.h"
 #include "track/world/world_circuits.h"
 #include "util/atomic_file.h"
+#include "util/data_dir_lock.h"
 
 namespace varnell_core::track::world {
 namespace {
@@ -113,8 +114,22 @@ Result<std::size_t> refresh_world_tracks(const std::filesystem::path& data_dir,
   auto bytes = encode_world_pack_gz(*pack);
   if (!bytes) return fail(std::move(bytes).error());
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (auto written = util::write_file_replacing(world_pack_path(data_dir), text, "gz.tmp");
-      !written)
+  // Two processes refreshing one directory each write whole; the lock keeps the check of
+  // the stored document and the replacement together.
+  auto directory = util::lock_data_dir(data_dir);
+  if (!directory) return fail(std::move(directory).error());
+  const auto path = world_pack_path(data_dir);
+  std::error_code ec;
+  const auto type = std::filesystem::symlink_status(path, ec).type();
+  const bool present =
+      type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink;
+  if (present && !read_stored(path)) {
+    auto aside = util::move_aside(path, "unreadable");
+    if (!aside) return fail(std::move(aside).error());
+    log::warn(kLogTarget,
+              "world circuits " + path.string() + " could not be read; kept as " + aside->string());
+  }
+  if (auto written = util::write_file_replacing(path, text, "gz.tmp"); !written)
     return fail(std::move(written).error());
   clear_world_cache();
   return pack->tracks.size();

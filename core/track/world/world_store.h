@@ -40,9 +40,12 @@ void clear_world_cache();
 
 // Builds the circuits of the (key, CSV text) pairs in the order given, writes them as the
 // stored document (through "world.json.gz.tmp" and a rename) and empties the cache; the
-// number of circuits written. Errors: "no circuit could be read" (nothing written), or the
-// operating system's text of the failing folder creation, write or rename (the previous
-// document and the cache stay as they were).
+// number of circuits written, under the data directory's lock (util/data_dir_lock.h). A
+// stored document that exists but does not read (or has another format) is first moved
+// aside as "world.json.gz.unreadable-<unix ms>" with a warning. Errors: "no circuit could
+// be read" (nothing written), "document is too large", the lock's timeout text, or the
+// operating system's text of the failing folder creation, move, write or rename (the
+// previous document and the cache stay as they were).
 Result<std::size_t> refresh_world_tracks(const std::filesystem::path& data_dir,
                                          std::span<const std::pair<std::string, std::string>> files,
                                          std::string_view built);

@@ -1,7 +1,10 @@
 #include "storage/db/session_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <optional>
 #include <regex>
 
 #include "db_test_support.h"
@@ -284,4 +287,84 @@ TEST(OpenDatabase, UpgradeFillsEmptyContextsFromTheLegacyColumns) {
             R"({"gameId":"f1"})");
   // The default context is written out in full, so the row is not picked up again.
   EXPECT_EQ(one(*db, "SELECT context<>'{}' FROM sessions WHERE id='unknown'"), "1");
+}
+
+// A legacy file whose upgrade fails on every open: a lap without its data.
+void write_failing_legacy_fixture(const std::filesystem::path& path) {
+  write_legacy_fixture(path);
+  auto c = raw_open(path);
+  exec(c, "INSERT INTO laps VALUES ('s-closed', 4, 900, 1, NULL)");
+}
+
+// Regression: every open of a file whose upgrade fails wrote another full copy, so a large
+// database filled the disk within a day of requests.
+TEST(OpenDatabase, AnUpgradeThatKeepsFailingLeavesOneSafetyCopy) {
+  TempDir dir;
+  write_failing_legacy_fixture(dir / "gt7.db");
+  for (int i = 0; i < 5; ++i) {
+    auto opened = open_database_reporting(dir / "gt7.db");
+    ASSERT_FALSE(opened) << "the fixture must keep failing its upgrade";
+  }
+  const auto copies = safety_copies(dir.path());
+  ASSERT_EQ(copies.size(), 1u);
+  auto copy = raw_open(dir / copies[0]);
+  EXPECT_EQ(one(copy, "SELECT count(*) FROM laps"), "5");  // the file as it was
+}
+
+TEST(OpenDatabase, ChangedContentGetsItsOwnCopy) {
+  TempDir dir;
+  write_failing_legacy_fixture(dir / "gt7.db");
+  ASSERT_FALSE(open_database(dir / "gt7.db"));
+  {
+    auto c = raw_open(dir / "gt7.db");
+    exec(c, "DELETE FROM laps WHERE data IS NULL");
+  }
+  auto opened = open_database_reporting(dir / "gt7.db");
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_FALSE(opened->report.safety_copy_reused);
+  EXPECT_EQ(safety_copies(dir.path()).size(), 2u);
+}
+
+// Three processes opening one legacy file at once: one upgrades (one copy), the others wait
+// for it and find the file current. Real processes, not threads.
+TEST(OpenDatabase, ProcessesOpeningOneLegacyFileMakeOneCopy) {
+  for (const bool failing : {false, true}) {
+    TempDir dir;
+    if (failing)
+      write_failing_legacy_fixture(dir / "gt7.db");
+    else
+      write_legacy_fixture(dir / "gt7.db");
+    std::vector<pid_t> children;
+    for (int k = 0; k < 3; ++k) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) ::_exit(open_database(dir / "gt7.db") ? 0 : 1);
+      children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), failing ? 1 : 0);
+    }
+    EXPECT_EQ(safety_copies(dir.path()).size(), 1u) << (failing ? "failing" : "upgrading");
+  }
+}
+
+// "gt7.db" as a link to another program's SQLite file: refused, and that file keeps its
+// tables and its journal mode.
+TEST(OpenDatabase, ADatabasePathThatIsALinkIsRefused) {
+  TempDir dir;
+  {
+    auto other = raw_open(dir / "other.sqlite");
+    exec(other, "CREATE TABLE mine (x INTEGER); INSERT INTO mine VALUES (1);");
+  }
+  const std::string before = read_file(dir / "other.sqlite");
+  std::filesystem::create_directory(dir / "data");
+  std::filesystem::create_symlink(dir / "other.sqlite", dir / "data" / "gt7.db");
+  auto opened = open_database_in(dir / "data");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "unable to open database file");
+  EXPECT_EQ(read_file(dir / "other.sqlite"), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.sqlite-wal"));
 }

@@ -72,8 +72,10 @@ TEST(TrackCommands, FailedSavesAreFileWriteNotices) {
   TempDir dir;
   auto library = lib::load_track_library(dir.path());
   library.upsert_track(loop_record("a"));
-  std::filesystem::create_directory(dir / "a.json.tmp");
-  std::filesystem::create_directory(dir / "b.json.tmp");
+  // A folder at a track file's name: the rename onto it fails.
+  std::filesystem::remove(dir / "a.json");
+  std::filesystem::create_directory(dir / "a.json");
+  std::filesystem::create_directory(dir / "b.json");
   const Notices failed = {{"error.fileWrite", os_text(EISDIR)}};
   EXPECT_EQ(lib::run_track_rename(library, "a", "Renamed", ""), failed);
   EXPECT_EQ(library.find_track("a")->name, "Renamed");
@@ -107,7 +109,7 @@ TEST(TrackCommands, PacksChangedInstallsTheGamesPackAndRelinks) {
   TempDir dir;
   pk::clear_track_pack_cache();
   auto layout = varnell_test::pack::loop_track("gt7:loop", 400);
-  const auto bytes = pk::encode_track_pack_gz(varnell_test::pack::pack_of({layout}));
+  const auto bytes = pk::encode_track_pack_gz(varnell_test::pack::pack_of({layout})).value();
   varnell_test::write_file(pk::track_pack_path(dir.path(), "gt7"),
                            std::string(bytes.begin(), bytes.end()));
 

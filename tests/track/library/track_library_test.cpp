@@ -65,6 +65,33 @@ TEST(TrackLibraryFiles, TrackIsStoredUnderItsSanitisedIdThroughATemporaryFile) {
   EXPECT_EQ(stored(dir / "tracks" / "abc.json").id, "a/b:c");
 }
 
+// A hostile local user plants a link at a learned track's old temporary name or at the
+// file itself: the file it points to stays as it was, the save succeeds and the track file
+// ends as our own regular file.
+TEST(TrackLibraryFiles, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* planted;
+    bool symbolic;
+  };
+  const Case cases[] = {
+      {"abc.json.tmp", true}, {"abc.json.tmp", false}, {"abc.json", true}, {"abc.json", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "outside.json", "someone else's file");
+    auto library = lib::load_track_library(dir / "tracks");
+    if (c.symbolic)
+      std::filesystem::create_symlink(dir / "outside.json", dir / "tracks" / c.planted);
+    else
+      std::filesystem::create_hard_link(dir / "outside.json", dir / "tracks" / c.planted);
+    ASSERT_TRUE(library.save_track(loop_record("abc"))) << c.planted;
+    EXPECT_EQ(read_file(dir / "outside.json"), "someone else's file") << c.planted;
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "tracks" / "abc.json").type(),
+              std::filesystem::file_type::regular)
+        << c.planted;
+    EXPECT_EQ(stored(dir / "tracks" / "abc.json").id, "abc") << c.planted;
+  }
+}
+
 TEST(TrackLibraryLoad, OnlyValidJsonFilesLoadAndABrokenOneIsSkippedWithOneWarning) {
   TempDir dir;
   const auto folder = dir / "tracks";
@@ -193,7 +220,7 @@ TEST(TrackLibraryEdit, WithoutAFolderTracksLiveInTheListOnly) {
 TEST(TrackLibrarySave, AFailedSaveIsReportedAndTheListStillChanges) {
   TempDir dir;
   auto library = lib::load_track_library(dir.path());
-  std::filesystem::create_directory(dir / "a.json.tmp");  // the temporary file cannot be opened
+  std::filesystem::create_directory(dir / "a.json");  // the rename onto it fails
   const auto saved = library.save_track(loop_record("a"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), std::error_code(EISDIR, std::generic_category()).message());

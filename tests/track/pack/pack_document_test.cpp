@@ -53,7 +53,7 @@ TEST(TrackPackDocument, SurveyedPackRoundTripsByteForByte) {
   EXPECT_EQ(pack->tracks[1].reverseOf, std::optional<std::string>("gt7:e6817f"));
 
   EXPECT_EQ(pk::encode_track_pack_json(*pack), text);
-  const auto bytes = pk::encode_track_pack_gz(*pack);
+  const auto bytes = pk::encode_track_pack_gz(*pack).value();
   const auto again = pk::decode_track_pack_gz(bytes);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*again, *pack);
@@ -217,7 +217,7 @@ TEST(BuiltinTrackPack, Gt7IsTheEmptyDocumentWithItsBuiltStamp) {
   EXPECT_TRUE(pack->tracks.empty());
   // The embedded stream is what the writer makes of it.
   const auto stream = pk::builtin_gt7_pack_stream();
-  EXPECT_EQ(pk::encode_track_pack_gz(*pack),
+  EXPECT_EQ(pk::encode_track_pack_gz(*pack).value(),
             std::vector<std::uint8_t>(stream.begin(), stream.end()));
 
   EXPECT_FALSE(pk::builtin_track_pack("f1"));

@@ -25,7 +25,7 @@ class TrackPackCache : public ::testing::Test {
 
   static void store(const std::filesystem::path& data_dir, const pk::TrackPack& pack,
                     const std::string& game = "gt7") {
-    const auto bytes = pk::encode_track_pack_gz(pack);
+    const auto bytes = pk::encode_track_pack_gz(pack).value();
     varnell_test::write_file(pk::track_pack_path(data_dir, game),
                              std::string(bytes.begin(), bytes.end()));
   }
@@ -78,10 +78,11 @@ TEST_F(TrackPackCache, StoredFilesThatDoNotFitAreIgnored) {
     const char* what;
     std::string bytes;
   };
-  const auto other_game = pk::encode_track_pack_gz(pack_of({loop_track("gt7:a", 40)}, "f1"));
+  const auto other_game =
+      pk::encode_track_pack_gz(pack_of({loop_track("gt7:a", 40)}, "f1")).value();
   auto bad_version = pack_of({loop_track("gt7:a", 40)});
   bad_version.version = 2;
-  const auto unsupported = pk::encode_track_pack_gz(bad_version);
+  const auto unsupported = pk::encode_track_pack_gz(bad_version).value();
   const Case cases[] = {
       {"another game", std::string(other_game.begin(), other_game.end())},
       {"another version", std::string(unsupported.begin(), unsupported.end())},

@@ -221,5 +221,49 @@ TEST(RefreshWorldTracks, TheTwentyFiveRealCircuits) {
   }
 }
 
+// A hostile local user plants a link at the document's old temporary name or at the document
+// itself: the file it points to stays as it was, and the document ends as our own file.
+TEST(WorldRefresh, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* planted;
+    bool symbolic;
+  };
+  const Case cases[] = {{"world.json.gz.tmp", true},
+                        {"world.json.gz.tmp", false},
+                        {"world.json.gz", true},
+                        {"world.json.gz", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    clear_world_cache();
+    varnell_test::write_file(dir / "outside", "someone else's file");
+    std::filesystem::create_directories(dir / "track-packs");
+    if (c.symbolic)
+      std::filesystem::create_symlink(dir / "outside", dir / "track-packs" / c.planted);
+    else
+      std::filesystem::create_hard_link(dir / "outside", dir / "track-packs" / c.planted);
+    ASSERT_TRUE(refresh_world_tracks(dir.path(), Files{{"Spa", circle_csv()}}, "new")) << c.planted;
+    EXPECT_EQ(varnell_test::read_file(dir / "outside"), "someone else's file") << c.planted;
+    EXPECT_EQ(std::filesystem::symlink_status(world_pack_path(dir.path())).type(),
+              std::filesystem::file_type::regular)
+        << c.planted;
+    EXPECT_EQ(load_world_pack(dir.path())->built, "new") << c.planted;
+  }
+}
+
+// Mended fault: a stored document that did not read was replaced without a trace. It is now
+// kept beside the new one.
+TEST(WorldRefresh, AnUnreadableStoredDocumentIsKeptAside) {
+  TempDir dir;
+  clear_world_cache();
+  varnell_test::write_file(world_pack_path(dir.path()), "not gzip");
+  ASSERT_TRUE(refresh_world_tracks(dir.path(), Files{{"Spa", circle_csv()}}, "new"));
+  std::vector<std::string> aside;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "track-packs"))
+    if (e.path().filename().string().starts_with("world.json.gz.unreadable-"))
+      aside.push_back(varnell_test::read_file(e.path()));
+  EXPECT_EQ(aside, std::vector<std::string>{"not gzip"});
+  clear_world_cache();
+}
+
 }  // namespace
 }  // namespace varnell_core::track::world

@@ -10,6 +10,7 @@
 #include "track/pack/build/dataset_fields.h"
 #include "track/pack/builtin_pack.h"
 #include "util/atomic_file.h"
+#include "util/data_dir_lock.h"
 
 namespace varnell_core::track::pack::build {
 namespace {
@@ -64,6 +65,24 @@ std::size_t count_improved(const TrackPack& pack, const LoadedPack& loaded) {
     if (known == nullptr || (has_edges(t) && !known->hasEdges)) ++improved;
   }
   return improved;
+}
+
+// A file or a link that stands where the stored pack belongs (a folder there only makes the
+// write fail).
+bool exists_as_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::symlink_status(path, ec).type();
+  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink;
+}
+
+// A stored pack that does not read is kept for the user instead of being replaced by a
+// document without its layouts.
+Status<> keep_unreadable(const std::filesystem::path& path, const std::string& why) {
+  auto aside = util::move_aside(path, "unreadable");
+  if (!aside) return fail(std::move(aside).error());
+  log::warn(kLogTarget, "track pack " + path.string() + " could not be read (" + why +
+                            "); kept as " + aside->string());
+  return ok_status();
 }
 
 }  // namespace
@@ -134,6 +153,9 @@ Result<RefreshOutcome> refresh_track_pack(const std::filesystem::path& data_dir,
 
 Result<std::size_t> save_track_pack(const std::filesystem::path& data_dir, TrackPack pack) {
   std::lock_guard hold(save_lock());
+  // Another process refreshing the same directory: its merge and ours never interleave.
+  auto directory = util::lock_data_dir(data_dir);
+  if (!directory) return fail(std::move(directory).error());
   const auto loaded = load_track_pack(pack.game, data_dir);
   if (!loaded) return fail("this game has no track pack");
   // A bad new layout goes before the merge, so that it never displaces a stored one.
@@ -142,11 +164,18 @@ Result<std::size_t> save_track_pack(const std::filesystem::path& data_dir, Track
 
   const auto path = track_pack_path(data_dir, pack.game);
   auto stored = read_stored_track_pack(path);
+  const bool unreadable = !stored && exists_as_file(path);
   TrackPack document =
       stored ? merge_track_packs(std::move(stored).value(), std::move(pack)) : std::move(pack);
   drop_non_finite(document);
+  // Beyond the cap the stored pack stays as it is.
   const auto bytes = encode_track_pack_gz(document);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!bytes) return fail(bytes.error());
+  if (unreadable) {
+    if (auto aside = keep_unreadable(path, stored.error()); !aside)
+      return fail(std::move(aside).error());
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (auto written = util::write_file_replacing(path, text, "gz.tmp"); !written)
     return fail(std::move(written).error());
   clear_track_pack_cache();

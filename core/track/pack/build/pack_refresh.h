@@ -17,8 +17,9 @@
 // Bringing the GT7 pack up to date from the public track dataset: which bundle files the
 // installed pack lacks, and the refresh that builds, merges and stores the new layouts in
 // "track-packs/gt7.json.gz". Runs on request workers; refreshes are serialised by one
-// process-wide lock around reading, merging and writing the stored file (taken before the
-// pack cache's lock, never under it).
+// process-wide lock and the data directory's lock (util/data_dir_lock.h, which also holds
+// off other processes) around reading, merging and writing the stored file (both taken
+// before the pack cache's lock, never under it).
 namespace varnell_core::track::pack::build {
 
 // A bundle path of the index that may be asked for: at least 7 bytes, "tracks/" first,
@@ -48,8 +49,12 @@ Result<RefreshOutcome> refresh_track_pack(const std::filesystem::path& data_dir,
 
 // Merges the new layouts into the stored file (the stored file's layouts that the new pack
 // lacks stay) and replaces it through "gz.tmp" and a rename, then empties the pack cache.
-// A layout holding a value that is not finite is never written (a warning names it). The
-// answer counts new layouts that the loaded pack lacked, or had without edges.
+// A layout holding a value that is not finite is never written (a warning names it). A
+// stored file that exists but does not read is first moved aside as
+// "gt7.json.gz.unreadable-<unix ms>" (with a warning). A merged document beyond the cap
+// is not written: "invalid track pack: document is too large", the stored file stays. A
+// directory lock held elsewhere past its wait is "timed out waiting for app data writes".
+// The answer counts new layouts that the loaded pack lacked, or had without edges.
 Result<std::size_t> save_track_pack(const std::filesystem::path& data_dir, TrackPack pack);
 
 }  // namespace varnell_core::track::pack::build

@@ -1,6 +1,8 @@
 #include "track/pack/build/pack_refresh.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -27,7 +29,7 @@ constexpr const char* kStamp = "2026-09-15T22:22:00+00:00";
 std::filesystem::path stored_path(const TempDir& dir) { return track_pack_path(dir.path(), "gt7"); }
 
 void store(const TempDir& dir, const TrackPack& pack) {
-  const auto bytes = encode_track_pack_gz(pack);
+  const auto bytes = encode_track_pack_gz(pack).value();
   varnell_test::write_file(stored_path(dir), std::string(bytes.begin(), bytes.end()));
 }
 
@@ -243,11 +245,10 @@ TEST(SaveTrackPack, AFailedWriteReportsTheSystemErrorAndKeepsTheCache) {
   struct Case {
     const char* blocker;  // made a folder or a file where the save needs the other
     bool folder;
-    bool temporary_left;
   };
   const Case cases[] = {
-      {"track-packs/gt7.json.gz", true, true},  // the rename onto it fails
-      {"track-packs", false, false},            // its folder cannot be made
+      {"track-packs/gt7.json.gz", true},  // the rename onto it fails
+      {"track-packs", false},             // its folder cannot be made
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -260,7 +261,7 @@ TEST(SaveTrackPack, AFailedWriteReportsTheSystemErrorAndKeepsTheCache) {
     const auto out = save_track_pack(dir.path(), pack_of({loop_track("gt7:000003", 40)}));
     ASSERT_FALSE(out) << c.blocker;
     EXPECT_FALSE(out.error().empty());
-    EXPECT_EQ(std::filesystem::exists(dir / "track-packs/gt7.json.gz.tmp"), c.temporary_left)
+    EXPECT_FALSE(varnell_test::has_temporary_file(dir / "track-packs", "gt7.json.gz.tmp"))
         << c.blocker;
     EXPECT_EQ(load_track_pack("gt7", dir.path()), held) << c.blocker;
   }
@@ -286,6 +287,106 @@ TEST(SaveTrackPack, ConcurrentSavesKeepEachOthersLayouts) {
               (std::vector<std::string>{"gt7:000000", "gt7:000001", "gt7:000002", "gt7:000003"}))
         << round;
   }
+}
+
+// Mended fault: a stored pack that did not read was silently replaced by the new layouts
+// alone. It is now kept beside, with a warning, and the new pack is written.
+TEST(SaveTrackPack, AnUnreadableStoredPackIsKeptAside) {
+  TempDir dir;
+  clear_track_pack_cache();
+  store(dir, pack_of({loop_track("gt7:000001", 40)}));
+  const std::string whole = varnell_test::read_file(stored_path(dir));
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+  varnell_test::write_file(stored_path(dir), truncated);
+  log::Capture capture;
+  ASSERT_TRUE(save_track_pack(dir.path(), pack_of({loop_track("gt7:000002", 40)})));
+  EXPECT_EQ(ids_of(stored(dir)), (std::vector<std::string>{"gt7:000002"}));
+  std::vector<std::filesystem::path> aside;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "track-packs"))
+    if (e.path().filename().string().starts_with("gt7.json.gz.unreadable-"))
+      aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(varnell_test::read_file(aside[0]), truncated);
+  EXPECT_EQ(capture.messages("varnell_core::track::pack", log::Level::Warn).size(), 1u);
+}
+
+// Mended fault: merges grew the stored pack past its cap; it then stopped loading and the
+// next refresh replaced it. A merge beyond the cap is refused and the stored pack stays.
+TEST(SaveTrackPack, AMergedPackBeyondTheCapIsNotWritten) {
+  TempDir dir;
+  clear_track_pack_cache();
+  store(dir, pack_of({loop_track("gt7:000001", 40)}));
+  const std::string before = varnell_test::read_file(stored_path(dir));
+  // About 16 bytes of JSON per centre point: 4.5 million points pass 64 MiB.
+  auto huge = loop_track("gt7:000002", 4'500'000);
+  const auto out = save_track_pack(dir.path(), pack_of({std::move(huge)}));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error(), "invalid track pack: document is too large");
+  EXPECT_EQ(varnell_test::read_file(stored_path(dir)), before);
+}
+
+// A hostile local user plants a link at the pack's old temporary name or at the pack itself:
+// the file it points to stays as it was and the pack ends as our own file.
+TEST(SaveTrackPack, PlantedLinksAreNeverWrittenThrough) {
+  struct Case {
+    const char* planted;
+    bool symbolic;
+  };
+  const Case cases[] = {{"gt7.json.gz.tmp", true},
+                        {"gt7.json.gz.tmp", false},
+                        {"gt7.json.gz", true},
+                        {"gt7.json.gz", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    clear_track_pack_cache();
+    const auto outside = dir / "outside.bin";
+    varnell_test::write_file(outside, "someone else's file");
+    std::filesystem::create_directories(dir / "track-packs");
+    if (c.symbolic)
+      std::filesystem::create_symlink(outside, dir / "track-packs" / c.planted);
+    else
+      std::filesystem::create_hard_link(outside, dir / "track-packs" / c.planted);
+    ASSERT_TRUE(save_track_pack(dir.path(), pack_of({loop_track("gt7:000001", 40)}))) << c.planted;
+    EXPECT_EQ(varnell_test::read_file(outside), "someone else's file") << c.planted;
+    EXPECT_EQ(std::filesystem::symlink_status(stored_path(dir)).type(),
+              std::filesystem::file_type::regular)
+        << c.planted;
+    EXPECT_EQ(ids_of(stored(dir)), (std::vector<std::string>{"gt7:000001"})) << c.planted;
+  }
+}
+
+// Regression: the refresh lock held within one process only; two processes refreshing one
+// data directory lost each other's layouts. Real processes (fork), not threads.
+TEST(SaveTrackPack, TwoProcessesKeepEveryLayoutOfBoth) {
+  TempDir dir;
+  constexpr int kRounds = 20;
+  std::vector<pid_t> children;
+  for (int process = 0; process < 2; ++process) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failures = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string id = "gt7:" + std::to_string(100000 * (process + 1) + round);
+        if (!save_track_pack(dir.path(), pack_of({loop_track(id, 200)}))) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto ids = ids_of(stored(dir));
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> expected;
+  for (int process = 0; process < 2; ++process)
+    for (int round = 0; round < kRounds; ++round)
+      expected.push_back("gt7:" + std::to_string(100000 * (process + 1) + round));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
 }
 
 TEST(PackCenterLines, TakesForwardLayoutsWithoutTheClosingCopy) {

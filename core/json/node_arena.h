@@ -1,0 +1,99 @@
+#pragma once
+
+// The storage behind parsed trees: one arena per tree, owned by its root node, and the
+// kit's own way of building nodes into it. Internal to the JSON kit.
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+
+namespace varnell_core::json::detail {
+
+// A bump allocator: blocks grow from 64 KiB to 4 MiB; a larger request gets a block of its
+// own. Nothing is freed before the arena goes. One thread at a time.
+class Arena {
+ public:
+  void* allocate(std::size_t bytes);
+  // A copy of `text` in the arena, as a string node's text.
+  NodeText text(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t block_size_ = std::size_t{64} << 10;
+};
+
+// A member while its object is still being built.
+struct PendingMember {
+  NodeText key{};
+  std::uint32_t key_end = 0;
+  NodeData value;
+};
+
+struct NodeAccess {
+  static NodeData string(NodeText text, std::uint32_t end = 0);
+  // Place `count` elements (or members) from `first` in the arena as one contiguous run and
+  // return the container's fields.
+  template <class It>
+  static NodeData array(Arena& arena, It first, std::size_t count, std::uint32_t end);
+  template <class It>
+  static NodeData object(Arena& arena, It first, std::size_t count, std::uint32_t end);
+  // The root of a tree: owns `arena` when it is a string, an array or an object.
+  static Node adopt(const NodeData& root, std::unique_ptr<Arena> arena);
+  // A deep copy of `node` whose strings and children live in `arena`.
+  static NodeData copy_into(Arena& arena, const NodeData& node);
+  static bool holds_storage(NodeType type) {
+    return type == NodeType::String || type == NodeType::Array || type == NodeType::Object;
+  }
+  static Arena* arena_of(const Node& node) { return node.arena_; }
+  static void release(Node& node) { node.arena_ = nullptr; }
+  // The fields of an array or object whose `count` children start at `data`.
+  static NodeData container(NodeType kind, const void* data, std::size_t count, std::uint32_t end) {
+    NodeData n;
+    n.type = kind;
+    n.end = end;
+    n.arena_ = nullptr;
+    if (kind == NodeType::Array) {
+      n.items.data_ = data;
+      n.items.size_ = static_cast<std::uint32_t>(count);
+      n.items.kind_ = kind;
+    } else {
+      n.members.data_ = data;
+      n.members.size_ = static_cast<std::uint32_t>(count);
+      n.members.kind_ = kind;
+    }
+    return n;
+  }
+  static NodeText make_text(const char* data, std::uint32_t size) {
+    NodeText t{};
+    t.data_ = data;
+    t.size_ = size;
+    t.kind_ = NodeType::String;
+    return t;
+  }
+};
+
+template <class It>
+NodeData NodeAccess::array(Arena& arena, It first, std::size_t count, std::uint32_t end) {
+  auto* items = static_cast<Node*>(arena.allocate(count * sizeof(Node)));
+  for (std::size_t i = 0; i < count; ++i, ++first) new (items + i) Node(*first);
+  return container(NodeType::Array, items, count, end);
+}
+
+template <class It>
+NodeData NodeAccess::object(Arena& arena, It first, std::size_t count, std::uint32_t end) {
+  auto* members = static_cast<NodeMember*>(arena.allocate(count * sizeof(NodeMember)));
+  for (std::size_t i = 0; i < count; ++i, ++first) {
+    auto* m = new (members + i) NodeMember();
+    m->key = first->key;
+    m->key_end = first->key_end;
+    static_cast<NodeData&>(m->value) = first->value;
+  }
+  return container(NodeType::Object, members, count, end);
+}
+
+}  // namespace varnell_core::json::detail
