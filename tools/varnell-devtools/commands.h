@@ -17,5 +17,6 @@ int run_gt7_decode(Args args);
 int run_gt7_capture(Args args);
 int run_track(Args args);
 int run_db(Args args);
+int run_read(Args args);
 
 }  // namespace varnell_devtools

@@ -25,6 +25,7 @@ constexpr SubCommand kCommands[] = {
     {"gt7-capture", "gt7-capture CAPTURE [--port N]", varnell_devtools::run_gt7_capture},
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
+    {"read", "read KIND [--value] < TEXT", varnell_devtools::run_read},
 };
 
 int usage() {

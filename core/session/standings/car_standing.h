@@ -8,7 +8,8 @@ namespace varnell_core::session::standings {
 
 // One car of a race standings list: built by the game parsers, consumed by live session
 // tracking. Fields in their declaration (and JSON) order; optional means the game did not
-// say. Times are milliseconds.
+// say. Times are milliseconds. Equality compares every field, floats numerically: a record
+// holding a NaN equals no record, itself included (the engine sees such a list as changed).
 struct CarStanding {
   std::uint32_t position = 0;  // 1 = leader; 0 = unknown
   std::string name;            // driver
@@ -19,9 +20,9 @@ struct CarStanding {
   std::optional<std::uint32_t> laps;
   std::optional<double> last_lap_ms;
   std::optional<double> best_lap_ms;
-  std::optional<double> gap_ms;  // behind the leader
-  std::optional<std::int32_t> laps_down;
-  std::optional<double> interval_ms;  // behind the car ahead
+  std::optional<double> gap_ms;            // behind the leader
+  std::optional<std::uint32_t> laps_down;  // whole laps behind the leader, at least 1
+  std::optional<double> interval_ms;       // behind the car ahead
   bool in_pit = false;
   std::optional<std::uint32_t> pit_stops;
   std::optional<std::string> tyre;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "codec/utf8.h"
+
 namespace varnell_core::storage::db {
 
 namespace {
@@ -50,6 +52,10 @@ DbError DbError::conversion(int column, std::string_view type, std::string_view 
 DbError DbError::out_of_range(int column, std::int64_t value) {
   return {Kind::OutOfRange, 0, 0,
           "Integer " + std::to_string(value) + " out of range at index " + std::to_string(column)};
+}
+
+DbError DbError::utf8(int column) {
+  return {Kind::Utf8, 0, 0, "invalid utf-8 sequence at index " + std::to_string(column)};
 }
 
 DbError DbError::column_type(int column, std::string_view name, std::string_view type) {
@@ -190,7 +196,9 @@ DbResult<std::optional<double>> Statement::optional_real(int column) const {
 DbResult<std::string> Statement::text(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) return fail(type_error(column));
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  std::string out(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  if (!codec::is_valid_utf8(out)) return fail(DbError::utf8(column));
+  return out;
 }
 
 DbResult<std::optional<std::string>> Statement::optional_text(int column) const {

@@ -23,7 +23,7 @@ namespace varnell_core::storage::db {
 // extended result codes (the session writer sorts errors by them); the access layer's own
 // errors have code 0.
 struct DbError {
-  enum class Kind { Sqlite, InvalidQuery, NoRows, Conversion, OutOfRange, ColumnType };
+  enum class Kind { Sqlite, InvalidQuery, NoRows, Conversion, OutOfRange, ColumnType, Utf8 };
   Kind kind = Kind::Sqlite;
   int code = 0;           // SQLITE_BUSY, SQLITE_CONSTRAINT, ...
   int extended_code = 0;  // SQLITE_CONSTRAINT_PRIMARYKEY, ...
@@ -41,6 +41,8 @@ struct DbError {
   // A column of another SQL type: "Invalid column type <type> at index: <column>, name:
   // <name>".
   static DbError column_type(int column, std::string_view name, std::string_view type);
+  // TEXT that is not valid UTF-8: "invalid utf-8 sequence at index <column>".
+  static DbError utf8(int column);
 };
 
 template <class T>
@@ -112,6 +114,7 @@ class Statement {
   // An integer or a real.
   DbResult<double> real(int column) const;
   DbResult<std::optional<double>> optional_real(int column) const;
+  // TEXT holding valid UTF-8; nothing is repaired.
   DbResult<std::string> text(int column) const;
   DbResult<std::optional<std::string>> optional_text(int column) const;
   DbResult<std::optional<Blob>> optional_blob(int column) const;

@@ -1,0 +1,165 @@
+#include "session/records/race_records.h"
+
+#include <array>
+
+#include "json/record.h"
+#include "session/standings/standings_json.h"
+#include "util/uuid.h"
+
+namespace varnell_core::session::records {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kKindTexts = {
+    "sessionStarted", "lapCompleted", "pitEntry", "pitExit", "pitInterrupted", "sessionEnded"};
+
+constexpr std::array<std::string_view, 9> kEventKeys = {
+    "id", "atMs", "kind", "lap", "lapId", "position", "durationMs", "stationaryMs", "complete"};
+constexpr json::RecordShape kEventShape{"struct SessionEvent", kEventKeys,
+                                        json::ArrayLength::Exact};
+
+constexpr std::array<std::string_view, 6> kObservationKeys = {
+    "observedAtMs", "position", "standings", "pitSignalAvailable", "isFinal", "provenance"};
+constexpr json::RecordShape kObservationShape{"struct RaceObservation", kObservationKeys,
+                                              json::ArrayLength::Exact};
+
+constexpr std::array<std::string_view, 2> kUpdateKeys = {"events", "observation"};
+constexpr json::RecordShape kUpdateShape{"struct RaceUpdate", kUpdateKeys,
+                                         json::ArrayLength::Exact};
+
+template <class F>
+auto optional_of(F read) {
+  return [read](const json::Node& n) { return json::as_optional(n, read); };
+}
+
+SessionEventKind read_kind(const json::Node& node) {
+  return static_cast<SessionEventKind>(json::as_enum(node, kKindTexts));
+}
+
+template <class T>
+void optional_integer(json::Writer& out, std::string_view key, const std::optional<T>& v) {
+  out.key(key);
+  v ? out.integer(*v) : out.null();
+}
+
+}  // namespace
+
+std::string_view session_event_kind_text(SessionEventKind kind) {
+  return kKindTexts[static_cast<std::size_t>(kind)];
+}
+
+SessionEvent new_race_event(SessionEventKind kind, std::int64_t at_ms,
+                            std::optional<std::int32_t> lap, std::optional<std::string> lap_id,
+                            std::optional<std::uint32_t> position,
+                            std::optional<double> duration_ms, std::optional<double> stationary_ms,
+                            bool complete) {
+  return SessionEvent{util::new_uuid_v4(), at_ms,         kind,    lap, std::move(lap_id), position,
+                      duration_ms,         stationary_ms, complete};
+}
+
+void write_session_event(json::Writer& out, const SessionEvent& e) {
+  out.begin_object();
+  out.key("id").string(e.id);
+  out.key("atMs").integer(e.atMs);
+  out.key("kind").string(session_event_kind_text(e.kind));
+  optional_integer(out, "lap", e.lap);
+  out.key("lapId");
+  e.lapId ? out.string(*e.lapId) : out.null();
+  optional_integer(out, "position", e.position);
+  out.key("durationMs").optional_f64(e.durationMs);
+  out.key("stationaryMs").optional_f64(e.stationaryMs);
+  out.key("complete").boolean(e.complete);
+  out.end_object();
+}
+
+void write_race_observation(json::Writer& out, const RaceObservation& o) {
+  out.begin_object();
+  out.key("observedAtMs").integer(o.observedAtMs);
+  optional_integer(out, "position", o.position);
+  out.key("standings");
+  standings::write_standings(out, o.standings);
+  out.key("pitSignalAvailable").boolean(o.pitSignalAvailable);
+  out.key("isFinal").boolean(o.isFinal);
+  out.key("provenance").string(o.provenance);
+  out.end_object();
+}
+
+void write_race_update(json::Writer& out, const RaceUpdate& u) {
+  out.begin_object();
+  out.key("events").begin_array();
+  for (const SessionEvent& e : u.events) write_session_event(out, e);
+  out.end_array();
+  out.key("observation");
+  u.observation ? write_race_observation(out, *u.observation) : void(out.null());
+  out.end_object();
+}
+
+std::string session_event_json(const SessionEvent& event) {
+  json::Writer out;
+  write_session_event(out, event);
+  return out.take();
+}
+
+std::string race_observation_json(const RaceObservation& observation) {
+  json::Writer out;
+  write_race_observation(out, observation);
+  return out.take();
+}
+
+std::string race_update_json(const RaceUpdate& update) {
+  json::Writer out;
+  write_race_update(out, update);
+  return out.take();
+}
+
+SessionEvent read_session_event(const json::Node& node) {
+  const json::Record r(node, kEventShape);
+  SessionEvent e;
+  r.read(0, e.id, json::as_string);
+  r.read(1, e.atMs, json::as_i64);
+  r.read(2, e.kind, read_kind);
+  r.read(3, e.lap, optional_of(json::as_i32));
+  r.read(4, e.lapId, optional_of(json::as_string));
+  r.read(5, e.position, optional_of(json::as_u32));
+  r.read(6, e.durationMs, optional_of(json::as_f64));
+  r.read(7, e.stationaryMs, optional_of(json::as_f64));
+  r.read(8, e.complete, json::as_bool);
+  r.require({0, 1, 2, 8});
+  return e;
+}
+
+RaceObservation read_race_observation(const json::Node& node) {
+  const json::Record r(node, kObservationShape);
+  RaceObservation o;
+  r.read(0, o.observedAtMs, json::as_i64);
+  r.read(1, o.position, optional_of(json::as_u32));
+  r.read(2, o.standings, [](const json::Node& n) { return standings::read_car_standings(n); });
+  r.read(3, o.pitSignalAvailable, json::as_bool);
+  r.read(4, o.isFinal, json::as_bool);
+  r.read(5, o.provenance, json::as_string);
+  r.require({0, 2, 3, 4, 5});
+  return o;
+}
+
+RaceUpdate read_race_update(const json::Node& node) {
+  const json::Record r(node, kUpdateShape);
+  RaceUpdate u;
+  r.read(0, u.events, [](const json::Node& n) { return json::as_array(n, read_session_event); });
+  r.read(1, u.observation, optional_of(read_race_observation));
+  r.require({0});
+  return u;
+}
+
+Result<SessionEvent, json::Error> parse_session_event(std::string_view text) {
+  return json::read_text(text, read_session_event);
+}
+
+Result<RaceObservation, json::Error> parse_race_observation(std::string_view text) {
+  return json::read_text(text, read_race_observation);
+}
+
+Result<RaceUpdate, json::Error> parse_race_update(std::string_view text) {
+  return json::read_text(text, read_race_update);
+}
+
+}  // namespace varnell_core::session::records

@@ -1,0 +1,131 @@
+#include "session/standings/standings_json.h"
+
+#include <array>
+#include <cmath>
+
+#include "json/record.h"
+
+namespace varnell_core::session::standings {
+
+namespace {
+
+constexpr std::array<std::string_view, 21> kKeys = {
+    "position",    "name",      "team",      "number",      "class",    "classPosition",
+    "laps",        "lastLapMs", "bestLapMs", "gapMs",       "lapsDown", "intervalMs",
+    "inPit",       "pitStops",  "tyre",      "tyreAgeLaps", "out",      "player",
+    "lapFraction", "x",         "z"};
+constexpr json::RecordShape kShape{"struct CarStanding", kKeys, json::ArrayLength::Exact};
+
+std::size_t at(CarStandingField f) { return static_cast<std::size_t>(f); }
+
+void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& v) {
+  out.key(key);
+  v ? out.string(*v) : out.null();
+}
+
+void optional_count(json::Writer& out, std::string_view key,
+                    const std::optional<std::uint32_t>& v) {
+  out.key(key);
+  v ? out.uinteger(*v) : out.null();
+}
+
+// Left out when absent; null when not finite.
+void optional_place(json::Writer& out, std::string_view key, const std::optional<float>& v) {
+  if (v) out.key(key).f32(*v);
+}
+
+template <class F>
+auto optional_of(F read) {
+  return [read](const json::Node& n) { return json::as_optional(n, read); };
+}
+
+CarStanding read_one(const json::Node& node) {
+  using F = CarStandingField;
+  const json::Record r(node, kShape);
+  CarStanding c;
+  r.read(at(F::Position), c.position, json::as_u32);
+  r.read(at(F::Name), c.name, json::as_string);
+  r.read(at(F::Team), c.team, optional_of(json::as_string));
+  r.read(at(F::Number), c.number, optional_of(json::as_string));
+  r.read(at(F::Class), c.car_class, optional_of(json::as_string));
+  r.read(at(F::ClassPosition), c.class_position, optional_of(json::as_u32));
+  r.read(at(F::Laps), c.laps, optional_of(json::as_u32));
+  r.read(at(F::LastLapMs), c.last_lap_ms, optional_of(json::as_f64));
+  r.read(at(F::BestLapMs), c.best_lap_ms, optional_of(json::as_f64));
+  r.read(at(F::GapMs), c.gap_ms, optional_of(json::as_f64));
+  r.read(at(F::LapsDown), c.laps_down, optional_of(json::as_u32));
+  r.read(at(F::IntervalMs), c.interval_ms, optional_of(json::as_f64));
+  r.read(at(F::InPit), c.in_pit, json::as_bool);
+  r.read(at(F::PitStops), c.pit_stops, optional_of(json::as_u32));
+  r.read(at(F::Tyre), c.tyre, optional_of(json::as_string));
+  r.read(at(F::TyreAgeLaps), c.tyre_age_laps, optional_of(json::as_u32));
+  r.read(at(F::Out), c.out, json::as_bool);
+  r.read(at(F::Player), c.player, json::as_bool);
+  r.read(at(F::LapFraction), c.lap_fraction, optional_of(json::as_f32));
+  r.read(at(F::X), c.x, optional_of(json::as_f32));
+  r.read(at(F::Z), c.z, optional_of(json::as_f32));
+  r.require({at(F::Position), at(F::Name), at(F::InPit), at(F::Out), at(F::Player)});
+  return c;
+}
+
+}  // namespace
+
+CarStandingField car_standing_field(std::string_view key) {
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i] == key) return static_cast<CarStandingField>(i);
+  return CarStandingField::Skip;
+}
+
+void write_car_standing(json::Writer& out, const CarStanding& c) {
+  out.begin_object();
+  out.key("position").uinteger(c.position);
+  out.key("name").string(c.name);
+  optional_text(out, "team", c.team);
+  optional_text(out, "number", c.number);
+  optional_text(out, "class", c.car_class);
+  optional_count(out, "classPosition", c.class_position);
+  optional_count(out, "laps", c.laps);
+  out.key("lastLapMs").optional_f64(c.last_lap_ms);
+  out.key("bestLapMs").optional_f64(c.best_lap_ms);
+  out.key("gapMs").optional_f64(c.gap_ms);
+  optional_count(out, "lapsDown", c.laps_down);
+  out.key("intervalMs").optional_f64(c.interval_ms);
+  out.key("inPit").boolean(c.in_pit);
+  optional_count(out, "pitStops", c.pit_stops);
+  optional_text(out, "tyre", c.tyre);
+  optional_count(out, "tyreAgeLaps", c.tyre_age_laps);
+  out.key("out").boolean(c.out);
+  out.key("player").boolean(c.player);
+  optional_place(out, "lapFraction", c.lap_fraction);
+  optional_place(out, "x", c.x);
+  optional_place(out, "z", c.z);
+  out.end_object();
+}
+
+void standings_to_json(const CarStanding& car, std::string& out) {
+  json::Writer w;
+  write_car_standing(w, car);
+  out += w.text();
+}
+
+void write_standings(json::Writer& out, const std::vector<CarStanding>& cars) {
+  out.begin_array();
+  for (const CarStanding& car : cars) write_car_standing(out, car);
+  out.end_array();
+}
+
+std::string standings_list_json(const std::vector<CarStanding>& cars) {
+  json::Writer out;
+  write_standings(out, cars);
+  return out.take();
+}
+
+std::vector<CarStanding> read_car_standings(const json::Node& node) {
+  return json::as_array(node, read_one);
+}
+
+Result<std::vector<CarStanding>, json::Error> read_car_standings(std::string_view text) {
+  return json::read_text(text, [](const json::Node& n) { return read_car_standings(n); });
+}
+
+}  // namespace varnell_core::session::standings

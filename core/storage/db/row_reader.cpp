@@ -1,0 +1,38 @@
+#include "storage/db/row_reader.h"
+
+namespace varnell_core::storage::db {
+
+DbResult<session::records::LapSummary> next_lap_summary_row(const Statement& row) {
+  return json_record(row, 0, session::records::deserialize_lap_summary);
+}
+
+DbResult<StoredLapRow> next_stored_lap_row(const Statement& row) {
+  auto summary = next_lap_summary_row(row);
+  if (!summary) return fail(std::move(summary).error());
+  auto samples = row.optional_blob(1);
+  if (!samples) return fail(std::move(samples).error());
+  auto trace = row.optional_blob(2);
+  if (!trace) return fail(std::move(trace).error());
+  return StoredLapRow{std::move(summary).value(), std::move(samples).value(),
+                      std::move(trace).value()};
+}
+
+DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row) {
+  auto first = row.text(0);
+  if (!first) return fail(std::move(first).error());
+  auto second = row.text(1);
+  if (!second) return fail(std::move(second).error());
+  return std::pair{std::move(first).value(), std::move(second).value()};
+}
+
+DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row) {
+  return row.optional_text(0);
+}
+
+Result<session::records::SessionEvent, std::string> next_stored_event(std::string_view data) {
+  auto event = session::records::parse_session_event(data);
+  if (!event) return fail(json::json_error_text(event.error()));
+  return std::move(event).value();
+}
+
+}  // namespace varnell_core::storage::db

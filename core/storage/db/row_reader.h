@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+#include "session/records/lap_summary.h"
+#include "session/records/race_records.h"
+#include "storage/db/sqlite.h"
+#include "util/result.h"
+
+// The one way list reads of "gt7.db" map rows onto records: `collect_rows` steps a bound
+// statement and maps each row with a row mapping that reads fixed columns with the
+// Statement's value kinds (text, optional text, integer, optional integer, int32, real,
+// optional real, flag, optional blob) or `json_record`. All or nothing: the first failing
+// column ends the read and no part of the list is returned. Reads never write.
+namespace varnell_core::storage::db {
+
+// The JSON record kind: column `column` read as text (valid UTF-8) and parsed whole by
+// `parse` (text in, Result<T, json::Error> out); a parse failure is "Conversion error from
+// type Text at index: <column>, " and the reader's message with its position.
+template <class Parse>
+auto json_record(const Statement& row, int column, Parse&& parse)
+    -> DbResult<std::decay_t<decltype(parse(std::string_view()).value())>> {
+  auto text = row.text(column);
+  if (!text) return fail(std::move(text).error());
+  auto record = parse(std::string_view(*text));
+  if (!record)
+    return fail(DbError::conversion(column, "Text", json::json_error_text(record.error())));
+  return std::move(record).value();
+}
+
+// Prepares `sql` on `db`, binds `params` to ?1, ?2, ... and maps every row with `map`
+// (const Statement& in, DbResult<T> out), in row order. The statement is finished when the
+// read returns.
+template <class Map, class... Params>
+auto collect_rows(Connection& db, std::string_view sql, const std::tuple<Params...>& params,
+                  Map&& map)
+    -> DbResult<
+        std::vector<std::decay_t<decltype(map(std::declval<const Statement&>()).value())>>> {
+  using T = std::decay_t<decltype(map(std::declval<const Statement&>()).value())>;
+  auto statement = db.prepare(sql);
+  if (!statement) return fail(std::move(statement).error());
+  DbStatus bound = std::apply([&](const auto&... p) { return statement->bind_all(p...); }, params);
+  if (!bound) return fail(std::move(bound).error());
+  std::vector<T> rows;
+  DbStatus read = for_each_row(*statement, [&](const Statement& row) -> DbStatus {
+    auto record = map(row);
+    if (!record) return fail(std::move(record).error());
+    rows.push_back(std::move(record).value());
+    return db_ok();
+  });
+  if (!read) return fail(std::move(read).error());
+  return rows;
+}
+
+// Row mappings shared by several owners.
+
+// Column 0 as a LapSummary ("SELECT data FROM stored_laps ...").
+DbResult<session::records::LapSummary> next_lap_summary_row(const Statement& row);
+
+// One stored lap with its blobs ("SELECT data,samples,trace FROM stored_laps ...").
+struct StoredLapRow {
+  session::records::LapSummary summary;
+  std::optional<Blob> samples;
+  std::optional<Blob> trace;
+};
+DbResult<StoredLapRow> next_stored_lap_row(const Statement& row);
+
+// Columns 0 and 1 as texts, e.g. (lap id, analysis JSON) or (session id, recording path).
+DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row);
+
+// Column 0 as an optional text ("SELECT lap_id FROM stored_laps WHERE session_id=?1"); the
+// caller keeps the ids that are not NULL.
+DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row);
+
+// One `session_events.data` text as a SessionEvent (only white space may follow), or the
+// reader's message with its line and column.
+Result<session::records::SessionEvent, std::string> next_stored_event(std::string_view data);
+
+}  // namespace varnell_core::storage::db

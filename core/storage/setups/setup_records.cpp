@@ -1,0 +1,256 @@
+#include "storage/setups/setup_records.h"
+
+#include <array>
+#include <cmath>
+#include <unordered_set>
+
+#include "json/record.h"
+#include "util/unicode.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::setups {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kSetupKeys = {
+    "id",      "name",     "notes",     "gameId",     "carKey",
+    "carName", "trackKey", "trackName", "parameters", "createdMs"};
+constexpr json::RecordShape kSetupShape{"struct SavedSetup", kSetupKeys, json::ArrayLength::Exact,
+                                        json::UnknownKeys::Refuse};
+
+constexpr std::array<std::string_view, 3> kParameterKeys = {"key", "value", "unit"};
+constexpr json::RecordShape kParameterShape{"struct SetupParameter", kParameterKeys,
+                                            json::ArrayLength::Exact, json::UnknownKeys::Refuse};
+
+constexpr std::array<std::string_view, 2> kSessionKeys = {"setup", "assignedMs"};
+constexpr json::RecordShape kSessionShape{"struct SessionSetup", kSessionKeys,
+                                          json::ArrayLength::Exact, json::UnknownKeys::Refuse};
+
+constexpr std::array<std::string_view, 3> kPatchKeys = {"id", "name", "notes"};
+constexpr json::RecordShape kPatchShape{"struct SetupPatch", kPatchKeys, json::ArrayLength::Exact,
+                                        json::UnknownKeys::Refuse};
+
+constexpr std::size_t kMaxParameters = 64;
+constexpr double kMaxValue = 1e9;
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool has_control(const std::u32string& chars) {
+  for (char32_t c : chars)
+    if (is_control(c)) return true;
+  return false;
+}
+
+std::size_t char_count(std::string_view text) { return util::decode_utf8(text).size(); }
+
+bool has_prefix(std::string_view text, games::GameId game, std::string_view kind) {
+  const std::string prefix = std::string(games::game_id_str(game)) + std::string(kind);
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::optional<std::string> optional_string(const json::Node& node) {
+  return json::as_optional(node, json::as_string);
+}
+
+SetupParameter read_parameter(const json::Node& node) {
+  const json::Record r(node, kParameterShape);
+  SetupParameter p;
+  r.read(0, p.key, json::as_string);
+  r.read(1, p.value, json::as_f64);
+  r.read(2, p.unit, json::as_string);
+  r.require({0, 1, 2});
+  return p;
+}
+
+SessionSetup read_session_setup(const json::Node& node) {
+  const json::Record r(node, kSessionShape);
+  SessionSetup s;
+  r.read(0, s.setup, read_saved_setup);
+  r.read(1, s.assignedMs, json::as_u64);
+  r.require({0, 1});
+  return s;
+}
+
+SetupPatch read_patch(const json::Node& node) {
+  const json::Record r(node, kPatchShape);
+  SetupPatch p;
+  r.read(0, p.id, json::as_string);
+  r.read(1, p.name, json::as_string);
+  r.read(2, p.notes, json::as_string);
+  r.require({0, 1, 2});
+  return p;
+}
+
+// The size cap, the JSON reader, then the rules.
+template <class T, class Read, class Valid>
+Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char* invalid) {
+  if (text.size() > kMaxSetupDataBytes) return fail("setup data is too large");
+  auto record = json::read_text(text, read);
+  if (!record) return fail(json::json_error_text(record.error()));
+  if (!valid(*record)) return fail(invalid);
+  return std::move(record).value();
+}
+
+json::Value optional_value(const std::optional<std::string>& v) {
+  return v ? json::Value(*v) : json::Value(nullptr);
+}
+
+}  // namespace
+
+SavedSetup read_saved_setup(const json::Node& node) {
+  const json::Record r(node, kSetupShape);
+  SavedSetup s;
+  r.read(0, s.id, json::as_string);
+  r.read(1, s.name, json::as_string);
+  r.read(2, s.notes, json::as_string);
+  r.read(3, s.gameId, games::read_game_id);
+  r.read(4, s.carKey, json::as_string);
+  r.read(5, s.carName, json::as_string);
+  r.read(6, s.trackKey, optional_string);
+  r.read(7, s.trackName, optional_string);
+  r.read(8, s.parameters, read_setup_parameters);
+  r.read(9, s.createdMs, json::as_u64);
+  r.require({0, 1, 2, 3, 4, 5, 8, 9});
+  return s;
+}
+
+std::vector<SetupParameter> read_setup_parameters(const json::Node& node) {
+  return json::as_array(node, read_parameter);
+}
+
+bool is_valid_setup_text(std::string_view text, std::size_t max_chars) {
+  if (util::trim_white_space(text).empty()) return false;
+  const std::u32string chars = util::decode_utf8(text);
+  return chars.size() <= max_chars && !has_control(chars);
+}
+
+bool is_valid_setup_track_key(games::GameId game, std::string_view track_key) {
+  return is_valid_setup_text(track_key, 256) && has_prefix(track_key, game, ":track:");
+}
+
+bool check_setup_parameters(const std::vector<SetupParameter>& parameters) {
+  if (parameters.empty() || parameters.size() > kMaxParameters) return false;
+  std::unordered_set<std::string> seen;
+  for (const SetupParameter& p : parameters) {
+    if (!is_valid_setup_text(p.key, 80)) return false;
+    if (!seen.insert(util::to_lower(util::trim_white_space(p.key))).second) return false;
+    if (!std::isfinite(p.value) || std::fabs(p.value) > kMaxValue) return false;
+    const std::u32string unit = util::decode_utf8(p.unit);
+    if (unit.size() > 20 || has_control(unit)) return false;
+  }
+  return true;
+}
+
+bool validate_saved_setup(const SavedSetup& s) {
+  return is_valid_setup_text(s.id, 512) && is_valid_setup_text(s.name, 120) &&
+         char_count(s.notes) <= 2000 && is_valid_setup_text(s.carName, 240) &&
+         is_valid_setup_text(s.carKey, 256) && has_prefix(s.carKey, s.gameId, ":car:") &&
+         (!s.trackKey || is_valid_setup_track_key(s.gameId, *s.trackKey)) &&
+         (!s.trackName || is_valid_setup_text(*s.trackName, 240)) &&
+         check_setup_parameters(s.parameters);
+}
+
+bool setup_matches_context(const SavedSetup& setup, const context::SessionContext& context) {
+  if (context.game_id != setup.gameId) return false;
+  if (!context.car_key || *context.car_key != setup.carKey) return false;
+  return !setup.trackKey || (context.track_key && *context.track_key == *setup.trackKey);
+}
+
+Result<SavedSetup> parse_saved_setup(std::string_view text) {
+  return parse_stored<SavedSetup>(text, read_saved_setup, validate_saved_setup,
+                                  "invalid saved setup");
+}
+
+Result<SessionSetup> parse_session_setup(std::string_view text) {
+  return parse_stored<SessionSetup>(
+      text, read_session_setup, [](const SessionSetup& s) { return validate_saved_setup(s.setup); },
+      "invalid session setup");
+}
+
+void write_saved_setup(json::Writer& out, const SavedSetup& s) {
+  out.begin_object();
+  out.key("id").string(s.id);
+  out.key("name").string(s.name);
+  out.key("notes").string(s.notes);
+  out.key("gameId").string(games::game_id_str(s.gameId));
+  out.key("carKey").string(s.carKey);
+  out.key("carName").string(s.carName);
+  out.key("trackKey");
+  s.trackKey ? out.string(*s.trackKey) : out.null();
+  out.key("trackName");
+  s.trackName ? out.string(*s.trackName) : out.null();
+  out.key("parameters").begin_array();
+  for (const SetupParameter& p : s.parameters) {
+    out.begin_object();
+    out.key("key").string(p.key);
+    out.key("value").f64(p.value);
+    out.key("unit").string(p.unit);
+    out.end_object();
+  }
+  out.end_array();
+  out.key("createdMs").uinteger(s.createdMs);
+  out.end_object();
+}
+
+void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
+  json::Writer w;
+  write_saved_setup(w, setup);
+  out += w.text();
+}
+
+std::string write_saved_setup_json(const SavedSetup& setup) {
+  json::Writer w;
+  write_saved_setup(w, setup);
+  return w.take();
+}
+
+std::string write_session_setup_json(const SessionSetup& setup) {
+  json::Writer w;
+  w.begin_object();
+  w.key("setup");
+  write_saved_setup(w, setup.setup);
+  w.key("assignedMs").uinteger(setup.assignedMs);
+  w.end_object();
+  return w.take();
+}
+
+json::Value setup_parameter_value(const SetupParameter& p) {
+  return json::Value{{"key", p.key}, {"value", json::number(p.value)}, {"unit", p.unit}};
+}
+
+json::Value saved_setup_value(const SavedSetup& s) {
+  json::Value parameters = json::Value::array();
+  for (const SetupParameter& p : s.parameters) parameters.push_back(setup_parameter_value(p));
+  json::Value v = json::Value::object();
+  v["id"] = s.id;
+  v["name"] = s.name;
+  v["notes"] = s.notes;
+  v["gameId"] = games::game_id_value(s.gameId);
+  v["carKey"] = s.carKey;
+  v["carName"] = s.carName;
+  v["trackKey"] = optional_value(s.trackKey);
+  v["trackName"] = optional_value(s.trackName);
+  v["parameters"] = std::move(parameters);
+  v["createdMs"] = s.createdMs;
+  return v;
+}
+
+json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
+  if (!setup) return nullptr;
+  return json::Value{{"setup", saved_setup_value(setup->setup)}, {"assignedMs", setup->assignedMs}};
+}
+
+Result<SetupPatch> parse_setup_patch(const json::Value& params) {
+  auto patch = json::read_value(params, read_patch);
+  if (!patch) return fail(json::json_error_text(patch.error()));
+  return std::move(patch).value();
+}
+
+Result<SavedSetup> next_saved_setup_row(std::string_view id, std::string_view data) {
+  auto setup = parse_saved_setup(data);
+  if (!setup) return setup;
+  if (setup->id != id) return fail("setup identity mismatch");
+  return setup;
+}
+
+}  // namespace varnell_core::storage::setups
