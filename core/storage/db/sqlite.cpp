@@ -276,6 +276,11 @@ DbResult<Transaction> Transaction::begin(Connection& connection) {
   return Transaction(connection);
 }
 
+DbResult<Transaction> Transaction::begin_immediate(Connection& connection) {
+  if (auto s = connection.execute_batch("BEGIN IMMEDIATE"); !s) return fail(std::move(s).error());
+  return Transaction(connection);
+}
+
 Transaction::Transaction(Transaction&& other) noexcept
     : connection_(other.connection_), open_(std::exchange(other.open_, false)) {}
 

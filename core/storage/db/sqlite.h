@@ -176,10 +176,16 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// A transaction begun with "BEGIN DEFERRED"; rolled back when dropped uncommitted.
+// A transaction; rolled back when dropped uncommitted.
 class Transaction {
  public:
+  // "BEGIN DEFERRED": for reads only. A deferred transaction that has read cannot later
+  // take the write lock once another connection committed meanwhile (SQLITE_BUSY at once,
+  // whatever the busy timeout).
   static DbResult<Transaction> begin(Connection& connection);
+  // "BEGIN IMMEDIATE": takes the write lock at once, waiting up to the busy timeout. Every
+  // write transaction of "gt7.db" begins this way.
+  static DbResult<Transaction> begin_immediate(Connection& connection);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
