@@ -32,11 +32,17 @@ bool optional_flag_param(const json::Value& params, std::string_view key) {
 // 50 when absent, negative, a float or no number; 0 and above 50 are refused.
 Result<std::int64_t> limit_param(const json::Value& params) {
   const json::Value* value = param(params, "limit");
-  if (value == nullptr || !value->is_number_unsigned()) return kMaxPendingLimit;
-  const auto limit = value->get<std::uint64_t>();
-  if (limit == 0 || limit > static_cast<std::uint64_t>(kMaxPendingLimit))
-    return fail("limit must be between 1 and 50");
-  return static_cast<std::int64_t>(limit);
+  if (value == nullptr || !value->is_number_integer()) return kMaxPendingLimit;
+  if (value->is_number_unsigned()) {
+    const auto limit = value->get<std::uint64_t>();
+    if (limit == 0 || limit > static_cast<std::uint64_t>(kMaxPendingLimit))
+      return fail("limit must be between 1 and 50");
+    return static_cast<std::int64_t>(limit);
+  }
+  const auto limit = value->get<std::int64_t>();
+  if (limit < 0) return kMaxPendingLimit;
+  if (limit == 0 || limit > kMaxPendingLimit) return fail("limit must be between 1 and 50");
+  return limit;
 }
 
 Result<json::Value> null_answer(db::DbStatus status) {
