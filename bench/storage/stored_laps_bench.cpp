@@ -11,6 +11,7 @@
 
 #include "analysis/analyse_lap.h"
 #include "bridge/bridge.h"
+#include "lap_samples_fixture.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace varnell_core;
 using storage::samples::LapSample;
+using varnell_bench::lap_samples;
 
 struct BenchDir {
   std::filesystem::path path;
@@ -32,29 +34,6 @@ struct BenchDir {
     std::filesystem::remove_all(path, ec);
   }
 };
-
-std::vector<LapSample> lap_samples() {
-  constexpr int kCount = 90 * 60;
-  std::vector<LapSample> out(kCount);
-  float dist = 0;
-  for (int i = 0; i < kCount; ++i) {
-    const float a = static_cast<float>(i) / kCount * 6.2831853f;
-    LapSample& s = out[i];
-    s.t = static_cast<float>(i) * 1000.0f / 60.0f;
-    s.x = 800.0f * std::cos(a);
-    s.z = 500.0f * std::sin(a);
-    s.speed = 45.0f + 20.0f * std::sin(7 * a);
-    s.rpm = 5000.0f + 2500.0f * std::sin(11 * a);
-    s.gear = static_cast<std::uint8_t>(3 + (i / 400) % 4);
-    s.throttle = static_cast<std::uint8_t>(i % 300 < 200 ? 255 : 0);
-    s.brake = static_cast<std::uint8_t>(i % 300 < 200 ? 0 : 180);
-    s.fuel = 40.0f - static_cast<float>(i) * 0.0005f;
-    s.tyre_temp = {80.0f, 81.0f, 78.5f, 79.0f};
-    dist += s.speed / 60.0f;
-    s.dist = dist;
-  }
-  return out;
-}
 
 // 1,800 points of 48 channels: the size of a live trace of a 90 s lap.
 analysis::LapTrace live_trace() {
