@@ -4,37 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "lap_samples_fixture.h"
 #include "storage/samples/samples_blob.h"
 
 namespace {
 
-using varnell_core::storage::samples::LapSample;
+using varnell_bench::lap_samples;
 
-std::vector<LapSample> lap_samples() {
-  constexpr int kCount = 90 * 60;
-  std::vector<LapSample> out(kCount);
-  float dist = 0;
-  for (int i = 0; i < kCount; ++i) {
-    const float a = static_cast<float>(i) / kCount * 6.2831853f;
-    LapSample& s = out[i];
-    s.t = static_cast<float>(i) * 1000.0f / 60.0f;
-    s.x = 800.0f * std::cos(a);
-    s.y = 12.0f + std::sin(3 * a);
-    s.z = 500.0f * std::sin(a);
-    s.speed = 45.0f + 20.0f * std::sin(7 * a);
-    s.rpm = 5000.0f + 2500.0f * std::sin(11 * a);
-    s.gear = static_cast<std::uint8_t>(3 + (i / 400) % 4);
-    s.throttle = static_cast<std::uint8_t>(i % 300 < 200 ? 255 : 0);
-    s.brake = static_cast<std::uint8_t>(i % 300 < 200 ? 0 : 180);
-    s.fuel = 40.0f - static_cast<float>(i) * 0.0005f;
-    s.tyre_temp = {80.0f + std::sin(a), 81.0f, 78.5f, 79.0f + std::cos(a)};
-    dist += s.speed / 60.0f;
-    s.dist = dist;
-    s.lap_fraction = static_cast<float>(i) / kCount;
-    s.off_track = i % 1000 == 0;
-  }
-  return out;
-}
+using varnell_core::storage::samples::LapSample;
 
 void BM_EncodeLapSamples90s60Hz(benchmark::State& state) {
   const auto samples = lap_samples();

@@ -11,8 +11,10 @@
 //   3. when the handlers live in another module, add it to DEPS in bridge/CMakeLists.txt.
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
+#include "bridge/lap_requests.h"
 #include "bridge/local_address_requests.h"
 #include "bridge/race_history_requests.h"
+#include "bridge/ranking_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -21,8 +23,16 @@ namespace varnell_core::bridge {
 namespace {
 
 constexpr std::span<const Method> kFamilies[] = {
-    kAppInfoMethods, kLocalAddressMethods,     kRaceHistoryMethods,
-    kTrackMethods,   kTrackPackRefreshMethods, kTrackWorldMethods,
+    // clang-format off
+    kAppInfoMethods,
+    kLapMethods,
+    kLocalAddressMethods,
+    kRaceHistoryMethods,
+    kRankingMethods,
+    kTrackMethods,
+    kTrackPackRefreshMethods,
+    kTrackWorldMethods,
+    // clang-format on
 };
 
 constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);

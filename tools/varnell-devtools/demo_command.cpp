@@ -1,8 +1,11 @@
-// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]: runs the GT7
+// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]
+// [--store [--data-dir DIR]]: runs the GT7
 // demo source through the full live path (encipher, decipher, decode, fill, derive, live
 // session tracking) as fast as it can and prints a summary; with --analyse each completed
 // lap's analysis as one JSON line; with --notices each session notice as one JSON line and
-// then the session channels of the last frame.
+// then the session channels of the last frame; with --store the laps are also stored in
+// "gt7.db" of the data directory (--data-dir DIR, else the user's) as the session writer
+// stores a live session.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +18,12 @@
 
 #include "analysis/lap_analysis_json.h"
 #include "commands.h"
+#include "demo_store.h"
 #include "engine/settings/engine_settings.h"
 #include "live_path.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
+#include "platform/data_dir.h"
 #include "protocol/raw/packet_type.h"
 #include "source/demo/demo_state.h"
 #include "source/gt7_pipeline/gt7_pipeline.h"
@@ -32,7 +37,7 @@ using normalized::channel_index;
 
 constexpr const char* kUsage =
     "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] "
-    "[--notices]\n";
+    "[--notices] [--store [--data-dir DIR]]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
 
 bool parse_count(std::string_view text, std::uint64_t& out) {
@@ -55,6 +60,8 @@ struct Options {
   std::uint64_t packets = 0;  // this many packets
   bool analyse = false;       // print each completed lap's analysis instead of the summary
   bool notices = false;       // print the session notices and the last channels instead
+  bool store = false;         // store the laps in "gt7.db"
+  std::optional<std::filesystem::path> data_dir;
 };
 
 bool parse_options(Args args, Options& options) {
@@ -68,8 +75,16 @@ bool parse_options(Args args, Options& options) {
       options.notices = true;
       continue;
     }
+    if (arg == "--store") {
+      options.store = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return false;
     const std::string_view value = args[++i];
+    if (arg == "--data-dir") {
+      options.data_dir = std::filesystem::path(value);
+      continue;
+    }
     if (arg == "--layout") {
       auto layout = protocol::raw::packet_type_from_str(value);
       if (!layout) {
@@ -86,7 +101,7 @@ bool parse_options(Args args, Options& options) {
     }
   }
   if (options.laps == 0 && options.packets == 0) options.laps = 3;
-  return true;
+  return options.store || !options.data_dir;
 }
 
 }  // namespace
@@ -101,6 +116,15 @@ int run_demo(Args args) {
   const std::clock_t cpu_start = std::clock();
   source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
+  std::optional<DemoStore> store;
+  if (options.store) {
+    auto opened = DemoStore::open(options.data_dir ? *options.data_dir : platform::data_dir());
+    if (!opened) {
+      std::fprintf(stderr, "error: %s\n", opened.error().c_str());
+      return 1;
+    }
+    store.emplace(std::move(opened).value());
+  }
 
   std::map<std::size_t, std::uint64_t> sizes;
   std::uint64_t datagrams = 0, frames = 0, rejected = 0, dropped = 0;
@@ -116,12 +140,24 @@ int run_demo(Args args) {
     if (outcome == LivePath::Outcome::Dropped) ++dropped;
     if (outcome != LivePath::Outcome::Processed) continue;
     ++frames;
+    if (store) {
+      if (auto stored = store->on_notices(live.session(), live.packet(), notices); !stored) {
+        std::fprintf(stderr, "error: %s\n", stored.error().c_str());
+        return 1;
+      }
+    }
     for (const auto& notice : notices) {
       if (options.notices) std::puts(session::live::session_notice_json(notice).c_str());
       const auto* completed = std::get_if<session::live::LapCompleted>(&notice);
       if (!options.analyse || !completed) continue;
       if (auto detail = session::live::take_lap_detail(live.session(), completed->lap.lapId))
         std::puts(analysis::write_lap_analysis_json(detail->second).c_str());
+    }
+  }
+  if (store) {
+    if (auto closed = store->close(); !closed) {
+      std::fprintf(stderr, "error: %s\n", closed.error().c_str());
+      return 1;
     }
   }
   if (options.notices) std::puts(session_channels_line(live.frame()).c_str());

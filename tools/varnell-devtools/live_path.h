@@ -28,6 +28,8 @@ class LivePath {
 
   varnell_core::session::live::LiveSession& session() { return session_; }
   const varnell_core::normalized::Frame& frame() const { return frame_; }
+  // The packet of the last datagram received.
+  const varnell_core::protocol::raw::Gt7Packet& packet() const { return pipeline_.packet(); }
 
  private:
   varnell_core::engine::settings::EngineSettings settings_;

@@ -253,7 +253,7 @@ DbStatus derive_added_state(Connection& db, bool status_added, bool activity_add
 }  // namespace
 
 DbStatus migrate_schema(Connection& db) {
-  auto tx = Transaction::begin(db);
+  auto tx = Transaction::begin_immediate(db);
   if (!tx) return fail(std::move(tx).error());
   if (auto s = db.execute_batch(kCreateBatch); !s) return s;
   auto added = add_missing_columns(db);

@@ -179,11 +179,12 @@ class Connection {
 // A transaction; rolled back when dropped uncommitted.
 class Transaction {
  public:
-  // "BEGIN DEFERRED": for reads that must see one state of the file.
+  // "BEGIN DEFERRED": for reads only. A deferred transaction that has read cannot later
+  // take the write lock once another connection committed meanwhile (SQLITE_BUSY at once,
+  // whatever the busy timeout).
   static DbResult<Transaction> begin(Connection& connection);
-  // "BEGIN IMMEDIATE": every write transaction of "gt7.db" takes the write lock up front, so
-  // that a busy file fails (or waits out the busy timeout) at the start, never at a later
-  // statement after a read.
+  // "BEGIN IMMEDIATE": takes the write lock at once, waiting up to the busy timeout. Every
+  // write transaction of "gt7.db" begins this way.
   static DbResult<Transaction> begin_immediate(Connection& connection);
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

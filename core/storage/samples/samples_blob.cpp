@@ -29,9 +29,8 @@ std::uint32_t get_u32(const std::uint8_t* p) {
 }
 float get_f32(const std::uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
 
-json::Value f32_or_null(float v) {
-  return std::isfinite(v) ? json::Value(json::f32_value(v)) : json::Value(nullptr);
-}
+// Widened exactly to a double, as every answer writes a 32-bit value.
+json::Value f32_or_null(float v) { return json::number(static_cast<double>(v)); }
 
 }  // namespace
 

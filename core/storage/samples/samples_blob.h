@@ -37,8 +37,9 @@ std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::ui
 std::optional<std::vector<LapSample>> decode_lap_samples_payload(
     std::span<const std::uint8_t> payload);
 
-// The JSON form of one sample (the `lap_samples` answer): snake_case keys, non-finite
-// values (also inside tyre_temp) as null, lap_fraction null when absent.
+// The JSON form of one sample (the `lap_samples` answer): snake_case keys (printed in byte
+// order), every float widened exactly to a double, non-finite values (also inside
+// tyre_temp) as null, lap_fraction null when absent.
 json::Value lap_sample_value(const LapSample& sample);
 
 }  // namespace varnell_core::storage::samples

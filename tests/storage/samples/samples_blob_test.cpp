@@ -244,7 +244,7 @@ TEST(LapSamplesBlob, InflationStopsAtTheLimit) {
   EXPECT_FALSE(decode_lap_samples(deflate(padded)));
 }
 
-TEST(LapSamplesBlob, JsonFormWritesNonFiniteValuesAsNull) {
+TEST(LapSamplesBlob, JsonFormWritesNonFiniteValuesAsNullAndWidensFloats) {
   LapSample s = make_sample(1);  // NaN rear-left tyre, with a lap fraction
   s.rpm = kInf;
   auto v = lap_sample_value(s);
@@ -253,7 +253,9 @@ TEST(LapSamplesBlob, JsonFormWritesNonFiniteValuesAsNull) {
   EXPECT_TRUE(v["rpm"].is_null());
   EXPECT_EQ(v["gear"], 1);
   EXPECT_EQ(v["off_track"], false);
-  EXPECT_EQ(varnell_core::json::dump(v["x"]), "-1346.3");
+  // The 32-bit value widened exactly, as every answer writes a float.
+  EXPECT_EQ(varnell_core::json::dump(v["x"]), "-1346.300048828125");
+  EXPECT_EQ(v["x"].get<double>(), static_cast<double>(s.x));
   s.lap_fraction.reset();
   EXPECT_TRUE(lap_sample_value(s)["lap_fraction"].is_null());
 }

@@ -1,0 +1,128 @@
+// Stored laps: the session writer's store of one 90 s lap at 60 Hz (samples, trace of 48
+// channels at 20 Hz, analysis, outbox), and the lap requests that read them back through the
+// request entry: the lap list of a 200-lap session and the trace of one 90 s lap.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/analyse_lap.h"
+#include "bridge/bridge.h"
+#include "lap_samples_fixture.h"
+#include "storage/db/session_database.h"
+#include "storage/db/session_rows.h"
+#include "storage/laps/stored_laps.h"
+
+namespace {
+
+using namespace varnell_core;
+using storage::samples::LapSample;
+using varnell_bench::lap_samples;
+
+struct BenchDir {
+  std::filesystem::path path;
+  BenchDir() {
+    path = std::filesystem::temp_directory_path() /
+           ("varnell-bench-laps-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(path);
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// 1,800 points of 48 channels: the size of a live trace of a 90 s lap.
+analysis::LapTrace live_trace() {
+  analysis::LapTrace trace;
+  constexpr int kPoints = 1800;
+  for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i) * 50.0f);
+  trace.channels.push_back({"lap.distance", {}});
+  for (int i = 0; i < kPoints; ++i)
+    trace.channels[0].values.push_back(static_cast<float>(i) * 2.5f);
+  const char* ids[] = {"vehicle.speed", "inputs.throttle",   "inputs.brake",
+                       "engine.rpm",    "transmission.gear", "fuel.level"};
+  for (int c = 1; c < 48; ++c) {
+    analysis::TraceChannel channel{c <= 6 ? ids[c - 1] : "channel." + std::to_string(c), {}};
+    for (int i = 0; i < kPoints; ++i)
+      channel.values.push_back(std::sin(static_cast<float>(i * c) * 0.01f) * 50.0f + 50.0f);
+    trace.channels.push_back(std::move(channel));
+  }
+  return trace;
+}
+
+session::records::LapSummary summary(int number) {
+  session::records::LapSummary lap;
+  lap.lapId = "lap-" + std::to_string(number);
+  lap.number = number;
+  lap.timeMs = 90'000 + number;
+  lap.valid = true;
+  lap.sectorTimes = {30'000.0, 30'000.0, 30'000.0};
+  return lap;
+}
+
+storage::db::SessionDatabase session_database(const std::filesystem::path& dir) {
+  auto db = storage::db::open_database_in(dir);
+  if (!db) throw std::runtime_error(db.error());
+  if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
+    throw std::runtime_error("start_session");
+  return std::move(db).value();
+}
+
+void BM_StoreLap90s60Hz(benchmark::State& state) {
+  BenchDir dir;
+  auto db = session_database(dir.path);
+  const auto samples = lap_samples();
+  const auto trace = live_trace();
+  const auto analysis = analysis::analyse_lap(trace, 1, 90'000, true, 2.5);
+  const std::optional<storage::laps::LapDetail> detail{std::pair{trace, analysis}};
+  int number = 0;
+  for (auto _ : state) {
+    auto stored = storage::laps::store_lap(db, "s1", summary(++number), 1'000,
+                                           std::span<const LapSample>(samples), detail);
+    if (!stored) state.SkipWithError(stored.error().message.c_str());
+  }
+}
+BENCHMARK(BM_StoreLap90s60Hz)->Unit(benchmark::kMillisecond);
+
+void BM_ListLaps200(benchmark::State& state) {
+  BenchDir dir;
+  {
+    auto db = session_database(dir.path);
+    for (int i = 1; i <= 200; ++i)
+      if (!storage::laps::store_lap(db, "s1", summary(i), 1'000, std::nullopt, std::nullopt))
+        throw std::runtime_error("store_lap");
+  }
+  const json::Value params{{"sessionId", "s1"}};
+  for (auto _ : state) {
+    auto outcome = bridge::bridge_call("list_laps", params, dir.path, {});
+    if (outcome.value.size() != 200) state.SkipWithError("list_laps");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_ListLaps200)->Unit(benchmark::kMillisecond);
+
+void BM_LapTrace90s(benchmark::State& state) {
+  BenchDir dir;
+  {
+    auto db = session_database(dir.path);
+    const auto samples = lap_samples();
+    const auto trace = live_trace();
+    if (!storage::laps::store_lap(
+            db, "s1", summary(1), 1'000, std::span<const LapSample>(samples),
+            std::pair{trace, analysis::analyse_lap(trace, 1, 90'000, true, 2.5)}))
+      throw std::runtime_error("store_lap");
+  }
+  const json::Value params{{"sessionId", "s1"}, {"lap", 1}};
+  for (auto _ : state) {
+    auto outcome = bridge::bridge_call("lap_trace", params, dir.path, {});
+    if (outcome.value["t"].size() != 1800) state.SkipWithError("lap_trace");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_LapTrace90s)->Unit(benchmark::kMillisecond);
+
+}  // namespace

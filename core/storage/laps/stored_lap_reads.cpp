@@ -1,0 +1,144 @@
+#include "storage/laps/stored_lap_reads.h"
+
+#include <tuple>
+
+#include "analysis/analyse_lap.h"
+#include "analysis/lap_analysis_json.h"
+#include "analysis/trace_blob.h"
+#include "analysis/trace_rebuild.h"
+#include "storage/samples/samples_blob.h"
+
+namespace varnell_core::storage::laps {
+namespace {
+
+using db::DbResult;
+
+std::optional<analysis::LapTrace> decoded_trace(const std::optional<db::Blob>& blob) {
+  if (!blob) return std::nullopt;
+  return analysis::decode_lap_trace(*blob);
+}
+
+struct AnalysisRow {
+  std::string lap_id;
+  analysis::LapAnalysis analysis;
+};
+
+DbResult<AnalysisRow> next_analysis_row(const db::Statement& row) {
+  auto lap_id = row.text(0);
+  if (!lap_id) return fail(std::move(lap_id).error());
+  auto analysis = db::json_record(
+      row, 1, [](std::string_view text) { return analysis::read_lap_analysis(text); });
+  if (!analysis) return fail(std::move(analysis).error());
+  return AnalysisRow{std::move(lap_id).value(), std::move(analysis).value()};
+}
+
+// Whether a stored analysis stands against the trace load_lap_trace gives for its lap.
+DbResult<bool> keep_stored_analysis(db::Connection& db, std::string_view session_id,
+                                    const LapSelection& selection,
+                                    const analysis::LapAnalysis& stored,
+                                    const analysis::LapTrace& loaded) {
+  if (stored.lengthM < 1.0) return false;
+  if (static_cast<double>(loaded.time.size()) < dense_trace_points(stored.timeMs)) return true;
+  auto blobs = read_lap_blobs(db, session_id, selection);
+  if (!blobs) return fail(std::move(blobs).error());
+  if (!*blobs) return false;
+  const auto trace = decoded_trace((*blobs)->trace);
+  return trace && trace->time.size() >= loaded.time.size() / 2;
+}
+
+}  // namespace
+
+DbResult<std::optional<StoredLapBlobs>> read_lap_blobs(db::Connection& db,
+                                                       std::string_view session_id,
+                                                       const LapSelection& selection) {
+  auto rows = db::collect_rows(
+      db,
+      "SELECT data,samples,trace FROM stored_laps WHERE session_id=?1 AND "
+      "((?4 IS NOT NULL AND lap_id=?4) OR (?4 IS NULL AND lap=?2)) "
+      "ORDER BY CASE WHEN ?3 IS NOT NULL AND ABS(time_ms-?3)<0.5 THEN 0 ELSE 1 END,time_ms "
+      "LIMIT 1",
+      std::tuple{session_id, selection.number, selection.time_ms, selection.lap_id},
+      db::next_stored_lap_row);
+  if (!rows) return fail(std::move(rows).error());
+  if (rows->empty()) return std::optional<StoredLapBlobs>{};
+  return std::optional<StoredLapBlobs>{std::move(rows->front())};
+}
+
+DbResult<std::optional<StoredLapSamples>> load_lap_samples(db::Connection& db,
+                                                           std::string_view session_id,
+                                                           const LapSelection& selection) {
+  auto blobs = read_lap_blobs(db, session_id, selection);
+  if (!blobs) return fail(std::move(blobs).error());
+  if (!*blobs || !(*blobs)->samples) return std::optional<StoredLapSamples>{};
+  auto samples = samples::decode_lap_samples(*(*blobs)->samples);
+  if (!samples) return std::optional<StoredLapSamples>{};
+  return std::optional<StoredLapSamples>{
+      StoredLapSamples{(*blobs)->summary.timeMs, std::move(*samples)}};
+}
+
+double dense_trace_points(double time_ms) { return time_ms / 1000.0 * 20.0 * 0.25; }
+
+DbResult<std::optional<analysis::LapTrace>> load_lap_trace(db::Connection& db,
+                                                           std::string_view session_id,
+                                                           const LapSelection& selection) {
+  using Answer = std::optional<analysis::LapTrace>;
+  auto blobs = read_lap_blobs(db, session_id, selection);
+  if (!blobs) return fail(std::move(blobs).error());
+  if (!*blobs) return Answer{};
+  StoredLapBlobs& lap = **blobs;
+  Answer stored = decoded_trace(lap.trace);
+  if (stored && static_cast<double>(stored->time.size()) >= dense_trace_points(lap.summary.timeMs))
+    return stored;
+  if (lap.samples) {
+    if (auto samples = samples::decode_lap_samples(*lap.samples)) {
+      Answer rebuilt = analysis::build_lap_trace(*samples);
+      const std::size_t needed = stored ? 2 * stored->time.size() : 0;
+      if (rebuilt && rebuilt->time.size() > needed) return rebuilt;
+    }
+  }
+  return stored;
+}
+
+DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& db,
+                                                               std::string_view session_id) {
+  auto rows = db::collect_rows(db,
+                               "SELECT lap_id,analysis FROM stored_laps WHERE session_id=?1 AND "
+                               "analysis IS NOT NULL ORDER BY rowid",
+                               std::tuple{session_id}, next_analysis_row);
+  if (!rows) return fail(std::move(rows).error());
+  std::vector<analysis::LapAnalysis> answer;
+  answer.reserve(rows->size());
+  for (AnalysisRow& row : *rows) {
+    const analysis::LapAnalysis& stored = row.analysis;
+    const LapSelection selection{stored.lap, stored.timeMs, row.lap_id};
+    auto trace = load_lap_trace(db, session_id, selection);
+    if (!trace) return fail(std::move(trace).error());
+    bool keep = true;
+    if (*trace) {
+      auto kept = keep_stored_analysis(db, session_id, selection, stored, **trace);
+      if (!kept) return fail(std::move(kept).error());
+      keep = *kept;
+    }
+    analysis::LapAnalysis out = keep ? std::move(row.analysis)
+                                     : analysis::analyse_lap(**trace, stored.lap, stored.timeMs,
+                                                             stored.valid, stored.fuelUsed);
+    out.lapId = row.lap_id;
+    answer.push_back(std::move(out));
+  }
+  return answer;
+}
+
+DbResult<std::vector<StoredLapBlobs>> load_session_laps_full(db::Connection& db,
+                                                             std::string_view session_id) {
+  return db::collect_rows(
+      db, "SELECT data,samples,trace FROM stored_laps WHERE session_id=?1 ORDER BY rowid",
+      std::tuple{session_id}, db::next_stored_lap_row);
+}
+
+DbResult<std::vector<session::records::LapSummary>> load_lap_summaries(
+    db::Connection& db, std::string_view session_id) {
+  return db::collect_rows(db, "SELECT data FROM stored_laps WHERE session_id=?1 ORDER BY rowid",
+                          std::tuple{session_id}, db::next_lap_summary_row);
+}
+
+}  // namespace varnell_core::storage::laps

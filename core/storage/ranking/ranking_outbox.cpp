@@ -1,0 +1,185 @@
+#include "storage/ranking/ranking_outbox.h"
+
+#include <cmath>
+#include <optional>
+#include <tuple>
+
+#include "context/session_context.h"
+#include "games/game_id.h"
+#include "storage/db/row_reader.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::ranking {
+namespace {
+
+using db::DbResult;
+using db::DbStatus;
+using session::records::LapSummary;
+
+constexpr std::string_view kSessionSource = "live";
+constexpr std::string_view kTelemetryOrigin = "telemetry";
+
+struct SessionFacts {
+  std::string source;
+  std::string context;
+  std::string car_name;
+  std::string track_name;
+};
+
+DbResult<std::optional<SessionFacts>> read_session_facts(db::Connection& db,
+                                                         std::string_view session_id) {
+  auto stmt = db.prepare("SELECT source,context,car_name,track_name FROM sessions WHERE id=?1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto s = stmt->bind(1, session_id); !s) return fail(std::move(s).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<SessionFacts>{};
+  SessionFacts facts;
+  auto source = stmt->text(0);
+  if (!source) return fail(std::move(source).error());
+  facts.source = std::move(source).value();
+  // A NULL or unreadable context counts as the empty context below.
+  auto context = stmt->optional_text(1);
+  if (context && *context) facts.context = std::move(**context);
+  auto car = stmt->text(2);
+  if (!car) return fail(std::move(car).error());
+  facts.car_name = std::move(car).value();
+  auto track = stmt->text(3);
+  if (!track) return fail(std::move(track).error());
+  facts.track_name = std::move(track).value();
+  return std::optional<SessionFacts>{std::move(facts)};
+}
+
+bool clean_lap(const LapSummary& lap) {
+  return lap.valid && !lap.estimated && !lap.invalidReason && lap.rewinds == 0 && !lap.drift &&
+         std::isfinite(lap.timeMs) && lap.timeMs > 0;
+}
+
+// The record of an eligible lap without its consent generation; none when not eligible.
+std::optional<LapRankingRecord> eligible_record(const SessionFacts& session,
+                                                std::string_view session_id, const LapSummary& lap,
+                                                std::int64_t completed_ms) {
+  if (session.source != kSessionSource || !clean_lap(lap)) return std::nullopt;
+  auto parsed = context::deserialize_session_context(session.context);
+  const context::SessionContext context = parsed ? *parsed : context::SessionContext{};
+  if (context.context_origin != kTelemetryOrigin || !context.game_id || !context.track_key ||
+      !context.car_key || context.session_type == context::SessionType::Unknown)
+    return std::nullopt;
+  const std::string_view track = util::trim_white_space(session.track_name);
+  const std::string_view car = util::trim_white_space(session.car_name);
+  if (track.empty() || track == "Unknown Track" || car.empty() || car == "Unknown Car")
+    return std::nullopt;
+  if (completed_ms < 1) return std::nullopt;
+  LapRankingRecord record;
+  record.sourceSessionId = std::string(session_id);
+  record.lapId = lap.lapId;
+  record.completedMs = completed_ms;
+  record.timeMs = lap.timeMs;
+  record.gameId = std::string(games::game_id_str(*context.game_id));
+  record.trackKey = *context.track_key;
+  record.trackName = std::string(track);
+  record.carKey = *context.car_key;
+  record.carName = std::string(car);
+  record.vehicleClassKey = context.vehicle_class_key;
+  record.vehicleClassName = context.vehicle_class_name;
+  record.sessionType = std::string(context::session_type_text(context.session_type));
+  return record;
+}
+
+DbResult<std::vector<std::pair<std::int64_t, std::int64_t>>> accepting_consents(
+    db::Connection& db, std::int64_t completed_ms) {
+  return db::collect_rows(
+      db,
+      "SELECT driver_id,generation FROM lap_ranking_consents WHERE enabled=1 AND "
+      "revocation_pending=0 AND generation>0 AND enabled_since_ms<=?1",
+      std::tuple{completed_ms},
+      [](const db::Statement& row) -> DbResult<std::pair<std::int64_t, std::int64_t>> {
+        auto driver = row.integer(0);
+        if (!driver) return fail(std::move(driver).error());
+        auto generation = row.integer(1);
+        if (!generation) return fail(std::move(generation).error());
+        return std::pair{*driver, *generation};
+      });
+}
+
+}  // namespace
+
+DbStatus feed_ranking_outbox(db::Connection& db, std::string_view session_id,
+                             const LapSummary& summary, std::int64_t completed_ms) {
+  auto session = read_session_facts(db, session_id);
+  if (!session) return fail(std::move(session).error());
+  std::optional<LapRankingRecord> record;
+  if (*session) record = eligible_record(**session, session_id, summary, completed_ms);
+  if (!record) return remove_lap_outbox(db, session_id, summary.lapId);
+
+  auto consents = accepting_consents(db, completed_ms);
+  if (!consents) return fail(std::move(consents).error());
+  for (const auto& [driver, generation] : *consents) {
+    record->consentGeneration = generation;
+    if (auto s =
+            db.execute("INSERT INTO lap_rank_outbox(driver_id,generation,source_session_id,lap_id,"
+                       "created_ms,payload) VALUES(?1,?2,?3,?4,?5,?6) "
+                       "ON CONFLICT(driver_id,generation,source_session_id,lap_id) DO UPDATE SET "
+                       "created_ms=excluded.created_ms,payload=excluded.payload "
+                       "WHERE json_extract(excluded.payload,'$.timeMs') < "
+                       "json_extract(lap_rank_outbox.payload,'$.timeMs')",
+                       driver, generation, session_id, summary.lapId, completed_ms,
+                       serialize_lap_ranking_record(*record));
+        !s)
+      return s;
+    if (auto s = db.execute(
+            "DELETE FROM lap_rank_outbox WHERE driver_id=?1 AND rowid IN "
+            "(SELECT rowid FROM lap_rank_outbox WHERE driver_id=?1 ORDER BY created_ms DESC "
+            "LIMIT -1 OFFSET ?2)",
+            driver, kMaxOutboxRowsPerDriver);
+        !s)
+      return s;
+  }
+  return db::db_ok();
+}
+
+DbStatus remove_lap_outbox(db::Connection& db, std::string_view session_id,
+                           std::string_view lap_id) {
+  return db.execute("DELETE FROM lap_rank_outbox WHERE source_session_id=?1 AND lap_id=?2",
+                    session_id, lap_id);
+}
+
+DbResult<std::vector<LapRankingRecord>> read_ranking_outbox(db::Connection& db,
+                                                            std::int64_t driver_id,
+                                                            std::int64_t generation,
+                                                            std::int64_t limit) {
+  return db::collect_rows(
+      db,
+      "SELECT o.payload FROM lap_rank_outbox o WHERE o.driver_id=?1 AND o.generation=?2 AND "
+      "EXISTS(SELECT 1 FROM lap_ranking_consents c WHERE c.driver_id=o.driver_id AND "
+      "c.generation=o.generation AND c.enabled=1 AND c.revocation_pending=0) "
+      "ORDER BY o.created_ms,o.source_session_id,o.lap_id LIMIT ?3",
+      std::tuple{driver_id, generation, limit}, next_ranking_outbox_row);
+}
+
+DbStatus ack_ranking_record(db::Connection& db, std::int64_t driver_id, std::int64_t generation,
+                            std::string_view source_session_id, std::string_view lap_id) {
+  return db.execute(
+      "DELETE FROM lap_rank_outbox WHERE driver_id=?1 AND generation=?2 AND "
+      "source_session_id=?3 AND lap_id=?4",
+      driver_id, generation, source_session_id, lap_id);
+}
+
+DbStatus ack_ranking_records(db::Connection& db, std::int64_t driver_id, std::int64_t generation,
+                             std::span<const OutboxKey> keys) {
+  if (keys.empty()) return db::db_ok();
+  auto tx = db::Transaction::begin_immediate(db);
+  if (!tx) return fail(std::move(tx).error());
+  auto stmt = db.prepare(
+      "DELETE FROM lap_rank_outbox WHERE driver_id=?1 AND generation=?2 AND "
+      "source_session_id=?3 AND lap_id=?4");
+  if (!stmt) return fail(std::move(stmt).error());
+  for (const auto& [session_id, lap_id] : keys) {
+    stmt->reset();
+    if (auto s = stmt->bind_all(driver_id, generation, session_id, lap_id); !s) return s;
+    if (auto s = stmt->run(); !s) return s;
+  }
+  return tx->commit();
+}
+
+}  // namespace varnell_core::storage::ranking
