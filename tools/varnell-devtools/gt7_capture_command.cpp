@@ -18,6 +18,7 @@
 #include "json/json.h"
 #include "live_path.h"
 #include "output.h"
+#include "source/capture/captured_frame.h"
 
 namespace varnell_devtools {
 
@@ -28,66 +29,14 @@ using namespace varnell_core;
 constexpr const char* kUsage = "usage: varnell-devtools gt7-capture CAPTURE [--port N]\n";
 constexpr std::uint16_t kTelemetryPort = 33740;
 
-constexpr std::uint16_t kEtherIpv4 = 0x0800;
-constexpr std::uint16_t kEtherVlan = 0x8100;
-constexpr std::uint8_t kProtoUdp = 17;
+namespace captured = source::capture;
 
-std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
-
-// The IPv4 packet inside one captured frame of the capture's link type; none for anything
-// else (other protocols, truncated frames, link types without IPv4).
-std::optional<std::span<const std::uint8_t>> ipv4_packet(int link,
-                                                         std::span<const std::uint8_t> f) {
-  switch (link) {
-    case DLT_EN10MB: {
-      std::size_t at = 12;
-      if (f.size() < at + 2) return std::nullopt;
-      std::uint16_t type = be16(f, at);
-      if (type == kEtherVlan) {
-        at += 4;
-        if (f.size() < at + 2) return std::nullopt;
-        type = be16(f, at);
-      }
-      if (type != kEtherIpv4) return std::nullopt;
-      return f.subspan(at + 2);
-    }
-    case DLT_RAW:
-    case DLT_IPV4: return f;
-    case DLT_NULL:
-    case DLT_LOOP: {  // a 4-byte address family, in host or network order; 2 is IPv4
-      if (f.size() < 4) return std::nullopt;
-      const bool v4 = (f[0] == 2 && f[1] == 0 && f[2] == 0 && f[3] == 0) ||
-                      (f[0] == 0 && f[1] == 0 && f[2] == 0 && f[3] == 2);
-      if (!v4) return std::nullopt;
-      return f.subspan(4);
-    }
-    case DLT_LINUX_SLL:  // 16-byte cooked header, protocol in its last two bytes
-      if (f.size() < 16 || be16(f, 14) != kEtherIpv4) return std::nullopt;
-      return f.subspan(16);
-    case DLT_LINUX_SLL2:  // 20-byte cooked header, protocol first
-      if (f.size() < 20 || be16(f, 0) != kEtherIpv4) return std::nullopt;
-      return f.subspan(20);
-    default: return std::nullopt;
-  }
-}
-
-// The payload of an unfragmented IPv4 UDP datagram sent to `port`; none otherwise.
-std::optional<std::span<const std::uint8_t>> udp_payload_to(std::span<const std::uint8_t> ip,
-                                                            std::uint16_t port) {
-  if (ip.size() < 20 || (ip[0] >> 4) != 4) return std::nullopt;
-  const std::size_t header = static_cast<std::size_t>(ip[0] & 0x0F) * 4;
-  const std::size_t total = be16(ip, 2);
-  if (header < 20 || total < header || total > ip.size()) return std::nullopt;
-  if (ip[9] != kProtoUdp) return std::nullopt;
-  if ((be16(ip, 6) & 0x3FFF) != 0) return std::nullopt;  // a fragment (or more to come)
-  const auto udp = ip.subspan(header, total - header);
-  if (udp.size() < 8 || be16(udp, 2) != port) return std::nullopt;
-  const std::size_t length = be16(udp, 4);
-  if (length < 8 || length > udp.size()) return std::nullopt;
-  return udp.subspan(8, length - 8);
-}
+// The module takes the link type as its standard number, which is what libpcap reports.
+static_assert(captured::kLinkNull == DLT_NULL && captured::kLinkEthernet == DLT_EN10MB);
+static_assert(captured::kLinkRaw == DLT_RAW || captured::kLinkRawOpenBsd == DLT_RAW);
+static_assert(captured::kLinkLoop == DLT_LOOP && captured::kLinkIpv4 == DLT_IPV4);
+static_assert(captured::kLinkLinuxSll == DLT_LINUX_SLL &&
+              captured::kLinkLinuxSll2 == DLT_LINUX_SLL2);
 
 bool parse_port(std::string_view text, std::uint16_t& out) {
   unsigned value = 0;
@@ -128,9 +77,9 @@ int run_gt7_capture(Args args) {
   int status = 0;
   while ((status = pcap_next_ex(capture, &header, &data)) == 1) {
     const std::span<const std::uint8_t> frame(data, header->caplen);
-    const auto ip = ipv4_packet(link, frame);
+    const auto ip = captured::ipv4_packet(link, frame);
     if (!ip) continue;
-    const auto payload = udp_payload_to(*ip, port);
+    const auto payload = captured::udp_payload_to(*ip, port);
     if (!payload) continue;
     ++datagrams;
     notices.clear();
