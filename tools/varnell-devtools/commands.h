@@ -14,6 +14,7 @@ int run_gen_registry(Args args);
 int run_gen_world(Args args);
 int run_demo(Args args);
 int run_gt7_decode(Args args);
+int run_decode(Args args);
 int run_track(Args args);
 int run_db(Args args);
 

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "engine/settings/engine_settings.h"
+#include "hex_text.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
@@ -17,39 +18,8 @@
 
 namespace varnell_devtools {
 
-namespace {
-
-using namespace varnell_core;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Hex pairs, white space anywhere between them; nullopt on anything else or an odd count.
-std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text) {
-  std::vector<std::uint8_t> bytes;
-  int high = -1;
-  for (char c : text) {
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-    const int digit = hex_digit(c);
-    if (digit < 0) return std::nullopt;
-    if (high < 0) {
-      high = digit;
-    } else {
-      bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-      high = -1;
-    }
-  }
-  if (high >= 0) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace
-
 int run_gt7_decode(Args args) {
+  using namespace varnell_core;
   bool hex = false;
   for (std::string_view arg : args) {
     if (arg == "--hex") {

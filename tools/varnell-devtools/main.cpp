@@ -21,6 +21,7 @@ constexpr SubCommand kCommands[] = {
     {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N]", varnell_devtools::run_demo},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
+    {"decode", "decode GAME [--hex] [FILE...]", varnell_devtools::run_decode},
     {"track", "track validate FILE", varnell_devtools::run_track},
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
 };

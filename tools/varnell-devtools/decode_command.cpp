@@ -1,0 +1,163 @@
+// decode GAME [--hex] [FILE...]: datagrams of one game through that game's parser, in order,
+// with one parser state; every frame printed with all 258 channels, the game snapshot, the
+// text channels and the standings, as one JSON object.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "games/f1/f1_parser.h"
+#include "games/game_frame.h"
+#include "games/session_input_json.h"
+#include "hex_text.h"
+#include "json/json.h"
+#include "normalized/channel_ids.h"
+#include "output.h"
+#include "session/standings/standings_json.h"
+
+namespace varnell_devtools {
+namespace {
+
+using varnell_core::games::GameFrame;
+
+constexpr std::string_view kUsage = "usage: varnell-devtools decode GAME [--hex] [FILE...]\n";
+
+// One game's parser with its own state; called once per datagram, in order.
+using Decoder = std::function<std::optional<GameFrame>(std::span<const std::uint8_t>)>;
+
+// A decoder over a fresh parser state `State` and the game's parse function.
+template <class State, auto Parse>
+Decoder stateful() {
+  return [state = std::make_shared<State>()](std::span<const std::uint8_t> datagram) {
+    return Parse(*state, datagram);
+  };
+}
+
+struct GameDecoder {
+  std::string_view game;  // the game's text id
+  Decoder (*make)();
+};
+
+// One line per game with a parser.
+constexpr GameDecoder kDecoders[] = {
+    {"f1", stateful<varnell_core::games::f1::F1State, varnell_core::games::f1::parse_f1_packet>},
+};
+
+std::optional<std::string> read_all(std::istream& in) {
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return read_all(in);
+}
+
+// Appends the datagram of each non-empty line of hex text; false on a line that is not hex.
+bool append_hex_lines(std::string_view text, std::vector<std::vector<std::uint8_t>>& out) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    auto bytes = parse_hex(line);
+    if (!bytes) return false;
+    out.push_back(std::move(*bytes));
+  }
+  return true;
+}
+
+void write_frame(varnell_core::json::Writer& out, std::size_t from, const GameFrame& frame) {
+  namespace normalized = varnell_core::normalized;
+  out.begin_object();
+  out.key("from").uinteger(from);
+  out.key("game_time_ms").optional_f64(frame.game_time_ms);
+  out.key("frame").begin_object();
+  for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i)
+    out.key(normalized::kChannelIds[i]).f64(frame.values[i]);  // NaN prints null
+  out.end_object();
+  out.key("input");
+  varnell_core::games::write_session_input(out, frame.input);
+  out.key("meta").begin_array();
+  for (const auto& [key, text] : frame.meta) out.begin_array().string(key).string(text).end_array();
+  out.end_array();
+  out.key("standings");
+  if (frame.standings)
+    varnell_core::session::standings::write_standings(out, *frame.standings);
+  else
+    out.null();
+  out.end_object();
+}
+
+}  // namespace
+
+int run_decode(Args args) {
+  std::optional<std::string_view> game;
+  bool hex = false;
+  std::vector<std::string> files;
+  for (std::string_view arg : args) {
+    if (arg == "--hex") {
+      hex = true;
+    } else if (arg.size() > 1 && arg.front() == '-') {
+      return usage_error(kUsage, "");
+    } else if (!game) {
+      game = arg;
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (!game) return usage_error(kUsage, "");
+  const GameDecoder* decoder = nullptr;
+  for (const GameDecoder& d : kDecoders)
+    if (d.game == *game) decoder = &d;
+  if (!decoder) return print_error("no decoder for game: " + std::string(*game));
+
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  const auto take = [&](const std::string& text, std::string_view name) {
+    if (!hex) {
+      datagrams.emplace_back(text.begin(), text.end());
+      return true;
+    }
+    if (append_hex_lines(text, datagrams)) return true;
+    print_error("not hex text: " + std::string(name));
+    return false;
+  };
+  if (files.empty()) {
+    std::cin >> std::noskipws;
+    const auto text = read_all(std::cin);
+    if (!text) return print_error("cannot read standard input");
+    if (!take(*text, "standard input")) return 1;
+  }
+  for (const std::string& file : files) {
+    const auto text = read_file(file);
+    if (!text) return print_error("cannot read file: " + file);
+    if (!take(*text, file)) return 1;
+  }
+
+  const Decoder parse = decoder->make();
+  varnell_core::json::Writer out;
+  out.begin_object();
+  out.key("game").string(decoder->game);
+  out.key("inputs").uinteger(datagrams.size());
+  out.key("frames").begin_array();
+  for (std::size_t i = 0; i < datagrams.size(); ++i) {
+    if (const auto frame = parse(datagrams[i])) write_frame(out, i, *frame);
+  }
+  out.end_array();
+  out.end_object();
+  std::fwrite(out.text().data(), 1, out.text().size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}
+
+}  // namespace varnell_devtools
