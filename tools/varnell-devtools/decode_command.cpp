@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -55,7 +56,7 @@ Decoder lmu_block() {
   return [](std::span<const std::uint8_t> block) -> std::optional<GameFrame> {
     const auto record = varnell_core::games::lmu::read_lmu_block(block);
     if (!record) return std::nullopt;
-    return varnell_core::games::lmu::parse_lmu_memory(*record);
+    return varnell_core::games::lmu::parse_lmu_memory(std::move(*record));
   };
 }
 
@@ -81,7 +82,7 @@ PairDecoder lmu_plugin_pair() {
             std::span<const std::uint8_t> scoring) -> std::optional<GameFrame> {
     const auto record = varnell_core::games::lmu::read_rf2_maps(telemetry, scoring);
     if (!record) return std::nullopt;
-    return varnell_core::games::lmu::parse_lmu_memory(*record);
+    return varnell_core::games::lmu::parse_lmu_memory(std::move(*record));
   };
 }
 

@@ -58,7 +58,8 @@ std::optional<CarStanding> lmu_car_standing(std::span<const std::uint8_t> vehicl
                                             std::set<std::string>& class_names);
 
 // The frame of one record: 258 channel values, the session snapshot, the texts and the
-// standings. Never fails: missing or unusable values stay NaN or absent.
-GameFrame parse_lmu_memory(const LmuRecord& record);
+// standings (moved out of the record, which the caller drops afterwards). Never fails:
+// missing or unusable values stay NaN or absent.
+GameFrame parse_lmu_memory(LmuRecord record);
 
 }  // namespace varnell_core::games::lmu

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "games/bytes.h"
 #include "games/lmu/lmu_memory.h"
@@ -293,7 +294,7 @@ void append_meta(const LmuRecord& r, const std::optional<Bytes>& p,
 
 }  // namespace
 
-GameFrame parse_lmu_memory(const LmuRecord& record) {
+GameFrame parse_lmu_memory(LmuRecord record) {
   GameFrame frame;
   const bool ext = extended(record.game_version);
   std::optional<Bytes> p;
@@ -303,7 +304,7 @@ GameFrame parse_lmu_memory(const LmuRecord& record) {
   fill_values(record, ext, p, frame.values);
   frame.input = session_input(record, ext, p, frame.values);
   append_meta(record, p, frame.meta);
-  frame.standings = record.standings;
+  frame.standings = std::move(record.standings);
   return frame;
 }
 
