@@ -1,6 +1,7 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
-// documents, a racetrack CSV, track requests) into CORPUS_DIR/<target>/.
+// documents, a racetrack CSV, track requests, LMU blocks and plugin pairs) into
+// CORPUS_DIR/<target>/.
 // Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
@@ -18,11 +19,14 @@
 #include "codec/base64.h"
 #include "codec/gzip.h"
 #include "context/session_context.h"
+#include "games/lmu/lmu_layout.h"
+#include "lmu_patches.h"
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/packet_layout.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
 #include "support/gt7_sample_packet.h"
+#include "support/lmu_images.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
 #include "track/pack/pack_document.h"
@@ -239,6 +243,38 @@ void track_requests(const fs::path& source) {
   put_text("track_requests", "world_info", request(5, 0, vc::json::Value::object(), ""));
 }
 
+// Le Mans Ultimate: patch lists over the demo block, and the demo's plugin pair.
+void lmu_memory() {
+  namespace lmu = vc::games::lmu;
+  const auto patched = [](std::uint8_t control, std::size_t offset,
+                          std::vector<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> input{control};
+    if (control & 1) input.insert(input.end(), {0xD3, 0xF4, 0x04});  // one byte short
+    if (!bytes.empty()) varnell_fuzz::append_lmu_patch(input, offset, bytes);
+    return input;
+  };
+  put("lmu_block", "demo", patched(0, 0, {}));
+  put("lmu_block", "unready", patched(0, lmu::block::kReady, {0}));
+  put("lmu_block", "player_index_200", patched(0, lmu::block::kPlayerIndex, {200}));
+  put("lmu_block", "version_12000", patched(0, lmu::block::kGameVersion, {0xE0, 0x2E, 0, 0}));
+  put("lmu_block", "short_copy", patched(1, 0, {}));
+  put("lmu_block", "zero_block_ready", patched(2, lmu::block::kReady, {1}));
+
+  const auto split = [](const varnell_test::Rf2Pair& pair) {
+    const auto n = static_cast<std::uint32_t>(pair.telemetry.size());
+    std::vector<std::uint8_t> input = {
+        static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+        static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    input.insert(input.end(), pair.telemetry.begin(), pair.telemetry.end());
+    input.insert(input.end(), pair.scoring.begin(), pair.scoring.end());
+    return input;
+  };
+  varnell_test::Rf2Pair pair = varnell_test::demo_rf2_pair();
+  put("rf2_maps", "demo_pair", split(pair));
+  pair.scoring.resize(1'000);
+  put("rf2_maps", "scoring_1000", split(pair));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,5 +292,6 @@ int main(int argc, char** argv) {
   track_packs(argv[1]);
   world_circuits();
   track_requests(argv[1]);
+  lmu_memory();
   return 0;
 }
