@@ -1,7 +1,7 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
-// documents, a racetrack CSV, track requests, LMU blocks and plugin pairs) into
-// CORPUS_DIR/<target>/.
+// documents, a racetrack CSV, track requests, F1 demo datagrams, LMU blocks and plugin
+// pairs) into CORPUS_DIR/<target>/.
 // Run by scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
@@ -19,6 +19,9 @@
 #include "codec/base64.h"
 #include "codec/gzip.h"
 #include "context/session_context.h"
+#include "datagram_stream.h"
+#include "games/demo/demo_step.h"
+#include "games/f1/f1_demo_packets.h"
 #include "games/lmu/lmu_layout.h"
 #include "lmu_patches.h"
 #include "protocol/decrypt/packet_cipher.h"
@@ -277,6 +280,29 @@ void lmu_memory() {
 
 }  // namespace
 
+// The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
+void f1_datagrams() {
+  using varnell_core::games::f1::encode_demo_f1_packets;
+  vc::games::demo::DemoStepper stepper;
+  std::vector<std::vector<std::uint8_t>> steps_1_2;
+  std::vector<std::vector<std::uint8_t>> step_31;
+  for (std::uint32_t s = 1; s <= 31; ++s) {
+    auto datagrams = encode_demo_f1_packets(stepper.next());
+    if (s <= 2) steps_1_2.insert(steps_1_2.end(), datagrams.begin(), datagrams.end());
+    if (s == 1) put("f1_datagrams", "demo-step-1", varnell_fuzz::join_datagrams(datagrams));
+    if (s == 31) step_31 = std::move(datagrams);
+  }
+  put("f1_datagrams", "demo-steps-1-2", varnell_fuzz::join_datagrams(steps_1_2));
+  put("f1_datagrams", "demo-step-31", varnell_fuzz::join_datagrams(step_31));
+  auto changed = steps_1_2;
+  for (std::size_t i = 0; i < 6; ++i) {
+    auto datagram = step_31[i];
+    datagram[7] ^= 0x5A;  // another session UID
+    changed.push_back(std::move(datagram));
+  }
+  put("f1_datagrams", "uid-change", varnell_fuzz::join_datagrams(changed));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
@@ -292,6 +318,7 @@ int main(int argc, char** argv) {
   track_packs(argv[1]);
   world_circuits();
   track_requests(argv[1]);
+  f1_datagrams();
   lmu_memory();
   return 0;
 }

@@ -51,6 +51,21 @@ std::optional<double> gap_ms(const F1Reader& p, std::size_t at) {
   return static_cast<double>(*ms) + static_cast<double>(*minutes) * 60'000.0;
 }
 
+// The name field as `read_utf8z` reads it. The game repeats the same names every few
+// seconds: bytes equal to the stored name (which `read_utf8z` made valid and trimmed) read
+// as that name, without decoding again.
+void update_name(std::string& name, std::span<const std::uint8_t> bytes, std::size_t offset,
+                 std::size_t max_bytes) {
+  if (offset < bytes.size()) {
+    const auto field = bytes.subspan(offset, std::min(max_bytes, bytes.size() - offset));
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    const std::string_view raw(reinterpret_cast<const char*>(field.data()),
+                               static_cast<std::size_t>(end - field.begin()));
+    if (raw == name) return;
+  }
+  name = read_utf8z(bytes, offset, max_bytes);
+}
+
 }  // namespace
 
 void handle_motion(F1State& state, const F1Reader& p) {
@@ -183,7 +198,7 @@ void handle_participants(F1State& state, const F1Reader& p) {
     car.team = team && *team != 255 ? team : std::nullopt;
     const auto number = p.get<std::uint8_t>(at + 5);
     car.race_number = number && *number != 0 ? number : std::nullopt;
-    car.driver_name = read_utf8z(p.bytes(), at + 7, kNameBytes);
+    update_name(car.driver_name, p.bytes(), at + 7, kNameBytes);
   }
   const F1Car& player = state.cars[static_cast<std::size_t>(state.player_car_index)];
   state.player_team = player.team;

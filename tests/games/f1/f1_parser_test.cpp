@@ -501,3 +501,23 @@ TEST(F1Parser, EveryKindFilledWithOnesStaysWithinTheFrame) {
 
 }  // namespace
 }  // namespace varnell_core::games::f1
+
+namespace varnell_core::games::f1 {
+namespace {
+
+TEST(F1Parser, DriverNamesFollowEveryParticipantsPacket) {
+  F1State state;
+  const char* names[] = {"DEMO DRIVER", "DEMO DRIVER", "  Padded  ", "  Padded  ", "Other", ""};
+  const char* read[] = {"DEMO DRIVER", "DEMO DRIVER", "Padded", "Padded", "Other", ""};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Packet p(F1PacketId::Participants);
+    p.text(30 + 57 * 3 + 7, names[i]);
+    p.text(30 + 7, "\xFF\xFE");  // not UTF-8
+    parse_f1_packet(state, p);
+    EXPECT_EQ(state.cars[3].driver_name, read[i]) << i;
+    EXPECT_EQ(state.cars[0].driver_name, "\uFFFD\uFFFD") << i;
+  }
+}
+
+}  // namespace
+}  // namespace varnell_core::games::f1
