@@ -1,8 +1,9 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
-// datagrams, AMS2 datagram streams and "$pcars2$" copies) into CORPUS_DIR/<target>/. Run by
-// scripts/make_fuzz_seeds.sh; the output is committed under fuzz/corpus/.
+// datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs) into
+// CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
+// fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,20 +22,23 @@
 #include "codec/gzip.h"
 #include "context/session_context.h"
 #include "datagram_stream.h"
-#include "games/ams2/ams2_demo_packets.h"
-#include "games/ams2/ams2_tread.h"
 #include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
+#include "games/ams2/ams2_demo_packets.h"
+#include "games/ams2/ams2_tread.h"
 #include "games/demo/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
+#include "games/lmu/lmu_layout.h"
+#include "lmu_patches.h"
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
 #include "support/gt7_sample_packet.h"
+#include "support/lmu_images.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
 #include "track/pack/pack_document.h"
@@ -293,6 +297,38 @@ void pcars2_tread_blocks() {
   }
 }
 
+// Le Mans Ultimate: patch lists over the demo block, and the demo's plugin pair.
+void lmu_memory() {
+  namespace lmu = vc::games::lmu;
+  const auto patched = [](std::uint8_t control, std::size_t offset,
+                          std::vector<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> input{control};
+    if (control & 1) input.insert(input.end(), {0xD3, 0xF4, 0x04});  // one byte short
+    if (!bytes.empty()) varnell_fuzz::append_lmu_patch(input, offset, bytes);
+    return input;
+  };
+  put("lmu_block", "demo", patched(0, 0, {}));
+  put("lmu_block", "unready", patched(0, lmu::block::kReady, {0}));
+  put("lmu_block", "player_index_200", patched(0, lmu::block::kPlayerIndex, {200}));
+  put("lmu_block", "version_12000", patched(0, lmu::block::kGameVersion, {0xE0, 0x2E, 0, 0}));
+  put("lmu_block", "short_copy", patched(1, 0, {}));
+  put("lmu_block", "zero_block_ready", patched(2, lmu::block::kReady, {1}));
+
+  const auto split = [](const varnell_test::Rf2Pair& pair) {
+    const auto n = static_cast<std::uint32_t>(pair.telemetry.size());
+    std::vector<std::uint8_t> input = {
+        static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+        static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    input.insert(input.end(), pair.telemetry.begin(), pair.telemetry.end());
+    input.insert(input.end(), pair.scoring.begin(), pair.scoring.end());
+    return input;
+  };
+  varnell_test::Rf2Pair pair = varnell_test::demo_rf2_pair();
+  put("rf2_maps", "demo_pair", split(pair));
+  pair.scoring.resize(1'000);
+  put("rf2_maps", "scoring_1000", split(pair));
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -387,5 +423,6 @@ int main(int argc, char** argv) {
   pcars2_tread_blocks();
   forza_datagrams();
   ac_datagrams();
+  lmu_memory();
   return 0;
 }

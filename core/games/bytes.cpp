@@ -21,6 +21,9 @@ std::string read_utf8z(std::span<const std::uint8_t> buffer, std::size_t offset,
   const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
   const std::string_view bytes(reinterpret_cast<const char*>(field.data()),
                                static_cast<std::size_t>(end - field.begin()));
+  // ASCII is valid UTF-8 as it is: skip the lossy pass (a per-frame cost with many cars).
+  if (std::all_of(field.begin(), end, [](std::uint8_t b) { return b < 0x80; }))
+    return std::string(util::trim_white_space(bytes));
   return std::string(util::trim_white_space(util::utf8_lossy(bytes)));
 }
 

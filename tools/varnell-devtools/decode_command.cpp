@@ -1,6 +1,7 @@
 // decode GAME [--hex] [FILE...]: datagrams of one game through that game's parser, in order,
 // with one parser state; every frame printed with all 258 channels, the game snapshot, the
-// text channels and the standings, as one JSON object.
+// text channels and the standings, as one JSON object. A game read from two copies at once
+// (Le Mans Ultimate's rFactor 2 plugin maps, `decode lmu --rf2`) takes its inputs in pairs.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -19,6 +21,7 @@
 #include "games/f1/f1_parser.h"
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
+#include "games/lmu/lmu_memory.h"
 #include "games/session_input_json.h"
 #include "hex_text.h"
 #include "json/json.h"
@@ -31,7 +34,9 @@ namespace {
 
 using varnell_core::games::GameFrame;
 
-constexpr std::string_view kUsage = "usage: varnell-devtools decode GAME [--hex] [FILE...]\n";
+constexpr std::string_view kUsage =
+    "usage: varnell-devtools decode GAME [--hex] [FILE...]\n"
+    "       varnell-devtools decode lmu --rf2 [--hex] TELEMETRY SCORING [...]\n";
 
 // One game's parser with its own state; called once per datagram, in order.
 using Decoder = std::function<std::optional<GameFrame>(std::span<const std::uint8_t>)>;
@@ -60,6 +65,15 @@ struct GameDecoder {
   Decoder (*make)();
 };
 
+// Le Mans Ultimate: each input is a copy of the "LMU_Data" block.
+Decoder lmu_block() {
+  return [](std::span<const std::uint8_t> block) -> std::optional<GameFrame> {
+    const auto record = varnell_core::games::lmu::read_lmu_block(block);
+    if (!record) return std::nullopt;
+    return varnell_core::games::lmu::parse_lmu_memory(std::move(*record));
+  };
+}
+
 // One line per game with a parser.
 constexpr GameDecoder kDecoders[] = {
     {"f1", stateful<varnell_core::games::f1::F1State, varnell_core::games::f1::parse_f1_packet>},
@@ -69,6 +83,31 @@ constexpr GameDecoder kDecoders[] = {
     {"fh", stateful<varnell_core::games::forza::ForzaLapState,
                     varnell_core::games::forza::parse_forza_packet>},
     {"ac", stateful<varnell_core::games::ac::AcUdpState, varnell_core::games::ac::parse_ac_packet>},
+    {"lmu", lmu_block},
+};
+
+// A parser whose one input is two copies (two files, or two hex lines, in order).
+using PairDecoder = std::function<std::optional<GameFrame>(std::span<const std::uint8_t>,
+                                                           std::span<const std::uint8_t>)>;
+
+struct PairForm {
+  std::string_view game;
+  std::string_view option;  // selects the pair form
+  PairDecoder (*make)();
+};
+
+// Le Mans Ultimate through the rFactor 2 plugin: telemetry map, then scoring map.
+PairDecoder lmu_plugin_pair() {
+  return [](std::span<const std::uint8_t> telemetry,
+            std::span<const std::uint8_t> scoring) -> std::optional<GameFrame> {
+    const auto record = varnell_core::games::lmu::read_rf2_maps(telemetry, scoring);
+    if (!record) return std::nullopt;
+    return varnell_core::games::lmu::parse_lmu_memory(std::move(*record));
+  };
+}
+
+constexpr PairForm kPairForms[] = {
+    {"lmu", "--rf2", lmu_plugin_pair},
 };
 
 std::optional<std::string> read_all(std::istream& in) {
@@ -124,10 +163,18 @@ void write_frame(varnell_core::json::Writer& out, std::size_t from, const GameFr
 int run_decode(Args args) {
   std::optional<std::string_view> game;
   bool hex = false;
+  std::optional<std::string_view> pair_option;
   std::vector<std::string> files;
+  const auto is_pair_option = [](std::string_view arg) {
+    for (const PairForm& form : kPairForms)
+      if (form.option == arg) return true;
+    return false;
+  };
   for (std::string_view arg : args) {
     if (arg == "--hex") {
       hex = true;
+    } else if (!pair_option && is_pair_option(arg)) {
+      pair_option = arg;
     } else if (arg.size() > 1 && arg.front() == '-') {
       return usage_error(kUsage, "");
     } else if (!game) {
@@ -141,6 +188,10 @@ int run_decode(Args args) {
   for (const GameDecoder& d : kDecoders)
     if (d.game == *game) decoder = &d;
   if (!decoder) return print_error("no decoder for game: " + std::string(*game));
+  const PairForm* pair_form = nullptr;
+  for (const PairForm& form : kPairForms)
+    if (pair_option && form.game == *game && form.option == *pair_option) pair_form = &form;
+  if (pair_option && !pair_form) return usage_error(kUsage, "");
 
   std::vector<std::vector<std::uint8_t>> datagrams;
   const auto take = [&](const std::string& text, std::string_view name) {
@@ -164,14 +215,26 @@ int run_decode(Args args) {
     if (!take(*text, file)) return 1;
   }
 
-  const Decoder parse = decoder->make();
+  if (pair_form && datagrams.size() % 2 != 0) {
+    return print_error(std::string(pair_form->option) + " takes its copies in pairs, " +
+                       std::to_string(datagrams.size()) + " given");
+  }
+
   varnell_core::json::Writer out;
   out.begin_object();
   out.key("game").string(decoder->game);
-  out.key("inputs").uinteger(datagrams.size());
+  out.key("inputs").uinteger(pair_form ? datagrams.size() / 2 : datagrams.size());
   out.key("frames").begin_array();
-  for (std::size_t i = 0; i < datagrams.size(); ++i) {
-    if (const auto frame = parse(datagrams[i])) write_frame(out, i, *frame);
+  if (pair_form) {
+    const PairDecoder parse = pair_form->make();
+    for (std::size_t i = 0; i + 1 < datagrams.size(); i += 2) {
+      if (const auto frame = parse(datagrams[i], datagrams[i + 1])) write_frame(out, i / 2, *frame);
+    }
+  } else {
+    const Decoder parse = decoder->make();
+    for (std::size_t i = 0; i < datagrams.size(); ++i) {
+      if (const auto frame = parse(datagrams[i])) write_frame(out, i, *frame);
+    }
   }
   out.end_array();
   out.end_object();
