@@ -1,8 +1,9 @@
-// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]: runs the GT7
-// demo source through the full live path (encipher, decipher, decode, fill, derive, live
-// session tracking) as fast as it can and prints a summary; with --analyse each completed
-// lap's analysis as one JSON line; with --notices each session notice as one JSON line and
-// then the session channels of the last frame.
+// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices] [--snapshot]
+//      [--reference-mode best|previous|selected]: runs the GT7 demo source through the full
+// live path (encipher, decipher, decode, fill, derive, live session tracking) as fast as it
+// can and prints a summary; with --analyse each completed lap's analysis as one JSON line;
+// with --notices each session notice as one JSON line and then the session channels of the
+// last frame; with --snapshot, last, the session snapshot's JSON text.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "protocol/raw/packet_type.h"
+#include "session/live/snapshot.h"
 #include "source/demo/demo_state.h"
 #include "source/gt7_pipeline/gt7_pipeline.h"
 
@@ -32,7 +34,7 @@ using normalized::channel_index;
 
 constexpr const char* kUsage =
     "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] "
-    "[--notices]\n";
+    "[--notices] [--snapshot] [--reference-mode best|previous|selected]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
 
 bool parse_count(std::string_view text, std::uint64_t& out) {
@@ -55,7 +57,16 @@ struct Options {
   std::uint64_t packets = 0;  // this many packets
   bool analyse = false;       // print each completed lap's analysis instead of the summary
   bool notices = false;       // print the session notices and the last channels instead
+  bool snapshot = false;      // print the session snapshot at the end instead of the summary
+  engine::settings::ReferenceMode reference_mode = engine::settings::ReferenceMode::Best;
 };
+
+std::optional<engine::settings::ReferenceMode> reference_mode_from_text(std::string_view text) {
+  using engine::settings::ReferenceMode;
+  for (ReferenceMode mode : {ReferenceMode::Best, ReferenceMode::Previous, ReferenceMode::Selected})
+    if (session::live::reference_mode_text(mode) == text) return mode;
+  return std::nullopt;
+}
 
 bool parse_options(Args args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -68,6 +79,10 @@ bool parse_options(Args args, Options& options) {
       options.notices = true;
       continue;
     }
+    if (arg == "--snapshot") {
+      options.snapshot = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return false;
     const std::string_view value = args[++i];
     if (arg == "--layout") {
@@ -77,6 +92,10 @@ bool parse_options(Args args, Options& options) {
         return false;
       }
       options.layout = *layout;
+    } else if (arg == "--reference-mode") {
+      const auto mode = reference_mode_from_text(value);
+      if (!mode) return false;
+      options.reference_mode = *mode;
     } else if (arg == "--laps" && options.packets == 0) {
       if (!parse_count(value, options.laps)) return false;
     } else if (arg == "--packets" && options.laps == 0) {
@@ -100,7 +119,9 @@ int run_demo(Args args) {
 
   const std::clock_t cpu_start = std::clock();
   source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
-  LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
+  engine::settings::EngineSettings settings;
+  settings.referenceMode = options.reference_mode;
+  LivePath live("DEMO Circuit", normalized::FrameSource::Demo, settings);
 
   std::map<std::size_t, std::uint64_t> sizes;
   std::uint64_t datagrams = 0, frames = 0, rejected = 0, dropped = 0;
@@ -125,7 +146,10 @@ int run_demo(Args args) {
     }
   }
   if (options.notices) std::puts(session_channels_line(live.frame()).c_str());
-  if (options.analyse || options.notices) return 0;
+  if (options.snapshot)
+    std::puts(session::live::session_snapshot_json(session::live::live_session_snapshot(live.session()))
+                  .c_str());
+  if (options.analyse || options.notices || options.snapshot) return 0;
   const normalized::Frame& frame = live.frame();
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 
