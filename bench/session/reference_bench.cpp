@@ -73,12 +73,11 @@ void BM_UpdateLiveSessionWithReference(benchmark::State& state) {
     in.current_lap_ms = t;
     in.position = loop_position(t + 150);
     in.timing_sample = ++sample;
-    auto notices = session::live::update_live_session(s, in, values, kFrameMs / 1000, engine_ms,
-                                                      settings);
+    auto notices =
+        session::live::update_live_session(s, in, values, kFrameMs / 1000, engine_ms, settings);
     benchmark::DoNotOptimize(notices);
   }
-  if (std::isnan(values[*normalized::find_channel("delta.live")]))
-    state.SkipWithError("no delta");
+  if (std::isnan(values[*normalized::find_channel("delta.live")])) state.SkipWithError("no delta");
 }
 BENCHMARK(BM_UpdateLiveSessionWithReference)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -94,7 +93,10 @@ void BM_BuildReferenceLap(benchmark::State& state) {
     benchmark::DoNotOptimize(notice);
   }
 }
-BENCHMARK(BM_BuildReferenceLap)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildReferenceLap)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SnapshotTextThirtyLaps(benchmark::State& state) {
   const engine::settings::EngineSettings settings;
@@ -124,6 +126,9 @@ void BM_SnapshotTextThirtyLaps(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_SnapshotTextThirtyLaps)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SnapshotTextThirtyLaps)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -147,8 +147,9 @@ int run_demo(Args args) {
   }
   if (options.notices) std::puts(session_channels_line(live.frame()).c_str());
   if (options.snapshot)
-    std::puts(session::live::session_snapshot_json(session::live::live_session_snapshot(live.session()))
-                  .c_str());
+    std::puts(
+        session::live::session_snapshot_json(session::live::live_session_snapshot(live.session()))
+            .c_str());
   if (options.analyse || options.notices || options.snapshot) return 0;
   const normalized::Frame& frame = live.frame();
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;

@@ -79,8 +79,8 @@ std::optional<DeltaReading> delta_by_lap_fraction(LiveDelta& delta, const Refere
 }
 
 std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceLap& reference,
-                                              Point position, double elapsed_ms,
-                                              double engine_ms, double alpha) {
+                                              Point position, double elapsed_ms, double engine_ms,
+                                              double alpha) {
   const track::geometry::TrackLine& path = reference.path;
   const double length = path.total_length();
   const Window w = search_window(delta.path_anchor, length);

@@ -46,8 +46,7 @@ std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceL
 // Smooths `raw_ms` into the delta, records it in the one-second history and gives the trend
 // once the history spans more than 200 ms.
 DeltaReading finish_delta_reading(LiveDelta& delta, double raw_ms, std::optional<double> progress,
-                                  std::optional<double> distance_m, double engine_ms,
-                                  double alpha);
+                                  std::optional<double> distance_m, double engine_ms, double alpha);
 
 // The value at `x` of the piecewise linear function through (xs, ys) (same length, at least
 // 2, xs never decreasing); the segment holding x, extended at both ends.

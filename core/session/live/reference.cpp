@@ -208,9 +208,8 @@ Result<SessionNotice> set_stored_reference(LiveSession& s, std::int32_t lap, dou
   positions.reserve(samples.size());
   for (const LapSample& x : samples) positions.push_back({x.x, x.z});
   namespace learning = track::learning;
-  std::vector<Point> cleaned =
-      track::geometry::smooth_track_line(positions, learning::kLapMinSpacingM,
-                                         learning::kLapMaxJumpM, learning::kLapToleranceM);
+  std::vector<Point> cleaned = track::geometry::smooth_track_line(
+      positions, learning::kLapMinSpacingM, learning::kLapMaxJumpM, learning::kLapToleranceM);
   if (cleaned.size() < learning::kMinLapLinePoints) return fail("reference.otherTrack");
   const track::geometry::TrackLine line = track::geometry::track_line_lengths(std::move(cleaned));
   if (!(track::geometry::mean_line_distance(line, *s.track_line, learning::kLineSamples) <

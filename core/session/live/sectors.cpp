@@ -64,8 +64,7 @@ void SectorTracker::rewind_sector_lap(double time_ms) {
       sum += *lap_times_[i];
       continue;
     }
-    std::fill(lap_times_.begin() + static_cast<std::ptrdiff_t>(i), lap_times_.end(),
-              std::nullopt);
+    std::fill(lap_times_.begin() + static_cast<std::ptrdiff_t>(i), lap_times_.end(), std::nullopt);
     current_ = i;
     sector_start_ = sum;
     return;

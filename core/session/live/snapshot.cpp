@@ -63,8 +63,8 @@ SessionSnapshot live_session_snapshot(const LiveSession& s) {
   out.laps.reserve(s.laps.size());
   for (const LapRecord& r : s.laps) out.laps.push_back(r.summary);
   if (const auto& lap = s.reference.lap)
-    out.reference = SnapshotReference{s.reference.lap_id, lap->lap, lap->time_ms,
-                                      s.reference_mode, lap->curve.has_value()};
+    out.reference = SnapshotReference{s.reference.lap_id, lap->lap, lap->time_ms, s.reference_mode,
+                                      lap->curve.has_value()};
   out.referenceTrace = s.reference.trace;
   out.track = snapshot_track(s);
   out.sectors = s.sector_tracker.sector_snapshot();

@@ -78,8 +78,8 @@ TEST(LiveDelta, SmoothingAndTrend) {
   };
   for (const Case& c : cases) {
     LiveDelta d;
-    const DeltaReading first =
-        session::live::finish_delta_reading(d, 100, 0.1, 10.0, 1'000, session::live::kDeltaSmoothing);
+    const DeltaReading first = session::live::finish_delta_reading(d, 100, 0.1, 10.0, 1'000,
+                                                                   session::live::kDeltaSmoothing);
     EXPECT_EQ(first.delta_ms, 100.0);
     EXPECT_FALSE(first.trend);
     const DeltaReading r = session::live::finish_delta_reading(d, c.raw, 0.2, 20.0, 1'000 + c.at_ms,
@@ -237,8 +237,8 @@ TEST(StoredReference, SurvivesCompletedLapsUntilSetReference) {
   lap(h, 3, 5'000 + 50);
   EXPECT_EQ(h.s.reference.lap->lap, 7);
   EXPECT_EQ(h.s.reference.lap_id, "stored-lap");
-  const auto notice =
-      session::live::set_reference(h.s, ReferenceMode::Best, std::nullopt, std::nullopt, std::nullopt);
+  const auto notice = session::live::set_reference(h.s, ReferenceMode::Best, std::nullopt,
+                                                   std::nullopt, std::nullopt);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::get<ReferenceUpdated>(*notice).lap, 3);
   EXPECT_FALSE(h.s.reference.stored);
@@ -268,8 +268,8 @@ TEST(ReferenceBuild, PathCurveAndTrace) {
   EXPECT_EQ(curve->fractions.size(), samples.size() + 1);  // the first sample is (0, 0) again
 
   // Nineteen usable positions are not enough; the reference stays.
-  EXPECT_FALSE(session::live::build_reference_lap(
-      h.s, 4, 1'000, std::span<const LapSample>(samples.data(), 19)));
+  EXPECT_FALSE(session::live::build_reference_lap(h.s, 4, 1'000,
+                                                  std::span<const LapSample>(samples.data(), 19)));
   EXPECT_EQ(h.s.reference.lap->lap, 3);
 }
 

@@ -17,8 +17,7 @@ TEST(SessionSnapshot, NewSessionByteForByte) {
             "\"state\":\"WAITING\",\"laps\":[],\"reference\":null,\"referenceTrace\":[],"
             "\"track\":{\"id\":null,\"name\":\"Unknown Track\",\"learning\":true,"
             "\"probable\":false,\"points\":[],\"lengthM\":0.0,\"sectors\":" +
-                sectors +
-                "},\"sectors\":{\"boundaries\":" + sectors +
+                sectors + "},\"sectors\":{\"boundaries\":" + sectors +
                 ",\"best\":[null,null,null],\"last\":[null,null,null],"
                 "\"reference\":[null,null,null],\"currentIndex\":0},\"bestLap\":null}");
 }
