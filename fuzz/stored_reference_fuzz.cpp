@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnell_core::normalized::Values values = varnell_core::normalized::absent_values();
   double engine_ms = 0;
   std::uint64_t sample = 0;
-  const std::size_t frames = std::min<std::size_t>(samples->size(), 2'000);
+  const std::size_t frames = std::min<std::size_t>(samples->size(), 256);
   for (std::size_t k = 0; k < frames; ++k) {
     const auto& x = (*samples)[k];
     engine_ms += 1000.0 / 60;

@@ -39,6 +39,13 @@ void write_times(json::Writer& out, const std::vector<std::optional<double>>& ti
   out.end_array();
 }
 
+void write_text_or_null(json::Writer& out, const std::optional<std::string>& text) {
+  if (text)
+    out.string(*text);
+  else
+    out.null();
+}
+
 void write_numbers(json::Writer& out, const std::vector<double>& values) {
   out.begin_array();
   for (double v : values) out.f64(v);
@@ -86,10 +93,7 @@ std::string session_snapshot_json(const SessionSnapshot& snap) {
   if (const auto& r = snap.reference) {
     out.begin_object();
     out.key("lapId");
-    if (r->lapId)
-      out.string(*r->lapId);
-    else
-      out.null();
+    write_text_or_null(out, r->lapId);
     out.key("lap").integer(r->lap);
     out.key("timeMs").f64(r->timeMs);
     out.key("mode").string(reference_mode_text(r->mode));
@@ -116,10 +120,7 @@ std::string session_snapshot_json(const SessionSnapshot& snap) {
   const SnapshotTrack& t = snap.track;
   out.key("track").begin_object();
   out.key("id");
-  if (t.id)
-    out.string(*t.id);
-  else
-    out.null();
+  write_text_or_null(out, t.id);
   out.key("name").string(t.name);
   out.key("learning").boolean(t.learning);
   out.key("probable").boolean(t.probable);
