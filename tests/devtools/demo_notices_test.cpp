@@ -20,13 +20,14 @@ TEST(DevtoolsDemo, NoticesOfThreeLapsAndTheLastChannels) {
   std::vector<json> lines;
   std::istringstream in(result.out);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  ASSERT_EQ(lines.size(), 6u) << result.out;
+  ASSERT_EQ(lines.size(), 7u) << result.out;
 
   EXPECT_EQ(lines[0]["kind"], "sessionStarted");
   EXPECT_EQ(lines[0]["carCode"], 210);
   const std::string session = lines[0]["sessionId"];
-  const std::vector<std::string> kinds = {"lapCompleted", "trackLearned", "lapCompleted",
-                                          "lapCompleted"};
+  // Lap 1 becomes the reference; laps 2 and 3 are slower.
+  const std::vector<std::string> kinds = {"lapCompleted", "trackLearned", "referenceUpdated",
+                                          "lapCompleted", "lapCompleted"};
   std::vector<json> laps;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     const json& n = lines[i + 1];
@@ -64,7 +65,10 @@ TEST(DevtoolsDemo, NoticesOfThreeLapsAndTheLastChannels) {
   // 3,038 steps of 1000/60 ms.
   EXPECT_EQ(laps[0]["timeMs"], 50633.0);
 
-  const json& ch = lines[5]["channels"];
+  EXPECT_EQ(lines[3]["lap"], 1);
+  EXPECT_EQ(lines[3]["timeMs"], laps[0]["timeMs"]);
+
+  const json& ch = lines[6]["channels"];
   ASSERT_EQ(ch.size(), 38u);
   std::vector<double> times, fuel;
   for (const json& lap : laps) {
@@ -86,8 +90,12 @@ TEST(DevtoolsDemo, NoticesOfThreeLapsAndTheLastChannels) {
   EXPECT_DOUBLE_EQ(ch["fuel.avgRolling"].get<double>(), fuel_mean);  // window 3
   EXPECT_DOUBLE_EQ(ch["fuel.trend"].get<double>(), fuel[2] - fuel_mean);
   EXPECT_EQ(ch["session.state"], 4.0);  // LAP_RUNNING
-  for (const char* id : {"delta.live", "timing.referenceLap", "timing.sector", "timing.sectorTime"})
-    EXPECT_TRUE(ch[id].is_null()) << id;
+  EXPECT_EQ(ch["timing.referenceLap"], times[0]);
+  EXPECT_EQ(ch["timing.sector"], 1.0);  // the frame that began lap 4
+  EXPECT_EQ(ch["timing.sectorTime"], 0.0);
+  ASSERT_TRUE(ch["delta.live"].is_number());
+  EXPECT_DOUBLE_EQ(ch["timing.predictedLap"].get<double>(),
+                   times[0] + ch["delta.live"].get<double>());
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(DevtoolsGt7Capture, DemoCaptureGivesTheDemosNotices) {
   // A console's session learns an "Unknown Track"; the demo names its track.
   for (std::string& line : want)
     line = std::regex_replace(line, std::regex("\"DEMO Circuit\""), "\"Unknown Track\"");
-  ASSERT_EQ(want.size(), 5u) << demo_run.out;
+  ASSERT_EQ(want.size(), 6u) << demo_run.out;  // with the reference after lap 1
   EXPECT_EQ(notice_lines(capture.out), want);
 }
 

@@ -1,11 +1,11 @@
-// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]
-// [--store [--data-dir DIR]]: runs the GT7
+// demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices] [--snapshot]
+//      [--reference-mode best|previous|selected] [--store [--data-dir DIR]]: runs the GT7
 // demo source through the full live path (encipher, decipher, decode, fill, derive, live
 // session tracking) as fast as it can and prints a summary; with --analyse each completed
 // lap's analysis as one JSON line; with --notices each session notice as one JSON line and
-// then the session channels of the last frame; with --store the laps are also stored in
-// "gt7.db" of the data directory (--data-dir DIR, else the user's) as the session writer
-// stores a live session.
+// then the session channels of the last frame; with --snapshot, last, the session
+// snapshot's JSON text; with --store the laps are also stored in "gt7.db" of the data
+// directory (--data-dir DIR, else the user's) as the session writer stores a live session.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,13 +18,16 @@
 
 #include "analysis/lap_analysis_json.h"
 #include "commands.h"
+#include "data_dir_option.h"
 #include "demo_store.h"
 #include "engine/settings/engine_settings.h"
 #include "live_path.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
+#include "output.h"
 #include "platform/data_dir.h"
 #include "protocol/raw/packet_type.h"
+#include "session/live/snapshot.h"
 #include "source/demo/demo_state.h"
 #include "source/gt7_pipeline/gt7_pipeline.h"
 
@@ -37,7 +40,8 @@ using normalized::channel_index;
 
 constexpr const char* kUsage =
     "usage: varnell-devtools demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] "
-    "[--notices] [--store [--data-dir DIR]]\n";
+    "[--notices] [--snapshot] [--reference-mode best|previous|selected]\n"
+    "       [--store [--data-dir DIR]]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
 
 bool parse_count(std::string_view text, std::uint64_t& out) {
@@ -62,7 +66,16 @@ struct Options {
   bool notices = false;       // print the session notices and the last channels instead
   bool store = false;         // store the laps in "gt7.db"
   std::optional<std::filesystem::path> data_dir;
+  bool snapshot = false;  // print the session snapshot at the end instead of the summary
+  engine::settings::ReferenceMode reference_mode = engine::settings::ReferenceMode::Best;
 };
+
+std::optional<engine::settings::ReferenceMode> reference_mode_from_text(std::string_view text) {
+  using engine::settings::ReferenceMode;
+  for (ReferenceMode mode : {ReferenceMode::Best, ReferenceMode::Previous, ReferenceMode::Selected})
+    if (session::live::reference_mode_text(mode) == text) return mode;
+  return std::nullopt;
+}
 
 bool parse_options(Args args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +92,10 @@ bool parse_options(Args args, Options& options) {
       options.store = true;
       continue;
     }
+    if (arg == "--snapshot") {
+      options.snapshot = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return false;
     const std::string_view value = args[++i];
     if (arg == "--data-dir") {
@@ -92,6 +109,10 @@ bool parse_options(Args args, Options& options) {
         return false;
       }
       options.layout = *layout;
+    } else if (arg == "--reference-mode") {
+      const auto mode = reference_mode_from_text(value);
+      if (!mode) return false;
+      options.reference_mode = *mode;
     } else if (arg == "--laps" && options.packets == 0) {
       if (!parse_count(value, options.laps)) return false;
     } else if (arg == "--packets" && options.laps == 0) {
@@ -115,14 +136,15 @@ int run_demo(Args args) {
 
   const std::clock_t cpu_start = std::clock();
   source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
-  LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
+  engine::settings::EngineSettings settings;
+  settings.referenceMode = options.reference_mode;
+  LivePath live("DEMO Circuit", normalized::FrameSource::Demo, settings);
   std::optional<DemoStore> store;
   if (options.store) {
-    auto opened = DemoStore::open(options.data_dir ? *options.data_dir : platform::data_dir());
-    if (!opened) {
-      std::fprintf(stderr, "error: %s\n", opened.error().c_str());
-      return 1;
-    }
+    const auto dir = data_dir_option(options.data_dir);
+    if (!dir) return print_error(platform::kDataDirNotAbsolute);
+    auto opened = DemoStore::open(*dir);
+    if (!opened) return print_error(opened.error());
     store.emplace(std::move(opened).value());
   }
 
@@ -161,7 +183,11 @@ int run_demo(Args args) {
     }
   }
   if (options.notices) std::puts(session_channels_line(live.frame()).c_str());
-  if (options.analyse || options.notices) return 0;
+  if (options.snapshot)
+    std::puts(
+        session::live::session_snapshot_json(session::live::live_session_snapshot(live.session()))
+            .c_str());
+  if (options.analyse || options.notices || options.snapshot) return 0;
   const normalized::Frame& frame = live.frame();
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 

@@ -21,8 +21,10 @@ track::library::TrackLibrary named_library(std::string new_track_name) {
 
 }  // namespace
 
-LivePath::LivePath(std::string new_track_name, normalized::FrameSource source)
-    : session_(
+LivePath::LivePath(std::string new_track_name, normalized::FrameSource source,
+                   engine::settings::EngineSettings settings)
+    : settings_(std::move(settings)),
+      session_(
           session::live::new_live_session(named_library(std::move(new_track_name)), settings_)) {
   frame_.source = static_cast<std::uint8_t>(source);
 }

@@ -19,7 +19,8 @@ namespace varnell_devtools {
 class LivePath {
  public:
   // `new_track_name` names the tracks the session learns; `source` is the frame's source kind.
-  LivePath(std::string new_track_name, varnell_core::normalized::FrameSource source);
+  LivePath(std::string new_track_name, varnell_core::normalized::FrameSource source,
+           varnell_core::engine::settings::EngineSettings settings = {});
 
   enum class Outcome : std::uint8_t { Rejected, Dropped, Processed };
   // One datagram; the session notices of its frame are appended to `notices`.

@@ -82,8 +82,8 @@ void release_samples(LiveSession& s) {
     const bool newest = j + kNewestKept >= n;
     bool k = best && l.number == best->summary.number && same_time(l.timeMs, best->summary.timeMs);
     k = k || (reference && l.number == reference->lap && same_time(l.timeMs, reference->time_ms));
-    if (selected && selected->first == l.number)
-      k = k || !selected->second || same_time(l.timeMs, *selected->second) || newest;
+    if (selected && l.number >= 0 && static_cast<std::uint32_t>(l.number) == selected->number)
+      k = k || !selected->time_ms || same_time(l.timeMs, *selected->time_ms) || newest;
     else
       k = k || newest;
     keep[j] = k;

@@ -52,6 +52,7 @@ SessionNotice reset_live_session(LiveSession& s, const EngineSettings& settings)
   s.laps.clear();
   s.pending_lap.reset();
   s.reference = ReferenceState{};
+  s.live_delta = LiveDelta{};
   s.lap_count_seen = false;
   s.last_timing_sample.reset();
   s.lap.partial = true;
@@ -79,6 +80,7 @@ void begin_lap(LiveSession& s, std::optional<double> fuel_level, bool partial) {
   lap.samples.reserve(kLapSampleReserve);
   lap.trace_recorder.new_live_trace();
   lap.fuel_at_start = fuel_level;
+  s.live_delta = LiveDelta{};
   s.last_line_distance.reset();
   s.last_progress.reset();
   s.sector_tracker.begin_lap();
@@ -137,12 +139,6 @@ std::optional<std::pair<analysis::LapTrace, analysis::LapAnalysis>> take_lap_det
     if (!trace || !record.analysis) return std::nullopt;
     return std::pair{std::move(*trace), *record.analysis};
   }
-  return std::nullopt;
-}
-
-void compute_reference_sector_times(LiveSession& /*session*/) {}
-
-std::optional<SessionNotice> select_reference(LiveSession& /*session*/, ReferenceMode /*mode*/) {
   return std::nullopt;
 }
 

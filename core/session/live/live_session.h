@@ -19,13 +19,15 @@
 #include "analysis/trace_recorder.h"
 #include "engine/settings/engine_settings.h"
 #include "games/session_input.h"
+#include "session/live/delta.h"
 #include "session/live/reference.h"
-#include "session/live/sector_tracker.h"
+#include "session/live/sectors.h"
 #include "session/records/lap_summary.h"
 #include "storage/samples/lap_sample.h"
 #include "track/geometry/track_line.h"
 #include "track/learning/track_learner.h"
 #include "track/library/track_library.h"
+#include "util/result.h"
 
 namespace varnell_core::session::live {
 
@@ -153,6 +155,7 @@ struct LiveSession {
   std::optional<track::geometry::TrackLine> track_line;  // of the identified track
 
   ReferenceState reference;
+  LiveDelta live_delta;
 
   const track::geometry::TrackRecord* identified_track() const;
   bool probable() const;
@@ -190,13 +193,45 @@ std::string current_track_name(const LiveSession& session);
 std::optional<std::pair<analysis::LapTrace, analysis::LapAnalysis>> take_lap_detail(
     LiveSession& session, std::string_view lap_id);
 
-// Recomputes the reference time of every custom sector (after the boundaries or the
-// reference changed). Nothing to do while no reference lap is built.
+// Recomputes the reference time of every custom sector from the reference lap (its curve,
+// else its path; all absent without a reference) after the boundaries or the reference
+// changed.
 void compute_reference_sector_times(LiveSession& session);
 
-// Picks the reference lap for `mode` after a lap or a command; the notice when the
-// reference changed. Builds no reference yet: gives nothing.
+// Picks the reference lap for `mode` among the completed laps that still have samples (after
+// a lap or the setReference command) and builds it; the notice when a new reference was
+// installed. Nothing while a stored reference is in force, nothing chosen, or the chosen lap
+// already is the reference or already failed to make a path.
 std::optional<SessionNotice> select_reference(LiveSession& session, ReferenceMode mode);
+
+// Builds the reference from one lap's samples and installs it (delta state restarted,
+// reference sector times recomputed); ReferenceUpdated, or none, with the session unchanged,
+// when fewer than 20 usable positions make the path.
+std::optional<SessionNotice> build_reference_lap(LiveSession& session, std::int32_t lap,
+                                                 double time_ms,
+                                                 std::span<const LapSample> samples);
+
+// The session side of the setReference command: the selected lap (none for a null `lap`)
+// and lap id are stored, the stored-reference flag cleared, and the reference chosen for
+// `mode` (which the engine also keeps as its settings' referenceMode).
+std::optional<SessionNotice> set_reference(LiveSession& session, ReferenceMode mode,
+                                           std::optional<std::uint32_t> lap,
+                                           std::optional<std::string> lap_id,
+                                           std::optional<double> time_ms);
+
+// Makes a stored lap of an earlier session the reference, kept whatever laps follow. Fails,
+// with the session unchanged, by message key: "reference.needTrack" (no learned track),
+// "reference.otherTrack" (the lap's line is too short or 12 m or more from the track on
+// average), "reference.invalid" (no path). On success the caller sets `reference.lap_id`.
+Result<SessionNotice> set_stored_reference(LiveSession& session, std::int32_t lap, double time_ms,
+                                           std::span<const LapSample> samples);
+
+// The frame's delta step (after the lap's accounting): none when no lap is running, and
+// otherwise the reading against the reference (by lap fraction on its curve when the game
+// prefers its fraction, else by position) or, without a reference, the progress along the
+// identified track's line.
+std::optional<DeltaReading> live_delta_step(LiveSession& session, const games::SessionInput& input,
+                                            bool lap_running, double engine_ms);
 
 // Per processed frame, after the direct and derived channels: follows the snapshot, detects
 // and closes laps, counts the lap, records samples and the trace, learns the track, and

@@ -8,32 +8,55 @@
 
 #include "track/geometry/track_line.h"
 
+// The reference lap and the live delta state the live session holds (engine thread only).
 namespace varnell_core::session::live {
+
+// The reference lap's timing by the game's lap fraction: equal lengths, starting at (0, 0)
+// and ending at (1, lap time); fractions strictly increase, times never decrease; at least
+// 21 points.
+struct ReferenceCurve {
+  std::vector<double> fractions;  // 0..1
+  std::vector<double> times;      // elapsed ms
+};
 
 // The lap the live delta compares against.
 struct ReferenceLap {
+  track::geometry::TrackLine path;  // filtered (x, z) positions, m, and their running lengths
+  std::vector<double> times;        // elapsed ms at each path point
+  std::optional<ReferenceCurve> curve;
+  double time_ms = 0;  // the lap's timeMs
   std::int32_t lap = 0;
-  double time_ms = 0;
 };
 
-// What the session keeps about its reference lap. Reference selection fills it; until it
-// exists nothing is chosen, so every field stays empty.
+// One point of the reference trace shown with the reference (every 3 m of lap distance).
+struct ReferenceTracePoint {
+  float x = 0;      // m
+  float z = 0;      // m
+  float speed = 0;  // m/s
+  float t = 0;      // elapsed ms in the reference lap
+  std::uint8_t throttle = 0;
+  std::uint8_t brake = 0;
+  std::uint8_t gear = 0;
+};
+
+// The lap the user picked with the setReference command. The number is the command's
+// unsigned lap number; it matches a lap only when the lap's signed number equals it.
+struct SelectedLap {
+  std::uint32_t number = 0;
+  std::optional<double> time_ms;
+};
+
+// What the session keeps about its reference lap.
 struct ReferenceState {
   bool stored = false;  // a stored lap of an earlier session is the reference
-  // The lap the user picked (number, optional time) and its lap id.
-  std::optional<std::pair<std::int32_t, std::optional<double>>> selected_lap;
+  std::optional<SelectedLap> selected_lap;
   std::optional<std::string> selected_lap_id;
-  std::optional<std::string> lap_id;  // the reference lap's id
+  std::optional<std::string> lap_id;  // the lap id the reference was built from
   std::optional<ReferenceLap> lap;
-  std::vector<track::geometry::Point> path;  // for display
-};
-
-// The delta step's result for one frame: lap progress (0..1), delta (ms, negative while
-// gaining) and trend (ms per s); each absent when unknown.
-struct DeltaReading {
-  std::optional<double> progress;
-  std::optional<double> delta_ms;
-  std::optional<double> trend;
+  std::vector<ReferenceTracePoint> trace;
+  // The lap id whose samples made no path when last chosen: selection does not try it again
+  // until a setReference, a stored reference or a reset clears this.
+  std::optional<std::string> failed_lap_id;
 };
 
 }  // namespace varnell_core::session::live

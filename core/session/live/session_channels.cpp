@@ -132,17 +132,15 @@ void write_session_channels(LiveSession& s, const games::SessionInput& in, std::
   const std::optional<double> reference =
       s.reference.lap ? std::optional<double>(s.reference.lap->time_ms) : std::nullopt;
 
-  // Sectors: the tracker does not follow the lap yet, so these stay unknown.
-  const auto sector = s.sector_tracker.current_sector();
-  const auto sector_start = s.sector_tracker.sector_start_ms();
-  write(values, channel_index("timing.sector"),
-        timed && sector ? static_cast<double>(*sector + 1) : kNaN);
+  if (progress) s.sector_tracker.advance(*progress, lap.elapsed_ms, !lap.partial);
+  const std::size_t sector = s.sector_tracker.current_sector();
+  write(values, channel_index("timing.sector"), timed ? static_cast<double>(sector + 1) : kNaN);
   write(values, channel_index("timing.sectorTime"),
-        timed && sector_start ? lap.elapsed_ms - *sector_start : kNaN);
+        timed ? lap.elapsed_ms - s.sector_tracker.sector_start_ms() : kNaN);
   write(values, channel_index("timing.lastSectorTime"),
         or_nan(s.sector_tracker.last_crossing_ms()));
   write(values, channel_index("timing.bestSectorTime"),
-        sector ? or_nan(s.sector_tracker.best_time_ms(*sector)) : kNaN);
+        or_nan(s.sector_tracker.best_time_ms(sector)));
   const auto crossing = s.sector_tracker.last_crossing_ms();
   const auto crossing_ref = s.sector_tracker.last_crossing_reference_ms();
   write(values, channel_index("timing.sectorDelta"),

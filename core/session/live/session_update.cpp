@@ -238,6 +238,7 @@ void cut_lap_back(LiveSession& s, double cur) {
     if (std::isfinite(x.speed)) lap.max_speed = std::max(lap.max_speed, double{x.speed});
   }
   lap.driving_frames = kept;
+  s.live_delta = LiveDelta{};
   s.last_line_distance.reset();
   s.last_progress.reset();
   lap.elapsed_ms = cur;
@@ -352,9 +353,10 @@ std::vector<SessionNotice> update_live_session(LiveSession& s, const games::Sess
   if (f.terms.counting) accumulate_step(s, in, values, f, dt_s);
   track_step(s, in, values, f, settings, notices);
 
-  // The delta step reads nothing until a reference lap exists; a counting frame without a
-  // new timing sample keeps the previous frame's reading.
+  // A counting frame without a new timing sample keeps the previous frame's reading.
   std::optional<DeltaReading> reading;
+  if (!f.terms.counting || f.terms.new_sample)
+    reading = live_delta_step(s, in, f.terms.counting, engine_ms);
   write_session_channels(s, in, values, f.terms, reading, settings);
   if (f.terms.fresh) s.last_timing_sample = in.timing_sample;
   if (f.terms.counting)

@@ -119,7 +119,7 @@ TEST(LapCompletion, OnlyTheTwoNewestLapsKeepTheirTraces) {
 TEST(LapCompletion, SamplesKeptForTheBestTheReferenceAndTheTwelveNewest) {
   Harness h;
   // Laps 1..15; lap 2 selected as reference; lap 9 (among the 12 newest) the best.
-  h.s.reference.selected_lap = std::pair{2, std::optional<double>{}};
+  h.s.reference.selected_lap = session::live::SelectedLap{2, std::nullopt};
   for (int lap = 1; lap <= 15; ++lap) {
     const double lap_ms = lap == 9 ? 5'500 : 6'000;
     h.in.lap_count = lap;

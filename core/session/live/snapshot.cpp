@@ -1,0 +1,157 @@
+#include "session/live/snapshot.h"
+
+#include <compare>
+
+#include "json/json.h"
+
+namespace varnell_core::session::live {
+
+namespace {
+
+std::optional<std::int32_t> best_lap(const std::vector<LapRecord>& laps) {
+  const LapSummary* best = nullptr;
+  for (const LapRecord& r : laps)
+    if (r.summary.valid && (!best || std::strong_order(r.summary.timeMs, best->timeMs) < 0))
+      best = &r.summary;
+  if (!best) return std::nullopt;
+  return best->number;
+}
+
+SnapshotTrack snapshot_track(const LiveSession& s) {
+  SnapshotTrack t;
+  if (const track::geometry::TrackRecord* track = s.identified_track()) {
+    t.id = track->id;
+    t.name = track->name;
+    t.learning = false;
+    t.probable = s.probable();
+    t.points = track->points;
+    t.lengthM = track->lengthM;
+  } else {
+    t.name = std::string(track::geometry::kUnknownTrackName);
+  }
+  t.sectors = s.sector_tracker.boundaries();
+  return t;
+}
+
+void write_times(json::Writer& out, const std::vector<std::optional<double>>& times) {
+  out.begin_array();
+  for (const auto& t : times) out.optional_f64(t);
+  out.end_array();
+}
+
+void write_text_or_null(json::Writer& out, const std::optional<std::string>& text) {
+  if (text)
+    out.string(*text);
+  else
+    out.null();
+}
+
+void write_numbers(json::Writer& out, const std::vector<double>& values) {
+  out.begin_array();
+  for (double v : values) out.f64(v);
+  out.end_array();
+}
+
+}  // namespace
+
+std::string_view reference_mode_text(ReferenceMode mode) {
+  switch (mode) {
+    case ReferenceMode::Best: return "best";
+    case ReferenceMode::Previous: return "previous";
+    default: return "selected";
+  }
+}
+
+SessionSnapshot live_session_snapshot(const LiveSession& s) {
+  SessionSnapshot out;
+  out.version = s.change_counter;
+  out.sessionId = s.session_id;
+  out.state = s.state;
+  out.laps.reserve(s.laps.size());
+  for (const LapRecord& r : s.laps) out.laps.push_back(r.summary);
+  if (const auto& lap = s.reference.lap)
+    out.reference = SnapshotReference{s.reference.lap_id, lap->lap, lap->time_ms, s.reference_mode,
+                                      lap->curve.has_value()};
+  out.referenceTrace = s.reference.trace;
+  out.track = snapshot_track(s);
+  out.sectors = s.sector_tracker.sector_snapshot();
+  out.bestLap = best_lap(s.laps);
+  return out;
+}
+
+std::string session_snapshot_json(const SessionSnapshot& snap) {
+  json::Writer out;
+  out.begin_object();
+  out.key("version").uinteger(snap.version);
+  out.key("sessionId").string(snap.sessionId);
+  out.key("state").string(session_state_text(snap.state));
+  out.key("laps").begin_array();
+  for (const LapSummary& lap : snap.laps) records::write_lap_summary(out, lap);
+  out.end_array();
+
+  out.key("reference");
+  if (const auto& r = snap.reference) {
+    out.begin_object();
+    out.key("lapId");
+    write_text_or_null(out, r->lapId);
+    out.key("lap").integer(r->lap);
+    out.key("timeMs").f64(r->timeMs);
+    out.key("mode").string(reference_mode_text(r->mode));
+    out.key("source").string(r->gameDistance ? "gameDistance" : "geometry");
+    out.end_object();
+  } else {
+    out.null();
+  }
+
+  out.key("referenceTrace").begin_array();
+  for (const ReferenceTracePoint& p : snap.referenceTrace) {
+    out.begin_object();
+    out.key("x").f32(p.x);
+    out.key("z").f32(p.z);
+    out.key("speed").f32(p.speed);
+    out.key("throttle").integer(p.throttle);
+    out.key("brake").integer(p.brake);
+    out.key("gear").integer(p.gear);
+    out.key("t").f32(p.t);
+    out.end_object();
+  }
+  out.end_array();
+
+  const SnapshotTrack& t = snap.track;
+  out.key("track").begin_object();
+  out.key("id");
+  write_text_or_null(out, t.id);
+  out.key("name").string(t.name);
+  out.key("learning").boolean(t.learning);
+  out.key("probable").boolean(t.probable);
+  out.key("points").begin_array();
+  for (const track::geometry::Point& p : t.points) out.begin_array().f64(p.x).f64(p.z).end_array();
+  out.end_array();
+  out.key("lengthM").f64(t.lengthM);
+  out.key("sectors");
+  write_numbers(out, t.sectors);
+  out.end_object();
+
+  const SectorSnapshot& sec = snap.sectors;
+  out.key("sectors").begin_object();
+  out.key("boundaries");
+  write_numbers(out, sec.boundaries);
+  out.key("best");
+  write_times(out, sec.best);
+  out.key("last");
+  write_times(out, sec.last);
+  out.key("reference");
+  write_times(out, sec.reference);
+  out.key("currentIndex").uinteger(sec.currentIndex);
+  out.end_object();
+
+  out.key("bestLap");
+  if (snap.bestLap)
+    out.integer(*snap.bestLap);
+  else
+    out.null();
+  out.end_object();
+  return out.take();
+}
+
+}  // namespace varnell_core::session::live
