@@ -1,8 +1,5 @@
 #include "games/f1/f1_wire.h"
 
-#include <cmath>
-#include <limits>
-
 namespace varnell_core::games::f1 {
 
 std::optional<F1PacketKind> f1_packet_kind(std::span<const std::uint8_t> datagram) {
@@ -13,12 +10,6 @@ std::optional<F1PacketKind> f1_packet_kind(std::span<const std::uint8_t> datagra
   for (const F1PacketKind& kind : kF1PacketKinds)
     if (static_cast<std::uint8_t>(kind.id) == id && kind.size == datagram.size()) return kind;
   return std::nullopt;
-}
-
-double F1Reader::f32(std::size_t offset) const {
-  const auto value = get<float>(offset);
-  if (!value || !std::isfinite(*value)) return std::numeric_limits<double>::quiet_NaN();
-  return *value;
 }
 
 }  // namespace varnell_core::games::f1

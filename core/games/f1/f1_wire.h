@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "games/packet_fields.h"
 #include "protocol/raw/byte_order.h"
 
 namespace varnell_core::games::f1 {
@@ -56,27 +57,6 @@ inline constexpr std::array<F1PacketKind, 11> kF1PacketKinds = {{
 std::optional<F1PacketKind> f1_packet_kind(std::span<const std::uint8_t> datagram);
 
 // Little-endian reads that give none when any byte of the field lies past the end.
-class F1Reader {
- public:
-  explicit F1Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  template <class T>
-  std::optional<T> get(std::size_t offset) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return std::nullopt;
-    return protocol::raw::load_le<T>(bytes_.data() + offset);
-  }
-  // The value, or `fallback` when the field lies outside.
-  template <class T>
-  T get_or(std::size_t offset, T fallback) const {
-    return get<T>(offset).value_or(fallback);
-  }
-  // A float widened to double; NaN when outside or not finite.
-  double f32(std::size_t offset) const;
-
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+using F1Reader = PacketFields;
 
 }  // namespace varnell_core::games::f1
