@@ -42,9 +42,13 @@ Result<db::SessionPatch> patch_param(const json::Value& params) {
 std::uint32_t retention_days(const json::Value& params) {
   const json::Value* days = param(params, "days");
   if (days == nullptr) return kDefaultRetentionDays;
+  // A tree built in code holds 7 as a signed integer, one parsed from text as unsigned.
   if (days->is_number_unsigned())
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(days->get<std::uint64_t>(), kMaxRetentionDays));
+  if (days->is_number_integer() && days->get<std::int64_t>() >= 0)
+    return static_cast<std::uint32_t>(
+        std::min<std::int64_t>(days->get<std::int64_t>(), kMaxRetentionDays));
   if (days->is_number_float()) {
     const double value = days->get<double>();
     if (std::isfinite(value) && value >= kBeyondIntegers && std::floor(value) == value)

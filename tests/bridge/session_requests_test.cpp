@@ -183,6 +183,8 @@ TEST(RetentionDays, NonNegativeIntegersClampedElseThirty) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(retention_days(json::parse(c.params).value()), c.days) << c.params;
+  EXPECT_EQ(retention_days({{"days", 0}}), 0u) << "a signed integer of a built tree";
+  EXPECT_EQ(retention_days({{"days", -3}}), 30u);
 }
 
 TEST_F(SessionRequests, StorageInfoSumsTheStoredBytes) {
