@@ -20,5 +20,6 @@ int run_track(Args args);
 int run_db(Args args);
 int run_read(Args args);
 int run_race(Args args);
+int run_recording(Args args);
 
 }  // namespace varnell_devtools
