@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -18,8 +19,10 @@ namespace {
 constexpr const char* kEndOfFile = "unexpected end of file";
 constexpr const char* kTooLarge = "recording exceeds replay size limit";
 
-// The decompressed sample stream of one gzip member, read from where the source stands.
-// Owned by the reading call; not movable (zlib keeps a pointer to its stream).
+// The decompressed sample stream of one gzip member, read from where the source stands and
+// inflated a block at a time (a sample is 7 bytes and a payload: inflating each on its own
+// would cost a call per field). Owned by the reading call; not movable (zlib keeps a
+// pointer to its stream).
 class SampleStream {
  public:
   explicit SampleStream(ByteSource& source) : source_(source) {
@@ -29,18 +32,33 @@ class SampleStream {
   SampleStream& operator=(const SampleStream&) = delete;
   ~SampleStream() { inflateEnd(&z_); }
 
-  // Fills `out`; false when the member ends first, is damaged, or the source fails. A
-  // checksum error at the very end still delivers the bytes before it.
+  // Fills `out`; false when the member ends first, is damaged, or the source fails. The bytes
+  // before damage or a checksum error still come out.
   bool read(std::span<std::uint8_t> out) {
-    z_.next_out = out.data();
-    z_.avail_out = static_cast<uInt>(out.size());
-    while (z_.avail_out > 0) {
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+      if (begin_ == end_ && !inflate_more()) return false;
+      const std::size_t n = std::min(out.size() - filled, end_ - begin_);
+      std::memcpy(out.data() + filled, output_.data() + begin_, n);
+      begin_ += n;
+      filled += n;
+    }
+    return true;
+  }
+
+ private:
+  // Refills the output block; false when nothing more will come.
+  bool inflate_more() {
+    begin_ = end_ = 0;
+    z_.next_out = output_.data();
+    z_.avail_out = static_cast<uInt>(output_.size());
+    while (z_.avail_out == output_.size()) {
       if (ended_) return false;
       if (z_.avail_in == 0) {
         auto n = source_.read(input_);
         if (!n || *n == 0) {
           ended_ = true;
-          return false;
+          break;
         }
         z_.next_in = input_.data();
         z_.avail_in = static_cast<uInt>(*n);
@@ -49,13 +67,16 @@ class SampleStream {
       // Z_BUF_ERROR with input left means no progress is possible.
       if (code != Z_OK && !(code == Z_BUF_ERROR && z_.avail_in == 0)) ended_ = true;
     }
-    return true;
+    end_ = output_.size() - z_.avail_out;
+    return end_ > 0;
   }
 
- private:
   ByteSource& source_;
   z_stream z_{};
-  std::array<std::uint8_t, 32 * 1024> input_{};
+  std::vector<std::uint8_t> input_ = std::vector<std::uint8_t>(32 * 1024);
+  std::vector<std::uint8_t> output_ = std::vector<std::uint8_t>(64 * 1024);
+  std::size_t begin_ = 0;  // unread output is output_[begin_, end_)
+  std::size_t end_ = 0;
   bool ended_ = false;
 };
 
