@@ -45,7 +45,8 @@ inline Bytes gzip_member(const Bytes& data) {
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
   deflate(&z, Z_FINISH);
-  out.resize(out.size() - z.avail_out);
+  // erase, not resize: resize here trips a false stringop-overflow warning at -O1.
+  out.erase(out.end() - static_cast<std::ptrdiff_t>(z.avail_out), out.end());
   deflateEnd(&z);
   return out;
 }
