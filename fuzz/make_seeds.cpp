@@ -1,7 +1,8 @@
 // fuzz_make_seeds SOURCE_DIR CORPUS_DIR: writes the seed inputs the encoders make (GT7
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
-// datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs) into
+// datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs,
+// recorded frames and recording files) into
 // CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
 // fuzz/corpus/.
 #include <cmath>
@@ -35,8 +36,11 @@
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
+#include "recorder/file/recording_writer.h"
+#include "recorder/frame/recorded_frame.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
+#include "support/full_game_frame.h"
 #include "support/gt7_sample_packet.h"
 #include "support/lmu_images.h"
 #include "track/geometry/surface_grid.h"
@@ -403,6 +407,60 @@ void ac_datagrams() {
                                     ac::encode_demo_ac_packet(stepper.next())[0]}));
 }
 
+// Recorded frames: the full frame, the empty frame and the reader's edge cases. Recording
+// files from the writer: a GT7 recording of all four layouts, a frame recording, an empty
+// one and the GT7 one cut inside its sample stream.
+void recordings() {
+  namespace file = vc::recorder::file;
+  namespace frame = vc::recorder::frame;
+  const std::string full = *frame::encode_recorded_frame(varnell_test::full_game_frame());
+  put_text("recorded_frame", "full", full);
+  put_text("recorded_frame", "empty", *frame::encode_recorded_frame({}));
+  const std::pair<const char*, const char*> edges[] = {
+      {"nulls", R"({"game_time_ms":null,"values":[["engine.rpm",1],["engine.rpm",2]],)"
+                R"("input":{"rpm":null,"tyre_temp":[1,null,3,4],"position":null,)"
+                R"("track_hint":{"id":"x"}},"meta":[["vehicle.class","GT3"]],"standings":[]})"},
+      {"widths", R"({"values":[],"input":{"gear":255,"timing_sample":18446744073709551615,)"
+                 R"("lap_count":-2147483648,"speed":3.4028235e38},"meta":[]})"},
+      {"gear_256", R"({"values":[],"input":{"gear":256},"meta":[]})"},
+      {"repeated_rpm", R"({"values":[],"input":{"rpm":1,"rpm":2},"meta":[]})"},
+      {"trailing", R"( {"values":[],"input":{},"meta":[]} x)"},
+  };
+  for (const auto& [name, text] : edges) put_text("recorded_frame", name, text);
+
+  const fs::path dir = g_root / "recording_file";
+  fs::create_directories(dir);
+  file::RecordingMeta meta{
+      1,    vc::games::GameId::Gt7, "0.7.0", 1767225600000, "seed", 3345, "Car", "GR3", "C", "live",
+      "Spa"};
+  auto gt7 = file::write_recording_header(dir / "gt7", meta);
+  for (std::uint8_t t = 0; t < 4; ++t) {
+    auto packet = varnell_test::gt7_sample_packet(static_cast<PacketType>(t));
+    for (std::int32_t n = 0; n < 3; ++n) {
+      packet.packet_id = n;
+      (void)file::write_recording_sample(*gt7, t * 50u + static_cast<std::uint32_t>(n), t + 1,
+                                         vc::protocol::raw::encode_demo_packet(packet));
+    }
+  }
+  (void)file::finish_recording(std::move(*gt7));
+  std::ifstream in(dir / "gt7", std::ios::binary);
+  std::vector<std::uint8_t> whole(std::istreambuf_iterator<char>(in), {});
+  put("recording_file", "gt7_cut", std::span(whole).first(whole.size() * 2 / 3));
+
+  auto empty = file::write_recording_header(dir / "empty", meta);
+  (void)file::finish_recording(std::move(*empty));
+
+  meta.formatVersion = 2;
+  meta.game = vc::games::GameId::F1;
+  meta.category = std::nullopt;
+  auto frames = file::write_recording_header(dir / "f1_frames", meta);
+  const std::string empty_frame = *frame::encode_recorded_frame({});
+  for (const std::string* record : {&full, &empty_frame})
+    (void)file::write_recording_sample(
+        *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
+  (void)file::finish_recording(std::move(*frames));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
@@ -424,5 +482,6 @@ int main(int argc, char** argv) {
   forza_datagrams();
   ac_datagrams();
   lmu_memory();
+  recordings();
   return 0;
 }

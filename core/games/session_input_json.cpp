@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "track/learning/track_hint_json.h"
+
 namespace varnell_core::games {
 void write_session_input(json::Writer& out, const SessionInput& in) {
   out.begin_object();
@@ -63,18 +65,10 @@ void write_session_input(json::Writer& out, const SessionInput& in) {
   else
     out.null();
   out.key("track_hint");
-  if (in.track_hint) {
-    out.begin_object();
-    out.key("id").string(in.track_hint->id);
-    out.key("name");
-    if (in.track_hint->name)
-      out.string(*in.track_hint->name);
-    else
-      out.null();
-    out.end_object();
-  } else {
+  if (in.track_hint)
+    track::learning::write_track_hint(out, *in.track_hint);
+  else
     out.null();
-  }
   out.end_object();
 }
 

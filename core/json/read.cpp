@@ -1,8 +1,10 @@
 // Strict reading of typed records from Nodes, with messages in one fixed style.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "json/json.h"
+#include "json/reader_helpers.h"
 
 namespace varnell_core::json {
 
@@ -66,6 +68,13 @@ float as_f32(const Node& node) {
   if (d > kMax) return std::numeric_limits<float>::max();
   if (d < -kMax) return -std::numeric_limits<float>::max();
   return static_cast<float>(d);
+}
+
+float as_finite_f32(const Node& node) {
+  const float value = as_f32(node);
+  if (!std::isfinite(value))
+    fail_at(node, "invalid value: " + describe(node) + ", expected a finite f32");
+  return value;
 }
 
 namespace {

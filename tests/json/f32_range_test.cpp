@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "json/json.h"
+#include "json/reader_helpers.h"
 #include "support/paths.h"
 
 namespace varnell_core::json {
@@ -25,6 +26,25 @@ TEST(JsonRead, F32ReadsRoundAtTheEdgeOfTheRange) {
   auto again = read_text(format_f32(kMax), as_f32);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, kMax);
+}
+
+// Records whose writer writes a non-finite float as null read only the numbers that stay
+// finite: the same edges, the first three read and the rest refused where they stand.
+TEST(JsonRead, FiniteF32RefusesWhatRoundsToInfinity) {
+  const auto text = varnell_test::read_file(varnell_test::fixture("json/f32_range_edges.json"));
+  const auto root = parse_node(text);
+  ASSERT_TRUE(root.ok());
+  ASSERT_EQ(root->items.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    auto r = read_text(text, [i](const Node& n) { return as_finite_f32(n.items[i]); });
+    if (i < 3) {
+      EXPECT_TRUE(r.ok()) << i;
+    } else {
+      ASSERT_FALSE(r.ok()) << i;
+      EXPECT_NE(r.error().message.find("expected a finite f32"), std::string::npos)
+          << r.error().message;
+    }
+  }
 }
 
 }  // namespace

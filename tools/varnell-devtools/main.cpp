@@ -28,6 +28,8 @@ constexpr SubCommand kCommands[] = {
     {"db", "db open [--data-dir DIR]", varnell_devtools::run_db},
     {"read", "read KIND [--value] < TEXT", varnell_devtools::run_read},
     {"race", "race track|store --session ID [--data-dir DIR] < INPUT", varnell_devtools::run_race},
+    {"recording", "recording info FILE | recording frame < SAMPLE",
+     varnell_devtools::run_recording},
     {"backup", "backup snapshot|validate|sessions|merge ... [--data-dir DIR]",
      varnell_devtools::run_backup},
 };

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "recorder/file/recording.h"
+
 namespace varnell_core::recorder::replay {
 
-// One sample of a loaded recording. The recording reader adds the payload; the replay
-// clock only needs the time.
-struct RecordedSample {
-  std::uint32_t time_ms = 0;  // since the start of the recording, ascending in a file
-};
+// The samples as the recording reader returns them.
+using file::RecordedSample;
 
 // The replay player's state while the engine replays a recording. Owned by the engine
 // thread; the player advances it, the engine's status reads it.

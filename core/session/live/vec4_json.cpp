@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "json/reader_helpers.h"
+
 namespace varnell_core::session::live {
 
 std::array<float, 4> read_vec4(const json::Node& node) {
@@ -14,7 +16,7 @@ std::array<float, 4> read_vec4(const json::Node& node) {
   std::array<float, 4> out{};
   for (std::size_t k = 0; k < 4; ++k)
     out[k] = node.items[k].is_null() ? std::numeric_limits<float>::quiet_NaN()
-                                     : json::as_f32(node.items[k]);
+                                     : json::as_finite_f32(node.items[k]);
   return out;
 }
 

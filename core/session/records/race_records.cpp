@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "json/reader_helpers.h"
 #include "json/record.h"
 #include "session/standings/standings_json.h"
 #include "util/uuid.h"
@@ -26,11 +27,6 @@ constexpr json::RecordShape kObservationShape{"struct RaceObservation", kObserva
 constexpr std::array<std::string_view, 2> kUpdateKeys = {"events", "observation"};
 constexpr json::RecordShape kUpdateShape{"struct RaceUpdate", kUpdateKeys,
                                          json::ArrayLength::Exact};
-
-template <class F>
-auto optional_of(F read) {
-  return [read](const json::Node& n) { return json::as_optional(n, read); };
-}
 
 SessionEventKind read_kind(const json::Node& node) {
   return static_cast<SessionEventKind>(json::as_enum(node, kKindTexts));
@@ -118,11 +114,11 @@ SessionEvent read_session_event(const json::Node& node) {
   r.read(0, e.id, json::as_string);
   r.read(1, e.atMs, json::as_i64);
   r.read(2, e.kind, read_kind);
-  r.read(3, e.lap, optional_of(json::as_i32));
-  r.read(4, e.lapId, optional_of(json::as_string));
-  r.read(5, e.position, optional_of(json::as_u32));
-  r.read(6, e.durationMs, optional_of(json::as_f64));
-  r.read(7, e.stationaryMs, optional_of(json::as_f64));
+  r.read(3, e.lap, json::optional_of(json::as_i32));
+  r.read(4, e.lapId, json::optional_of(json::as_string));
+  r.read(5, e.position, json::optional_of(json::as_u32));
+  r.read(6, e.durationMs, json::optional_of(json::as_f64));
+  r.read(7, e.stationaryMs, json::optional_of(json::as_f64));
   r.read(8, e.complete, json::as_bool);
   r.require({0, 1, 2, 8});
   return e;
@@ -132,7 +128,7 @@ RaceObservation read_race_observation(const json::Node& node) {
   const json::Record r(node, kObservationShape);
   RaceObservation o;
   r.read(0, o.observedAtMs, json::as_i64);
-  r.read(1, o.position, optional_of(json::as_u32));
+  r.read(1, o.position, json::optional_of(json::as_u32));
   r.read(2, o.standings, [](const json::Node& n) { return standings::read_car_standings(n); });
   r.read(3, o.pitSignalAvailable, json::as_bool);
   r.read(4, o.isFinal, json::as_bool);
@@ -145,7 +141,7 @@ RaceUpdate read_race_update(const json::Node& node) {
   const json::Record r(node, kUpdateShape);
   RaceUpdate u;
   r.read(0, u.events, [](const json::Node& n) { return json::as_array(n, read_session_event); });
-  r.read(1, u.observation, optional_of(read_race_observation));
+  r.read(1, u.observation, json::optional_of(read_race_observation));
   r.require({0});
   return u;
 }

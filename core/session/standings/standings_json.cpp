@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "json/reader_helpers.h"
 #include "json/record.h"
 
 namespace varnell_core::session::standings {
@@ -34,36 +35,31 @@ void optional_place(json::Writer& out, std::string_view key, const std::optional
   if (v) out.key(key).f32(*v);
 }
 
-template <class F>
-auto optional_of(F read) {
-  return [read](const json::Node& n) { return json::as_optional(n, read); };
-}
-
 CarStanding read_one(const json::Node& node) {
   using F = CarStandingField;
   const json::Record r(node, kShape);
   CarStanding c;
   r.read(at(F::Position), c.position, json::as_u32);
   r.read(at(F::Name), c.name, json::as_string);
-  r.read(at(F::Team), c.team, optional_of(json::as_string));
-  r.read(at(F::Number), c.number, optional_of(json::as_string));
-  r.read(at(F::Class), c.car_class, optional_of(json::as_string));
-  r.read(at(F::ClassPosition), c.class_position, optional_of(json::as_u32));
-  r.read(at(F::Laps), c.laps, optional_of(json::as_u32));
-  r.read(at(F::LastLapMs), c.last_lap_ms, optional_of(json::as_f64));
-  r.read(at(F::BestLapMs), c.best_lap_ms, optional_of(json::as_f64));
-  r.read(at(F::GapMs), c.gap_ms, optional_of(json::as_f64));
-  r.read(at(F::LapsDown), c.laps_down, optional_of(json::as_u32));
-  r.read(at(F::IntervalMs), c.interval_ms, optional_of(json::as_f64));
+  r.read(at(F::Team), c.team, json::optional_of(json::as_string));
+  r.read(at(F::Number), c.number, json::optional_of(json::as_string));
+  r.read(at(F::Class), c.car_class, json::optional_of(json::as_string));
+  r.read(at(F::ClassPosition), c.class_position, json::optional_of(json::as_u32));
+  r.read(at(F::Laps), c.laps, json::optional_of(json::as_u32));
+  r.read(at(F::LastLapMs), c.last_lap_ms, json::optional_of(json::as_f64));
+  r.read(at(F::BestLapMs), c.best_lap_ms, json::optional_of(json::as_f64));
+  r.read(at(F::GapMs), c.gap_ms, json::optional_of(json::as_f64));
+  r.read(at(F::LapsDown), c.laps_down, json::optional_of(json::as_u32));
+  r.read(at(F::IntervalMs), c.interval_ms, json::optional_of(json::as_f64));
   r.read(at(F::InPit), c.in_pit, json::as_bool);
-  r.read(at(F::PitStops), c.pit_stops, optional_of(json::as_u32));
-  r.read(at(F::Tyre), c.tyre, optional_of(json::as_string));
-  r.read(at(F::TyreAgeLaps), c.tyre_age_laps, optional_of(json::as_u32));
+  r.read(at(F::PitStops), c.pit_stops, json::optional_of(json::as_u32));
+  r.read(at(F::Tyre), c.tyre, json::optional_of(json::as_string));
+  r.read(at(F::TyreAgeLaps), c.tyre_age_laps, json::optional_of(json::as_u32));
   r.read(at(F::Out), c.out, json::as_bool);
   r.read(at(F::Player), c.player, json::as_bool);
-  r.read(at(F::LapFraction), c.lap_fraction, optional_of(json::as_f32));
-  r.read(at(F::X), c.x, optional_of(json::as_f32));
-  r.read(at(F::Z), c.z, optional_of(json::as_f32));
+  r.read(at(F::LapFraction), c.lap_fraction, json::optional_of(json::as_finite_f32));
+  r.read(at(F::X), c.x, json::optional_of(json::as_finite_f32));
+  r.read(at(F::Z), c.z, json::optional_of(json::as_finite_f32));
   r.require({at(F::Position), at(F::Name), at(F::InPit), at(F::Out), at(F::Player)});
   return c;
 }

@@ -5,6 +5,7 @@
 
 #include "codec/gzip.h"
 #include "json/json.h"
+#include "json/reader_helpers.h"
 
 namespace varnell_core::track::pack {
 namespace {
@@ -20,28 +21,19 @@ constexpr std::array<std::string_view, 14> kTrackFields = {
     "right", "runoffLeft", "runoffRight", "wallLeft",  "wallRight", "labels", "updated"};
 constexpr std::array<std::string_view, 3> kLabelFields = {"name", "x", "z"};
 
-// A number beyond the float range reads as infinity, which the writer can only write as null:
-// refused, so that every document read writes back to one that reads.
-float read_finite_f32(const json::Node& node) {
-  const float value = json::as_f32(node);
-  if (!std::isfinite(value))
-    json::fail_at(node, "invalid value: " + json::describe(node) + ", expected a finite f32");
-  return value;
-}
-
 std::vector<float> read_offsets(const json::Node& node) {
-  return json::as_array(node, read_finite_f32);
+  return json::as_array(node, json::as_finite_f32);
 }
 
 PackCenterPoint read_center_point(const json::Node& node) {
   const auto& xz = json::as_tuple(node, 2, "a tuple of size 2");
-  return {read_finite_f32(xz[0]), read_finite_f32(xz[1])};
+  return {json::as_finite_f32(xz[0]), json::as_finite_f32(xz[1])};
 }
 
 PackLabel read_label(const json::Node& node) {
   const json::Fields f(node, kLabelFields, "struct PackLabel");
-  return {f.require("name", json::as_string), f.require("x", read_finite_f32),
-          f.require("z", read_finite_f32)};
+  return {f.require("name", json::as_string), f.require("x", json::as_finite_f32),
+          f.require("z", json::as_finite_f32)};
 }
 
 PackTrack read_track(const json::Node& node) {

@@ -5,6 +5,7 @@
 
 #include "codec/gzip.h"
 #include "json/json.h"
+#include "json/reader_helpers.h"
 
 namespace varnell_core::track::world {
 namespace {
@@ -16,22 +17,13 @@ constexpr std::array<std::string_view, 4> kPackFields = {"format", "version", "b
 constexpr std::array<std::string_view, 6> kTrackFields = {"id",     "name", "closed",
                                                           "center", "left", "right"};
 
-// A number beyond the float range reads as infinity, which the writer can only write as null:
-// refused, so that every document read writes back to one that reads.
-float read_finite_f32(const json::Node& node) {
-  const float value = json::as_f32(node);
-  if (!std::isfinite(value))
-    json::fail_at(node, "invalid value: " + json::describe(node) + ", expected a finite f32");
-  return value;
-}
-
 WorldPoint read_point(const json::Node& node) {
   const auto& xy = json::as_tuple(node, 2, "a tuple of size 2");
-  return {read_finite_f32(xy[0]), read_finite_f32(xy[1])};
+  return {json::as_finite_f32(xy[0]), json::as_finite_f32(xy[1])};
 }
 
 std::vector<float> read_widths(const json::Node& node) {
-  return json::as_array(node, read_finite_f32);
+  return json::as_array(node, json::as_finite_f32);
 }
 
 // A record is an object with every key, or an array of exactly its values in key order.

@@ -148,7 +148,8 @@ TEST(Vec4Json, ReadsFourNumbersOrNulls) {
   for (const Case& c :
        {Case{"[1,2,3]", "invalid length 3, expected an array of length 4"},
         Case{"[1,2,3,4,5]", "trailing characters"}, Case{"{\"a\":1}", "invalid type"},
-        Case{"[1,2,3,\"4\"]", "invalid type"}, Case{"[1,2,", "EOF"}}) {
+        Case{"[1,2,3,\"4\"]", "invalid type"}, Case{"[1,2,", "EOF"},
+        Case{"[1,2,3,-1e39]", "invalid value: floating point `-1e39`, expected a finite f32"}}) {
     const auto r = session::live::deserialize_vec4(c.text);
     ASSERT_FALSE(r) << c.text;
     EXPECT_NE(json::json_error_text(r.error()).find(c.error), std::string::npos)

@@ -81,18 +81,16 @@ TEST(CarStandingJson, NonFiniteValuesAreWrittenNullAndReadAbsent) {
   EXPECT_FALSE((*back)[0].gap_ms);
   EXPECT_FALSE((*back)[0].x);
 
-  // Fuzz finding: a place beyond the f32 range reads as infinity, is written null and then
-  // reads absent, so the key goes on the next write; the text is stable from there.
-  auto huge = read_car_standings(
-      R"([{"position":1,"name":"n","inPit":false,"out":false,"player":false,"x":-1e300}])");
-  ASSERT_TRUE(huge);
-  ASSERT_TRUE((*huge)[0].x);
-  EXPECT_TRUE(std::isinf(*(*huge)[0].x));
-  const std::string once = standings_list_json(*huge);
-  EXPECT_NE(once.find(R"("x":null)"), std::string::npos);
-  const std::string twice = standings_list_json(*read_car_standings(once));
-  EXPECT_EQ(twice.find(R"("x")"), std::string::npos);
-  EXPECT_EQ(standings_list_json(*read_car_standings(twice)), twice);
+  // Fuzz finding: a place beyond the f32 range read as infinity, was written null and then
+  // read absent, so a record read did not write back to the same record (recorded frames
+  // must). Such a number is refused now, like the other records' single-precision fields.
+  EXPECT_EQ(
+      list_error(
+          R"([{"position":1,"name":"n","inPit":false,"out":false,"player":false,"x":-1e300}])"),
+      "invalid value: floating point `-1e300`, expected a finite f32 at line 1 column 77");
+  EXPECT_EQ(list_error(R"([{"position":1,"name":"n","inPit":false,"out":false,"player":false,)"
+                       R"("lapFraction":3.4028235e38}])"),
+            "(read)");  // the largest float itself
 }
 
 TEST(CarStandingJson, EqualityTreatsNaNAsUnequalAndOrderMatters) {

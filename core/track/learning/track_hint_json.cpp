@@ -1,0 +1,28 @@
+#include "track/learning/track_hint_json.h"
+
+#include <array>
+#include <string_view>
+
+namespace varnell_core::track::learning {
+
+namespace {
+constexpr std::array<std::string_view, 2> kKeys = {"id", "name"};
+}  // namespace
+
+void write_track_hint(json::Writer& out, const TrackHint& hint) {
+  out.begin_object();
+  out.key("id").string(hint.id);
+  out.key("name");
+  if (hint.name)
+    out.string(*hint.name);
+  else
+    out.null();
+  out.end_object();
+}
+
+TrackHint read_track_hint(const json::Node& node) {
+  const json::Fields f(node, kKeys, "struct TrackHint");
+  return {f.require("id", json::as_string), f.optional("name", json::as_string)};
+}
+
+}  // namespace varnell_core::track::learning
