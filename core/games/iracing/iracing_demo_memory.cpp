@@ -155,7 +155,7 @@ std::string make_session_info() {
        "   UserName: Pace Car\n"
        "   CarScreenName: Safety Car\n"
        "   CarIsPaceCar: 1\n"
-       "...\n";
+       "...";
   return t;
 }
 

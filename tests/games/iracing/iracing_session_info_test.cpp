@@ -152,6 +152,7 @@ TEST(ParseIracingSessionInfo, DemoText) {
   const std::string_view text = demo_iracing_session_info();
   EXPECT_LE(text.size(), kDemoIracingSessionInfoLen);
   EXPECT_TRUE(text.starts_with("---\n"));
+  EXPECT_TRUE(text.ends_with("\n..."));
   const IracingSessionInfo info = parse_iracing_session_info(text);
   EXPECT_EQ(info.track_length_m, 4'020);
   EXPECT_EQ(info.fuel_capacity_l, 60);
