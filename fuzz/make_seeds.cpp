@@ -2,7 +2,7 @@
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
 // datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs,
-// recorded frames and recording files) into
+// recorded frames and recording files, iRacing memory images and session-info texts) into
 // CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
 // fuzz/corpus/.
 #include <cmath>
@@ -31,6 +31,7 @@
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
+#include "games/iracing/iracing_demo_memory.h"
 #include "games/lmu/lmu_layout.h"
 #include "lmu_patches.h"
 #include "protocol/decrypt/packet_cipher.h"
@@ -42,6 +43,7 @@
 #include "support/circuit_csv.h"
 #include "support/full_game_frame.h"
 #include "support/gt7_sample_packet.h"
+#include "support/iracing_images.h"
 #include "support/lmu_images.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
@@ -333,6 +335,56 @@ void lmu_memory() {
   put("rf2_maps", "scoring_1000", split(pair));
 }
 
+// iRacing: the demo image and images with the header's edge cases; session-info texts.
+void iracing_memory() {
+  namespace hdr = varnell_test::iracing_header;
+  using varnell_test::put_i32;
+  const auto demo = varnell_test::demo_iracing_image();
+  put("iracing_image", "demo", demo);
+  const auto patched = [&](std::string_view name, std::size_t field, std::int32_t value) {
+    auto image = demo;
+    put_i32(image, field, value);
+    put("iracing_image", name, image);
+  };
+  patched("status_clear", hdr::kStatus, 0);
+  patched("buf_len_negative", hdr::kBufLen, -2'140);
+  patched("var_count_past_end", hdr::kVarCount, 1'000);
+  patched("session_info_past_end", hdr::kSessionInfoLen, 1'000'000);
+  patched("no_buffer", hdr::kBufCount, 0);
+  auto two = demo;
+  two.insert(two.end(), demo.begin() + vc::games::iracing::kDemoIracingBufferOffset,
+             demo.begin() + vc::games::iracing::kDemoIracingBufferOffset +
+                 vc::games::iracing::kDemoIracingBufferLen);
+  put_i32(two, hdr::kBufCount, 5);
+  for (std::size_t k = 1; k < 4; ++k) {
+    put_i32(two, hdr::tick(k), 120);
+    put_i32(two, hdr::buf_offset(k), static_cast<std::int32_t>(demo.size()));
+  }
+  put("iracing_image", "four_buffers_equal_ticks", two);
+  put("iracing_image", "header_only", std::span(demo).first(112));
+
+  const std::string_view text = vc::games::iracing::demo_iracing_session_info();
+  put_text("iracing_session_info", "demo", text);
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  put_text("iracing_session_info", "demo_crlf", crlf);
+  put_text("iracing_session_info", "latin1",
+           "WeekendInfo:\n TrackDisplayName: Circuit de N\xE9vers\n TrackLength: 5.51 km\n");
+  put_text("iracing_session_info", "drivers_edge_cases",
+           "DriverInfo:\n DriverCarIdx: 1\n DriverCarFuelMaxLtr: 80\n DriverCarMaxFuelPct: 1.5\n"
+           " DriverCarRedLine: 0.000\n Drivers:\n - CarIdx: 0\n   CarScreenName: Long\n"
+           "   CarScreenNameShort: Short\n - CarIdx: -1\n   UserName: After\n - CarIdx: 70\n"
+           " - CarIdx: 2\n   CarIsPaceCar: 1\n - CarIdx: 3\n   IsSpectator: 1\n"
+           " - CarIdx: 1\n   CarClassShortName: LMP2\n   CarScreenName: Proto\n X: y\n");
+  put_text(
+      "iracing_session_info", "sessions",
+      "SessionInfo:\n Sessions:\n - SessionNum: 0\n   SessionType: Practice\n"
+      " - SessionNum: 1\n   SessionType: Lone Qualify\n - SessionNum: x\n   SessionType: Race\n");
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -483,5 +535,6 @@ int main(int argc, char** argv) {
   ac_datagrams();
   lmu_memory();
   recordings();
+  iracing_memory();
   return 0;
 }

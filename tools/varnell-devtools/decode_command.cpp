@@ -2,6 +2,7 @@
 // with one parser state; every frame printed with all 258 channels, the game snapshot, the
 // text channels and the standings, as one JSON object. A game read from two copies at once
 // (Le Mans Ultimate's rFactor 2 plugin maps, `decode lmu --rf2`) takes its inputs in pairs.
+// iRacing: each input is a complete memory image, polled in turn as the live mapping.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "games/f1/f1_parser.h"
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
+#include "games/iracing/iracing_memory.h"
 #include "games/lmu/lmu_memory.h"
 #include "games/session_input_json.h"
 #include "hex_text.h"
@@ -74,6 +76,18 @@ Decoder lmu_block() {
   };
 }
 
+// iRacing: each input a complete image of the mapping, read by the live poll over an
+// in-memory view with one reader state (an image whose newest tick equals the last one
+// gives no frame).
+Decoder iracing_images() {
+  namespace iracing = varnell_core::games::iracing;
+  return [state = std::make_shared<iracing::IracingReaderState>()](
+             std::span<const std::uint8_t> image) {
+    varnell_core::platform::InMemoryView view({image.begin(), image.end()});
+    return iracing::poll_iracing_memory(*state, view);
+  };
+}
+
 // One line per game with a parser.
 constexpr GameDecoder kDecoders[] = {
     {"f1", stateful<varnell_core::games::f1::F1State, varnell_core::games::f1::parse_f1_packet>},
@@ -84,6 +98,7 @@ constexpr GameDecoder kDecoders[] = {
                     varnell_core::games::forza::parse_forza_packet>},
     {"ac", stateful<varnell_core::games::ac::AcUdpState, varnell_core::games::ac::parse_ac_packet>},
     {"lmu", lmu_block},
+    {"iracing", iracing_images},
 };
 
 // A parser whose one input is two copies (two files, or two hex lines, in order).
