@@ -12,17 +12,15 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/bridge.h"
 #include "fuzz_data_dir.h"
 #include "log/log.h"
+#include "rewrite_input.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
 #include "storage/ranking/ranking_consents.h"
 
-namespace bridge = varnell_core::bridge;
 namespace db = varnell_core::storage::db;
-namespace json = varnell_core::json;
 
 namespace {
 
@@ -71,23 +69,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const std::string_view method = kMethods[data[0] % std::size(kMethods)];
-  const char* rewrite = kRewrites[data[1] % std::size(kRewrites)];
-  const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::size_t nul = rest.find('\0');
-  const std::string_view params_text = rest.substr(0, nul);
-  const std::string_view stored = nul == std::string_view::npos ? "" : rest.substr(nul + 1);
-
-  // A value the schema refuses (a `data` text that is no JSON) leaves the previous one.
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()),
-                                            stored.size());
-  (void)g_db->execute(rewrite, stored, bytes);
-
-  auto parsed = json::parse(params_text);
-  const json::Value params =
-      parsed ? std::move(parsed).value() : json::Value(std::string(params_text));
-  const auto outcome = bridge::bridge_call(method, params, g_dir.path(), {});
-  if (outcome.kind == bridge::BridgeOutcome::Kind::Value) (void)json::dump(outcome.value);
+  varnell_fuzz::run_rewrite_input(*g_db, kMethods, kRewrites, g_dir.path(), data, size);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "bridge/local_address_requests.h"
 #include "bridge/race_history_requests.h"
 #include "bridge/ranking_requests.h"
+#include "bridge/session_analysis_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -29,6 +30,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kLocalAddressMethods,
     kRaceHistoryMethods,
     kRankingMethods,
+    kSessionAnalysisMethods,
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,
