@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,18 +45,26 @@ session::records::LapSummary lap(int number, double time_ms) {
   return s;
 }
 
-bool insert_lap(storage::db::Connection& db, const std::string& session,
-                const session::records::LapSummary& s, const std::vector<std::uint8_t>* trace) {
-  const std::string data = session::records::serialize_lap_summary(s);
-  auto done = trace ? db.execute(
-                          "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,trace)"
-                          " VALUES (?1,?2,?3,?4,?5,?6,?7)",
-                          session, s.lapId, s.number, s.timeMs, std::int64_t{s.valid}, data, *trace)
-                    : db.execute(
-                          "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data)"
-                          " VALUES (?1,?2,?3,?4,?5,?6)",
-                          session, s.lapId, s.number, s.timeMs, std::int64_t{s.valid}, data);
-  return static_cast<bool>(done);
+// One prepared statement for every lap of a fill.
+struct LapInserter {
+  storage::db::Statement statement;
+  bool insert(const std::string& session, const session::records::LapSummary& s,
+              const std::vector<std::uint8_t>* trace) {
+    statement.reset();
+    const std::string data = session::records::serialize_lap_summary(s);
+    if (!statement.bind_all(session, s.lapId, s.number, s.timeMs, std::int64_t{s.valid}, data))
+      return false;
+    if (!(trace ? statement.bind(7, *trace) : statement.bind_null(7))) return false;
+    return static_cast<bool>(statement.run());
+  }
+};
+
+std::optional<LapInserter> lap_inserter(storage::db::Connection& db) {
+  auto statement = db.prepare(
+      "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,trace)"
+      " VALUES (?1,?2,?3,?4,?5,?6,?7)");
+  if (!statement) return std::nullopt;
+  return LapInserter{std::move(statement).value()};
 }
 
 bool insert_session(storage::db::Connection& db, const std::string& id, std::int64_t started) {
@@ -67,11 +76,13 @@ bool insert_session(storage::db::Connection& db, const std::string& id, std::int
 bool fill_progress(const std::filesystem::path& dir) {
   auto db = storage::db::open_database_in(dir);
   if (!db || !db->execute_batch("BEGIN IMMEDIATE")) return false;
+  auto laps = lap_inserter(*db);
+  if (!laps) return false;
   for (int s = 0; s < 1000; ++s) {
     const std::string id = "session-" + std::to_string(s);
     if (!insert_session(*db, id, 1'767'225'600'000 + s * 3'600'000)) return false;
     for (int n = 1; n <= 30; ++n)
-      if (!insert_lap(*db, id, lap(n, 100'000 + (n * 37 % 11) * 113.5), nullptr)) return false;
+      if (!laps->insert(id, lap(n, 100'000 + (n * 37 % 11) * 113.5), nullptr)) return false;
   }
   return static_cast<bool>(db->execute_batch("COMMIT"));
 }
@@ -106,16 +117,20 @@ bool fill_stints(const std::filesystem::path& dir, std::size_t& blob_bytes) {
   auto db = storage::db::open_database_in(dir);
   if (!db || !db->execute_batch("BEGIN IMMEDIATE")) return false;
   if (!insert_session(*db, "S", 1'767'225'600'000)) return false;
+  auto laps = lap_inserter(*db);
+  if (!laps) return false;
   const std::vector<std::uint8_t> trace = budget_trace();
   blob_bytes = trace.size();
   for (int n = 1; n <= 500; ++n)
-    if (!insert_lap(*db, "S", lap(n, 22'000), &trace)) return false;
+    if (!laps->insert("S", lap(n, 22'000), &trace)) return false;
   return static_cast<bool>(db->execute_batch("COMMIT"));
 }
 
 void BM_SessionProgress1000x30(benchmark::State& state) {
-  ScratchDir dir;
-  if (dir.path.empty() || !fill_progress(dir.path)) {
+  // Filled once: the benchmark function runs several times.
+  static ScratchDir dir;
+  static const bool filled = !dir.path.empty() && fill_progress(dir.path);
+  if (!filled) {
     state.SkipWithError("no database");
     return;
   }
@@ -132,9 +147,10 @@ void BM_SessionProgress1000x30(benchmark::State& state) {
 BENCHMARK(BM_SessionProgress1000x30)->Unit(benchmark::kMillisecond);
 
 void BM_SessionStints500FullBudget(benchmark::State& state) {
-  ScratchDir dir;
-  std::size_t blob_bytes = 0;
-  if (dir.path.empty() || !fill_stints(dir.path, blob_bytes)) {
+  static ScratchDir dir;
+  static std::size_t blob_bytes = 0;
+  static const bool filled = !dir.path.empty() && fill_stints(dir.path, blob_bytes);
+  if (!filled) {
     state.SkipWithError("no database");
     return;
   }
