@@ -87,8 +87,8 @@ bool fill_progress(const std::filesystem::path& dir) {
   return static_cast<bool>(db->execute_batch("COMMIT"));
 }
 
-// 400 points of 39 channels and the pit-lane flag: 16,000 decoded values. Noisy channels are
-// added while the blob stays within 1/500 of the byte budget.
+// 400 points of 38 channels and the pit-lane flag: 400 x (39 + 1) = 16,000 decoded values. Noisy
+// channels are added while the blob stays within 1/500 of the byte budget.
 std::vector<std::uint8_t> budget_trace() {
   constexpr int kPoints = 400;
   analysis::LapTrace trace;
@@ -97,7 +97,7 @@ std::vector<std::uint8_t> budget_trace() {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> noise(0, 1);
   std::vector<std::uint8_t> blob;
-  for (int c = 1; c < 40; ++c) {
+  for (int c = 1; c < 39; ++c) {
     analysis::TraceChannel channel{"channel." + std::to_string(c), std::vector<float>(kPoints, 1)};
     analysis::LapTrace tried = trace;
     for (float& v : channel.values) v = noise(random);
