@@ -2,7 +2,8 @@
 # make_fuzz_seeds.sh: rewrites the encoder-made seeds under fuzz/corpus/ (GT7 datagrams,
 # session contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 # documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
-# datagrams, LMU blocks and plugin pairs) and copies the test fixtures that serve as seeds.
+# datagrams, LMU blocks and plugin pairs, the ACC, AC and AC EVO demo pages and the ACC
+# broadcasting demo messages) and copies the test fixtures that serve as seeds.
 # Commit the result. FUZZ_BUILD as for scripts/fuzz.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
