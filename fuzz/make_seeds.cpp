@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -174,6 +175,30 @@ void trace_blobs() {
   put("trace_blob", "blob", with_control(0, blob));
   const auto payload = vc::codec::gzip_inflate(blob, vc::analysis::kTraceBlobMaxPayload);
   put("trace_blob", "payload", with_control(1 | (6 << 1), payload->bytes));
+}
+
+// lap_export: an f64 lap time, a length byte and a text, a control byte, the trace blob.
+std::vector<std::uint8_t> lap_export_input(double time_ms, std::string_view text,
+                                           const vc::analysis::LapTrace& trace) {
+  std::vector<std::uint8_t> out(8);
+  std::memcpy(out.data(), &time_ms, 8);
+  out.push_back(static_cast<std::uint8_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  const auto blob = with_control(0, vc::analysis::encode_lap_trace(trace));
+  out.insert(out.end(), blob.begin(), blob.end());
+  return out;
+}
+
+void lap_exports() {
+  put("lap_export", "lap", lap_export_input(950.0, "GT7", sample_trace(20)));
+  const vc::analysis::LapTrace gaps{{0, 40, 40, 120},
+                                    {{"vehicle.speed", {10, NAN, 30, 40}},
+                                     {"engine.rpm", {NAN, NAN, NAN, NAN}},
+                                     {"no.such, \"channel\"", {1, 2, 3, 4}}}};
+  put("lap_export", "gaps", lap_export_input(200.0, "S\xC3\xA3o Paulo, =1", gaps));
+  put("lap_export", "huge-time", lap_export_input(1e12, "", sample_trace(4)));
+  put("lap_export", "no-channels",
+      lap_export_input(-INFINITY, "x", vc::analysis::LapTrace{{0, 50}, {}}));
 }
 
 void samples_blobs() {
@@ -573,6 +598,7 @@ int main(int argc, char** argv) {
   lap_analyses();
   surface_texts();
   trace_blobs();
+  lap_exports();
   samples_blobs();
   track_packs(argv[1]);
   world_circuits();

@@ -50,6 +50,12 @@ std::string from_icu(const icu::UnicodeString& text) {
 bool is_upper_case(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c)); }
 bool is_alphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
 
+bool is_letter_or_digit(char32_t c) {
+  if (u_isUAlphabetic(static_cast<UChar32>(c))) return true;
+  const auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 std::string to_lower(std::string_view text) {
   if (plain_ascii(text)) {
     std::string out(text);

@@ -13,6 +13,8 @@ namespace varnell_core::util {
 bool is_upper_case(char32_t c);
 // Any character with the Unicode Alphabetic property.
 bool is_alphabetic(char32_t c);
+// A letter or a digit of any script: Alphabetic, or a Numeric general category (Nd, Nl, No).
+bool is_letter_or_digit(char32_t c);
 
 // Full case mappings of the whole text (one character may become several: "ß" -> "SS").
 std::string to_lower(std::string_view text);

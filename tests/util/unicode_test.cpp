@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace varnell_core::util {
 
 TEST(Unicode, CaseMappingsAreFullAndLocaleFree) {
@@ -53,6 +55,11 @@ TEST(Unicode, CharacterClassesAndAsciiCaseFolding) {
   EXPECT_FALSE(is_upper_case(U'a'));
   EXPECT_TRUE(is_alphabetic(U'ß'));
   EXPECT_FALSE(is_alphabetic(U'3'));
+  // Arabic-Indic three, superscript two, Roman numeral eight and an ideograph count too.
+  for (char32_t c : {U'ü', U'3', U'\u0663', U'\u00B2', U'\u2167', U'\u65E5'})
+    EXPECT_TRUE(is_letter_or_digit(c)) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'/', U'.', U' ', U'\u00A0', U'\u2014', U'\uFFFD', U'_'})
+    EXPECT_FALSE(is_letter_or_digit(c)) << static_cast<std::uint32_t>(c);
   EXPECT_TRUE(equal_ignoring_ascii_case("Monza GP", "monza gp"));
   EXPECT_FALSE(equal_ignoring_ascii_case("Ä", "ä"));
   EXPECT_FALSE(equal_ignoring_ascii_case("ab", "abc"));

@@ -1,0 +1,135 @@
+// The lap exports of a 90 s lap (1,800 points of the 73 channels of a live trace): the MoTeC
+// log and the CSV text, and the request `export_laps` over a stored 100-lap session (CSV of
+// every lap, the MoTeC log of the first), with the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/lap_analysis.h"
+#include "analysis/trace_channels.h"
+#include "bridge/bridge.h"
+#include "exports/lap_csv.h"
+#include "exports/motec_ld.h"
+#include "storage/db/session_database.h"
+#include "storage/db/session_rows.h"
+#include "storage/laps/stored_laps.h"
+
+namespace {
+
+using namespace varnell_core;
+
+analysis::LapTrace live_trace() {
+  constexpr int kPoints = 1'800;
+  analysis::LapTrace trace;
+  for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i) * 50.0f);
+  trace.channels.push_back({std::string(analysis::kLapDistance), {}});
+  for (std::string_view id : analysis::TRACE_CHANNELS)
+    trace.channels.push_back({std::string(id), {}});
+  for (std::size_t c = 0; c < trace.channels.size(); ++c)
+    for (int i = 0; i < kPoints; ++i)
+      trace.channels[c].values.push_back(
+          std::sin(static_cast<float>(i) * 0.01f * static_cast<float>(c + 1)) * 50.0f + 50.0f);
+  return trace;
+}
+
+exports::ExportedLap exported_lap() {
+  exports::ExportedLap lap;
+  lap.summary.number = 1;
+  lap.summary.timeMs = 90'000;
+  lap.trace = live_trace();
+  return lap;
+}
+
+const exports::ExportContext kContext{"GT7", "Mazda RX-7", "Autodrome Lago Maggiore - GP", "",
+                                      1'700'000'000'000};
+
+void BM_LapsToMotecLd90s73Channels(benchmark::State& state) {
+  const auto lap = exported_lap();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(exports::laps_to_motec_ld(kContext, lap.summary, lap.trace));
+}
+BENCHMARK(BM_LapsToMotecLd90s73Channels)->Unit(benchmark::kMillisecond);
+
+void BM_LapsToCsv90s73Channels(benchmark::State& state) {
+  const std::vector<exports::ExportedLap> laps{exported_lap()};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string csv = exports::laps_to_csv(kContext, laps);
+    bytes = csv.size();
+    benchmark::DoNotOptimize(csv.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LapsToCsv90s73Channels)->Unit(benchmark::kMillisecond);
+
+struct BenchDir {
+  std::filesystem::path path;
+  BenchDir() {
+    path = std::filesystem::temp_directory_path() /
+           ("varnell-bench-export-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(path);
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+double peak_rss_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+// A data directory with one 100-lap session, every lap with the 90 s trace.
+const BenchDir& hundred_lap_session() {
+  static const BenchDir dir = [] {
+    BenchDir d;
+    auto db = storage::db::open_database_in(d.path);
+    if (!db) throw std::runtime_error(db.error());
+    if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
+      throw std::runtime_error("start_session");
+    const auto trace = live_trace();
+    for (int number = 1; number <= 100; ++number) {
+      session::records::LapSummary lap;
+      lap.lapId = "lap-" + std::to_string(number);
+      lap.number = number;
+      lap.timeMs = 90'000;
+      lap.hasTrace = true;
+      if (!storage::laps::store_lap(*db, "s1", lap, 1, std::nullopt,
+                                    std::pair{trace, analysis::LapAnalysis{}}))
+        throw std::runtime_error("store_lap");
+    }
+    return d;
+  }();
+  return dir;
+}
+
+void export_request(benchmark::State& state, const char* format) {
+  const auto& dir = hundred_lap_session();
+  const json::Value params{{"sessionId", "s1"}, {"format", format}};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto answer = bridge::bridge_call("export_laps", params, dir.path, bridge::CommandSink{});
+    if (answer.kind != bridge::BridgeOutcome::Kind::Value)
+      state.SkipWithError(answer.error.c_str());
+    bytes = answer.value.contains("content")
+                ? answer.value["content"].get_ref<const std::string&>().size()
+                : answer.value["base64"].get_ref<const std::string&>().size();
+  }
+  state.counters["answer_MiB"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+
+void BM_ExportLapsRequest100LapsCsv(benchmark::State& state) { export_request(state, "csv"); }
+BENCHMARK(BM_ExportLapsRequest100LapsCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportLapsRequest100LapsMotec(benchmark::State& state) { export_request(state, "motec"); }
+BENCHMARK(BM_ExportLapsRequest100LapsMotec)->Unit(benchmark::kMillisecond);
+
+}  // namespace

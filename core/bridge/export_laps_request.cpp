@@ -1,0 +1,130 @@
+#include "bridge/export_laps_request.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/params.h"
+#include "codec/base64.h"
+#include "exports/export_file_name.h"
+#include "exports/lap_csv.h"
+#include "exports/motec_ld.h"
+#include "games/game_registry.h"
+#include "storage/db/session_database.h"
+#include "storage/laps/stored_lap_reads.h"
+
+namespace varnell_core::bridge {
+namespace {
+
+namespace db = storage::db;
+namespace laps = storage::laps;
+using session::records::LapSummary;
+
+constexpr const char* kSessionNotFound = "session not found";
+constexpr const char* kNoDetailedData = "this lap has no detailed data";
+
+// `lap` only as a JSON integer in the signed 64-bit range.
+std::optional<std::int64_t> lap_param(const json::Value& params) {
+  const json::Value* value = param(params, "lap");
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto v = value->get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(v);
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  return std::nullopt;
+}
+
+std::optional<std::string> lap_id_param(const json::Value& params) {
+  const json::Value* value = param(params, "lapId");
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// The chosen laps, in stored order; `one_lap` when a selector was given.
+std::vector<const LapSummary*> choose_laps(const std::vector<LapSummary>& summaries,
+                                           const json::Value& params, bool& one_lap) {
+  std::vector<const LapSummary*> chosen;
+  const std::optional<std::string> lap_id = lap_id_param(params);
+  const std::optional<std::int64_t> number = lap_id ? std::nullopt : lap_param(params);
+  one_lap = lap_id || number;
+  if (lap_id) {
+    for (const LapSummary& lap : summaries)
+      if (lap.lapId == *lap_id) return {&lap};
+    return {};
+  }
+  if (number) {
+    const json::Value* time = param(params, "timeMs");
+    const std::optional<double> time_ms = time ? json::number_of(*time) : std::nullopt;
+    for (const LapSummary& lap : summaries)
+      if (lap.number == *number && (!time_ms || std::fabs(lap.timeMs - *time_ms) < 0.5))
+        return {&lap};
+    return {};
+  }
+  for (const LapSummary& lap : summaries)
+    if (lap.hasTrace) chosen.push_back(&lap);
+  return chosen;
+}
+
+}  // namespace
+
+exports::ExportContext export_context_of(const db::StoredSession& session) {
+  exports::ExportContext context;
+  if (session.context.game_id)
+    context.game = std::string(games::game_descriptor(*session.context.game_id).short_);
+  else
+    context.game = session.category.value_or("GT7");
+  context.car_name = session.car_name;
+  context.track_name = session.track_name;
+  context.driver = session.driver.value_or("");
+  context.started_ms = session.started_ms;
+  return context;
+}
+
+Result<json::Value> export_laps_request(const Request& request) {
+  auto database = db::open_database_in(request.data_dir);
+  if (!database) return fail(std::move(database).error());
+  const std::string session_id = text_param(request.params, "sessionId");
+  auto session = db::load_session(*database, session_id);
+  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!*session) return fail(kSessionNotFound);
+  const exports::ExportContext context = export_context_of(**session);
+  const bool motec = text_param_view(request.params, "format") == "motec";
+
+  auto summaries = laps::load_lap_summaries(*database, session_id);
+  if (!summaries) return fail(db::sql_error_text(std::move(summaries).error()));
+  bool one_lap = false;
+  const std::vector<const LapSummary*> chosen = choose_laps(*summaries, request.params, one_lap);
+
+  std::vector<exports::ExportedLap> exported;
+  for (const LapSummary* lap : chosen) {
+    // A summary stored without an id is found by its number and time.
+    laps::LapSelection selection{lap->number, lap->timeMs, std::nullopt};
+    if (!lap->lapId.empty()) selection.lap_id = lap->lapId;
+    auto trace = laps::load_lap_trace(*database, session_id, selection);
+    if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
+    if (!*trace) continue;
+    exported.push_back({*lap, std::move(**trace)});
+    if (motec) break;  // the log holds one lap
+  }
+  if (exported.empty()) return fail(kNoDetailedData);
+
+  const exports::ExportedLap& first = exported.front();
+  json::Value answer = json::Value::object();
+  if (motec) {
+    answer["name"] = exports::export_file_name(context, true, first.summary.number, "ld");
+    answer["base64"] =
+        codec::base64_encode(exports::laps_to_motec_ld(context, first.summary, first.trace));
+  } else {
+    answer["name"] = exports::export_file_name(context, one_lap, first.summary.number, "csv");
+    answer["content"] = exports::laps_to_csv(context, exported);
+  }
+  return answer;
+}
+
+}  // namespace varnell_core::bridge

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "exports/export_context.h"
+
+// The CSV lap export: a first line naming the game, car and track, the headings, then one
+// line per trace point of every lap; LF line ends, no byte-order mark. Pure functions; any
+// thread.
+namespace varnell_core::exports {
+
+// RFC 4180 quoting: a text holding a comma, a double quote, CR or LF is enclosed in double
+// quotes with each double quote doubled; any other text is returned unchanged.
+std::string csv_escape(std::string_view text);
+
+// The columns are "Lap", "Time (s)" and the union of the laps' channels through the export
+// channel table (the first lap's in trace order, then channels only later laps carry; a
+// channel's texts and scale from its first occurrence). A lap without a channel, or a value
+// that is not finite, leaves its cell empty. A game, car or track text that a spreadsheet
+// would read as a formula (its first character "=", "+", "-", "@", tab or CR) is written
+// with a leading "'".
+std::string laps_to_csv(const ExportContext& context, std::span<const ExportedLap> laps);
+
+}  // namespace varnell_core::exports
