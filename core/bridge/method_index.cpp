@@ -11,6 +11,7 @@
 //   3. when the handlers live in another module, add it to DEPS in bridge/CMakeLists.txt.
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
+#include "bridge/export_requests.h"
 #include "bridge/lap_requests.h"
 #include "bridge/local_address_requests.h"
 #include "bridge/race_history_requests.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr std::span<const Method> kFamilies[] = {
     // clang-format off
     kAppInfoMethods,
+    kExportMethods,
     kLapMethods,
     kLocalAddressMethods,
     kRaceHistoryMethods,
