@@ -36,7 +36,13 @@ Result<std::string> export_session_file(db::Connection& connection, std::string_
   if (laps->size() > kMaxFileLaps) return fail(std::string(kSessionTooLargeToShare));
   const std::string name = session->driver ? *session->driver : sanitize_share_text(driver);
   SessionFileWriter writer(version(), name, util::now_unix_ms(), file_session(*session));
+  const auto base64_size = [](const std::optional<db::Blob>& blob) {
+    return blob ? (blob->size() + 2) / 3 * 4 : 0;
+  };
   for (const auto& lap : *laps) {
+    // The blobs' share is known before they are encoded.
+    if (writer.size() + base64_size(lap.samples) + base64_size(lap.trace) > kMaxSessionFileBytes)
+      return fail(std::string(kSessionTooLargeToShare));
     writer.lap(lap.summary, lap.samples, lap.trace);
     // Stops as soon as the text passes the limit instead of growing it further.
     if (writer.size() > kMaxSessionFileBytes) return fail(std::string(kSessionTooLargeToShare));

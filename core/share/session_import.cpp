@@ -68,9 +68,8 @@ std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
   summary.hasSamples = out.samples.has_value();
   summary.hasTrace = trace_bytes.has_value();
   if (trace_bytes) {
-    auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs, summary.valid,
-                                          summary.fuelUsed);
-    analysis.lapId = summary.lapId;
+    const auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs,
+                                                summary.valid, summary.fuelUsed);
     out.detail = db::ImportedLap::Detail{std::move(*trace_bytes),
                                          analysis::write_lap_analysis_json(analysis)};
   }
