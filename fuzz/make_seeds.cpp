@@ -35,6 +35,7 @@
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
+#include "share/session_file.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
 #include "support/gt7_sample_packet.h"
@@ -329,6 +330,53 @@ void lmu_memory() {
   put("rf2_maps", "scoring_1000", split(pair));
 }
 
+// A two-lap shared-session file as the export writes it (samples and trace on the first
+// lap), and one variant per refusal and repair of the import.
+void session_files() {
+  vc::share::FileSession session;
+  session.context = vc::context::legacy_context(24, "Car", "GT7", "Spa");
+  session.id = "s1";
+  session.startedMs = 1'000;
+  session.endedMs = 2'000;
+  session.carCode = 24;
+  session.carName = "Car";
+  session.trackName = "Spa";
+  vc::share::SessionFileWriter writer("0.7.0", "Ann", 5, session);
+  std::vector<vc::storage::samples::LapSample> samples(4);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i].t = 16.7f * static_cast<float>(i);
+  vc::session::records::LapSummary lap;
+  lap.lapId = "a";
+  lap.number = 1;
+  lap.timeMs = 2'950;
+  lap.hasSamples = lap.hasTrace = true;
+  writer.lap(lap, vc::storage::samples::encode_lap_samples(samples),
+             vc::analysis::encode_lap_trace(sample_trace(20)));
+  lap.lapId.clear();
+  lap.number = 2;
+  lap.hasSamples = lap.hasTrace = false;
+  writer.lap(lap, std::nullopt, std::nullopt);
+  const std::string file = writer.finish();
+  put_text("session_file", "export", file);
+  const auto variant = [&](std::string_view name, std::string_view from, std::string_view to) {
+    std::string text = file;
+    const auto at = text.find(from);
+    if (at == std::string::npos) std::abort();
+    text.replace(at, from.size(), to);
+    put_text("session_file", name, text);
+  };
+  put_text("session_file", "array", "[" + file + "]");
+  variant("format_case", "orvane7-session", "Orvane7-Session");
+  variant("version_3", "\"version\":2", "\"version\":3");
+  variant("version_text", "\"version\":2", "\"version\":\"2\"");
+  variant("version_float", "\"version\":2", "\"version\":2.0");
+  variant("no_laps", "\"laps\":[", "\"laps\":[],\"x\":[");
+  variant("no_car_code", "\"carCode\":24,", "");
+  variant("lap_time_zero", "\"timeMs\":2950.0", "\"timeMs\":0");
+  variant("legacy_context", "\"gameId\":\"gt7\"", "\"category\":\"ACC\",\"gameId\":null");
+  variant("samples_broken", "\"samples\":\"", "\"samples\":\"\\n");
+  variant("repeated_lap_id", "\"lapId\":\"\"", "\"lapId\":\"a\"");
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -424,5 +472,6 @@ int main(int argc, char** argv) {
   forza_datagrams();
   ac_datagrams();
   lmu_memory();
+  session_files();
   return 0;
 }
