@@ -18,7 +18,8 @@ namespace context = varnell_core::context;
 namespace {
 
 ImportedLap lap(std::string id, int number, double time_ms, bool with_detail = false) {
-  ImportedLap out{varnell_test::laps::clean_lap(std::move(id), number, time_ms), Blob{1, 2, 3}, std::nullopt};
+  ImportedLap out{varnell_test::laps::clean_lap(std::move(id), number, time_ms), Blob{1, 2, 3},
+                  std::nullopt};
   if (with_detail) out.detail = ImportedLap::Detail{Blob{9, 8}, R"({"lapId":""})"};
   return out;
 }
