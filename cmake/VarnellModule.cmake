@@ -14,6 +14,11 @@ endif()
 
 set(VARNELL_CORE_DIR ${PROJECT_SOURCE_DIR}/core)
 
+# The program's version for varnell_core.h, from project(VERSION ...).
+set(VARNELL_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/varnell_version.h.in
+               ${VARNELL_GENERATED_DIR}/varnell_version.h @ONLY)
+
 function(varnell_module_target path out)
   string(REPLACE "/" "_" name "${path}")
   set(${out} varnell_core_${name} PARENT_SCOPE)
@@ -32,7 +37,7 @@ function(varnell_module)
     add_library(${target} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(${target} ${scope} ${VARNELL_CORE_DIR})
+  target_include_directories(${target} ${scope} ${VARNELL_CORE_DIR} ${VARNELL_GENERATED_DIR})
   foreach(dep IN LISTS M_DEPS)
     varnell_module_target(${dep} dep_target)
     target_link_libraries(${target} ${scope} ${dep_target})

@@ -45,6 +45,7 @@
 #include "protocol/raw/packet_layout.h"
 #include "recorder/file/recording_writer.h"
 #include "recorder/frame/recorded_frame.h"
+#include "share/session_file.h"
 #include "storage/samples/samples_blob.h"
 #include "support/circuit_csv.h"
 #include "support/full_game_frame.h"
@@ -413,6 +414,51 @@ void iracing_memory() {
       "iracing_session_info", "sessions",
       "SessionInfo:\n Sessions:\n - SessionNum: 0\n   SessionType: Practice\n"
       " - SessionNum: 1\n   SessionType: Lone Qualify\n - SessionNum: x\n   SessionType: Race\n");
+// A two-lap shared-session file as the export writes it (samples and trace on the first
+// lap), and one variant per refusal and repair of the import.
+void session_files() {
+  vc::share::FileSession session;
+  session.context = vc::context::legacy_context(24, "Car", "GT7", "Spa");
+  session.id = "s1";
+  session.startedMs = 1'000;
+  session.endedMs = 2'000;
+  session.carCode = 24;
+  session.carName = "Car";
+  session.trackName = "Spa";
+  vc::share::SessionFileWriter writer("0.7.0", "Ann", 5, session);
+  std::vector<vc::storage::samples::LapSample> samples(4);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i].t = 16.7f * static_cast<float>(i);
+  vc::session::records::LapSummary lap;
+  lap.lapId = "a";
+  lap.number = 1;
+  lap.timeMs = 2'950;
+  lap.hasSamples = lap.hasTrace = true;
+  writer.lap(lap, vc::storage::samples::encode_lap_samples(samples),
+             vc::analysis::encode_lap_trace(sample_trace(20)));
+  lap.lapId.clear();
+  lap.number = 2;
+  lap.hasSamples = lap.hasTrace = false;
+  writer.lap(lap, std::nullopt, std::nullopt);
+  const std::string file = writer.finish();
+  put_text("session_file", "export", file);
+  const auto variant = [&](std::string_view name, std::string_view from, std::string_view to) {
+    std::string text = file;
+    const auto at = text.find(from);
+    if (at == std::string::npos) std::abort();
+    text.replace(at, from.size(), to);
+    put_text("session_file", name, text);
+  };
+  put_text("session_file", "array", "[" + file + "]");
+  variant("format_case", "orvane7-session", "Orvane7-Session");
+  variant("version_3", "\"version\":2", "\"version\":3");
+  variant("version_text", "\"version\":2", "\"version\":\"2\"");
+  variant("version_float", "\"version\":2", "\"version\":2.0");
+  variant("no_laps", "\"laps\":[", "\"laps\":[],\"x\":[");
+  variant("no_car_code", "\"carCode\":24,", "");
+  variant("lap_time_zero", "\"timeMs\":2950.0", "\"timeMs\":0");
+  variant("legacy_context", "\"gameId\":\"gt7\"", "\"category\":\"ACC\",\"gameId\":null");
+  variant("samples_broken", "\"samples\":\"", "\"samples\":\"\\n");
+  variant("repeated_lap_id", "\"lapId\":\"\"", "\"lapId\":\"a\"");
 }
 
 }  // namespace
@@ -613,5 +659,6 @@ int main(int argc, char** argv) {
   iracing_memory();
   shared_memory_pages();
   acc_broadcast_messages();
+  session_files();
   return 0;
 }

@@ -10,7 +10,7 @@ namespace varnell_bench {
 // A fresh folder under the system's temporary directory, removed with everything in it.
 struct BenchDir {
   std::filesystem::path path;
-  explicit BenchDir(const std::string& prefix) {
+  explicit BenchDir(const std::string& prefix = "varnell-bench-") {
     path =
         std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(path);

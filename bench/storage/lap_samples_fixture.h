@@ -1,11 +1,16 @@
 #pragma once
 
-// The samples of a 90 s lap at 60 Hz (5,400 samples) on an oval, shared by the storage
-// benchmarks.
+// The samples of a 90 s lap at 60 Hz (5,400 samples) on an oval and the live trace of such
+// a lap, with a scratch folder, shared by the storage and sharing benchmarks.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "analysis/lap_trace.h"
+#include "bench_dir.h"
 #include "storage/samples/lap_sample.h"
 
 namespace varnell_bench {
@@ -34,6 +39,27 @@ inline std::vector<varnell_core::storage::samples::LapSample> lap_samples() {
     s.off_track = i % 1000 == 0;
   }
   return out;
+}
+
+// A fresh folder under the temporary directory, removed with its content.
+// 1,800 points of 48 channels: the size of a live trace of a 90 s lap.
+inline varnell_core::analysis::LapTrace live_trace() {
+  varnell_core::analysis::LapTrace trace;
+  constexpr int kPoints = 1800;
+  for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i) * 50.0f);
+  trace.channels.push_back({"lap.distance", {}});
+  for (int i = 0; i < kPoints; ++i)
+    trace.channels[0].values.push_back(static_cast<float>(i) * 2.5f);
+  const char* ids[] = {"vehicle.speed", "inputs.throttle",   "inputs.brake",
+                       "engine.rpm",    "transmission.gear", "fuel.level"};
+  for (int c = 1; c < 48; ++c) {
+    varnell_core::analysis::TraceChannel channel{
+        c <= 6 ? ids[c - 1] : "channel." + std::to_string(c), {}};
+    for (int i = 0; i < kPoints; ++i)
+      channel.values.push_back(std::sin(static_cast<float>(i * c) * 0.01f) * 50.0f + 50.0f);
+    trace.channels.push_back(std::move(channel));
+  }
+  return trace;
 }
 
 }  // namespace varnell_bench

@@ -20,30 +20,9 @@ namespace {
 
 using namespace varnell_core;
 using storage::samples::LapSample;
+using varnell_bench::BenchDir;
 using varnell_bench::lap_samples;
-
-struct BenchDir : varnell_bench::BenchDir {
-  BenchDir() : varnell_bench::BenchDir("varnell-bench-laps-") {}
-};
-
-// 1,800 points of 48 channels: the size of a live trace of a 90 s lap.
-analysis::LapTrace live_trace() {
-  analysis::LapTrace trace;
-  constexpr int kPoints = 1800;
-  for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i) * 50.0f);
-  trace.channels.push_back({"lap.distance", {}});
-  for (int i = 0; i < kPoints; ++i)
-    trace.channels[0].values.push_back(static_cast<float>(i) * 2.5f);
-  const char* ids[] = {"vehicle.speed", "inputs.throttle",   "inputs.brake",
-                       "engine.rpm",    "transmission.gear", "fuel.level"};
-  for (int c = 1; c < 48; ++c) {
-    analysis::TraceChannel channel{c <= 6 ? ids[c - 1] : "channel." + std::to_string(c), {}};
-    for (int i = 0; i < kPoints; ++i)
-      channel.values.push_back(std::sin(static_cast<float>(i * c) * 0.01f) * 50.0f + 50.0f);
-    trace.channels.push_back(std::move(channel));
-  }
-  return trace;
-}
+using varnell_bench::live_trace;
 
 session::records::LapSummary summary(int number) {
   session::records::LapSummary lap;

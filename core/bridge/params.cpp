@@ -71,7 +71,7 @@ Status<> check_document_size(std::string_view document) {
 }
 
 Status<> check_session_file_size(std::string_view session_file) {
-  if (session_file.size() > kMaxSessionFileBytes) return fail("the session file is too large");
+  if (session_file.size() > kMaxSessionFileBytes) return fail(std::string(share::kTooLargeFile));
   return ok_status();
 }
 

@@ -9,6 +9,7 @@
 
 #include "games/game_id.h"
 #include "json/json.h"
+#include "share/session_file.h"
 #include "util/result.h"
 
 // Reading request parameters. A parameter is the member of params with the given key;
@@ -62,8 +63,8 @@ std::vector<MapPoint> track_map_points(const json::Value* value, std::size_t lim
 inline constexpr std::size_t kMaxMapPoints = 5'000;
 
 // Size guards, checked before any other work of a method.
-inline constexpr std::size_t kMaxDocumentBytes = 32u << 20;     // 32 MiB passes
-inline constexpr std::size_t kMaxSessionFileBytes = 64u << 20;  // 64 MiB passes
+inline constexpr std::size_t kMaxDocumentBytes = 32u << 20;                       // 32 MiB passes
+inline constexpr std::size_t kMaxSessionFileBytes = share::kMaxSessionFileBytes;  // 64 MiB passes
 // "document is too large" above 32 MiB (save_document, save_app_settings, version_save:
 // the text of `json`).
 Status<> check_document_size(std::string_view document);

@@ -1,0 +1,41 @@
+// The shared-session import on any text: the parse, the version test, the typed reading,
+// the lap preparation (base64, samples and trace decoders, the analysis) and, when the
+// file passes, the store. One database for the run, on tmpfs when scripts/fuzz.sh runs
+// it; every session is deleted after each input, so each input meets an empty database.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "fuzz_data_dir.h"
+#include "log/log.h"
+#include "share/session_import.h"
+#include "storage/db/session_database.h"
+
+namespace db = varnell_core::storage::db;
+
+namespace {
+
+// Removed at exit, after the connection (globals go in reverse order).
+varnell_fuzz::FreshDataDir g_dir;
+std::optional<db::SessionDatabase> g_db;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  varnell_core::log::set_sink([](const varnell_core::log::Record&) {});
+  auto opened = db::open_database_in(g_dir.path());
+  if (!opened) std::abort();
+  g_db.emplace(std::move(opened).value());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto summary = varnell_core::share::import_session_file(*g_db, text);
+  if (!summary) return 0;
+  // A stored import holds what the summary says.
+  if (summary->laps < 1 || summary->driver.empty()) std::abort();
+  if (!g_db->execute("DELETE FROM sessions")) std::abort();
+  return 0;
+}
