@@ -14,7 +14,7 @@
 
 #include "fuzz_data_dir.h"
 #include "log/log.h"
-#include "request_input.h"
+#include "rewrite_input.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -69,18 +69,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto input = varnell_fuzz::request_input(data, size);
-  if (!input) return 0;
-  const std::string_view method = kMethods[input->method % std::size(kMethods)];
-  const char* rewrite = kRewrites[input->rewrite % std::size(kRewrites)];
-  const std::string_view stored = input->stored;
-
-  // A value the schema refuses (a `data` text that is no JSON) leaves the previous one.
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()),
-                                            stored.size());
-  (void)g_db->execute(rewrite, stored, bytes);
-
-  const auto outcome = bridge::bridge_call(method, input->params, g_dir.path(), {});
-  if (outcome.kind == bridge::BridgeOutcome::Kind::Value) (void)json::dump(outcome.value);
+  varnell_fuzz::run_rewrite_input(*g_db, kMethods, kRewrites, g_dir.path(), data, size);
   return 0;
 }
