@@ -17,6 +17,7 @@
 #include "bridge/race_history_requests.h"
 #include "bridge/ranking_requests.h"
 #include "bridge/reference_lap_requests.h"
+#include "bridge/session_analysis_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -33,6 +34,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kRaceHistoryMethods,
     kRankingMethods,
     kReferenceLapMethods,
+    kSessionAnalysisMethods,
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,
