@@ -2,8 +2,6 @@
 
 // Stored laps of 90 s with full traces in a scratch data directory, shared by the request
 // benchmarks.
-#include <stdlib.h>
-
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -14,6 +12,7 @@
 
 #include "analysis/lap_analysis.h"
 #include "analysis/trace_channels.h"
+#include "scratch_dir.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -22,20 +21,6 @@
 namespace varnell_bench {
 
 using namespace varnell_core;
-
-// A scratch data directory, removed when the benchmark ends.
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varnell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
 
 // A 90 s lap at 20 Hz with every recorded channel, braking before each of ten corners.
 inline analysis::LapTrace lap_trace(float pace) {
