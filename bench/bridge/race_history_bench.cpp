@@ -15,7 +15,6 @@ namespace {
 
 using namespace varnell_core;
 namespace records = session::records;
-
 using varnell_bench::ScratchDir;
 
 bool fill(const std::filesystem::path& dir) {

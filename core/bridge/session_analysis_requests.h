@@ -1,10 +1,12 @@
 #pragma once
 
-// Session analysis requests: questions about a whole stored session (its stints) or about
-// all own sessions of one game, car and track (the lap-time progress). Each request opens
-// its own connection (open_database_in), runs one read-only operation and drops it.
+// Session analysis requests: questions about a whole stored session (its stints, its
+// coaching report) or about all own sessions of one game, car and track (the lap-time
+// progress). Each request opens its own connection (open_database_in), runs one read-only
+// operation and drops it.
 
 #include "bridge/method_index.h"
+#include "bridge/session_report_request.h"
 
 namespace varnell_core::bridge {
 
@@ -18,6 +20,7 @@ Result<json::Value> session_progress_request(const Request& request);
 inline constexpr Method kSessionAnalysisMethods[] = {
     {"session_stints", session_stints_request},
     {"session_progress", session_progress_request},
+    {"session_report", session_report_request},
 };
 
 }  // namespace varnell_core::bridge
