@@ -15,6 +15,7 @@
 #include "bridge/bridge.h"
 #include "fuzz_data_dir.h"
 #include "log/log.h"
+#include "request_input.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -71,23 +72,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
-  const std::string_view method = kMethods[data[0] % std::size(kMethods)];
-  const char* rewrite = kRewrites[data[1] % std::size(kRewrites)];
-  const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
-  const std::size_t nul = rest.find('\0');
-  const std::string_view params_text = rest.substr(0, nul);
-  const std::string_view stored = nul == std::string_view::npos ? "" : rest.substr(nul + 1);
+  const auto input = varnell_fuzz::request_input(data, size);
+  if (!input) return 0;
+  const std::string_view method = kMethods[input->method % std::size(kMethods)];
+  const char* rewrite = kRewrites[input->rewrite % std::size(kRewrites)];
+  const std::string_view stored = input->stored;
 
   // A value the schema refuses (a `data` text that is no JSON) leaves the previous one.
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()),
                                             stored.size());
   (void)g_db->execute(rewrite, stored, bytes);
 
-  auto parsed = json::parse(params_text);
-  const json::Value params =
-      parsed ? std::move(parsed).value() : json::Value(std::string(params_text));
-  const auto outcome = bridge::bridge_call(method, params, g_dir.path(), {});
+  const auto outcome = bridge::bridge_call(method, input->params, g_dir.path(), {});
   if (outcome.kind == bridge::BridgeOutcome::Kind::Value) (void)json::dump(outcome.value);
   return 0;
 }

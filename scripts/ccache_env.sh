@@ -2,6 +2,8 @@
 # where the sources live: with the repository root as its base directory, and the build
 # folder left out of the hash (line tables would tie an object to it), a build in one clone
 # reuses the objects another clone built from the same sources with the same flags.
+# Sourced from a shell by hand, it finds the root itself.
+root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}

@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/analyse_lap.h"
+#include "bench_dir.h"
 #include "bridge/bridge.h"
 #include "lap_samples_fixture.h"
 #include "storage/db/session_database.h"
@@ -22,17 +22,8 @@ using namespace varnell_core;
 using storage::samples::LapSample;
 using varnell_bench::lap_samples;
 
-struct BenchDir {
-  std::filesystem::path path;
-  BenchDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("varnell-bench-laps-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path);
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+struct BenchDir : varnell_bench::BenchDir {
+  BenchDir() : varnell_bench::BenchDir("varnell-bench-laps-") {}
 };
 
 // 1,800 points of 48 channels: the size of a live trace of a 90 s lap.

@@ -1,7 +1,12 @@
 #include "bridge/app_info_requests.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "games/game_registry.h"
 #include "normalized/catalogue_json.h"
+#include "storage/db/session_database.h"
+#include "storage/db/storage_usage.h"
 
 namespace varnell_core::bridge {
 
@@ -9,6 +14,18 @@ Result<json::Value> games_request(const Request&) { return games::games_request_
 
 Result<json::Value> registry_request(const Request&) {
   return normalized::registry_request_answer();
+}
+
+Result<json::Value> storage_info_request(const Request& request) {
+  storage::db::StorageSummary summary;
+  if (auto database = storage::db::open_database_in(request.data_dir))
+    summary = storage::db::storage_summary(*database);
+  json::Value out = json::Value::object();
+  out["dataDir"] = request.data_dir.string();
+  // Unsigned in the answer: a crafted file's negative sizes count as nothing.
+  out["recordingsBytes"] = static_cast<std::uint64_t>(std::max<std::int64_t>(summary.bytes, 0));
+  out["sessions"] = static_cast<std::uint64_t>(std::max<std::int64_t>(summary.sessions, 0));
+  return out;
 }
 
 }  // namespace varnell_core::bridge

@@ -46,19 +46,13 @@ std::optional<std::string> lap_id_param(const json::Value& params) {
   return value->get<std::string>();
 }
 
-template <class T>
-Result<T> answer_of(db::DbResult<T> result) {
-  if (!result) return fail(db::sql_error_text(std::move(result).error()));
-  return std::move(result).value();
-}
-
 }  // namespace
 
 Result<json::Value> list_laps_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  auto laps =
-      answer_of(laps::load_lap_summaries(*database, text_param_view(request.params, "sessionId")));
+  auto laps = db::with_text_error(
+      laps::load_lap_summaries(*database, text_param_view(request.params, "sessionId")));
   if (!laps) return fail(std::move(laps).error());
   json::Value out = json::Value::array();
   for (const auto& lap : *laps) out.push_back(session::records::lap_summary_value(lap));
@@ -73,7 +67,7 @@ Result<json::Value> lap_samples_request(const Request& request) {
   const std::string session_id = text_param(request.params, "sessionId");
   selection.time_ms = time_param(request.params);
   selection.lap_id = lap_id_param(request.params);
-  auto samples = answer_of(laps::load_lap_samples(*database, session_id, selection));
+  auto samples = db::with_text_error(laps::load_lap_samples(*database, session_id, selection));
   if (!samples) return fail(std::move(samples).error());
   if (!*samples) return json::Value(nullptr);
   json::Value out = json::Value::array();
@@ -90,7 +84,7 @@ Result<json::Value> lap_trace_request(const Request& request) {
   if (!database) return fail(std::move(database).error());
   const std::string session_id = text_param(request.params, "sessionId");
   selection.lap_id = lap_id_param(request.params);
-  auto trace = answer_of(laps::load_lap_trace(*database, session_id, selection));
+  auto trace = db::with_text_error(laps::load_lap_trace(*database, session_id, selection));
   if (!trace) return fail(std::move(trace).error());
   if (!*trace) return json::Value(nullptr);
   return analysis::trace_json(**trace);
@@ -99,8 +93,8 @@ Result<json::Value> lap_trace_request(const Request& request) {
 Result<json::Value> lap_analyses_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  auto analyses =
-      answer_of(laps::load_lap_analyses(*database, text_param_view(request.params, "sessionId")));
+  auto analyses = db::with_text_error(
+      laps::load_lap_analyses(*database, text_param_view(request.params, "sessionId")));
   if (!analyses) return fail(std::move(analyses).error());
   json::Value out = json::Value::array();
   for (const auto& analysis : *analyses) out.push_back(analysis::lap_analysis_value(analysis));

@@ -11,10 +11,13 @@
 //   3. when the handlers live in another module, add it to DEPS in bridge/CMakeLists.txt.
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
+#include "bridge/comparison_requests.h"
 #include "bridge/lap_requests.h"
 #include "bridge/local_address_requests.h"
 #include "bridge/race_history_requests.h"
 #include "bridge/ranking_requests.h"
+#include "bridge/reference_lap_requests.h"
+#include "bridge/session_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -25,10 +28,13 @@ namespace {
 constexpr std::span<const Method> kFamilies[] = {
     // clang-format off
     kAppInfoMethods,
+    kComparisonMethods,
     kLapMethods,
     kLocalAddressMethods,
     kRaceHistoryMethods,
     kRankingMethods,
+    kReferenceLapMethods,
+    kSessionMethods,
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,

@@ -64,15 +64,15 @@ void write_optional(json::Writer& out, const std::optional<std::string>& text) {
     out.null();
 }
 
-SessionType read_session_type(const json::Node& node) {
-  return static_cast<SessionType>(json::as_enum(node, kSessionTypes));
-}
-
 FuelUnit read_fuel_unit(const json::Node& node) {
   return static_cast<FuelUnit>(json::as_enum(node, kFuelUnits));
 }
 
 }  // namespace
+
+SessionType read_session_type(const json::Node& node) {
+  return static_cast<SessionType>(json::as_enum(node, kSessionTypes));
+}
 
 std::string_view session_type_text(SessionType type) {
   return kSessionTypes[static_cast<std::size_t>(type)];
@@ -145,6 +145,11 @@ void set_vehicle_class(SessionContext& context, GameId game, std::string_view cl
   if (trimmed.empty()) return;
   context.vehicle_class_name = std::string(trimmed);
   context.vehicle_class_key = key(game, ":class:", class_slug(trimmed));
+}
+
+json::Value session_context_value(const SessionContext& context) {
+  auto fields = json::parse(serialize_session_context(context));
+  return fields ? std::move(*fields) : json::Value::object();
 }
 
 void session_context_fields(const SessionContext& context, json::Writer& out) {

@@ -44,6 +44,9 @@ struct SessionContext {
 std::string_view session_type_text(SessionType type);
 // Exactly one of the five texts, else none.
 std::optional<SessionType> session_type_from_text(std::string_view text);
+// One of the five texts inside a typed-record reader; another value throws the kit's
+// ReadError ("unknown variant ...").
+SessionType read_session_type(const json::Node& node);
 // The type's text as a JSON string value.
 json::Value session_type_name(SessionType type);
 std::string_view fuel_unit_text(FuelUnit unit);
@@ -72,6 +75,8 @@ void set_vehicle_class(SessionContext& context, games::GameId game, std::string_
 std::string serialize_session_context(const SessionContext& context);
 // The same eight members written into an enclosing object that `out` is inside of.
 void session_context_fields(const SessionContext& context, json::Writer& out);
+// The eight members as a value object, for answers that set their own keys beside them.
+json::Value session_context_value(const SessionContext& context);
 
 // Reads an object in which every member is optional and unknown members are ignored; a
 // bad value or a member given twice fails the whole read.

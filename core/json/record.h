@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,13 @@ class Record {
   template <class T, class F>
   void read(std::size_t index, T& out, F&& read_value) const {
     if (const Node* n = get(index)) out = read_value(*n);
+  }
+
+  // Reads a present field into the optional `out`, null giving none; a missing one leaves
+  // `out` as it is.
+  template <class T, class F>
+  void read_optional(std::size_t index, std::optional<T>& out, F&& read_value) const {
+    if (const Node* n = get(index)) out = as_optional(*n, read_value);
   }
 
   // Refuses the first field of `indices` (in the order given) that is missing: "missing

@@ -21,5 +21,6 @@ int run_db(Args args);
 int run_read(Args args);
 int run_race(Args args);
 int run_recording(Args args);
+int run_backup(Args args);
 
 }  // namespace varnell_devtools

@@ -30,6 +30,8 @@ constexpr SubCommand kCommands[] = {
     {"race", "race track|store --session ID [--data-dir DIR] < INPUT", varnell_devtools::run_race},
     {"recording", "recording info FILE | recording frame < SAMPLE",
      varnell_devtools::run_recording},
+    {"backup", "backup snapshot|validate|sessions|merge ... [--data-dir DIR]",
+     varnell_devtools::run_backup},
 };
 
 int usage() {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "log/log.h"
+#include "storage/db/unicode_lower.h"
 #include "util/data_dir_lock.h"
 #include "util/uuid.h"
 
@@ -170,6 +171,7 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
   Connection& db = *opened;
 
   if (auto s = pragma(db, "PRAGMA foreign_keys=ON"); !s) return fail(std::move(s).error());
+  if (auto s = register_unicode_lower(db); !s) return fail(std::move(s).error());
   if (auto s = db.set_busy_timeout(kBusyTimeoutMs); !s) return fail(std::move(s).error());
 
   // The version is read before the journal mode changes: a newer file must stay untouched

@@ -47,11 +47,12 @@ struct OpenedDatabase {
 
 // Opens or creates the file at `path`, configures the connection and brings the schema to
 // version 9: in order, open (read-write, create, URI names, no mutex), foreign keys on,
-// busy timeout 5000 ms, read the version and refuse a newer file (left untouched, "Query is
-// not read-only"), journal mode WAL, then the upgrade of an older file (after the safety
-// copy when it holds sessions). A relative path is made absolute first, so that no path
-// is ever read as a "file:" URI; a path that is a symbolic link is refused with SQLite's
-// text (SQLITE_OPEN_NOFOLLOW). The upgrade runs under the lock of the file's folder
+// the varnell_lower function (unicode_lower.h), busy timeout 5000 ms, read the version
+// and refuse a newer file (left untouched, "Query is not read-only"), journal mode WAL,
+// then the upgrade of an older file (after the safety copy when it holds sessions). A
+// relative path is made absolute first, so that no path is ever read as a "file:" URI; a
+// path that is a symbolic link is refused with SQLite's text (SQLITE_OPEN_NOFOLLOW). The
+// upgrade runs under the lock of the file's folder
 // (util/data_dir_lock.h; its timeout text as a busy error), which re-reads the version, so
 // processes opening one old file upgrade it once. The safety copy takes the source's
 // modification time; an open that finds a "pre-v9-*.db" with the source's time (an earlier

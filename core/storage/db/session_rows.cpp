@@ -122,8 +122,7 @@ DbResult<std::optional<std::int64_t>> recording_file_size(Connection& db, std::s
 
 json::Value session_metadata_value(const StoredSession& s) {
   // The context's own writer gives its eight members; they sit flat beside the row's.
-  auto fields = json::parse(context::serialize_session_context(s.context));
-  json::Value out = fields ? std::move(*fields) : json::Value::object();
+  json::Value out = context::session_context_value(s.context);
   out["id"] = s.id;
   out["startedMs"] = s.started_ms;
   out["endedMs"] = optional_value(s.ended_ms);

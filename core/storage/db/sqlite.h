@@ -52,6 +52,12 @@ inline DbStatus db_ok() { return Unit{}; }
 
 // The display text of a database error; the error is consumed.
 std::string sql_error_text(DbError error);
+// The result with its error, if any, as that display text (what requests answer).
+template <class T>
+Result<T> with_text_error(DbResult<T> result) {
+  if (!result) return fail(sql_error_text(std::move(result).error()));
+  return std::move(result).value();
+}
 
 // The text of a path as SQLite takes it (UTF-8), and a path from such a stored text.
 std::string path_text(const std::filesystem::path& path);

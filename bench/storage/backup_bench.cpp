@@ -1,0 +1,165 @@
+// Backups of a large "gt7.db": 1,000 sessions and 30,000 laps whose samples and traces make
+// about 1 GB (VARNELL_BENCH_BACKUP_MB sets another size). The snapshot, the validation of
+// the copy and its merge into an empty data directory, each timed once; the merge also
+// reports how far its peak memory rose above what the process held before it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "analysis/lap_analysis.h"
+#include "analysis/lap_analysis_json.h"
+#include "session/records/lap_summary.h"
+#include "storage/backup/backup_merge.h"
+#include "storage/backup/backup_snapshot.h"
+#include "storage/backup/backup_validation.h"
+#include "storage/db/recording_path.h"
+#include "storage/db/session_database.h"
+
+namespace {
+
+namespace backup = varnell_core::storage::backup;
+namespace sdb = varnell_core::storage::db;
+
+constexpr int kSessions = 1000;
+constexpr int kLapsPerSession = 30;
+
+std::size_t total_bytes() {
+  const char* mb = std::getenv("VARNELL_BENCH_BACKUP_MB");
+  return static_cast<std::size_t>(mb ? std::atol(mb) : 1024) << 20;
+}
+
+// Peak and current resident set of this process, in KiB, from /proc.
+long status_kib(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
+// Resets the peak the kernel keeps, so that the next reading is the merge's own.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct LargeBackup {
+  std::filesystem::path dir;
+  std::filesystem::path snapshot;
+
+  LargeBackup() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("varnell-bench-backup-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir / "data");
+    auto db = sdb::open_database(dir / "data" / "gt7.db");
+    if (!db) throw std::runtime_error(db.error().message);
+    const std::size_t blob_bytes = total_bytes() / (kSessions * kLapsPerSession * 2);
+    std::mt19937 random(7);
+    sdb::Blob samples(blob_bytes), trace(blob_bytes);
+    auto transaction = sdb::Transaction::begin_immediate(*db);
+    for (int s = 0; s < kSessions; ++s) {
+      const std::string id = "session-" + std::to_string(s);
+      (void)db->execute(
+          "INSERT INTO sessions(id,started_ms,car_code,car_name,track_name,source,status) "
+          "VALUES(?1,?2,24,'Car','Track','live','closed')",
+          id, std::int64_t{1000} * s);
+      for (int lap = 1; lap <= kLapsPerSession; ++lap) {
+        for (auto& b : samples) b = static_cast<std::uint8_t>(random());
+        for (auto& b : trace) b = static_cast<std::uint8_t>(random());
+        varnell_core::session::records::LapSummary summary;
+        summary.lapId = id + "-" + std::to_string(lap);
+        summary.number = lap;
+        summary.timeMs = 90000 + lap;
+        summary.valid = true;
+        varnell_core::analysis::LapAnalysis analysis;
+        analysis.lapId = summary.lapId;
+        analysis.lap = lap;
+        analysis.timeMs = summary.timeMs;
+        analysis.valid = true;
+        (void)db->execute(
+            "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,"
+            "analysis) VALUES(?1,?2,?3,?4,1,?5,?6,?7,?8)",
+            id, summary.lapId, std::int64_t{lap}, summary.timeMs,
+            varnell_core::session::records::serialize_lap_summary(summary), samples, trace,
+            varnell_core::analysis::write_lap_analysis_json(analysis));
+      }
+    }
+    (void)transaction->commit();
+  }
+  ~LargeBackup() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    if (!snapshot.empty()) std::filesystem::remove(snapshot, ignored);
+  }
+};
+
+LargeBackup& large_backup() {
+  static LargeBackup backup;
+  return backup;
+}
+
+void BM_BackupSnapshot(benchmark::State& state) {
+  auto& fixture = large_backup();
+  for (auto _ : state) {
+    if (!fixture.snapshot.empty()) std::filesystem::remove(fixture.snapshot);
+    auto made = backup::create_backup_snapshot(fixture.dir / "data", {});
+    if (!made) {
+      state.SkipWithError(made.error().c_str());
+      return;
+    }
+    fixture.snapshot = made->path;
+    state.counters["laps"] = static_cast<double>(made->counts.laps);
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(fixture.snapshot)) / 1e6;
+}
+BENCHMARK(BM_BackupSnapshot)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ValidateBackup(benchmark::State& state) {
+  auto& fixture = large_backup();
+  if (fixture.snapshot.empty()) {
+    state.SkipWithError("no snapshot");
+    return;
+  }
+  for (auto _ : state) {
+    auto valid = backup::validate_backup_database(fixture.snapshot, sdb::kSchemaVersion);
+    if (!valid) state.SkipWithError(valid.error().c_str());
+  }
+}
+BENCHMARK(BM_ValidateBackup)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_MergeBackupIntoEmptyDatabase(benchmark::State& state) {
+  auto& fixture = large_backup();
+  if (fixture.snapshot.empty()) {
+    state.SkipWithError("no snapshot");
+    return;
+  }
+  long growth_kib = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto target = fixture.dir / "merged";
+    std::filesystem::remove_all(target);
+    std::filesystem::create_directories(target);
+    auto local = sdb::open_database(target / "gt7.db");
+    if (!local) {
+      state.SkipWithError(local.error().message.c_str());
+      return;
+    }
+    const long before = status_kib("VmRSS");
+    reset_peak();
+    state.ResumeTiming();
+    auto report = backup::merge_backup_database(*local, fixture.snapshot, "bench", {},
+                                                sdb::recordings_folder(target));
+    state.PauseTiming();
+    growth_kib = status_kib("VmHWM") - before;
+    if (!report)
+      state.SkipWithError(report.error().c_str());
+    else
+      state.counters["laps"] = static_cast<double>(report->lapsAdded);
+    state.ResumeTiming();
+  }
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
+}
+BENCHMARK(BM_MergeBackupIntoEmptyDatabase)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

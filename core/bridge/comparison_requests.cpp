@@ -1,0 +1,81 @@
+#include "bridge/comparison_requests.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "analysis/compare_json.h"
+#include "bridge/params.h"
+#include "storage/db/session_database.h"
+#include "storage/laps/saved_laps.h"
+
+namespace varnell_core::bridge {
+
+namespace {
+
+namespace laps = storage::laps;
+
+ComparisonQuery read_query(const json::Node& node) {
+  static constexpr std::string_view kKeys[] = {"a", "b"};
+  static constexpr std::string_view kExpected = "struct ComparisonQuery";
+  if (node.is_array()) {
+    const auto& items = json::as_tuple(node, 2, "struct ComparisonQuery with 2 elements");
+    return {laps::read_lap_pick(items[0]), laps::read_lap_pick(items[1])};
+  }
+  const json::Fields fields(node, kKeys, kExpected, json::UnknownKeys::Refuse);
+  const json::Node& a = fields.required("a");
+  const json::Node& b = fields.required("b");
+  return {laps::read_lap_pick(a), laps::read_lap_pick(b)};
+}
+
+json::Value pair_value(const std::array<double, 2>& pair) {
+  return json::Value::array({json::number(pair[0]), json::number(pair[1])});
+}
+
+json::Value comparison_answer(const laps::SavedLapComparison& saved) {
+  const analysis::LapComparison& comparison = saved.comparison;
+  json::Value out = json::Value::object();
+  out["timeMs"] = pair_value(comparison.timeMs);
+  out["lengthM"] = pair_value(comparison.lengthM);
+  out["lengthDiffPct"] = json::number(comparison.lengthDiffPct);
+  json::Value points = json::Value::array();
+  for (const auto& point : comparison.points)
+    points.push_back(analysis::comparison_point_value(point));
+  out["points"] = std::move(points);
+  corner_sections_value(out, comparison.zones);
+  out["contexts"] = json::Value::array(
+      {laps::picked_lap_context_value(saved.a), laps::picked_lap_context_value(saved.b)});
+  return out;
+}
+
+}  // namespace
+
+Result<ComparisonQuery> read_comparison_query(const json::Value& params) {
+  return record_param(params, read_query);
+}
+
+void corner_sections_value(json::Value& answer,
+                           const std::vector<analysis::ZoneComparison>& zones) {
+  json::Value out = json::Value::array();
+  for (const auto& zone : zones) out.push_back(analysis::zone_comparison_value(zone));
+  answer["zones"] = std::move(out);
+}
+
+Result<json::Value> compare_laps(const json::Value& params, const std::filesystem::path& data_dir) {
+  auto query = read_comparison_query(params);
+  if (!query) return fail(std::move(query).error());
+  std::optional<Result<laps::SavedLapComparison>> saved;
+  {
+    auto database = storage::db::open_database_in(data_dir);
+    if (!database) return fail(std::move(database).error());
+    saved.emplace(laps::compare_saved_laps(*database, query->a, query->b));
+  }
+  if (!*saved) return fail(std::move(*saved).error());
+  return comparison_answer(**saved);
+}
+
+Result<json::Value> compare_laps_request(const Request& request) {
+  return compare_laps(request.params, request.data_dir);
+}
+
+}  // namespace varnell_core::bridge

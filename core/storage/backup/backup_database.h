@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "storage/db/sqlite.h"
+#include "util/result.h"
+
+// A backup's copy of "gt7.db" is hostile input: it is opened read-only, never migrated and
+// never written, and only fixed table and column names are ever written into its SQL.
+namespace varnell_core::storage::backup {
+
+// The item counts of a backup archive, in the manifest's field order. The database fills
+// the first six; the archive writer fills the rest.
+struct BackupCounts {
+  std::uint64_t setups = 0;
+  std::uint64_t sessions = 0;
+  std::uint64_t laps = 0;
+  std::uint64_t references = 0;
+  std::uint64_t events = 0;
+  std::uint64_t recordings = 0;
+  std::uint64_t dashboards = 0;
+  std::uint64_t tracks = 0;
+  std::uint64_t versions = 0;
+  bool settings = false;
+
+  bool operator==(const BackupCounts&) const = default;
+};
+
+// What makes two session rows the same recorded session across databases.
+struct BackupSessionIdentity {
+  std::int64_t started_ms = 0;
+  std::string source;
+  std::int32_t car_code = 0;
+
+  bool operator==(const BackupSessionIdentity&) const = default;
+};
+
+// Opens a backup's database read-only (no create, no URI names, no mutex) with query_only
+// on; no migration, no other pragma. trusted_schema stays at SQLite's default: with it off,
+// the expression index over json_extract() of the current schema makes every statement fail.
+db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path);
+
+// The highest version in schema_version, 0 for an empty table; without the table the
+// invalid-query error ("Query is not read-only").
+db::DbResult<std::int64_t> backup_schema_version(db::Connection& db);
+
+// Whether `sessions` exists and has a column of exactly this name.
+db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column);
+
+// Sessions whose recording_path is not NULL.
+db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db);
+
+// The six database counts of the file (the others left at zero and false).
+db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
+
+// Every session's identity by id; "backup database sessions table is missing" when
+// `sessions` has no id column.
+Result<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db);
+
+}  // namespace varnell_core::storage::backup

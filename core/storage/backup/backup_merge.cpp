@@ -1,0 +1,537 @@
+#include "storage/backup/backup_merge.h"
+
+#include <array>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "storage/backup/backup_setups.h"
+#include "storage/db/recording_path.h"
+#include "storage/db/row_reader.h"
+
+namespace varnell_core::storage::backup {
+
+namespace {
+
+using db::sql_error_text;
+
+constexpr std::int64_t kOldestBackupSchema = 4;
+
+// One backup session row with the columns an older schema may lack filled in.
+struct BackupSessionRow {
+  std::string id;
+  std::int64_t started_ms = 0;
+  std::optional<std::int64_t> ended_ms;
+  std::int32_t car_code = 0;
+  std::string car_name;
+  std::optional<std::string> category;
+  std::string track_name;
+  std::string source;
+  std::optional<std::string> recording_path;
+  std::string title;
+  std::string notes;
+  bool favorite = false;
+  bool excluded_from_stats = false;
+  std::string captured_context;
+  std::string context;
+  std::optional<std::string> driver;
+  std::optional<std::string> origin;
+  std::optional<std::int64_t> last_activity_ms;
+  std::string status;
+};
+
+struct OptionalColumn {
+  const char* name;
+  const char* default_sql;
+};
+
+// The SELECT list after id and started_ms, in the row's order; required columns have no
+// default.
+constexpr std::array<OptionalColumn, 17> kSessionColumns{{
+    {"ended_ms", "NULL"},
+    {"car_code", nullptr},
+    {"car_name", nullptr},
+    {"category", "NULL"},
+    {"track_name", nullptr},
+    {"source", nullptr},
+    {"recording_path", "NULL"},
+    {"title", "''"},
+    {"notes", "''"},
+    {"favorite", "0"},
+    {"excluded_from_stats", "0"},
+    {"captured_context", "'{}'"},
+    {"context", "'{}'"},
+    {"driver", "NULL"},
+    {"origin", "NULL"},
+    {"last_activity_ms", "NULL"},
+    {"status", "'closed'"},
+}};
+
+constexpr std::array<const char*, 6> kRequiredSessionColumns{"id",       "started_ms", "car_code",
+                                                             "car_name", "track_name", "source"};
+constexpr std::array<const char*, 6> kRequiredLapColumns{"session_id", "lap_id", "lap",
+                                                         "time_ms",    "valid",  "data"};
+
+// The column names of a table; the name comes from this code.
+db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table) {
+  auto stmt = db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')");
+  if (!stmt) return fail(std::move(stmt).error());
+  std::set<std::string> names;
+  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    auto name = row.optional_text(0);
+    if (!name) return fail(std::move(name).error());
+    if (*name) names.insert(std::move(**name));
+    return db::db_ok();
+  });
+  if (!read) return fail(std::move(read).error());
+  return names;
+}
+
+std::string session_select(const std::set<std::string>& columns) {
+  std::string sql = "SELECT id,started_ms";
+  for (const auto& column : kSessionColumns) {
+    sql += ',';
+    sql += column.default_sql ? column_or_default(columns, column.name, column.default_sql)
+                              : std::string(column.name);
+  }
+  sql += " FROM sessions ORDER BY started_ms,id";
+  return sql;
+}
+
+db::DbResult<BackupSessionRow> read_session_row(const db::Statement& row) {
+  BackupSessionRow s;
+  int c = 0;
+  auto text = [&](std::string& out) -> db::DbStatus {
+    auto v = row.text(c++);
+    if (!v) return fail(std::move(v).error());
+    out = std::move(*v);
+    return db::db_ok();
+  };
+  auto optional_text = [&](std::optional<std::string>& out) -> db::DbStatus {
+    auto v = row.optional_text(c++);
+    if (!v) return fail(std::move(v).error());
+    out = std::move(*v);
+    return db::db_ok();
+  };
+  auto optional_integer = [&](std::optional<std::int64_t>& out) -> db::DbStatus {
+    auto v = row.optional_integer(c++);
+    if (!v) return fail(std::move(v).error());
+    out = *v;
+    return db::db_ok();
+  };
+  auto flag = [&](bool& out) -> db::DbStatus {
+    auto v = row.flag(c++);
+    if (!v) return fail(std::move(v).error());
+    out = *v;
+    return db::db_ok();
+  };
+  db::DbStatus status = text(s.id);
+  if (status) {
+    auto started = row.integer(c++);
+    if (!started) return fail(std::move(started).error());
+    s.started_ms = *started;
+  }
+  if (status) status = optional_integer(s.ended_ms);
+  if (status) {
+    auto car = row.int32(c++);
+    if (!car) return fail(std::move(car).error());
+    s.car_code = *car;
+  }
+  if (status) status = text(s.car_name);
+  if (status) status = optional_text(s.category);
+  if (status) status = text(s.track_name);
+  if (status) status = text(s.source);
+  if (status) status = optional_text(s.recording_path);
+  if (status) status = text(s.title);
+  if (status) status = text(s.notes);
+  if (status) status = flag(s.favorite);
+  if (status) status = flag(s.excluded_from_stats);
+  if (status) status = text(s.captured_context);
+  if (status) status = text(s.context);
+  if (status) status = optional_text(s.driver);
+  if (status) status = optional_text(s.origin);
+  if (status) status = optional_integer(s.last_activity_ms);
+  if (status) status = text(s.status);
+  if (!status) return fail(std::move(status).error());
+  return s;
+}
+
+db::DbResult<bool> local_session_exists(db::Connection& local, std::string_view id) {
+  auto stmt = local.prepare("SELECT 1 FROM sessions WHERE id=?1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto bound = stmt->bind(1, id); !bound) return fail(std::move(bound).error());
+  return stmt->step();
+}
+
+db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
+                            std::string_view local_id,
+                            const std::optional<std::string>& recording_path) {
+  return local.execute(
+      "INSERT INTO sessions(id,started_ms,ended_ms,car_code,car_name,category,track_name,"
+      "source,recording_path,title,notes,favorite,excluded_from_stats,captured_context,"
+      "context,driver,origin,last_activity_ms,status) "
+      "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19)",
+      local_id, s.started_ms, s.ended_ms, s.car_code, s.car_name, s.category, s.track_name,
+      s.source, recording_path, s.title, s.notes, std::int64_t{s.favorite},
+      std::int64_t{s.excluded_from_stats}, s.captured_context, s.context, s.driver, s.origin,
+      s.last_activity_ms, s.status);
+}
+
+Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
+  auto exists = db::table_exists(backup, table);
+  if (!exists) return fail(sql_error_text(std::move(exists).error()));
+  return *exists;
+}
+
+// Copies the backup session's laps under the local id, one row at a time: a long session's
+// blobs are never all in memory at once.
+Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
+                           std::string_view backup_session_id, std::string_view local_session_id,
+                           BackupMergeReport& report) {
+  auto has_laps = backup_table_exists(backup, "stored_laps");
+  if (!has_laps) return fail(std::move(has_laps).error());
+  if (!*has_laps) return Unit{};
+  auto columns = table_columns(backup, "stored_laps");
+  if (!columns) return fail(sql_error_text(std::move(columns).error()));
+  for (const char* column : kRequiredLapColumns)
+    if (!columns->contains(column))
+      return fail(std::string("backup database is missing stored_laps.") + column);
+  std::string sql = "SELECT lap_id,lap,time_ms,valid,data";
+  for (const char* blob : {"samples", "trace", "analysis"})
+    sql += columns->contains(blob) ? std::string(",") + blob : std::string(",NULL");
+  sql += " FROM stored_laps WHERE session_id=?1 ORDER BY rowid";
+  auto laps = backup.prepare(sql);
+  if (!laps) return fail(sql_error_text(std::move(laps).error()));
+  if (auto bound = laps->bind(1, backup_session_id); !bound)
+    return fail(sql_error_text(std::move(bound).error()));
+  auto probe = local.prepare("SELECT 1 FROM stored_laps WHERE session_id=?1 AND lap_id=?2");
+  if (!probe) return fail(sql_error_text(std::move(probe).error()));
+  auto insert = local.prepare(
+      "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
+      " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+  if (!insert) return fail(sql_error_text(std::move(insert).error()));
+  auto copied = db::for_each_row(*laps, [&](const db::Statement& row) -> db::DbStatus {
+    auto lap_id = row.text(0);
+    if (!lap_id) return fail(std::move(lap_id).error());
+    auto lap = row.integer(1);
+    if (!lap) return fail(std::move(lap).error());
+    auto time_ms = row.real(2);
+    if (!time_ms) return fail(std::move(time_ms).error());
+    auto valid = row.flag(3);
+    if (!valid) return fail(std::move(valid).error());
+    auto data = row.text(4);
+    if (!data) return fail(std::move(data).error());
+    auto samples = row.optional_blob(5);
+    if (!samples) return fail(std::move(samples).error());
+    auto trace = row.optional_blob(6);
+    if (!trace) return fail(std::move(trace).error());
+    auto analysis = row.optional_text(7);
+    if (!analysis) return fail(std::move(analysis).error());
+
+    probe->reset();
+    if (auto bound = probe->bind_all(local_session_id, *lap_id); !bound) return bound;
+    auto present = probe->step();
+    if (!present) return fail(std::move(present).error());
+    if (*present) {
+      ++report.skipped;
+      return db::db_ok();
+    }
+    insert->reset();
+    auto bound = insert->bind_all(local_session_id, *lap_id, *lap, *time_ms, std::int64_t{*valid},
+                                  *data, *samples, *trace, *analysis);
+    if (!bound) return bound;
+    if (auto ran = insert->run(); !ran) return ran;
+    ++report.lapsAdded;
+    return db::db_ok();
+  });
+  if (!copied) return fail(sql_error_text(std::move(copied).error()));
+  return Unit{};
+}
+
+// Fills recording_bytes of every local session whose recording file exists and whose size is
+// not known yet.
+Status<> fill_recording_sizes(db::Connection& local) {
+  auto rows = db::collect_rows(
+      local,
+      "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
+      "recording_bytes IS NULL",
+      std::tuple<>(), db::next_text_row);
+  if (!rows) return fail(sql_error_text(std::move(rows).error()));
+  for (const auto& [id, path] : *rows) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(db::path_from_text(path), error);
+    if (error) continue;
+    auto updated = local.execute("UPDATE sessions SET recording_bytes=?1 WHERE id=?2",
+                                 static_cast<std::int64_t>(size), id);
+    if (!updated) return fail(sql_error_text(std::move(updated).error()));
+  }
+  return Unit{};
+}
+
+// Steps 1 to 3 of one backup session: the local id it lives under, whether it is already
+// there (its recording path then filled in where the local one may give way).
+struct SessionPlacement {
+  std::string local_id;
+  bool present = false;
+};
+
+Result<SessionPlacement> place_session(db::Connection& local, const BackupSessionRow& b,
+                                       std::string_view backup_id) {
+  SessionPlacement placement{b.id, false};
+  auto same_id = read_session_identity(local, b.id);
+  if (same_id) {
+    if (same_session_identity(*same_id, b.started_ms, b.source, b.car_code))
+      placement.present = true;
+    else
+      placement.local_id = backup_item_id(backup_id, b.id);
+  } else if (same_id.error().kind != db::DbError::Kind::NoRows) {
+    return fail(sql_error_text(std::move(same_id).error()));
+  }
+  if (placement.present) return placement;
+  auto exists = local_session_exists(local, placement.local_id);
+  if (!exists) return fail(sql_error_text(std::move(exists).error()));
+  if (!*exists) return placement;
+  auto identity = read_session_identity(local, placement.local_id);
+  if (!identity) return fail(sql_error_text(std::move(identity).error()));
+  if (!same_session_identity(*identity, b.started_ms, b.source, b.car_code))
+    return fail("deterministic backup session ID is already used: " + placement.local_id);
+  placement.present = true;
+  return placement;
+}
+
+Status<> refresh_recording_path(db::Connection& local, const BackupSessionRow& b,
+                                const SessionPlacement& placement,
+                                const RestoredRecordings& restored,
+                                const std::filesystem::path& recordings_folder) {
+  if (!b.recording_path) return Unit{};
+  auto restored_path = restored_recording_path(restored, *b.recording_path);
+  if (!restored_path) return Unit{};
+  auto current = read_local_recording_path(local, placement.local_id);
+  if (!current) return fail(sql_error_text(std::move(current).error()));
+  if (*current && !replaceable_recording_path(recordings_folder, **current)) return Unit{};
+  auto updated = local.execute("UPDATE sessions SET recording_path=?1 WHERE id=?2", *restored_path,
+                               placement.local_id);
+  if (!updated) return fail(sql_error_text(std::move(updated).error()));
+  return Unit{};
+}
+
+}  // namespace
+
+std::string column_or_default(const std::set<std::string>& columns, std::string_view column,
+                              std::string_view default_sql) {
+  return std::string(columns.contains(std::string(column)) ? column : default_sql);
+}
+
+bool same_session_identity(const BackupSessionIdentity& local, std::int64_t started_ms,
+                           std::string_view source, std::int32_t car_code) {
+  return local.started_ms == started_ms && local.source == source && local.car_code == car_code;
+}
+
+db::DbResult<BackupSessionIdentity> read_session_identity(db::Connection& db,
+                                                          std::string_view session_id) {
+  auto stmt = db.prepare("SELECT started_ms,source,car_code FROM sessions WHERE id=?1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto bound = stmt->bind(1, session_id); !bound) return fail(std::move(bound).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return fail(db::DbError::no_rows());
+  auto started = stmt->integer(0);
+  if (!started) return fail(std::move(started).error());
+  auto source = stmt->text(1);
+  if (!source) return fail(std::move(source).error());
+  auto car = stmt->int32(2);
+  if (!car) return fail(std::move(car).error());
+  return BackupSessionIdentity{*started, std::move(*source), *car};
+}
+
+db::DbResult<std::optional<std::string>> read_local_recording_path(db::Connection& db,
+                                                                   std::string_view session_id) {
+  auto stmt = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto bound = stmt->bind(1, session_id); !bound) return fail(std::move(bound).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return fail(db::DbError::no_rows());
+  return stmt->optional_text(0);
+}
+
+std::optional<std::string> restored_recording_path(const RestoredRecordings& restored,
+                                                   std::string_view archive_path) {
+  auto found = restored.find(std::string(archive_path));
+  if (found == restored.end()) return std::nullopt;
+  return found->second;
+}
+
+bool replaceable_recording_path(const std::filesystem::path& recordings_folder,
+                                std::string_view local_path) {
+  if (local_path.empty()) return true;
+  const auto path = db::path_from_text(local_path);
+  if (!db::recording_path_in_folder(recordings_folder, path)) return false;
+  // Nothing may stand there: the path is free only when inspecting it fails.
+  std::error_code error;
+  [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, error);
+  return static_cast<bool>(error);
+}
+
+Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
+                                 std::string_view backup_session_id,
+                                 std::string_view local_session_id, std::string_view backup_id,
+                                 BackupMergeReport& report) {
+  auto has = backup_table_exists(backup, "saved_reference_laps");
+  if (!has) return fail(std::move(has).error());
+  if (!*has) return Unit{};
+  auto stmt = backup.prepare(
+      "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1");
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  if (auto bound = stmt->bind(1, backup_session_id); !bound)
+    return fail(sql_error_text(std::move(bound).error()));
+  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    auto id = row.text(0);
+    if (!id) return fail(std::move(id).error());
+    auto name = row.text(1);
+    if (!name) return fail(std::move(name).error());
+    auto created = row.integer(2);
+    if (!created) return fail(std::move(created).error());
+    auto lap_id = row.text(3);
+    if (!lap_id) return fail(std::move(lap_id).error());
+    auto for_lap =
+        local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2");
+    if (!for_lap) return fail(std::move(for_lap).error());
+    if (auto bound = for_lap->bind_all(local_session_id, *lap_id); !bound) return bound;
+    auto lap_has_one = for_lap->step();
+    if (!lap_has_one) return fail(std::move(lap_has_one).error());
+    if (*lap_has_one) {
+      ++report.skipped;
+      return db::db_ok();
+    }
+    auto same_id = local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1");
+    if (!same_id) return fail(std::move(same_id).error());
+    if (auto bound = same_id->bind(1, *id); !bound) return bound;
+    auto taken = same_id->step();
+    if (!taken) return fail(std::move(taken).error());
+    const std::string local_id = *taken ? backup_item_id(backup_id, *id) : *id;
+    auto inserted = local.execute(
+        "INSERT OR IGNORE INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
+        "VALUES(?1,?2,?3,?4,?5)",
+        local_id, *name, *created, local_session_id, *lap_id);
+    if (!inserted) return inserted;
+    ++(local.changes() > 0 ? report.referencesAdded : report.skipped);
+    return db::db_ok();
+  });
+  if (!merged) return fail(sql_error_text(std::move(merged).error()));
+  return Unit{};
+}
+
+Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
+                             std::string_view backup_session_id, std::string_view local_session_id,
+                             BackupMergeReport& report) {
+  auto has = backup_table_exists(backup, "session_events");
+  if (!has) return fail(std::move(has).error());
+  if (!*has) return Unit{};
+  auto stmt = backup.prepare(
+      "SELECT event_id,at_ms,data FROM session_events WHERE session_id=?1 ORDER BY at_ms,rowid");
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  if (auto bound = stmt->bind(1, backup_session_id); !bound)
+    return fail(sql_error_text(std::move(bound).error()));
+  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    auto event_id = row.text(0);
+    if (!event_id) return fail(std::move(event_id).error());
+    auto at_ms = row.integer(1);
+    if (!at_ms) return fail(std::move(at_ms).error());
+    auto data = row.text(2);
+    if (!data) return fail(std::move(data).error());
+    auto inserted = local.execute(
+        "INSERT OR IGNORE INTO session_events(session_id,event_id,at_ms,data) "
+        "VALUES(?1,?2,?3,?4)",
+        local_session_id, *event_id, *at_ms, *data);
+    if (!inserted) return inserted;
+    ++(local.changes() > 0 ? report.eventsAdded : report.skipped);
+    return db::db_ok();
+  });
+  if (!merged) return fail(sql_error_text(std::move(merged).error()));
+  return Unit{};
+}
+
+Status<> merge_backup_observations(db::Connection& backup, db::Connection& local,
+                                   std::string_view backup_session_id,
+                                   std::string_view local_session_id) {
+  auto has = backup_table_exists(backup, "session_observations");
+  if (!has) return fail(std::move(has).error());
+  if (!*has) return Unit{};
+  auto stmt = backup.prepare("SELECT data FROM session_observations WHERE session_id=?1");
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  if (auto bound = stmt->bind(1, backup_session_id); !bound)
+    return fail(sql_error_text(std::move(bound).error()));
+  auto row = stmt->step();
+  if (!row) return fail(sql_error_text(std::move(row).error()));
+  if (!*row) return Unit{};
+  auto data = stmt->text(0);
+  if (!data) return fail(sql_error_text(std::move(data).error()));
+  auto inserted =
+      local.execute("INSERT OR IGNORE INTO session_observations(session_id,data) VALUES(?1,?2)",
+                    local_session_id, *data);
+  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  return Unit{};
+}
+
+Result<BackupMergeReport> merge_backup_database(db::SessionDatabase& local,
+                                                const std::filesystem::path& backup_file,
+                                                std::string_view backup_id,
+                                                const RestoredRecordings& restored,
+                                                const std::filesystem::path& recordings_folder) {
+  auto backup = open_backup_database(backup_file);
+  if (!backup) return fail(sql_error_text(std::move(backup).error()));
+  auto version = backup_schema_version(*backup);
+  if (!version) return fail(sql_error_text(std::move(version).error()));
+  if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
+    return fail("unsupported database schema " + std::to_string(*version));
+  auto columns = table_columns(*backup, "sessions");
+  if (!columns) return fail(sql_error_text(std::move(columns).error()));
+  for (const char* column : kRequiredSessionColumns)
+    if (!columns->contains(column))
+      return fail(std::string("backup database is missing sessions.") + column);
+  auto sessions =
+      db::collect_rows(*backup, session_select(*columns), std::tuple<>(), read_session_row);
+  if (!sessions) return fail(sql_error_text(std::move(sessions).error()));
+
+  auto transaction = db::Transaction::begin_immediate(local);
+  if (!transaction) return fail(sql_error_text(std::move(transaction).error()));
+  BackupMergeReport report;
+  auto setup_ids = merge_backup_setup_library(*backup, local, backup_id, report);
+  if (!setup_ids) return fail(std::move(setup_ids).error());
+  for (const BackupSessionRow& b : *sessions) {
+    auto placement = place_session(local, b, backup_id);
+    if (!placement) return fail(std::move(placement).error());
+    if (placement->present) {
+      auto refreshed = refresh_recording_path(local, b, *placement, restored, recordings_folder);
+      if (!refreshed) return fail(std::move(refreshed).error());
+      ++report.skipped;
+    } else {
+      std::optional<std::string> recording;
+      if (b.recording_path) recording = restored_recording_path(restored, *b.recording_path);
+      auto inserted = insert_session(local, b, placement->local_id, recording);
+      if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+      ++report.sessionsAdded;
+    }
+    const std::string& local_id = placement->local_id;
+    if (auto s = merge_backup_laps(*backup, local, b.id, local_id, report); !s)
+      return fail(std::move(s).error());
+    if (auto s = merge_backup_references(*backup, local, b.id, local_id, backup_id, report); !s)
+      return fail(std::move(s).error());
+    if (auto s = merge_backup_events(*backup, local, b.id, local_id, report); !s)
+      return fail(std::move(s).error());
+    if (auto s = merge_backup_observations(*backup, local, b.id, local_id); !s)
+      return fail(std::move(s).error());
+    if (auto s = merge_backup_session_setup(*backup, local, b.id, local_id, backup_id, *setup_ids,
+                                            report);
+        !s)
+      return fail(std::move(s).error());
+    report.session_ids[b.id] = local_id;
+  }
+  if (auto sizes = fill_recording_sizes(local); !sizes) return fail(std::move(sizes).error());
+  if (auto committed = transaction->commit(); !committed)
+    return fail(sql_error_text(std::move(committed).error()));
+  return report;
+}
+
+}  // namespace varnell_core::storage::backup

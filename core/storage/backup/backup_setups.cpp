@@ -1,0 +1,198 @@
+#include "storage/backup/backup_setups.h"
+
+#include <optional>
+
+#include "storage/backup/backup_database.h"
+#include "storage/setups/setup_records.h"
+
+namespace varnell_core::storage::backup {
+
+namespace {
+
+using db::sql_error_text;
+using setups::SavedSetup;
+
+constexpr std::int64_t kFirstSetupSchema = 6;
+constexpr std::int64_t kMaxLibrarySetups = 500;
+
+// Game, car, layout and parameters in order; names, notes, ids and times do not count.
+bool same_setup(const SavedSetup& a, const SavedSetup& b) {
+  return a.gameId == b.gameId && a.carKey == b.carKey && a.trackKey == b.trackKey &&
+         a.parameters == b.parameters;
+}
+
+// The data of the row a statement with ?1 finds, if any.
+Result<std::optional<std::string>> optional_data(db::Connection& db, const char* sql,
+                                                 std::string_view key) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  if (auto bound = stmt->bind(1, key); !bound)
+    return fail(sql_error_text(std::move(bound).error()));
+  auto row = stmt->step();
+  if (!row) return fail(sql_error_text(std::move(row).error()));
+  if (!*row) return std::optional<std::string>();
+  auto data = stmt->text(0);
+  if (!data) return fail(sql_error_text(std::move(data).error()));
+  return std::optional<std::string>(std::move(*data));
+}
+
+// The local library setup with this id, parsed; none when there is no such row.
+Result<std::optional<SavedSetup>> local_setup(db::Connection& local, std::string_view id) {
+  auto data = optional_data(local, "SELECT data FROM setup_library WHERE id=?1", id);
+  if (!data) return fail(std::move(data).error());
+  if (!*data) return std::optional<SavedSetup>();
+  auto setup = setups::parse_saved_setup(**data);
+  if (!setup) return fail(std::move(setup).error());
+  return std::optional<SavedSetup>(std::move(*setup));
+}
+
+Result<std::int64_t> count_local_setups(db::Connection& local) {
+  auto stmt = local.prepare("SELECT COUNT(*) FROM setup_library");
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  auto row = stmt->step();
+  if (!row) return fail(sql_error_text(std::move(row).error()));
+  auto count = stmt->integer(0);
+  if (!count) return fail(sql_error_text(std::move(count).error()));
+  return *count;
+}
+
+Result<bool> holds_setups(db::Connection& backup) {
+  auto version = backup_schema_version(backup);
+  if (!version) return fail(sql_error_text(std::move(version).error()));
+  return *version >= kFirstSetupSchema;
+}
+
+// Adds one backup library setup; gives the id it has locally afterwards.
+Result<std::string> merge_library_setup(db::Connection& local, SavedSetup setup,
+                                        std::string_view backup_id, BackupMergeReport& report) {
+  const std::string own_id = setup.id;
+  auto same_id = local_setup(local, own_id);
+  if (!same_id) return fail(std::move(same_id).error());
+  if (*same_id && !same_setup(**same_id, setup)) setup.id = backup_item_id(backup_id, own_id);
+  if (setup.id != own_id) {
+    auto taken = local_setup(local, setup.id);
+    if (!taken) return fail(std::move(taken).error());
+    same_id = std::move(taken);
+  }
+  if (*same_id) {
+    if (!same_setup(**same_id, setup))
+      return fail("backup setup ID conflicts with local configuration");
+    ++report.skipped;
+    return setup.id;
+  }
+  auto count = count_local_setups(local);
+  if (!count) return fail(std::move(count).error());
+  if (*count >= kMaxLibrarySetups || !setups::validate_saved_setup(setup))
+    return fail("setup library limit or identity is invalid");
+  auto inserted = local.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id,
+                                setups::write_saved_setup_json(setup));
+  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  ++report.setupsAdded;
+  return setup.id;
+}
+
+}  // namespace
+
+std::string backup_item_id(std::string_view backup_id, std::string_view item_id) {
+  std::string id = "backup:";
+  id += backup_id;
+  id += ':';
+  id += item_id;
+  return id;
+}
+
+Status<> read_backup_setups(db::Connection& backup, std::int64_t schema_version) {
+  if (schema_version < kFirstSetupSchema) return Unit{};
+  auto library = backup.prepare("SELECT id,data FROM setup_library");
+  if (!library) return fail(sql_error_text(std::move(library).error()));
+  std::int64_t rows = 0;
+  std::string failure;
+  auto read = db::for_each_row(*library, [&](const db::Statement& row) -> db::DbStatus {
+    auto id = row.text(0);
+    if (!id) return fail(std::move(id).error());
+    auto data = row.text(1);
+    if (!data) return fail(std::move(data).error());
+    auto setup = setups::parse_saved_setup(*data);
+    if (!setup)
+      failure = std::move(setup).error();
+    else if (++rows > kMaxLibrarySetups || setup->id != *id)
+      failure = "invalid setup library in backup";
+    return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
+  });
+  if (!failure.empty()) return fail(std::move(failure));
+  if (!read) return fail(sql_error_text(std::move(read).error()));
+
+  auto declared = backup.prepare("SELECT data FROM session_setups");
+  if (!declared) return fail(sql_error_text(std::move(declared).error()));
+  read = db::for_each_row(*declared, [&](const db::Statement& row) -> db::DbStatus {
+    auto data = row.text(0);
+    if (!data) return fail(std::move(data).error());
+    auto setup = setups::parse_session_setup(*data);
+    if (!setup) failure = std::move(setup).error();
+    return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
+  });
+  if (!failure.empty()) return fail(std::move(failure));
+  if (!read) return fail(sql_error_text(std::move(read).error()));
+  return Unit{};
+}
+
+Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connection& local,
+                                              std::string_view backup_id,
+                                              BackupMergeReport& report) {
+  SetupIdMap ids;
+  auto holds = holds_setups(backup);
+  if (!holds) return fail(std::move(holds).error());
+  if (!*holds) return ids;
+  auto stmt = backup.prepare("SELECT data FROM setup_library ORDER BY rowid");
+  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  std::string failure;
+  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    auto data = row.text(0);
+    if (!data) return fail(std::move(data).error());
+    auto setup = setups::parse_saved_setup(*data);
+    if (!setup) {
+      failure = std::move(setup).error();
+      return fail(db::DbError::invalid_query());
+    }
+    std::string own_id = setup->id;
+    auto merged = merge_library_setup(local, std::move(*setup), backup_id, report);
+    if (!merged) {
+      failure = std::move(merged).error();
+      return fail(db::DbError::invalid_query());
+    }
+    ids[std::move(own_id)] = std::move(*merged);
+    return db::db_ok();
+  });
+  if (!failure.empty()) return fail(std::move(failure));
+  if (!read) return fail(sql_error_text(std::move(read).error()));
+  return ids;
+}
+
+Status<> merge_backup_session_setup(db::Connection& backup, db::Connection& local,
+                                    std::string_view backup_session_id,
+                                    std::string_view local_session_id, std::string_view backup_id,
+                                    const SetupIdMap& setup_ids, BackupMergeReport& report) {
+  auto holds = holds_setups(backup);
+  if (!holds) return fail(std::move(holds).error());
+  if (!*holds) return Unit{};
+  auto data = optional_data(backup, "SELECT data FROM session_setups WHERE session_id=?1",
+                            backup_session_id);
+  if (!data) return fail(std::move(data).error());
+  if (!*data) return Unit{};
+  auto declared = setups::parse_session_setup(**data);
+  if (!declared) return fail(std::move(declared).error());
+  auto mapped = setup_ids.find(declared->setup.id);
+  declared->setup.id =
+      mapped != setup_ids.end() ? mapped->second : backup_item_id(backup_id, declared->setup.id);
+  std::string text = setups::write_session_setup_json(*declared);
+  if (auto reread = setups::parse_session_setup(text); !reread)
+    return fail(std::move(reread).error());
+  auto inserted =
+      local.execute("INSERT OR IGNORE INTO session_setups(session_id,data) VALUES(?1,?2)",
+                    local_session_id, text);
+  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  if (local.changes() == 0) ++report.skipped;
+  return Unit{};
+}
+
+}  // namespace varnell_core::storage::backup

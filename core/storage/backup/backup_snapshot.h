@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "storage/backup/backup_database.h"
+#include "util/result.h"
+
+namespace varnell_core::storage::backup {
+
+// The recordings an export puts into the archive: local path -> archive entry path.
+using ExportedRecordings = std::map<std::string, std::string>;
+
+struct BackupSnapshot {
+  std::filesystem::path path;  // handed to the archive writer, which removes it
+  BackupCounts counts;
+};
+
+// A consistent, compacted copy of the data directory's "gt7.db" in the system's temporary
+// directory ("varnell-backup-snapshot-<uuid>.db", created empty, exclusively and 0600 first:
+// that directory is shared and the copy holds the whole database). In the copy every
+// recording path becomes the archive path of an exported recording inside "recordings", or
+// NULL: no local path leaves the machine. The file is removed on failure.
+Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                              const ExportedRecordings& exported);
+
+}  // namespace varnell_core::storage::backup

@@ -1,0 +1,129 @@
+#include "storage/db/session_delete.h"
+
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "log/log.h"
+#include "storage/db/recording_path.h"
+#include "util/clock.h"
+
+namespace varnell_core::storage::db {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "varnell_core::storage";
+constexpr std::int64_t kDayMs = 86'400'000;
+
+void warn_not_removed(std::string_view reason) {
+  log::warn(kLogTarget, "could not remove session recording: " + std::string(reason));
+}
+
+// Why the file at `path` must stay, or nothing when it may go: a path outside the folder,
+// a folder below it that is a symbolic link (the lexical test cannot see where that leads),
+// or a directory.
+std::optional<std::string> refusal(const std::filesystem::path& recordings,
+                                   const std::filesystem::path& path) {
+  if (!recording_path_in_folder(recordings, path))
+    return "the path lies outside the recordings folder";
+  std::error_code ec;
+  std::filesystem::path below = recordings.lexically_normal();
+  if (below.filename().empty()) below = below.parent_path();
+  const std::filesystem::path rest = path.lexically_relative(below);
+  for (auto it = rest.begin(); it != rest.end(); ++it) {
+    below /= *it;
+    const auto status = std::filesystem::symlink_status(below, ec);
+    if (ec) return ec.message();
+    const bool last = std::next(it) == rest.end();
+    if (!last && status.type() == std::filesystem::file_type::symlink)
+      return "a folder of the path is a symbolic link";
+    if (last && status.type() == std::filesystem::file_type::directory)
+      return std::make_error_code(std::errc::is_a_directory).message();
+  }
+  return std::nullopt;
+}
+
+void remove_recording(const std::filesystem::path& recordings, const std::string& stored) {
+  const std::filesystem::path path = path_from_text(stored);
+  if (auto reason = refusal(recordings, path)) return warn_not_removed(*reason);
+  std::error_code ec;
+  if (!std::filesystem::remove(path, ec) && !ec)
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (ec) warn_not_removed(ec.message());
+}
+
+DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id) {
+  auto statement = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
+  if (!statement) return fail(std::move(statement).error());
+  if (auto bound = statement->bind(1, id); !bound) return fail(std::move(bound).error());
+  auto row = statement->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<std::string>();
+  return statement->optional_text(0);
+}
+
+// delete_stored_session that tells whether a row went.
+DbResult<bool> delete_session_row(Connection& db, const std::filesystem::path& recordings,
+                                  std::string_view id) {
+  auto tx = Transaction::begin_immediate(db);
+  if (!tx) return fail(std::move(tx).error());
+  // Read under the write lock: the path removed is the one of the row deleted.
+  auto recording = recording_path_of(db, id);
+  if (!recording) return fail(std::move(recording).error());
+  if (auto s = db.execute("DELETE FROM stored_laps WHERE session_id=?1", id); !s)
+    return fail(std::move(s).error());
+  if (auto s = db.execute("DELETE FROM sessions WHERE id=?1", id); !s)
+    return fail(std::move(s).error());
+  const bool deleted = db.changes() > 0;
+  if (auto s = tx->commit(); !s) return fail(std::move(s).error());
+  // After the commit: a crash in between leaves an orphaned file, never a row naming a
+  // deleted one.
+  if (*recording) remove_recording(recordings, **recording);
+  return deleted;
+}
+
+// The whole selection is read before the first deletion.
+DbResult<std::vector<std::string>> expired_ids(Connection& db, std::int64_t cutoff_ms) {
+  auto statement = db.prepare(
+      "SELECT s.id FROM sessions s WHERE s.started_ms<?1 AND s.source<>'imported' AND "
+      "s.favorite=0 AND s.status<>'open' AND NOT EXISTS "
+      "(SELECT 1 FROM saved_reference_laps r WHERE r.session_id=s.id)");
+  if (!statement) return fail(std::move(statement).error());
+  if (auto bound = statement->bind(1, cutoff_ms); !bound) return fail(std::move(bound).error());
+  std::vector<std::string> ids;
+  auto read = for_each_row(*statement, [&](const Statement& row) -> DbStatus {
+    if (auto id = row.text(0)) ids.push_back(std::move(*id));
+    return db_ok();
+  });
+  if (!read) return fail(std::move(read).error());
+  return ids;
+}
+
+}  // namespace
+
+DbStatus delete_stored_session(Connection& db, const std::filesystem::path& recordings,
+                               std::string_view id) {
+  auto deleted = delete_session_row(db, recordings, id);
+  if (!deleted) return fail(std::move(deleted).error());
+  return db_ok();
+}
+
+DbResult<std::int64_t> delete_expired_sessions(Connection& db,
+                                               const std::filesystem::path& recordings,
+                                               std::uint32_t days) {
+  if (days == 0) return std::int64_t{0};
+  auto ids = expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs);
+  if (!ids) return fail(std::move(ids).error());
+
+  std::int64_t count = 0;
+  for (const auto& id : *ids) {
+    auto deleted = delete_session_row(db, recordings, id);
+    if (!deleted) return fail(std::move(deleted).error());
+    if (*deleted) ++count;
+  }
+  return count;
+}
+
+}  // namespace varnell_core::storage::db

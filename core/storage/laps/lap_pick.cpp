@@ -1,0 +1,46 @@
+#include "storage/laps/lap_pick.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "util/words.h"
+
+namespace varnell_core::storage::laps {
+
+namespace {
+
+constexpr std::size_t kMaxSessionIdBytes = 1024;
+constexpr std::size_t kMaxLapIdBytes = 512;
+
+bool usable_id(std::string_view id, std::size_t max_bytes) {
+  return id.size() <= max_bytes && !util::trim_white_space(id).empty();
+}
+
+}  // namespace
+
+LapPick read_lap_pick(const json::Node& node) {
+  static constexpr std::string_view kKeys[] = {"sessionId", "lapId", "lap", "timeMs"};
+  const json::Fields fields(node, kKeys, "struct LapPick", json::UnknownKeys::Refuse);
+  LapPick pick;
+  pick.session_id = fields.require("sessionId", json::as_string);
+  pick.lap_id = fields.optional("lapId", json::as_string);
+  pick.lap = fields.or_default("lap", json::as_i32, 0);
+  pick.time_ms = fields.optional("timeMs", json::as_f64);
+  return pick;
+}
+
+Result<LapPick> read_lap_pick(const json::Value& value) {
+  auto pick = json::read_value(value, [](const json::Node& node) { return read_lap_pick(node); });
+  if (!pick) return fail(json::json_error_text(pick.error()));
+  return std::move(pick).value();
+}
+
+bool lap_pick_is_usable(const LapPick& pick) {
+  if (!usable_id(pick.session_id, kMaxSessionIdBytes)) return false;
+  if (pick.lap_id && !usable_id(*pick.lap_id, kMaxLapIdBytes)) return false;
+  if (!pick.lap_id && (!pick.time_ms || pick.lap <= 0)) return false;
+  if (pick.time_ms && !(std::isfinite(*pick.time_ms) && *pick.time_ms > 0)) return false;
+  return true;
+}
+
+}  // namespace varnell_core::storage::laps

@@ -1,0 +1,136 @@
+#include "storage/laps/saved_laps.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "analysis/analyse_lap.h"
+#include "storage/db/reference_lookups.h"
+#include "storage/laps/stored_lap_reads.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::laps {
+
+namespace {
+
+constexpr std::string_view kIncompatible = "compare.context.incompatible";
+// Matching by time is strict: below this difference.
+constexpr double kTimeMatchMs = 0.5;
+
+bool has_text(const std::optional<std::string>& key) {
+  return key && !util::trim_white_space(*key).empty();
+}
+
+bool names_game_car_track(const context::SessionContext& context) {
+  return context.game_id && has_text(context.car_key) && has_text(context.track_key);
+}
+
+bool same_game_car_track(const context::SessionContext& a, const context::SessionContext& b) {
+  return a.game_id && a.game_id == b.game_id && a.car_key && a.car_key == b.car_key &&
+         a.track_key && a.track_key == b.track_key;
+}
+
+std::optional<std::pair<float, float>> fuel_at_first_sample(const analysis::LapTrace& trace,
+                                                            std::optional<context::FuelUnit> unit) {
+  auto fuel = analysis::trace_channel(trace, "fuel.level");
+  if (!fuel || fuel->empty() || trace.time.empty()) return std::nullopt;
+  const float value = fuel->front();
+  const float at = trace.time.front();
+  if (!std::isfinite(value) || value < 0 || !std::isfinite(at) || at < 0) return std::nullopt;
+  if (unit == context::FuelUnit::Percent && value > 100) return std::nullopt;
+  return std::pair{value, at};
+}
+
+// Counts, up to two, the summaries of that number within kTimeMatchMs of the time.
+Result<bool> unique_lap_of_number(db::Connection& db, const LapPick& pick) {
+  auto summaries = load_lap_summaries(db, pick.session_id);
+  if (!summaries) return fail(db::sql_error_text(std::move(summaries).error()));
+  int matches = 0;
+  for (const auto& summary : *summaries) {
+    if (summary.number == pick.lap && std::abs(summary.timeMs - *pick.time_ms) < kTimeMatchMs &&
+        ++matches == 2)
+      break;
+  }
+  return matches == 1;
+}
+
+json::Value fuel_value(const std::optional<std::pair<float, float>>& fuel) {
+  if (!fuel) return nullptr;
+  json::Value out = json::Value::object();
+  out["value"] = json::number(static_cast<double>(fuel->first));
+  out["atMs"] = json::number(static_cast<double>(fuel->second));
+  return out;
+}
+
+}  // namespace
+
+Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
+  if (!lap_pick_is_usable(pick)) return fail("invalid lap selection");
+  auto session = db::load_session(db, pick.session_id);
+  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!*session) return fail("session not found");
+  if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
+  auto captured_text = db::load_captured_context(db, pick.session_id);
+  if (!captured_text) return fail(db::sql_error_text(std::move(captured_text).error()));
+  auto captured = context::deserialize_session_context(*captured_text);
+  if (!captured) return fail(json::json_error_text(captured.error()));
+
+  PickedLap out;
+  out.context.session = std::move(**session);
+  const bool chosen_by_hand = out.context.session.source == db::kSourceImported &&
+                              captured->context_origin == context::kOriginManual;
+  if (!chosen_by_hand) out.context.fuel_unit = captured->fuel_unit;
+
+  if (!pick.lap_id) {
+    auto unique = unique_lap_of_number(db, pick);
+    if (!unique) return fail(std::move(unique).error());
+    if (!*unique) return fail("saved lap not found or ambiguous");
+  }
+  const LapSelection selection{pick.lap, pick.time_ms, pick.lap_id};
+  auto lap = read_lap_blobs(db, pick.session_id, selection);
+  if (!lap) return fail(db::sql_error_text(std::move(lap).error()));
+  if (!*lap) return fail("saved lap not found");
+  out.context.summary = std::move((*lap)->summary);
+  auto trace = load_lap_trace(db, pick.session_id, selection);
+  if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
+  if (!*trace) return fail("this lap has no detailed data");
+  out.trace = std::move(**trace);
+
+  out.context.fuel_at_first_sample = fuel_at_first_sample(out.trace, out.context.fuel_unit);
+  const auto& summary = out.context.summary;
+  out.analysis = analysis::analyse_lap(out.trace, summary.number, summary.timeMs, summary.valid,
+                                       summary.fuelUsed);
+  return out;
+}
+
+Result<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
+                                              const LapPick& b) {
+  // One read transaction: both laps from one state of the database.
+  auto transaction = db::Transaction::begin(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  auto lap_a = load_saved_lap(db, a);
+  if (!lap_a) return fail(std::move(lap_a).error());
+  auto lap_b = load_saved_lap(db, b);
+  if (!lap_b) return fail(std::move(lap_b).error());
+  if (!same_game_car_track(lap_a->context.session.context, lap_b->context.session.context))
+    return fail(std::string(kIncompatible));
+  auto comparison =
+      analysis::compare_lap_traces(lap_a->trace, lap_a->analysis, lap_b->trace, lap_b->analysis);
+  if (!comparison) return fail("these laps cannot be compared");
+  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  return SavedLapComparison{std::move(lap_a->context), std::move(lap_b->context),
+                            std::move(*comparison)};
+}
+
+json::Value picked_lap_context_value(const PickedLapContext& context) {
+  json::Value out = json::Value::object();
+  out["session"] = db::session_metadata_value(context.session);
+  out["summary"] = session::records::lap_summary_value(context.summary);
+  out["fuelUnit"] = context.fuel_unit
+                        ? json::Value(std::string(context::fuel_unit_text(*context.fuel_unit)))
+                        : json::Value(nullptr);
+  out["fuelAtFirstSample"] = fuel_value(context.fuel_at_first_sample);
+  return out;
+}
+
+}  // namespace varnell_core::storage::laps

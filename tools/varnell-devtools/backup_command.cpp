@@ -1,0 +1,165 @@
+// varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
+//
+// Stands in for the backup archive around the database side of backup and restore:
+//   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
+//   validate FILE --schema N                   null
+//   sessions FILE                              {id:{"carCode","source","startedMs"},…}
+//   merge FILE --backup-id ID [--restored ARCHIVE=LOCAL]...
+//                                              the merge report, into the data directory's
+//                                              "gt7.db" (its "recordings" folder for paths)
+// A refusal is "error: TEXT" (exit 1); bad arguments exit 2.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands.h"
+#include "data_dir_option.h"
+#include "json/json.h"
+#include "output.h"
+#include "platform/data_dir.h"
+#include "storage/backup/backup_json.h"
+#include "storage/backup/backup_merge.h"
+#include "storage/backup/backup_snapshot.h"
+#include "storage/backup/backup_validation.h"
+#include "storage/db/recording_path.h"
+#include "storage/db/session_database.h"
+
+namespace varnell_devtools {
+namespace {
+
+using namespace varnell_core;
+namespace backup = storage::backup;
+
+constexpr std::string_view kUsage =
+    "usage: varnell-devtools backup snapshot [--export LOCAL=ARCHIVE]... [--data-dir DIR]\n"
+    "       varnell-devtools backup validate FILE --schema N\n"
+    "       varnell-devtools backup sessions FILE\n"
+    "       varnell-devtools backup merge FILE --backup-id ID [--restored ARCHIVE=LOCAL]..."
+    " [--data-dir DIR]\n";
+
+int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+
+struct Options {
+  std::optional<std::string> file;
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::int64_t> schema;
+  std::optional<std::string> backup_id;
+  std::map<std::string, std::string> pairs;  // --export or --restored
+};
+
+bool add_pair(std::string_view text, std::map<std::string, std::string>& pairs) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) return false;
+  pairs[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
+  return true;
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Reads the options after the action; an empty text when they parse.
+std::string read_options(Args args, std::string_view pair_flag, Options& options) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (arg == "--data-dir" && has_value) {
+      options.data_dir = args[++i];
+    } else if (arg == "--schema" && has_value) {
+      options.schema = parse_integer(args[++i]);
+      if (!options.schema) return "--schema needs a whole number\n";
+    } else if (arg == "--backup-id" && has_value) {
+      options.backup_id = args[++i];
+    } else if (!pair_flag.empty() && arg == pair_flag && has_value) {
+      if (!add_pair(args[++i], options.pairs)) return std::string(pair_flag) + " needs FROM=TO\n";
+    } else if (!arg.starts_with("--") && !options.file) {
+      options.file = std::string(arg);
+    } else {
+      return "unexpected argument: " + std::string(arg) + "\n";
+    }
+  }
+  return {};
+}
+
+void print_line(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
+int snapshot(const std::filesystem::path& data_dir, const Options& options) {
+  auto made = backup::create_backup_snapshot(data_dir, options.pairs);
+  if (!made) return print_error(made.error());
+  json::Writer out;
+  out.begin_object();
+  out.key("path").string(made->path.string());
+  out.key("counts");
+  backup::write_backup_counts(out, made->counts);
+  out.end_object();
+  print_line(out.text());
+  return 0;
+}
+
+int sessions(const std::string& file) {
+  auto db = backup::open_backup_database(file);
+  if (!db) return print_error(storage::db::sql_error_text(std::move(db).error()));
+  auto listed = backup::list_backup_sessions(*db);
+  if (!listed) return print_error(listed.error());
+  json::Value answer = json::Value::object();
+  for (const auto& [id, identity] : *listed)
+    answer[id] = json::Value{{"carCode", identity.car_code},
+                             {"source", identity.source},
+                             {"startedMs", identity.started_ms}};
+  print_line(json::dump(answer));
+  return 0;
+}
+
+int merge(const std::filesystem::path& data_dir, const Options& options) {
+  auto local = storage::db::open_database_in(data_dir);
+  if (!local) return print_error(local.error());
+  auto report =
+      backup::merge_backup_database(*local, *options.file, *options.backup_id, options.pairs,
+                                    storage::db::recordings_folder(data_dir));
+  if (!report) return print_error(report.error());
+  print_line(json::dump(backup::backup_merge_report_value(*report)));
+  return 0;
+}
+
+}  // namespace
+
+int run_backup(Args args) {
+  if (args.empty()) return usage_error("");
+  const std::string_view action = args[0];
+  std::string_view pair_flag;
+  if (action == "snapshot") pair_flag = "--export";
+  if (action == "merge") pair_flag = "--restored";
+  Options options;
+  if (auto problem = read_options(args, pair_flag, options); !problem.empty())
+    return usage_error(problem);
+
+  if (action == "validate") {
+    if (!options.file || !options.schema) return usage_error("validate needs FILE and --schema\n");
+    auto valid = backup::validate_backup_database(*options.file, *options.schema);
+    if (!valid) return print_error(valid.error());
+    print_line("null");
+    return 0;
+  }
+  if (action == "sessions") {
+    if (!options.file) return usage_error("sessions needs FILE\n");
+    return sessions(*options.file);
+  }
+  if (action != "snapshot" && action != "merge") return usage_error("unknown action\n");
+  const auto data_dir = data_dir_option(options.data_dir);
+  if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
+  if (action == "snapshot") {
+    if (options.file) return usage_error("snapshot takes no FILE\n");
+    return snapshot(*data_dir, options);
+  }
+  if (!options.file || !options.backup_id) return usage_error("merge needs FILE and --backup-id\n");
+  return merge(*data_dir, options);
+}
+
+}  // namespace varnell_devtools
