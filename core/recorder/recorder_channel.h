@@ -5,6 +5,7 @@
 // never waits for the receiver; receiving waits until a message comes or the sender is gone.
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -44,14 +45,21 @@ class ChannelSender {
   ~ChannelSender() { close(); }
 
   // Queues `message`; false (and the message dropped) when the receiving end is gone.
-  bool send(T message) {
+  bool send(T message) { return send_waking_at(std::move(message), 1); }
+
+  // The same, waking a waiting receiver only once `wake_at` messages are queued: a message
+  // that needs no prompt handling waits for later ones, sparing the sender a system call per
+  // message. A later send() takes it along, in order.
+  bool send_waking_at(T message, std::size_t wake_at) {
     if (!state_) return false;
+    bool wake = false;
     {
       std::lock_guard lock(state_->mutex);
       if (!state_->receiver_open) return false;
       state_->queue.push_back(std::move(message));
+      wake = state_->queue.size() >= wake_at;
     }
-    state_->ready.notify_one();
+    if (wake) state_->ready.notify_one();
     return true;
   }
 

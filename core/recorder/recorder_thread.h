@@ -19,12 +19,21 @@ namespace varnell_core::recorder {
 // engine ends.
 class RecorderHandle {
  public:
+  // About a second of GT7 packets; far below the 600 samples between the writer's flushes.
+  static constexpr std::size_t kSampleBatch = 64;
+
   RecorderHandle(RecorderHandle&& other) noexcept;
   RecorderHandle& operator=(RecorderHandle&& other) noexcept;
   ~RecorderHandle();
 
-  // Queues `message` without waiting; false when the recorder thread has ended.
-  bool send(RecorderMsg message) { return sender_.send(std::move(message)); }
+  // Queues `message` without waiting; false when the recorder thread has ended. Samples
+  // (Packet, Frame) wake the recorder only once kSampleBatch of them wait, every other
+  // message at once, so the engine's cost per sample stays a copy and a queue push.
+  bool send(RecorderMsg message) {
+    const bool sample = std::holds_alternative<RecorderMsg::Packet>(message.body) ||
+                        std::holds_alternative<RecorderMsg::Frame>(message.body);
+    return sender_.send_waking_at(std::move(message), sample ? kSampleBatch : 1);
+  }
 
   // The recording the engine is sending to; none when none runs. The engine sets it with
   // Start and clears it with Stop and Finish.
