@@ -459,6 +459,12 @@ void recordings() {
     (void)file::write_recording_sample(
         *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
   (void)file::finish_recording(std::move(*frames));
+
+  // The replay takes the same recordings.
+  fs::create_directories(g_root / "replay_recording");
+  for (const auto& seed : fs::directory_iterator(dir))
+    fs::copy_file(seed.path(), g_root / "replay_recording" / seed.path().filename(),
+                  fs::copy_options::overwrite_existing);
 }
 
 int main(int argc, char** argv) {
