@@ -606,6 +606,12 @@ void recordings() {
     (void)file::write_recording_sample(
         *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
   (void)file::finish_recording(std::move(*frames));
+
+  // The replay takes the same recordings.
+  fs::create_directories(g_root / "replay_recording");
+  for (const auto& seed : fs::directory_iterator(dir))
+    fs::copy_file(seed.path(), g_root / "replay_recording" / seed.path().filename(),
+                  fs::copy_options::overwrite_existing);
 // ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
 // slots; AC EVO pages whole and at the shortest graphics page read.
 void shared_memory_pages() {

@@ -22,5 +22,7 @@ int run_read(Args args);
 int run_race(Args args);
 int run_recording(Args args);
 int run_backup(Args args);
+int run_record(Args args);
+int run_replay(Args args);
 
 }  // namespace varnell_devtools

@@ -32,6 +32,9 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_recording},
     {"backup", "backup snapshot|validate|sessions|merge ... [--data-dir DIR]",
      varnell_devtools::run_backup},
+    {"record", "record --demo [--laps N] [--layout A|B|TILDE|C] FILE",
+     varnell_devtools::run_record},
+    {"replay", "replay FILE [--speed X] [--seek MS]", varnell_devtools::run_replay},
 };
 
 int usage() {

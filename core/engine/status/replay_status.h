@@ -4,23 +4,20 @@
 #include <string>
 
 #include "json/json.h"
-#include "recorder/replay/replay_source.h"
+#include "recorder/replay/replay_player.h"
 
 namespace varnell_core::engine::status {
 
-// The `replay` member of the engine's status snapshot.
-struct ReplayStatus {
-  std::string path;
-  bool playing = false;
-  double speed = 1.0;
-  double position_ms = 0;  // extrapolated to `now`, never past the duration
-  double duration_ms = 0;  // time of the last sample, 0 without samples
-};
+// The `replay` member of the engine's status snapshot: the player's own record.
+using ReplayStatus = recorder::replay::ReplayState;
 
-// Where the replay stands at `now`: while playing, the position advances from the last
-// clock reading at the replay speed (a reading in the future counts as no time passed).
-ReplayStatus replay_status(const recorder::replay::ReplaySource& source,
-                           std::chrono::steady_clock::time_point now);
+// Where the replay stands at `now`, on the player's clock: while playing, the position
+// advances from the last clock reading at the replay speed (a reading in the future counts
+// as no time passed), never past the duration.
+inline ReplayStatus replay_status(const recorder::replay::ReplaySource& source,
+                                  std::chrono::steady_clock::time_point now) {
+  return recorder::replay::replay_state(source, now);
+}
 inline ReplayStatus replay_status(const recorder::replay::ReplaySource& source) {
   return replay_status(source, std::chrono::steady_clock::now());
 }

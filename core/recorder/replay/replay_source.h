@@ -17,13 +17,25 @@ using file::RecordedSample;
 // The replay player's state while the engine replays a recording. Owned by the engine
 // thread; the player advances it, the engine's status reads it.
 struct ReplaySource {
+  file::RecordingMeta meta;             // the recording's, its `game` choosing the engine's path
   std::string path;                     // as displayed
   std::vector<RecordedSample> samples;  // file order, never changed after the load
   std::size_t next = 0;                 // first sample not yet handed out
   double speed = 1.0;                   // replay rate, 1.0 = real time
   double position = 0.0;                // recording ms at the last clock reading
   bool playing = true;
+  // The monotonic instant at which `position` was valid (the load time at first); none
+  // counts as no time passed.
   std::optional<std::chrono::steady_clock::time_point> last_reading;
+};
+
+// The replay record of the engine's status: the replay clock read at one instant.
+struct ReplayState {
+  std::string path;
+  bool playing = false;
+  double speed = 1.0;
+  double position_ms = 0;  // the clamped replay clock
+  double duration_ms = 0;  // time of the last sample, 0 without samples
 };
 
 }  // namespace varnell_core::recorder::replay

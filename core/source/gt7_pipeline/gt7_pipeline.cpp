@@ -38,6 +38,16 @@ Result<Received, ReceiveFailure> Gt7Pipeline::receive(std::span<const std::uint8
   return Received{decrypted_.type, decrypted_.exact_size, packet_.packet_id};
 }
 
+Result<Received, ReceiveFailure> Gt7Pipeline::receive_deciphered(
+    std::span<const std::uint8_t> packet, protocol::raw::PacketType layout) {
+  pending_ = false;
+  auto decoded = protocol::raw::packet_layout(layout).decode(packet);
+  if (!decoded) return fail(ReceiveFailure::DecodeFailed);
+  packet_ = std::move(decoded).value();
+  pending_ = true;
+  return Received{layout, packet.size() == protocol::raw::packet_size(layout), packet_.packet_id};
+}
+
 Step Gt7Pipeline::process(normalized::Frame& frame,
                           const engine::settings::EngineSettings& settings) {
   if (!pending_) return {};

@@ -50,13 +50,20 @@ class Gt7Pipeline {
   // process(); on failure any waiting packet is discarded.
   Result<Received, ReceiveFailure> receive(std::span<const std::uint8_t> datagram);
 
+  // The same for a packet already deciphered, of a known layout (a recording's sample):
+  // decoded by that layout, then it waits for process(). Fails with DecodeFailed when the
+  // bytes are short of the layout's fields. `decrypted()` is left as it was.
+  Result<Received, ReceiveFailure> receive_deciphered(std::span<const std::uint8_t> packet,
+                                                      protocol::raw::PacketType layout);
+
   // Runs the waiting packet into `frame`: the packet-id step decides dt (step 1-30: step/60 s;
   // any other step outside -599..0 resets the derived memory and uses 1/60 s), then the
   // frame clock advances by 1000 * dt, `cap` becomes the layout's, the GT7 channels are
   // filled and the derived channels computed with `settings`.
   Step process(normalized::Frame& frame, const engine::settings::EngineSettings& settings);
 
-  // The last packet decoded successfully (kept for comparisons and `packet_text`).
+  // The last packet decoded successfully (kept for comparisons and `packet_text`); the last
+  // datagram deciphered.
   const protocol::raw::Gt7Packet& packet() const { return packet_; }
   const protocol::decrypt::DecryptedPacket& decrypted() const { return decrypted_; }
   const derived::DerivedState& derived_state() const { return derived_; }

@@ -70,6 +70,41 @@ TEST_F(Gt7PipelineTest, FailuresAreReportedAndDiscardTheWaitingPacket) {
   EXPECT_EQ(receive_failure_text(no_layout.error()), "NoLayout");
 }
 
+// A recording's deciphered packet takes the live path from the decoding on: the same frame
+// as the enciphered datagram, short bytes refused.
+TEST_F(Gt7PipelineTest, DecipheredPacketOfAKnownLayoutGivesTheSameFrame) {
+  for (PacketType type : protocol::raw::kPacketTypes) {
+    SCOPED_TRACE(static_cast<int>(type));
+    Gt7Pipeline live;
+    normalized::Frame live_frame;
+    ASSERT_TRUE(live.receive(datagram(type, 7)));
+    live.process(live_frame, settings);
+
+    Gt7Pipeline replayed;
+    normalized::Frame replayed_frame;
+    const auto bytes = live.decrypted().bytes();
+    auto received = replayed.receive_deciphered(bytes, type);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->type, type);
+    EXPECT_TRUE(received->exact_size);
+    EXPECT_EQ(received->packet_id, 7);
+    EXPECT_EQ(replayed.process(replayed_frame, settings).outcome, StepOutcome::Processed);
+    EXPECT_EQ(replayed_frame.cap, live_frame.cap);
+    EXPECT_EQ(replayed_frame.t, live_frame.t);
+    for (std::size_t c = 0; c < normalized::CHANNEL_COUNT; ++c) {
+      const double a = live_frame.v[c], b = replayed_frame.v[c];
+      ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << c;
+    }
+
+    const std::vector<std::uint8_t> short_of(bytes.begin(), bytes.end() - 30);
+    ASSERT_TRUE(replayed.receive_deciphered(bytes, type));
+    auto refused = replayed.receive_deciphered(short_of, type);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ReceiveFailure::DecodeFailed);
+    EXPECT_EQ(replayed.process(replayed_frame, settings).outcome, StepOutcome::NoPacket);
+  }
+}
+
 TEST_F(Gt7PipelineTest, PacketIdStepGivesTheTimeStep) {
   struct Case {
     std::int32_t id;

@@ -1,0 +1,125 @@
+#pragma once
+
+// The recorder's one hand-off between threads: an unbounded first-in first-out channel with
+// one sending end (the engine thread) and one receiving end (the recorder thread). Sending
+// never waits for the receiver; receiving waits until a message comes or the sender is gone.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace varnell_core::recorder {
+
+namespace detail {
+template <class T>
+struct ChannelState {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<T> queue;
+  bool sender_open = true;
+  bool receiver_open = true;
+};
+}  // namespace detail
+
+template <class T>
+class ChannelReceiver;
+
+// Owned by the one sending thread. Dropping it (or close()) ends the channel: the receiver
+// takes what is queued and then sees the end.
+template <class T>
+class ChannelSender {
+ public:
+  ChannelSender() = default;
+  ChannelSender(ChannelSender&&) noexcept = default;
+  ChannelSender& operator=(ChannelSender&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  ~ChannelSender() { close(); }
+
+  // Queues `message`; false (and the message dropped) when the receiving end is gone.
+  bool send(T message) { return send_waking_at(std::move(message), 1); }
+
+  // The same, waking a waiting receiver only once `wake_at` messages are queued: a message
+  // that needs no prompt handling waits for later ones, sparing the sender a system call per
+  // message. A later send() takes it along, in order.
+  bool send_waking_at(T message, std::size_t wake_at) {
+    if (!state_) return false;
+    bool wake = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (!state_->receiver_open) return false;
+      state_->queue.push_back(std::move(message));
+      wake = state_->queue.size() >= wake_at;
+    }
+    if (wake) state_->ready.notify_one();
+    return true;
+  }
+
+  void close() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->sender_open = false;
+    }
+    state_->ready.notify_one();
+    state_.reset();
+  }
+
+ private:
+  template <class U>
+  friend std::pair<ChannelSender<U>, ChannelReceiver<U>> make_channel();
+  explicit ChannelSender(std::shared_ptr<detail::ChannelState<T>> state)
+      : state_(std::move(state)) {}
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+// Owned by the one receiving thread. Dropping it makes later sends fail and frees what is
+// still queued.
+template <class T>
+class ChannelReceiver {
+ public:
+  ChannelReceiver(ChannelReceiver&&) noexcept = default;
+  ChannelReceiver& operator=(ChannelReceiver&&) = delete;
+  ~ChannelReceiver() {
+    if (!state_) return;
+    std::deque<T> left;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->receiver_open = false;
+      left.swap(state_->queue);
+    }
+  }
+
+  // The next message in sending order; none once the sender is gone and the queue empty.
+  std::optional<T> receive() {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait(lock, [&] { return !state_->queue.empty() || !state_->sender_open; });
+    if (state_->queue.empty()) return std::nullopt;
+    std::optional<T> message(std::move(state_->queue.front()));
+    state_->queue.pop_front();
+    return message;
+  }
+
+ private:
+  template <class U>
+  friend std::pair<ChannelSender<U>, ChannelReceiver<U>> make_channel();
+  explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state)
+      : state_(std::move(state)) {}
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+std::pair<ChannelSender<T>, ChannelReceiver<T>> make_channel() {
+  auto state = std::make_shared<detail::ChannelState<T>>();
+  return {ChannelSender<T>(state), ChannelReceiver<T>(state)};
+}
+
+}  // namespace varnell_core::recorder

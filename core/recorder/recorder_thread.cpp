@@ -1,0 +1,73 @@
+#include "recorder/recorder_thread.h"
+
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace varnell_core::recorder {
+
+namespace {
+
+constexpr std::size_t kStackBytes = 2u << 20;
+constexpr const char* kThreadName = "gt7-recorder";
+
+void* run_recorder(void* argument) {
+  std::unique_ptr<RecorderReceiver> receiver(static_cast<RecorderReceiver*>(argument));
+  pthread_setname_np(pthread_self(), kThreadName);
+  recorder_loop(*receiver);
+  return nullptr;
+}
+
+}  // namespace
+
+RecorderHandle::RecorderHandle(RecorderSender sender, pthread_t thread)
+    : sender_(std::move(sender)), thread_(thread), joinable_(true) {}
+
+RecorderHandle::RecorderHandle(RecorderHandle&& other) noexcept
+    : sender_(std::move(other.sender_)),
+      thread_(other.thread_),
+      joinable_(std::exchange(other.joinable_, false)),
+      active_path_(std::move(other.active_path_)) {}
+
+RecorderHandle& RecorderHandle::operator=(RecorderHandle&& other) noexcept {
+  if (this != &other) {
+    close_and_join();
+    sender_ = std::move(other.sender_);
+    thread_ = other.thread_;
+    joinable_ = std::exchange(other.joinable_, false);
+    active_path_ = std::move(other.active_path_);
+  }
+  return *this;
+}
+
+RecorderHandle::~RecorderHandle() { close_and_join(); }
+
+void RecorderHandle::close_and_join() {
+  sender_.close();
+  if (joinable_) pthread_join(thread_, nullptr);
+  joinable_ = false;
+}
+
+Result<RecorderHandle> spawn_recorder_thread() {
+  return spawn_recorder_thread_with(pthread_create);
+}
+
+Result<RecorderHandle> spawn_recorder_thread_with(int (*create)(pthread_t*, const pthread_attr_t*,
+                                                                void* (*)(void*), void*)) {
+  auto [sender, receiver] = make_channel<RecorderMsg>();
+  auto owned = std::make_unique<RecorderReceiver>(std::move(receiver));
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStackBytes);
+  pthread_t thread{};
+  const int error = create(&thread, &attributes, run_recorder, owned.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0)
+    return fail("spawn recorder thread: " +
+                std::error_code(error, std::generic_category()).message());
+  owned.release();  // the thread owns it now
+  return RecorderHandle(std::move(sender), thread);
+}
+
+}  // namespace varnell_core::recorder
