@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/bridge.h"
 #include "fuzz_data_dir.h"
 #include "log/log.h"
 #include "request_input.h"
@@ -21,9 +20,7 @@
 #include "storage/laps/stored_laps.h"
 #include "storage/ranking/ranking_consents.h"
 
-namespace bridge = varnell_core::bridge;
 namespace db = varnell_core::storage::db;
-namespace json = varnell_core::json;
 
 namespace {
 

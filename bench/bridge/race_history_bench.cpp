@@ -1,12 +1,12 @@
 // session_race_history through the request entry: the Sessions page asks for 500 events of
 // a session with its last observation (30 cars).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
 #include "bridge/bridge.h"
+#include "scratch_dir.h"
 #include "storage/db/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
@@ -16,19 +16,7 @@ namespace {
 using namespace varnell_core;
 namespace records = session::records;
 
-// A scratch data directory, removed when the benchmark ends.
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varnell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
+using varnell_bench::ScratchDir;
 
 bool fill(const std::filesystem::path& dir) {
   auto db = storage::db::open_database_in(dir);

@@ -18,6 +18,7 @@
 #include "bridge/ranking_requests.h"
 #include "bridge/reference_lap_requests.h"
 #include "bridge/session_requests.h"
+#include "bridge/session_analysis_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -35,6 +36,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kRankingMethods,
     kReferenceLapMethods,
     kSessionMethods,
+    kSessionAnalysisMethods,
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,

@@ -1,0 +1,169 @@
+// The session analysis requests through the request entry: the Progress view of one car and
+// track over 1,000 sessions of 30 laps, and the stints of a 500-lap session whose traces
+// fill the whole trace budget (8,388,608 bytes, 8,000,000 decoded values).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/trace_blob.h"
+#include "bridge/bridge.h"
+#include "scratch_dir.h"
+#include "session/records/lap_summary.h"
+#include "storage/db/session_database.h"
+#include "storage/stints/session_stints.h"
+
+namespace {
+
+using namespace varnell_core;
+
+using varnell_bench::ScratchDir;
+
+constexpr const char* kContext =
+    R"({"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,"vehicleClassName":null,)"
+    R"("trackKey":"gt7:track:spa","sessionType":"practice","fuelUnit":"L",)"
+    R"("contextOrigin":"telemetry"})";
+
+session::records::LapSummary lap(int number, double time_ms) {
+  session::records::LapSummary s;
+  s.lapId = "0b6c2f0e-5a43-4d4e-9a51-" + std::to_string(100'000'000'000 + number);
+  s.number = number;
+  s.timeMs = time_ms;
+  s.valid = number % 9 != 0;
+  s.fuelUsed = 2.75;
+  s.avgSpeed = 41.5;
+  s.maxSpeed = 78.25;
+  s.fullThrottlePct = 61.5;
+  s.brakingPct = 14.25;
+  s.coastingPct = 3.5;
+  s.sectorTimes = {33'000.5, 31'000.25, std::nullopt};
+  s.hasSamples = true;
+  s.hasTrace = true;
+  return s;
+}
+
+// One prepared statement for every lap of a fill.
+struct LapInserter {
+  storage::db::Statement statement;
+  bool insert(const std::string& session, const session::records::LapSummary& s,
+              const std::vector<std::uint8_t>* trace) {
+    statement.reset();
+    const std::string data = session::records::serialize_lap_summary(s);
+    if (!statement.bind_all(session, s.lapId, s.number, s.timeMs, std::int64_t{s.valid}, data))
+      return false;
+    if (!(trace ? statement.bind(7, *trace) : statement.bind_null(7))) return false;
+    return static_cast<bool>(statement.run());
+  }
+};
+
+std::optional<LapInserter> lap_inserter(storage::db::Connection& db) {
+  auto statement = db.prepare(
+      "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,trace)"
+      " VALUES (?1,?2,?3,?4,?5,?6,?7)");
+  if (!statement) return std::nullopt;
+  return LapInserter{std::move(statement).value()};
+}
+
+bool insert_session(storage::db::Connection& db, const std::string& id, std::int64_t started) {
+  return static_cast<bool>(
+      db.execute("INSERT INTO sessions(id,started_ms,title,context) VALUES (?1,?2,?3,?4)", id,
+                 started, "Practice", kContext));
+}
+
+bool fill_progress(const std::filesystem::path& dir) {
+  auto db = storage::db::open_database_in(dir);
+  if (!db || !db->execute_batch("BEGIN IMMEDIATE")) return false;
+  auto laps = lap_inserter(*db);
+  if (!laps) return false;
+  for (int s = 0; s < 1000; ++s) {
+    const std::string id = "session-" + std::to_string(s);
+    if (!insert_session(*db, id, 1'767'225'600'000 + s * 3'600'000)) return false;
+    for (int n = 1; n <= 30; ++n)
+      if (!laps->insert(id, lap(n, 100'000 + (n * 37 % 11) * 113.5), nullptr)) return false;
+  }
+  return static_cast<bool>(db->execute_batch("COMMIT"));
+}
+
+// 400 points of 38 channels and the pit-lane flag: 400 x (39 + 1) = 16,000 decoded values. Noisy
+// channels are added while the blob stays within 1/500 of the byte budget.
+std::vector<std::uint8_t> budget_trace() {
+  constexpr int kPoints = 400;
+  analysis::LapTrace trace;
+  for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i * 55));
+  trace.channels.push_back({"flags.inPitLane", std::vector<float>(kPoints, 0.0f)});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(0, 1);
+  std::vector<std::uint8_t> blob;
+  for (int c = 1; c < 39; ++c) {
+    analysis::TraceChannel channel{"channel." + std::to_string(c), std::vector<float>(kPoints, 1)};
+    analysis::LapTrace tried = trace;
+    for (float& v : channel.values) v = noise(random);
+    tried.channels.push_back(channel);
+    std::vector<std::uint8_t> tried_blob = analysis::encode_lap_trace(tried);
+    if (tried_blob.size() > static_cast<std::size_t>(storage::stints::kTraceBudgetBytes / 500)) {
+      std::fill(channel.values.begin(), channel.values.end(), 1.0f);
+      trace.channels.push_back(channel);
+    } else {
+      trace = std::move(tried);
+    }
+  }
+  return analysis::encode_lap_trace(trace);
+}
+
+bool fill_stints(const std::filesystem::path& dir, std::size_t& blob_bytes) {
+  auto db = storage::db::open_database_in(dir);
+  if (!db || !db->execute_batch("BEGIN IMMEDIATE")) return false;
+  if (!insert_session(*db, "S", 1'767'225'600'000)) return false;
+  auto laps = lap_inserter(*db);
+  if (!laps) return false;
+  const std::vector<std::uint8_t> trace = budget_trace();
+  blob_bytes = trace.size();
+  for (int n = 1; n <= 500; ++n)
+    if (!laps->insert("S", lap(n, 22'000), &trace)) return false;
+  return static_cast<bool>(db->execute_batch("COMMIT"));
+}
+
+void BM_SessionProgress1000x30(benchmark::State& state) {
+  // Filled once: the benchmark function runs several times.
+  static ScratchDir dir;
+  static const bool filled = !dir.path.empty() && fill_progress(dir.path);
+  if (!filled) {
+    state.SkipWithError("no database");
+    return;
+  }
+  const json::Value params = {
+      {"gameId", "gt7"}, {"carKey", "gt7:car:24"}, {"trackKey", "gt7:track:spa"}};
+  for (auto _ : state) {
+    auto outcome = bridge::bridge_call("session_progress", params, dir.path, {});
+    if (outcome.kind != bridge::BridgeOutcome::Kind::Value ||
+        outcome.value["sessions"].size() != 1000)
+      state.SkipWithError("failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+}
+BENCHMARK(BM_SessionProgress1000x30)->Unit(benchmark::kMillisecond);
+
+void BM_SessionStints500FullBudget(benchmark::State& state) {
+  static ScratchDir dir;
+  static std::size_t blob_bytes = 0;
+  static const bool filled = !dir.path.empty() && fill_stints(dir.path, blob_bytes);
+  if (!filled) {
+    state.SkipWithError("no database");
+    return;
+  }
+  const json::Value params = {{"sessionId", "S"}};
+  for (auto _ : state) {
+    auto outcome = bridge::bridge_call("session_stints", params, dir.path, {});
+    if (outcome.kind != bridge::BridgeOutcome::Kind::Value ||
+        outcome.value["traceLimited"] != false || outcome.value["stints"][0]["pitKnownLaps"] != 500)
+      state.SkipWithError("failed");
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.counters["traceBytes"] = static_cast<double>(blob_bytes * 500);
+}
+BENCHMARK(BM_SessionStints500FullBudget)->Unit(benchmark::kMillisecond);
+
+}  // namespace
