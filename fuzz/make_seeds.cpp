@@ -170,6 +170,18 @@ void session_reports() {
   laps[2].braking[0].lockup = true;
   put_text("session_report", "degraded.json", array_of(laps));
   put_text("session_report", "empty.json", "[]");
+// The multi-lap and corner progress target: traces (bit 0 clear) and analyses (bit 0 set).
+void lap_comparisons() {
+  const auto trace = sample_trace(60);
+  const auto blob = vc::analysis::encode_lap_trace(trace);
+  put("lap_comparison", "trace", with_control(0, with_control(0, blob)));
+  put("lap_comparison", "trace-timed", with_control(2, with_control(0, blob)));
+  const auto payload = vc::codec::gzip_inflate(blob, vc::analysis::kTraceBlobMaxPayload);
+  put("lap_comparison", "payload", with_control(0, with_control(1 | (6 << 1), payload->bytes)));
+  auto analysis = vc::analysis::analyse_lap(trace, 3, 2950.0, true, 0.4);
+  const auto text = vc::analysis::write_lap_analysis_json(analysis);
+  put("lap_comparison", "analysis",
+      with_control(1, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
 }
 
 void surface_texts() {
@@ -668,6 +680,7 @@ int main(int argc, char** argv) {
   session_contexts();
   lap_analyses();
   session_reports();
+  lap_comparisons();
   surface_texts();
   trace_blobs();
   lap_exports();

@@ -7,6 +7,7 @@
 
 #include "analysis/compare.h"
 #include "bridge/method_index.h"
+#include "bridge/multilap_requests.h"
 #include "storage/laps/lap_pick.h"
 
 namespace varnell_core::bridge {
@@ -31,6 +32,10 @@ Result<json::Value> compare_laps_request(const Request& request);
 
 inline constexpr Method kComparisonMethods[] = {
     {"compare_laps", compare_laps_request},
+    {"multilap_laps", multilap_laps_request},
+    {"multilap_channels", multilap_channels_request},
+    {"multilap_compare", multilap_compare_request},
+    {"corner_progress", corner_progress_request},
 };
 
 }  // namespace varnell_core::bridge
