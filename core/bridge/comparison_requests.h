@@ -7,6 +7,7 @@
 
 #include "analysis/compare.h"
 #include "bridge/method_index.h"
+#include "bridge/setup_compare_requests.h"
 #include "storage/laps/lap_pick.h"
 
 namespace varnell_core::bridge {
@@ -31,6 +32,8 @@ Result<json::Value> compare_laps_request(const Request& request);
 
 inline constexpr Method kComparisonMethods[] = {
     {"compare_laps", compare_laps_request},
+    {"setup_compare", setup_compare_request},
+    {"setup_comparison_sessions", setup_comparison_sessions_request},
 };
 
 }  // namespace varnell_core::bridge
