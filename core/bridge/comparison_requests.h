@@ -8,6 +8,7 @@
 #include "analysis/compare.h"
 #include "bridge/method_index.h"
 #include "bridge/multilap_requests.h"
+#include "bridge/setup_compare_requests.h"
 #include "storage/laps/lap_pick.h"
 
 namespace varnell_core::bridge {
@@ -36,6 +37,8 @@ inline constexpr Method kComparisonMethods[] = {
     {"multilap_channels", multilap_channels_request},
     {"multilap_compare", multilap_compare_request},
     {"corner_progress", corner_progress_request},
+    {"setup_compare", setup_compare_request},
+    {"setup_comparison_sessions", setup_comparison_sessions_request},
 };
 
 }  // namespace varnell_core::bridge

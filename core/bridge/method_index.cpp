@@ -20,6 +20,7 @@
 #include "bridge/reference_lap_requests.h"
 #include "bridge/session_analysis_requests.h"
 #include "bridge/session_requests.h"
+#include "bridge/setup_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
@@ -39,6 +40,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kReferenceLapMethods,
     kSessionMethods,
     kSessionAnalysisMethods,
+    kSetupMethods,
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,

@@ -11,8 +11,8 @@
 #include "storage/db/sqlite.h"
 
 // A database, and rows of "gt7.db" written straight with bound statements, for tests of the
-// readers: a session with any source, driver, flags and context text, and a stored lap with any
-// summary text and trace bytes.
+// readers: a session with any source, driver, flags, names and context text, and a stored lap with
+// any summary text and trace bytes.
 namespace varnell_test::rows {
 
 namespace sdb = varnell_core::storage::db;
@@ -40,14 +40,16 @@ struct SessionRow {
   std::optional<std::string> driver{};
   bool excluded_from_stats = false;
   std::string title{};
+  std::string car_name{};
+  std::string track_name = "Unknown Track";
 };
 
 inline void insert_session(sdb::Connection& db, const SessionRow& s) {
   auto done = db.execute(
-      "INSERT INTO sessions(id,started_ms,source,driver,excluded_from_stats,title,context)"
-      " VALUES (?1,?2,?3,?4,?5,?6,?7)",
+      "INSERT INTO sessions(id,started_ms,source,driver,excluded_from_stats,title,context,"
+      "car_name,track_name) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
       s.id, s.started_ms, s.source, s.driver, std::int64_t{s.excluded_from_stats}, s.title,
-      s.context);
+      s.context, s.car_name, s.track_name);
   if (!done) throw std::runtime_error(done.error().message);
 }
 

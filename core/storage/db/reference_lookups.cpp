@@ -15,19 +15,6 @@ const std::string_view kReferenceSelect =
 
 namespace {
 
-// The first row of `sql` with `params` bound, mapped by `map`; no row is no_rows().
-template <class Map, class... Params>
-auto first_row(Connection& db, std::string_view sql, Map&& map, const Params&... params)
-    -> decltype(map(std::declval<const Statement&>())) {
-  auto statement = db.prepare(sql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = statement->bind_all(params...); !bound) return fail(std::move(bound).error());
-  auto row = statement->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(DbError::no_rows());
-  return map(static_cast<const Statement&>(*statement));
-}
-
 DbResult<std::string> first_text(const Statement& row) { return row.text(0); }
 
 }  // namespace

@@ -58,6 +58,20 @@ auto collect_rows(Connection& db, std::string_view sql, const std::tuple<Params.
   return rows;
 }
 
+// The first row of `sql` with `params` bound to ?1, ?2, ..., mapped by `map`; no row is
+// DbError::no_rows(). The statement is finished when the read returns.
+template <class Map, class... Params>
+auto first_row(Connection& db, std::string_view sql, Map&& map, const Params&... params)
+    -> decltype(map(std::declval<const Statement&>())) {
+  auto statement = db.prepare(sql);
+  if (!statement) return fail(std::move(statement).error());
+  if (auto bound = statement->bind_all(params...); !bound) return fail(std::move(bound).error());
+  auto row = statement->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return fail(DbError::no_rows());
+  return map(static_cast<const Statement&>(*statement));
+}
+
 // Row mappings shared by several owners.
 
 // Column 0 as a LapSummary ("SELECT data FROM stored_laps ...").

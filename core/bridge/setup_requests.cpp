@@ -1,0 +1,96 @@
+#include "bridge/setup_requests.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/params.h"
+#include "bridge/request_database.h"
+#include "storage/setup_library/session_setup.h"
+#include "storage/setup_library/setup_draft.h"
+#include "storage/setup_library/setup_library.h"
+#include "storage/setups/setup_records.h"
+
+namespace varnell_core::bridge {
+
+namespace {
+
+namespace db = storage::db;
+namespace library = storage::setup_library;
+namespace setups = storage::setups;
+
+using Declaration = Result<std::optional<setups::SessionSetup>>;
+
+Result<json::Value> setup_answer(Result<setups::SavedSetup> setup) {
+  if (!setup) return fail(std::move(setup).error());
+  return setups::saved_setup_value(*setup);
+}
+
+Result<json::Value> declaration_answer(Declaration declared) {
+  if (!declared) return fail(std::move(declared).error());
+  return setups::session_setup_value(*declared);
+}
+
+// The `setupId` parameter: none to clear; "invalid setup ID" unless null, absent or a
+// non-empty string.
+Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
+  const json::Value* id = param(params, "setupId");
+  if (!id || id->is_null()) return std::optional<std::string>();
+  if (!id->is_string() || id->get_ref<const std::string&>().empty())
+    return fail("invalid setup ID");
+  return std::optional(id->get<std::string>());
+}
+
+}  // namespace
+
+Result<json::Value> setup_library_request(const Request& request) {
+  auto setups_list = on_request_database(
+      request.data_dir, [](db::Connection& c) { return library::list_setup_library(c); });
+  if (!setups_list) return fail(std::move(setups_list).error());
+  json::Value out = json::Value::array();
+  for (const setups::SavedSetup& setup : *setups_list)
+    out.push_back(setups::saved_setup_value(setup));
+  return out;
+}
+
+Result<json::Value> setup_save_request(const Request& request) {
+  auto draft = library::parse_setup_draft(request.params);
+  if (!draft) return fail(std::move(draft).error());
+  return setup_answer(on_request_database(
+      request.data_dir, [&](db::Connection& c) { return library::save_setup(c, *draft); }));
+}
+
+Result<json::Value> setup_update_request(const Request& request) {
+  auto patch = setups::parse_setup_patch(request.params);
+  if (!patch) return fail(std::move(patch).error());
+  return setup_answer(on_request_database(
+      request.data_dir, [&](db::Connection& c) { return library::update_setup(c, *patch); }));
+}
+
+Result<json::Value> setup_delete_request(const Request& request) {
+  const std::string id = text_param(request.params, "id");
+  auto deleted = on_request_database(
+      request.data_dir, [&](db::Connection& c) { return library::delete_setup(c, id); });
+  if (!deleted) return fail(std::move(deleted).error());
+  return json::Value(nullptr);
+}
+
+Result<json::Value> setup_assign_request(const Request& request) {
+  auto setup_id = setup_id_param(request.params);
+  if (!setup_id) return fail(std::move(setup_id).error());
+  const std::string session_id = text_param(request.params, "sessionId");
+  return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
+    return library::assign_session_setup(
+        c, session_id, *setup_id ? std::optional<std::string_view>(**setup_id) : std::nullopt);
+  }));
+}
+
+Result<json::Value> session_setup_request(const Request& request) {
+  const std::string session_id = text_param(request.params, "sessionId");
+  return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
+    return library::load_session_setup(c, session_id);
+  }));
+}
+
+}  // namespace varnell_core::bridge

@@ -1,0 +1,96 @@
+#include "storage/setup_compare/comparison_sessions.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "storage/setups/setup_records.h"
+
+namespace varnell_core::storage::setup_compare {
+
+namespace {
+
+constexpr std::string_view kCandidatesSql =
+    "SELECT s.id,s.title,s.started_ms,s.car_name,s.track_name,s.context,j.data\n"
+    "            FROM sessions s JOIN session_setups j ON j.session_id=s.id\n"
+    "            WHERE s.source='live' AND s.driver IS NULL AND s.excluded_from_stats=0\n"
+    "            AND json_extract(s.context,'$.gameId')=?1\n"
+    "            AND json_extract(s.context,'$.carKey') IS NOT NULL AND "
+    "json_extract(s.context,'$.trackKey') IS NOT NULL\n"
+    "            AND trim(json_extract(s.context,'$.trackKey'))!=''\n"
+    "            ORDER BY s.started_ms DESC,s.id DESC LIMIT 501";
+
+// The row's candidate, none when its declaration no longer fits.
+Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
+  auto context_text = db::with_text_error(row.text(5));
+  if (!context_text) return fail(std::move(context_text).error());
+  auto context = context::deserialize_session_context(*context_text);
+  if (!context) return fail(json::json_error_text(context.error()));
+  auto setup_text = db::with_text_error(row.text(6));
+  if (!setup_text) return fail(std::move(setup_text).error());
+  auto declared = setups::parse_session_setup(*setup_text);
+  if (!declared) return fail(std::move(declared).error());
+  if (!setups::setup_matches_context(declared->setup, *context))
+    return std::optional<SetupComparisonCandidate>();
+
+  SetupComparisonCandidate c;
+  auto id = db::with_text_error(row.text(0));
+  if (!id) return fail(std::move(id).error());
+  c.sessionId = std::move(*id);
+  auto title = db::with_text_error(row.text(1));
+  if (!title) return fail(std::move(title).error());
+  c.title = std::move(*title);
+  auto started = db::with_text_error(row.integer(2));
+  if (!started) return fail(std::move(started).error());
+  c.startedMs = *started;
+  auto car_name = db::with_text_error(row.text(3));
+  if (!car_name) return fail(std::move(car_name).error());
+  c.carName = std::move(*car_name);
+  auto track_name = db::with_text_error(row.text(4));
+  if (!track_name) return fail(std::move(track_name).error());
+  c.trackName = std::move(*track_name);
+  c.context = std::move(context).value();
+  c.setupName = std::move(declared->setup.name);
+  return std::optional(std::move(c));
+}
+
+}  // namespace
+
+Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
+                                                                 games::GameId game) {
+  auto statement = db::with_text_error(db.prepare(kCandidatesSql));
+  if (!statement) return fail(std::move(statement).error());
+  if (auto b = db::with_text_error(statement->bind(1, games::game_id_str(game))); !b)
+    return fail(std::move(b).error());
+  SetupComparisonCandidates out;
+  for (std::size_t examined = 0;; ++examined) {
+    auto row = db::with_text_error(statement->step());
+    if (!row) return fail(std::move(row).error());
+    if (!*row) break;
+    if (examined == kMaxCandidateRows) {
+      out.truncated = true;
+      break;
+    }
+    auto candidate = read_candidate(*statement);
+    if (!candidate) return fail(std::move(candidate).error());
+    if (*candidate) out.sessions.push_back(std::move(**candidate));
+  }
+  return out;
+}
+
+json::Value setup_comparison_sessions_value(const SetupComparisonCandidates& candidates) {
+  json::Value sessions = json::Value::array();
+  for (const SetupComparisonCandidate& c : candidates.sessions) {
+    json::Value v = context::session_context_value(c.context);
+    v["sessionId"] = c.sessionId;
+    v["title"] = c.title;
+    v["startedMs"] = c.startedMs;
+    v["carName"] = c.carName;
+    v["trackName"] = c.trackName;
+    v["setupName"] = c.setupName;
+    sessions.push_back(std::move(v));
+  }
+  return json::Value{{"sessions", std::move(sessions)}, {"truncated", candidates.truncated}};
+}
+
+}  // namespace varnell_core::storage::setup_compare

@@ -1,0 +1,187 @@
+#include "storage/setup_compare/setup_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "json/optional.h"
+#include "storage/db/session_rows.h"
+#include "storage/setup_library/session_setup.h"
+#include "storage/stints/session_stints.h"
+#include "util/unicode.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::setup_compare {
+
+namespace {
+
+using setups::SetupParameter;
+using stints::SetupComparisonSide;
+
+constexpr std::size_t kMaxSessionIdBytes = 1024;
+
+bool has_layout(const context::SessionContext& c) {
+  return c.game_id && c.car_key && c.track_key && !util::trim_white_space(*c.track_key).empty();
+}
+
+bool comparable_id(std::string_view id) {
+  return !util::trim_white_space(id).empty() && id.size() <= kMaxSessionIdBytes;
+}
+
+// Best from one time; mean, median and population standard deviation from three.
+void summarise(SetupComparisonSide& side) {
+  std::vector<double> times;
+  times.reserve(side.laps.size());
+  for (const db::LapRef& lap : side.laps) times.push_back(lap.timeMs);
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  if (n >= 1) side.bestLapMs = times.front();
+  if (n < 3) return;
+  double sum = 0;
+  for (double t : times) sum += t;
+  const double mean = sum / static_cast<double>(n);
+  double squares = 0;
+  for (double t : times) squares += (t - mean) * (t - mean);
+  side.averageMs = mean;
+  side.medianMs = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  side.consistencyMs = std::sqrt(squares / static_cast<double>(n));
+}
+
+void count_laps(SetupComparisonSide& side, const stints::SessionStints& stints,
+                bool include_unknown_pit) {
+  for (const stints::Stint& stint : stints.stints) {
+    for (const stints::StintLap& lap : stint.laps) {
+      ++side.totalLaps;
+      const bool unknown = lap.inPit == stints::PitLaneStatus::Unknown;
+      if (unknown) ++side.unknownPitLaps;
+      std::optional<std::string> reason = lap.excluded;
+      if (!reason && unknown && !include_unknown_pit) reason = std::string(kUnknownPitReason);
+      if (reason) {
+        ++side.exclusions[*reason];
+      } else if (lap.timeMs && std::isfinite(*lap.timeMs) && *lap.timeMs > 0) {
+        side.laps.push_back({lap.lapId, lap.number, *lap.timeMs});
+      }
+    }
+  }
+  side.eligibleLaps = static_cast<std::uint32_t>(side.laps.size());
+  side.truncated = stints.truncated;
+  side.traceLimited = stints.traceLimited;
+}
+
+std::optional<double> difference(const std::optional<double>& a, const std::optional<double>& b) {
+  if (!a || !b) return std::nullopt;
+  return *b - *a;
+}
+
+std::string pairing_key(std::string_view key) {
+  return util::to_lower(util::trim_white_space(key));
+}
+
+json::Value optional_parameter_value(const std::optional<SetupParameter>& p) {
+  return p ? setups::setup_parameter_value(*p) : json::Value(nullptr);
+}
+
+}  // namespace
+
+Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::string_view session_id,
+                                                   bool include_unknown_pit) {
+  auto session = db::load_session(db, session_id);
+  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!*session) return fail("session not found");
+  const db::StoredSession& s = **session;
+  if (s.source != db::kSourceLive || s.driver || s.excluded_from_stats || !has_layout(s.context))
+    return fail(
+        "comparison requires own live sessions with known game, car and layout, included in "
+        "statistics");
+  auto declared = setup_library::load_session_setup(db, session_id);
+  if (!declared) return fail(std::move(declared).error());
+  if (!*declared) return fail("session has no declared setup");
+  if (!setups::setup_matches_context((*declared)->setup, s.context))
+    return fail("declared setup no longer matches session context");
+  auto stints = stints::compute_session_stints(db, session_id);
+  if (!stints) return fail(db::sql_error_text(std::move(stints).error()));
+
+  SetupComparisonSide side;
+  side.session = std::move(**session);
+  side.setup = std::move((*declared)->setup);
+  count_laps(side, *stints, include_unknown_pit);
+  summarise(side);
+  return side;
+}
+
+std::vector<SetupParameterDifference> diff_setup_parameters(std::span<const SetupParameter> a,
+                                                            std::span<const SetupParameter> b) {
+  // Keys are unique within one setup; std::map orders the lower-cased keys by byte.
+  std::map<std::string, std::pair<const SetupParameter*, const SetupParameter*>> pairs;
+  for (const SetupParameter& p : a) pairs[pairing_key(p.key)].first = &p;
+  for (const SetupParameter& p : b) pairs[pairing_key(p.key)].second = &p;
+  std::vector<SetupParameterDifference> out;
+  for (const auto& [lower, pair] : pairs) {
+    const auto [pa, pb] = pair;
+    SetupParameterDifference d;
+    if (pa) d.a = *pa;
+    if (pb) d.b = *pb;
+    d.key = pb ? pb->key : pa->key;
+    if (pa && pb) {
+      if (pa->unit == pb->unit) {
+        if (pa->value == pb->value) continue;
+        d.delta = pb->value - pa->value;
+      }
+    }
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompareQuery& query) {
+  if (query.sessionA == query.sessionB || !comparable_id(query.sessionA) ||
+      !comparable_id(query.sessionB))
+    return fail("choose two distinct saved sessions");
+  // Both sides from one snapshot.
+  auto transaction = db::Transaction::begin(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  auto a = evaluate_setup_session(db, query.sessionA, query.includeUnknownPit);
+  if (!a) return fail(std::move(a).error());
+  auto b = evaluate_setup_session(db, query.sessionB, query.includeUnknownPit);
+  if (!b) return fail(std::move(b).error());
+  const context::SessionContext& ca = a->session.context;
+  const context::SessionContext& cb = b->session.context;
+  if (!has_layout(ca) || !has_layout(cb) || ca.game_id != cb.game_id || ca.car_key != cb.car_key ||
+      ca.track_key != cb.track_key || ca.session_type != cb.session_type)
+    return fail("sessions must have the same game, car, layout and session type");
+
+  SetupCompareReport report;
+  if (a->eligibleLaps >= 3 && b->eligibleLaps >= 3) {
+    report.delta.bestLapMs = difference(a->bestLapMs, b->bestLapMs);
+    report.delta.averageMs = difference(a->averageMs, b->averageMs);
+    report.delta.medianMs = difference(a->medianMs, b->medianMs);
+    report.delta.consistencyMs = difference(a->consistencyMs, b->consistencyMs);
+  }
+  report.differences = diff_setup_parameters(a->setup.parameters, b->setup.parameters);
+  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  report.a = std::move(a).value();
+  report.b = std::move(b).value();
+  return report;
+}
+
+json::Value setup_compare_report_value(const SetupCompareReport& report) {
+  json::Value out = json::Value::object();
+  stints::setup_compare_side_value(out, "a", report.a);
+  stints::setup_compare_side_value(out, "b", report.b);
+  out["delta"] = json::Value{{"bestLapMs", json::optional_number(report.delta.bestLapMs)},
+                             {"averageMs", json::optional_number(report.delta.averageMs)},
+                             {"medianMs", json::optional_number(report.delta.medianMs)},
+                             {"consistencyMs", json::optional_number(report.delta.consistencyMs)}};
+  json::Value differences = json::Value::array();
+  for (const SetupParameterDifference& d : report.differences) {
+    differences.push_back(json::Value{{"key", d.key},
+                                      {"a", optional_parameter_value(d.a)},
+                                      {"b", optional_parameter_value(d.b)},
+                                      {"delta", json::optional_number(d.delta)}});
+  }
+  out["differences"] = std::move(differences);
+  return out;
+}
+
+}  // namespace varnell_core::storage::setup_compare

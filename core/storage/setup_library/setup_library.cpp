@@ -1,0 +1,148 @@
+#include "storage/setup_library/setup_library.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "storage/db/row_reader.h"
+#include "util/clock.h"
+#include "util/unicode.h"
+#include "util/uuid.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::setup_library {
+
+namespace {
+
+using setups::SavedSetup;
+using setups::SetupParameter;
+
+// The stored text of a setup that passes every rule of its own reader.
+Result<std::string> checked_setup_text(const SavedSetup& setup) {
+  std::string text = setups::write_saved_setup_json(setup);
+  if (auto back = setups::parse_saved_setup(text); !back) return fail(std::move(back).error());
+  return text;
+}
+
+SavedSetup new_setup(const SetupDraft& draft, const db::StoredSession& session) {
+  SavedSetup s;
+  s.id = util::new_uuid_v4();
+  s.name = std::string(util::trim_white_space(draft.name));
+  s.notes = draft.notes;
+  // check_setup_session has made sure both are there.
+  s.gameId = *session.context.game_id;
+  s.carKey = *session.context.car_key;
+  s.carName = session.car_name;
+  if (draft.trackSpecific) {
+    s.trackKey = session.context.track_key;
+    s.trackName = session.track_name;
+  }
+  s.parameters = stored_parameter_order(draft.parameters);
+  s.createdMs = static_cast<std::uint64_t>(util::now_unix_ms());
+  return s;
+}
+
+Result<std::int64_t> count_library(db::Connection& db) {
+  auto count = db::first_row(db, "SELECT count(*) FROM setup_library",
+                             [](const db::Statement& row) { return row.integer(0); });
+  if (!count) return fail(db::sql_error_text(std::move(count).error()));
+  return *count;
+}
+
+}  // namespace
+
+Result<SavedSetup> load_library_setup(db::Connection& db, std::string_view id) {
+  auto data = db::first_row(
+      db, "SELECT data FROM setup_library WHERE id=?1",
+      [](const db::Statement& row) { return row.text(0); }, id);
+  if (!data) return fail(db::sql_error_text(std::move(data).error()));
+  return setups::next_saved_setup_row(id, *data);
+}
+
+std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> parameters) {
+  for (SetupParameter& p : parameters) {
+    p.key = std::string(util::trim_white_space(p.key));
+    p.unit = std::string(util::trim_white_space(p.unit));
+  }
+  if (parameters.size() < 2) return parameters;
+  std::vector<std::pair<std::string, SetupParameter>> keyed;
+  keyed.reserve(parameters.size());
+  for (SetupParameter& p : parameters) keyed.emplace_back(util::to_lower(p.key), std::move(p));
+  // std::string compares bytes as unsigned char: UTF-8 byte order, a prefix first.
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SetupParameter> out;
+  out.reserve(keyed.size());
+  for (auto& [lower, p] : keyed) out.push_back(std::move(p));
+  return out;
+}
+
+Result<db::StoredSession> check_setup_session(db::Connection& db, std::string_view session_id) {
+  auto session = db::load_session(db, session_id);
+  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!*session) return fail("session not found");
+  const db::StoredSession& s = **session;
+  if (s.driver || s.source != db::kSourceLive || !s.context.game_id || !s.context.car_key)
+    return fail("a saved setup requires an own live session with a known car");
+  return std::move(**session);
+}
+
+Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
+  // The write lock from the start: a second save waits here and then counts this one.
+  auto transaction = db::Transaction::begin_immediate(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  auto session = check_setup_session(db, draft.sessionId);
+  if (!session) return fail(std::move(session).error());
+  auto count = count_library(db);
+  if (!count) return fail(std::move(count).error());
+  if (*count >= static_cast<std::int64_t>(kMaxLibrarySetups))
+    return fail("setup library limit reached (500)");
+  if (draft.trackSpecific && !session->context.track_key) return fail("layout is unknown");
+  SavedSetup setup = new_setup(draft, *session);
+  auto text = checked_setup_text(setup);
+  if (!text) return fail(std::move(text).error());
+  if (auto s = db.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id, *text); !s)
+    return fail(db::sql_error_text(std::move(s).error()));
+  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  return setup;
+}
+
+Result<SavedSetup> update_setup(db::Connection& db, const setups::SetupPatch& patch) {
+  auto transaction = db::Transaction::begin_immediate(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  auto setup = load_library_setup(db, patch.id);
+  if (!setup) return fail(std::move(setup).error());
+  setup->name = std::string(util::trim_white_space(patch.name));
+  setup->notes = patch.notes;
+  auto text = checked_setup_text(*setup);
+  if (!text) return fail(std::move(text).error());
+  if (auto s = db.execute("UPDATE setup_library SET data=?2 WHERE id=?1", patch.id, *text); !s)
+    return fail(db::sql_error_text(std::move(s).error()));
+  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  return std::move(setup).value();
+}
+
+Status<> delete_setup(db::Connection& db, std::string_view id) {
+  if (auto s = db.execute("DELETE FROM setup_library WHERE id=?1", id); !s)
+    return fail(db::sql_error_text(std::move(s).error()));
+  if (db.changes() == 0) return fail("setup not found");
+  return ok_status();
+}
+
+Result<std::vector<SavedSetup>> list_setup_library(db::Connection& db) {
+  auto rows =
+      db::collect_rows(db, "SELECT id,data FROM setup_library ORDER BY rowid DESC LIMIT 501",
+                       std::tuple<>(), db::next_text_row);
+  if (!rows) return fail(db::sql_error_text(std::move(rows).error()));
+  if (rows->size() > kMaxLibrarySetups) return fail("setup library limit reached (500)");
+  std::vector<SavedSetup> out;
+  out.reserve(rows->size());
+  for (const auto& [id, data] : *rows) {
+    auto setup = setups::next_saved_setup_row(id, data);
+    if (!setup) return fail(std::move(setup).error());
+    out.push_back(std::move(setup).value());
+  }
+  return out;
+}
+
+}  // namespace varnell_core::storage::setup_library
