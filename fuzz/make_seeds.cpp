@@ -2,7 +2,8 @@
 // datagrams, contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
 // datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs,
-// recorded frames and recording files, iRacing memory images and session-info texts) into
+// recorded frames and recording files, iRacing memory images and session-info texts, the
+// ACC, Assetto Corsa and AC EVO demo pages and the ACC broadcasting demo messages) into
 // CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
 // fuzz/corpus/.
 #include <cmath>
@@ -25,6 +26,9 @@
 #include "datagram_stream.h"
 #include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
+#include "games/acc/acc_demo_pages.h"
+#include "games/acc_broadcast/acc_demo_messages.h"
+#include "games/acevo/acevo_demo_pages.h"
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_tread.h"
 #include "games/demo/demo_step.h"
@@ -34,6 +38,7 @@
 #include "games/iracing/iracing_demo_memory.h"
 #include "games/lmu/lmu_layout.h"
 #include "lmu_patches.h"
+#include "page_set.h"
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/byte_order.h"
 #include "protocol/raw/packet_layout.h"
@@ -511,6 +516,50 @@ void recordings() {
     (void)file::write_recording_sample(
         *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
   (void)file::finish_recording(std::move(*frames));
+// ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
+// slots; AC EVO pages whole and at the shortest graphics page read.
+void shared_memory_pages() {
+  namespace acc = vc::games::acc;
+  const auto step = vc::games::demo::demo_step_at(120);
+  const auto acc_demo = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_demo = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  using varnell_fuzz::join_pages;
+  put("acc_pages", "acc-demo",
+      join_pages(acc_demo.physics, acc_demo.graphics, acc_demo.static_page));
+  put("acc_pages", "ac-demo", join_pages(ac_demo.physics, ac_demo.graphics, ac_demo.static_page));
+  put("acc_pages", "acc-graphics-1000",
+      join_pages(acc_demo.physics, std::span(acc_demo.graphics).first(1'000),
+                 acc_demo.static_page));
+  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  put("acevo_pages", "demo", join_pages(evo.physics, evo.graphics, evo.static_page));
+  put("acevo_pages", "graphics-3940",
+      join_pages(evo.physics, std::span(evo.graphics).first(3'940), evo.static_page));
+}
+
+// The ACC demo's broadcasting session, and the same messages cut short.
+void acc_broadcast_messages() {
+  namespace bc = vc::games::acc_broadcast;
+  std::vector<std::vector<std::uint8_t>> session = {
+      bc::encode_demo_acc_registration_result(1), bc::encode_demo_acc_track_data(4'000),
+      bc::encode_demo_acc_realtime_update(10, 4, 3, 2)};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    session.push_back(bc::encode_demo_acc_entry_car(i + 1, i + 10, " Demo", "Driver "));
+    const bc::DemoAccCar car = {.car_index = static_cast<std::uint16_t>(i + 1),
+                                .speed_kmh = 180,
+                                .position = static_cast<std::uint16_t>(i + 1),
+                                .spline_position = 0.5F - 0.02F * i,
+                                .laps = 3,
+                                .best_lap_ms = 138'000 + 250 * i};
+    session.push_back(bc::encode_demo_acc_car_update(car));
+  }
+  put("acc_broadcast_messages", "demo-session", varnell_fuzz::join_datagrams(session));
+  std::vector<std::vector<std::uint8_t>> cut = {session[0]};
+  for (std::size_t i = 1; i < session.size(); ++i) {
+    auto shorter = session[i];
+    shorter.resize(shorter.size() / 2);
+    cut.push_back(std::move(shorter));
+  }
+  put("acc_broadcast_messages", "cut-session", varnell_fuzz::join_datagrams(cut));
 }
 
 int main(int argc, char** argv) {
@@ -536,5 +585,7 @@ int main(int argc, char** argv) {
   lmu_memory();
   recordings();
   iracing_memory();
+  shared_memory_pages();
+  acc_broadcast_messages();
   return 0;
 }

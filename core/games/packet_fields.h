@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared pieces of the game parsers that read fixed-layout datagrams and pages: a reader
-// whose every read checks that the field's bytes lie inside the buffer, and the catalogue
-// position of a per-wheel channel group.
+// whose every read checks that the field's bytes lie inside the buffer, a writer of channel
+// values, and the catalogue position of a per-wheel channel group.
 
 #include <cmath>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "normalized/channel_ids.h"
+#include "normalized/frame.h"
 #include "protocol/raw/byte_order.h"
 
 namespace varnell_core::games {
@@ -43,6 +44,19 @@ class PacketFields {
 
  private:
   std::span<const std::uint8_t> bytes_;
+};
+
+// Writes a frame's channel values; a value that is not finite leaves its channel absent.
+class ValueWriter {
+ public:
+  explicit ValueWriter(normalized::Values& values) : values_(values) {}
+  void set(std::size_t index, double value) {
+    values_[index] = std::isfinite(value) ? value : normalized::kAbsent;
+  }
+  double get(std::size_t index) const { return values_[index]; }
+
+ private:
+  normalized::Values& values_;
 };
 
 // The catalogue position of the FL channel of a wheel group whose four channels FL FR RL

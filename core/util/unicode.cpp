@@ -28,6 +28,17 @@ icu::UnicodeString to_icu(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), icu_length(text)));
 }
 
+// ASCII that ICU would read whole: its root-locale case mapping changes A-Z and a-z only,
+// so the mappings below skip ICU for it (names and ids, read per frame).
+bool plain_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return text.size() == static_cast<std::size_t>(icu_length(text));
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string from_icu(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
@@ -40,12 +51,22 @@ bool is_upper_case(char32_t c) { return u_isUUppercase(static_cast<UChar32>(c));
 bool is_alphabetic(char32_t c) { return u_isUAlphabetic(static_cast<UChar32>(c)); }
 
 std::string to_lower(std::string_view text) {
+  if (plain_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+  }
   icu::UnicodeString u = to_icu(text);
   u.toLower(icu::Locale::getRoot());
   return from_icu(u);
 }
 
 std::string to_upper(std::string_view text) {
+  if (plain_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+  }
   icu::UnicodeString u = to_icu(text);
   u.toUpper(icu::Locale::getRoot());
   return from_icu(u);
@@ -53,6 +74,11 @@ std::string to_upper(std::string_view text) {
 
 std::string upper_first(std::string_view text) {
   if (text.empty()) return {};
+  if (static_cast<unsigned char>(text.front()) < 0x80) {
+    std::string out(text);
+    out.front() = ascii_upper(out.front());
+    return out;
+  }
   std::int32_t next = 0;
   UChar32 c;
   U8_NEXT(bytes_of(text), next, icu_length(text), c);

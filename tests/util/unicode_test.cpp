@@ -14,6 +14,18 @@ TEST(Unicode, CaseMappingsAreFullAndLocaleFree) {
   EXPECT_EQ(upper_first(""), "");
 }
 
+TEST(Unicode, AsciiCaseMappingsAgreeWithTheFullMappings) {
+  // An ASCII text takes a shortcut; with "é" appended the same byte goes through ICU.
+  for (int b = 0; b < 0x80; ++b) {
+    const std::string ascii(1, static_cast<char>(b));
+    EXPECT_EQ(to_lower(ascii) + "é", to_lower(ascii + "É")) << b;
+    EXPECT_EQ(to_upper(ascii) + "É", to_upper(ascii + "é")) << b;
+    EXPECT_EQ(upper_first(ascii + "é"), to_upper(ascii) + "é") << b;
+  }
+  EXPECT_EQ(to_lower("KS_BMW-M4 [GT3]"), "ks_bmw-m4 [gt3]");
+  EXPECT_EQ(upper_first("bmw \xFF"), "Bmw \xFF") << "the rest is kept as it is";
+}
+
 TEST(Unicode, IllFormedBytesBecomeReplacementCharacters) {
   EXPECT_EQ(utf8_lossy("ok"), "ok");
   EXPECT_EQ(utf8_lossy("a\xFF"

@@ -1,8 +1,11 @@
 // decode GAME [--hex] [FILE...]: datagrams of one game through that game's parser, in order,
 // with one parser state; every frame printed with all 258 channels, the game snapshot, the
-// text channels and the standings, as one JSON object. A game read from two copies at once
-// (Le Mans Ultimate's rFactor 2 plugin maps, `decode lmu --rf2`) takes its inputs in pairs.
-// iRacing: each input is a complete memory image, polled in turn as the live mapping.
+// text channels and the standings, as one JSON object. A game read from several copies at
+// once takes its inputs in groups: Le Mans Ultimate's rFactor 2 plugin maps in pairs
+// (`decode lmu --rf2`), the physics, graphics and static pages of ACC, AC EVO and Assetto
+// Corsa's shared memory (`decode ac --shm`) in threes. ACC's frames are the pages' alone,
+// without the broadcasting client's merge. iRacing: each input is a complete memory image,
+// polled in turn as the live mapping.
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +21,8 @@
 
 #include "commands.h"
 #include "games/ac/ac_udp.h"
+#include "games/acc/acc_memory.h"
+#include "games/acevo/acevo_memory.h"
 #include "games/ams2/ams2_parser.h"
 #include "games/f1/f1_parser.h"
 #include "games/forza/forza_packet.h"
@@ -38,7 +43,9 @@ using varnell_core::games::GameFrame;
 
 constexpr std::string_view kUsage =
     "usage: varnell-devtools decode GAME [--hex] [FILE...]\n"
-    "       varnell-devtools decode lmu --rf2 [--hex] TELEMETRY SCORING [...]\n";
+    "       varnell-devtools decode lmu --rf2 [--hex] TELEMETRY SCORING [...]\n"
+    "       varnell-devtools decode acc|acevo [--hex] PHYSICS GRAPHICS STATIC [...]\n"
+    "       varnell-devtools decode ac --shm [--hex] PHYSICS GRAPHICS STATIC [...]\n";
 
 // One game's parser with its own state; called once per datagram, in order.
 using Decoder = std::function<std::optional<GameFrame>(std::span<const std::uint8_t>)>;
@@ -101,28 +108,46 @@ constexpr GameDecoder kDecoders[] = {
     {"iracing", iracing_images},
 };
 
-// A parser whose one input is two copies (two files, or two hex lines, in order).
-using PairDecoder = std::function<std::optional<GameFrame>(std::span<const std::uint8_t>,
-                                                           std::span<const std::uint8_t>)>;
+// A parser whose one input is several copies (that many files, or hex lines, in order).
+using Copies = std::span<const std::vector<std::uint8_t>>;
+using GroupDecoder = std::function<std::optional<GameFrame>(Copies)>;
 
-struct PairForm {
+struct GroupForm {
   std::string_view game;
-  std::string_view option;  // selects the pair form
-  PairDecoder (*make)();
+  std::string_view option;  // selects the form; empty: the game's only form
+  std::size_t copies;
+  std::string_view groups;  // "pairs", "threes"
+  GroupDecoder (*make)();
 };
 
 // Le Mans Ultimate through the rFactor 2 plugin: telemetry map, then scoring map.
-PairDecoder lmu_plugin_pair() {
-  return [](std::span<const std::uint8_t> telemetry,
-            std::span<const std::uint8_t> scoring) -> std::optional<GameFrame> {
-    const auto record = varnell_core::games::lmu::read_rf2_maps(telemetry, scoring);
+GroupDecoder lmu_plugin_pair() {
+  return [](Copies c) -> std::optional<GameFrame> {
+    const auto record = varnell_core::games::lmu::read_rf2_maps(c[0], c[1]);
     if (!record) return std::nullopt;
     return varnell_core::games::lmu::parse_lmu_memory(std::move(*record));
   };
 }
 
-constexpr PairForm kPairForms[] = {
-    {"lmu", "--rf2", lmu_plugin_pair},
+// Physics, graphics and static page of one shared-memory layout.
+template <varnell_core::games::acc::AcLayout Layout>
+GroupDecoder ac_family_pages() {
+  return [](Copies c) -> std::optional<GameFrame> {
+    return varnell_core::games::acc::parse_acc_memory(Layout, c[0], c[1], c[2]);
+  };
+}
+
+GroupDecoder acevo_pages() {
+  return [](Copies c) -> std::optional<GameFrame> {
+    return varnell_core::games::acevo::parse_acevo_memory(c[0], c[1], c[2]);
+  };
+}
+
+constexpr GroupForm kGroupForms[] = {
+    {"lmu", "--rf2", 2, "pairs", lmu_plugin_pair},
+    {"acc", "", 3, "threes", ac_family_pages<varnell_core::games::acc::AcLayout::Acc>},
+    {"ac", "--shm", 3, "threes", ac_family_pages<varnell_core::games::acc::AcLayout::Ac>},
+    {"acevo", "", 3, "threes", acevo_pages},
 };
 
 std::optional<std::string> read_all(std::istream& in) {
@@ -178,18 +203,18 @@ void write_frame(varnell_core::json::Writer& out, std::size_t from, const GameFr
 int run_decode(Args args) {
   std::optional<std::string_view> game;
   bool hex = false;
-  std::optional<std::string_view> pair_option;
+  std::optional<std::string_view> form_option;
   std::vector<std::string> files;
-  const auto is_pair_option = [](std::string_view arg) {
-    for (const PairForm& form : kPairForms)
-      if (form.option == arg) return true;
+  const auto is_form_option = [](std::string_view arg) {
+    for (const GroupForm& form : kGroupForms)
+      if (!form.option.empty() && form.option == arg) return true;
     return false;
   };
   for (std::string_view arg : args) {
     if (arg == "--hex") {
       hex = true;
-    } else if (!pair_option && is_pair_option(arg)) {
-      pair_option = arg;
+    } else if (!form_option && is_form_option(arg)) {
+      form_option = arg;
     } else if (arg.size() > 1 && arg.front() == '-') {
       return usage_error(kUsage, "");
     } else if (!game) {
@@ -199,14 +224,19 @@ int run_decode(Args args) {
     }
   }
   if (!game) return usage_error(kUsage, "");
+  const GroupForm* group_form = nullptr;
+  for (const GroupForm& form : kGroupForms)
+    if (form.game == *game && form.option == form_option.value_or("")) group_form = &form;
   const GameDecoder* decoder = nullptr;
   for (const GameDecoder& d : kDecoders)
     if (d.game == *game) decoder = &d;
-  if (!decoder) return print_error("no decoder for game: " + std::string(*game));
-  const PairForm* pair_form = nullptr;
-  for (const PairForm& form : kPairForms)
-    if (pair_option && form.game == *game && form.option == *pair_option) pair_form = &form;
-  if (pair_option && !pair_form) return usage_error(kUsage, "");
+  if (form_option && !group_form) {
+    bool known = decoder != nullptr;
+    for (const GroupForm& form : kGroupForms) known = known || form.game == *game;
+    if (!known) return print_error("no decoder for game: " + std::string(*game));
+    return usage_error(kUsage, "");
+  }
+  if (!decoder && !group_form) return print_error("no decoder for game: " + std::string(*game));
 
   std::vector<std::vector<std::uint8_t>> datagrams;
   const auto take = [&](const std::string& text, std::string_view name) {
@@ -230,20 +260,24 @@ int run_decode(Args args) {
     if (!take(*text, file)) return 1;
   }
 
-  if (pair_form && datagrams.size() % 2 != 0) {
-    return print_error(std::string(pair_form->option) + " takes its copies in pairs, " +
-                       std::to_string(datagrams.size()) + " given");
+  const std::size_t copies = group_form ? group_form->copies : 1;
+  if (datagrams.size() % copies != 0) {
+    const std::string_view form = group_form->option.empty() ? *game : group_form->option;
+    return print_error(std::string(form) + " takes its copies in " +
+                       std::string(group_form->groups) + ", " + std::to_string(datagrams.size()) +
+                       " given");
   }
 
   varnell_core::json::Writer out;
   out.begin_object();
-  out.key("game").string(decoder->game);
-  out.key("inputs").uinteger(pair_form ? datagrams.size() / 2 : datagrams.size());
+  out.key("game").string(*game);
+  out.key("inputs").uinteger(datagrams.size() / copies);
   out.key("frames").begin_array();
-  if (pair_form) {
-    const PairDecoder parse = pair_form->make();
-    for (std::size_t i = 0; i + 1 < datagrams.size(); i += 2) {
-      if (const auto frame = parse(datagrams[i], datagrams[i + 1])) write_frame(out, i / 2, *frame);
+  if (group_form) {
+    const GroupDecoder parse = group_form->make();
+    for (std::size_t i = 0; i + copies <= datagrams.size(); i += copies) {
+      if (const auto frame = parse(Copies(datagrams).subspan(i, copies)))
+        write_frame(out, i / copies, *frame);
     }
   } else {
     const Decoder parse = decoder->make();

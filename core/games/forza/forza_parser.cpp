@@ -28,17 +28,6 @@ constexpr std::size_t kWheelSpin =
 constexpr std::size_t kTyreTemp = wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
 constexpr std::size_t kWear = wheel_channels("tyres.fl.wear", "tyres.rr.wear");
 
-class ValueWriter {
- public:
-  explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  void set(std::size_t index, double value) {
-    values_[index] = std::isfinite(value) ? value : kNaN;
-  }
-
- private:
-  normalized::Values& values_;
-};
-
 double positive_or_nan(double v) { return v > 0 ? v : kNaN; }
 double fahrenheit_to_celsius(double f) { return (f - 32) * 5 / 9; }
 

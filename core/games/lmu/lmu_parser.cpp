@@ -8,6 +8,7 @@
 
 #include "games/bytes.h"
 #include "games/lmu/lmu_memory.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
 
 namespace varnell_core::games::lmu {
@@ -46,19 +47,6 @@ constexpr std::array<WheelChannels, 4> kWheelChannels = {{
      channel_index("tyres.rr.temperature"), channel_index("tyres.rr.wear"),
      channel_index("tyres.rr.radius")},
 }};
-
-class ValueWriter {
- public:
-  explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  // Non-finite values stay absent.
-  void set(std::size_t index, double value) {
-    values_[index] = std::isfinite(value) ? value : kNaN;
-  }
-  double get(std::size_t index) const { return values_[index]; }
-
- private:
-  normalized::Values& values_;
-};
 
 double positive_or_nan(double v) { return v > 0 ? v : kNaN; }
 double flag(bool on) { return on ? 1 : 0; }

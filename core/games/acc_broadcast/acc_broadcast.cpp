@@ -1,31 +1,18 @@
-#include "games/acc_broadcast.h"
+#include "games/acc_broadcast/acc_broadcast.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "normalized/channel_ids.h"
 
-namespace varnell_core::games {
+namespace varnell_core::games::acc_broadcast {
 namespace {
 
 using namespace std::chrono_literals;
 
 // Broadcast messages and car updates older than this are stale.
 constexpr auto kFreshFor = 5s;
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
-  const std::size_t n =
-      std::min<std::size_t>(text.size(), std::numeric_limits<std::uint16_t>::max());
-  put_u16(out, static_cast<std::uint16_t>(n));
-  out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-}
 
 bool fresh(const std::optional<SteadyTime>& at, SteadyTime now) {
   return at && now - *at < kFreshFor;
@@ -73,21 +60,6 @@ CarStanding standing_of(const AccBroadcastState& state, std::uint16_t index,
 
 }  // namespace
 
-std::vector<std::uint8_t> acc_register_request(std::string_view display_name,
-                                               std::string_view connection_password) {
-  std::vector<std::uint8_t> out;
-  out.reserve(12 + display_name.size() + connection_password.size());
-  out.push_back(1);  // register an application
-  out.push_back(kAccBroadcastProtocolVersion);
-  put_text(out, display_name);
-  put_text(out, connection_password);
-  const auto interval = static_cast<std::uint32_t>(kAccRealtimeIntervalMs);
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>((interval >> shift) & 0xFF));
-  put_u16(out, 0);  // no command password
-  return out;
-}
-
 AccStandingsCursor acc_car_standings(const AccBroadcastState& state, SteadyTime now) {
   AccStandingsCursor cursor{&state, state.cars.begin(), std::nullopt, now};
   for (const auto& [index, car] : state.cars) {
@@ -131,4 +103,4 @@ void apply_acc_broadcast(const AccBroadcastState& state, GameFrame& frame, Stead
       finite_or_absent(state.track_wetness);
 }
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::games::acc_broadcast

@@ -2,27 +2,16 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "games/acc_broadcast_state.h"
+#include "games/acc_broadcast/acc_broadcast_state.h"
 #include "games/game_frame.h"
 
-// Assetto Corsa Competizione's broadcasting interface (UDP, 127.0.0.1:9000, protocol
-// version 4): the registration datagram, and the merge of the client's state into each
-// ACC frame so that live broadcast standings and weather win over the shared memory's.
-namespace varnell_core::games {
+// The merge of the broadcasting client's state into each ACC frame, so that live broadcast
+// standings and weather win over the shared memory's.
+namespace varnell_core::games::acc_broadcast {
 
-inline constexpr std::uint16_t kAccBroadcastPort = 9000;
-inline constexpr std::uint8_t kAccBroadcastProtocolVersion = 4;
-inline constexpr std::int32_t kAccRealtimeIntervalMs = 250;
-
-// The register-application datagram: type 1, version 4, the display name and connection
-// password (UTF-8, each after its 16-bit byte length), the 250 ms update interval and an
-// empty command password. 12 + name + password bytes. A text longer than 65535 bytes is
-// cut to that length, which the field can hold.
-std::vector<std::uint8_t> acc_register_request(std::string_view display_name,
-                                               std::string_view connection_password);
+using games::CarStanding;
 
 // Walks the fresh car updates (less than 5 s old at `now`) in car-index order.
 struct AccStandingsCursor {
@@ -47,4 +36,4 @@ inline void apply_acc_broadcast(const AccBroadcastState& state, GameFrame& frame
   apply_acc_broadcast(state, frame, std::chrono::steady_clock::now());
 }
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::games::acc_broadcast

@@ -1,13 +1,14 @@
-#include "games/acc_broadcast.h"
+#include "games/acc_broadcast/acc_broadcast.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "games/acc_broadcast/acc_requests.h"
 #include "normalized/channel_ids.h"
 
-namespace varnell_core::games {
+namespace varnell_core::games::acc_broadcast {
 namespace {
 
 using namespace std::chrono_literals;
@@ -208,4 +209,4 @@ TEST(ApplyAccBroadcast, SilentOrUnregisteredBroadcastIsOffAndChangesNothingElse)
 }
 
 }  // namespace
-}  // namespace varnell_core::games
+}  // namespace varnell_core::games::acc_broadcast

@@ -8,9 +8,10 @@
 
 #include "games/finish_standings.h"
 
-namespace varnell_core::games {
+namespace varnell_core::games::acc_broadcast {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
+using games::RaceFlag;
 
 // The last realtime update of one car.
 struct AccCarUpdate {
@@ -20,7 +21,7 @@ struct AccCarUpdate {
   std::optional<std::int32_t> last_lap_ms;
   std::optional<std::int32_t> best_lap_ms;
   float world_x = 0;  // m
-  float world_z = 0;  // m
+  float world_z = 0;  // m; the game's world y, the horizontal axis the standings call z
   std::uint16_t speed_kmh = 0;
   std::uint8_t in_pit = 0;  // nonzero: in the pit lane
   std::optional<SteadyTime> updated_at;
@@ -38,13 +39,13 @@ struct AccEntry {
 struct AccBroadcastState {
   bool registered = false;  // the game accepted the registration
   std::optional<SteadyTime> last_message_at;
-  std::optional<double> rain_level;          // %
-  std::optional<double> track_wetness;       // %
-  double track_length_m = 0;                 // 0 while unknown
-  std::optional<std::uint16_t> focused_car;  // the player's car index
-  RaceFlag race = RaceFlag::Unknown;
+  std::optional<double> rain_level;            // %
+  std::optional<double> track_wetness;         // %
+  double track_length_m = 0;                   // 0 while unknown
+  std::optional<std::uint16_t> focused_car;    // the player's car index
+  RaceFlag race = RaceFlag::Unknown;           // the session kind
   std::map<std::uint16_t, AccCarUpdate> cars;  // by car index
   std::map<std::uint16_t, AccEntry> entries;   // by car index
 };
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::games::acc_broadcast
