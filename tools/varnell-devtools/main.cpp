@@ -21,6 +21,7 @@ constexpr SubCommand kCommands[] = {
     {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]",
      varnell_devtools::run_demo},
+    {"demo --game", "demo --game GAME [--steps N] [--dump DIR]", varnell_devtools::run_demo},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
     {"gt7-capture", "gt7-capture CAPTURE [--port N]", varnell_devtools::run_gt7_capture},
     {"decode", "decode GAME [--hex] [FILE...]", varnell_devtools::run_decode},
