@@ -516,122 +516,123 @@ void recordings() {
     (void)file::write_recording_sample(
         *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
   (void)file::finish_recording(std::move(*frames));
-  // ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
-  // slots; AC EVO pages whole and at the shortest graphics page read.
-  void shared_memory_pages() {
-    namespace acc = vc::games::acc;
-    const auto step = vc::games::demo::demo_step_at(120);
-    const auto acc_demo = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
-    const auto ac_demo = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
-    using varnell_fuzz::join_pages;
-    put("acc_pages", "acc-demo",
-        join_pages(acc_demo.physics, acc_demo.graphics, acc_demo.static_page));
-    put("acc_pages", "ac-demo", join_pages(ac_demo.physics, ac_demo.graphics, ac_demo.static_page));
-    put("acc_pages", "acc-graphics-1000",
-        join_pages(acc_demo.physics, std::span(acc_demo.graphics).first(1'000),
-                   acc_demo.static_page));
-    const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
-    put("acevo_pages", "demo", join_pages(evo.physics, evo.graphics, evo.static_page));
-    put("acevo_pages", "graphics-3940",
-        join_pages(evo.physics, std::span(evo.graphics).first(3'940), evo.static_page));
-  }
+}
 
-  // The ACC demo's broadcasting session, and the same messages cut short.
-  void acc_broadcast_messages() {
-    namespace bc = vc::games::acc_broadcast;
-    std::vector<std::vector<std::uint8_t>> session = {
-        bc::encode_demo_acc_registration_result(1), bc::encode_demo_acc_track_data(4'000),
-        bc::encode_demo_acc_realtime_update(10, 4, 3, 2)};
-    for (std::uint16_t i = 0; i < 3; ++i) {
-      session.push_back(bc::encode_demo_acc_entry_car(i + 1, i + 10, " Demo", "Driver "));
-      const bc::DemoAccCar car = {.car_index = static_cast<std::uint16_t>(i + 1),
-                                  .speed_kmh = 180,
-                                  .position = static_cast<std::uint16_t>(i + 1),
-                                  .spline_position = 0.5F - 0.02F * i,
-                                  .laps = 3,
-                                  .best_lap_ms = 138'000 + 250 * i};
-      session.push_back(bc::encode_demo_acc_car_update(car));
-    }
-    put("acc_broadcast_messages", "demo-session", varnell_fuzz::join_datagrams(session));
-    std::vector<std::vector<std::uint8_t>> cut = {session[0]};
-    for (std::size_t i = 1; i < session.size(); ++i) {
-      auto shorter = session[i];
-      shorter.resize(shorter.size() / 2);
-      cut.push_back(std::move(shorter));
-    }
-    put("acc_broadcast_messages", "cut-session", varnell_fuzz::join_datagrams(cut));
-  }
+// ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
+// slots; AC EVO pages whole and at the shortest graphics page read.
+void shared_memory_pages() {
+  namespace acc = vc::games::acc;
+  const auto step = vc::games::demo::demo_step_at(120);
+  const auto acc_demo = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_demo = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  using varnell_fuzz::join_pages;
+  put("acc_pages", "acc-demo",
+      join_pages(acc_demo.physics, acc_demo.graphics, acc_demo.static_page));
+  put("acc_pages", "ac-demo", join_pages(ac_demo.physics, ac_demo.graphics, ac_demo.static_page));
+  put("acc_pages", "acc-graphics-1000",
+      join_pages(acc_demo.physics, std::span(acc_demo.graphics).first(1'000),
+                 acc_demo.static_page));
+  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  put("acevo_pages", "demo", join_pages(evo.physics, evo.graphics, evo.static_page));
+  put("acevo_pages", "graphics-3940",
+      join_pages(evo.physics, std::span(evo.graphics).first(3'940), evo.static_page));
+}
 
-  // The game sources' two targets: a selector byte (and for shared memory a tear mask) in
-  // front of the demo writers' datagrams and pages.
-  void game_sources() {
-    const auto step = vc::games::demo::demo_step_at(120);
-    const auto with = [](std::vector<std::uint8_t> head, std::span<const std::uint8_t> body) {
-      head.insert(head.end(), body.begin(), body.end());
-      return head;
-    };
-    using varnell_fuzz::join_datagrams;
-    put("game_datagrams", "f1",
-        with({0}, join_datagrams(vc::games::f1::encode_demo_f1_packets(step))));
-    put("game_datagrams", "forza",
-        with({1}, join_datagrams(vc::games::forza::encode_demo_forza_packet(step))));
-    put("game_datagrams", "fh",
-        with({2}, join_datagrams(vc::games::forza::encode_demo_fh_packet(step))));
-    auto ac = vc::games::ac::encode_demo_ac_packet(step);
-    ac.insert(ac.begin(), vc::games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
-                                                                  "magione", ""));
-    put("game_datagrams", "ac", with({3}, join_datagrams(ac)));
-    put("game_datagrams", "ams2",
-        with({4}, join_datagrams(vc::games::ams2::encode_demo_ams2_packets(step))));
-
-    namespace acc = vc::games::acc;
-    using varnell_fuzz::join_pages;
-    const auto acc_pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
-    const auto ac_pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
-    const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
-    const auto rf2 = varnell_test::demo_rf2_pair();
-    for (const std::uint8_t mask : {0x00, 0x03}) {
-      const std::string torn = mask ? "-torn" : "";
-      put("shared_memory_reads", "acc" + torn,
-          with({0, mask},
-               join_pages(acc_pages.physics, acc_pages.graphics, acc_pages.static_page)));
-      put("shared_memory_reads", "ac" + torn,
-          with({1, mask}, join_pages(ac_pages.physics, ac_pages.graphics, ac_pages.static_page)));
-      put("shared_memory_reads", "acevo" + torn,
-          with({2, mask}, join_pages(evo.physics, evo.graphics, evo.static_page)));
-      put("shared_memory_reads", "lmu-block" + torn, std::vector<std::uint8_t>{3, mask, 0});
-      put("shared_memory_reads", "rf2-pair" + torn,
-          with({4, mask}, join_pages(rf2.telemetry, rf2.scoring, {})));
-      put("shared_memory_reads", "iracing" + torn,
-          with({5, mask}, varnell_test::demo_iracing_image()));
-    }
+// The ACC demo's broadcasting session, and the same messages cut short.
+void acc_broadcast_messages() {
+  namespace bc = vc::games::acc_broadcast;
+  std::vector<std::vector<std::uint8_t>> session = {
+      bc::encode_demo_acc_registration_result(1), bc::encode_demo_acc_track_data(4'000),
+      bc::encode_demo_acc_realtime_update(10, 4, 3, 2)};
+  for (std::uint16_t i = 0; i < 3; ++i) {
+    session.push_back(bc::encode_demo_acc_entry_car(i + 1, i + 10, " Demo", "Driver "));
+    const bc::DemoAccCar car = {.car_index = static_cast<std::uint16_t>(i + 1),
+                                .speed_kmh = 180,
+                                .position = static_cast<std::uint16_t>(i + 1),
+                                .spline_position = 0.5F - 0.02F * i,
+                                .laps = 3,
+                                .best_lap_ms = 138'000 + 250 * i};
+    session.push_back(bc::encode_demo_acc_car_update(car));
   }
-
-  int main(int argc, char** argv) {
-    if (argc != 3) {
-      std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
-      return 2;
-    }
-    g_root = argv[2];
-    gt7_datagrams();
-    session_contexts();
-    lap_analyses();
-    surface_texts();
-    trace_blobs();
-    samples_blobs();
-    track_packs(argv[1]);
-    world_circuits();
-    track_requests(argv[1]);
-    f1_datagrams();
-    ams2_streams();
-    pcars2_tread_blocks();
-    forza_datagrams();
-    ac_datagrams();
-    lmu_memory();
-    recordings();
-    iracing_memory();
-    shared_memory_pages();
-    acc_broadcast_messages();
-    game_sources();
-    return 0;
+  put("acc_broadcast_messages", "demo-session", varnell_fuzz::join_datagrams(session));
+  std::vector<std::vector<std::uint8_t>> cut = {session[0]};
+  for (std::size_t i = 1; i < session.size(); ++i) {
+    auto shorter = session[i];
+    shorter.resize(shorter.size() / 2);
+    cut.push_back(std::move(shorter));
   }
+  put("acc_broadcast_messages", "cut-session", varnell_fuzz::join_datagrams(cut));
+}
+
+// The game sources' two targets: a selector byte (and for shared memory a tear mask) in
+// front of the demo writers' datagrams and pages.
+void game_sources() {
+  const auto step = vc::games::demo::demo_step_at(120);
+  const auto with = [](std::vector<std::uint8_t> head, std::span<const std::uint8_t> body) {
+    head.insert(head.end(), body.begin(), body.end());
+    return head;
+  };
+  using varnell_fuzz::join_datagrams;
+  put("game_datagrams", "f1",
+      with({0}, join_datagrams(vc::games::f1::encode_demo_f1_packets(step))));
+  put("game_datagrams", "forza",
+      with({1}, join_datagrams(vc::games::forza::encode_demo_forza_packet(step))));
+  put("game_datagrams", "fh",
+      with({2}, join_datagrams(vc::games::forza::encode_demo_fh_packet(step))));
+  auto ac = vc::games::ac::encode_demo_ac_packet(step);
+  ac.insert(ac.begin(), vc::games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
+                                                                "magione", ""));
+  put("game_datagrams", "ac", with({3}, join_datagrams(ac)));
+  put("game_datagrams", "ams2",
+      with({4}, join_datagrams(vc::games::ams2::encode_demo_ams2_packets(step))));
+
+  namespace acc = vc::games::acc;
+  using varnell_fuzz::join_pages;
+  const auto acc_pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  const auto rf2 = varnell_test::demo_rf2_pair();
+  for (const std::uint8_t mask : {0x00, 0x03}) {
+    const std::string torn = mask ? "-torn" : "";
+    put("shared_memory_reads", "acc" + torn,
+        with({0, mask}, join_pages(acc_pages.physics, acc_pages.graphics, acc_pages.static_page)));
+    put("shared_memory_reads", "ac" + torn,
+        with({1, mask}, join_pages(ac_pages.physics, ac_pages.graphics, ac_pages.static_page)));
+    put("shared_memory_reads", "acevo" + torn,
+        with({2, mask}, join_pages(evo.physics, evo.graphics, evo.static_page)));
+    put("shared_memory_reads", "lmu-block" + torn, std::vector<std::uint8_t>{3, mask, 0});
+    put("shared_memory_reads", "rf2-pair" + torn,
+        with({4, mask}, join_pages(rf2.telemetry, rf2.scoring, {})));
+    put("shared_memory_reads", "iracing" + torn,
+        with({5, mask}, varnell_test::demo_iracing_image()));
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
+    return 2;
+  }
+  g_root = argv[2];
+  gt7_datagrams();
+  session_contexts();
+  lap_analyses();
+  surface_texts();
+  trace_blobs();
+  samples_blobs();
+  track_packs(argv[1]);
+  world_circuits();
+  track_requests(argv[1]);
+  f1_datagrams();
+  ams2_streams();
+  pcars2_tread_blocks();
+  forza_datagrams();
+  ac_datagrams();
+  lmu_memory();
+  recordings();
+  iracing_memory();
+  shared_memory_pages();
+  acc_broadcast_messages();
+  game_sources();
+  return 0;
+}

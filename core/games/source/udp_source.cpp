@@ -82,8 +82,10 @@ void apply_local_tyre_block(UdpGameSource& source, const SocketAddress& sender,
   if (!view.copy_to(kTyreSequenceOffset, seq_bytes) ||
       protocol::raw::load_le<std::uint32_t>(seq_bytes.data()) != sequence)
     return;
-  const int viewed =
-      datagram.size() > kAms2ViewedParticipantOffset ? datagram[kAms2ViewedParticipantOffset] : -1;
+  // The viewed participant is a signed byte (negative: none).
+  const int viewed = datagram.size() > kAms2ViewedParticipantOffset
+                         ? static_cast<std::int8_t>(datagram[kAms2ViewedParticipantOffset])
+                         : -1;
   const auto celsius = ams2::read_pcars2_tread_block(copy, viewed, sequence);
   if (!celsius) return;
   if (!source.tyre_sequence) {
