@@ -45,8 +45,7 @@ struct Rig {
 
 std::vector<std::uint8_t> f1_motion(std::size_t size = 1349) {
   std::vector<std::uint8_t> d(size, 0);
-  protocol::raw::store_le<std::uint16_t>(d.data(), 2025);
-  d[6] = 0;
+  protocol::raw::store_le<std::uint16_t>(d.data(), 2025);  // packet id 0 at byte 6
   return d;
 }
 
