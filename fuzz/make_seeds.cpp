@@ -624,6 +624,8 @@ void recordings() {
   for (const auto& seed : fs::directory_iterator(dir))
     fs::copy_file(seed.path(), g_root / "replay_recording" / seed.path().filename(),
                   fs::copy_options::overwrite_existing);
+}
+
 // ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
 // slots; AC EVO pages whole and at the shortest graphics page read.
 void shared_memory_pages() {
@@ -670,6 +672,50 @@ void acc_broadcast_messages() {
   put("acc_broadcast_messages", "cut-session", varnell_fuzz::join_datagrams(cut));
 }
 
+// The game sources' two targets: a selector byte (and for shared memory a tear mask) in
+// front of the demo writers' datagrams and pages.
+void game_sources() {
+  const auto step = vc::games::demo::demo_step_at(120);
+  const auto with = [](std::vector<std::uint8_t> head, std::span<const std::uint8_t> body) {
+    head.insert(head.end(), body.begin(), body.end());
+    return head;
+  };
+  using varnell_fuzz::join_datagrams;
+  put("game_datagrams", "f1",
+      with({0}, join_datagrams(vc::games::f1::encode_demo_f1_packets(step))));
+  put("game_datagrams", "forza",
+      with({1}, join_datagrams(vc::games::forza::encode_demo_forza_packet(step))));
+  put("game_datagrams", "fh",
+      with({2}, join_datagrams(vc::games::forza::encode_demo_fh_packet(step))));
+  auto ac = vc::games::ac::encode_demo_ac_packet(step);
+  ac.insert(ac.begin(), vc::games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
+                                                                "magione", ""));
+  put("game_datagrams", "ac", with({3}, join_datagrams(ac)));
+  put("game_datagrams", "ams2",
+      with({4}, join_datagrams(vc::games::ams2::encode_demo_ams2_packets(step))));
+
+  namespace acc = vc::games::acc;
+  using varnell_fuzz::join_pages;
+  const auto acc_pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  const auto rf2 = varnell_test::demo_rf2_pair();
+  for (const std::uint8_t mask : {0x00, 0x03}) {
+    const std::string torn = mask ? "-torn" : "";
+    put("shared_memory_reads", "acc" + torn,
+        with({0, mask}, join_pages(acc_pages.physics, acc_pages.graphics, acc_pages.static_page)));
+    put("shared_memory_reads", "ac" + torn,
+        with({1, mask}, join_pages(ac_pages.physics, ac_pages.graphics, ac_pages.static_page)));
+    put("shared_memory_reads", "acevo" + torn,
+        with({2, mask}, join_pages(evo.physics, evo.graphics, evo.static_page)));
+    put("shared_memory_reads", "lmu-block" + torn, std::vector<std::uint8_t>{3, mask, 0});
+    put("shared_memory_reads", "rf2-pair" + torn,
+        with({4, mask}, join_pages(rf2.telemetry, rf2.scoring, {})));
+    put("shared_memory_reads", "iracing" + torn,
+        with({5, mask}, varnell_test::demo_iracing_image()));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: fuzz_make_seeds SOURCE_DIR CORPUS_DIR\n");
@@ -699,5 +745,6 @@ int main(int argc, char** argv) {
   shared_memory_pages();
   acc_broadcast_messages();
   session_files();
+  game_sources();
   return 0;
 }

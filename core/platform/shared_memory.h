@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,9 @@ class SharedMemoryView {
   std::optional<std::vector<std::uint8_t>> copy(std::uint64_t offset, std::uint64_t length);
   // The same into `out` (out.size() bytes); false, with `out` untouched, when out of range.
   bool copy_to(std::uint64_t offset, std::span<std::uint8_t> out);
+  // False when the memory behind the view shrank below size(): a copy would then fault.
+  // Readers ask before each poll's copies.
+  virtual bool intact() { return true; }
 
  private:
   // Copies out.size() bytes (possibly none) at `offset`; the range lies inside the view.
@@ -61,5 +66,12 @@ class InMemoryView final : public SharedMemoryView {
   CopyHook hook_;
   std::uint64_t copies_ = 0;
 };
+
+// The game's named mapping `name`, read-only: on this system the POSIX object "/" +
+// `prefix` + the name, byte for byte ("Local\acpmf_physics" too); the size is the object's
+// at opening. None when it does not exist, cannot be mapped or is empty. The prefix keeps
+// parallel tests apart; the program passes none.
+std::unique_ptr<SharedMemoryView> map_shared_memory(std::string_view name,
+                                                    std::string_view prefix = {});
 
 }  // namespace varnell_core::platform

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/shm_writer.h"
+
 namespace varnell_core::platform {
 namespace {
 
@@ -58,6 +60,45 @@ TEST(InMemoryView, HookRewritesBytesAfterACopy) {
   EXPECT_EQ(view.copies(), 3u);
   EXPECT_EQ(seen[1].length, 0u);
   EXPECT_EQ(view.size(), 16u) << "the hook cannot change the size";
+}
+
+}  // namespace
+}  // namespace varnell_core::platform
+
+namespace varnell_core::platform {
+namespace {
+
+TEST(MapSharedMemory, ReadsTheObjectByItsNameByteForByte) {
+  varnell_test::ShmWriter writer;
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(writer.write("Local\\acpmf_physics", bytes));
+  auto view = map_shared_memory("Local\\acpmf_physics", writer.prefix());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->size(), 5u);
+  EXPECT_EQ(view->copy(1, 3), (std::vector<std::uint8_t>{2, 3, 4}));
+  EXPECT_FALSE(view->copy(3, 3));
+  EXPECT_TRUE(view->intact());
+  // The game rewrites the memory; the mapping shows it.
+  ASSERT_TRUE(writer.write("Local\\acpmf_physics", std::vector<std::uint8_t>{9, 9, 9, 9, 9}));
+  EXPECT_EQ(view->copy(0, 1), (std::vector<std::uint8_t>{9}));
+}
+
+TEST(MapSharedMemory, MissingEmptyOrSlashedNamesGiveNone) {
+  varnell_test::ShmWriter writer;
+  ASSERT_TRUE(writer.write("empty", {}));
+  EXPECT_FALSE(map_shared_memory("empty", writer.prefix()));
+  EXPECT_FALSE(map_shared_memory("missing", writer.prefix()));
+  ASSERT_TRUE(writer.write("a", std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(map_shared_memory("x/a", writer.prefix()));
+}
+
+TEST(MapSharedMemory, ATruncatedObjectIsNoLongerIntact) {
+  varnell_test::ShmWriter writer;
+  ASSERT_TRUE(writer.write("block", std::vector<std::uint8_t>(8192, 7)));
+  auto view = map_shared_memory("block", writer.prefix());
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(writer.resize("block", 100));
+  EXPECT_FALSE(view->intact());
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ int run_request(Args args);
 int run_gen_registry(Args args);
 int run_gen_world(Args args);
 int run_demo(Args args);
+int run_game_demo(Args args);  // demo --game
+int run_listen(Args args);
+int run_detect(Args args);
 int run_gt7_decode(Args args);
 int run_gt7_capture(Args args);
 int run_decode(Args args);

@@ -128,6 +128,8 @@ bool parse_options(Args args, Options& options) {
 }  // namespace
 
 int run_demo(Args args) {
+  for (std::string_view arg : args)
+    if (arg == "--game") return run_game_demo(args);
   Options options;
   if (!parse_options(args, options)) {
     std::fputs(kUsage, stderr);

@@ -13,6 +13,16 @@ void optional_value(json::Writer& out, const std::optional<T>& value, F&& write)
 
 }  // namespace
 
+std::string_view status_source_text(StatusSource source) {
+  switch (source) {
+    case StatusSource::Live: return "live";
+    case StatusSource::Replay: return "replay";
+    case StatusSource::Demo: return "demo";
+    case StatusSource::None: break;
+  }
+  return "none";
+}
+
 void write_engine_status(json::Writer& out, const EngineStatus& s) {
   using protocol::raw::PacketType;
   const auto layout = [&](PacketType type) { out.string(protocol::raw::packet_type_text(type)); };
@@ -20,6 +30,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   const auto count = [&](std::uint64_t value) { out.uinteger(value); };
 
   out.begin_object();
+  out.key("source").string(status_source_text(s.source));
   out.key("state").string(connection_state_text(s.state));
   out.key("psIp");
   optional_value(out, s.psIp, text);
@@ -51,6 +62,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
     out.key("replay");
     write_replay_status(out, *s.replay);
   }
+  out.key("game").string(games::game_id_str(s.game));
   out.end_object();
 }
 

@@ -3,17 +3,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/status/connection_state.h"
 #include "engine/status/replay_status.h"
+#include "games/game_id.h"
 #include "json/json.h"
 #include "protocol/raw/packet_type.h"
 
 namespace varnell_core::engine::status {
 
+// Where the engine's data comes from; the index is the code of channel `session.source`.
+enum class StatusSource : std::uint8_t { None = 0, Live = 1, Replay = 2, Demo = 3 };
+
+// "none", "live", "replay", "demo".
+std::string_view status_source_text(StatusSource source);
+
 // The engine's status snapshot as the web interface receives it. Field names are the JSON
 // keys. The GT7 link fills the connection members; the engine adds its own.
 struct EngineStatus {
+  StatusSource source = StatusSource::None;
   ConnectionState state = ConnectionState::DISCONNECTED;
   std::optional<std::string> psIp;  // console address text
   std::uint16_t localPort = 0;
@@ -35,6 +44,7 @@ struct EngineStatus {
   std::string messageKey = "conn.msg.idle";  // a "conn.msg." key
   std::optional<std::string> lastError;
   std::optional<ReplayStatus> replay;  // only while replaying
+  games::GameId game = games::GameId::Gt7;
 };
 
 // Writes the snapshot as the next value: an object with the members in declaration order,

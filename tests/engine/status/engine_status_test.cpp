@@ -15,12 +15,13 @@ std::string text_of(const EngineStatus& status) {
 }
 
 TEST(EngineStatusJson, FreshStatusWritesNullsAndIdle) {
-  EXPECT_EQ(text_of(EngineStatus{}),
-            R"({"state":"DISCONNECTED","psIp":null,"localPort":0,"mode":"AUTO","requested":null,)"
-            R"("packetType":null,"packetId":null,"packetsReceived":0,"packetRate":0.0,)"
-            R"("lastPacketAgeMs":null,"droppedEstimate":0,"packetLossPct":0.0,"heartbeatsSent":0,)"
-            R"("heartbeatAgeMs":null,"decryptErrors":0,"unknownSizes":0,"ignoredPackets":0,)"
-            R"("discovering":false,"messageKey":"conn.msg.idle","lastError":null})");
+  EXPECT_EQ(
+      text_of(EngineStatus{}),
+      R"({"source":"none","state":"DISCONNECTED","psIp":null,"localPort":0,"mode":"AUTO","requested":null,)"
+      R"("packetType":null,"packetId":null,"packetsReceived":0,"packetRate":0.0,)"
+      R"("lastPacketAgeMs":null,"droppedEstimate":0,"packetLossPct":0.0,"heartbeatsSent":0,)"
+      R"("heartbeatAgeMs":null,"decryptErrors":0,"unknownSizes":0,"ignoredPackets":0,)"
+      R"("discovering":false,"messageKey":"conn.msg.idle","lastError":null,"game":"gt7"})");
 }
 
 TEST(EngineStatusJson, FilledStatusWithReplay) {
@@ -48,13 +49,13 @@ TEST(EngineStatusJson, FilledStatusWithReplay) {
   s.replay = ReplayStatus{"a.gt7rec", true, 2.0, 1500.0, 60000.0};
   EXPECT_EQ(
       text_of(s),
-      R"({"state":"PACKETS_RECEIVED","psIp":"192.168.1.30","localPort":33740,"mode":"TILDE",)"
+      R"({"source":"none","state":"PACKETS_RECEIVED","psIp":"192.168.1.30","localPort":33740,"mode":"TILDE",)"
       R"("requested":"TILDE","packetType":"TILDE","packetId":4294967295,"packetsReceived":12,)"
       R"("packetRate":60.0,"lastPacketAgeMs":16,"droppedEstimate":5,"packetLossPct":2.5,)"
       R"("heartbeatsSent":3,"heartbeatAgeMs":1200,"decryptErrors":1,"unknownSizes":2,)"
       R"("ignoredPackets":4,"discovering":true,"messageKey":"conn.msg.packetsReceived",)"
       R"("lastError":"Network is unreachable","replay":{"path":"a.gt7rec","playing":true,)"
-      R"("speed":2.0,"positionMs":1500.0,"durationMs":60000.0}})");
+      R"("speed":2.0,"positionMs":1500.0,"durationMs":60000.0},"game":"gt7"})");
 }
 
 TEST(ConnectionStateText, IndexAndTextFollowTheChannelOrder) {

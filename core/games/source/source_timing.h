@@ -1,0 +1,30 @@
+#pragma once
+
+// The timing rules both kinds of source share: whole milliseconds of age, the one-second
+// rate window and the connection state built from the last datagram or frame.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "engine/status/engine_status.h"
+#include "games/game_id.h"
+#include "games/source/game_source.h"
+
+namespace varnell_core::games::source {
+
+inline std::uint64_t whole_ms_since(Instant then, Instant now) {
+  if (now <= then) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - then).count());
+}
+
+// Counts one datagram or frame; every second the count becomes the rate.
+void note_rate(std::optional<Instant>& window_start, std::uint64_t& count, double& rate,
+               Instant now);
+
+// WAITING_FOR_GAME before the first datagram or frame, CONNECTED while the last one is at
+// most 3,000 ms old, else CONNECTION_LOST; source live, the game set.
+engine::status::EngineStatus live_status(GameId game, std::optional<Instant> last, Instant now);
+
+}  // namespace varnell_core::games::source
