@@ -414,6 +414,8 @@ void iracing_memory() {
       "iracing_session_info", "sessions",
       "SessionInfo:\n Sessions:\n - SessionNum: 0\n   SessionType: Practice\n"
       " - SessionNum: 1\n   SessionType: Lone Qualify\n - SessionNum: x\n   SessionType: Race\n");
+}
+
 // A two-lap shared-session file as the export writes it (samples and trace on the first
 // lap), and one variant per refusal and repair of the import.
 void session_files() {
@@ -587,6 +589,8 @@ void recordings() {
     (void)file::write_recording_sample(
         *frames, 16, 0, {reinterpret_cast<const std::uint8_t*>(record->data()), record->size()});
   (void)file::finish_recording(std::move(*frames));
+}
+
 // ACC and Assetto Corsa pages in both layouts, with a graphics page cut inside the car
 // slots; AC EVO pages whole and at the shortest graphics page read.
 void shared_memory_pages() {
