@@ -45,8 +45,10 @@
 #include "protocol/raw/packet_layout.h"
 #include "recorder/file/recording_writer.h"
 #include "recorder/frame/recorded_frame.h"
+#include "session/records/race_records.h"
 #include "share/session_file.h"
 #include "storage/samples/samples_blob.h"
+#include "storage/setups/setup_records.h"
 #include "support/circuit_csv.h"
 #include "support/full_game_frame.h"
 #include "support/gt7_sample_packet.h"
@@ -463,6 +465,60 @@ void session_files() {
   variant("repeated_lap_id", "\"lapId\":\"\"", "\"lapId\":\"a\"");
 }
 
+// Backup rows (see fuzz/backup_database_fuzz.cpp): a session with a lap that names its row,
+// a reference, an event, an observation, a library setup and its declaration.
+void backup_databases() {
+  namespace records = vc::session::records;
+  namespace setups = vc::storage::setups;
+  records::LapSummary summary;
+  summary.lapId = "L1";
+  summary.number = 1;
+  summary.timeMs = 90'000;
+  summary.valid = true;
+  vc::analysis::LapAnalysis analysis;
+  analysis.lapId = "L1";
+  analysis.lap = 1;
+  analysis.timeMs = 90'000;
+  analysis.valid = true;
+  auto event =
+      records::new_race_event(records::SessionEventKind::SessionStarted, 10, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+  event.id = "e1";
+  records::RaceObservation observation;
+  observation.observedAtMs = 10;
+  observation.provenance = std::string(records::kNormalizedTelemetry);
+  setups::SavedSetup setup;
+  setup.id = "u1";
+  setup.name = "Race";
+  setup.carKey = "gt7:car:24";
+  setup.carName = "Mazda RX-7";
+  setup.parameters = {{"Camber", -2.5, "deg"}};
+  setup.createdMs = 7;
+  const std::string session =
+      "s\ts1\t1000\t61000\t24\tMazda RX-7\tSpa\tlive\tNULL\t{}\t{}\tclosed\tNULL\tNULL\n";
+  const std::string lap = "l\ts1\tL1\t1\t90000\t1\t" + records::serialize_lap_summary(summary) +
+                          "\t" + vc::analysis::write_lap_analysis_json(analysis) + "\tab\tcd\n";
+  const std::string rest = "r\tref1\tBest\t5\ts1\tL1\ne\ts1\te1\t10\t" +
+                           records::session_event_json(event) + "\no\ts1\t" +
+                           records::race_observation_json(observation) + "\nu\tu1\t" +
+                           setups::write_saved_setup_json(setup) + "\nd\ts1\t" +
+                           setups::write_session_setup_json({setup, 99}) + "\n";
+  const auto put_rows = [](std::string_view name, std::uint8_t control, const std::string& rows) {
+    std::string input(1, static_cast<char>(control));
+    put_text("backup_database", name, input + rows);
+  };
+  put_rows("version9", 5, session + lap + rest);
+  put_rows("version6", 2, session + lap + rest);
+  put_rows("version5_no_setups", 1 | 0x10, session + lap + rest);
+  put_rows("version4_oldest", 0 | 0x08,
+           "s\ts1\t1000\t61000\t24\tOld Car\tOld Track\tlive\tNULL\n" + lap);
+  put_rows("orphan_lap", 5, lap);
+  put_rows("manifest_newer", 4 | 0x40, session);
+  put_rows(
+      "lap_names_other_row", 5,
+      session + "l\ts1\tL2\t1\t90000\t1\t" + records::serialize_lap_summary(summary) + "\tNULL\n");
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -664,5 +720,6 @@ int main(int argc, char** argv) {
   shared_memory_pages();
   acc_broadcast_messages();
   session_files();
+  backup_databases();
   return 0;
 }
