@@ -519,6 +519,17 @@ void backup_databases() {
       session + "l\ts1\tL2\t1\t90000\t1\t" + records::serialize_lap_summary(summary) + "\tNULL\n");
 }
 
+// Plain bytes for the data provider of fuzz/shared_session_import_fuzz.cpp.
+void shared_session_imports() {
+  for (std::uint8_t fill : {0x00, 0x41, 0x7f, 0xff}) {
+    std::vector<std::uint8_t> bytes(300, fill);
+    put("shared_session_import", "fill_" + std::to_string(fill), bytes);
+  }
+  std::vector<std::uint8_t> counting(600);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i * 7);
+  put("shared_session_import", "counting", counting);
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -721,5 +732,6 @@ int main(int argc, char** argv) {
   acc_broadcast_messages();
   session_files();
   backup_databases();
+  shared_session_imports();
   return 0;
 }
