@@ -519,6 +519,32 @@ void backup_databases() {
       session + "l\ts1\tL2\t1\t90000\t1\t" + records::serialize_lap_summary(summary) + "\tNULL\n");
 }
 
+// A reader byte, then the params text (see fuzz/request_records_fuzz.cpp).
+void request_records() {
+  const auto put_record = [](std::string_view name, char reader, std::string_view params) {
+    put_text("request_records", name, std::string(1, reader) + std::string(params));
+  };
+  put_record("session_query", 0,
+             R"({"filters":{"search":"spa","gameId":"gt7","carKey":"gt7:car:24","fromMs":0,)"
+             R"("toMs":9,"sessionType":"race","origin":"own","favoritesOnly":true},"offset":0,)"
+             R"("limit":50,"sort":"oldest"})");
+  put_record("session_query_array", 0, R"([{"search":""},10,20,"newest"])");
+  put_record("filters", 1, R"({"trackKey":null,"origin":"imported"})");
+  put_record("session_patch", 2,
+             R"({"title":"Race","notes":"a\nb","favorite":true,"excludedFromStats":false,)"
+             R"("gameId":"acc","carName":"Car","trackName":"Spa","sessionType":"practice"})");
+  put_record("session_patch_array", 2, R"(["t",null,null,null,"s2",null,null,null,null])");
+  put_record("progress_query", 3,
+             R"({"gameId":"gt7","carKey":"gt7:car:24","trackKey":"gt7:track:spa","fromMs":1,)"
+             R"("toMs":null})");
+  put_record("lap_pick", 4, R"({"sessionId":"s1","lapId":null,"lap":3,"timeMs":90000.5})");
+  put_record("comparison", 5,
+             R"({"a":{"sessionId":"s1","lapId":"L1"},"b":{"sessionId":"s2","lap":1,)"
+             R"("timeMs":1.0}})");
+  put_record("comparison_array", 5, R"([{"sessionId":"s1","lapId":"L1"},{"sessionId":"s1"}])");
+  put_record("not_json", 0, "{\"offset\":");
+}
+
 // Plain bytes for the data provider of fuzz/shared_session_import_fuzz.cpp.
 void shared_session_imports() {
   for (std::uint8_t fill : {0x00, 0x41, 0x7f, 0xff}) {
@@ -732,6 +758,7 @@ int main(int argc, char** argv) {
   acc_broadcast_messages();
   session_files();
   backup_databases();
+  request_records();
   shared_session_imports();
   return 0;
 }
