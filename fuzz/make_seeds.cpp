@@ -556,6 +556,49 @@ void shared_session_imports() {
   put("shared_session_import", "counting", counting);
 }
 
+// The record targets (see fuzz/record_input.h): a reader byte before the texts of the
+// stored_records seeds and of the writers.
+void record_texts(const fs::path& source) {
+  namespace records = vc::session::records;
+  const fs::path stored = source / "fuzz/corpus/stored_records";
+  const auto put_record = [](std::string_view target, std::string_view name, std::uint8_t pick,
+                             std::string_view text) {
+    put_text(target, name, std::string(1, static_cast<char>(pick)) + std::string(text));
+  };
+  const std::string summary = read_text(stored / "lap_summary.json");
+  put_record("lap_summary", "text", 0, summary);
+  put_record("lap_summary", "value", 1, summary);
+  put_record("lap_summary", "nulls", 0,
+             R"({"lapId":"","number":2,"timeMs":null,"valid":false,"avgSpeed":null,)"
+             R"("sectorTimes":[],"setup":[{"key":"k","value":null}]})");
+  put_record("lap_summary", "setup_items", 2,
+             R"([{"key":"Camber","value":-2.5},{"key":"x","value":null}])");
+
+  auto event = records::new_race_event(records::SessionEventKind::PitExit, 10, 3, std::nullopt, 2,
+                                       23'000.0, std::nullopt, true);
+  event.id = "e1";
+  const std::string update = read_text(stored / "race_update.json");
+  put_record("race_records", "event", 0, records::session_event_json(event));
+  put_record("race_records", "event_value", 0x80, records::session_event_json(event));
+  put_record(
+      "race_records", "observation", 1,
+      R"({"observedAtMs":1,"position":1,"standings":)" + read_text(stored / "standings.json") +
+          R"(,"pitSignalAvailable":true,"isFinal":false,"provenance":"normalizedTelemetry"})");
+  put_record("race_records", "update", 2, update);
+  put_record("race_records", "update_value", 0x82, update);
+
+  const std::string ranking = read_text(stored / "ranking_record.json");
+  put_record("ranking_record", "text", 0, ranking);
+  put_record("ranking_record", "value", 1, ranking);
+
+  const std::string session_setup = read_text(stored / "session_setup.json");
+  const std::string saved = session_setup.substr(9, session_setup.rfind(",\"assignedMs\"") - 9);
+  put_record("setup_records", "saved", 0, saved);
+  put_record("setup_records", "session", 1, session_setup);
+  put_record("setup_records", "patch", 2, R"({"id":"s","name":"Race","notes":"dry"})");
+  put_record("setup_records", "patch_array", 2, R"(["s","Race",""])");
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -760,5 +803,6 @@ int main(int argc, char** argv) {
   backup_databases();
   request_records();
   shared_session_imports();
+  record_texts(argv[1]);
   return 0;
 }
