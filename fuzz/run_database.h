@@ -21,6 +21,8 @@ class RunDatabase {
     auto opened = varnell_core::storage::db::open_database_in(dir_.path());
     if (!opened) std::abort();
     db_.emplace(std::move(opened).value());
+    // Nothing of it must survive a crash: the run is thrown away.
+    if (!db_->execute_batch("PRAGMA synchronous=OFF")) std::abort();
   }
   varnell_core::storage::db::SessionDatabase& operator*() { return *db_; }
   varnell_core::storage::db::SessionDatabase* operator->() { return &*db_; }
