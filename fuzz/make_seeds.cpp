@@ -3,9 +3,10 @@
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
 // datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs,
 // recorded frames and recording files, iRacing memory images and session-info texts, the
-// ACC, Assetto Corsa and AC EVO demo pages and the ACC broadcasting demo messages) into
-// CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
-// fuzz/corpus/.
+// ACC, Assetto Corsa and AC EVO demo pages, the ACC broadcasting demo messages,
+// shared-session files, backup database rows, shared-session import bytes and the request
+// and stored record texts) into CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh;
+// the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
