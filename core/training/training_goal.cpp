@@ -43,8 +43,10 @@ bool is_exercise_name(std::string_view text) {
 }
 
 bool notes_fit(std::string_view notes) {
-  // Every code point takes at least one byte: short texts need no decoding.
+  // A code point (or an ill-formed sequence read as one) takes one to four bytes: only texts
+  // between the two bounds are decoded, so a huge text costs no copy.
   if (notes.size() <= kMaxNotesChars) return true;
+  if (notes.size() > 4 * kMaxNotesChars) return false;
   return util::decode_utf8(notes).size() <= kMaxNotesChars;
 }
 
