@@ -14,7 +14,7 @@ namespace varnell_core::analysis::report {
 
 using LapRefs = std::vector<const LapAnalysis*>;
 
-// valid and a time above 0, input order kept.
+// Recorded valid, with a time above 0.
 bool is_valid_lap(const LapAnalysis& lap);
 
 // The valid laps not in the pit whose length (when 3 or more laps know theirs) lies within
