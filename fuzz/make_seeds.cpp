@@ -55,6 +55,7 @@
 #include "support/gt7_sample_packet.h"
 #include "support/iracing_images.h"
 #include "support/lmu_images.h"
+#include "support/report_laps.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
 #include "track/pack/pack_document.h"
@@ -154,6 +155,24 @@ void lap_analyses() {
   put_text("lap_analysis", "default.json",
            vc::analysis::write_lap_analysis_json(vc::analysis::LapAnalysis{}));
   put_text("lap_analysis", "nulls.json", R"({"timeMs":null,"lengthM":null,"splits":[0.0,null]})");
+}
+
+// The three-lap report session, and the same with a lap that lost its splits and a zone
+// whose figures are not numbers.
+void session_reports() {
+  const auto array_of = [](const std::vector<vc::analysis::LapAnalysis>& laps) {
+    std::string text = "[";
+    for (const auto& lap : laps)
+      text += (text.size() > 1 ? "," : "") + vc::analysis::write_lap_analysis_json(lap);
+    return text + "]";
+  };
+  auto laps = varnell_test::report::three_lap_session();
+  put_text("session_report", "three_laps.json", array_of(laps));
+  laps[1].splits.clear();
+  laps[2].braking[0].startFrac = NAN;
+  laps[2].braking[0].lockup = true;
+  put_text("session_report", "degraded.json", array_of(laps));
+  put_text("session_report", "empty.json", "[]");
 }
 
 void surface_texts() {
@@ -783,6 +802,7 @@ int main(int argc, char** argv) {
   gt7_datagrams();
   session_contexts();
   lap_analyses();
+  session_reports();
   surface_texts();
   trace_blobs();
   lap_exports();

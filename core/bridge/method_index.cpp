@@ -18,11 +18,12 @@
 #include "bridge/race_history_requests.h"
 #include "bridge/ranking_requests.h"
 #include "bridge/reference_lap_requests.h"
-#include "bridge/session_requests.h"
 #include "bridge/session_analysis_requests.h"
+#include "bridge/session_requests.h"
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
+#include "bridge/training_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -42,6 +43,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,
+    kTrainingMethods,
     // clang-format on
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
-// Session analysis requests: questions about a whole stored session (its stints) or about
-// all own sessions of one game, car and track (the lap-time progress). Each request opens
-// its own connection (open_database_in), runs one read-only operation and drops it.
+// Session analysis requests: questions about a whole stored session (its coaching report, its
+// stints) or about all own sessions of one game, car and track (the lap-time progress). Each
+// request opens its own connection (open_database_in), runs one read-only operation and
+// drops it. The report's handler lives in a file of its own.
 
 #include "bridge/method_index.h"
+#include "bridge/session_report_request.h"
 
 namespace varnell_core::bridge {
 
@@ -16,6 +18,7 @@ Result<json::Value> session_stints_request(const Request& request);
 Result<json::Value> session_progress_request(const Request& request);
 
 inline constexpr Method kSessionAnalysisMethods[] = {
+    {"session_report", session_report_request},
     {"session_stints", session_stints_request},
     {"session_progress", session_progress_request},
 };

@@ -9,7 +9,8 @@ namespace {
 
 constexpr double kNearShare = 0.07;
 
-// The IEEE total order (negative NaN first, then -inf .. +inf, then NaN).
+}  // namespace
+
 bool total_less(double a, double b) {
   const bool na = std::isnan(a), nb = std::isnan(b);
   if (na || nb) {
@@ -20,8 +21,6 @@ bool total_less(double a, double b) {
   if (a == b) return std::signbit(a) && !std::signbit(b);  // -0 before +0
   return a < b;
 }
-
-}  // namespace
 
 std::vector<double> values_near_median(std::span<const double> values) {
   std::vector<double> out;

@@ -5,6 +5,10 @@
 
 namespace varnell_core::util {
 
+// The IEEE total order: a negative NaN first, then -inf .. -0, +0 .. +inf, then a positive
+// NaN. A strict weak order over every double, for sorts that must not break on NaN.
+bool total_less(double a, double b);
+
 // The values within 7 % of the median (the upper middle for an even count), in their input
 // order; a negative median keeps nothing. Used to drop outlying lap times before averaging.
 std::vector<double> values_near_median(std::span<const double> values);

@@ -120,7 +120,7 @@ TEST(DevtoolsDecodeAcc, PagesComeInThrees) {
       {{"decode", "acc", page, page}, 1, "error: acc takes its copies in threes, 2 given"},
       {{"decode", "ac", "--shm", page}, 1, "error: --shm takes its copies in threes, 1 given"},
       {{"decode", "acevo", "--shm", page, page, page}, 2, "usage: varnell-devtools decode GAME"},
-      {{"decode", "iracing", "--shm", page}, 1, "error: no decoder for game: iracing"},
+      {{"decode", "gt7", "--shm", page}, 1, "error: no decoder for game: gt7"},
   };
   for (const Case& c : cases) {
     const auto result = run_devtools(c.args);

@@ -22,5 +22,6 @@ int run_read(Args args);
 int run_race(Args args);
 int run_recording(Args args);
 int run_backup(Args args);
+int run_training(Args args);
 
 }  // namespace varnell_devtools

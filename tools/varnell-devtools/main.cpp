@@ -32,6 +32,8 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_recording},
     {"backup", "backup snapshot|validate|sessions|merge ... [--data-dir DIR]",
      varnell_devtools::run_backup},
+    {"training", "training restore FILE --backup-id ID [--session OLD=NEW]... [--data-dir DIR]",
+     varnell_devtools::run_training},
 };
 
 int usage() {

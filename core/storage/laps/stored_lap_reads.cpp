@@ -32,18 +32,40 @@ DbResult<AnalysisRow> next_analysis_row(const db::Statement& row) {
   return AnalysisRow{std::move(lap_id).value(), std::move(analysis).value()};
 }
 
-// Whether a stored analysis stands against the trace load_lap_trace gives for its lap.
-DbResult<bool> keep_stored_analysis(db::Connection& db, std::string_view session_id,
-                                    const LapSelection& selection,
-                                    const analysis::LapAnalysis& stored,
-                                    const analysis::LapTrace& loaded) {
-  if (stored.lengthM < 1.0) return false;
-  if (static_cast<double>(loaded.time.size()) < dense_trace_points(stored.timeMs)) return true;
+// The trace load_lap_trace answers, with the points of the stored trace (none when there is
+// none or it does not decode), from one read of the row and one decode of each blob.
+struct ChosenTrace {
+  std::optional<analysis::LapTrace> trace;
+  std::optional<std::size_t> stored_points;
+};
+
+DbResult<ChosenTrace> choose_lap_trace(db::Connection& db, std::string_view session_id,
+                                       const LapSelection& selection) {
   auto blobs = read_lap_blobs(db, session_id, selection);
   if (!blobs) return fail(std::move(blobs).error());
-  if (!*blobs) return false;
-  const auto trace = decoded_trace((*blobs)->trace);
-  return trace && trace->time.size() >= loaded.time.size() / 2;
+  if (!*blobs) return ChosenTrace{};
+  StoredLapBlobs& lap = **blobs;
+  ChosenTrace out{decoded_trace(lap.trace), std::nullopt};
+  if (out.trace) out.stored_points = out.trace->time.size();
+  if (out.trace &&
+      static_cast<double>(*out.stored_points) >= dense_trace_points(lap.summary.timeMs))
+    return out;
+  if (lap.samples) {
+    if (auto samples = samples::decode_lap_samples(*lap.samples)) {
+      std::optional<analysis::LapTrace> rebuilt = analysis::build_lap_trace(*samples);
+      const std::size_t needed = out.stored_points ? 2 * *out.stored_points : 0;
+      if (rebuilt && rebuilt->time.size() > needed) out.trace = std::move(rebuilt);
+    }
+  }
+  return out;
+}
+
+// Whether a stored analysis stands against the trace load_lap_trace gives for its lap.
+bool keep_stored_analysis(const analysis::LapAnalysis& stored, const ChosenTrace& chosen) {
+  if (stored.lengthM < 1.0) return false;
+  const std::size_t loaded = chosen.trace->time.size();
+  if (static_cast<double>(loaded) < dense_trace_points(stored.timeMs)) return true;
+  return chosen.stored_points && *chosen.stored_points >= loaded / 2;
 }
 
 }  // namespace
@@ -81,22 +103,9 @@ double dense_trace_points(double time_ms) { return time_ms / 1000.0 * 20.0 * 0.2
 DbResult<std::optional<analysis::LapTrace>> load_lap_trace(db::Connection& db,
                                                            std::string_view session_id,
                                                            const LapSelection& selection) {
-  using Answer = std::optional<analysis::LapTrace>;
-  auto blobs = read_lap_blobs(db, session_id, selection);
-  if (!blobs) return fail(std::move(blobs).error());
-  if (!*blobs) return Answer{};
-  StoredLapBlobs& lap = **blobs;
-  Answer stored = decoded_trace(lap.trace);
-  if (stored && static_cast<double>(stored->time.size()) >= dense_trace_points(lap.summary.timeMs))
-    return stored;
-  if (lap.samples) {
-    if (auto samples = samples::decode_lap_samples(*lap.samples)) {
-      Answer rebuilt = analysis::build_lap_trace(*samples);
-      const std::size_t needed = stored ? 2 * stored->time.size() : 0;
-      if (rebuilt && rebuilt->time.size() > needed) return rebuilt;
-    }
-  }
-  return stored;
+  auto chosen = choose_lap_trace(db, session_id, selection);
+  if (!chosen) return fail(std::move(chosen).error());
+  return std::move(chosen->trace);
 }
 
 DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& db,
@@ -111,17 +120,13 @@ DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& d
   for (AnalysisRow& row : *rows) {
     const analysis::LapAnalysis& stored = row.analysis;
     const LapSelection selection{stored.lap, stored.timeMs, row.lap_id};
-    auto trace = load_lap_trace(db, session_id, selection);
-    if (!trace) return fail(std::move(trace).error());
-    bool keep = true;
-    if (*trace) {
-      auto kept = keep_stored_analysis(db, session_id, selection, stored, **trace);
-      if (!kept) return fail(std::move(kept).error());
-      keep = *kept;
-    }
-    analysis::LapAnalysis out = keep ? std::move(row.analysis)
-                                     : analysis::analyse_lap(**trace, stored.lap, stored.timeMs,
-                                                             stored.valid, stored.fuelUsed);
+    auto chosen = choose_lap_trace(db, session_id, selection);
+    if (!chosen) return fail(std::move(chosen).error());
+    const bool keep = !chosen->trace || keep_stored_analysis(stored, *chosen);
+    analysis::LapAnalysis out =
+        keep ? std::move(row.analysis)
+             : analysis::analyse_lap(*chosen->trace, stored.lap, stored.timeMs, stored.valid,
+                                     stored.fuelUsed);
     out.lapId = row.lap_id;
     answer.push_back(std::move(out));
   }
