@@ -83,11 +83,13 @@ void headline_figures(const LapRefs& comparable, const LapRefs& valid, SessionRe
 std::vector<std::string> missing_data_kinds(std::span<const LapAnalysis> laps) {
   std::vector<std::string> out;
   if (laps.empty()) return out;
-  for (const auto& [channel, name] : kDataKinds) {
+  // Not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+  for (const auto& kind : kDataKinds) {
+    const std::string_view channel = kind.first;
     const bool carried = std::any_of(laps.begin(), laps.end(), [&](const LapAnalysis& lap) {
       return std::find(lap.channels.begin(), lap.channels.end(), channel) != lap.channels.end();
     });
-    if (!carried) out.emplace_back(name);
+    if (!carried) out.emplace_back(kind.second);
   }
   return out;
 }
