@@ -619,6 +619,27 @@ void record_texts(const fs::path& source) {
   put_record("setup_records", "patch_array", 2, R"(["s","Race",""])");
 }
 
+// "training.json" documents: one goal as the store writes it, the empty list, a version 2.
+void training_documents() {
+  const std::string goal =
+      R"({"id":"g0","source":{"sessionId":"S","lapId":"L0","lap":3,"timeMs":91234.5,)"
+      R"("fraction":0.25},"context":{"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,)"
+      R"("vehicleClassName":null,"trackKey":"gt7:track:spa","sessionType":"unknown",)"
+      R"("fuelUnit":null,"contextOrigin":"telemetry"},"carName":"Mazda RX-7","trackName":"Spa",)"
+      R"("zone":1,"exercise":"brakeLater","state":"planned","notes":"","createdMs":1700000000000,)"
+      R"("updatedMs":1700000000000})";
+  put_text("training_data", "one_goal", R"({"version":1,"goals":[)" + goal + "]}");
+  put_text("training_data", "repeated_id", R"({"version":1,"goals":[)" + goal + "," + goal + "]}");
+  put_text("training_data", "empty", R"({"version":1,"goals":[]})");
+  put_text("training_data", "version_2", R"({"version":2,"goals":[]})");
+  put_text("request_records", "create_goal",
+           "\x06"
+           R"({"sessionId":"S","zone":1,"exercise":"brakeLater"})");
+  put_text("request_records", "goal_patch",
+           "\x07"
+           R"({"id":"g0","state":"practicing","notes":null})");
+}
+
 }  // namespace
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
@@ -825,5 +846,6 @@ int main(int argc, char** argv) {
   request_records();
   shared_session_imports();
   record_texts(argv[1]);
+  training_documents();
   return 0;
 }

@@ -1,4 +1,5 @@
-// The typed parameter records of the session library, progress and comparison requests,
+// The typed parameter records of the session library, progress, comparison and training
+// goal requests,
 // read from a parsed value: byte 0 picks the reader, the rest is the JSON text (a text that
 // does not parse is passed as a JSON string, as the bridge would hand it on). Every reader
 // either gives a record or refuses with a text.
@@ -12,6 +13,7 @@
 #include "storage/history/session_query.h"
 #include "storage/laps/lap_pick.h"
 #include "storage/progress/progress_query.h"
+#include "training/goal_params.h"
 
 namespace json = varnell_core::json;
 namespace storage = varnell_core::storage;
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto input = varnell_fuzz::record_input(data, size);
   if (!input) return 0;
   const json::Value& value = input->value;
-  switch (input->pick % 6) {
+  switch (input->pick % 8) {
     case 0: refusal_has_text(storage::history::parse_session_query(value)); break;
     case 1: read_record(value, storage::history::parse_history_filters); break;
     case 2: read_record(value, storage::db::read_session_patch); break;
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (pick) (void)storage::laps::lap_pick_is_usable(*pick);
       break;
     }
+    case 6: refusal_has_text(varnell_core::training::parse_create_goal(value)); break;
+    case 7: refusal_has_text(varnell_core::training::parse_goal_patch(value)); break;
     default: {
       auto query = varnell_core::bridge::read_comparison_query(value);
       refusal_has_text(query);
