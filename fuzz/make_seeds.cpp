@@ -3,9 +3,10 @@
 // documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
 // datagrams, AMS2 datagram streams, "$pcars2$" copies, LMU blocks and plugin pairs,
 // recorded frames and recording files, iRacing memory images and session-info texts, the
-// ACC, Assetto Corsa and AC EVO demo pages and the ACC broadcasting demo messages) into
-// CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh; the output is committed under
-// fuzz/corpus/.
+// ACC, Assetto Corsa and AC EVO demo pages, the ACC broadcasting demo messages,
+// shared-session files, backup database rows, shared-session import bytes and the request
+// and stored record texts) into CORPUS_DIR/<target>/. Run by scripts/make_fuzz_seeds.sh;
+// the output is committed under fuzz/corpus/.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,8 +46,10 @@
 #include "protocol/raw/packet_layout.h"
 #include "recorder/file/recording_writer.h"
 #include "recorder/frame/recorded_frame.h"
+#include "session/records/race_records.h"
 #include "share/session_file.h"
 #include "storage/samples/samples_blob.h"
+#include "storage/setups/setup_records.h"
 #include "support/circuit_csv.h"
 #include "support/full_game_frame.h"
 #include "support/gt7_sample_packet.h"
@@ -445,6 +448,8 @@ void iracing_memory() {
       "iracing_session_info", "sessions",
       "SessionInfo:\n Sessions:\n - SessionNum: 0\n   SessionType: Practice\n"
       " - SessionNum: 1\n   SessionType: Lone Qualify\n - SessionNum: x\n   SessionType: Race\n");
+}
+
 // A two-lap shared-session file as the export writes it (samples and trace on the first
 // lap), and one variant per refusal and repair of the import.
 void session_files() {
@@ -490,6 +495,161 @@ void session_files() {
   variant("legacy_context", "\"gameId\":\"gt7\"", "\"category\":\"ACC\",\"gameId\":null");
   variant("samples_broken", "\"samples\":\"", "\"samples\":\"\\n");
   variant("repeated_lap_id", "\"lapId\":\"\"", "\"lapId\":\"a\"");
+}
+
+// Backup rows (see fuzz/backup_database_fuzz.cpp): a session with a lap that names its row,
+// a reference, an event, an observation, a library setup and its declaration.
+void backup_databases() {
+  namespace records = vc::session::records;
+  namespace setups = vc::storage::setups;
+  records::LapSummary summary;
+  summary.lapId = "L1";
+  summary.number = 1;
+  summary.timeMs = 90'000;
+  summary.valid = true;
+  vc::analysis::LapAnalysis analysis;
+  analysis.lapId = "L1";
+  analysis.lap = 1;
+  analysis.timeMs = 90'000;
+  analysis.valid = true;
+  auto event =
+      records::new_race_event(records::SessionEventKind::SessionStarted, 10, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+  event.id = "e1";
+  records::RaceObservation observation;
+  observation.observedAtMs = 10;
+  observation.provenance = std::string(records::kNormalizedTelemetry);
+  setups::SavedSetup setup;
+  setup.id = "u1";
+  setup.name = "Race";
+  setup.carKey = "gt7:car:24";
+  setup.carName = "Mazda RX-7";
+  setup.parameters = {{"Camber", -2.5, "deg"}};
+  setup.createdMs = 7;
+  const std::string session =
+      "s\ts1\t1000\t61000\t24\tMazda RX-7\tSpa\tlive\tNULL\t{}\t{}\tclosed\tNULL\tNULL\n";
+  const std::string lap = "l\ts1\tL1\t1\t90000\t1\t" + records::serialize_lap_summary(summary) +
+                          "\t" + vc::analysis::write_lap_analysis_json(analysis) + "\tab\tcd\n";
+  const std::string rest = "r\tref1\tBest\t5\ts1\tL1\ne\ts1\te1\t10\t" +
+                           records::session_event_json(event) + "\no\ts1\t" +
+                           records::race_observation_json(observation) + "\nu\tu1\t" +
+                           setups::write_saved_setup_json(setup) + "\nd\ts1\t" +
+                           setups::write_session_setup_json({setup, 99}) + "\n";
+  const auto put_rows = [](std::string_view name, std::uint8_t control, const std::string& rows) {
+    std::string input(1, static_cast<char>(control));
+    put_text("backup_database", name, input + rows);
+  };
+  put_rows("version9", 5, session + lap + rest);
+  put_rows("version6", 2, session + lap + rest);
+  put_rows("version5_no_setups", 1 | 0x10, session + lap + rest);
+  put_rows("version4_oldest", 0 | 0x08,
+           "s\ts1\t1000\t61000\t24\tOld Car\tOld Track\tlive\tNULL\n" + lap);
+  put_rows("orphan_lap", 5, lap);
+  put_rows("manifest_newer", 4 | 0x40, session);
+  put_rows(
+      "lap_names_other_row", 5,
+      session + "l\ts1\tL2\t1\t90000\t1\t" + records::serialize_lap_summary(summary) + "\tNULL\n");
+}
+
+// A reader byte, then the params text (see fuzz/request_records_fuzz.cpp).
+void request_records() {
+  const auto put_record = [](std::string_view name, char reader, std::string_view params) {
+    put_text("request_records", name, std::string(1, reader) + std::string(params));
+  };
+  put_record("session_query", 0,
+             R"({"filters":{"search":"spa","gameId":"gt7","carKey":"gt7:car:24","fromMs":0,)"
+             R"("toMs":9,"sessionType":"race","origin":"own","favoritesOnly":true},"offset":0,)"
+             R"("limit":50,"sort":"oldest"})");
+  put_record("session_query_array", 0, R"([{"search":""},10,20,"newest"])");
+  put_record("filters", 1, R"({"trackKey":null,"origin":"imported"})");
+  put_record("session_patch", 2,
+             R"({"title":"Race","notes":"a\nb","favorite":true,"excludedFromStats":false,)"
+             R"("gameId":"acc","carName":"Car","trackName":"Spa","sessionType":"practice"})");
+  put_record("session_patch_array", 2, R"(["t",null,null,null,"s2",null,null,null,null])");
+  put_record("progress_query", 3,
+             R"({"gameId":"gt7","carKey":"gt7:car:24","trackKey":"gt7:track:spa","fromMs":1,)"
+             R"("toMs":null})");
+  put_record("lap_pick", 4, R"({"sessionId":"s1","lapId":null,"lap":3,"timeMs":90000.5})");
+  put_record("comparison", 5,
+             R"({"a":{"sessionId":"s1","lapId":"L1"},"b":{"sessionId":"s2","lap":1,)"
+             R"("timeMs":1.0}})");
+  put_record("comparison_array", 5, R"([{"sessionId":"s1","lapId":"L1"},{"sessionId":"s1"}])");
+  put_record("not_json", 0, "{\"offset\":");
+}
+
+// Plain bytes for the data provider of fuzz/shared_session_import_fuzz.cpp.
+void shared_session_imports() {
+  for (std::uint8_t fill : {0x00, 0x41, 0x7f, 0xff}) {
+    std::vector<std::uint8_t> bytes(300, fill);
+    put("shared_session_import", "fill_" + std::to_string(fill), bytes);
+  }
+  std::vector<std::uint8_t> counting(600);
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i * 7);
+  put("shared_session_import", "counting", counting);
+}
+
+// The record targets (see fuzz/record_input.h): a reader byte before the texts of the
+// stored_records seeds and of the writers.
+void record_texts(const fs::path& source) {
+  namespace records = vc::session::records;
+  const fs::path stored = source / "fuzz/corpus/stored_records";
+  const auto put_record = [](std::string_view target, std::string_view name, std::uint8_t pick,
+                             std::string_view text) {
+    put_text(target, name, std::string(1, static_cast<char>(pick)) + std::string(text));
+  };
+  const std::string summary = read_text(stored / "lap_summary.json");
+  put_record("lap_summary", "text", 0, summary);
+  put_record("lap_summary", "value", 1, summary);
+  put_record("lap_summary", "nulls", 0,
+             R"({"lapId":"","number":2,"timeMs":null,"valid":false,"avgSpeed":null,)"
+             R"("sectorTimes":[],"setup":[{"key":"k","value":null}]})");
+  put_record("lap_summary", "setup_items", 2,
+             R"([{"key":"Camber","value":-2.5},{"key":"x","value":null}])");
+
+  auto event = records::new_race_event(records::SessionEventKind::PitExit, 10, 3, std::nullopt, 2,
+                                       23'000.0, std::nullopt, true);
+  event.id = "e1";
+  const std::string update = read_text(stored / "race_update.json");
+  put_record("race_records", "event", 0, records::session_event_json(event));
+  put_record("race_records", "event_value", 0x80, records::session_event_json(event));
+  put_record(
+      "race_records", "observation", 1,
+      R"({"observedAtMs":1,"position":1,"standings":)" + read_text(stored / "standings.json") +
+          R"(,"pitSignalAvailable":true,"isFinal":false,"provenance":"normalizedTelemetry"})");
+  put_record("race_records", "update", 2, update);
+  put_record("race_records", "update_value", 0x82, update);
+
+  const std::string ranking = read_text(stored / "ranking_record.json");
+  put_record("ranking_record", "text", 0, ranking);
+  put_record("ranking_record", "value", 1, ranking);
+
+  const std::string session_setup = read_text(stored / "session_setup.json");
+  const std::string saved = session_setup.substr(9, session_setup.rfind(",\"assignedMs\"") - 9);
+  put_record("setup_records", "saved", 0, saved);
+  put_record("setup_records", "session", 1, session_setup);
+  put_record("setup_records", "patch", 2, R"({"id":"s","name":"Race","notes":"dry"})");
+  put_record("setup_records", "patch_array", 2, R"(["s","Race",""])");
+}
+
+// "training.json" documents: one goal as the store writes it, the empty list, a version 2.
+void training_documents() {
+  const std::string goal =
+      R"({"id":"g0","source":{"sessionId":"S","lapId":"L0","lap":3,"timeMs":91234.5,)"
+      R"("fraction":0.25},"context":{"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,)"
+      R"("vehicleClassName":null,"trackKey":"gt7:track:spa","sessionType":"unknown",)"
+      R"("fuelUnit":null,"contextOrigin":"telemetry"},"carName":"Mazda RX-7","trackName":"Spa",)"
+      R"("zone":1,"exercise":"brakeLater","state":"planned","notes":"","createdMs":1700000000000,)"
+      R"("updatedMs":1700000000000})";
+  put_text("training_data", "one_goal", R"({"version":1,"goals":[)" + goal + "]}");
+  put_text("training_data", "repeated_id", R"({"version":1,"goals":[)" + goal + "," + goal + "]}");
+  put_text("training_data", "empty", R"({"version":1,"goals":[]})");
+  put_text("training_data", "version_2", R"({"version":2,"goals":[]})");
+  put_text("request_records", "create_goal",
+           "\x06"
+           R"({"sessionId":"S","zone":1,"exercise":"brakeLater"})");
+  put_text("request_records", "goal_patch",
+           "\x07"
+           R"({"id":"g0","state":"practicing","notes":null})");
 }
 
 }  // namespace
@@ -746,5 +906,10 @@ int main(int argc, char** argv) {
   acc_broadcast_messages();
   session_files();
   game_sources();
+  backup_databases();
+  request_records();
+  shared_session_imports();
+  record_texts(argv[1]);
+  training_documents();
   return 0;
 }

@@ -7,26 +7,19 @@
 #include <optional>
 #include <string_view>
 
-#include "fuzz_data_dir.h"
-#include "log/log.h"
+#include "run_database.h"
 #include "share/session_import.h"
-#include "storage/db/session_database.h"
 
 namespace db = varnell_core::storage::db;
 
 namespace {
 
-// Removed at exit, after the connection (globals go in reverse order).
-varnell_fuzz::FreshDataDir g_dir;
-std::optional<db::SessionDatabase> g_db;
+varnell_fuzz::RunDatabase g_db;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  varnell_core::log::set_sink([](const varnell_core::log::Record&) {});
-  auto opened = db::open_database_in(g_dir.path());
-  if (!opened) std::abort();
-  g_db.emplace(std::move(opened).value());
+  g_db.open();
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// The reading and editing session requests through the request entry over stored rows that
+// The reading, editing and deleting session requests (with the retention, the storage
+// figures and the race history) through the request entry over stored rows that
 // an input rewrites. One data directory for the run; per input its sessions are written
 // afresh: "a" (closed, a complete ACC context), "b" (open, a GT7 context without a track)
 // and "c" (imported, driver "Sam", the empty context). Byte 0 picks the method; byte 1
@@ -27,8 +28,11 @@ namespace json = varnell_core::json;
 
 namespace {
 
-constexpr std::string_view kMethods[] = {"query_sessions", "session_catalog", "session_metadata",
-                                         "update_session_metadata", "list_sessions"};
+// New methods go last, so that the committed seeds keep their method.
+constexpr std::string_view kMethods[] = {
+    "query_sessions",          "session_catalog", "session_metadata",
+    "update_session_metadata", "list_sessions",   "delete_session",
+    "apply_retention",         "storage_info",    "session_race_history"};
 
 constexpr const char* kRewrites[] = {
     "UPDATE sessions SET context=?1 WHERE id='a'",
@@ -86,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view method = kMethods[input->method % std::size(kMethods)];
   const auto outcome = bridge::bridge_call(method, input->params, g_dir.path(), {});
+  // Every method is handled, every refusal has a text.
+  if (outcome.kind == bridge::BridgeOutcome::Kind::NotHandled) __builtin_trap();
+  if (outcome.kind == bridge::BridgeOutcome::Kind::Error && outcome.error.empty()) __builtin_trap();
   if (outcome.kind == bridge::BridgeOutcome::Kind::Value) (void)json::dump(outcome.value);
   return 0;
 }

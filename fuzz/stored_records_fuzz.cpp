@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "round_trip.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
 #include "session/standings/standings_json.h"
@@ -15,22 +16,10 @@ using namespace varnell_core;
 
 namespace {
 
-// Written and read again, the text settles after one more round: a value the first write
-// normalises (a float beyond the f32 range read as infinity and written null, which reads
-// back absent) may change once, never again.
+// The setup readers refuse texts beyond their cap before parsing.
 template <class Read, class Write>
 void check(std::string_view text, Read read, Write write) {
-  auto first = read(text);
-  if (!first) return;
-  std::string written = write(*first);
-  for (int round = 0; round < 2; ++round) {
-    if (written.size() > storage::setups::kMaxSetupDataBytes) return;  // the setup cap
-    auto again = read(written);
-    if (!again) __builtin_trap();
-    std::string next = write(*again);
-    if (round == 1 && next != written) __builtin_trap();
-    written = std::move(next);
-  }
+  varnell_fuzz::check_text_settles(text, read, write, storage::setups::kMaxSetupDataBytes);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # session contexts, lap analyses, surface texts, trace and samples blobs, pack and world
 # documents, a racetrack CSV, track requests, F1, Forza, Assetto Corsa and AMS2 demo
 # datagrams, LMU blocks and plugin pairs, recorded frames and recording files, iRacing memory
-# images and session-info texts, the ACC, AC and AC EVO demo pages and the ACC broadcasting
-# demo messages) and copies the test fixtures that serve as seeds.
+# images and session-info texts, the ACC, AC and AC EVO demo pages, the ACC broadcasting
+# demo messages, shared-session files, backup database rows, shared-session import bytes and
+# the request and stored record texts) and copies the test fixtures that serve as seeds.
 # Commit the result. FUZZ_BUILD as for scripts/fuzz.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

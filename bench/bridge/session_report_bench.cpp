@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_lap.h"
 #include "analysis/report/session_report.h"
 #include "bridge/bridge.h"
 #include "storage/laps/stored_lap_reads.h"
@@ -16,26 +15,9 @@ namespace {
 using namespace varnell_core;
 using namespace varnell_bench;
 
-constexpr int kLaps = 30;
-
-// Laps within 1 % of each other in pace, each stored with the analysis of its trace.
-bool thirty_laps(const std::filesystem::path& dir) {
-  auto db = storage::db::open_database_in(dir);
-  if (!db || !demo_session(*db)) return false;
-  for (int i = 0; i < kLaps; ++i) {
-    const float pace = 1.0f + 0.0003f * static_cast<float>(i % 7);
-    const double time_ms = 90'000 + 37.0 * (i % 11);
-    const analysis::LapTrace trace = lap_trace(pace);
-    const auto analysed = analysis::analyse_lap(trace, i + 1, time_ms, true, 2.5);
-    if (!store_demo_lap(*db, "lap-" + std::to_string(i), i + 1, time_ms, &trace, analysed))
-      return false;
-  }
-  return true;
-}
-
 void BM_SessionReport30Laps(benchmark::State& state) {
   ScratchDir dir;
-  if (!thirty_laps(dir.path)) {
+  if (!thirty_lap_session(dir.path)) {
     state.SkipWithError("no database");
     return;
   }
@@ -53,11 +35,11 @@ BENCHMARK(BM_SessionReport30Laps)->Unit(benchmark::kMillisecond);
 void BM_BuildSessionReport30Laps(benchmark::State& state) {
   ScratchDir dir;
   std::vector<analysis::LapAnalysis> analyses;
-  if (thirty_laps(dir.path))
+  if (thirty_lap_session(dir.path))
     if (auto db = storage::db::open_database_in(dir.path))
       if (auto loaded = storage::laps::load_lap_analyses(*db, "s1"))
         analyses = std::move(loaded).value();
-  if (analyses.size() != kLaps) {
+  if (analyses.size() != kThirtyLaps) {
     state.SkipWithError("no analyses");
     return;
   }

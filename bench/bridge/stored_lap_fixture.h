@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analyse_lap.h"
 #include "analysis/lap_analysis.h"
 #include "analysis/trace_channels.h"
 #include "scratch_dir.h"
@@ -68,6 +69,24 @@ inline bool demo_session(storage::db::Connection& db) {
   return static_cast<bool>(storage::db::capture_session_context(
       db, "s1",
       context::telemetry_context(games::GameId::Gt7, 210, "Demo Car", "Demo Track", "demo")));
+}
+
+constexpr int kThirtyLaps = 30;
+
+// Session "s1" of 30 laps within 1 % of each other in pace, each stored with the analysis of
+// its trace.
+inline bool thirty_lap_session(const std::filesystem::path& dir) {
+  auto db = storage::db::open_database_in(dir);
+  if (!db || !demo_session(*db)) return false;
+  for (int i = 0; i < kThirtyLaps; ++i) {
+    const float pace = 1.0f + 0.0003f * static_cast<float>(i % 7);
+    const double time_ms = 90'000 + 37.0 * (i % 11);
+    const analysis::LapTrace trace = lap_trace(pace);
+    const auto analysed = analysis::analyse_lap(trace, i + 1, time_ms, true, 2.5);
+    if (!store_demo_lap(*db, "lap-" + std::to_string(i), i + 1, time_ms, &trace, analysed))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace varnell_bench

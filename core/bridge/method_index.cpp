@@ -24,6 +24,7 @@
 #include "bridge/track_pack_refresh_requests.h"
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
+#include "bridge/training_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -44,6 +45,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kTrackMethods,
     kTrackPackRefreshMethods,
     kTrackWorldMethods,
+    kTrainingMethods,
     // clang-format on
 };
 

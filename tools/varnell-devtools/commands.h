@@ -27,5 +27,6 @@ int run_recording(Args args);
 int run_backup(Args args);
 int run_record(Args args);
 int run_replay(Args args);
+int run_training(Args args);
 
 }  // namespace varnell_devtools

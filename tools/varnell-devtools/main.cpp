@@ -39,6 +39,8 @@ constexpr SubCommand kCommands[] = {
     {"record", "record --demo [--laps N] [--layout A|B|TILDE|C] FILE",
      varnell_devtools::run_record},
     {"replay", "replay FILE [--speed X] [--seek MS]", varnell_devtools::run_replay},
+    {"training", "training restore FILE --backup-id ID [--session OLD=NEW]... [--data-dir DIR]",
+     varnell_devtools::run_training},
 };
 
 int usage() {

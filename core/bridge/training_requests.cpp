@@ -1,0 +1,56 @@
+#include "bridge/training_requests.h"
+
+#include <utility>
+
+#include "bridge/params.h"
+#include "training/goal_create.h"
+#include "training/goal_edits.h"
+#include "training/goal_params.h"
+
+namespace varnell_core::bridge {
+
+namespace {
+
+Result<json::Value> goal_answer(Result<training::TrainingGoal> goal) {
+  if (!goal) return fail(std::move(goal).error());
+  return training::training_goal_value(*goal);
+}
+
+}  // namespace
+
+Result<json::Value> training_goals_request(const Request& request) {
+  auto goals = training::list_training_goals(request.data_dir);
+  if (!goals) return fail(std::move(goals).error());
+  json::Value out = json::Value::array();
+  for (const auto& goal : *goals) out.push_back(training::training_goal_value(goal));
+  return out;
+}
+
+Result<json::Value> training_goal_create_request(const Request& request) {
+  auto create = training::parse_create_goal(request.params);
+  if (!create) return fail(std::move(create).error());
+  return goal_answer(training::create_training_goal(request.data_dir, *create));
+}
+
+Result<json::Value> training_goal_update_request(const Request& request) {
+  auto patch = training::parse_goal_patch(request.params);
+  if (!patch) return fail(std::move(patch).error());
+  return goal_answer(training::update_training_goal(request.data_dir, *patch));
+}
+
+Result<json::Value> training_goal_delete_request(const Request& request) {
+  auto deleted =
+      training::delete_training_goal(request.data_dir, text_param_view(request.params, "id"));
+  if (!deleted) return fail(std::move(deleted).error());
+  return json::Value(nullptr);
+}
+
+Result<json::Value> training_goal_source_request(const Request& request) {
+  auto source =
+      training::find_goal_source_lap(request.data_dir, text_param_view(request.params, "id"));
+  if (!source) return fail(std::move(source).error());
+  if (!*source) return json::Value(nullptr);
+  return training::goal_source_value(**source);
+}
+
+}  // namespace varnell_core::bridge

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "training/training_file.h"
+#include "training/training_goal.h"
+
+// Valid training goals, and stores of them, for the tests of the training store and requests.
+namespace varnell_test::training {
+
+namespace tr = varnell_core::training;
+
+// A valid goal "g<n>" on zone n + 1 of session "S" (every goal a different zone).
+inline tr::TrainingGoal goal(std::size_t n, const std::string& session_id = "S") {
+  tr::TrainingGoal g;
+  g.id = "g" + std::to_string(n);
+  g.source = {session_id, "L" + std::to_string(n), 3, 91'234.5, 0.25};
+  g.context.game_id = varnell_core::games::GameId::Gt7;
+  g.context.car_key = "gt7:car:24";
+  g.context.track_key = "gt7:track:spa";
+  g.context.context_origin = "telemetry";
+  g.carName = "Mazda RX-7";
+  g.trackName = "Spa";
+  g.zone = static_cast<std::uint32_t>(n + 1);
+  g.exercise = "brakeLater";
+  g.createdMs = 1'700'000'000'000;
+  g.updatedMs = 1'700'000'000'000;
+  return g;
+}
+
+inline std::vector<tr::TrainingGoal> goals(std::size_t count, std::size_t first = 0,
+                                           const std::string& session_id = "S") {
+  std::vector<tr::TrainingGoal> out;
+  for (std::size_t n = first; n < first + count; ++n) out.push_back(goal(n, session_id));
+  return out;
+}
+
+// Writes "training.json" of `data_dir` through the store.
+inline void store(const std::filesystem::path& data_dir, std::vector<tr::TrainingGoal> goals) {
+  auto saved = tr::save_training_goals(data_dir, std::move(goals));
+  if (!saved) throw std::runtime_error(saved.error());
+}
+
+}  // namespace varnell_test::training
