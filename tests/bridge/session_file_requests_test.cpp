@@ -40,7 +40,9 @@ class SessionFileRequests : public ::testing::Test {
 TEST_F(SessionFileRequests, ExportAnswersTheFileTextAndBothImportNamesStoreIt) {
   const std::string text = exported();
   EXPECT_TRUE(text.starts_with(R"({"format":"orvane7-session","version":2,)"));
-  EXPECT_TRUE(exported("export_online_session").starts_with(text.substr(0, 100)));
+  // The same file up to its export time, which may have moved on by a millisecond.
+  EXPECT_TRUE(
+      exported("export_online_session").starts_with(text.substr(0, text.find("exportedMs"))));
   const auto first = ask(away.path(), "import_session", {{"json", text}});
   ASSERT_EQ(first.kind, Kind::Value) << first.error;
   EXPECT_EQ(json::dump(first.value).find(R"({"driver":"Ann","laps":1,"sessionId":")"), 0u)

@@ -44,7 +44,7 @@ TEST(YamlLineValue, Cases) {
 
 TEST(ParseLeadingNumber, Cases) {
   struct Case {
-    const char* text;
+    std::string text;
     std::optional<double> value;
   };
   const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(ParseLeadingNumber, Cases) {
       {"1-2", std::nullopt},
       {"1e5", 1},
       {"+1", std::nullopt},
-      {std::string(400, '9').c_str(), std::nullopt},
+      {std::string(400, '9'), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_leading_number(c.text), c.value) << c.text;
 }
