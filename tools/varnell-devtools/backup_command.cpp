@@ -20,6 +20,7 @@
 #include "data_dir_option.h"
 #include "json/json.h"
 #include "output.h"
+#include "pair_option.h"
 #include "platform/data_dir.h"
 #include "storage/backup/backup_json.h"
 #include "storage/backup/backup_merge.h"
@@ -50,13 +51,6 @@ struct Options {
   std::optional<std::string> backup_id;
   std::map<std::string, std::string> pairs;  // --export or --restored
 };
-
-bool add_pair(std::string_view text, std::map<std::string, std::string>& pairs) {
-  const auto equals = text.find('=');
-  if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size()) return false;
-  pairs[std::string(text.substr(0, equals))] = std::string(text.substr(equals + 1));
-  return true;
-}
 
 std::optional<std::int64_t> parse_integer(std::string_view text) {
   std::int64_t value = 0;

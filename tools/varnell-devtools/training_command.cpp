@@ -16,6 +16,7 @@
 #include "input_text.h"
 #include "json/json.h"
 #include "output.h"
+#include "pair_option.h"
 #include "platform/data_dir.h"
 #include "training/training_file.h"
 #include "training/training_restore.h"
@@ -48,11 +49,7 @@ std::string read_options(Args args, Options& options) {
     } else if (arg == "--backup-id" && has_value) {
       options.backup_id = args[++i];
     } else if (arg == "--session" && has_value) {
-      const std::string_view pair = args[++i];
-      const auto equals = pair.find('=');
-      if (equals == std::string_view::npos || equals == 0 || equals + 1 == pair.size())
-        return "--session needs OLD=NEW\n";
-      options.sessions[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+      if (!add_pair(args[++i], options.sessions)) return "--session needs OLD=NEW\n";
     } else if (!arg.starts_with("--") && !options.file) {
       options.file = std::string(arg);
     } else {
