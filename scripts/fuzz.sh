@@ -14,7 +14,8 @@ shift || true
 build=$(realpath -m "${FUZZ_BUILD:-$root/build/fuzz}")
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON >/dev/null
+  -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON \
+  -DVARNELL_WEB_DIST="${VARNELL_WEB_DIST:-$root/build/web/dist}" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^varnell_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/CMakeLists.txt")

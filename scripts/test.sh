@@ -21,15 +21,22 @@ stage() {
 stage "set-up" "$root/scripts/setup.sh"
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
+# The web interface, built once into build/web/dist; every CMake configuration embeds that.
+web_dist="$root/build/web/dist"
+stage "web build" npm --prefix "$root/web" run --silent build -- --outDir "$web_dist" --emptyOutDir --logLevel warn
+stage "web unit tests" npm --prefix "$root/web" test
+stage "web browser tests" env VARNELL_WEB_DIST="$web_dist" npm --prefix "$root/web" run test:browser
+stage "web size" npm --prefix "$root/web" run --silent size -- --dist "$web_dist"
+
 # The plain build carries no debug information. The sanitizer build has line tables for its
 # reports and keeps assertions; -O1 is enough for the sanitizers and compiles far quicker
 # than -O2 on small CI machines.
 stage "plain build" "$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
 stage "sanitizer build" "$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON \
-  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 stage "sanitizer tests" ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "normalized/unavailable_values.h"
+
 namespace varnell_core::normalized {
 namespace {
 
@@ -38,6 +40,25 @@ json::Value channel_def_json(const ChannelDef& def) {
 json::Value channel_catalogue_json() {
   json::Value out = json::Value::array();
   for (const ChannelDef& def : channel_catalogue()) out.push_back(channel_def_json(def));
+  return out;
+}
+
+json::Value unavailable_values_json() {
+  json::Value out = json::Value::array();
+  for (const UnavailableValue& value : gt7_unavailable_values()) {
+    json::Value keywords = json::Value::array();
+    for (std::string_view word : value.keywords) keywords.push_back(text(word));
+    json::Value entry = json::Value::object();
+    entry["id"] = text(value.id);
+    entry["label"] = text(value.label);
+    entry["labelPt"] = text(value.labelPt);
+    entry["category"] = text(value.category);
+    entry["keywords"] = std::move(keywords);
+    entry["provenance"] = text(provenance_text(ChannelProvenance::Unavailable));
+    entry["reason"] = text(value.reason);
+    entry["reasonPt"] = text(value.reasonPt);
+    out.push_back(std::move(entry));
+  }
   return out;
 }
 

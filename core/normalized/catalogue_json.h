@@ -16,6 +16,10 @@ json::Value channel_def_json(const ChannelDef& def);
 // The 258 entries in catalogue order.
 json::Value channel_catalogue_json();
 
+// The values GT7 does not send: `id`, `label`, `labelPt`, `category`, `keywords`,
+// `provenance` ("UNAVAILABLE"), `reason`, `reasonPt`, in display order.
+json::Value unavailable_values_json();
+
 // The answer of the request `registry`: {"channels": [...]}.
 json::Value registry_request_answer();
 

@@ -9,8 +9,6 @@
 namespace varnell_core::platform {
 namespace {
 
-constexpr const char* kAppId = "com.varnell.app";
-
 // A variable naming an absolute path, or an empty path.
 std::filesystem::path absolute_env(const char* name) {
   const char* value = std::getenv(name);
@@ -37,9 +35,10 @@ std::filesystem::path password_home() {
 }  // namespace
 
 std::filesystem::path data_dir() {
-  if (auto xdg = absolute_env("XDG_DATA_HOME"); !xdg.empty()) return xdg / kAppId;
-  if (auto home = absolute_env("HOME"); !home.empty()) return home / ".local" / "share" / kAppId;
-  if (auto home = password_home(); !home.empty()) return home / ".local" / "share" / kAppId;
+  if (auto xdg = absolute_env("XDG_DATA_HOME"); !xdg.empty()) return xdg / kAppIdentifier;
+  if (auto home = absolute_env("HOME"); !home.empty())
+    return home / ".local" / "share" / kAppIdentifier;
+  if (auto home = password_home(); !home.empty()) return home / ".local" / "share" / kAppIdentifier;
   return {};
 }
 

@@ -7,6 +7,10 @@
 // shared memory). Everything that reads the environment lives here.
 namespace varnell_core::platform {
 
+// The application identifier: the name of the data directory, and the identifier the
+// application configuration must carry.
+inline constexpr std::string_view kAppIdentifier = "com.varnell.app";
+
 // The per-user data directory: "$XDG_DATA_HOME/com.varnell.app", else
 // "$HOME/.local/share/com.varnell.app"; an unset, empty or relative variable is unusable.
 // Without either, the home folder of the user's entry in the password database (never a

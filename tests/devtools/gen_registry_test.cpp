@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -33,6 +37,67 @@ TEST(DevtoolsGenRegistry, NamesItsGeneratorAndWritesTheFileGiven) {
   ASSERT_EQ(doc.at("channels").size(), 258u);
   EXPECT_EQ(doc.at("channels")[0].at("id"), "motion.position.x");
   EXPECT_EQ(doc.at("channels")[257].at("id"), "replay.duration");
+}
+
+// The games are the game registry's entries in GameId order, each with the channels its
+// demo produced; the unavailable list is GT7's 18 values.
+TEST(DevtoolsGenRegistry, HoldsTheTenGamesWithTheirChannelsAndTheUnavailableValues) {
+  const auto result = run_devtools({"gen-registry"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto doc = nlohmann::json::parse(result.out);
+  const auto games_answer = run_devtools({"request", "games"});
+  ASSERT_EQ(games_answer.exit_code, 0) << games_answer.err;
+  const auto catalog = nlohmann::json::parse(games_answer.out).at("games");
+
+  std::map<std::string, std::string> provenance;
+  for (const auto& channel : doc.at("channels"))
+    provenance[channel.at("id")] = channel.at("provenance");
+
+  const auto& games = doc.at("games");
+  ASSERT_EQ(games.size(), 10u);
+  std::map<std::string, std::set<std::string>> channels;
+  for (std::size_t i = 0; i < games.size(); ++i) {
+    auto game = games[i];
+    const std::string id = game.at("id");
+    const std::vector<std::string> list = game.at("channels");
+    const std::vector<std::string> direct = game.at("direct");
+    channels[id] = {list.begin(), list.end()};
+    EXPECT_EQ(channels[id].size(), list.size()) << id << ": an id listed twice";
+    for (const auto& d : direct) {
+      EXPECT_EQ(channels[id].count(d), 1u) << id << ": direct " << d << " not among its channels";
+      EXPECT_EQ(provenance[d], "DIRECT") << id << ": " << d;
+    }
+    for (const auto& [channel, kind] : provenance)
+      if (kind == "SYSTEM") EXPECT_EQ(channels[id].count(channel), 1u) << id << ": " << channel;
+    game.erase("channels");
+    game.erase("direct");
+    EXPECT_EQ(game, catalog[i]) << id;
+  }
+  EXPECT_EQ(games[0].at("id"), "gt7");
+  EXPECT_EQ(games[9].at("id"), "iracing");
+  // GT7 sends no tyre pressure; ACC's physics page does.
+  EXPECT_EQ(channels["gt7"].count("tyres.fl.pressure"), 0u);
+  EXPECT_EQ(channels["acc"].count("tyres.fl.pressure"), 1u);
+  for (const auto& [id, set] : channels) {
+    EXPECT_EQ(set.count("connection.state"), 1u) << id;
+    EXPECT_EQ(set.count("vehicle.speed"), 1u) << id;
+  }
+
+  const auto& unavailable = doc.at("unavailable");
+  ASSERT_EQ(unavailable.size(), 18u);
+  std::set<std::string> ids;
+  for (const auto& value : unavailable) {
+    ids.insert(value.at("id").get<std::string>());
+    EXPECT_EQ(value.at("provenance"), "UNAVAILABLE");
+    for (const char* key : {"label", "labelPt", "category", "reason", "reasonPt"})
+      EXPECT_FALSE(value.at(key).get<std::string>().empty()) << value.at("id") << " " << key;
+    EXPECT_FALSE(value.at("keywords").empty()) << value.at("id");
+    EXPECT_EQ(provenance.count(value.at("id")), 0u) << "an unavailable value is no channel";
+  }
+  EXPECT_EQ(ids.size(), 18u);
+  EXPECT_EQ(unavailable[0].at("id"), "gt7.race.livePosition");
+  EXPECT_EQ(unavailable[17].at("id"), "gt7.track.officialName");
+  EXPECT_EQ(ids.count("gt7.tyres.pressure"), 1u);
 }
 
 TEST(DevtoolsGenRegistry, RefusesAnUnwritablePathAndExtraArguments) {

@@ -28,5 +28,7 @@ int run_backup(Args args);
 int run_record(Args args);
 int run_replay(Args args);
 int run_training(Args args);
+int run_app_config(Args args);
+int run_assets(Args args);
 
 }  // namespace varnell_devtools

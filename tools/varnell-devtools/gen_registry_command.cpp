@@ -1,26 +1,61 @@
 // varnell-devtools gen-registry [OUT-FILE]
 //
-// Writes the web interface's copy of the channel catalogue, generated from the one table
-// in core/normalized: to OUT-FILE when given, else to stdout. The committed copy is
+// Writes the web interface's copy of the channel registry: the channel catalogue and the
+// values GT7 does not send (the tables in core/normalized), and the ten games of the game
+// registry with the channels each one fills, measured by running its demo (see
+// registry_games.h). To OUT-FILE when given, else to stdout. The committed copy is
 // web/generated/registry.json; a test keeps it equal to what this prints.
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "commands.h"
+#include "games/game_registry.h"
 #include "json/json.h"
 #include "normalized/catalogue_json.h"
+#include "normalized/channel_catalogue.h"
+#include "registry_games.h"
 
 namespace varnell_devtools {
 namespace {
 
+namespace json = varnell_core::json;
+namespace normalized = varnell_core::normalized;
+
+// The ids of the marked positions, in catalogue order.
+json::Value channel_ids(const std::array<bool, normalized::CHANNEL_COUNT>& marked) {
+  json::Value ids = json::Value::array();
+  for (std::size_t i = 0; i < marked.size(); ++i)
+    if (marked[i]) ids.push_back(std::string(normalized::channel_def(i).id));
+  return ids;
+}
+
+// The game registry's entries, each with the channels its demo produced.
+json::Value games_json() {
+  const json::Value catalog = varnell_core::games::game_catalog_json();
+  json::Value games = json::Value::array();
+  std::size_t row = 0;
+  for (varnell_core::games::GameId id : varnell_core::games::all_game_ids()) {
+    const GameChannels sets = measure_game_channels(id);
+    json::Value entry = catalog[row++];
+    entry["channels"] = channel_ids(sets.channels);
+    entry["direct"] = channel_ids(sets.direct);
+    games.push_back(std::move(entry));
+  }
+  return games;
+}
+
 std::string registry_copy_text() {
-  varnell_core::json::Value doc = varnell_core::json::Value::object();
+  json::Value doc = json::Value::object();
   doc["generatedBy"] = "varnell-devtools gen-registry";
-  doc["channelCount"] = varnell_core::normalized::CHANNEL_COUNT;
-  doc["channels"] = varnell_core::normalized::channel_catalogue_json();
-  return varnell_core::json::dump_pretty(doc) + "\n";
+  doc["channelCount"] = normalized::CHANNEL_COUNT;
+  doc["channels"] = normalized::channel_catalogue_json();
+  doc["games"] = games_json();
+  doc["unavailable"] = normalized::unavailable_values_json();
+  return json::dump_pretty(doc) + "\n";
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ constexpr SubCommand kCommands[] = {
     {"replay", "replay FILE [--speed X] [--seek MS]", varnell_devtools::run_replay},
     {"training", "training restore FILE --backup-id ID [--session OLD=NEW]... [--data-dir DIR]",
      varnell_devtools::run_training},
+    {"app-config", "app-config", varnell_devtools::run_app_config},
+    {"assets", "assets list | assets cat PATH", varnell_devtools::run_assets},
 };
 
 int usage() {

@@ -1,0 +1,122 @@
+#include "registry_games.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "derived/derived_channels.h"
+#include "engine/settings/engine_settings.h"
+#include "games/game_demo/game_demo.h"
+#include "live_path.h"
+#include "normalized/channel_catalogue.h"
+#include "normalized/frame.h"
+#include "session/live/live_session.h"
+#include "source/demo/demo_state.h"
+#include "track/library/track_library.h"
+
+namespace varnell_devtools {
+
+using namespace varnell_core;
+
+namespace {
+
+constexpr std::size_t kLaps = 2;
+// A bound for a demo whose session never completes its laps: 20 minutes of demo time.
+constexpr std::uint64_t kMaxSteps = 20 * 60 * 60;
+
+void mark_finite(std::span<const double> values, std::array<bool, normalized::CHANNEL_COUNT>& out) {
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (std::isfinite(values[i])) out[i] = true;
+}
+
+void mark_system(GameChannels& sets) {
+  for (std::size_t i = 0; i < sets.channels.size(); ++i)
+    if (normalized::channel_def(i).provenance == normalized::ChannelProvenance::System)
+      sets.channels[i] = true;
+}
+
+GameChannels measure_gt7() {
+  GameChannels sets;
+  source::demo::DemoState demo = source::demo::build_demo_track(protocol::raw::PacketType::C);
+  LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
+  std::vector<session::live::SessionNotice> notices;
+  for (std::uint64_t step = 0; step < kMaxSteps && live.session().laps.size() < kLaps; ++step) {
+    notices.clear();
+    if (live.feed(source::demo::next_demo_packet(demo), notices) != LivePath::Outcome::Processed)
+      continue;
+    mark_finite(live.frame().v, sets.channels);
+  }
+  // GT7's frame fill writes only DIRECT positions, and nothing after it writes one.
+  for (std::size_t i = 0; i < sets.channels.size(); ++i)
+    sets.direct[i] = sets.channels[i] && normalized::is_direct(i);
+  mark_system(sets);
+  return sets;
+}
+
+// The engine's path for one game frame: the DIRECT positions copied into the working vector,
+// the derived channels, live session tracking, then every finite game value written back
+// over the vector (a game's own value at a DERIVED position wins).
+class GameFramePath {
+ public:
+  GameFramePath() : session_(session::live::new_live_session(library(), settings_)) {}
+
+  const normalized::Values& feed(const games::GameFrame& frame, double dt) {
+    for (std::size_t i = 0; i < work_.size(); ++i)
+      if (normalized::is_direct(i)) work_[i] = frame.values[i];
+    t_ += 1000 * dt;
+    const bool driving = frame.input.on_track && !frame.input.paused && !frame.input.loading;
+    derived::compute_derived_channels(derived_, work_, dt, t_, settings_, driving);
+    session::live::update_live_session(session_, frame.input, work_, dt, t_, settings_);
+    for (std::size_t i = 0; i < work_.size(); ++i)
+      if (std::isfinite(frame.values[i])) work_[i] = frame.values[i];
+    return work_;
+  }
+
+  std::size_t laps() const { return session_.laps.size(); }
+
+ private:
+  static track::library::TrackLibrary library() {
+    track::library::TrackLibrary library;
+    library.set_new_track_name("DEMO Circuit");
+    return library;
+  }
+
+  engine::settings::EngineSettings settings_;
+  normalized::Values work_ = normalized::absent_values();
+  derived::DerivedState derived_;
+  double t_ = 0;  // ms
+  session::live::LiveSession session_;
+};
+
+GameChannels measure_game(games::GameId game) {
+  GameChannels sets;
+  auto demo = games::game_demo::start_game_demo(game);
+  GameFramePath path;
+  for (std::uint64_t step = 0; step < kMaxSteps && path.laps() < kLaps; ++step) {
+    const auto frames = games::game_demo::demo_game_tick(demo);
+    for (const games::GameFrame& frame : frames) {
+      const double dt = source::demo::kDemoStep / static_cast<double>(frames.size());
+      mark_finite(path.feed(frame, dt), sets.channels);
+      for (std::size_t i = 0; i < sets.direct.size(); ++i)
+        if (normalized::is_direct(i) && std::isfinite(frame.values[i])) sets.direct[i] = true;
+      // Text channels travel beside the values.
+      for (const auto& [id, text] : frame.meta) {
+        const auto position = normalized::find_channel(id);
+        if (!position || text.empty()) continue;
+        sets.channels[*position] = true;
+        if (normalized::is_direct(*position)) sets.direct[*position] = true;
+      }
+    }
+  }
+  mark_system(sets);
+  return sets;
+}
+
+}  // namespace
+
+GameChannels measure_game_channels(games::GameId game) {
+  return game == games::GameId::Gt7 ? measure_gt7() : measure_game(game);
+}
+
+}  // namespace varnell_devtools

@@ -1,0 +1,53 @@
+// npm run --silent dump KIND [...]: what the web interface holds, as JSON on stdout.
+//   registry            the registry copy's games (channel and direct counts) and unavailable ids
+//   csp                 the release and development policies built from app/config/app.json
+//   policy [--dist DIR] the built page opened in headless Chromium under the release policy
+import { resolve } from "node:path";
+
+import { registry } from "../src/registry";
+import { cspHeader } from "../tests/support/policy";
+import { distDir, probePolicy } from "../tests/support/policy_probe";
+
+const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR]";
+
+async function dump(kind: string | undefined, args: string[]): Promise<unknown> {
+  switch (kind) {
+    case "registry":
+      return {
+        generatedBy: registry.generatedBy,
+        channelCount: registry.channels.length,
+        games: registry.games.map((game) => ({
+          id: game.id,
+          channels: game.channels.length,
+          direct: game.direct.length,
+        })),
+        unavailable: registry.unavailable.map((value) => value.id),
+      };
+    case "csp":
+      return { csp: cspHeader("release"), devCsp: cspHeader("development") };
+    case "policy": {
+      const at = args.indexOf("--dist");
+      if (at >= 0 && args[at + 1]) process.env.VARNELL_WEB_DIST = resolve(args[at + 1] as string);
+      const { consoleTexts: _texts, ...report } = await probePolicy(distDir());
+      return report;
+    }
+    default:
+      return undefined;
+  }
+}
+
+const [kind, ...rest] = process.argv.slice(2);
+dump(kind, rest).then(
+  (value) => {
+    if (value === undefined) {
+      console.error(kUsage);
+      process.exitCode = 2;
+      return;
+    }
+    process.stdout.write(`${JSON.stringify(value)}\n`);
+  },
+  (error: unknown) => {
+    console.error(`error: ${error instanceof Error ? error.message : String(error)}`);
+    process.exitCode = 1;
+  },
+);

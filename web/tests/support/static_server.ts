@@ -1,0 +1,101 @@
+// A static file server on 127.0.0.1 over a built page, sending the program's security policy
+// and MIME types. Test use only: it never listens on another address.
+import { readFile, stat } from "node:fs/promises";
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { join, resolve, sep } from "node:path";
+
+import { mimeFor } from "./mime";
+
+// The file a request path names below `root`, or undefined when the path is not one of ours:
+// a query is ignored, "/" is "/index.html", and a path that escapes the root, names a hidden
+// or backslashed part, or holds NUL or bad escapes names nothing.
+export function resolveRequestPath(root: string, url: string): string | undefined {
+  const pathPart = url.split("?", 1)[0]?.split("#", 1)[0] ?? "";
+  if (!pathPart.startsWith("/")) return undefined;
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(pathPart);
+  } catch {
+    return undefined;
+  }
+  if (decoded === "/") decoded = "/index.html";
+  if (decoded.includes("\0") || decoded.includes("\\") || decoded.includes("//")) return undefined;
+  const parts = decoded.slice(1).split("/");
+  if (parts.some((part) => part === "" || part === "." || part === ".." || part.startsWith(".")))
+    return undefined;
+  const base = resolve(root);
+  const full = resolve(join(base, ...parts));
+  if (!full.startsWith(base + sep)) return undefined;
+  return full;
+}
+
+export interface StaticServer {
+  origin: string;
+  hits: () => number;
+  close: () => Promise<void>;
+}
+
+async function serveFile(root: string, csp: string, req: IncomingMessage, res: ServerResponse) {
+  const file = req.method === "GET" || req.method === "HEAD" ? resolveRequestPath(root, req.url ?? "") : undefined;
+  const mime = file ? mimeFor(file) : undefined;
+  if (!file || !mime || !(await stat(file).catch(() => undefined))?.isFile()) {
+    res.writeHead(404, { "Content-Type": "text/plain; charset=utf-8", "Content-Security-Policy": csp });
+    res.end("not found");
+    return;
+  }
+  const body = await readFile(file);
+  res.writeHead(200, {
+    "Content-Type": mime,
+    "Content-Length": body.length,
+    "Content-Security-Policy": csp,
+    "X-Content-Type-Options": "nosniff",
+    "Cache-Control": "no-store",
+  });
+  res.end(req.method === "HEAD" ? undefined : body);
+}
+
+function listen(server: Server): Promise<string> {
+  return new Promise((done, fail) => {
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address() as AddressInfo;
+      done(`http://127.0.0.1:${address.port}`);
+    });
+  });
+}
+
+function closer(server: Server): () => Promise<void> {
+  return () =>
+    new Promise((done) => {
+      server.closeAllConnections();
+      server.close(() => done());
+    });
+}
+
+// Serves `root` with `csp` on every answer.
+export async function startStaticServer(root: string, csp: string): Promise<StaticServer> {
+  let hits = 0;
+  const server = createServer((req, res) => {
+    ++hits;
+    serveFile(root, csp, req, res).catch(() => {
+      if (!res.headersSent) res.writeHead(500);
+      res.end();
+    });
+  });
+  const origin = await listen(server);
+  return { origin, hits: () => hits, close: closer(server) };
+}
+
+// A server that answers everything with 200 and counts what reached it: the target of a
+// request the policy must refuse.
+export async function startCountingServer(): Promise<StaticServer> {
+  let hits = 0;
+  const server = createServer((_req, res) => {
+    ++hits;
+    res.writeHead(200, { "Content-Type": "text/plain; charset=utf-8", "Access-Control-Allow-Origin": "*" });
+    res.end("reached");
+  });
+  const origin = await listen(server);
+  return { origin, hits: () => hits, close: closer(server) };
+}

@@ -1,0 +1,37 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
+import { describe, expect, it } from "vitest";
+
+const webDir = fileURLToPath(new URL("../..", import.meta.url));
+
+describe("the page's source", () => {
+  const html = readFileSync(`${webDir}/index.html`, "utf8");
+
+  it("has no inline script, no inline style and no event handler attribute", () => {
+    for (const match of html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/g)) {
+      expect(match[1]).toMatch(/\bsrc="/);
+      expect(match[2]?.trim()).toBe("");
+    }
+    expect(html).not.toMatch(/<style\b/i);
+    expect(html).not.toMatch(/\sstyle\s*=/i);
+    expect(html).not.toMatch(/\son[a-z]+\s*=/i);
+  });
+
+  it("pins every package to one exact version and Node to 18.19 or later", () => {
+    const pkg = JSON.parse(readFileSync(`${webDir}/package.json`, "utf8"));
+    expect(pkg.engines.node).toBe(">=18.19");
+    const all = { ...pkg.dependencies, ...pkg.devDependencies } as Record<string, string>;
+    for (const [name, version] of Object.entries(all)) expect(version, name).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(all).toEqual({
+      "@preact/signals": "2.11.4",
+      preact: "10.29.8",
+      "puppeteer-core": "24.43.1",
+      typescript: "5.9.3",
+      vite: "6.4.6",
+      "vite-node": "3.2.4",
+      vitest: "3.2.7",
+      ws: "8.23.3",
+    });
+  });
+});
