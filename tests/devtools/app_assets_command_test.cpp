@@ -37,7 +37,8 @@ TEST(DevtoolsAssets, ListHoldsEveryFileOfWebAssetsInByteOrderAndCatGivesItsBytes
   const auto result = run_devtools({"assets", "list"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto doc = nlohmann::json::parse(result.out);
-  const auto root = varnell_test::binary_dir() / "web-assets";
+  // The build folder of the program under test.
+  const auto root = varnell_test::devtools_path().parent_path().parent_path() / "web-assets";
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     if (entry.is_regular_file())

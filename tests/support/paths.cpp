@@ -10,8 +10,6 @@ namespace varnell_test {
 
 std::filesystem::path source_dir() { return VARNELL_SOURCE_DIR; }
 
-std::filesystem::path binary_dir() { return VARNELL_BINARY_DIR; }
-
 std::filesystem::path fixture(const std::string& relative) {
   return source_dir() / "tests" / "fixtures" / relative;
 }

@@ -8,8 +8,6 @@ namespace varnell_test {
 
 // The repository's root folder.
 std::filesystem::path source_dir();
-// The build folder the tests were built in.
-std::filesystem::path binary_dir();
 // A file of tests/fixtures.
 std::filesystem::path fixture(const std::string& relative);
 // The varnell-devtools program built beside the tests.

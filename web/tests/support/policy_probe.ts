@@ -54,7 +54,9 @@ export async function probePolicy(dist: string, screenshot?: string): Promise<Po
     page.on("pageerror", (error) => consoleTexts.push(String(error)));
     await page.goto(`${site.origin}/`, { waitUntil: "networkidle0" });
     await page.waitForSelector(".game-summary", { timeout: 10_000 });
-    const consoleErrors = consoleTexts.length;
+    // What the page itself logged while loading; the probes below log their refusals.
+    const loadTexts = [...consoleTexts];
+    const consoleErrors = loadTexts.length;
     const title = await page.title();
     const games = await page.$$eval(".games li", (items) => items.length);
     if (screenshot) {
@@ -103,7 +105,7 @@ export async function probePolicy(dist: string, screenshot?: string): Promise<Po
       violations: probe.violations,
       title,
       games,
-      consoleTexts,
+      consoleTexts: loadTexts,
     };
   } finally {
     await chromium.close();
