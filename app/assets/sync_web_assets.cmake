@@ -2,6 +2,7 @@
 # Makes OUT hold the web build DIST beside OUT/voice/ (which the clip target writes, never
 # this script): copies what changed, removes what DIST no longer has, and writes MANIFEST (one
 # line per file of OUT: path and SHA-256) only when it changes, so the packer runs only then.
+cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${DIST}/index.html")
   message(FATAL_ERROR "no web build in ${DIST}: run `npm run build -- --outDir ${DIST} --emptyOutDir` in web/")
 endif()

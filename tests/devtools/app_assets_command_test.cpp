@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -59,11 +60,16 @@ TEST(DevtoolsAssets, ListHoldsEveryFileOfWebAssetsInByteOrderAndCatGivesItsBytes
     const auto cat = run_devtools({"assets", "cat", key});
     EXPECT_EQ(cat.exit_code, 0) << key << ": " << cat.err;
     EXPECT_TRUE(cat.out == bytes) << key;
-    const std::string mime = list[i].at("mime");
-    if (key.ends_with(".html")) EXPECT_EQ(mime, "text/html; charset=utf-8");
-    if (key.ends_with(".js")) EXPECT_EQ(mime, "text/javascript; charset=utf-8");
-    if (key.ends_with(".css")) EXPECT_EQ(mime, "text/css; charset=utf-8");
-    if (key.ends_with(".svg")) EXPECT_EQ(mime, "image/svg+xml");
+    const std::map<std::string, std::string> kMime = {
+        {"html", "text/html; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"svg", "image/svg+xml"},
+        {"mp3", "audio/mpeg"},
+    };
+    const auto type = kMime.find(key.substr(key.rfind('.') + 1));
+    ASSERT_NE(type, kMime.end()) << key << ": the web build has no other kind of file";
+    EXPECT_EQ(list[i].at("mime"), type->second) << key;
   }
   EXPECT_EQ(doc.at("storedBytes"), stored);
   EXPECT_EQ(doc.at("rawBytes"), raw);

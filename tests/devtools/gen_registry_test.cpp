@@ -67,8 +67,11 @@ TEST(DevtoolsGenRegistry, HoldsTheTenGamesWithTheirChannelsAndTheUnavailableValu
       EXPECT_EQ(channels[id].count(d), 1u) << id << ": direct " << d << " not among its channels";
       EXPECT_EQ(provenance[d], "DIRECT") << id << ": " << d;
     }
-    for (const auto& [channel, kind] : provenance)
-      if (kind == "SYSTEM") EXPECT_EQ(channels[id].count(channel), 1u) << id << ": " << channel;
+    for (const auto& [channel, kind] : provenance) {
+      if (kind == "SYSTEM") {
+        EXPECT_EQ(channels[id].count(channel), 1u) << id << ": " << channel;
+      }
+    }
     game.erase("channels");
     game.erase("direct");
     EXPECT_EQ(game, catalog[i]) << id;

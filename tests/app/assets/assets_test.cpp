@@ -132,13 +132,18 @@ TEST(EmbeddedAssets, HoldEveryFileOfWebAssetsExactlyOnce) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const AssetEntry& entry = table.entries[i];
     EXPECT_EQ(entry.key, files[i]);
-    if (i > 0) EXPECT_LT(table.entries[i - 1].key, entry.key);
+    if (i > 0) {
+      EXPECT_LT(table.entries[i - 1].key, entry.key);
+    }
     const auto bytes = assets::decompress_asset(table, entry);
     ASSERT_TRUE(bytes) << entry.key;
     EXPECT_TRUE(*bytes == varnell_test::read_file(root / files[i].substr(1))) << entry.key;
-    if (entry.key.ends_with(".js") || entry.key.ends_with(".css"))
+    if (entry.key.ends_with(".js") || entry.key.ends_with(".css")) {
       EXPECT_TRUE(entry.key.starts_with("/assets/")) << entry.key;
-    if (entry.key.starts_with("/voice/")) EXPECT_TRUE(entry.key.ends_with(".mp3")) << entry.key;
+    }
+    if (entry.key.starts_with("/voice/")) {
+      EXPECT_TRUE(entry.key.ends_with(".mp3")) << entry.key;
+    }
   }
   const auto index = assets::lookup("index.html");
   ASSERT_TRUE(index);
