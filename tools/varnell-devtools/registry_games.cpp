@@ -1,5 +1,6 @@
 #include "registry_games.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "live_path.h"
 #include "normalized/channel_catalogue.h"
 #include "normalized/frame.h"
+#include "platform/monotonic_clock.h"
 #include "session/live/live_session.h"
 #include "source/demo/demo_state.h"
 #include "track/library/track_library.h"
@@ -89,11 +91,28 @@ class GameFramePath {
   session::live::LiveSession session_;
 };
 
+// Demo time for the sources that read a clock (ACC's broadcasting client): it moves one step
+// per step, so the measurement does not depend on how fast the machine runs it.
+class DemoClock final : public platform::MonotonicClock {
+ public:
+  time_point now() override { return now_; }
+  void sleep_for(duration length) override { now_ += length; }
+  void step() {
+    now_ += std::chrono::duration_cast<duration>(
+        std::chrono::duration<double>(source::demo::kDemoStep));
+  }
+
+ private:
+  time_point now_{};
+};
+
 GameChannels measure_game(games::GameId game) {
   GameChannels sets;
-  auto demo = games::game_demo::start_game_demo(game);
+  DemoClock clock;
+  auto demo = games::game_demo::start_game_demo(game, clock);
   GameFramePath path;
   for (std::uint64_t step = 0; step < kMaxSteps && path.laps() < kLaps; ++step) {
+    clock.step();
     const auto frames = games::game_demo::demo_game_tick(demo);
     for (const games::GameFrame& frame : frames) {
       const double dt = source::demo::kDemoStep / static_cast<double>(frames.size());
