@@ -25,7 +25,14 @@ std::filesystem::path find_binary_dir() {
   throw std::runtime_error("no CMakeCache.txt above " + exe.string() + " (set VARNELL_BINARY_DIR)");
 }
 
-// The source folder the build was configured from, as CMake recorded it in its cache.
+// The build folder, found once (VARNELL_BINARY_DIR overrides it).
+std::filesystem::path binary_dir() {
+  static const std::filesystem::path dir = find_binary_dir();
+  return dir;
+}
+
+// The source folder the build was configured from, as CMake recorded it in its cache
+// (VARNELL_SOURCE_DIR overrides it).
 std::filesystem::path find_source_dir() {
   if (const char* env = std::getenv("VARNELL_SOURCE_DIR"); env && *env) return env;
   const auto cache = binary_dir() / "CMakeCache.txt";
@@ -37,11 +44,6 @@ std::filesystem::path find_source_dir() {
 }
 
 }  // namespace
-
-std::filesystem::path binary_dir() {
-  static const std::filesystem::path dir = find_binary_dir();
-  return dir;
-}
 
 std::filesystem::path source_dir() {
   static const std::filesystem::path dir = find_source_dir();

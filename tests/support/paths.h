@@ -6,10 +6,7 @@
 // Paths and scratch folders for tests.
 namespace varnell_test {
 
-// The build folder above the running test program (VARNELL_BINARY_DIR overrides it).
-std::filesystem::path binary_dir();
-// The repository's root folder, from the build folder's CMake cache (VARNELL_SOURCE_DIR
-// overrides it).
+// The repository's root folder.
 std::filesystem::path source_dir();
 // A file of tests/fixtures.
 std::filesystem::path fixture(const std::string& relative);
