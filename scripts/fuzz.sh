@@ -61,6 +61,7 @@ report() {
     local inputs
     inputs=$(find "$work" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
       -o -name 'oom-*' -o -name 'slow-unit-*' \) | tr '\n' ' ')
+    inputs=${inputs% }
     echo "fuzz target $name failed (input kept in $work: ${inputs:-see the log above})"
     echo "reproduce: $build/fuzz/fuzz_$name ${inputs%% *}"
     for pid in "${!running[@]}"; do kill "$pid" 2>/dev/null || true; done
