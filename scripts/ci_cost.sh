@@ -40,13 +40,7 @@ ticks=$(getconf CLK_TCK)
 echo "commit $commit, cores $cpus, folder $work"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# The CPU time (clock ticks, user + system) of every child this shell has waited for.
-child_ticks() {
-  local stat
-  stat=$(</proc/$$/stat)
-  read -r -a fields <<<"${stat##*) }"
-  echo $((fields[13] + fields[14]))
-}
+source "$root/scripts/cpu_ticks.sh"
 
 # clone NAME: a fresh clone of the commit in $work/NAME.
 clone() {

@@ -12,14 +12,7 @@ jobs=$(nproc)
 started=$SECONDS
 ticks=$(getconf CLK_TCK)
 
-# The CPU time, in clock ticks, of every child this shell has waited for (user + system,
-# fields 16 and 17 of /proc/PID/stat); each child's own waited-for children are in it too.
-child_ticks() {
-  local stat
-  stat=$(</proc/$$/stat)
-  read -r -a fields <<<"${stat##*) }"
-  echo $((fields[13] + fields[14]))
-}
+source "$root/scripts/cpu_ticks.sh"
 
 # stage NAME COMMAND...: runs the command and prints its wall and CPU time when it ends.
 stage() {
