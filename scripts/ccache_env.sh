@@ -6,4 +6,7 @@
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+# The test programs' precompiled header: ccache cannot see the macros or __TIME__ uses that
+# sit inside one, so it must be told to take the header's own hash for them.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}

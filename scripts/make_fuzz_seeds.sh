@@ -9,10 +9,8 @@
 # Commit the result. FUZZ_BUILD as for scripts/fuzz.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath -m "${FUZZ_BUILD:-$root/build/fuzz}")
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNELL_FUZZ=ON -DVARNELL_TESTS=OFF -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON >/dev/null
-cmake --build "$build" --target fuzz_make_seeds
+build=$(realpath -m "${FUZZ_BUILD:-$root/build/instrumented}")
+"$root/scripts/instrumented_build.sh" "$build" fuzz_make_seeds
 ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_make_seeds" "$root" "$root/fuzz/corpus"
 mkdir -p "$root/fuzz/corpus/track_file"
 cp "$root"/tests/fixtures/track/geometry/*.json "$root/fuzz/corpus/track_file/"

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds Varnell and runs every test: the normal build, then the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of every
-# fuzz target, then the format check. Prints each stage's wall time and the compile cache's
-# hit rate, so every CI log shows where the time went.
+# Sets up this machine, builds Varnell and runs every test: the plain build, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of every fuzz
+# target, then the format check. The sanitizer tests and the fuzz targets come from one
+# instrumented clang build (scripts/instrumented_build.sh). Prints each stage's wall time and
+# CPU time (on a shared machine the wall time says little) and the compile cache's hit rate,
+# so every CI log shows where the time went.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/ccache_env.sh"
 jobs=$(nproc)
 started=$SECONDS
+ticks=$(getconf CLK_TCK)
 
-# stage NAME COMMAND...: runs the command and prints its wall time when it ends.
+source "$root/scripts/cpu_ticks.sh"
+
+# stage NAME COMMAND...: runs the command and prints its wall and CPU time when it ends.
 stage() {
-  local name=$1 begin=$SECONDS
+  local name=$1 begin=$SECONDS cpu_begin
+  cpu_begin=$(child_ticks)
   shift
   echo "== $name"
   "$@"
-  echo "== $name: $((SECONDS - begin)) s"
+  local cpu=$(($(child_ticks) - cpu_begin))
+  echo "== $name: $((SECONDS - begin)) s wall, $((cpu / ticks)) s CPU"
 }
 
 stage "set-up" "$root/scripts/setup.sh"
@@ -23,26 +30,26 @@ command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
 # The web interface, built once into build/web/dist; every CMake configuration embeds that.
 web_dist="$root/build/web/dist"
+export VARNELL_WEB_DIST="$web_dist"
 stage "web build" npm --prefix "$root/web" run --silent build -- --outDir "$web_dist" --emptyOutDir --logLevel warn
 stage "web unit tests" npm --prefix "$root/web" test
-stage "web browser tests" env VARNELL_WEB_DIST="$web_dist" npm --prefix "$root/web" run test:browser
+stage "web browser tests" npm --prefix "$root/web" run test:browser
 stage "web size" npm --prefix "$root/web" run --silent size -- --dist "$web_dist"
 
-# The plain build carries no debug information. The sanitizer build has line tables for its
-# reports and keeps assertions; -O1 is enough for the sanitizers and compiles far quicker
-# than -O2 on small CI machines.
+# The plain build carries no debug information.
 stage "plain build" "$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
   -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
 
-stage "sanitizer build" "$root/scripts/build.sh" "$root/build/sanitize" -DVARNELL_WERROR=ON \
-  -DVARNELL_SANITIZE=ON -DVARNELL_BENCH=OFF -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+# One instrumented build serves the sanitizer tests and the fuzz targets.
+instrumented=$root/build/instrumented
+stage "sanitizer build" "$root/scripts/instrumented_build.sh" "$instrumented"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-stage "sanitizer tests" ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs"
+stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-stage "fuzz build" env FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
-stage "fuzz runs" "$root/scripts/fuzz.sh" 20000
+stage "fuzz build" env FUZZ_BUILD="$instrumented" FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
+stage "fuzz runs" env FUZZ_BUILD="$instrumented" FUZZ_PARALLEL="$jobs" "$root/scripts/fuzz.sh" 20000
 
 stage "format check" cmake --build "$root/build/test" --target format-check
 

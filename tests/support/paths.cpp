@@ -8,7 +8,47 @@
 
 namespace varnell_test {
 
-std::filesystem::path source_dir() { return VARNELL_SOURCE_DIR; }
+namespace {
+
+// The build folder that holds this test program: the nearest folder above the executable with
+// a CMakeCache.txt. Found at run time rather than compiled in, so the object is the same in
+// every clone and the compile cache serves it to all of them.
+std::filesystem::path find_binary_dir() {
+  if (const char* env = std::getenv("VARNELL_BINARY_DIR"); env && *env) return env;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot find the test program: " + ec.message());
+  for (auto dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "CMakeCache.txt")) return dir;
+    if (dir == dir.root_path()) break;
+  }
+  throw std::runtime_error("no CMakeCache.txt above " + exe.string() + " (set VARNELL_BINARY_DIR)");
+}
+
+// The build folder, found once (VARNELL_BINARY_DIR overrides it).
+std::filesystem::path binary_dir() {
+  static const std::filesystem::path dir = find_binary_dir();
+  return dir;
+}
+
+// The source folder the build was configured from, as CMake recorded it in its cache
+// (VARNELL_SOURCE_DIR overrides it).
+std::filesystem::path find_source_dir() {
+  if (const char* env = std::getenv("VARNELL_SOURCE_DIR"); env && *env) return env;
+  const auto cache = binary_dir() / "CMakeCache.txt";
+  std::ifstream in(cache);
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(key)) return line.substr(key.size());
+  throw std::runtime_error("no source folder in " + cache.string() + " (set VARNELL_SOURCE_DIR)");
+}
+
+}  // namespace
+
+std::filesystem::path source_dir() {
+  static const std::filesystem::path dir = find_source_dir();
+  return dir;
+}
 
 std::filesystem::path fixture(const std::string& relative) {
   return source_dir() / "tests" / "fixtures" / relative;
@@ -16,7 +56,7 @@ std::filesystem::path fixture(const std::string& relative) {
 
 std::filesystem::path devtools_path() {
   if (const char* env = std::getenv("VARNELL_DEVTOOLS")) return env;
-  return std::filesystem::path(VARNELL_BINARY_DIR) / "tools" / "varnell-devtools";
+  return binary_dir() / "tools" / "varnell-devtools";
 }
 
 std::string read_file(const std::filesystem::path& path) {
