@@ -2,13 +2,16 @@
 //   registry            the registry copy's games (channel and direct counts) and unavailable ids
 //   csp                 the release and development policies built from app/config/app.json
 //   policy [--dist DIR] the built page opened in headless Chromium under the release policy
+//   hydrate TEXT [LANG] the settings document a window reads from a stored TEXT (LANG: the
+//                       browser language, default "en")
 import { resolve } from "node:path";
 
 import { registry } from "../src/registry";
+import { readSettings } from "../src/settings/hydrate";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
-const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR]";
+const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | hydrate TEXT [LANG]";
 
 async function dump(kind: string | undefined, args: string[]): Promise<unknown> {
   switch (kind) {
@@ -31,6 +34,9 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       const { consoleTexts: _texts, ...report } = await probePolicy(distDir());
       return report;
     }
+    case "hydrate":
+      if (args[0] === undefined) return undefined;
+      return readSettings(args[0], args[1] ?? "en");
     default:
       return undefined;
   }
