@@ -18,6 +18,8 @@ async function platformName(kind: string): Promise<unknown> {
 
 export async function startUp(): Promise<void> {
   const host = await connectHost();
+  // Which link the window ended on, for diagnostics and the browser tests.
+  document.documentElement.dataset.host = host.kind;
   applyPlatform(await platformName(host.kind));
   await loadSettings(navigator.language);
 }
