@@ -13,6 +13,7 @@ import { FakeSocket, world } from "../support/fake_world";
 const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
 const options = { numRuns: kRuns, seed: kSeed };
+const kTimeoutMs = Math.max(300_000, kRuns * 10);
 
 const kStoredTexts = [
   '{"voice":{"local":false}}',
@@ -131,7 +132,7 @@ describe("reading any stored settings text", () => {
       }),
       options,
     );
-  }, 300_000);
+  }, kTimeoutMs);
 });
 
 const envelopeKinds = [
@@ -181,9 +182,9 @@ describe("a host's incoming messages", () => {
         if (!isJson(text)) expect(reached).toEqual([]);
         expect(link.telemetry.values).toHaveLength(registry.channelCount);
       }),
-      { ...options, numRuns: Math.min(kRuns, 5_000) },
+      { ...options, numRuns: Math.ceil(kRuns / 4) },
     );
     error.mockRestore();
     sockets.at(-1)!.close();
-  }, 300_000);
+  }, kTimeoutMs);
 });
