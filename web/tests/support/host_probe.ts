@@ -18,6 +18,7 @@ export interface HostReport {
   acksFor5Frames: number;
   flushed: unknown;
   desktopHost: string | null;
+  desktopPlatform: string | null;
   firstWs: unknown;
   wsHost: string | null;
   reconnectMs: number;
@@ -75,6 +76,9 @@ export async function probeHost(dist: string): Promise<HostReport> {
     );
     const before = await calls(desktop);
     const desktopOrder = before.map((c) => c.method ?? c.command);
+    const desktopPlatform = await until("the platform", () =>
+      desktop.evaluate(() => document.documentElement.dataset.platform ?? undefined),
+    );
     await desktop.evaluate(() => {
       for (let seq = 1; seq <= 5; ++seq)
         window.__fakeBridge.push(JSON.stringify({ t: "frame", d: { seq, t: seq, cap: 4, source: 1, v: [seq, null] } }));
@@ -117,6 +121,7 @@ export async function probeHost(dist: string): Promise<HostReport> {
       acksFor5Frames,
       flushed,
       desktopHost,
+      desktopPlatform,
       firstWs,
       wsHost,
       reconnectMs,
