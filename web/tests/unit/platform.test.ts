@@ -43,3 +43,18 @@ describe("failure texts and codes", () => {
     expect(errorCode(null)).toBeUndefined();
   });
 });
+
+describe("marking the root", () => {
+  it("sets the platform attribute and the mobile class", async () => {
+    const { applyPlatform, currentPlatform } = await import("../../src/host/platform");
+    const classes = new Set<string>();
+    const root = {
+      dataset: {} as Record<string, string>,
+      classList: { toggle: (name: string, on: boolean) => (on ? classes.add(name) : classes.delete(name)) },
+    } as unknown as HTMLElement;
+    expect(applyPlatform("android", root)).toBe("android");
+    expect([root.dataset.platform, [...classes], currentPlatform()]).toEqual(["android", ["is-mobile"], "android"]);
+    applyPlatform("beos", root);
+    expect([root.dataset.platform, [...classes]]).toEqual(["web", []]);
+  });
+});
