@@ -12,8 +12,15 @@ import { FakeSocket, world } from "../support/fake_world";
 
 const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
-const options = { numRuns: kRuns, seed: kSeed };
-const kTimeoutMs = Math.max(300_000, kRuns * 10);
+// Runs go in chunks of their own seed: a long campaign then never holds the test worker for
+// minutes without a word to the runner.
+const kChunk = 5_000;
+const chunks = (runs: number) =>
+  Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
+    at,
+    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: kSeed + at },
+  }));
+const kTimeoutMs = 300_000;
 
 const kStoredTexts = [
   '{"voice":{"local":false}}',
@@ -122,7 +129,7 @@ function checkSettings(s: AppSettings): void {
 }
 
 describe("reading any stored settings text", () => {
-  it("never throws and keeps every value within its choices and ranges", () => {
+  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", ({ options }) => {
     fc.assert(
       fc.property(fc.oneof(mutatedText, mutatedDocument, fc.string()), fc.constantFrom("en", "pt-BR", "pt", "fr", ""), (text, language) => {
         const settings = readSettings(text, language);
@@ -160,7 +167,7 @@ function isJson(text: string): boolean {
 }
 
 describe("a host's incoming messages", () => {
-  it("never throw; a message that is not JSON reaches nobody", async () => {
+  it.each(chunks(Math.ceil(kRuns / 4)))("never throw; a message that is not JSON reaches nobody ($at)", async ({ options }) => {
     const sockets: FakeSocket[] = [];
     const link = createLink(world({ openSocket: (url) => (sockets.push(new FakeSocket(url)), sockets.at(-1)!) }));
     const connecting = link.connectHost();
@@ -182,7 +189,7 @@ describe("a host's incoming messages", () => {
         if (!isJson(text)) expect(reached).toEqual([]);
         expect(link.telemetry.values).toHaveLength(registry.channelCount);
       }),
-      { ...options, numRuns: Math.ceil(kRuns / 4) },
+      options,
     );
     error.mockRestore();
     sockets.at(-1)!.close();
