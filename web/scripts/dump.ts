@@ -2,13 +2,24 @@
 //   registry            the registry copy's games (channel and direct counts) and unavailable ids
 //   csp                 the release and development policies built from app/config/app.json
 //   policy [--dist DIR] the built page opened in headless Chromium under the release policy
+//   host [--dist DIR]   the built page's host link in Chromium: fake desktop bridge, test
+//                       WebSocket bridge, closed bridge port
+//   hydrate TEXT [LANG] the settings document a window reads from a stored TEXT (LANG: the
+//                       browser language, default "en")
 import { resolve } from "node:path";
 
 import { registry } from "../src/registry";
+import { readSettings } from "../src/settings/hydrate";
+import { probeHost } from "../tests/support/host_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
-const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR]";
+const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG]";
+
+function useDist(args: string[]): void {
+  const at = args.indexOf("--dist");
+  if (at >= 0 && args[at + 1]) process.env.VARNELL_WEB_DIST = resolve(args[at + 1] as string);
+}
 
 async function dump(kind: string | undefined, args: string[]): Promise<unknown> {
   switch (kind) {
@@ -26,11 +37,25 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "csp":
       return { csp: cspHeader("release"), devCsp: cspHeader("development") };
     case "policy": {
-      const at = args.indexOf("--dist");
-      if (at >= 0 && args[at + 1]) process.env.VARNELL_WEB_DIST = resolve(args[at + 1] as string);
+      useDist(args);
       const { consoleTexts: _texts, ...report } = await probePolicy(distDir());
       return report;
     }
+    case "host": {
+      useDist(args);
+      const report = await probeHost(distDir());
+      return {
+        subscribe: report.subscribe,
+        firstWs: report.firstWs,
+        acksFor5Frames: report.acksFor5Frames,
+        flushed: report.flushed,
+        reconnectMs: report.reconnectMs,
+        closedPortHost: report.closedPortHost,
+      };
+    }
+    case "hydrate":
+      if (args[0] === undefined) return undefined;
+      return readSettings(args[0], args[1] ?? "en");
     default:
       return undefined;
   }

@@ -6,6 +6,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { launchChromium } from "./chromium";
+import { installFakeBridge } from "./fake_bridge";
 import { cspHeader } from "./policy";
 import { startCountingServer, startStaticServer } from "./static_server";
 
@@ -52,6 +53,8 @@ export async function probePolicy(dist: string, screenshot?: string): Promise<Po
       if (message.type() === "error") consoleTexts.push(message.text());
     });
     page.on("pageerror", (error) => consoleTexts.push(String(error)));
+    // The release page runs inside the desktop shell, whose bridge is there before any script.
+    await page.evaluateOnNewDocument(installFakeBridge);
     await page.goto(`${site.origin}/`, { waitUntil: "networkidle0" });
     await page.waitForSelector(".game-summary", { timeout: 10_000 });
     // What the page itself logged while loading; the probes below log their refusals.

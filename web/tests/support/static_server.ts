@@ -36,7 +36,13 @@ export interface StaticServer {
   close: () => Promise<void>;
 }
 
-async function serveFile(root: string, csp: string, req: IncomingMessage, res: ServerResponse) {
+async function serveFile(
+  root: string,
+  csp: string,
+  extra: Record<string, string>,
+  req: IncomingMessage,
+  res: ServerResponse,
+) {
   const file = req.method === "GET" || req.method === "HEAD" ? resolveRequestPath(root, req.url ?? "") : undefined;
   const mime = file ? mimeFor(file) : undefined;
   if (!file || !mime || !(await stat(file).catch(() => undefined))?.isFile()) {
@@ -51,6 +57,7 @@ async function serveFile(root: string, csp: string, req: IncomingMessage, res: S
     "Content-Security-Policy": csp,
     "X-Content-Type-Options": "nosniff",
     "Cache-Control": "no-store",
+    ...extra,
   });
   res.end(req.method === "HEAD" ? undefined : body);
 }
@@ -73,12 +80,16 @@ function closer(server: Server): () => Promise<void> {
     });
 }
 
-// Serves `root` with `csp` on every answer.
-export async function startStaticServer(root: string, csp: string): Promise<StaticServer> {
+// Serves `root` with `csp` (and the `extra` headers) on every answer.
+export async function startStaticServer(
+  root: string,
+  csp: string,
+  extra: Record<string, string> = {},
+): Promise<StaticServer> {
   let hits = 0;
   const server = createServer((req, res) => {
     ++hits;
-    serveFile(root, csp, req, res).catch(() => {
+    serveFile(root, csp, extra, req, res).catch(() => {
       if (!res.headersSent) res.writeHead(500);
       res.end();
     });

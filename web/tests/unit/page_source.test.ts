@@ -1,4 +1,5 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { describe, expect, it } from "vitest";
@@ -25,6 +26,7 @@ describe("the page's source", () => {
     for (const [name, version] of Object.entries(all)) expect(version, name).toMatch(/^\d+\.\d+\.\d+$/);
     expect(all).toEqual({
       "@preact/signals": "2.11.4",
+      "fast-check": "4.11.0",
       preact: "10.29.8",
       "puppeteer-core": "24.43.1",
       typescript: "5.9.3",
@@ -33,5 +35,17 @@ describe("the page's source", () => {
       vitest: "3.2.7",
       ws: "8.23.3",
     });
+  });
+
+  it("never turns a text into markup or code", () => {
+    const sources = (dir: string): string[] =>
+      readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+        entry.isDirectory() ? sources(join(dir, entry.name)) : [join(dir, entry.name)],
+      );
+    for (const file of sources(`${webDir}/src`).filter((f) => /\.tsx?$/.test(f))) {
+      const text = readFileSync(file, "utf8");
+      expect(text, file).not.toMatch(/innerHTML|outerHTML|insertAdjacentHTML|dangerouslySetInnerHTML|document\.write/);
+      expect(text, file).not.toMatch(/\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(/);
+    }
   });
 });

@@ -1,0 +1,49 @@
+// The desktop shell's bridge as a page sees it, for the built page in Chromium: installed
+// before the page's own scripts run, it records every command and lets the test push events.
+// `installFakeBridge` runs inside the page, so it may use nothing from outside itself.
+export interface FakeBridgeRecord {
+  command: string;
+  method?: string;
+  params?: unknown;
+  channel?: boolean;
+  at: number;
+}
+
+export function installFakeBridge(): void {
+  const calls: FakeBridgeRecord[] = [];
+  let channel: { onmessage: ((message: unknown) => void) | null } | undefined;
+  class Channel {
+    onmessage: ((message: unknown) => void) | null = null;
+  }
+  const answers: Record<string, unknown> = {
+    app_info: { appVersion: "0.7.0", platform: "windows", channelCount: 258 },
+    load_app_settings: null,
+  };
+  const bridge = {
+    Channel,
+    invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
+      const at = performance.now();
+      if (command === "subscribe") {
+        channel = args.onEvent as typeof channel;
+        calls.push({ command, channel: args.onEvent instanceof Channel, at });
+        return Promise.resolve(null);
+      }
+      const method = String(args.method);
+      calls.push({ command, method, params: args.params, at });
+      return Promise.resolve(Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : null);
+    },
+  };
+  Object.defineProperty(window, "__VARNELL_IPC__", { value: bridge });
+  Object.defineProperty(window, "__fakeBridge", {
+    value: {
+      calls,
+      push: (message: unknown) => channel?.onmessage?.(message),
+    },
+  });
+}
+
+declare global {
+  interface Window {
+    __fakeBridge: { calls: FakeBridgeRecord[]; push: (message: unknown) => void };
+  }
+}
