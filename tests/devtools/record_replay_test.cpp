@@ -1,6 +1,7 @@
 // record --demo and replay from outside: the demo recorded on the recorder thread, then
 // played back through the GT7 path on a stepped clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -121,6 +122,47 @@ TEST(DevtoolsRecordReplay, DemoRecordingReplaysWithTheDemosLapTimes) {
   EXPECT_EQ(sought.at("polls"), polls_over(duration - 60000, 1));
   EXPECT_EQ(sought.at("laps"), laps);
   EXPECT_EQ(replay(file, {"--seek", "-5000"}).at("delivered"), samples - 1);
+}
+
+// Regression: the stepped clock went on 4 ms per poll through a gap of weeks in the samples
+// (a billion polls); a FIFO given as the file blocked the open forever.
+TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
+  varnell_test::TempDir dir;
+  recorder::file::RecordingMeta meta{
+      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+  constexpr std::uint32_t kDay = 86'400'000;
+  const struct Case {
+    std::vector<std::uint32_t> times;
+    std::vector<std::string> options;
+    int max_polls;
+    const char* why;
+  } cases[] = {
+      {{0, 49 * kDay}, {}, 60, "49 days between two samples"},
+      {{0, 49 * kDay}, {"--speed", "0.1"}, 600, "the same at a tenth of the speed"},
+      {{0, 10, 20, 3 * kDay, 3 * kDay + 4}, {}, 20, "a gap between bursts"},
+  };
+  const Bytes junk(368, 0);
+  for (const Case& c : cases) {
+    const auto file = dir / "gap.gt7rec";
+    auto writer = recorder::file::write_recording_header(file, meta);
+    ASSERT_TRUE(writer);
+    for (std::uint32_t t : c.times)
+      ASSERT_TRUE(recorder::file::write_recording_sample(*writer, t, 4, junk));
+    ASSERT_TRUE(recorder::file::finish_recording(std::move(*writer)));
+    const auto r = replay(file, c.options);
+    EXPECT_EQ(r.at("delivered"), c.times.size()) << c.why;
+    EXPECT_LE(r.at("polls").get<int>(), c.max_polls) << c.why;
+    EXPECT_EQ(r.at("durationMs"), static_cast<double>(c.times.back())) << c.why;
+  }
+
+  const auto fifo = dir / "fifo.gt7rec";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"replay", fifo.string()}, {"recording", "info", fifo.string()}}) {
+    const auto r = run_devtools(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "error: not a regular file\n") << args[0];
+  }
 }
 
 TEST(DevtoolsRecordReplay, BurstsAndRefusals) {

@@ -203,6 +203,7 @@ Status<> validate_backup_database(const std::filesystem::path& path,
                                   std::int64_t manifest_version) {
   auto db = open_backup_database(path);
   if (!db) return fail("invalid backup database: " + sql_error_text(std::move(db).error()));
+  if (auto structure = check_backup_structure(*db); !structure) return structure;
   auto version = backup_schema_version(*db);
   if (!version)
     return fail("backup database has no known schema: " +
@@ -215,7 +216,7 @@ Status<> validate_backup_database(const std::filesystem::path& path,
   for (const char* table : {"sessions", "stored_laps"}) {
     auto exists = db::table_exists(*db, table);
     if (!exists) return fail(sql_error_text(std::move(exists).error()));
-    if (!*exists) return fail(std::string("backup database is missing table ") + table);
+    if (!*exists) return fail(std::string(kMissingTable) + table);
   }
   auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
   if (!integrity) return fail(sql_error_text(std::move(integrity).error()));

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "codec/utf8.h"
@@ -232,17 +235,53 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path, int fla
   return Connection(db);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+namespace {
+
+// SQLite calls this every kStepCheckInterval steps of any statement of the connection.
+int over_step_limit(void* context) {
+  const auto* limit = static_cast<const Connection::StepLimit*>(context);
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(limit->db, nullptr); stmt != nullptr;
+       stmt = sqlite3_next_stmt(limit->db, stmt)) {
+    // The counter is unsigned 32-bit inside SQLite.
+    const auto steps =
+        static_cast<std::uint32_t>(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+    if (sqlite3_stmt_busy(stmt) && steps > limit->max_steps) return 1;
+  }
+  return 0;
+}
+
+constexpr int kStepCheckInterval = 10'000;
+
+}  // namespace
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), step_limit_(std::move(other.step_limit_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    step_limit_ = std::move(other.step_limit_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  // A statement that outlives the connection must not reach a freed limit.
+  if (db_ != nullptr && step_limit_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  step_limit_.reset();
+}
+
+void Connection::limit_statement_steps(std::int64_t max_steps) {
+  if (!step_limit_) step_limit_ = std::make_unique<StepLimit>();
+  step_limit_->db = db_;
+  step_limit_->max_steps = std::min<std::int64_t>(max_steps, UINT32_MAX - kStepCheckInterval);
+  sqlite3_progress_handler(db_, kStepCheckInterval, over_step_limit, step_limit_.get());
+}
 
 DbResult<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
