@@ -124,7 +124,7 @@ db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& p
   sqlite3_limit(opened->handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxBackupValueBytes));
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  opened->limit_statement_steps(backup_statement_steps(ec ? 0 : size));
+  opened->limit_statement_steps(backup_read_steps(ec ? 0 : size));
   auto stmt = opened->prepare("PRAGMA query_only=ON");
   if (!stmt) return fail(std::move(stmt).error());
   if (auto ran = stmt->run(); !ran) return fail(std::move(ran).error());
@@ -186,7 +186,7 @@ db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& pa
   return counts;
 }
 
-std::int64_t backup_statement_steps(std::uintmax_t file_bytes) {
+std::int64_t backup_read_steps(std::uintmax_t file_bytes) {
   constexpr std::uintmax_t kMaxCounted = std::uintmax_t{1} << 30;
   return kBackupStepBase +
          kBackupStepsPerByte * static_cast<std::int64_t>(std::min(file_bytes, kMaxCounted));

@@ -42,13 +42,14 @@ struct BackupSessionIdentity {
 // The largest value the program itself stores in "gt7.db" (a trace blob of the longest lap
 // is about 21 MB): SQLite refuses a longer one of a backup with "string or blob too big".
 inline constexpr std::int64_t kMaxBackupValueBytes = 24 << 20;
-// What one statement over a backup may cost, in SQLite's virtual-machine steps: a base and
-// a share per byte of the file (counted up to 1 GiB). A scan of rows the program wrote costs
-// about one step per byte at most (rows of tens of bytes, tens of steps each), an integrity
-// check a few; a second or less for a file of 1 MB.
-inline constexpr std::int64_t kBackupStepBase = 20'000'000;
-inline constexpr std::int64_t kBackupStepsPerByte = 8;
-std::int64_t backup_statement_steps(std::uintmax_t file_bytes);
+// What one reading of a backup (a validation, a listing, a merge: every statement of its
+// connection together) may cost, in SQLite's virtual-machine steps: a base and a share per
+// byte of the file (counted up to 1 GiB). Reading every row the program wrote, the integrity
+// check included, costs a few steps per byte (rows of tens of bytes, tens of steps each);
+// the whole budget is a second or less for a file of 1 MB.
+inline constexpr std::int64_t kBackupStepBase = 50'000'000;
+inline constexpr std::int64_t kBackupStepsPerByte = 32;
+std::int64_t backup_read_steps(std::uintmax_t file_bytes);
 
 inline constexpr std::string_view kMissingTable = "backup database is missing table ";
 
@@ -56,7 +57,8 @@ inline constexpr std::string_view kMissingTable = "backup database is missing ta
 // on; no migration, no other pragma. trusted_schema stays at SQLite's default: with it off,
 // the expression index over json_extract() of the current schema makes every statement fail.
 // Anything but a regular file is refused before SQLite opens it (a FIFO would block); values
-// are limited to kMaxBackupValueBytes and statements to backup_statement_steps of the size.
+// are limited to kMaxBackupValueBytes and the connection's work to backup_read_steps of the
+// file's size.
 db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path);
 
 // The structure every reader of a backup checks before reading rows: each table the backup

@@ -237,20 +237,17 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path, int fla
 
 namespace {
 
-// SQLite calls this every kStepCheckInterval steps of any statement of the connection.
-int over_step_limit(void* context) {
-  const auto* limit = static_cast<const Connection::StepLimit*>(context);
-  for (sqlite3_stmt* stmt = sqlite3_next_stmt(limit->db, nullptr); stmt != nullptr;
-       stmt = sqlite3_next_stmt(limit->db, stmt)) {
-    // The counter is unsigned 32-bit inside SQLite.
-    const auto steps =
-        static_cast<std::uint32_t>(sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
-    if (sqlite3_stmt_busy(stmt) && steps > limit->max_steps) return 1;
-  }
-  return 0;
-}
-
 constexpr int kStepCheckInterval = 10'000;
+
+// SQLite calls this every kStepCheckInterval steps of any statement of the connection;
+// `max_steps` is what is left of the connection's budget. (A statement's own step counter
+// would not do: SQLite adds to it only when a step returns, and one step of an endless
+// query never does.)
+int over_step_limit(void* context) {
+  auto* limit = static_cast<Connection::StepLimit*>(context);
+  limit->max_steps -= kStepCheckInterval;
+  return limit->max_steps < 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -279,7 +276,7 @@ void Connection::close() {
 void Connection::limit_statement_steps(std::int64_t max_steps) {
   if (!step_limit_) step_limit_ = std::make_unique<StepLimit>();
   step_limit_->db = db_;
-  step_limit_->max_steps = std::min<std::int64_t>(max_steps, UINT32_MAX - kStepCheckInterval);
+  step_limit_->max_steps = max_steps;
   sqlite3_progress_handler(db_, kStepCheckInterval, over_step_limit, step_limit_.get());
 }
 

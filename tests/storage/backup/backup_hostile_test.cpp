@@ -99,7 +99,7 @@ TEST(BackupHostileSchema, EveryReaderRefusesWhatIsNoPlainTable) {
 }
 
 // A value above the largest the program writes is "string or blob too big" wherever it is
-// read; any statement stops after its share of steps.
+// read; a reading stops after its share of steps.
 TEST(BackupHostileSchema, ValuesAndStatementsAreBounded) {
   TempDir dir;
   const auto file = dir / "backup.db";
@@ -120,8 +120,8 @@ TEST(BackupHostileSchema, ValuesAndStatementsAreBounded) {
   ASSERT_FALSE(row);
   EXPECT_EQ(row.error().message, "interrupted");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_EQ(backup::backup_statement_steps(1'000'000),
-            backup::kBackupStepBase + 8 * std::int64_t{1'000'000});
+  EXPECT_EQ(backup::backup_read_steps(1'000'000),
+            backup::kBackupStepBase + 32 * std::int64_t{1'000'000});
 }
 
 // Regression: a FIFO given as the backup file blocked validate and sessions in open().
