@@ -25,10 +25,13 @@ Result<int> open_regular_file(const std::filesystem::path& path) {
   return fd;
 }
 
-Status<> check_regular_file(const std::filesystem::path& path) {
+Status<> refuse_special_file(const std::filesystem::path& path) {
   auto fd = open_regular_file(path);
-  if (!fd) return fail(std::move(fd).error());
-  ::close(*fd);
+  if (fd) {
+    ::close(*fd);
+    return Unit{};
+  }
+  if (fd.error() == kNotARegularFile) return fail(std::move(fd).error());
   return Unit{};
 }
 

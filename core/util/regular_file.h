@@ -17,7 +17,9 @@ inline constexpr std::string_view kNotARegularFile = "not a regular file";
 // that is there. The open itself never waits. The caller closes the descriptor.
 Result<int> open_regular_file(const std::filesystem::path& path);
 
-// The same test alone: the file is opened, checked and closed again.
-Status<> check_regular_file(const std::filesystem::path& path);
+// Fails with kNotARegularFile when the name opens (without waiting) as anything but a
+// regular file; passes otherwise, a missing or unreadable name too (the caller's own open
+// then tells why).
+Status<> refuse_special_file(const std::filesystem::path& path);
 
 }  // namespace varnell_core::util

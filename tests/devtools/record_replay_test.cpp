@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -124,8 +125,8 @@ TEST(DevtoolsRecordReplay, DemoRecordingReplaysWithTheDemosLapTimes) {
   EXPECT_EQ(replay(file, {"--seek", "-5000"}).at("delivered"), samples - 1);
 }
 
-// Regression: the stepped clock went on 4 ms per poll through a gap of weeks in the samples
-// (a billion polls); a FIFO given as the file blocked the open forever.
+// Regression: the stepped clock made every 4 ms poll through a gap of weeks in the samples
+// (a billion polls, 37 s); a FIFO given as the file blocked the open forever.
 TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
   varnell_test::TempDir dir;
   recorder::file::RecordingMeta meta{
@@ -134,12 +135,12 @@ TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
   const struct Case {
     std::vector<std::uint32_t> times;
     std::vector<std::string> options;
-    int max_polls;
+    double speed;
     const char* why;
   } cases[] = {
-      {{0, 49 * kDay}, {}, 60, "49 days between two samples"},
-      {{0, 49 * kDay}, {"--speed", "0.1"}, 600, "the same at a tenth of the speed"},
-      {{0, 10, 20, 3 * kDay, 3 * kDay + 4}, {}, 20, "a gap between bursts"},
+      {{0, 49 * kDay}, {}, 1, "49 days between two samples"},
+      {{0, 49 * kDay}, {"--speed", "0.1"}, 0.1, "the same at a tenth of the speed"},
+      {{0, 10, 20, 3 * kDay, 3 * kDay + 4}, {}, 1, "a gap between bursts"},
   };
   const Bytes junk(368, 0);
   for (const Case& c : cases) {
@@ -149,9 +150,12 @@ TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
     for (std::uint32_t t : c.times)
       ASSERT_TRUE(recorder::file::write_recording_sample(*writer, t, 4, junk));
     ASSERT_TRUE(recorder::file::finish_recording(std::move(*writer)));
+    const auto started = std::chrono::steady_clock::now();
     const auto r = replay(file, c.options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.why;
     EXPECT_EQ(r.at("delivered"), c.times.size()) << c.why;
-    EXPECT_LE(r.at("polls").get<int>(), c.max_polls) << c.why;
+    // The engine's count of 4 ms turns, counted, not made.
+    EXPECT_EQ(r.at("polls"), polls_over(c.times.back(), c.speed)) << c.why;
     EXPECT_EQ(r.at("durationMs"), static_cast<double>(c.times.back())) << c.why;
   }
 

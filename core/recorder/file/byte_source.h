@@ -35,7 +35,7 @@ class MemorySource final : public ByteSource {
 class FileSource final : public ByteSource {
  public:
   // The open file, or the system's text ("No such file or directory"); anything but a
-  // regular file (a FIFO would block the open) is util::kNotARegularFile.
+  // regular file or a folder (a FIFO would block the open) is util::kNotARegularFile.
   static Result<FileSource> open(const std::filesystem::path& path);
 
   FileSource(FileSource&& other) noexcept;

@@ -115,7 +115,7 @@ Status<> check_backup_structure(db::Connection& db) {
 
 db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path) {
   // A FIFO at the name would block SQLite's open() until a writer came.
-  if (auto regular = util::check_regular_file(path); !regular)
+  if (auto regular = util::refuse_special_file(path); !regular)
     return fail(file_error(std::move(regular).error()));
   // An absolute path, so that nothing in it is read as a "file:" URI.
   auto opened = db::Connection::open(std::filesystem::absolute(path),

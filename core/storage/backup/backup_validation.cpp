@@ -203,7 +203,6 @@ Status<> validate_backup_database(const std::filesystem::path& path,
                                   std::int64_t manifest_version) {
   auto db = open_backup_database(path);
   if (!db) return fail("invalid backup database: " + sql_error_text(std::move(db).error()));
-  if (auto structure = check_backup_structure(*db); !structure) return structure;
   auto version = backup_schema_version(*db);
   if (!version)
     return fail("backup database has no known schema: " +
@@ -213,6 +212,7 @@ Status<> validate_backup_database(const std::filesystem::path& path,
                 ", database contains " + std::to_string(*version));
   if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
     return fail("unsupported database schema " + std::to_string(*version));
+  if (auto structure = check_backup_structure(*db); !structure) return structure;
   for (const char* table : {"sessions", "stored_laps"}) {
     auto exists = db::table_exists(*db, table);
     if (!exists) return fail(sql_error_text(std::move(exists).error()));
