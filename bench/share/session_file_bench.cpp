@@ -1,7 +1,7 @@
 // Shared-session files: the export of a stored 20-lap session of 90 s laps (samples at
 // 60 Hz and the live trace of each lap) and the import of that file into an empty
 // database (parse, blob checks, fresh analyses, the store); the import of 64 MiB files, one of
-// tiny values under an ignored key and one real session of 208 laps, with the peak
+// tiny values under an ignored key and one real session just under the cap, with the peak
 // resident memory the import raised (the target: at most 4 × the file + 64 MiB).
 #include <benchmark/benchmark.h>
 
@@ -131,15 +131,29 @@ void BM_ImportTinyValues64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTinyValues64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportSession208Laps(benchmark::State& state) {
-  BenchDir from;
+// A real session file just under the 64 MiB cap: as many of the fixture's 90 s laps as fit
+// (their traces are richer than a GT7 lap's, so fewer than the 208 laps of such a file).
+void BM_ImportSessionFileOf64MiB(benchmark::State& state) {
+  BenchDir probe, from;
+  std::size_t per_lap = 0;
+  {
+    auto db = lap_session(probe.path, 2);
+    per_lap = share::export_session_file(db, "s1", "Ann").value().size() / 2;
+  }
+  const int laps = static_cast<int>((63u << 20) / per_lap);
   std::string text;
   {
-    auto db = lap_session(from.path, 208);
-    text = share::export_session_file(db, "s1", "Ann").value();
+    auto db = lap_session(from.path, laps);
+    auto exported = share::export_session_file(db, "s1", "Ann");
+    if (!exported) {
+      state.SkipWithError(exported.error().c_str());
+      return;
+    }
+    text = std::move(exported).value();
   }
-  import_once(state, text, 208);
+  state.counters["laps"] = laps;
+  import_once(state, text, laps);
 }
-BENCHMARK(BM_ImportSession208Laps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportSessionFileOf64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
