@@ -174,15 +174,17 @@ class Connection {
   DbStatus execute_batch(const char* sql);
 
   DbStatus set_busy_timeout(int ms);
-  // Ends any statement of this connection that has run more than `max_steps` steps of
-  // SQLite's virtual machine (counted from its preparation) with SQLite's "interrupted":
-  // the bound on what one statement over a hostile file may cost.
+  // Ends whatever statement is running with SQLite's "interrupted" once the statements of
+  // this connection have run `max_steps` steps of SQLite's virtual machine in all (counted
+  // from this call, in steps of 10,000): the bound on what one reading of a hostile file may
+  // cost.
   void limit_statement_steps(std::int64_t max_steps);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   sqlite3* handle() const { return db_; }
 
-  // What limit_statement_steps hands to SQLite's progress handler.
+  // What limit_statement_steps hands to SQLite's progress handler (`max_steps`: what is
+  // left of the budget).
   struct StepLimit {
     sqlite3* db = nullptr;
     std::int64_t max_steps = 0;
