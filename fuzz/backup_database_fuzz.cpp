@@ -10,7 +10,10 @@
 // o session_observations, u setup_library, d session_setups), the others are the column
 // values in the order of kTables; a field "NULL" binds NULL, a missing one NULL too. Every
 // value is bound as text (column affinity makes numbers of the numeric ones), the lap
-// blobs as blobs. Foreign keys are off while writing, so rows may point at nothing.
+// blobs as blobs. Foreign keys are off while writing, so rows may point at nothing. A line
+// "!N" (current shape only) reshapes the file by the fixed statement kShapes[N % 5]: a
+// schema that is a program (a view over an endless query, a generated column) or a value
+// larger than the program writes.
 #include <sqlite3.h>
 
 #include <array>
@@ -85,6 +88,20 @@ constexpr std::array<Table, 7> kTables{{
     {'d', nullptr, "INSERT INTO session_setups(session_id,data) VALUES(?1,?2)", 2},
 }};
 
+constexpr std::array<const char*, 5> kShapes{{
+    "ALTER TABLE sessions RENAME TO s0; CREATE VIEW sessions AS WITH RECURSIVE r(i) AS "
+    "(SELECT 1 UNION ALL SELECT i+1 FROM r) SELECT 'S'||i AS id, i AS started_ms, 1 AS "
+    "car_code, 'c' AS car_name, 't' AS track_name, 'live' AS source FROM r;",
+    "ALTER TABLE stored_laps ADD COLUMN g TEXT GENERATED ALWAYS AS (printf('%.*c', 100000, "
+    "'x')) VIRTUAL;",
+    "DROP TABLE IF EXISTS session_events; CREATE VIEW session_events AS WITH RECURSIVE r(i) "
+    "AS (SELECT 1 UNION ALL SELECT i+1 FROM r) SELECT 'S' AS session_id, i AS event_id, i AS "
+    "at_ms, '{}' AS data FROM r;",
+    "UPDATE stored_laps SET trace=zeroblob(25165825);",
+    "CREATE VIEW sv AS SELECT * FROM sessions; DROP TABLE IF EXISTS setup_library; CREATE "
+    "VIEW setup_library AS SELECT id, '{}' AS data FROM sv;",
+}};
+
 std::vector<std::string_view> split(std::string_view text, char at) {
   std::vector<std::string_view> parts;
   for (;;) {
@@ -142,6 +159,10 @@ bool write_backup(const std::filesystem::path& file, std::uint8_t control, std::
       !conn->execute("INSERT INTO schema_version(version) VALUES(?1)", version))
     std::abort();
   for (std::string_view line : split(rows, '\n')) {
+    if (line.size() >= 2 && line[0] == '!' && !oldest) {
+      (void)conn->execute_batch(kShapes[static_cast<std::size_t>(line[1]) % kShapes.size()]);
+      continue;
+    }
     const auto fields = split(line, '\t');
     for (const Table& table : kTables)
       if (fields[0].size() == 1 && fields[0][0] == table.tag)

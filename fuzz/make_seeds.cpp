@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -173,6 +174,8 @@ void session_reports() {
   laps[2].braking[0].lockup = true;
   put_text("session_report", "degraded.json", array_of(laps));
   put_text("session_report", "empty.json", "[]");
+}
+
 // The multi-lap and corner progress target: traces (bit 0 clear) and analyses (bit 0 set).
 void lap_comparisons() {
   const auto trace = sample_trace(60);
@@ -213,13 +216,25 @@ void trace_blobs() {
 }
 
 // lap_export: an f64 lap time, a length byte and a text, a control byte, the trace blob.
+// 72,000 points of 80 constant channels: a few hundred bytes that claim 23 MB decoded.
+std::vector<std::uint8_t> trace_bomb_blob() {
+  std::vector<std::uint8_t> payload = {1};
+  for (int i = 0; i < 4; ++i) payload.push_back(static_cast<std::uint8_t>(72'000u >> (8 * i)));
+  payload.push_back(80);
+  payload.push_back(0);
+  payload.resize(payload.size() + 4 * 72'000, 0);
+  for (int k = 0; k < 80; ++k) payload.insert(payload.end(), {1, 'c', 1, 0, 0, 0x80, 0x3F});
+  return *vc::codec::gzip_compress(payload, 6);
+}
+
 std::vector<std::uint8_t> lap_export_input(double time_ms, std::string_view text,
-                                           const vc::analysis::LapTrace& trace) {
+                                           const vc::analysis::LapTrace& trace,
+                                           std::optional<std::vector<std::uint8_t>> raw = {}) {
   std::vector<std::uint8_t> out(8);
   std::memcpy(out.data(), &time_ms, 8);
   out.push_back(static_cast<std::uint8_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
-  const auto blob = with_control(0, vc::analysis::encode_lap_trace(trace));
+  const auto blob = with_control(0, raw ? *raw : vc::analysis::encode_lap_trace(trace));
   out.insert(out.end(), blob.begin(), blob.end());
   return out;
 }
@@ -234,6 +249,7 @@ void lap_exports() {
   put("lap_export", "huge-time", lap_export_input(1e12, "", sample_trace(4)));
   put("lap_export", "no-channels",
       lap_export_input(-INFINITY, "x", vc::analysis::LapTrace{{0, 50}, {}}));
+  put("lap_export", "trace-bomb", lap_export_input(1e6, "x", {}, trace_bomb_blob()));
 }
 
 void samples_blobs() {
@@ -495,6 +511,14 @@ void session_files() {
   variant("legacy_context", "\"gameId\":\"gt7\"", "\"category\":\"ACC\",\"gameId\":null");
   variant("samples_broken", "\"samples\":\"", "\"samples\":\"\\n");
   variant("repeated_lap_id", "\"lapId\":\"\"", "\"lapId\":\"a\"");
+  std::string zeros = "[0";
+  for (int i = 0; i < 4000; ++i) zeros += ",0";
+  zeros += "]";
+  put_text("session_file", "tiny_values", "{\"pad\":" + zeros + "," + file.substr(1));
+  variant("tiny_values_in_lap", "\"summary\"", "\"pad\":" + zeros + ",\"summary\"");
+  put_text("session_file", "format_first_broken", "{\"format\":\"other\",\"x\":[");
+  variant("trace_bomb", "\"trace\":\"",
+          "\"trace\":\"" + vc::codec::base64_encode(trace_bomb_blob()) + "\",\"t\":\"");
 }
 
 // Backup rows (see fuzz/backup_database_fuzz.cpp): a session with a lap that names its row,
@@ -546,6 +570,11 @@ void backup_databases() {
            "s\ts1\t1000\t61000\t24\tOld Car\tOld Track\tlive\tNULL\n" + lap);
   put_rows("orphan_lap", 5, lap);
   put_rows("manifest_newer", 4 | 0x40, session);
+  put_rows("view_endless", 5, session + lap + "!0\n");
+  put_rows("generated_column", 5, session + lap + "!1\n");
+  put_rows("events_view", 5, session + lap + rest + "!2\n");
+  put_rows("oversized_blob", 5, session + lap + "!3\n");
+  put_rows("setups_view", 5, session + lap + rest + "!4\n");
   put_rows(
       "lap_names_other_row", 5,
       session + "l\ts1\tL2\t1\t90000\t1\t" + records::serialize_lap_summary(summary) + "\tNULL\n");

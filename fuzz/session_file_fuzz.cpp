@@ -1,4 +1,5 @@
-// The shared-session import on any text: the parse, the version test, the typed reading,
+// The shared-session import on any text, and its JSON scanner against the kit's parser: the
+// scan, the version test, the typed reading,
 // the lap preparation (base64, samples and trace decoders, the analysis) and, when the
 // file passes, the store. One database for the run, on tmpfs when scripts/fuzz.sh runs
 // it; every session is deleted after each input, so each input meets an empty database.
@@ -7,7 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "json/json.h"
 #include "run_database.h"
+#include "share/json_scan.h"
 #include "share/session_import.h"
 
 namespace db = varnell_core::storage::db;
@@ -25,6 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The import's scanner and the kit's parser agree on what is JSON.
+  varnell_core::share::JsonScan scan(text, 0, true);
+  std::size_t values = 0;
+  const bool scanned = scan.value(values).has_value() && scan.at_end();
+  if (scanned != varnell_core::json::parse(text).ok()) std::abort();
   auto summary = varnell_core::share::import_session_file(*g_db, text);
   if (!summary) return 0;
   // A stored import holds what the summary says.

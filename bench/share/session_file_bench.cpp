@@ -1,8 +1,11 @@
 // Shared-session files: the export of a stored 20-lap session of 90 s laps (samples at
 // 60 Hz and the live trace of each lap) and the import of that file into an empty
-// database (parse, blob checks, fresh analyses, the store).
+// database (parse, blob checks, fresh analyses, the store); the import of 64 MiB files, one of
+// tiny values under an ignored key and one real session just under the cap, with the peak
+// resident memory the import raised (the target: at most 4 × the file + 64 MiB).
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +25,19 @@ using varnell_bench::BenchDir;
 
 constexpr int kLaps = 20;
 
-storage::db::SessionDatabase twenty_lap_session(const std::filesystem::path& dir) {
+// Peak and current resident set of this process in KiB (/proc/self/status).
+long status_kib(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
+// Resets the peak the kernel keeps, so that the next reading is the import's own.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+storage::db::SessionDatabase lap_session(const std::filesystem::path& dir, int laps) {
   auto db = storage::db::open_database_in(dir);
   if (!db) throw std::runtime_error(db.error());
   if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
@@ -31,7 +46,7 @@ storage::db::SessionDatabase twenty_lap_session(const std::filesystem::path& dir
   const auto trace = varnell_bench::live_trace();
   const std::optional<storage::laps::LapDetail> detail{
       std::pair{trace, analysis::analyse_lap(trace, 1, 90'000, true, 2.5)}};
-  for (int i = 1; i <= kLaps; ++i) {
+  for (int i = 1; i <= laps; ++i) {
     session::records::LapSummary lap;
     lap.lapId = "lap-" + std::to_string(i);
     lap.number = i;
@@ -47,7 +62,7 @@ storage::db::SessionDatabase twenty_lap_session(const std::filesystem::path& dir
 
 void BM_ExportSession20Laps(benchmark::State& state) {
   BenchDir dir;
-  auto db = twenty_lap_session(dir.path);
+  auto db = lap_session(dir.path, kLaps);
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto text = share::export_session_file(db, "s1", "Ann");
@@ -63,7 +78,7 @@ void BM_ImportSession20Laps(benchmark::State& state) {
   BenchDir from, to;
   std::string text;
   {
-    auto db = twenty_lap_session(from.path);
+    auto db = lap_session(from.path, kLaps);
     text = share::export_session_file(db, "s1", "Ann").value();
   }
   auto db = storage::db::open_database_in(to.path);
@@ -77,5 +92,68 @@ void BM_ImportSession20Laps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportSession20Laps)->Unit(benchmark::kMillisecond);
+
+// One import of `text` per iteration into an empty database, with the peak it raised.
+void import_once(benchmark::State& state, const std::string& text, std::int64_t laps) {
+  BenchDir to;
+  auto db = storage::db::open_database_in(to.path);
+  if (!db) throw std::runtime_error(db.error());
+  long rise_kib = 0;
+  for (auto _ : state) {
+    reset_peak();
+    const long before = status_kib("VmRSS");
+    auto summary = share::import_session_file(*db, text);
+    rise_kib = std::max(rise_kib, status_kib("VmHWM") - before);
+    if (!summary || summary->laps != laps) state.SkipWithError("import_session_file");
+    state.PauseTiming();
+    if (!db->execute("DELETE FROM sessions")) state.SkipWithError("DELETE");
+    state.ResumeTiming();
+  }
+  state.counters["file_mib"] = static_cast<double>(text.size()) / (1 << 20);
+  state.counters["peak_rise_mib"] = static_cast<double>(rise_kib) / 1024;
+  state.counters["bound_mib"] = 4.0 * static_cast<double>(text.size()) / (1 << 20) + 64;
+}
+
+void BM_ImportTinyValues64MiB(benchmark::State& state) {
+  BenchDir from;
+  std::string file;
+  {
+    auto db = lap_session(from.path, 2);
+    file = share::export_session_file(db, "s1", "Ann").value();
+  }
+  std::string text = "{\"pad\":[0";
+  const std::size_t zeros = ((64u << 20) - file.size()) / 2 - 8;
+  text.reserve(64u << 20);
+  for (std::size_t i = 0; i < zeros; ++i) text += ",0";
+  text += "],";
+  text.append(file, 1);
+  import_once(state, text, 2);
+}
+BENCHMARK(BM_ImportTinyValues64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A real session file just under the 64 MiB cap: as many of the fixture's 90 s laps as fit
+// (their traces are richer than a GT7 lap's, so fewer than the 208 laps of such a file).
+void BM_ImportSessionFileOf64MiB(benchmark::State& state) {
+  BenchDir probe, from;
+  std::size_t per_lap = 0;
+  {
+    auto db = lap_session(probe.path, 2);
+    per_lap = share::export_session_file(db, "s1", "Ann").value().size() / 2;
+  }
+  const int laps = static_cast<int>((63u << 20) / per_lap);
+  std::string text;
+  {
+    auto db = lap_session(from.path, laps);
+    auto exported = share::export_session_file(db, "s1", "Ann");
+    if (!exported) {
+      state.SkipWithError(exported.error().c_str());
+      return;
+    }
+    text = std::move(exported).value();
+  }
+  state.counters["laps"] = laps;
+  import_once(state, text, laps);
+}
+BENCHMARK(BM_ImportSessionFileOf64MiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

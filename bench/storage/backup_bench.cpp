@@ -1,7 +1,8 @@
 // Backups of a large "gt7.db": 1,000 sessions and 30,000 laps whose samples and traces make
 // about 1 GB (VARNELL_BENCH_BACKUP_MB sets another size). The snapshot, the validation of
 // the copy and its merge into an empty data directory, each timed once; the merge also
-// reports how far its peak memory rose above what the process held before it.
+// reports how far its peak memory rose above what the process held before it. Then the
+// validation of 1 MB files whose schema is a program (target: 1 s whatever the schema).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -161,5 +162,50 @@ void BM_MergeBackupIntoEmptyDatabase(benchmark::State& state) {
   state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
 }
 BENCHMARK(BM_MergeBackupIntoEmptyDatabase)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A 1 MB backup of plain rows, then reshaped by `sql`: a view over an endless query in place
+// of `sessions`, or a generated column over every lap's analysis.
+void BM_ValidateHostileBackup1MB(benchmark::State& state) {
+  const char* shapes[] = {
+      "ALTER TABLE sessions RENAME TO s0; CREATE VIEW sessions AS WITH RECURSIVE r(i) AS "
+      "(SELECT 1 UNION ALL SELECT i+1 FROM r) SELECT 'S'||i AS id, i AS started_ms, 1 AS "
+      "car_code, 'c' AS car_name, 't' AS track_name, 'live' AS source FROM r;",
+      "ALTER TABLE stored_laps ADD COLUMN g TEXT GENERATED ALWAYS AS "
+      "(printf('%.*c', 1000000, 'x')) VIRTUAL;",
+      "",
+  };
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("varnell-bench-hostile-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "b.db";
+  {
+    auto db = sdb::open_database(file);
+    if (!db) throw std::runtime_error(db.error().message);
+    auto transaction = sdb::Transaction::begin_immediate(*db);
+    for (int i = 0; i < 1000; ++i) {
+      const std::string id = "S" + std::to_string(i);
+      (void)db->execute(
+          "INSERT INTO sessions(id,started_ms,car_code,car_name,track_name,source,"
+          "status) VALUES(?1,?2,1,'c','t','live','closed')",
+          id, std::int64_t{i});
+      (void)db->execute(
+          "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data) "
+          "VALUES(?1,'L',1,1,1,?2)",
+          id, std::string(700, ' ') + "{}");
+    }
+    (void)transaction->commit();
+    (void)db->execute_batch("PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE;");
+    (void)db->execute_batch(shapes[state.range(0)]);
+  }
+  for (auto _ : state) {
+    auto valid = backup::validate_backup_database(file, sdb::kSchemaVersion);
+    benchmark::DoNotOptimize(valid);
+  }
+  state.counters["file_mib"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_ValidateHostileBackup1MB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "analysis/trace_blob.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
 
+#include "analysis/trace_channels.h"
 #include "codec/gzip.h"
 #include "codec/utf8.h"
 
@@ -95,7 +97,41 @@ bool is_constant(const std::vector<float>& values) {
   return true;
 }
 
+struct Header {
+  std::uint32_t points = 0;
+  std::uint16_t channels = 0;
+};
+
+// The payload header, inflating nothing past it; none when it cannot be read.
+std::optional<Header> read_header(std::span<const std::uint8_t> blob) {
+  auto head = codec::gzip_inflate(blob, kHeaderSize);
+  if (!head || head->bytes.size() < kHeaderSize) return std::nullopt;
+  PayloadReader in(head->bytes);
+  if (in.u8() != kVersion) return std::nullopt;
+  const std::uint32_t n = in.u32();
+  return Header{n, in.u16()};
+}
+
+bool within_limits(const Header& h) {
+  return h.points <= kTraceBlobMaxPoints && h.channels <= kTraceBlobMaxChannels &&
+         std::size_t{h.points} * (1 + std::size_t{h.channels}) <= kTraceBlobMaxDecodedFloats;
+}
+
+// The longest payload a header allows: every channel full, with the longest id.
+std::size_t largest_payload(const Header& h) {
+  const std::size_t values = 4 * std::size_t{h.points};
+  return kHeaderSize + values + std::size_t{h.channels} * (2 + kMaxIdBytes + values);
+}
+
+static_assert(TRACE_CHANNELS.size() + 2 == kTraceBlobMaxDecodedFloats / kTraceBlobMaxPoints,
+              "the decoded bound holds the time, the distance and every trace channel");
+
 }  // namespace
+
+bool is_oversized_lap_trace(std::span<const std::uint8_t> blob) {
+  const auto header = read_header(blob);
+  return header && !within_limits(*header);
+}
 
 std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace) {
   const std::size_t n = trace.time.size();
@@ -132,8 +168,11 @@ std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace) {
 }
 
 std::optional<LapTrace> decode_lap_trace(std::span<const std::uint8_t> blob) {
+  const auto header = read_header(blob);
+  if (!header || !within_limits(*header)) return std::nullopt;
   // A payload past the cap is cut there; the checks below then decide on what fits.
-  auto inflated = codec::gzip_inflate(blob, kTraceBlobMaxPayload);
+  auto inflated =
+      codec::gzip_inflate(blob, std::min(kTraceBlobMaxPayload, largest_payload(*header)));
   if (!inflated) return std::nullopt;
   PayloadReader in(inflated->bytes);
   if (!in.has(1) || in.u8() != kVersion) return std::nullopt;

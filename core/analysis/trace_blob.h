@@ -20,12 +20,24 @@ inline constexpr std::size_t kTraceBlobMaxPayload = 21'316'104;
 inline constexpr std::uint32_t kTraceBlobMaxPoints = 72'000;
 inline constexpr std::uint16_t kTraceBlobMaxChannels = 80;
 
+// What a decoded trace may hold, whatever its stream claims: the largest trace a live lap
+// produces (72,000 points of the time, the distance and every trace channel), as floats.
+// A constant channel is stored as one value but decodes to one per point, so this bounds
+// the decoded trace where the payload limit cannot.
+inline constexpr std::size_t kTraceBlobMaxDecodedFloats = std::size_t{kTraceBlobMaxPoints} * 74;
+
+// Whether the blob's header (inflated alone, before anything else) claims more points or
+// channels than the limits above allow; false for a blob whose header cannot be read.
+bool is_oversized_lap_trace(std::span<const std::uint8_t> blob);
+
 // Channels whose value count differs from the point count, or whose id is longer than 255
 // bytes, are left out. Never fails: empty bytes when compression fails.
 std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace);
 
-// Nothing for any blob that is not a valid, complete payload within the limits. A stream that
-// inflates beyond the payload limit is cut there and the cut payload is what gets parsed.
+// Nothing for any blob that is not a valid, complete payload within the limits, and for an
+// oversized one (is_oversized_lap_trace) before more than its header is inflated. A stream
+// that inflates beyond the largest payload its header allows is cut there and the cut
+// payload is what gets parsed.
 std::optional<LapTrace> decode_lap_trace(std::span<const std::uint8_t> blob);
 
 }  // namespace varnell_core::analysis

@@ -101,29 +101,37 @@ Result<json::Value> export_laps_request(const Request& request) {
   bool one_lap = false;
   const std::vector<const LapSummary*> chosen = choose_laps(*summaries, request.params, one_lap);
 
-  std::vector<exports::ExportedLap> exported;
-  for (const LapSummary* lap : chosen) {
+  // Each trace is decoded when it is needed and dropped after: once for the columns (the
+  // union of every lap's channels), once more for the lap's rows.
+  const auto trace_of = [&](const LapSummary& lap) {
     // A summary stored without an id is found by its number and time.
-    laps::LapSelection selection{lap->number, lap->timeMs, std::nullopt};
-    if (!lap->lapId.empty()) selection.lap_id = lap->lapId;
-    auto trace = laps::load_lap_trace(*database, session_id, selection);
+    laps::LapSelection selection{lap.number, lap.timeMs, std::nullopt};
+    if (!lap.lapId.empty()) selection.lap_id = lap.lapId;
+    return laps::load_lap_trace(*database, session_id, selection);
+  };
+  std::vector<const LapSummary*> with_trace;
+  exports::LapCsvWriter csv(context);
+  json::Value answer = json::Value::object();
+  for (const LapSummary* lap : chosen) {
+    auto trace = trace_of(*lap);
     if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
     if (!*trace) continue;
-    exported.push_back({*lap, std::move(**trace)});
-    if (motec) break;  // the log holds one lap
+    if (motec) {  // the log holds one lap
+      answer["name"] = exports::export_file_name(context, true, lap->number, "ld");
+      answer["base64"] = codec::base64_encode(exports::laps_to_motec_ld(context, *lap, **trace));
+      return answer;
+    }
+    csv.add_channels(**trace);
+    with_trace.push_back(lap);
   }
-  if (exported.empty()) return fail(kNoDetailedData);
-
-  const exports::ExportedLap& first = exported.front();
-  json::Value answer = json::Value::object();
-  if (motec) {
-    answer["name"] = exports::export_file_name(context, true, first.summary.number, "ld");
-    answer["base64"] =
-        codec::base64_encode(exports::laps_to_motec_ld(context, first.summary, first.trace));
-  } else {
-    answer["name"] = exports::export_file_name(context, one_lap, first.summary.number, "csv");
-    answer["content"] = exports::laps_to_csv(context, exported);
+  if (with_trace.empty()) return fail(kNoDetailedData);
+  for (const LapSummary* lap : with_trace) {
+    auto trace = trace_of(*lap);
+    if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
+    if (*trace) csv.write_lap(*lap, **trace);
   }
+  answer["name"] = exports::export_file_name(context, one_lap, with_trace.front()->number, "csv");
+  answer["content"] = csv.finish();
   return answer;
 }
 

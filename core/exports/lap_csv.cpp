@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "exports/export_number.h"
-#include "exports/ld_channels.h"
 
 namespace varnell_core::exports {
 namespace {
@@ -24,20 +23,16 @@ std::string formula_safe(std::string_view text) {
   return csv_escape(text);
 }
 
-// The export channels: each id once, in the order of first appearance over the laps.
-std::vector<LdChannel> union_of_channels(std::span<const ExportedLap> laps) {
-  std::vector<LdChannel> out;
-  for (const ExportedLap& lap : laps) {
-    std::vector<std::string_view> ids;
-    for (const auto& channel : lap.trace.channels) {
-      bool known = false;
-      for (const LdChannel& have : out) known = known || have.id == channel.id;
-      for (std::string_view id : ids) known = known || id == channel.id;
-      if (!known) ids.push_back(channel.id);
-    }
-    for (LdChannel& channel : ld_channel_table(ids)) out.push_back(std::move(channel));
+// Adds the lap's channels that `out` lacks: each id once, in the order of first appearance.
+void add_new_channels(std::vector<LdChannel>& out, const analysis::LapTrace& trace) {
+  std::vector<std::string_view> ids;
+  for (const auto& channel : trace.channels) {
+    bool known = false;
+    for (const LdChannel& have : out) known = known || have.id == channel.id;
+    for (std::string_view id : ids) known = known || id == channel.id;
+    if (!known) ids.push_back(channel.id);
   }
-  return out;
+  for (LdChannel& channel : ld_channel_table(ids)) out.push_back(std::move(channel));
 }
 
 }  // namespace
@@ -54,43 +49,63 @@ std::string csv_escape(std::string_view text) {
 }
 
 std::string laps_to_csv(const ExportContext& context, std::span<const ExportedLap> laps) {
-  const std::vector<LdChannel> channels = union_of_channels(laps);
-  std::string out = "# Varnell lap export," + formula_safe(context.game) + "," +
-                    formula_safe(context.car_name) + "," + formula_safe(context.track_name) +
-                    "\nLap,Time (s)";
-  for (const LdChannel& channel : channels) {
-    out += ',';
-    out +=
+  LapCsvWriter writer(context);
+  for (const ExportedLap& lap : laps) writer.add_channels(lap.trace);
+  for (const ExportedLap& lap : laps) writer.write_lap(lap.summary, lap.trace);
+  return writer.finish();
+}
+
+LapCsvWriter::LapCsvWriter(const ExportContext& context)
+    : out_("# Varnell lap export," + formula_safe(context.game) + "," +
+           formula_safe(context.car_name) + "," + formula_safe(context.track_name) +
+           "\nLap,Time (s)") {}
+
+void LapCsvWriter::add_channels(const analysis::LapTrace& trace) {
+  add_new_channels(channels_, trace);
+}
+
+void LapCsvWriter::headings() {
+  if (headed_) return;
+  headed_ = true;
+  for (const LdChannel& channel : channels_) {
+    out_ += ',';
+    out_ +=
         csv_escape(channel.unit.empty() ? channel.name : channel.name + " (" + channel.unit + ")");
   }
-  out += '\n';
+  out_ += '\n';
+}
 
-  std::vector<const std::vector<float>*> columns(channels.size());
-  for (const ExportedLap& lap : laps) {
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      columns[c] = nullptr;
-      for (const auto& channel : lap.trace.channels) {
-        if (channel.id == channels[c].id) {
-          columns[c] = &channel.values;
-          break;
-        }
+void LapCsvWriter::write_lap(const session::records::LapSummary& summary,
+                             const analysis::LapTrace& trace) {
+  headings();
+  std::vector<const std::vector<float>*> columns(channels_.size());
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    columns[c] = nullptr;
+    for (const auto& channel : trace.channels) {
+      if (channel.id == channels_[c].id) {
+        columns[c] = &channel.values;
+        break;
       }
-    }
-    const std::string number = std::to_string(lap.summary.number);
-    for (std::size_t i = 0; i < lap.trace.time.size(); ++i) {
-      out += number;
-      out += ',';
-      out += format_export_number(lap.trace.time[i] / 1000.0f);
-      for (std::size_t c = 0; c < channels.size(); ++c) {
-        out += ',';
-        const std::vector<float>* values = columns[c];
-        if (values != nullptr && i < values->size())
-          out += format_export_number((*values)[i] * channels[c].scale);
-      }
-      out += '\n';
     }
   }
-  return out;
+  const std::string number = std::to_string(summary.number);
+  for (std::size_t i = 0; i < trace.time.size(); ++i) {
+    out_ += number;
+    out_ += ',';
+    out_ += format_export_number(trace.time[i] / 1000.0f);
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+      out_ += ',';
+      const std::vector<float>* values = columns[c];
+      if (values != nullptr && i < values->size())
+        out_ += format_export_number((*values)[i] * channels_[c].scale);
+    }
+    out_ += '\n';
+  }
+}
+
+std::string LapCsvWriter::finish() {
+  headings();
+  return std::move(out_);
 }
 
 }  // namespace varnell_core::exports

@@ -3,8 +3,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exports/export_context.h"
+#include "exports/ld_channels.h"
 
 // The CSV lap export: a first line naming the game, car and track, the headings, then one
 // line per trace point of every lap; LF line ends, no byte-order mark. Pure functions; any
@@ -22,5 +24,22 @@ std::string csv_escape(std::string_view text);
 // would read as a formula (its first character "=", "+", "-", "@", tab or CR) is written
 // with a leading "'".
 std::string laps_to_csv(const ExportContext& context, std::span<const ExportedLap> laps);
+
+// The same text written lap by lap, so that a caller holds one decoded trace at a time: every
+// lap's trace is offered to `add_channels` first (in export order), then to `write_lap`.
+// Owned by one thread.
+class LapCsvWriter {
+ public:
+  explicit LapCsvWriter(const ExportContext& context);
+  void add_channels(const analysis::LapTrace& trace);
+  void write_lap(const session::records::LapSummary& summary, const analysis::LapTrace& trace);
+  std::string finish();
+
+ private:
+  void headings();
+  std::vector<LdChannel> channels_;
+  bool headed_ = false;
+  std::string out_;
+};
 
 }  // namespace varnell_core::exports

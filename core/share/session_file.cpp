@@ -52,7 +52,9 @@ std::optional<std::string> optional_text_of(Value* v, bool& ok) {
   return std::move(v->get_ref<std::string&>());
 }
 
-bool read_session(Value& v, FileSession& out) {
+}  // namespace
+
+bool read_file_session(Value& v, FileSession& out) {
   if (!v.is_object()) return false;
   auto context = json::read_value(v, context::read_session_context);
   if (!context) return false;
@@ -78,7 +80,7 @@ bool read_session(Value& v, FileSession& out) {
   return ok;
 }
 
-bool read_lap(Value& v, FileLap& out) {
+bool read_file_lap(Value& v, FileLap& out) {
   if (!v.is_object()) return false;
   Value* summary = member(v, "summary");
   if (summary == nullptr) return false;
@@ -90,6 +92,8 @@ bool read_lap(Value& v, FileLap& out) {
   out.trace = optional_text_of(member(v, "trace"), ok);
   return ok;
 }
+
+namespace {
 
 void optional_string(json::Writer& out, const std::optional<std::string>& text) {
   if (text)
@@ -124,12 +128,12 @@ Result<SessionFile> parse_session_file(Value document) {
   file.driver = std::move(*driver);
   file.exportedMs = *exported;
   Value* session = member(document, "session");
-  if (session == nullptr || !read_session(*session, file.session)) return damaged();
+  if (session == nullptr || !read_file_session(*session, file.session)) return damaged();
   Value* laps = member(document, "laps");
   if (laps == nullptr || !laps->is_array()) return damaged();
   file.laps.resize(laps->size());
   for (std::size_t i = 0; i < laps->size(); ++i)
-    if (!read_lap((*laps)[i], file.laps[i])) return damaged();
+    if (!read_file_lap((*laps)[i], file.laps[i])) return damaged();
   return file;
 }
 

@@ -61,6 +61,11 @@ struct SessionFile {
 // game id, session type or fuel unit that names nothing) is kDamagedFile.
 Result<SessionFile> parse_session_file(json::Value document);
 
+// The typed reading of the `session` member and of one element of `laps` alone, as
+// parse_session_file reads them (the base64 texts moved out of `v`); false on any failure.
+bool read_file_session(json::Value& v, FileSession& out);
+bool read_file_lap(json::Value& v, FileLap& out);
+
 // Writes the file compactly, keys in the order of the records, absent values as null.
 class SessionFileWriter {
  public:

@@ -8,6 +8,7 @@
 #include "analysis/lap_analysis_json.h"
 #include "analysis/trace_blob.h"
 #include "codec/base64.h"
+#include "share/json_scan.h"
 #include "share/share_text.h"
 #include "storage/samples/samples_blob.h"
 #include "util/clock.h"
@@ -19,6 +20,10 @@ namespace db = storage::db;
 using json::Value;
 
 Result<PreparedImport> refused(std::string_view text) { return fail(std::string(text)); }
+
+// The most values one member of a file (the session, one lap) may parse to: far above what
+// any lap holds, and a few MB of tree at most however the text is made.
+constexpr std::size_t kMaxMemberValues = 100'000;
 
 bool is_session_file(const Value& document) {
   if (!document.is_object()) return false;
@@ -38,36 +43,29 @@ bool is_readable_version(const Value& document) {
 
 bool is_plausible_time(double time_ms) { return time_ms > 0 && time_ms <= kMaxImportedLapMs; }
 
-// The bytes of a base64 text when they also decode as what `decodes` checks.
-template <class Decodes>
-std::optional<std::vector<std::uint8_t>> blob_of(const std::optional<std::string>& text,
-                                                 Decodes&& decodes) {
-  if (!text) return std::nullopt;
-  auto bytes = codec::base64_decode(*text);
-  if (!bytes || !decodes(*bytes)) return std::nullopt;
-  return bytes;
-}
-
-// One lap of the file made ready for the store, or none when its time is implausible.
+// One lap of the file made ready for the store, or none when its time is implausible or a
+// blob of it claims more than any live lap holds (a damaged lap). A blob that does not
+// decode is left out and the lap kept.
 std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
   auto& summary = lap.summary;
   if (!is_plausible_time(summary.timeMs)) return std::nullopt;  // NaN fails too
+  std::optional<std::vector<std::uint8_t>> samples, trace_bytes;
+  if (lap.samples) samples = codec::base64_decode(*lap.samples);
+  lap.samples.reset();
+  if (lap.trace) trace_bytes = codec::base64_decode(*lap.trace);
+  lap.trace.reset();
+  if ((samples && storage::samples::is_oversized_lap_samples(*samples)) ||
+      (trace_bytes && analysis::is_oversized_lap_trace(*trace_bytes)))
+    return std::nullopt;
   summary.lapId = sanitize_share_text(summary.lapId);
   if (summary.invalidReason) summary.invalidReason = sanitize_share_text(*summary.invalidReason);
   db::ImportedLap out;
-  out.samples = blob_of(lap.samples, [](const std::vector<std::uint8_t>& bytes) {
-    return storage::samples::decode_lap_samples(bytes).has_value();
-  });
-  lap.samples.reset();
+  if (samples && storage::samples::decode_lap_samples(*samples)) out.samples = std::move(samples);
   std::optional<analysis::LapTrace> trace;
-  auto trace_bytes = blob_of(lap.trace, [&](const std::vector<std::uint8_t>& bytes) {
-    trace = analysis::decode_lap_trace(bytes);
-    return trace.has_value();
-  });
-  lap.trace.reset();
+  if (trace_bytes) trace = analysis::decode_lap_trace(*trace_bytes);
   summary.hasSamples = out.samples.has_value();
-  summary.hasTrace = trace_bytes.has_value();
-  if (trace_bytes) {
+  summary.hasTrace = trace.has_value();
+  if (trace) {
     const auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs,
                                                 summary.valid, summary.fuelUsed);
     out.detail = db::ImportedLap::Detail{std::move(*trace_bytes),
@@ -75,6 +73,86 @@ std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
   }
   out.summary = std::move(summary);
   return out;
+}
+
+// The members of the file's object that the import reads, as parsed values, and the text of
+// `laps`. A member is parsed only when its tree stays within kMaxMemberValues; a larger one
+// reads as null, the wrong type for every member.
+struct ScannedFile {
+  Value head = Value::object();
+  std::optional<std::string_view> laps;
+};
+
+bool is_read_member(std::string_view key) {
+  return key == "format" || key == "version" || key == "appVersion" || key == "driver" ||
+         key == "exportedMs" || key == "session";
+}
+
+Value parsed_member(std::string_view text, std::size_t values) {
+  if (values > kMaxMemberValues) return Value();
+  auto parsed = json::parse(text);
+  return parsed ? std::move(parsed).value() : Value();
+}
+
+// The whole text checked as JSON without a tree of it. A text whose leading members already
+// name another format, or a version this program cannot read, is refused there.
+Result<ScannedFile> scan_file(std::string_view text) {
+  JsonScan scan(text, 1, true);
+  ScannedFile file;
+  if (!scan.take('{')) return fail(std::string(kNotASessionFile));
+  bool empty = scan.take('}');
+  for (std::size_t index = 0; !empty; ++index) {
+    auto key = scan.string();
+    if (!key || !scan.take(':')) return fail(std::string(kNotASessionFile));
+    std::size_t values = 0;
+    auto member = scan.value(values);
+    if (!member) return fail(std::string(kNotASessionFile));
+    if (*key == "laps") {
+      file.laps = *member;
+    } else if (is_read_member(*key)) {
+      file.head[*key] = parsed_member(*member, values);
+      if (index == 0 && *key == "format" && !is_session_file(file.head))
+        return fail(std::string(kNotASessionFile));
+      if (index == 1 && *key == "version" && !is_readable_version(file.head))
+        return fail(std::string(kNewerVersion));
+    }
+    if (scan.take('}')) break;
+    if (!scan.take(',')) return fail(std::string(kNotASessionFile));
+  }
+  if (!scan.at_end()) return fail(std::string(kNotASessionFile));
+  return file;
+}
+
+// Calls `each(FileLap&)` for every element of the (already checked) `laps` text, in order,
+// until one does not read or `each` answers false; false then.
+template <class Each>
+bool for_each_lap(std::string_view laps, Each&& each) {
+  JsonScan scan(laps, 2);
+  if (!scan.take('[')) return false;
+  if (scan.take(']')) return true;
+  for (;;) {
+    std::size_t values = 0;
+    auto element = scan.value(values);
+    if (!element || values > kMaxMemberValues) return false;
+    auto parsed = json::parse(*element);
+    if (!parsed) return false;
+    FileLap lap;
+    if (!read_file_lap(*parsed, lap) || !each(lap)) return false;
+    if (scan.take(']')) return true;
+    if (!scan.take(',')) return false;
+  }
+}
+
+std::size_t lap_count(std::string_view laps) {
+  JsonScan scan(laps, 2);
+  std::size_t count = 0;
+  if (!scan.take('[') || scan.take(']')) return 0;
+  do {
+    std::size_t values = 0;
+    if (!scan.value(values)) return count;
+    ++count;
+  } while (scan.take(','));
+  return count;
 }
 
 db::StoredSession session_record(const FileSession& file, const std::string& driver,
@@ -103,18 +181,29 @@ db::StoredSession session_record(const FileSession& file, const std::string& dri
 }  // namespace
 
 Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_t now_ms) {
-  auto document = json::parse(text);
-  if (!document || !is_session_file(*document)) return refused(kNotASessionFile);
-  if (!is_readable_version(*document)) return refused(kNewerVersion);
-  auto file = parse_session_file(std::move(*document));
-  if (!file) return refused(kDamagedFile);
-  if (file->laps.empty() || file->laps.size() > kMaxFileLaps) return refused(kNoLaps);
+  auto scanned = scan_file(text);
+  if (!scanned) return fail(std::move(scanned).error());
+  Value& head = scanned->head;
+  if (!is_session_file(head)) return refused(kNotASessionFile);
+  if (!is_readable_version(head)) return refused(kNewerVersion);
+  // The header and the session as the whole document's reading takes them; the laps follow
+  // one at a time, so that only one lap's tree is ever held.
+  head["laps"] = Value::array();
+  auto file = parse_session_file(std::move(head));
+  if (!file || !scanned->laps || !scanned->laps->starts_with('[')) return refused(kDamagedFile);
+  const std::size_t count = lap_count(*scanned->laps);
+  const bool storable = count > 0 && count <= kMaxFileLaps;
 
   PreparedImport out;
+  const bool read = for_each_lap(*scanned->laps, [&](FileLap& lap) {
+    if (!storable) return true;  // each still has to read: a damaged lap is told first
+    if (auto ready = prepared_lap(lap)) out.laps.push_back(std::move(*ready));
+    return true;
+  });
+  if (!read) return refused(kDamagedFile);
+  if (!storable) return refused(kNoLaps);
   out.driver = sanitize_share_text(file->driver);
   if (out.driver.empty()) out.driver.push_back('?');  // (g++ 12 warns falsely on = "?")
-  for (FileLap& lap : file->laps)
-    if (auto ready = prepared_lap(lap)) out.laps.push_back(std::move(*ready));
   if (out.laps.empty()) return refused(kNoReadableLaps);
   out.session = session_record(file->session, out.driver, std::max<std::int64_t>(now_ms, 0));
   out.origin = sanitize_share_text(file->session.id);

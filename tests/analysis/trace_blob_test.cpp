@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/gzip.h"
@@ -56,6 +57,16 @@ struct Payload {
     return *this;
   }
 };
+
+// A payload of `n` zero times and `c` constant channels: a few hundred KB at most that
+// decode to n × (c + 1) floats.
+Bytes constant_channels(std::uint32_t n, std::uint16_t c) {
+  Payload p;
+  p.u8(1).u32(n).u16(c);
+  p.bytes.resize(p.bytes.size() + 4 * std::size_t{n}, 0);
+  for (int i = 0; i < c; ++i) p.u8(2).text("c" + std::to_string(i % 10)).u8(1).f32(1.0f);
+  return p.bytes;
+}
 
 // A trace with odd values: several NaN patterns, -0.0 next to 0.0, a constant NaN channel.
 LapTrace mixed_trace() {
@@ -177,16 +188,48 @@ TEST(TraceBlob, RejectedBlobsDecodeToNothing) {
       {"no bytes", {}},
   };
   for (const Case& c : cases) EXPECT_FALSE(decode_lap_trace(c.blob)) << c.name;
-  // The limits themselves are allowed.
-  Bytes at_limits = Payload{}.u8(1).u32(72'000).u16(80).bytes;
-  at_limits.resize(at_limits.size() + 4 * 72'000);
-  Payload channels;
-  for (int i = 0; i < 80; ++i) channels.u8(1).text("c").u8(1).f32(static_cast<float>(i));
-  at_limits.insert(at_limits.end(), channels.bytes.begin(), channels.bytes.end());
-  const auto limits = decode_lap_trace(gzip(at_limits));
-  ASSERT_TRUE(limits);
-  EXPECT_EQ(limits->time.size(), 72'000u);
-  EXPECT_EQ(limits->channels.size(), 80u);
+  // The limits themselves are allowed: 72,000 points of the 73 channels a live lap has, or
+  // the 80 channels of the format at fewer points.
+  for (const auto& [n, c] : {std::pair<std::uint32_t, std::uint16_t>{72'000, 73}, {10'000, 80}}) {
+    const auto limits = decode_lap_trace(gzip(constant_channels(n, c)));
+    ASSERT_TRUE(limits) << n << " x " << c;
+    EXPECT_EQ(limits->time.size(), n);
+    EXPECT_EQ(limits->channels.size(), c);
+  }
+}
+
+// Regression: a 9.7 KB blob of constant channels decoded to 23 MB, beyond any live lap, and
+// a file of a thousand such laps made the exports and reports need gigabytes. The header,
+// inflated alone, tells.
+TEST(TraceBlob, ABlobClaimingMoreThanALiveLapIsRefusedFromItsHeader) {
+  using varnell_core::analysis::is_oversized_lap_trace;
+  const struct Case {
+    std::uint32_t points;
+    std::uint16_t channels;
+    bool oversized;
+    const char* why;
+  } cases[] = {
+      {72'000, 80, true, "the bomb: 72,000 points of 80 constant channels"},
+      {72'000, 74, true, "one channel more than a live lap"},
+      {72'000, 73, false, "the largest live trace"},
+      {40'000, 80, false, "all 80 channels at fewer points"},
+      {72'001, 1, true, "one point more than an hour"},
+      {10, 81, true, "one channel more than the format"},
+  };
+  for (const Case& c : cases) {
+    const Bytes blob = gzip(constant_channels(c.points, c.channels));
+    EXPECT_LT(blob.size(), 400'000u) << c.why;
+    EXPECT_EQ(is_oversized_lap_trace(blob), c.oversized) << c.why;
+    if (c.oversized) {
+      EXPECT_FALSE(decode_lap_trace(blob)) << c.why;
+    }
+  }
+  // Only the header is read: a stream broken right after it is still told oversized.
+  Bytes broken = gzip(constant_channels(72'000, 80));
+  broken.resize(broken.size() / 2);
+  EXPECT_TRUE(is_oversized_lap_trace(broken));
+  EXPECT_FALSE(is_oversized_lap_trace(Bytes{}));
+  EXPECT_FALSE(is_oversized_lap_trace(gzip(Bytes{1, 0})));  // no whole header
 }
 
 TEST(TraceBlob, IgnoresBytesAfterTheLastRecord) {

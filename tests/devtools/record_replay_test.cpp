@@ -1,7 +1,9 @@
 // record --demo and replay from outside: the demo recorded on the recorder thread, then
 // played back through the GT7 path on a stepped clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -121,6 +123,50 @@ TEST(DevtoolsRecordReplay, DemoRecordingReplaysWithTheDemosLapTimes) {
   EXPECT_EQ(sought.at("polls"), polls_over(duration - 60000, 1));
   EXPECT_EQ(sought.at("laps"), laps);
   EXPECT_EQ(replay(file, {"--seek", "-5000"}).at("delivered"), samples - 1);
+}
+
+// Regression: the stepped clock made every 4 ms poll through a gap of weeks in the samples
+// (a billion polls, 37 s); a FIFO given as the file blocked the open forever.
+TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
+  varnell_test::TempDir dir;
+  recorder::file::RecordingMeta meta{
+      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+  constexpr std::uint32_t kDay = 86'400'000;
+  const struct Case {
+    std::vector<std::uint32_t> times;
+    std::vector<std::string> options;
+    double speed;
+    const char* why;
+  } cases[] = {
+      {{0, 49 * kDay}, {}, 1, "49 days between two samples"},
+      {{0, 49 * kDay}, {"--speed", "0.1"}, 0.1, "the same at a tenth of the speed"},
+      {{0, 10, 20, 3 * kDay, 3 * kDay + 4}, {}, 1, "a gap between bursts"},
+  };
+  const Bytes junk(368, 0);
+  for (const Case& c : cases) {
+    const auto file = dir / "gap.gt7rec";
+    auto writer = recorder::file::write_recording_header(file, meta);
+    ASSERT_TRUE(writer);
+    for (std::uint32_t t : c.times)
+      ASSERT_TRUE(recorder::file::write_recording_sample(*writer, t, 4, junk));
+    ASSERT_TRUE(recorder::file::finish_recording(std::move(*writer)));
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = replay(file, c.options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.why;
+    EXPECT_EQ(r.at("delivered"), c.times.size()) << c.why;
+    // The engine's count of 4 ms turns, counted, not made.
+    EXPECT_EQ(r.at("polls"), polls_over(c.times.back(), c.speed)) << c.why;
+    EXPECT_EQ(r.at("durationMs"), static_cast<double>(c.times.back())) << c.why;
+  }
+
+  const auto fifo = dir / "fifo.gt7rec";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"replay", fifo.string()}, {"recording", "info", fifo.string()}}) {
+    const auto r = run_devtools(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "error: not a regular file\n") << args[0];
+  }
 }
 
 TEST(DevtoolsRecordReplay, BurstsAndRefusals) {

@@ -1,10 +1,18 @@
 #include "share/session_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <new>
 
 #include "analysis/lap_analysis_json.h"
+#include "codec/base64.h"
+#include "codec/deflate.h"
+#include "codec/gzip.h"
 #include "share_fixtures.h"
 
 namespace varnell_core::share {
@@ -84,6 +92,117 @@ TEST(PrepareSessionImport, RefusesForeignNewerBrokenAndEmptyFilesWithTheirTexts)
   auto thousand = prepare(file_with(laps1001));
   ASSERT_TRUE(thousand) << thousand.error();
   EXPECT_EQ(thousand->laps.size(), 1000u);
+}
+
+// `n` zeros as a JSON array: the text that costs the most tree per byte.
+std::string tiny_values(std::size_t n) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < n; ++i) out += i ? ",0" : "0";
+  return out + "]";
+}
+
+// Regression: the whole text became one value tree (about 32 bytes per byte of tiny values)
+// before its format was even looked at.
+TEST(PrepareSessionImport, ReadsAsAStreamAndRefusesFromTheLeadingMembers) {
+  const std::string file = json::dump(two_lap_file());
+  const std::string zeros = tiny_values(150'000);
+  std::string lap_with_zeros = file;
+  lap_with_zeros.insert(lap_with_zeros.find("\"summary\""), "\"pad\":" + zeros + ",");
+  const struct Case {
+    std::string text;
+    std::string_view error;  // empty: read, with 2 laps
+    const char* why;
+  } cases[] = {
+      {"{\"pad\":" + zeros + "," + file.substr(1), "", "tiny values under an ignored key"},
+      {"{\"laps\":[]," + file.substr(1), "", "the later of two laps members"},
+      {"{\"format\":\"other\",\"pad\":" + zeros + ",[", kNotASessionFile,
+       "another format first: refused before the rest"},
+      {"{\"format\":\"orvane7-session\",\"version\":3,\"x\":[", kNewerVersion,
+       "a newer version second: refused before the rest"},
+      {"{\"pad\":" + zeros + "}", kNotASessionFile, "tiny values and no format"},
+      {"{\"pad\":" + zeros + "," + file.substr(1, file.size() - 2), kNotASessionFile, "cut short"},
+      {lap_with_zeros, kDamagedFile, "one lap's tree beyond its budget"},
+      {"\xEF\xBB\xBF" + file, "", "a byte-order mark"},
+  };
+  for (const Case& c : cases) {
+    auto prepared = prepare_session_import(c.text, kNow);
+    if (c.error.empty()) {
+      ASSERT_TRUE(prepared) << c.why << ": " << prepared.error();
+      EXPECT_EQ(prepared->laps.size(), 2u) << c.why;
+    } else {
+      EXPECT_EQ(prepared ? "(read)" : prepared.error(), c.error) << c.why;
+    }
+  }
+}
+
+// The memory bound itself, in a child whose address space the test limits: 4 × the text
+// + 64 MiB beyond what the process already uses. A tree of the text would need far more.
+TEST(PrepareSessionImport, TinyValuesStayWithinFourTimesTheirSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory defeats an address-space limit";
+#else
+  const std::string zeros = tiny_values(8'000'000);  // 16 MB of text
+  const std::string text = "{\"pad\":" + zeros + "," + json::dump(two_lap_file()).substr(1);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const auto used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{used + 4 * text.size() + (64u << 20), used + 4 * text.size() + (64u << 20)};
+    ::setrlimit(RLIMIT_AS, &limit);
+    int code = 2;
+    try {
+      auto prepared = prepare_session_import(text, kNow);
+      code = prepared && prepared->laps.size() == 2 ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+      code = 3;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused, 3: out of memory";
+#endif
+}
+
+// Regression: a lap whose trace decoded to 23 MB was imported, and a thousand of them made
+// every reader of the session need gigabytes.
+TEST(PrepareSessionImport, ALapWhoseBlobsClaimMoreThanALiveLapIsDropped) {
+  // 72,000 points of 80 constant channels: a few hundred bytes compressed.
+  std::vector<std::uint8_t> bomb = {1};
+  for (std::uint32_t v : {72'000u})
+    for (int i = 0; i < 4; ++i) bomb.push_back(v >> (8 * i));
+  bomb.push_back(80);
+  bomb.push_back(0);
+  bomb.resize(bomb.size() + 4 * 72'000, 0);
+  for (int k = 0; k < 80; ++k) bomb.insert(bomb.end(), {1, 'c', 1, 0, 0, 0x80, 0x3F});
+  const std::string trace_bomb = codec::base64_encode(*codec::gzip_compress(bomb, 6));
+  std::vector<std::uint8_t> many = {2};  // 108,001 samples claimed; the header alone
+  for (int i = 0; i < 4; ++i) many.push_back(static_cast<std::uint8_t>(108'001u >> (8 * i)));
+  const std::string samples_bomb = codec::base64_encode(*codec::deflate_raw(many, 6));
+  const struct Case {
+    const char* member;
+    std::string blob;
+    const char* why;
+  } cases[] = {
+      {"trace", trace_bomb, "a trace beyond the largest live trace"},
+      {"samples", samples_bomb, "more samples than a live lap records"},
+  };
+  for (const Case& c : cases) {
+    Value file = two_lap_file();
+    file["laps"][1][c.member] = c.blob;
+    auto prepared = prepare(file);
+    ASSERT_TRUE(prepared) << c.why << ": " << prepared.error();
+    ASSERT_EQ(prepared->laps.size(), 1u) << c.why;
+    EXPECT_EQ(prepared->laps[0].summary.number, 1) << c.why;
+    file["laps"].erase(0);
+    EXPECT_EQ(refusal(json::dump(file)), kNoReadableLaps) << c.why;
+  }
 }
 
 TEST(PrepareSessionImport, ReadsVersionsZeroToTwoAndOptionalMembersAndTheLastOfARepeatedKey) {

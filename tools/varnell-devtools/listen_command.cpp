@@ -2,7 +2,8 @@
 // as connectGame does and polls it as the engine loop does, until N frames (default 1) or
 // S seconds (default 10); prints {"status":{…},"frames":[…]} with the frames in decode's
 // form. A source that cannot open: "error: " and its message key.
-// detect [--f1-port N] [--forza-port N] [--seconds S]: runs game detection until a game is
+// detect [--f1-port N] [--forza-port N] [--ams2-port N] [--seconds S]: runs game detection
+// (--ams2-port replaces the game's fixed 5606, 0 for any free port) until a game is
 // recognised or S seconds (default 10) pass; prints {"detected":"<game id>"|null,
 // "status":{…}}, the status the detector's or, once found, the game source's.
 #include <charconv>
@@ -34,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kListenUsage =
     "usage: varnell-devtools listen GAME [--port N] [--ip IP] [--frames N] [--seconds S]\n";
 constexpr std::string_view kDetectUsage =
-    "usage: varnell-devtools detect [--f1-port N] [--forza-port N] [--seconds S]\n";
+    "usage: varnell-devtools detect [--f1-port N] [--forza-port N] [--ams2-port N] [--seconds "
+    "S]\n";
 constexpr double kMaxSeconds = 3600;
 constexpr std::uint64_t kMaxFrames = 1'000'000;
 // Shared memory has no blocking read: the tool waits this long between polls.
@@ -127,6 +129,7 @@ int run_listen(Args args) {
 int run_detect(Args args) {
   std::uint16_t f1_port = 20777;
   std::uint16_t forza_port = 5300;
+  std::uint16_t ams2_port = source::kAms2DetectionPort;
   double seconds = 10;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -137,12 +140,14 @@ int run_detect(Args args) {
       f1_port = engine_port(number).value_or(20777);
     } else if (arg == "--forza-port" && parse_number(value, number)) {
       forza_port = engine_port(number).value_or(5300);
+    } else if (arg == "--ams2-port" && parse_number(value, number)) {
+      ams2_port = number;
     } else if (arg == "--seconds" && parse_seconds(value, seconds)) {
     } else {
       return usage_error(kDetectUsage, "");
     }
   }
-  auto detector = source::open_detection_sockets(f1_port, forza_port);
+  auto detector = source::open_detection_sockets(f1_port, forza_port, {}, ams2_port);
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   std::optional<source::GameSource> found;
   while (!found && Clock::now() < deadline) {

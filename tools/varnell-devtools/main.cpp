@@ -2,6 +2,7 @@
 // runs the same code the program runs.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string_view>
 
@@ -24,7 +25,8 @@ constexpr SubCommand kCommands[] = {
     {"demo --game", "demo --game GAME [--steps N] [--dump DIR]", varnell_devtools::run_demo},
     {"listen", "listen GAME [--port N] [--ip IP] [--frames N] [--seconds S]",
      varnell_devtools::run_listen},
-    {"detect", "detect [--f1-port N] [--forza-port N] [--seconds S]", varnell_devtools::run_detect},
+    {"detect", "detect [--f1-port N] [--forza-port N] [--ams2-port N] [--seconds S]",
+     varnell_devtools::run_detect},
     {"gt7-decode", "gt7-decode [--hex] < DATAGRAM", varnell_devtools::run_gt7_decode},
     {"gt7-capture", "gt7-capture CAPTURE [--port N]", varnell_devtools::run_gt7_capture},
     {"decode", "decode GAME [--hex] [FILE...]", varnell_devtools::run_decode},
@@ -57,8 +59,19 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string_view name = argv[1];
-  for (const auto& c : kCommands)
-    if (c.name == name) return c.run(std::span<char* const>(argv + 2, argv + argc));
+  for (const auto& c : kCommands) {
+    if (c.name != name) continue;
+    // Whatever a command's own code throws (an allocation beyond the memory it may have,
+    // first of all) is an error answer, never an abort.
+    try {
+      return c.run(std::span<char* const>(argv + 2, argv + argc));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "error: internal error: %s\n", e.what());
+    } catch (...) {
+      std::fputs("error: internal error: unknown exception\n", stderr);
+    }
+    return 1;
+  }
   std::fprintf(stderr, "unknown command: %s\n", argv[1]);
   return usage();
 }

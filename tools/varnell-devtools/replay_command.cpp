@@ -1,12 +1,15 @@
 // replay FILE [--speed X] [--seek MS]: loads a recording and plays it as the engine does, on
-// a stepped clock: poll, 4 ms on, until the replay pauses itself at its end. GT7 samples go
-// through the pipeline's entry for deciphered packets, frame samples through the frame
-// record's decoder (one that fails is skipped). --speed and --seek apply before the first
-// poll; the samples a seek skips are processed uncounted, as the engine's catch-up does.
-// Prints {"samples":N,"delivered":D,"polls":P,"maxPerPoll":M,"durationMs":T,"laps":[ms,…]}:
-// D samples handed out by P polls, at most M by one; the laps the game's counter completes.
+// a stepped clock: poll, 4 ms on, until the replay pauses itself at its end (after an empty
+// poll, the turns that would find nothing either are counted and stepped over at once). GT7 samples
+// go through the pipeline's entry for deciphered packets, frame samples through the frame record's
+// decoder (one that fails is skipped). --speed and --seek apply before the first poll; the samples
+// a seek skips are processed uncounted, as the engine's catch-up does. Prints
+// {"samples":N,"delivered":D,"polls":P,"maxPerPoll":M,"durationMs":T,"laps":[ms,…]}: D samples
+// handed out by P polls, at most M by one; the laps the game's counter completes.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -75,6 +78,21 @@ class SteppedClock final : public platform::MonotonicClock {
   time_point now_{};
 };
 
+// After a poll that found nothing due: how many of the following 4 ms turns would find
+// nothing either (the next sample lies beyond them). The tool counts those polls without
+// making them, so that a gap of days in a recording costs one step, and the count stays the
+// engine's.
+std::uint64_t empty_turns_ahead(const recorder::replay::ReplaySource& replay, SteppedClock& clock) {
+  if (replay.next >= replay.samples.size() || !(replay.speed > 0)) return 0;
+  const double now_ms = recorder::replay::replay_clock(replay, clock.now());
+  const double gap_ms =
+      (static_cast<double>(replay.samples[replay.next].time_ms) - now_ms) / replay.speed;
+  const double turn_ms = std::chrono::duration<double, std::milli>(kPollInterval).count();
+  // One turn short of the sample, so that rounding never skips the turn that is due.
+  const double turns = std::floor(gap_ms / turn_ms) - 1;
+  return turns > 0 ? static_cast<std::uint64_t>(std::min(turns, 1e15)) : 0;
+}
+
 // The engine's processing of replayed samples, reduced to the game's lap counter.
 class ReplayProcessing {
  public:
@@ -130,6 +148,11 @@ int run_replay(Args args) {
     most = std::max(most, due.size());
     for (const auto& sample : due) processing.process(sample);
     if (!replay.playing) break;
+    if (due.empty()) {
+      const std::uint64_t skipped = empty_turns_ahead(replay, clock);
+      polls += skipped;
+      clock.sleep_for(kPollInterval * static_cast<std::int64_t>(skipped));
+    }
     clock.sleep_for(kPollInterval);
   }
 

@@ -56,6 +56,8 @@ struct SourceEnvironment {
   platform::UdpSocketFactory* sockets = &platform::system_udp_sockets();
   MapOpener open_map = [](std::string_view name) { return platform::map_shared_memory(name); };
   std::optional<std::uint16_t> ac_game_port;  // none: the registry's; loopback tests set one
+  // ACC's broadcasting port on 127.0.0.1; none: the game's 9000. Loopback tests set one.
+  std::optional<std::uint16_t> acc_broadcast_port;
 };
 
 // Automobilista 2's parser state with the instant of its first parsed datagram (inside).

@@ -74,6 +74,7 @@ std::optional<SharedMemoryMaps> open_ac_family(GameId game, const SourceEnvironm
   acc_broadcast::AccBroadcastOptions options;
   options.sockets = env.sockets;
   options.clock = env.clock;
+  if (env.acc_broadcast_port) options.game.port = *env.acc_broadcast_port;
   maps.client = std::make_unique<acc_broadcast::AccBroadcastClient>(std::move(options));
   return SharedMemoryMaps(std::move(maps));
 }

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/regular_file.h"
+
 namespace varnell_core::recorder::file {
 
 namespace {
@@ -27,9 +29,15 @@ Result<std::size_t> MemorySource::read(std::span<std::uint8_t> out) {
 }
 
 Result<FileSource> FileSource::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_text(errno));
-  return FileSource(fd);
+  auto fd = util::open_regular_file(path);
+  if (fd) return FileSource(*fd);
+  // A folder cannot block an open: it opens as before and reads as no recording.
+  std::error_code ec;
+  if (fd.error() == util::kNotARegularFile && std::filesystem::is_directory(path, ec)) {
+    const int dir = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) return FileSource(dir);
+  }
+  return fail(std::move(fd).error());
 }
 
 FileSource::FileSource(int fd) : fd_(fd), buffer_(kBufferBytes) {}

@@ -34,7 +34,8 @@ class MemorySource final : public ByteSource {
 // goes to the system directly). The file is closed with the object.
 class FileSource final : public ByteSource {
  public:
-  // The open file, or the system's text ("No such file or directory").
+  // The open file, or the system's text ("No such file or directory"); anything but a
+  // regular file or a folder (a FIFO would block the open) is util::kNotARegularFile.
   static Result<FileSource> open(const std::filesystem::path& path);
 
   FileSource(FileSource&& other) noexcept;

@@ -2,7 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
 #include "storage/db/session_database.h"
+#include "util/regular_file.h"
 
 namespace varnell_core::storage::backup {
 
@@ -30,13 +39,92 @@ std::uint64_t non_negative(std::int64_t value) {
   return value > 0 ? static_cast<std::uint64_t>(value) : 0;
 }
 
+db::DbError file_error(std::string text) {
+  db::DbError e;
+  e.code = SQLITE_CANTOPEN;
+  e.extended_code = SQLITE_CANTOPEN;
+  e.message = std::move(text);
+  return e;
+}
+
+// Every table the backup code reads, the two that every backup has first.
+constexpr std::array<const char*, 8> kReadTables{
+    "sessions",       "stored_laps",    "schema_version", "saved_reference_laps",
+    "session_events", "session_setups", "setup_library",  "session_observations"};
+
+// The schema entry of a name (names compare as SQLite resolves them: without case).
+struct SchemaEntry {
+  std::string type;
+  std::string sql;
+};
+
+db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db, const char* name) {
+  auto stmt = db.prepare(
+      "SELECT type,COALESCE(sql,'') FROM sqlite_schema WHERE name=?1 COLLATE NOCASE LIMIT 1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto bound = stmt->bind(1, std::string_view(name)); !bound)
+    return fail(std::move(bound).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<SchemaEntry>();
+  auto type = stmt->text(0);
+  if (!type) return fail(std::move(type).error());
+  auto sql = stmt->text(1);
+  if (!sql) return fail(std::move(sql).error());
+  return std::optional<SchemaEntry>(SchemaEntry{std::move(*type), std::move(*sql)});
+}
+
+// The first generated or hidden column of a table, if any.
+db::DbResult<std::optional<std::string>> computed_column(db::Connection& db, const char* table) {
+  auto stmt = db.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1");
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto bound = stmt->bind(1, std::string_view(table)); !bound)
+    return fail(std::move(bound).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<std::string>();
+  auto name = stmt->optional_text(0);
+  if (!name) return fail(std::move(name).error());
+  return std::optional<std::string>(name->value_or(""));
+}
+
+bool starts_without_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
 }  // namespace
 
+Status<> check_backup_structure(db::Connection& db) {
+  for (const char* table : kReadTables) {
+    auto entry = schema_entry(db, table);
+    if (!entry) return fail(db::sql_error_text(std::move(entry).error()));
+    if (!*entry) continue;  // a missing table is each reader's own concern
+    // A view or a virtual table runs code of the file's choosing on every read.
+    if ((*entry)->type != "table" || !starts_without_case((*entry)->sql, "create table"))
+      return fail(std::string(kMissingTable) + table);
+    auto computed = computed_column(db, table);
+    if (!computed) return fail(db::sql_error_text(std::move(computed).error()));
+    if (*computed)
+      return fail("backup database is missing " + std::string(table) + "." + **computed);
+  }
+  return Unit{};
+}
+
 db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path) {
+  // A FIFO at the name would block SQLite's open() until a writer came.
+  if (auto regular = util::refuse_special_file(path); !regular)
+    return fail(file_error(std::move(regular).error()));
   // An absolute path, so that nothing in it is read as a "file:" URI.
   auto opened = db::Connection::open(std::filesystem::absolute(path),
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!opened) return fail(std::move(opened).error());
+  sqlite3_limit(opened->handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxBackupValueBytes));
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  opened->limit_statement_steps(backup_read_steps(ec ? 0 : size));
   auto stmt = opened->prepare("PRAGMA query_only=ON");
   if (!stmt) return fail(std::move(stmt).error());
   if (auto ran = stmt->run(); !ran) return fail(std::move(ran).error());
@@ -98,7 +186,15 @@ db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& pa
   return counts;
 }
 
+std::int64_t backup_read_steps(std::uintmax_t file_bytes) {
+  constexpr std::uintmax_t kMaxCounted = std::uintmax_t{1} << 30;
+  return kBackupStepBase +
+         kBackupStepsPerByte * static_cast<std::int64_t>(std::min(file_bytes, kMaxCounted));
+}
+
 Result<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db) {
+  if (auto structure = check_backup_structure(db); !structure)
+    return fail(std::move(structure).error());
   auto has_id = sessions_has_column(db, "id");
   if (!has_id) return fail(db::sql_error_text(std::move(has_id).error()));
   if (!*has_id) return fail("backup database sessions table is missing");

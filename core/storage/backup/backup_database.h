@@ -39,10 +39,32 @@ struct BackupSessionIdentity {
   bool operator==(const BackupSessionIdentity&) const = default;
 };
 
+// The largest value the program itself stores in "gt7.db" (a trace blob of the longest lap
+// is about 21 MB): SQLite refuses a longer one of a backup with "string or blob too big".
+inline constexpr std::int64_t kMaxBackupValueBytes = 24 << 20;
+// What one reading of a backup (a validation, a listing, a merge: every statement of its
+// connection together) may cost, in SQLite's virtual-machine steps: a base and a share per
+// byte of the file (counted up to 1 GiB). Reading every row the program wrote, the integrity
+// check included, costs a few steps per byte (rows of tens of bytes, tens of steps each);
+// the whole budget is a second or less for a file of 1 MB.
+inline constexpr std::int64_t kBackupStepBase = 50'000'000;
+inline constexpr std::int64_t kBackupStepsPerByte = 32;
+std::int64_t backup_read_steps(std::uintmax_t file_bytes);
+
+inline constexpr std::string_view kMissingTable = "backup database is missing table ";
+
 // Opens a backup's database read-only (no create, no URI names, no mutex) with query_only
 // on; no migration, no other pragma. trusted_schema stays at SQLite's default: with it off,
 // the expression index over json_extract() of the current schema makes every statement fail.
+// Anything but a regular file is refused before SQLite opens it (a FIFO would block); values
+// are limited to kMaxBackupValueBytes and the connection's work to backup_read_steps of the
+// file's size.
 db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path);
+
+// The structure every reader of a backup checks before reading rows: each table the backup
+// code reads, when present, is a real table (no view, no virtual table: kMissingTable +
+// name) without generated or hidden columns ("backup database is missing <table>.<column>").
+Status<> check_backup_structure(db::Connection& db);
 
 // The highest version in schema_version, 0 for an empty table; without the table the
 // invalid-query error ("Query is not read-only").

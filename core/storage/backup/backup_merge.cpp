@@ -481,6 +481,8 @@ Result<BackupMergeReport> merge_backup_database(db::SessionDatabase& local,
                                                 const std::filesystem::path& recordings_folder) {
   auto backup = open_backup_database(backup_file);
   if (!backup) return fail(sql_error_text(std::move(backup).error()));
+  if (auto structure = check_backup_structure(*backup); !structure)
+    return fail(std::move(structure).error());
   auto version = backup_schema_version(*backup);
   if (!version) return fail(sql_error_text(std::move(version).error()));
   if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)

@@ -212,10 +212,11 @@ Status<> validate_backup_database(const std::filesystem::path& path,
                 ", database contains " + std::to_string(*version));
   if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
     return fail("unsupported database schema " + std::to_string(*version));
+  if (auto structure = check_backup_structure(*db); !structure) return structure;
   for (const char* table : {"sessions", "stored_laps"}) {
     auto exists = db::table_exists(*db, table);
     if (!exists) return fail(sql_error_text(std::move(exists).error()));
-    if (!*exists) return fail(std::string("backup database is missing table ") + table);
+    if (!*exists) return fail(std::string(kMissingTable) + table);
   }
   auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
   if (!integrity) return fail(sql_error_text(std::move(integrity).error()));

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -132,6 +133,33 @@ DbError lock_error(std::string text) {
   return e;
 }
 
+// A "gt7.db" (or its -wal or -shm) that is also another name of some other file, or no plain
+// file at all: opening it would add our tables to, and switch to WAL, whatever it is.
+std::optional<DbError> foreign_database_file(const std::filesystem::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path path = file.string() + suffix;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;  // missing: SQLite creates it
+    if (S_ISLNK(st.st_mode)) continue;              // SQLite's own refusal of links answers
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+      DbError e;
+      e.code = SQLITE_CANTOPEN;
+      e.extended_code = SQLITE_CANTOPEN;
+      e.message = std::string(kOtherLinks) + path.string();
+      return e;
+    }
+  }
+  return std::nullopt;
+}
+
+// A file nobody has configured yet, in a folder that exists (SQLite creates no folder, and
+// neither does this): missing, or empty as SQLite leaves it before its first write.
+bool is_fresh_database_file(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) return S_ISREG(st.st_mode) && st.st_size == 0;
+  return errno == ENOENT && ::stat(file.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 DbResult<bool> table_exists(Connection& db, std::string_view name) {
@@ -166,13 +194,23 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
   std::error_code ec;
   std::filesystem::path file = std::filesystem::absolute(path, ec);
   if (ec) file = path;
+  if (auto foreign = foreign_database_file(file)) return fail(std::move(*foreign));
+
+  // A second process creating the same new file at once waits here for the first to have
+  // created and configured it; the busy time-out is set before anything can meet a lock.
+  std::optional<util::DataDirLock> held;  // until the file is configured and up to date
+  if (is_fresh_database_file(file)) {
+    auto directory = util::lock_data_dir(file.parent_path());
+    if (!directory) return fail(lock_error(std::move(directory).error()));
+    held.emplace(std::move(*directory));
+  }
   auto opened = Connection::open(file, kOpenFlags);
   if (!opened) return fail(std::move(opened).error());
   Connection& db = *opened;
+  if (auto s = db.set_busy_timeout(kBusyTimeoutMs); !s) return fail(std::move(s).error());
 
   if (auto s = pragma(db, "PRAGMA foreign_keys=ON"); !s) return fail(std::move(s).error());
   if (auto s = register_unicode_lower(db); !s) return fail(std::move(s).error());
-  if (auto s = db.set_busy_timeout(kBusyTimeoutMs); !s) return fail(std::move(s).error());
 
   // The version is read before the journal mode changes: a newer file must stay untouched
   // (switching it to WAL would rewrite its header and create -wal and -shm files).
@@ -180,11 +218,7 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
   if (!version) return fail(std::move(version).error());
   if (version->number > kSchemaVersion) return fail(DbError::invalid_query());
 
-  if (auto s = pragma(db, "PRAGMA journal_mode=WAL"); !s) return fail(std::move(s).error());
-
-  OpenReport report;
-  std::optional<util::DataDirLock> held;  // until the upgrade is committed or rolled back
-  if (!version->has_table || version->number < kSchemaVersion) {
+  if (!held && (!version->has_table || version->number < kSchemaVersion)) {
     // Other processes opening the same old file wait here, then find it upgraded (or reuse
     // the copy of a failed attempt).
     auto directory = util::lock_data_dir(file.parent_path());
@@ -193,6 +227,10 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
     version = version_of(db);
     if (!version) return fail(std::move(version).error());
   }
+
+  if (auto s = pragma(db, "PRAGMA journal_mode=WAL"); !s) return fail(std::move(s).error());
+
+  OpenReport report;
   if (!version->has_table || version->number < kSchemaVersion) {
     auto has_sessions = table_exists(db, "sessions");
     if (!has_sessions) return fail(std::move(has_sessions).error());

@@ -14,6 +14,9 @@ namespace varnell_core::storage::db {
 
 inline constexpr std::int64_t kSchemaVersion = 9;
 inline constexpr std::string_view kDatabaseFileName = "gt7.db";
+// The refusal of a database file (or its -wal or -shm) with more than one name or that is
+// not a regular file, followed by its path.
+inline constexpr std::string_view kOtherLinks = "database file has other links: ";
 
 // One open connection to a session database, configured by open_database: foreign keys
 // on, 5000 ms busy timeout, WAL journal, schema at version 9. Owns nothing else; dropping

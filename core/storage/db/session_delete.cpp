@@ -1,5 +1,10 @@
 #include "storage/db/session_delete.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -21,37 +26,47 @@ void warn_not_removed(std::string_view reason) {
   log::warn(kLogTarget, "could not remove session recording: " + std::string(reason));
 }
 
-// Why the file at `path` must stay, or nothing when it may go: a path outside the folder,
-// a folder below it that is a symbolic link (the lexical test cannot see where that leads),
-// or a directory.
-std::optional<std::string> refusal(const std::filesystem::path& recordings,
-                                   const std::filesystem::path& path) {
+// Removes the file at `path`, below `recordings`, or says why it stays: a path outside the
+// folder, a folder on the way (`recordings` itself included) that is a symbolic link, or a
+// directory. The walk opens each folder with O_NOFOLLOW and removes the name relative to
+// the last one, so a folder swapped for a link after the lexical test cannot redirect it.
+std::optional<std::string> remove_below(const std::filesystem::path& recordings,
+                                        const std::filesystem::path& path) {
   if (!recording_path_in_folder(recordings, path))
     return "the path lies outside the recordings folder";
-  std::error_code ec;
-  std::filesystem::path below = recordings.lexically_normal();
-  if (below.filename().empty()) below = below.parent_path();
-  const std::filesystem::path rest = path.lexically_relative(below);
-  for (auto it = rest.begin(); it != rest.end(); ++it) {
-    below /= *it;
-    const auto status = std::filesystem::symlink_status(below, ec);
-    if (ec) return ec.message();
-    const bool last = std::next(it) == rest.end();
-    if (!last && status.type() == std::filesystem::file_type::symlink)
-      return "a folder of the path is a symbolic link";
-    if (last && status.type() == std::filesystem::file_type::directory)
-      return std::make_error_code(std::errc::is_a_directory).message();
+  std::filesystem::path folder = recordings.lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  const std::filesystem::path rest = path.lexically_relative(folder);
+  const auto os_text = [](int error) { return std::make_error_code(std::errc(error)).message(); };
+  const auto link_text = [&](int error) -> std::string {
+    return error == ELOOP || error == ENOTDIR ? "a folder of the path is a symbolic link"
+                                              : os_text(error);
+  };
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return link_text(errno);
+  std::optional<std::string> reason;
+  for (auto it = rest.begin(); it != rest.end() && !reason; ++it) {
+    if (std::next(it) == rest.end()) {
+      struct stat st {};
+      if (::fstatat(dir, it->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        reason = os_text(errno);
+      else if (S_ISDIR(st.st_mode))
+        reason = os_text(EISDIR);
+      else if (::unlinkat(dir, it->c_str(), 0) != 0)
+        reason = os_text(errno);
+      break;
+    }
+    const int below = ::openat(dir, it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below < 0) reason = link_text(errno);
+    ::close(dir);
+    dir = below;
   }
-  return std::nullopt;
+  if (dir >= 0) ::close(dir);
+  return reason;
 }
 
 void remove_recording(const std::filesystem::path& recordings, const std::string& stored) {
-  const std::filesystem::path path = path_from_text(stored);
-  if (auto reason = refusal(recordings, path)) return warn_not_removed(*reason);
-  std::error_code ec;
-  if (!std::filesystem::remove(path, ec) && !ec)
-    ec = std::make_error_code(std::errc::no_such_file_or_directory);
-  if (ec) warn_not_removed(ec.message());
+  if (auto reason = remove_below(recordings, path_from_text(stored))) warn_not_removed(*reason);
 }
 
 DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id) {

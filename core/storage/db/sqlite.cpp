@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "codec/utf8.h"
@@ -232,17 +235,50 @@ DbResult<Connection> Connection::open(const std::filesystem::path& path, int fla
   return Connection(db);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+namespace {
+
+constexpr int kStepCheckInterval = 10'000;
+
+// SQLite calls this every kStepCheckInterval steps of any statement of the connection;
+// `max_steps` is what is left of the connection's budget. (A statement's own step counter
+// would not do: SQLite adds to it only when a step returns, and one step of an endless
+// query never does.)
+int over_step_limit(void* context) {
+  auto* limit = static_cast<Connection::StepLimit*>(context);
+  limit->max_steps -= kStepCheckInterval;
+  return limit->max_steps < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), step_limit_(std::move(other.step_limit_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    step_limit_ = std::move(other.step_limit_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  // A statement that outlives the connection must not reach a freed limit.
+  if (db_ != nullptr && step_limit_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  step_limit_.reset();
+}
+
+void Connection::limit_statement_steps(std::int64_t max_steps) {
+  if (!step_limit_) step_limit_ = std::make_unique<StepLimit>();
+  step_limit_->db = db_;
+  step_limit_->max_steps = max_steps;
+  sqlite3_progress_handler(db_, kStepCheckInterval, over_step_limit, step_limit_.get());
+}
 
 DbResult<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -173,13 +174,27 @@ class Connection {
   DbStatus execute_batch(const char* sql);
 
   DbStatus set_busy_timeout(int ms);
+  // Ends whatever statement is running with SQLite's "interrupted" once the statements of
+  // this connection have run `max_steps` steps of SQLite's virtual machine in all (counted
+  // from this call, in steps of 10,000): the bound on what one reading of a hostile file may
+  // cost.
+  void limit_statement_steps(std::int64_t max_steps);
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   sqlite3* handle() const { return db_; }
 
+  // What limit_statement_steps hands to SQLite's progress handler (`max_steps`: what is
+  // left of the budget).
+  struct StepLimit {
+    sqlite3* db = nullptr;
+    std::int64_t max_steps = 0;
+  };
+
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
+  void close();
   sqlite3* db_ = nullptr;
+  std::unique_ptr<StepLimit> step_limit_;  // a stable address for SQLite's handler
 };
 
 // A transaction; rolled back when dropped uncommitted.

@@ -106,8 +106,30 @@ std::optional<std::vector<LapSample>> decode_lap_samples_payload(
   return samples;
 }
 
+namespace {
+
+constexpr std::size_t kHeaderBytes = 5;
+
+// The count of the payload's header, inflating nothing past it.
+std::optional<std::size_t> header_count(std::span<const std::uint8_t> blob) {
+  auto head = codec::inflate_raw(blob, kHeaderBytes);
+  if (!head || head->size() < kHeaderBytes) return std::nullopt;
+  if ((*head)[0] != kFormatV1 && (*head)[0] != kFormatV2) return std::nullopt;
+  return get_u32(head->data() + 1);
+}
+
+}  // namespace
+
+bool is_oversized_lap_samples(std::span<const std::uint8_t> blob) {
+  const auto count = header_count(blob);
+  return count && *count > kMaxDecodedSamples;
+}
+
 std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::uint8_t> blob) {
-  auto payload = codec::inflate_raw(blob, kMaxPayloadBytes);
+  const auto count = header_count(blob);
+  if (!count || *count > kMaxDecodedSamples) return std::nullopt;
+  // One byte past the longest payload of that count, so that a longer one still fails.
+  auto payload = codec::inflate_raw(blob, kHeaderBytes + *count * kRecordBytes + 1);
   if (!payload) return std::nullopt;
   return decode_lap_samples_payload(*payload);
 }

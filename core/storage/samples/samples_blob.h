@@ -21,6 +21,14 @@ inline constexpr std::size_t kRecordBytes = 56;    // format 2
 inline constexpr std::size_t kRecordBytesV1 = 52;  // format 1: no lap fraction
 inline constexpr std::size_t kMaxPayloadBytes = 5 + kMaxBlobSamples * kRecordBytes;
 
+// What a decoded blob may hold, whatever its count says: the most samples a live lap
+// records. Checked from the payload's header before the rest is inflated.
+inline constexpr std::size_t kMaxDecodedSamples = 108'000;
+
+// Whether the blob's header (inflated alone) counts more than kMaxDecodedSamples samples;
+// false for a blob whose header cannot be read.
+bool is_oversized_lap_samples(std::span<const std::uint8_t> blob);
+
 // The uncompressed payload in format 2 (exactly 5 + 56 * count bytes).
 std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const LapSample> samples);
 
@@ -29,11 +37,12 @@ std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const LapSample> 
 std::vector<std::uint8_t> encode_lap_samples(std::span<const LapSample> samples);
 
 // The samples in stored order, or none when the bytes are not a readable blob (corrupt or
-// truncated stream, unknown format, count above 216,000, length not matching the count).
-// Inflates at most kMaxPayloadBytes. Never fails loudly.
+// truncated stream, unknown format, count above kMaxDecodedSamples, length not matching the
+// count). Inflates the header first, then at most the payload its count allows. Never fails
+// loudly.
 std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::uint8_t> blob);
 
-// The same checks on an already inflated payload.
+// The same checks on an already inflated payload (its count up to kMaxBlobSamples).
 std::optional<std::vector<LapSample>> decode_lap_samples_payload(
     std::span<const std::uint8_t> payload);
 

@@ -110,6 +110,9 @@ TEST(LoopbackSources, AnF1PortTakenByAnotherProgramIsBusy) {
 TEST(SharedMemoryObjects, WrittenByTheTestAndReadByTheSources) {
   varnell_test::ShmWriter writer;
   SourceEnvironment env;
+  // The ACC source registers with the game's broadcasting port: one of ours, not 9000.
+  auto broadcast = loopback_socket();
+  env.acc_broadcast_port = port_of(*broadcast);
   env.open_map = [prefix = writer.prefix()](std::string_view name) {
     return platform::map_shared_memory(name, prefix);
   };
@@ -172,9 +175,9 @@ TEST(DevtoolsLoopback, ListenRefusesAssettoCorsaWithoutAPrivateIp) {
 TEST(DevtoolsLoopback, DetectRecognisesF1OnItsPort) {
   const std::uint16_t port = free_port();
   Sender sender(port, f1::encode_demo_f1_packets(demo::demo_step_at(10)));
-  const auto r =
-      varnell_test::run_devtools({"detect", "--f1-port", std::to_string(port), "--forza-port",
-                                  std::to_string(free_port()), "--seconds", "5"});
+  const auto r = varnell_test::run_devtools({"detect", "--f1-port", std::to_string(port),
+                                             "--forza-port", std::to_string(free_port()),
+                                             "--ams2-port", "0", "--seconds", "5"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto json = nlohmann::json::parse(r.out);
   EXPECT_EQ(json["detected"], "f1");

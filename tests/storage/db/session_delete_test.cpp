@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "db_test_support.h"
@@ -133,6 +134,54 @@ TEST_F(SessionDelete, AFolderLinkInsideRecordingsIsNotFollowed) {
   EXPECT_EQ(capture.messages(kTarget, log::Level::Warn),
             std::vector<std::string>{
                 "could not remove session recording: a folder of the path is a symbolic link"});
+}
+
+// Regression: with `recordings` itself a link, the deletion and the retention removed the
+// file the link led to, outside the data directory.
+TEST_F(SessionDelete, ALinkedRecordingsFolderIsNeverFollowed) {
+  const auto outside = dir_ / "elsewhere";
+  varnell_test::write_file(outside / "keep.gt7rec", "data");
+  const auto keep = outside / "keep.gt7rec";
+  const auto path = (recordings() / "keep.gt7rec").string();
+  struct Case {
+    const char* why;
+    std::function<void()> prepare;  // makes `recordings` lead to `outside`
+    bool retention;
+  };
+  const auto link_folder = [&] {
+    std::filesystem::remove_all(recordings());
+    std::filesystem::create_directory_symlink(outside, recordings());
+  };
+  // A real folder when the row is written, swapped for a link before the removal.
+  const auto swap_folder = [&] {
+    std::filesystem::remove_all(recordings());
+    std::filesystem::create_directories(recordings());
+    std::filesystem::remove(recordings());
+    std::filesystem::create_directory_symlink(outside, recordings());
+  };
+  const Case cases[] = {
+      {"delete, linked folder", link_folder, false},
+      {"retention, linked folder", link_folder, true},
+      {"delete, folder swapped for a link", swap_folder, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    c.prepare();
+    const std::string id = "s" + std::to_string(n++);
+    insert_session(
+        db_, {.id = id, .started_ms = util::now_unix_ms() - 40 * kDay, .recording_path = path});
+    log::Capture capture;
+    if (c.retention) {
+      ASSERT_EQ(delete_expired_sessions(db_, recordings(), 30).value(), 1) << c.why;
+    } else {
+      ASSERT_TRUE(delete_stored_session(db_, recordings(), id)) << c.why;
+    }
+    EXPECT_TRUE(std::filesystem::exists(keep)) << c.why;
+    EXPECT_EQ(capture.messages(kTarget, log::Level::Warn),
+              std::vector<std::string>{
+                  "could not remove session recording: a folder of the path is a symbolic link"})
+        << c.why;
+  }
 }
 
 TEST_F(SessionDelete, RetentionKeepsWhatIsWorthKeeping) {

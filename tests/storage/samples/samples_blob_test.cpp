@@ -229,19 +229,47 @@ TEST(LapSamplesBlob, CountAboveTheLimitIsRefusedEvenWhenTheLengthMatches) {
 }
 
 TEST(LapSamplesBlob, InflationStopsAtTheLimit) {
-  // A complete payload of the maximum count followed by more bytes: the first
-  // kMaxPayloadBytes alone are a valid payload.
-  Bytes full = header(2, kMaxBlobSamples, 56);
+  // A complete payload of the most a live lap records followed by more bytes is cut one
+  // byte past its count's length, which then does not match.
+  Bytes full = header(2, kMaxDecodedSamples, 56);
+  const auto out = decode_lap_samples(deflate(full));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->size(), kMaxDecodedSamples);
   Bytes longer = full;
   longer.resize(longer.size() + 100, 0xAB);
-  const auto out = decode_lap_samples(deflate(longer));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->size(), kMaxBlobSamples);
+  EXPECT_FALSE(decode_lap_samples(deflate(longer)));
 
   // A small count padded past the limit does not match its length.
   Bytes padded = header(2, 10, 56);
   padded.resize(kMaxPayloadBytes + 1);
   EXPECT_FALSE(decode_lap_samples(deflate(padded)));
+}
+
+// Regression: a blob was inflated up to the format's 216,000 samples whatever a live lap
+// can hold; its header, inflated alone, now tells first.
+TEST(LapSamplesBlob, ACountAboveALiveLapIsRefusedFromTheHeader) {
+  const struct Case {
+    std::uint32_t count;
+    bool whole;  // the full payload, else the header alone
+    bool oversized;
+    bool decodes;
+    const char* why;
+  } cases[] = {
+      {108'000, true, false, true, "the most a live lap records"},
+      {108'001, true, true, false, "one more"},
+      {216'000, false, true, false, "the format's limit, header alone"},
+      {0xFFFFFFFF, false, true, false, "the largest count"},
+      {3, true, false, true, "a short lap"},
+  };
+  for (const Case& c : cases) {
+    Bytes payload = c.whole ? header(2, c.count, 56) : header(2, 0, 56);
+    put_u32(payload, 1, c.count);
+    const Bytes blob = deflate(payload);
+    EXPECT_EQ(is_oversized_lap_samples(blob), c.oversized) << c.why;
+    EXPECT_EQ(decode_lap_samples(blob).has_value(), c.decodes) << c.why;
+  }
+  EXPECT_FALSE(is_oversized_lap_samples(Bytes{}));
+  EXPECT_FALSE(is_oversized_lap_samples(deflate(Bytes{2, 0xFF})));  // no whole header
 }
 
 TEST(LapSamplesBlob, JsonFormWritesNonFiniteValuesAsNullAndWidensFloats) {
