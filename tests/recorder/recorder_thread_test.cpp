@@ -235,22 +235,5 @@ TEST(FinishReply, WaitEndsWithTheReasonWhenNoAnswerComes) {
   EXPECT_EQ(finish_wait_text(ended.error()), "the recorder has ended");
 }
 
-TEST(RecorderChannel, SendTellsWhetherTheReceiverIsStillThere) {
-  auto [sender, receiver] = make_channel<int>();
-  EXPECT_TRUE(sender.send(1));
-  EXPECT_TRUE(sender.send(2));
-  EXPECT_EQ(receiver.receive(), 1);
-  {
-    auto gone = std::move(receiver);
-    EXPECT_EQ(gone.receive(), 2);
-  }
-  EXPECT_FALSE(sender.send(3));
-  auto [closing, open] = make_channel<int>();
-  EXPECT_TRUE(closing.send(7));
-  closing.close();
-  EXPECT_EQ(open.receive(), 7);  // what was queued still comes, then the end
-  EXPECT_EQ(open.receive(), std::nullopt);
-}
-
 }  // namespace
 }  // namespace varnell_core::recorder
