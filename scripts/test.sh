@@ -48,6 +48,17 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
+# ThreadSanitizer: only the test programs labelled `threads` and the modules they link.
+tsan_build() {
+  cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVARNELL_WERROR=ON -DVARNELL_TSAN=ON -DVARNELL_BENCH=OFF \
+    -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
+  cmake --build "$root/build/tsan" --target threads-tests
+}
+stage "thread sanitizer build" tsan_build
+stage "thread sanitizer tests" env TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir "$root/build/tsan" -L threads --output-on-failure -j "$jobs"
+
 stage "fuzz build" env FUZZ_BUILD="$instrumented" FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
 stage "fuzz runs" env FUZZ_BUILD="$instrumented" FUZZ_PARALLEL="$jobs" "$root/scripts/fuzz.sh" 20000
 

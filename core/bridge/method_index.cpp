@@ -12,6 +12,7 @@
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
 #include "bridge/comparison_requests.h"
+#include "bridge/engine_requests.h"
 #include "bridge/export_requests.h"
 #include "bridge/lap_requests.h"
 #include "bridge/local_address_requests.h"
@@ -33,6 +34,7 @@ constexpr std::span<const Method> kFamilies[] = {
     // clang-format off
     kAppInfoMethods,
     kComparisonMethods,
+    kEngineMethods,
     kExportMethods,
     kLapMethods,
     kLocalAddressMethods,

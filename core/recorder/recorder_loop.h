@@ -4,13 +4,13 @@
 // order they were sent. Runs on the recorder thread, which alone touches the open file and
 // the last error text.
 
-#include "recorder/recorder_channel.h"
 #include "recorder/recorder_msg.h"
+#include "util/channel.h"
 
 namespace varnell_core::recorder {
 
-using RecorderReceiver = ChannelReceiver<RecorderMsg>;
-using RecorderSender = ChannelSender<RecorderMsg>;
+using RecorderReceiver = util::ChannelReceiver<RecorderMsg>;
+using RecorderSender = util::ChannelSender<RecorderMsg>;
 
 // Handles messages until the sender is gone, then finishes an open file (its error
 // ignored) and returns.

@@ -55,7 +55,7 @@ Result<RecorderHandle> spawn_recorder_thread() {
 
 Result<RecorderHandle> spawn_recorder_thread_with(int (*create)(pthread_t*, const pthread_attr_t*,
                                                                 void* (*)(void*), void*)) {
-  auto [sender, receiver] = make_channel<RecorderMsg>();
+  auto [sender, receiver] = util::make_channel<RecorderMsg>();
   auto owned = std::make_unique<RecorderReceiver>(std::move(receiver));
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

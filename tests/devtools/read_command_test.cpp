@@ -72,6 +72,40 @@ TEST(DevtoolsRead, WritesBackOrRefusesEachRecord) {
        1,
        "error: invalid unicode code point at line 1 column 8\n",
        "bytes are never repaired"},
+      {{"read", "command"},
+       R"({"type":"detectGame"})",
+       0,
+       "{\"type\":\"detectGame\",\"f1Port\":null,\"forzaPort\":null}\n",
+       "a command with every field of its variant"},
+      {{"read", "command"},
+       R"({"type":"connectLive"})",
+       1,
+       "error: missing field `mode` at line 1 column 22\n",
+       "a refused command: the reader's text alone"},
+      {{"read", "command"},
+       R"(["setSettings",[2]])",
+       0,
+       R"({"type":"setSettings","settings":{"slipDeadZoneMs":2.0,"wheelspinThreshold":0.15,)"
+       R"("lockupThreshold":-0.2,"fuelWindow":3,"excludeInvalidLaps":true,"gSmoothing":"medium",)"
+       R"("referenceMode":"best","defaultSectors":[0.3333333333333333,0.6666666666666666],)"
+       R"("heartbeatIntervalMs":5000,"autoReconnect":true,"engineerEnabled":false,)"
+       R"("engineerLevel":"normal"}})"
+       "\n",
+       "settings as the settings object"},
+      {{"read", "engine-settings"},
+       "{}\n",
+       0,
+       R"({"slipDeadZoneMs":3.0,"wheelspinThreshold":0.15,"lockupThreshold":-0.2,"fuelWindow":3,)"
+       R"("excludeInvalidLaps":true,"gSmoothing":"medium","referenceMode":"best",)"
+       R"("defaultSectors":[0.3333333333333333,0.6666666666666666],"heartbeatIntervalMs":5000,)"
+       R"("autoReconnect":true,"engineerEnabled":false,"engineerLevel":"normal"})"
+       "\n",
+       "the default settings"},
+      {{"read", "engine-settings"},
+       R"({"fuelWindow":3,"fuelWindow":4})",
+       1,
+       "error: duplicate field `fuelWindow` at line 1 column 28\n",
+       "the raw text shows a repeated key"},
   };
   for (const Case& c : cases) {
     const auto r = run_devtools(c.args, c.input);

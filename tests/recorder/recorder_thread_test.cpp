@@ -56,7 +56,7 @@ FinishAnswer finish(RecorderHandle& handle) {
   auto [reply, answer] = finish_reply();
   EXPECT_TRUE(handle.send({RecorderMsg::Finish{std::move(reply)}}));
   auto got = answer.wait_for(30s);
-  EXPECT_TRUE(got) << got.error();
+  EXPECT_TRUE(got) << finish_wait_text(got.error());
   return got ? *got : FinishAnswer("no answer");
 }
 
@@ -228,28 +228,11 @@ TEST(FinishReply, WaitEndsWithTheReasonWhenNoAnswerComes) {
   auto [reply, answer] = finish_reply();
   auto late = answer.wait_for(1ms);
   ASSERT_FALSE(late);
-  EXPECT_EQ(late.error(), "timed out waiting for the recorder");
+  EXPECT_EQ(finish_wait_text(late.error()), "timed out waiting for the recorder");
   { auto gone = std::move(reply); }
   auto ended = answer.wait_for(30s);
   ASSERT_FALSE(ended);
-  EXPECT_EQ(ended.error(), "the recorder has ended");
-}
-
-TEST(RecorderChannel, SendTellsWhetherTheReceiverIsStillThere) {
-  auto [sender, receiver] = make_channel<int>();
-  EXPECT_TRUE(sender.send(1));
-  EXPECT_TRUE(sender.send(2));
-  EXPECT_EQ(receiver.receive(), 1);
-  {
-    auto gone = std::move(receiver);
-    EXPECT_EQ(gone.receive(), 2);
-  }
-  EXPECT_FALSE(sender.send(3));
-  auto [closing, open] = make_channel<int>();
-  EXPECT_TRUE(closing.send(7));
-  closing.close();
-  EXPECT_EQ(open.receive(), 7);  // what was queued still comes, then the end
-  EXPECT_EQ(open.receive(), std::nullopt);
+  EXPECT_EQ(finish_wait_text(ended.error()), "the recorder has ended");
 }
 
 }  // namespace

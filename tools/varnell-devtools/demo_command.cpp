@@ -70,13 +70,6 @@ struct Options {
   engine::settings::ReferenceMode reference_mode = engine::settings::ReferenceMode::Best;
 };
 
-std::optional<engine::settings::ReferenceMode> reference_mode_from_text(std::string_view text) {
-  using engine::settings::ReferenceMode;
-  for (ReferenceMode mode : {ReferenceMode::Best, ReferenceMode::Previous, ReferenceMode::Selected})
-    if (session::live::reference_mode_text(mode) == text) return mode;
-  return std::nullopt;
-}
-
 bool parse_options(Args args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -110,7 +103,7 @@ bool parse_options(Args args, Options& options) {
       }
       options.layout = *layout;
     } else if (arg == "--reference-mode") {
-      const auto mode = reference_mode_from_text(value);
+      const auto mode = engine::settings::reference_mode_from_str(value);
       if (!mode) return false;
       options.reference_mode = *mode;
     } else if (arg == "--laps" && options.packets == 0) {

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "commands.h"
+#include "engine/command/command.h"
+#include "engine/settings/engine_settings.h"
 #include "input_text.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
@@ -22,7 +24,8 @@ using namespace varnell_core;
 
 constexpr std::string_view kUsage =
     "usage: varnell-devtools read lap-summary|standings|session-event|race-observation|"
-    "race-update|ranking-record|saved-setup|session-setup [--value] < TEXT\n";
+    "race-update|ranking-record|saved-setup|session-setup|command|engine-settings [--value] "
+    "< TEXT\n";
 
 // The written text, or the reader's error text (with its position where it has one).
 using Written = Result<std::string>;
@@ -64,13 +67,20 @@ Written read_kind(std::string_view kind, std::string_view text, bool value) {
                    [](const storage::setups::SavedSetup& s) {
                      return storage::setups::write_saved_setup_json(s);
                    });
-  return written(storage::setups::parse_session_setup(text),
-                 storage::setups::write_session_setup_json);
+  if (kind == "session-setup")
+    return written(storage::setups::parse_session_setup(text),
+                   storage::setups::write_session_setup_json);
+  // Only the JSON variants can be read, so every command read has its JSON form.
+  if (kind == "command")
+    return written(json::read_text(text, engine::command::parse_command),
+                   [](const engine::Command& c) { return *engine::command::command_json(c); });
+  return written(json::read_text(text, engine::settings::deserialize_engine_settings),
+                 engine::settings::engine_settings_json);
 }
 
-constexpr std::string_view kKinds[] = {"lap-summary",      "standings",    "session-event",
-                                       "race-observation", "race-update",  "ranking-record",
-                                       "saved-setup",      "session-setup"};
+constexpr std::string_view kKinds[] = {
+    "lap-summary",    "standings",   "session-event", "race-observation", "race-update",
+    "ranking-record", "saved-setup", "session-setup", "command",          "engine-settings"};
 
 }  // namespace
 

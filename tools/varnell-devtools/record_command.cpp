@@ -124,7 +124,9 @@ int run_record(Args args) {
   auto [reply, answer] = recorder::finish_reply();
   recorder->send({recorder::RecorderMsg::Finish{std::move(reply)}});
   auto finished = answer.wait_for(kFinishLimit);
-  if (!finished) return print_error("recording flush: " + finished.error());
+  if (!finished)
+    return print_error("recording flush: " +
+                       std::string(recorder::finish_wait_text(finished.error())));
   if (*finished) return print_error(**finished);
 
   json::Writer out;

@@ -2,43 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/command/command_fields.h"
+
 namespace varnell_core::engine::command {
 namespace {
 
-using json::Fields;
 using json::Node;
 
-constexpr std::array<std::string_view, 4> kRenameFields = {"type", "id", "name", "layout"};
-constexpr std::array<std::string_view, 2> kIdFields = {"type", "id"};
-constexpr std::array<std::string_view, 3> kSectorFields = {"type", "id", "boundaries"};
-constexpr std::array<std::string_view, 2> kImportFields = {"type", "json"};
-constexpr std::array<std::string_view, 3> kExportFields = {"type", "id", "path"};
-constexpr std::array<std::string_view, 1> kTypeOnly = {"type"};
-
-std::vector<double> read_boundaries(const Node& node) { return json::as_array(node, json::as_f64); }
-
-TrackCommand read_variant(const Node& node, std::size_t index) {
-  switch (index) {
-    case 0: {
-      const Fields f(node, kRenameFields);
-      return TrackRename{f.require("id", json::as_string), f.require("name", json::as_string),
-                         f.require("layout", json::as_string)};
-    }
-    case 1: return TrackDelete{Fields(node, kIdFields).require("id", json::as_string)};
-    case 2: return TrackDuplicate{Fields(node, kIdFields).require("id", json::as_string)};
-    case 3: {
-      const Fields f(node, kSectorFields);
-      return TrackSetSectors{f.require("id", json::as_string),
-                             f.require("boundaries", read_boundaries)};
-    }
-    case 4: return TrackImport{Fields(node, kImportFields).require("json", json::as_string)};
-    case 5: {
-      const Fields f(node, kExportFields);
-      return TrackExport{f.require("id", json::as_string), f.require("path", json::as_string)};
-    }
-    default: return TrackPacksChanged{};
-  }
-}
+constexpr auto kReaders = fields::variant_readers<TrackCommand, 0>(
+    std::make_index_sequence<std::variant_size_v<TrackCommand>>());
 
 }  // namespace
 
@@ -47,17 +19,19 @@ std::string_view track_command_type(const TrackCommand& command) {
 }
 
 std::optional<TrackCommand> read_track_command(const Node& node) {
-  const std::string type = Fields(node, kTypeOnly).require("type", json::as_string);
-  const auto it = std::find(kTrackCommandTypes.begin(), kTrackCommandTypes.end(), type);
+  const fields::Tag tag = fields::find_tag(node);
+  if (!tag.node.is_string()) json::fail_type(tag.node, "a variant name");
+  const auto it = std::find(kTrackCommandTypes.begin(), kTrackCommandTypes.end(), tag.node.text);
   if (it == kTrackCommandTypes.end()) return std::nullopt;
-  return read_variant(node, static_cast<std::size_t>(it - kTrackCommandTypes.begin()));
+  const auto index = static_cast<std::size_t>(it - kTrackCommandTypes.begin());
+  return kReaders[index]({node, tag.array}, *it);
 }
 
 Result<TrackCommand, json::Error> parse_track_command(std::string_view text) {
   return json::read_text(text, [](const Node& node) {
     auto command = read_track_command(node);
     if (!command) {
-      const Node& type = *node.find("type");
+      const Node& type = fields::find_tag(node).node;
       json::fail_at(type, json::unknown_variant_message(type.text, kTrackCommandTypes));
     }
     return std::move(*command);

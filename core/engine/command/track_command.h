@@ -59,10 +59,10 @@ inline constexpr std::array<std::string_view, 7> kTrackCommandTypes = {
 // The `type` text of a command.
 std::string_view track_command_type(const TrackCommand& command);
 
-// Reads an object whose `type` is one of kTrackCommandTypes with that variant's fields
-// (all required, unknown keys ignored); none when `type` names another command, so that the
-// engine's full reader can try its own variants. Throws the kit's ReadError for a node that
-// is no object, a missing or non-text `type`, and missing, mistyped or repeated fields.
+// Reads a command whose tag is one of kTrackCommandTypes, in either JSON form of the engine
+// command (parse_command's rules); none when the tag names another command, so that the
+// engine's full reader can take it. Throws the kit's ReadError for a node that is neither
+// object nor array, a missing or non-text tag, and missing, mistyped or repeated fields.
 std::optional<TrackCommand> read_track_command(const json::Node& node);
 
 // The same from JSON text; a `type` that is no track command is "unknown variant ...".

@@ -54,14 +54,6 @@ void write_numbers(json::Writer& out, const std::vector<double>& values) {
 
 }  // namespace
 
-std::string_view reference_mode_text(ReferenceMode mode) {
-  switch (mode) {
-    case ReferenceMode::Best: return "best";
-    case ReferenceMode::Previous: return "previous";
-    default: return "selected";
-  }
-}
-
 SessionSnapshot live_session_snapshot(const LiveSession& s) {
   SessionSnapshot out;
   out.version = s.change_counter;
@@ -96,7 +88,7 @@ std::string session_snapshot_json(const SessionSnapshot& snap) {
     write_text_or_null(out, r->lapId);
     out.key("lap").integer(r->lap);
     out.key("timeMs").f64(r->timeMs);
-    out.key("mode").string(reference_mode_text(r->mode));
+    out.key("mode").string(engine::settings::reference_mode_text(r->mode));
     out.key("source").string(r->gameDistance ? "gameDistance" : "geometry");
     out.end_object();
   } else {

@@ -44,9 +44,6 @@ struct SessionSnapshot {
 // Copies the session; the session is not changed.
 SessionSnapshot live_session_snapshot(const LiveSession& session);
 
-// "best", "previous" or "selected".
-std::string_view reference_mode_text(ReferenceMode mode);
-
 // The compact JSON text, keys in member order; floats in shortest form (the reference trace's
 // in their 32-bit form), non-finite ones null.
 std::string session_snapshot_json(const SessionSnapshot& snapshot);

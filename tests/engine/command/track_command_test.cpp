@@ -53,8 +53,10 @@ TEST(TrackCommandJson, MalformedCommandsHaveTheReaderTexts) {
   };
   const Case cases[] = {
       {R"({"id":"a"})", "missing field `type`"},
-      {R"({"type":5})", "invalid type: integer `5`, expected a string"},
-      {R"([])", "invalid type: sequence"},
+      {R"({"type":5})", "invalid type: integer `5`, expected a variant name"},
+      {R"([])", "missing field `type`"},
+      {R"(5)", "invalid type: integer `5`, expected internally tagged enum Command"},
+      {R"(["trackRename","a","b"])", "invalid length 2, expected variant `trackRename` with 3"},
       {R"({"type":"trackRename","id":"a","name":"b"})", "missing field `layout`"},
       {R"({"type":"trackSetSectors","id":"a","boundaries":[0.5,null]})", "invalid type: null"},
       {R"({"type":"trackDelete","id":"a","id":"b"})", "duplicate field `id`"},

@@ -1,9 +1,11 @@
 #pragma once
 
-// The recorder's one hand-off between threads: an unbounded first-in first-out channel with
-// one sending end (the engine thread) and one receiving end (the recorder thread). Sending
-// never waits for the receiver; receiving waits until a message comes or the sender is gone.
+// The hand-off between threads of the engine, the recorder and the session writer: an
+// unbounded first-in first-out channel with any number of sending ends (clones of the first)
+// and one receiving end. Sending never waits for the receiver; receiving waits until a
+// message comes or every sender is gone (or, with a deadline, until it passes).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,7 +14,7 @@
 #include <optional>
 #include <utility>
 
-namespace varnell_core::recorder {
+namespace varnell_core::util {
 
 namespace detail {
 template <class T>
@@ -20,7 +22,7 @@ struct ChannelState {
   std::mutex mutex;
   std::condition_variable ready;
   std::deque<T> queue;
-  bool sender_open = true;
+  std::size_t senders = 1;  // open sending ends
   bool receiver_open = true;
 };
 }  // namespace detail
@@ -28,8 +30,8 @@ struct ChannelState {
 template <class T>
 class ChannelReceiver;
 
-// Owned by the one sending thread. Dropping it (or close()) ends the channel: the receiver
-// takes what is queued and then sees the end.
+// Owned by one sending thread; `clone()` makes an end for another. Dropping the last open one
+// (or close() on it) ends the channel: the receiver takes what is queued and then sees the end.
 template <class T>
 class ChannelSender {
  public:
@@ -43,6 +45,16 @@ class ChannelSender {
     return *this;
   }
   ~ChannelSender() { close(); }
+
+  // Another sending end of the same channel; of a closed end, a closed one.
+  ChannelSender clone() const {
+    if (!state_) return ChannelSender();
+    {
+      std::lock_guard lock(state_->mutex);
+      ++state_->senders;
+    }
+    return ChannelSender(state_);
+  }
 
   // Queues `message`; false (and the message dropped) when the receiving end is gone.
   bool send(T message) { return send_waking_at(std::move(message), 1); }
@@ -63,13 +75,15 @@ class ChannelSender {
     return true;
   }
 
+  // Closes this end; the channel ends when no other is open.
   void close() {
     if (!state_) return;
+    bool last = false;
     {
       std::lock_guard lock(state_->mutex);
-      state_->sender_open = false;
+      last = --state_->senders == 0;
     }
-    state_->ready.notify_one();
+    if (last) state_->ready.notify_one();
     state_.reset();
   }
 
@@ -98,17 +112,35 @@ class ChannelReceiver {
     }
   }
 
-  // The next message in sending order; none once the sender is gone and the queue empty.
+  // The next message in sending order; none once every sender is gone and the queue empty.
   std::optional<T> receive() {
     std::unique_lock lock(state_->mutex);
-    state_->ready.wait(lock, [&] { return !state_->queue.empty() || !state_->sender_open; });
+    state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    return take(lock);
+  }
+
+  // The same, waiting no later than `deadline`; none when it passes first.
+  std::optional<T> receive_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(state_->mutex);
+    state_->ready.wait_until(lock, deadline,
+                             [&] { return !state_->queue.empty() || state_->senders == 0; });
+    return take(lock);
+  }
+
+  // Whether every sender is gone (what is queued can still be received).
+  bool senders_gone() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->senders == 0;
+  }
+
+ private:
+  std::optional<T> take(std::unique_lock<std::mutex>&) {
     if (state_->queue.empty()) return std::nullopt;
     std::optional<T> message(std::move(state_->queue.front()));
     state_->queue.pop_front();
     return message;
   }
 
- private:
   template <class U>
   friend std::pair<ChannelSender<U>, ChannelReceiver<U>> make_channel();
   explicit ChannelReceiver(std::shared_ptr<detail::ChannelState<T>> state)
@@ -122,4 +154,4 @@ std::pair<ChannelSender<T>, ChannelReceiver<T>> make_channel() {
   return {ChannelSender<T>(state), ChannelReceiver<T>(state)};
 }
 
-}  // namespace varnell_core::recorder
+}  // namespace varnell_core::util
