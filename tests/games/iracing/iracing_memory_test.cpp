@@ -19,14 +19,14 @@ using platform::InMemoryView;
 using varnell_test::i32_at;
 using varnell_test::put_i32;
 
-constexpr std::size_t kSpeedAt = kDemoIracingBufferOffset + 28;  // "Speed" in the demo buffer
+constexpr std::size_t kSpeedInBuffer = 28;  // "Speed" in a demo buffer
 
 // The demo image with a second buffer appended (a copy whose speed is 99 m/s).
 std::vector<std::uint8_t> with_second_buffer() {
   auto image = varnell_test::demo_iracing_image();
   image.insert(image.end(), image.begin() + kDemoIracingBufferOffset,
                image.begin() + kDemoIracingBufferOffset + kDemoIracingBufferLen);
-  protocol::raw::store_le<float>(image.data() + kDemoIracingImageSize + 28, 99.0F);
+  protocol::raw::store_le<float>(image.data() + kDemoIracingImageSize + kSpeedInBuffer, 99.0F);
   return image;
 }
 
