@@ -28,5 +28,6 @@ int run_backup(Args args);
 int run_record(Args args);
 int run_replay(Args args);
 int run_training(Args args);
+int run_gate(Args args);
 
 }  // namespace varnell_devtools

@@ -16,7 +16,8 @@ struct SubCommand {
 };
 
 constexpr SubCommand kCommands[] = {
-    {"request", "request METHOD [PARAMS-JSON] [--data-dir DIR]", varnell_devtools::run_request},
+    {"request", "request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]",
+     varnell_devtools::run_request},
     {"gen-registry", "gen-registry [OUT-FILE]", varnell_devtools::run_gen_registry},
     {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]",
@@ -41,6 +42,7 @@ constexpr SubCommand kCommands[] = {
     {"replay", "replay FILE [--speed X] [--seek MS]", varnell_devtools::run_replay},
     {"training", "training restore FILE --backup-id ID [--session OLD=NEW]... [--data-dir DIR]",
      varnell_devtools::run_training},
+    {"gate", "gate --permits N --hold-ms H --timeout-ms T", varnell_devtools::run_gate},
 };
 
 int usage() {
