@@ -70,7 +70,9 @@ TEST(DiagnosticLog, AnswersTheEndOfTheTwoNewestFiles) {
     const std::string answer = diagnostic_log(dir.path());
     EXPECT_EQ(answer, expected_answer(c.previous, c.current)) << c.why;
     EXPECT_LE(answer.size(), kLimit) << c.why;
-    EXPECT_TRUE(answer.ends_with(c.current)) << c.why;
+    if (c.current.size() < kLimit) {
+      EXPECT_TRUE(answer.ends_with(c.current)) << c.why;
+    }
   }
 }
 
