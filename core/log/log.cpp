@@ -25,8 +25,8 @@ void default_write(const Record& r) {
 // log while the process exits.
 struct Facade {
   std::mutex replace;
-  std::atomic<std::shared_ptr<const Sink>> sink{std::make_shared<const Sink>(default_write,
-                                                                             default_filter)};
+  std::atomic<std::shared_ptr<const Sink>> sink{
+      std::make_shared<const Sink>(default_write, default_filter)};
   std::atomic<Filter> filter{default_filter};
   std::atomic<int> max_level{static_cast<int>(Level::Trace)};
 };

@@ -29,15 +29,19 @@ struct Record {
 // no allocation. Null accepts every record.
 using Filter = bool (*)(Level level, std::string_view target);
 
+class Sink;
+// A callable that takes a record (a lambda, a function, a std::function), other than a sink.
+template <class F>
+concept RecordWriter =
+    std::is_invocable_v<F&, const Record&> && !std::is_same_v<std::remove_cvref_t<F>, Sink>;
+
 // Where the records go: a callable taking the record, with its filter. Any callable of
 // `void(const Record&)` converts to a sink that takes every record.
 class Sink {
  public:
   Sink() = default;
-  template <class F>
-    requires(std::is_invocable_v<F&, const Record&> &&
-             !std::is_same_v<std::remove_cvref_t<F>, Sink>)
-  Sink(F write, Filter filter = nullptr)  // NOLINT: implicit on purpose
+  template <RecordWriter F>
+  Sink(F write, Filter filter = nullptr)  // NOLINT(google-explicit-constructor): on purpose
       : write_(std::move(write)), filter_(filter) {}
 
   explicit operator bool() const { return static_cast<bool>(write_); }

@@ -88,8 +88,7 @@ TEST(DiagnosticLog, ACutDropsThePartialFirstLine) {
       {"X\nfirst\n" + std::string(kLimit - 7, 'a') + "\n", std::string(kLimit - 7, 'a') + "\n",
        "a cut on a line boundary drops the first kept line"},
       {"X" + std::string(kLimit - 1, 'b') + "\n", "", "the line feed is the last kept byte"},
-      {"X" + std::string(kLimit, 'c'), std::string(kLimit, 'c'),
-       "no line feed: nothing dropped"},
+      {"X" + std::string(kLimit, 'c'), std::string(kLimit, 'c'), "no line feed: nothing dropped"},
   };
   for (const auto& c : cases) {
     TempDir dir;

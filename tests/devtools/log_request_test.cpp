@@ -58,7 +58,8 @@ TEST(DevtoolsLogRequest, WritesTheHeaderAndTheRecordToTheLogFile) {
       EXPECT_TRUE(std::regex_match(line.substr(0, 24), kTimestamp)) << line;
       EXPECT_EQ(line[24], ' ');
     }
-    EXPECT_EQ(lines[0].substr(25), "INFO  varnell_core::logging: Varnell 0.7.0 started (linux x86_64)");
+    EXPECT_EQ(lines[0].substr(25),
+              "INFO  varnell_core::logging: Varnell 0.7.0 started (linux x86_64)");
     EXPECT_EQ(lines[1].substr(25), c.line) << c.why;
   }
 }
@@ -74,8 +75,8 @@ TEST(DevtoolsLogRequest, KeepsTheFirst2000Characters) {
 
 TEST(DevtoolsLogRequest, WithoutTheOptionNothingIsLogged) {
   TempDir dir;
-  const auto result = run_devtools(
-      {"request", "log", R"({"message":"hi"})", "--data-dir", dir.path().string()});
+  const auto result =
+      run_devtools({"request", "log", R"({"message":"hi"})", "--data-dir", dir.path().string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "null\n");
   EXPECT_FALSE(fs::exists(dir / "logs"));
@@ -86,8 +87,8 @@ TEST(DevtoolsLogRequest, ALinkAtTheLogFileLeavesItsTargetUnchanged) {
   write_file(dir / "target", "unchanged\n");
   fs::create_directories(dir / "logs");
   fs::create_symlink(dir / "target", dir / "logs" / "gt7.log");
-  const auto result = run_devtools({"request", "log", R"({"message":"hi","level":"warn"})",
-                                    "--log", "--data-dir", dir.path().string()});
+  const auto result = run_devtools({"request", "log", R"({"message":"hi","level":"warn"})", "--log",
+                                    "--data-dir", dir.path().string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "null\n");
   EXPECT_EQ(read_file(dir / "target"), "unchanged\n");

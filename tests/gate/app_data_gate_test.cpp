@@ -33,8 +33,9 @@ std::string refusal(const std::shared_ptr<AppDataGate>& gate) {
 // The exclusive lock asked for on a thread of its own, as the shell's data operation does.
 std::future<Status<>> lock_async(const std::shared_ptr<AppDataGate>& gate, std::uint64_t seconds,
                                  std::uint32_t nanos = 0) {
-  return std::async(std::launch::async,
-                    [gate, seconds, nanos] { return lock_app_data_exclusive(*gate, seconds, nanos); });
+  return std::async(std::launch::async, [gate, seconds, nanos] {
+    return lock_app_data_exclusive(*gate, seconds, nanos);
+  });
 }
 
 // Until the exclusive operation has closed the gate (it waits on its own thread).

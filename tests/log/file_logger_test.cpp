@@ -52,11 +52,16 @@ TEST(FileLogger, LevelFilter) {
     bool written;
   };
   const Case cases[] = {
-      {Level::Warn, "varnell_core::engine", true},  {Level::Error, "varnell_core::engine", true},
-      {Level::Info, "varnell_core::engine", true},  {Level::Debug, "varnell_core::engine", false},
-      {Level::Debug, "gt7::ui", true},              {Level::Debug, "gt7::remote", true},
-      {Level::Debug, "gt7", true},                  {Level::Debug, "gt", false},
-      {Level::Debug, "xgt7::ui", false},            {Level::Trace, "gt7::ui", false},
+      {Level::Warn, "varnell_core::engine", true},
+      {Level::Error, "varnell_core::engine", true},
+      {Level::Info, "varnell_core::engine", true},
+      {Level::Debug, "varnell_core::engine", false},
+      {Level::Debug, "gt7::ui", true},
+      {Level::Debug, "gt7::remote", true},
+      {Level::Debug, "gt7", true},
+      {Level::Debug, "gt", false},
+      {Level::Debug, "xgt7::ui", false},
+      {Level::Trace, "gt7::ui", false},
       {Level::Trace, "varnell_core::engine", false},
   };
   TempDir dir;

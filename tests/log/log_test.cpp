@@ -57,8 +57,8 @@ bool errors_only(Level level, std::string_view) { return level == Level::Error; 
 
 TEST(LogFacade, ARefusedRecordAllocatesNothingAndNeverReachesTheSink) {
   std::vector<std::string> got;
-  const auto previous = set_sink(Sink([&](const Record& r) { got.push_back(r.message); },
-                                      errors_only));
+  const auto previous =
+      set_sink(Sink([&](const Record& r) { got.push_back(r.message); }, errors_only));
   const std::string long_target(100, 't');
   const std::string long_message(1000, 'm');
   const std::size_t before = allocations;

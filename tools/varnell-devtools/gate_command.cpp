@@ -97,9 +97,8 @@ int run_gate(Args args) {
     std::string text;
     const auto start = Clock::now();
     try {
-      const auto locked =
-          gate::lock_app_data_exclusive(*shared, *timeout_ms / 1000,
-                                        static_cast<std::uint32_t>(*timeout_ms % 1000) * 1'000'000);
+      const auto locked = gate::lock_app_data_exclusive(
+          *shared, *timeout_ms / 1000, static_cast<std::uint32_t>(*timeout_ms % 1000) * 1'000'000);
       text = locked ? "ok" : locked.error();
     } catch (const std::exception& e) {
       text = e.what();
@@ -129,8 +128,8 @@ int run_gate(Args args) {
 
   varnell_core::json::Value out = varnell_core::json::Value::object();
   out["afterUnlock"] = after_unlock;
-  out["duringWait"] = during_wait ? varnell_core::json::Value(*during_wait)
-                                  : varnell_core::json::Value(nullptr);
+  out["duringWait"] =
+      during_wait ? varnell_core::json::Value(*during_wait) : varnell_core::json::Value(nullptr);
   out["lock"] = lock_text;
   out["waitedMs"] = waited_ms;
   out["whileClosed"] = while_closed;

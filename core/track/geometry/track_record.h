@@ -8,8 +8,8 @@
 
 #include "json/json.h"
 #include "track/geometry/track_line.h"
-#include "util/unicode.h"
 #include "util/result.h"
+#include "util/unicode.h"
 
 // One learned track as stored in its file, and the reader, writer and checks of that file.
 // Plain data: whoever holds a record owns it, and records are copied, never shared.
