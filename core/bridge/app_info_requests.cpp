@@ -13,12 +13,9 @@
 
 namespace varnell_core::bridge {
 
-std::string diagnostic_log_text(const std::filesystem::path& logs_dir, std::size_t limit) {
-  return util::utf8_lossy(log::read_log_tail(logs_dir, limit));
-}
-
 Result<json::Value> diagnostic_log_request(const Request& request) {
-  return json::Value(diagnostic_log_text(log::logs_dir(request.data_dir), kDiagnosticLogBytes));
+  return json::Value(
+      util::utf8_lossy(log::read_log_tail(log::logs_dir(request.data_dir), kDiagnosticLogBytes)));
 }
 
 Result<json::Value> games_request(const Request&) { return games::games_request_answer(); }

@@ -4,8 +4,6 @@
 // its data directory. None takes a parameter.
 
 #include <cstddef>
-#include <filesystem>
-#include <string>
 
 #include "bridge/method_index.h"
 
@@ -21,12 +19,10 @@ Result<json::Value> storage_info_request(const Request& request);
 
 // The most of the log that diagnostic_log answers.
 inline constexpr std::size_t kDiagnosticLogBytes = 2'097'152;
-// The end of the log files of the data directory's "logs" as a JSON string: the text of
-// diagnostic_log_text with kDiagnosticLogBytes.
+// The end of the log files of the data directory's "logs" as a JSON string: at most
+// kDiagnosticLogBytes of "gt7.log.1" then "gt7.log" (log::read_log_tail: from a line start
+// when bytes were cut), invalid UTF-8 shown as U+FFFD; "" without files.
 Result<json::Value> diagnostic_log_request(const Request& request);
-// At most `limit` bytes of the end of "gt7.log.1" then "gt7.log" (log::read_log_tail: from a
-// line start when bytes were cut), invalid UTF-8 shown as U+FFFD; "" without files.
-std::string diagnostic_log_text(const std::filesystem::path& logs_dir, std::size_t limit);
 
 inline constexpr Method kAppInfoMethods[] = {
     {"diagnostic_log", diagnostic_log_request},
