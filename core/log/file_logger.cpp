@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "util/poisoned_lock.h"
@@ -52,6 +53,25 @@ void put_digits(char* out, unsigned value, int width) {
   for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
 }
 
+// "2026-01-05T14:03:07.123Z", no terminating zero.
+constexpr std::size_t kTimestampSize = 24;
+
+void write_timestamp(char* out, std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto ms = std::max(floor<milliseconds>(time.time_since_epoch()), milliseconds{0});
+  const auto day = floor<days>(ms);
+  const year_month_day date{sys_days{day}};
+  const hh_mm_ss clock{ms - day};
+  std::memcpy(out, "0000-00-00T00:00:00.000Z", kTimestampSize);
+  put_digits(out, static_cast<unsigned>(static_cast<int>(date.year())), 4);
+  put_digits(out + 5, static_cast<unsigned>(date.month()), 2);
+  put_digits(out + 8, static_cast<unsigned>(date.day()), 2);
+  put_digits(out + 11, static_cast<unsigned>(clock.hours().count()), 2);
+  put_digits(out + 14, static_cast<unsigned>(clock.minutes().count()), 2);
+  put_digits(out + 17, static_cast<unsigned>(clock.seconds().count()), 2);
+  put_digits(out + 20, static_cast<unsigned>(clock.subseconds().count()), 3);
+}
+
 // The whole line, repeating a write that a signal stopped and going on after a short one;
 // an error or a write that takes nothing loses the rest.
 void write_all(int fd, std::string_view bytes) {
@@ -71,41 +91,31 @@ std::filesystem::path logs_dir(const std::filesystem::path& data_dir) {
 }
 
 std::string format_log_timestamp(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const auto ms = std::max(floor<milliseconds>(time.time_since_epoch()), milliseconds{0});
-  const auto day = floor<days>(ms);
-  const year_month_day date{sys_days{day}};
-  const hh_mm_ss clock{ms - day};
-  char out[] = "0000-00-00T00:00:00.000Z";
-  put_digits(out, static_cast<unsigned>(static_cast<int>(date.year())), 4);
-  put_digits(out + 5, static_cast<unsigned>(date.month()), 2);
-  put_digits(out + 8, static_cast<unsigned>(date.day()), 2);
-  put_digits(out + 11, static_cast<unsigned>(clock.hours().count()), 2);
-  put_digits(out + 14, static_cast<unsigned>(clock.minutes().count()), 2);
-  put_digits(out + 17, static_cast<unsigned>(clock.seconds().count()), 2);
-  put_digits(out + 20, static_cast<unsigned>(clock.subseconds().count()), 3);
-  return std::string(out, sizeof out - 1);
+  char out[kTimestampSize];
+  write_timestamp(out, time);
+  return std::string(out, sizeof out);
 }
 
 std::string format_log_line(Level level, std::string_view target, std::string_view message,
                             std::chrono::system_clock::time_point time) {
   const std::string_view name = level_name(level);
-  std::string line = format_log_timestamp(time);
-  line.reserve(line.size() + 8 + target.size() + 2 + message.size() + 1);
+  char timestamp[kTimestampSize];
+  write_timestamp(timestamp, time);
+  std::string line;
+  line.reserve(sizeof timestamp + 7 + target.size() + 2 + message.size() + 1);
+  line.append(timestamp, sizeof timestamp);
   line += ' ';
   line += name;
   line.append(name.size() < 5 ? 5 - name.size() : 0, ' ');
   line += ' ';
   line += target;
   line += ": ";
-  for (const char c : message) {
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else {
-      line += c;
-    }
+  for (std::size_t at = 0; at <= message.size();) {
+    const std::size_t stop = message.find_first_of("\r\n", at);
+    line += message.substr(at, stop - at);
+    if (stop == std::string_view::npos) break;
+    line += message[stop] == '\n' ? "\\n" : "\\r";
+    at = stop + 1;
   }
   line += '\n';
   return line;
