@@ -19,37 +19,36 @@ nlohmann::json gate(const std::string& permits, const std::string& hold_ms,
   return nlohmann::json::parse(result.out);
 }
 
-TEST(DevtoolsGate, TheLockWaitsForThePermitsInUse) {
-  const auto out = gate("3", "300", "2000");
-  EXPECT_EQ(out.at("lock"), "ok");
-  EXPECT_GE(out.at("waitedMs").get<int>(), 150);
-  EXPECT_LE(out.at("waitedMs").get<int>(), 1000);
-  EXPECT_EQ(out.at("duringWait"), "app data is being updated");
-  EXPECT_EQ(out.at("whileClosed"), "app data is being updated");
-  EXPECT_EQ(out.at("afterUnlock"), "admitted");
-  EXPECT_EQ(out.at("writers"), 0);
-  EXPECT_EQ(out.size(), 6u);
-}
-
-TEST(DevtoolsGate, APermitHeldPastTheTimeOutFailsTheLock) {
-  const auto out = gate("1", "1500", "200");
-  EXPECT_EQ(out.at("lock"), "timed out waiting for app data writes");
-  EXPECT_GE(out.at("waitedMs").get<int>(), 200);
-  EXPECT_LE(out.at("waitedMs").get<int>(), 700);
-  EXPECT_EQ(out.at("duringWait"), "app data is being updated");
-  EXPECT_EQ(out.at("whileClosed"), "app data is being updated");
-  EXPECT_EQ(out.at("afterUnlock"), "admitted");
-  EXPECT_EQ(out.at("writers"), 0);
-}
-
-TEST(DevtoolsGate, WithoutPermitsTheLockIsImmediate) {
-  const auto out = gate("0", "0", "100");
-  EXPECT_EQ(out.at("lock"), "ok");
-  EXPECT_EQ(out.at("waitedMs"), 0);
-  EXPECT_TRUE(out.at("duringWait").is_null());
-  EXPECT_EQ(out.at("whileClosed"), "app data is being updated");
-  EXPECT_EQ(out.at("afterUnlock"), "admitted");
-  EXPECT_EQ(out.at("writers"), 0);
+TEST(DevtoolsGate, TheLockWaitsForThePermitsInUseWithinItsTimeOut) {
+  constexpr const char* kBusy = "app data is being updated";
+  struct Case {
+    const char *permits, *hold_ms, *timeout_ms;
+    const char* lock;
+    int waited_min, waited_max;
+    const char* during_wait;  // null: the call returned within 50 ms
+    const char* why;
+  };
+  const Case cases[] = {
+      {"3", "300", "2000", "ok", 150, 1000, kBusy, "the last permit given back ends the wait"},
+      {"1", "1500", "200", "timed out waiting for app data writes", 200, 700, kBusy,
+       "a permit kept past the time-out"},
+      {"0", "0", "100", "ok", 0, 0, nullptr, "no permit in use: at once"},
+  };
+  for (const auto& c : cases) {
+    const auto out = gate(c.permits, c.hold_ms, c.timeout_ms);
+    EXPECT_EQ(out.size(), 6u) << c.why;
+    EXPECT_EQ(out.at("lock"), c.lock) << c.why;
+    EXPECT_GE(out.at("waitedMs").get<int>(), c.waited_min) << c.why;
+    EXPECT_LE(out.at("waitedMs").get<int>(), c.waited_max) << c.why;
+    if (c.during_wait == nullptr) {
+      EXPECT_TRUE(out.at("duringWait").is_null()) << c.why;
+    } else {
+      EXPECT_EQ(out.at("duringWait"), c.during_wait) << c.why;
+    }
+    EXPECT_EQ(out.at("whileClosed"), kBusy) << c.why;
+    EXPECT_EQ(out.at("afterUnlock"), "admitted") << c.why;
+    EXPECT_EQ(out.at("writers"), 0) << c.why;
+  }
 }
 
 TEST(DevtoolsGate, BadOptionsAreUsageErrors) {
