@@ -42,6 +42,9 @@ thread_local std::size_t allocations = 0;
 }  // namespace
 }  // namespace varnell_core::log
 
+// The replacements pair malloc with free; g++ cannot see that through the inlined calls.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   ++varnell_core::log::allocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -49,6 +52,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace varnell_core::log {
 namespace {
