@@ -120,10 +120,13 @@ TEST(LogFacade, SinksReplacedWhileThreadsLogFreeNothingInUse) {
   for (auto& w : writers) w.join();
   stop.store(true);
   swapper.join();
-  set_sink(std::move(previous));
-  // A record caught by a capture that ended before reading it is the only one not counted.
+  // A record caught by a capture after it was read is the only one not counted.
   EXPECT_LE(counted.load() + captured.load(), kThreads * kRecords);
-  EXPECT_GT(counted.load(), 0);
+  // Every capture put the first sink back whole.
+  const int before = counted.load();
+  info("t", "x");
+  EXPECT_EQ(counted.load(), before + 1);
+  set_sink(std::move(previous));
 }
 
 }  // namespace
