@@ -4,11 +4,19 @@
 #include <cstdint>
 
 #include "games/game_registry.h"
+#include "log/file_logger.h"
+#include "log/log_tail.h"
 #include "normalized/catalogue_json.h"
 #include "storage/db/session_database.h"
 #include "storage/db/storage_usage.h"
+#include "util/unicode.h"
 
 namespace varnell_core::bridge {
+
+Result<json::Value> diagnostic_log_request(const Request& request) {
+  return json::Value(
+      util::utf8_lossy(log::read_log_tail(log::logs_dir(request.data_dir), kDiagnosticLogBytes)));
+}
 
 Result<json::Value> games_request(const Request&) { return games::games_request_answer(); }
 

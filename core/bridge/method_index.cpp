@@ -16,6 +16,7 @@
 #include "bridge/export_requests.h"
 #include "bridge/lap_requests.h"
 #include "bridge/local_address_requests.h"
+#include "bridge/log_requests.h"
 #include "bridge/race_history_requests.h"
 #include "bridge/ranking_requests.h"
 #include "bridge/reference_lap_requests.h"
@@ -38,6 +39,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kExportMethods,
     kLapMethods,
     kLocalAddressMethods,
+    kLogMethods,
     kRaceHistoryMethods,
     kRankingMethods,
     kReferenceLapMethods,

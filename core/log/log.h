@@ -1,13 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The process-wide log facade. Every module logs through it with its namespace as the
-// target ("varnell_core::track::pack"); the file logger plugs in as the sink at start-up.
-// Thread-safe: records may be written from any thread.
+// target ("varnell_core::track::pack"); the file logger (log/file_logger.h) plugs in as the
+// sink at start-up. Thread-safe: records may be written from any thread, and the sink is
+// called on the writing thread with no lock of the facade held, so sinks serialise
+// themselves.
 namespace varnell_core::log {
 
 enum class Level { Error, Warn, Info, Debug, Trace };
@@ -20,11 +25,42 @@ struct Record {
   std::string message;
 };
 
-using Sink = std::function<void(const Record&)>;
+// Which records a sink wants, asked before a record is built: a record it refuses costs
+// no allocation. Null accepts every record.
+using Filter = bool (*)(Level level, std::string_view target);
+
+class Sink;
+// A callable that takes a record (a lambda, a function, a std::function), other than a sink.
+template <class F>
+concept RecordWriter =
+    std::is_invocable_v<F&, const Record&> && !std::is_same_v<std::remove_cvref_t<F>, Sink>;
+
+// Where the records go: a callable taking the record, with its filter. Any callable of
+// `void(const Record&)` converts to a sink that takes every record.
+class Sink {
+ public:
+  Sink() = default;
+  template <RecordWriter F>
+  Sink(F write, Filter filter = nullptr)  // NOLINT(google-explicit-constructor): on purpose
+      : write_(std::move(write)), filter_(filter) {}
+
+  explicit operator bool() const { return static_cast<bool>(write_); }
+  Filter filter() const { return filter_; }
+  void operator()(const Record& record) const { write_(record); }
+
+ private:
+  std::function<void(const Record&)> write_;
+  Filter filter_ = nullptr;
+};
 
 // Replaces the sink; an empty sink restores the default (errors and warnings to stderr).
-// Returns the previous sink.
+// Returns the previous sink. A record being written on another thread meanwhile may still
+// reach the previous sink.
 Sink set_sink(Sink sink);
+
+// The most verbose level that reaches any sink (Trace, all of them, until set). Records
+// above it are dropped before the sink's filter is asked.
+void set_max_level(Level level);
 
 void write(Level level, std::string_view target, std::string_view message);
 
@@ -57,7 +93,9 @@ class Capture {
  private:
   Sink previous_;
   struct Store;
-  Store* store_;
+  // Shared with the installed sink, so a record still being written on another thread
+  // when the capture ends never reaches a freed store.
+  std::shared_ptr<Store> store_;
 };
 
 }  // namespace varnell_core::log

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "util/poisoned_lock.h"
 #include "util/result.h"
 
 // The one process-wide lock of the training files ("training.json", "training.tmp",
@@ -16,7 +17,7 @@
 // one works on files a failed holder may have left half-changed.
 namespace varnell_core::training {
 
-inline constexpr std::string_view kPoisonedLock = "poisoned lock: another task failed inside";
+using util::kPoisonedLock;
 
 class TrainingLock {
  public:

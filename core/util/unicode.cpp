@@ -143,4 +143,15 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string cut_chars(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == max_chars) return std::string(text.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(text);
+}
+
 }  // namespace varnell_core::util

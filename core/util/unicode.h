@@ -32,4 +32,8 @@ std::string utf8_lossy(std::string_view bytes);
 std::u32string decode_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t c);
 
+// The first `max_chars` characters (UTF-8 code points: one starts at every byte that is no
+// continuation byte) of the text, all of it when shorter.
+std::string cut_chars(std::string_view text, std::size_t max_chars);
+
 }  // namespace varnell_core::util

@@ -30,5 +30,6 @@ int run_replay(Args args);
 int run_training(Args args);
 int run_app_config(Args args);
 int run_assets(Args args);
+int run_gate(Args args);
 
 }  // namespace varnell_devtools

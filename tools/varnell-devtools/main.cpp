@@ -17,7 +17,8 @@ struct SubCommand {
 };
 
 constexpr SubCommand kCommands[] = {
-    {"request", "request METHOD [PARAMS-JSON] [--data-dir DIR]", varnell_devtools::run_request},
+    {"request", "request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]",
+     varnell_devtools::run_request},
     {"gen-registry", "gen-registry [OUT-FILE]", varnell_devtools::run_gen_registry},
     {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]",
@@ -45,6 +46,7 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_training},
     {"app-config", "app-config", varnell_devtools::run_app_config},
     {"assets", "assets list | assets cat PATH", varnell_devtools::run_assets},
+    {"gate", "gate --permits N --hold-ms H --timeout-ms T", varnell_devtools::run_gate},
 };
 
 int usage() {

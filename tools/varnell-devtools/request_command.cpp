@@ -1,4 +1,4 @@
-// varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--data-dir DIR]
+// varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]
 //
 // PARAMS-JSON is the text itself, "-" reads it from standard input and "@FILE" from a file:
 // the command line caps one argument at 128 KiB, far below what a refresh or an import
@@ -7,6 +7,8 @@
 // Calls the core request entry as the shell would, with a command sink that discards
 // engine commands. The answer's JSON goes to stdout (exit 0); an error is "error: TEXT" on
 // stderr (exit 1); a method the entry does not know is "unknown request: NAME" (exit 2).
+// With --log the file logger is installed on the data directory's "logs" before the call,
+// as the shell does at start-up, so the request's records land in "logs/gt7.log".
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "data_dir_option.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "log/file_logger.h"
 #include "output.h"
 #include "platform/data_dir.h"
 
@@ -24,7 +27,7 @@ namespace varnell_devtools {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--data-dir DIR]\n";
+    "usage: varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]\n";
 
 // Above the largest parameter the entry accepts (a 64 MiB session file, escaped in JSON),
 // so the cap only stops a runaway input before it fills memory.
@@ -44,11 +47,14 @@ varnell_core::Result<std::string> params_source_text(std::string_view arg) {
 int run_request(Args args) {
   std::optional<std::string_view> method, params_text;
   std::optional<std::filesystem::path> data_dir;
+  bool log_to_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--data-dir") {
       if (i + 1 == args.size()) return usage_error("--data-dir needs a folder\n");
       data_dir = args[++i];
+    } else if (arg == "--log") {
+      log_to_file = true;
     } else if (!method) {
       method = arg;
     } else if (!params_text) {
@@ -70,6 +76,9 @@ int run_request(Args args) {
 
   const auto dir = data_dir_option(data_dir);
   if (!dir) return print_error(varnell_core::platform::kDataDirNotAbsolute);
+
+  // As in the shell, a logs folder that cannot be made leaves the request to run unlogged.
+  if (log_to_file) (void)varnell_core::log::init_logging(varnell_core::log::logs_dir(*dir));
 
   // An empty sink discards commands: this tool never runs an engine.
   const varnell_core::bridge::CommandSink discard;

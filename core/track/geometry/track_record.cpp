@@ -109,18 +109,6 @@ Status<> validate_track(const TrackRecord& t) {
   return ok_status();
 }
 
-std::string cut_chars(std::string_view text, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // A code point starts at every byte that is not a continuation byte (10xxxxxx).
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == max_chars) return std::string(text.substr(0, i));
-      ++chars;
-    }
-  }
-  return std::string(text);
-}
-
 std::string clean_track_name(std::string_view text, std::size_t max_chars) {
   return cut_chars(util::trim_white_space(text), max_chars);
 }

@@ -9,6 +9,7 @@
 #include "json/json.h"
 #include "track/geometry/track_line.h"
 #include "util/result.h"
+#include "util/unicode.h"
 
 // One learned track as stored in its file, and the reader, writer and checks of that file.
 // Plain data: whoever holds a record owns it, and records are copied, never shared.
@@ -70,6 +71,6 @@ Status<> validate_track(const TrackRecord& track);
 // code points) - the cleaning of names given from outside.
 std::string clean_track_name(std::string_view text, std::size_t max_chars = kMaxTrackNameChars);
 // Cut to the first `max_chars` characters without trimming.
-std::string cut_chars(std::string_view text, std::size_t max_chars);
+using util::cut_chars;
 
 }  // namespace varnell_core::track::geometry

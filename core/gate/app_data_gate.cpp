@@ -1,0 +1,120 @@
+#include "gate/app_data_gate.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
+
+#include "util/data_dir_lock.h"
+#include "util/poisoned_lock.h"
+
+namespace varnell_core::gate {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// One wait never asks for more than this; the loop waits again for what remains, so an
+// enormous time-out never overflows the clock's arithmetic.
+constexpr milliseconds kLongestWait{3'600'000};
+
+nanoseconds time_out(std::uint64_t seconds, std::uint32_t nanos) {
+  constexpr auto kMax = std::numeric_limits<nanoseconds::rep>::max();
+  constexpr std::uint64_t kMaxSeconds = static_cast<std::uint64_t>(kMax / 1'000'000'000) - 5;
+  if (seconds > kMaxSeconds) return nanoseconds{kMax};
+  return std::chrono::seconds{static_cast<std::int64_t>(seconds)} + nanoseconds{nanos};
+}
+
+// The time that remains in whole milliseconds, a fraction counted as a full one.
+milliseconds whole_ms(nanoseconds remaining) {
+  return std::min(std::chrono::ceil<milliseconds>(remaining), kLongestWait);
+}
+
+}  // namespace
+
+std::shared_ptr<AppDataGate> AppDataGate::create() {
+  return std::shared_ptr<AppDataGate>(new AppDataGate());
+}
+
+bool AppDataGate::poisoned() const {
+  std::lock_guard lock(mutex_);
+  return poisoned_;
+}
+
+WritePermit& WritePermit::operator=(WritePermit&& other) noexcept {
+  if (this != &other) {
+    release_app_data_write(*this);
+    gate_ = std::move(other.gate_);
+  }
+  return *this;
+}
+
+Result<WritePermit> enter_app_data_write(const std::shared_ptr<AppDataGate>& gate) {
+  {
+    std::lock_guard lock(gate->mutex_);
+    if (gate->poisoned_) return fail(std::string(util::kPoisonedLock));
+    if (gate->exclusive_) return fail(std::string(kAppDataBusy));
+    ++gate->writers_;
+  }
+  return WritePermit(gate);
+}
+
+void release_app_data_write(WritePermit& permit) {
+  const std::shared_ptr<AppDataGate> gate = std::move(permit.gate_);
+  if (!gate) return;
+  bool last = false;
+  {
+    // Also when poisoned: the count stays right for the exclusive waiter.
+    std::lock_guard lock(gate->mutex_);
+    if (gate->writers_ > 0) --gate->writers_;
+    last = gate->writers_ == 0;
+  }
+  if (last) gate->drained_.notify_all();
+}
+
+Status<> lock_app_data_exclusive(AppDataGate& gate, std::uint64_t seconds,
+                                 std::uint32_t nanoseconds_part) {
+  const nanoseconds limit = time_out(seconds, nanoseconds_part);
+  std::unique_lock lock(gate.mutex_);
+  const util::PoisonOnUnwind mark(gate.poisoned_);
+  if (gate.poisoned_) return fail(std::string(util::kPoisonedLock));
+  // Closed before any waiting, so that every permit asked for from now on is refused.
+  gate.exclusive_ = true;
+  const auto start = std::chrono::steady_clock::now();
+  while (gate.writers_ > 0) {
+    const nanoseconds waited = std::chrono::steady_clock::now() - start;
+    if (waited >= limit) break;
+    gate.drained_.wait_for(lock, whole_ms(limit - waited));
+    // The gate stays closed: the caller ends its operation with the unlock.
+    if (gate.poisoned_) return fail(std::string(util::kPoisonedLock));
+  }
+  if (gate.writers_ > 0) return fail(std::string(util::kDataDirLockTimeout));
+  return ok_status();
+}
+
+void unlock_app_data_exclusive(AppDataGate& gate) {
+  std::lock_guard lock(gate.mutex_);
+  gate.exclusive_ = false;
+}
+
+bool app_data_exclusive(AppDataGate& gate) {
+  std::lock_guard lock(gate.mutex_);
+  return gate.exclusive_;
+}
+
+std::size_t app_data_writers(AppDataGate& gate) {
+  std::lock_guard lock(gate.mutex_);
+  return gate.writers_;
+}
+
+namespace detail {
+
+void hold_app_data_gate(AppDataGate& gate, const std::function<void()>& inside) {
+  std::lock_guard lock(gate.mutex_);
+  const util::PoisonOnUnwind mark(gate.poisoned_);
+  inside();
+}
+
+}  // namespace detail
+
+}  // namespace varnell_core::gate
