@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "json/json.h"
+
 namespace varnell_core::normalized {
 namespace {
 

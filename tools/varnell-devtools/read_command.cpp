@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "input_text.h"
+#include "json/json.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json/json.h"
+
 namespace varnell_core::engine::command {
 namespace {
 
