@@ -21,18 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "json/json_fwd.h"
 #include "json/value.h"
 #include "util/result.h"
 
 namespace varnell_core::json {
 
-// A read or write error. `line` is 0 when the error has no position (values read
-// from an already parsed tree).
-struct Error {
-  std::string message;
-  std::size_t line = 0;
-  std::size_t column = 0;
-};
+// json::Error: see json/json_fwd.h.
 
 // message + " at line L column C" when the error has a position, the message alone otherwise.
 std::string json_error_text(const Error& error);

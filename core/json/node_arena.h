@@ -87,8 +87,7 @@ struct TreeCosts {
 
 // The node tree: a value is one node; a member adds the rest of its NodeMember; texts are
 // copied into the arena.
-inline constexpr TreeCosts kNodeCosts{{sizeof(Node), 0, 0, sizeof(NodeMember) - sizeof(Node)},
-                                      1};
+inline constexpr TreeCosts kNodeCosts{{sizeof(Node), 0, 0, sizeof(NodeMember) - sizeof(Node)}, 1};
 
 // The budget of one parse: what the node tree has cost so far and, when the caller builds a
 // value tree from it, what that one will cost. Each must stay within the limit.

@@ -57,7 +57,9 @@ Value::Value(array_t&& a) : type_(value_t::array) { data_.array = new array_t(st
 
 namespace {
 
-bool is_pair(const Value& v) { return v.is_array() && v.size() == 2 && v[std::size_t{0}].is_string(); }
+bool is_pair(const Value& v) {
+  return v.is_array() && v.size() == 2 && v[std::size_t{0}].is_string();
+}
 
 }  // namespace
 
@@ -66,7 +68,8 @@ Value::Value(std::initializer_list<Value> init) : Value() {
       std::all_of(init.begin(), init.end(), [](const Value& v) { return is_pair(v); });
   if (object_form) {
     *this = Value(value_t::object);
-    for (const Value& pair : init) emplace(pair[std::size_t{0}].get_ref<const std::string&>(), pair[1]);
+    for (const Value& pair : init)
+      emplace(pair[std::size_t{0}].get_ref<const std::string&>(), pair[1]);
   } else {
     *this = Value(value_t::array);
     data_.array->assign(init.begin(), init.end());
@@ -82,7 +85,8 @@ Value Value::array(std::initializer_list<Value> init) {
 Value Value::object(std::initializer_list<Value> init) {
   Value out(value_t::object);
   for (const Value& pair : init) {
-    if (!is_pair(pair)) detail::throw_error("type_error", 301, "cannot create object from initializer list");
+    if (!is_pair(pair))
+      detail::throw_error("type_error", 301, "cannot create object from initializer list");
     out.emplace(pair[std::size_t{0}].get_ref<const std::string&>(), pair[1]);
   }
   return out;
@@ -140,9 +144,9 @@ void Value::type_must_be(const char* what) const {
 }
 
 void Value::incompatible_ref() const {
-  detail::throw_error("type_error", 303,
-                      std::string("incompatible ReferenceType for get_ref, actual type is ") +
-                          type_name());
+  detail::throw_error(
+      "type_error", 303,
+      std::string("incompatible ReferenceType for get_ref, actual type is ") + type_name());
 }
 
 void Value::cannot_use(int id, const char* what) const {
@@ -195,7 +199,8 @@ std::pair<Value::iterator, bool> Value::emplace(std::string_view key, Value valu
   auto& members = *data_.object;
   if (i < members.size() && members[i].key == key) return {iterator(this, i), false};
   auto owned = std::make_unique<Value>(std::move(value));
-  members.insert(members.begin() + static_cast<std::ptrdiff_t>(i), Member{std::string(key), owned.get()});
+  members.insert(members.begin() + static_cast<std::ptrdiff_t>(i),
+                 Member{std::string(key), owned.get()});
   owned.release();
   return {iterator(this, i), true};
 }
@@ -230,9 +235,9 @@ const Value& Value::operator[](std::size_t index) const {
 Value::json_pointer::json_pointer(std::string_view text) {
   if (text.empty()) return;
   if (text.front() != '/')
-    detail::throw_error("parse_error", 107,
-                        "JSON pointer must be empty or begin with '/' - was: '" +
-                            std::string(text) + "'");
+    detail::throw_error(
+        "parse_error", 107,
+        "JSON pointer must be empty or begin with '/' - was: '" + std::string(text) + "'");
   std::size_t start = 1;
   for (;;) {
     const std::size_t slash = text.find('/', start);
@@ -324,19 +329,21 @@ void Value::push_back(Value&& value) {
 }
 
 Value::iterator Value::insert(const_iterator pos, Value value) {
-  if (type_ != value_t::array) detail::throw_error("type_error", 309, std::string("cannot use insert() with ") + type_name());
-  const auto at = data_.array->insert(data_.array->begin() + static_cast<std::ptrdiff_t>(pos.index()),
-                                      std::move(value));
+  if (type_ != value_t::array)
+    detail::throw_error("type_error", 309, std::string("cannot use insert() with ") + type_name());
+  const auto at = data_.array->insert(
+      data_.array->begin() + static_cast<std::ptrdiff_t>(pos.index()), std::move(value));
   return iterator(this, static_cast<std::size_t>(at - data_.array->begin()));
 }
 
 Value::iterator Value::insert(const_iterator pos, const_iterator first, const_iterator last) {
-  if (type_ != value_t::array) detail::throw_error("type_error", 309, std::string("cannot use insert() with ") + type_name());
+  if (type_ != value_t::array)
+    detail::throw_error("type_error", 309, std::string("cannot use insert() with ") + type_name());
   array_t copies;
   for (auto it = first; it != last; ++it) copies.push_back(*it);
-  const auto at = data_.array->insert(data_.array->begin() + static_cast<std::ptrdiff_t>(pos.index()),
-                                      std::make_move_iterator(copies.begin()),
-                                      std::make_move_iterator(copies.end()));
+  const auto at = data_.array->insert(
+      data_.array->begin() + static_cast<std::ptrdiff_t>(pos.index()),
+      std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
   return iterator(this, static_cast<std::size_t>(at - data_.array->begin()));
 }
 
@@ -376,9 +383,7 @@ Value::iterator Value::erase(const_iterator pos) {
       return iterator(this, i);
     }
     case value_t::null: cannot_use(307, "erase()");
-    default:
-      *this = Value();
-      return end();
+    default: *this = Value(); return end();
   }
 }
 
@@ -459,7 +464,8 @@ bool operator<(const Value& a, const Value& b) noexcept {
     case 2: {
       if (a.type_ == b.type_) {
         if (a.type_ == T::number_integer) return a.data_.integer < b.data_.integer;
-        if (a.type_ == T::number_unsigned) return a.data_.unsigned_integer < b.data_.unsigned_integer;
+        if (a.type_ == T::number_unsigned)
+          return a.data_.unsigned_integer < b.data_.unsigned_integer;
         return a.data_.floating < b.data_.floating;
       }
       if (a.type_ == T::number_integer && b.type_ == T::number_unsigned)
@@ -471,12 +477,11 @@ bool operator<(const Value& a, const Value& b) noexcept {
     case 3: {
       const auto& ma = *a.data_.object;
       const auto& mb = *b.data_.object;
-      return std::lexicographical_compare(
-          ma.begin(), ma.end(), mb.begin(), mb.end(),
-          [](const Value::Member& x, const Value::Member& y) {
-            if (x.key != y.key) return x.key < y.key;
-            return *x.value < *y.value;
-          });
+      return std::lexicographical_compare(ma.begin(), ma.end(), mb.begin(), mb.end(),
+                                          [](const Value::Member& x, const Value::Member& y) {
+                                            if (x.key != y.key) return x.key < y.key;
+                                            return *x.value < *y.value;
+                                          });
     }
     case 4: return *a.data_.array < *b.data_.array;
     case 5: return *a.data_.string < *b.data_.string;

@@ -32,7 +32,7 @@ namespace detail {
 
 template <class T>
 concept StringLike = std::is_convertible_v<const T&, std::string_view> &&
-                     !std::is_same_v<std::remove_cvref_t<T>, std::nullptr_t>;
+    !std::is_same_v<std::remove_cvref_t<T>, std::nullptr_t>;
 
 template <class T>
 concept MapLike = requires(const T& m) {
@@ -41,14 +41,16 @@ concept MapLike = requires(const T& m) {
   m.begin()->first;
   m.begin()->second;
   m.end();
-} && std::is_convertible_v<const typename T::key_type&, std::string_view>;
+}
+&&std::is_convertible_v<const typename T::key_type&, std::string_view>;
 
 template <class T>
 concept RangeLike = requires(const T& r) {
   r.begin();
   r.end();
   typename T::value_type;
-} && !StringLike<T> && !MapLike<T> && !std::is_same_v<std::remove_cvref_t<T>, Value>;
+}
+&&!StringLike<T> && !MapLike<T> && !std::is_same_v<std::remove_cvref_t<T>, Value>;
 
 // [json.exception.<kind>.<id>] <text>
 [[noreturn]] void throw_error(const char* kind, int id, const std::string& text);
@@ -97,50 +99,43 @@ class Value {
   Value(std::nullptr_t) noexcept : Value() {}
   Value(value_t type);
   template <class T>
-    requires std::is_same_v<T, bool>
-  Value(T b) noexcept : type_(value_t::boolean) {
+  requires std::is_same_v<T, bool> Value(T b)
+  noexcept : type_(value_t::boolean) {
     data_.integer = 0;
     data_.boolean = b;
   }
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>)
-  Value(T i) noexcept : type_(value_t::number_integer) {
-    data_.integer = static_cast<std::int64_t>(i);
-  }
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>) Value(T i)
+  noexcept : type_(value_t::number_integer) { data_.integer = static_cast<std::int64_t>(i); }
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>)
-  Value(T u) noexcept : type_(value_t::number_unsigned) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>) Value(T u)
+  noexcept : type_(value_t::number_unsigned) {
     data_.unsigned_integer = static_cast<std::uint64_t>(u);
   }
   template <class T>
-    requires std::is_floating_point_v<T>
-  Value(T d) noexcept : type_(value_t::number_float) {
-    data_.floating = static_cast<double>(d);
-  }
+  requires std::is_floating_point_v<T> Value(T d)
+  noexcept : type_(value_t::number_float) { data_.floating = static_cast<double>(d); }
   template <class T>
-    requires std::is_enum_v<T>
-  Value(T e) noexcept : type_(value_t::number_integer) {
-    data_.integer = static_cast<std::int64_t>(e);
-  }
+  requires std::is_enum_v<T> Value(T e)
+  noexcept : type_(value_t::number_integer) { data_.integer = static_cast<std::int64_t>(e); }
   Value(const char* s) : Value(std::string_view(s)) {}
   Value(std::string_view s);
   Value(const std::string& s) : Value(std::string_view(s)) {}
   Value(std::string&& s);
   template <class T>
-    requires(detail::StringLike<T> && !std::is_same_v<std::remove_cvref_t<T>, std::string> &&
-             !std::is_same_v<std::remove_cvref_t<T>, std::string_view> &&
-             !std::is_convertible_v<const T&, const char*>)
-  Value(const T& s) : Value(std::string_view(s)) {}
+  requires(detail::StringLike<T> && !std::is_same_v<std::remove_cvref_t<T>, std::string> &&
+           !std::is_same_v<std::remove_cvref_t<T>, std::string_view> &&
+           !std::is_convertible_v<const T&, const char*>) Value(const T& s)
+      : Value(std::string_view(s)) {}
   Value(array_t&& a);
   Value(const array_t& a) : Value(array_t(a)) {}
   template <class R>
-    requires(detail::RangeLike<R> && !std::is_same_v<R, array_t>)
-  Value(const R& range) : Value(value_t::array) {
+  requires(detail::RangeLike<R> && !std::is_same_v<R, array_t>) Value(const R& range)
+      : Value(value_t::array) {
     for (const auto& item : range) data_.array->emplace_back(item);
   }
   template <class M>
-    requires detail::MapLike<M>
-  Value(const M& map) : Value(value_t::object) {
+  requires detail::MapLike<M> Value(const M& map) : Value(value_t::object) {
     for (const auto& [k, v] : map) (*this)[std::string_view(k)] = Value(v);
   }
   // An object when every element is a two-element array whose first is a string (the
@@ -157,8 +152,7 @@ class Value {
     return *this;
   }
   ~Value() {
-    if (type_ == value_t::string || type_ == value_t::array || type_ == value_t::object)
-      destroy();
+    if (type_ == value_t::string || type_ == value_t::array || type_ == value_t::object) destroy();
   }
   void swap(Value& other) noexcept {
     std::swap(type_, other.type_);
@@ -220,10 +214,14 @@ class Value {
     } else if constexpr (std::is_same_v<U, std::string_view>) {
       if (type_ != value_t::string) type_must_be("string");
       return *data_.string;
-    } else if constexpr (requires { typename U::value_type; U().push_back(Value().get<typename U::value_type>()); }) {
+    } else if constexpr (requires {
+                           typename U::value_type;
+                           U().push_back(Value().get<typename U::value_type>());
+                         }) {
       if (type_ != value_t::array) type_must_be("array");
       U out;
-      for (const Value& item : *data_.array) out.push_back(item.template get<typename U::value_type>());
+      for (const Value& item : *data_.array)
+        out.push_back(item.template get<typename U::value_type>());
       return out;
     } else {
       static_assert(sizeof(U) == 0, "no conversion from a JSON value to this type");
@@ -255,11 +253,14 @@ class Value {
 
   // Implicit reading, as `get<T>()`: `std::string s = params["name"];`.
   template <class T>
-    requires(!std::is_pointer_v<T> && !std::is_same_v<T, Value> &&
-             !std::is_same_v<T, std::initializer_list<Value>> && !std::is_same_v<T, char> &&
-             !std::is_same_v<T, std::string_view> &&
-             (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
-              requires { typename T::value_type; T().push_back(Value().get<typename T::value_type>()); }))
+  requires(!std::is_pointer_v<T> && !std::is_same_v<T, Value> &&
+           !std::is_same_v<T, std::initializer_list<Value>> && !std::is_same_v<T, char> &&
+           !std::is_same_v<T, std::string_view> &&
+           (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
+            requires {
+              typename T::value_type;
+              T().push_back(Value().get<typename T::value_type>());
+            }))
   operator T() const {
     return get<T>();
   }
@@ -362,9 +363,9 @@ class Value {
 
   friend bool operator==(const Value& a, const Value& b) noexcept;
   template <class T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, Value> &&
-             std::is_constructible_v<Value, const T&>)
-  friend bool operator==(const Value& a, const T& b) {
+  requires(!std::is_same_v<std::remove_cvref_t<T>, Value> &&
+           std::is_constructible_v<Value, const T&>) friend bool
+  operator==(const Value& a, const T& b) {
     return a == Value(b);
   }
   friend bool operator<(const Value& a, const Value& b) noexcept;
@@ -488,9 +489,7 @@ class ValueItem {
   using iterator = Value::basic_iterator<Const>;
   explicit ValueItem(iterator it) : it_(it) {}
   // The member's key, or an element's index as text.
-  std::string key() const {
-    return it_.is_member() ? it_.key() : std::to_string(it_.index());
-  }
+  std::string key() const { return it_.is_member() ? it_.key() : std::to_string(it_.index()); }
   typename iterator::reference value() const { return *it_; }
   template <std::size_t I>
   decltype(auto) get() const {

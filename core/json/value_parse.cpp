@@ -14,10 +14,10 @@ namespace {
 // A value, the heap part of a string or container, a member's entry and its value's own
 // allocation (16 bytes of allocator overhead each).
 constexpr std::size_t kAllocation = 16;
-constexpr detail::TreeCosts kValueCosts{{sizeof(Value), sizeof(Value::array_t) + kAllocation,
-                                         sizeof(std::string) + kAllocation,
-                                         sizeof(Value::Member) + kAllocation},
-                                        1};
+constexpr detail::TreeCosts kValueCosts{
+    {sizeof(Value), sizeof(Value::array_t) + kAllocation, sizeof(std::string) + kAllocation,
+     sizeof(Value::Member) + kAllocation},
+    1};
 
 // A value tree's node fields, strings and children in `arena`.
 detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
@@ -94,8 +94,9 @@ Value value_from_node(const Node& n) {
         auto value = std::make_unique<Value>(value_from_node(m.value));
         members.push_back({m.key.str(), value.release()});
       }
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Value::Member& a, const Value::Member& b) { return a.key < b.key; });
+      std::stable_sort(
+          members.begin(), members.end(),
+          [](const Value::Member& a, const Value::Member& b) { return a.key < b.key; });
       std::size_t kept = 0;
       for (std::size_t i = 0; i < members.size(); ++i) {
         if (i + 1 < members.size() && members[i + 1].key == members[i].key) {
