@@ -4,7 +4,9 @@
 #
 #   varnell_module(DEPS json log LIBS ZLIB::ZLIB)
 #
-# DEPS are other module paths ("track/geometry"); LIBS are imported targets.
+# DEPS are other module paths ("track/geometry"); LIBS are imported targets; PRIVATE_LIBS are
+# imported targets only the module's own sources see (a third-party header kept out of the
+# module's headers).
 
 add_library(varnell_warnings INTERFACE)
 target_compile_options(varnell_warnings INTERFACE -Wall -Wextra)
@@ -25,7 +27,7 @@ function(varnell_module_target path out)
 endfunction()
 
 function(varnell_module)
-  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;PRIVATE_LIBS" ${ARGN})
   file(RELATIVE_PATH path ${VARNELL_CORE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   varnell_module_target(${path} target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -48,6 +50,9 @@ function(varnell_module)
   endforeach()
   if(M_LIBS)
     target_link_libraries(${target} ${scope} ${M_LIBS})
+  endif()
+  if(M_PRIVATE_LIBS)
+    target_link_libraries(${target} PRIVATE ${M_PRIVATE_LIBS})
   endif()
   set_property(GLOBAL APPEND PROPERTY VARNELL_MODULES ${target})
 endfunction()

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cars/car_catalog.h"
+#include "json/json.h"
 
 namespace cars = varnell_core::cars;
 namespace json = varnell_core::json;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analysis/lap_analysis_json.h"
+#include "json/json.h"
 
 namespace analysis = varnell_core::analysis;
 namespace json = varnell_core::json;

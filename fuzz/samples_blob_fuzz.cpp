@@ -9,6 +9,7 @@
 
 #include "codec/deflate.h"
 #include "fuzz_input.h"
+#include "json/json.h"
 #include "storage/samples/samples_blob.h"
 
 namespace samples = varnell_core::storage::samples;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "context/session_context.h"
+#include "json/json.h"
 
 namespace context = varnell_core::context;
 namespace json = varnell_core::json;

@@ -8,6 +8,7 @@
 #include "analysis/lap_analysis_json.h"
 #include "analysis/report/report_json.h"
 #include "analysis/report/session_report.h"
+#include "json/json.h"
 
 namespace analysis = varnell_core::analysis;
 namespace report = varnell_core::analysis::report;

@@ -10,6 +10,7 @@
 #include "analysis/trace_blob.h"
 #include "analysis/trace_json.h"
 #include "fuzz_input.h"
+#include "json/json.h"
 
 namespace analysis = varnell_core::analysis;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "json/json.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "json/json.h"
 #include "session/live/vec4_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

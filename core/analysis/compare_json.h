@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "analysis/compare.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 // The JSON of a lap comparison's parts, as value trees (objects print their keys in byte
 // order). Absent values and non-finite numbers are null; f32 values are widened exactly

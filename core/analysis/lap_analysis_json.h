@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "analysis/lap_analysis.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The JSON form of a LapAnalysis, the same wherever it travels (`stored_laps.analysis`, the

@@ -1,5 +1,7 @@
 #include "analysis/trace_json.h"
 
+#include "json/json.h"
+
 namespace varnell_core::analysis {
 
 namespace {

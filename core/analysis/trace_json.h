@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/lap_trace.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace varnell_core::analysis {
 

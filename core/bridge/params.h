@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "share/session_file.h"
 #include "util/result.h"
 

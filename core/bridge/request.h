@@ -5,7 +5,7 @@
 
 #include "bridge/bridge.h"
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 namespace varnell_core::bridge {

@@ -9,6 +9,7 @@
 
 #include "cars/car_table.h"
 #include "codec/utf8.h"
+#include "json/json.h"
 #include "log/log.h"
 #include "util/words.h"
 

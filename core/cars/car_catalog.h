@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The Gran Turismo 7 car catalogue: car code -> display name and maker. A built-in table,

@@ -4,6 +4,7 @@
 
 #include "cars/car_catalog.h"
 #include "games/game_registry.h"
+#include "json/json.h"
 #include "util/unicode.h"
 #include "util/words.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // SessionContext: which game, car, class and track a session, lap, goal or setup belongs

@@ -1,5 +1,7 @@
 #include "games/game_id.h"
 
+#include "json/json.h"
+
 namespace varnell_core::games {
 namespace {
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "json/json.h"
+
 namespace varnell_core::games {
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace varnell_core::games {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/json.h"
 #include "track/learning/track_hint_json.h"
 
 namespace varnell_core::games {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "games/session_input.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace varnell_core::games {
 

@@ -2,8 +2,8 @@
 
 // The JSON kit: the one place where JSON is read and written.
 //
-// Free value trees (request params, documents, answers) are `Value`s: objects keep
-// their keys in byte order, a key given twice keeps the later value.
+// Free value trees (request params, documents, answers) are `Value`s (json/value.h):
+// objects keep their keys in byte order, a key given twice keeps the later value.
 //
 // Typed records are read strictly from a `Node` tree through `read_text` / `read_value`:
 // a field given twice is an error, unknown fields are ignored, errors are the fixed
@@ -13,30 +13,21 @@
 // `read_*` entry points catch it and return it as an `Error`. Nothing else throws.
 
 #include <cstdint>
-#include <functional>
-#include <iterator>
-#include <nlohmann/json.hpp>
+#include <iosfwd>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "json/json_fwd.h"
+#include "json/value.h"
 #include "util/result.h"
 
 namespace varnell_core::json {
 
-using Value = nlohmann::json;
-
-// A read or write error. `line` is 0 when the error has no position (values read
-// from an already parsed tree).
-struct Error {
-  std::string message;
-  std::size_t line = 0;
-  std::size_t column = 0;
-};
+// json::Error: see json/json_fwd.h.
 
 // message + " at line L column C" when the error has a position, the message alone otherwise.
 std::string json_error_text(const Error& error);
@@ -116,7 +107,7 @@ class NodeText {
   friend std::string operator+(const char* a, const NodeText& b) { return a + b.str(); }
   friend std::string operator+(const NodeText& a, const std::string& b) { return a.str() + b; }
   friend std::string operator+(const NodeText& a, const char* b) { return a.str() + b; }
-  friend std::ostream& operator<<(std::ostream& out, const NodeText& t) { return out << t.view(); }
+  friend std::ostream& operator<<(std::ostream& out, const NodeText& t);
 
  private:
   friend struct detail::NodeAccess;
@@ -288,9 +279,19 @@ class Fields {
   const Node& node_;
 };
 
+// What a parsed tree may cost in memory: `per_text_byte` times the text's size plus `fixed`
+// bytes. Both parsers count the tree as values arrive and refuse a text past the budget,
+// before spending it, with "too many values" placed where the budget ran out. A node costs
+// 32 bytes, an object member 56, texts their bytes (the value tree's own figures for parse).
+struct TreeBudget {
+  std::size_t per_text_byte = 4;
+  std::size_t fixed = std::size_t{64} << 20;
+};
+inline constexpr TreeBudget kTreeBudget{};
+
 // Parses `text` (only white space may follow the value) and runs `read` on the root.
 // Syntax errors and reader errors come back with their positions.
-Result<Node, Error> parse_node(std::string_view text);
+Result<Node, Error> parse_node(std::string_view text, const TreeBudget& budget = kTreeBudget);
 Node node_from_value(const Value& value);
 
 template <class F>
@@ -306,8 +307,9 @@ auto read_value(const Value& value, F&& read)
 // Free value trees.
 
 // Parses a free value tree. Later duplicates win; nesting of 128 levels fails with
-// "recursion limit exceeded"; only white space may follow the value.
-Result<Value, Error> parse(std::string_view text);
+// "recursion limit exceeded"; only white space may follow the value. The node tree it is
+// read through and the value tree each stay within `budget`.
+Result<Value, Error> parse(std::string_view text, const TreeBudget& budget = kTreeBudget);
 
 // A Value of any JSON number type as a double.
 std::optional<double> number_of(const Value& value);

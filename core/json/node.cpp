@@ -1,6 +1,7 @@
 // The parsed tree's storage: the arena, deep copies and the root's ownership.
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <utility>
 
 #include "json/json.h"
@@ -118,6 +119,8 @@ Node& Node::operator=(Node other) noexcept {
 Node::~Node() {
   if (NodeAccess::holds_storage(type)) delete arena_;
 }
+
+std::ostream& operator<<(std::ostream& out, const NodeText& t) { return out << t.view(); }
 
 const Node* Node::find(std::string_view key) const {
   for (auto it = members.rbegin(); it != members.rend(); ++it)

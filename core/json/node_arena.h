@@ -3,6 +3,7 @@
 // The storage behind parsed trees: one arena per tree, owned by its root node, and the
 // kit's own way of building nodes into it. Internal to the JSON kit.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -76,6 +77,49 @@ struct NodeAccess {
     return t;
   }
 };
+
+// What one parsed item adds to a tree, and each byte of its text (strings, keys).
+struct TreeCosts {
+  enum Item : std::uint8_t { kValue, kContainer, kString, kMember };
+  std::size_t item[4];
+  std::size_t per_text_byte;
+};
+
+// The node tree: a value is one node; a member adds the rest of its NodeMember; texts are
+// copied into the arena.
+inline constexpr TreeCosts kNodeCosts{{sizeof(Node), 0, 0, sizeof(NodeMember) - sizeof(Node)}, 1};
+
+// The budget of one parse: what the node tree has cost so far and, when the caller builds a
+// value tree from it, what that one will cost. Each must stay within the limit.
+class BudgetCounter {
+ public:
+  BudgetCounter(std::size_t text_size, const TreeBudget& budget, const TreeCosts* value_costs)
+      : costs_{&kNodeCosts, value_costs} {
+    const std::size_t max = static_cast<std::size_t>(-1);
+    limit_ = budget.per_text_byte != 0 && text_size > (max - budget.fixed) / budget.per_text_byte
+                 ? max
+                 : text_size * budget.per_text_byte + budget.fixed;
+  }
+  // False once a tree passes the limit.
+  bool spend(TreeCosts::Item item, std::size_t text_bytes) {
+    for (int i = 0; i < 2; ++i) {
+      if (costs_[i] == nullptr) continue;
+      const std::size_t cost = costs_[i]->item[item] + text_bytes * costs_[i]->per_text_byte;
+      if (cost > limit_ - spent_[i]) return false;
+      spent_[i] += cost;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t limit_ = 0;
+  const TreeCosts* costs_[2];
+  std::size_t spent_[2] = {0, 0};
+};
+
+// parse_node, also keeping `value_costs` (when given) within the budget.
+Result<Node, Error> parse_node_within(std::string_view text, const TreeBudget& budget,
+                                      const TreeCosts* value_costs);
 
 template <class It>
 NodeData NodeAccess::array(Arena& arena, It first, std::size_t count, std::uint32_t end) {

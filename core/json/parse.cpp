@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "json/json.h"
@@ -79,8 +80,12 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
 // move into the arena as one contiguous run.
 class NodeBuilder {
  public:
-  NodeBuilder(std::string_view text, const std::size_t* consumed)
-      : text_(text), consumed_(consumed), arena_(std::make_unique<detail::Arena>()) {}
+  NodeBuilder(std::string_view text, const std::size_t* consumed, const TreeBudget& budget,
+              const detail::TreeCosts* value_costs)
+      : text_(text),
+        consumed_(consumed),
+        arena_(std::make_unique<detail::Arena>()),
+        budget_(text.size(), budget, value_costs) {}
 
   bool null() { return add(detail::NodeData{}); }
   bool boolean(bool v) {
@@ -112,11 +117,15 @@ class NodeBuilder {
     n.float_value = v;
     return add(n, true);
   }
-  bool string(std::string& v) { return add(detail::NodeAccess::string(arena_->text(v))); }
+  bool string(std::string& v) {
+    if (!spend(detail::TreeCosts::kString, v.size(), *consumed_)) return false;
+    return add(detail::NodeAccess::string(arena_->text(v)));
+  }
   bool binary(nlohmann::json::binary_t&) { return false; }
 
   bool start_object(std::size_t) { return open(Node::Type::Object); }
   bool key(std::string& k) {
+    if (!spend(detail::TreeCosts::kMember, k.size(), *consumed_)) return false;
     members_.push_back({arena_->text(k), position(), {}});
     return true;
   }
@@ -169,6 +178,9 @@ class NodeBuilder {
       error_offset_ = *consumed_;
       return false;
     }
+    if (!spend(detail::TreeCosts::kContainer, 0, *consumed_) ||
+        !spend(detail::TreeCosts::kValue, 0, *consumed_))
+      return false;
     stack_.push_back({type, type == Node::Type::Array ? pending_.size() : members_.size()});
     return true;
   }
@@ -194,6 +206,7 @@ class NodeBuilder {
     std::size_t end = *consumed_;
     // The lexer reads one byte past a number to see where it ends.
     if (number && end > 0 && !is_number_char(text_[end - 1])) --end;
+    if (!spend(detail::TreeCosts::kValue, 0, end)) return false;
     n.end = static_cast<std::uint32_t>(end);
     place(n);
     return true;
@@ -208,6 +221,15 @@ class NodeBuilder {
     }
   }
 
+  // Counts what the tree (and the value tree to be built from it) costs; refuses past the
+  // budget where the value that passed it stands.
+  bool spend(detail::TreeCosts::Item item, std::size_t text_bytes, std::size_t offset) {
+    if (budget_.spend(item, text_bytes)) return true;
+    error_ = Error{"too many values", 0, 0};
+    error_offset_ = offset;
+    return false;
+  }
+
   std::string_view text_;
   const std::size_t* consumed_;
   std::unique_ptr<detail::Arena> arena_;
@@ -217,69 +239,21 @@ class NodeBuilder {
   std::deque<detail::PendingMember> members_;
   std::optional<Error> error_;
   std::size_t error_offset_ = 0;
+  detail::BudgetCounter budget_;
 };
-
-// A value tree's node fields, strings and children in `arena`.
-detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
-  detail::NodeData n;
-  switch (value.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded: break;
-    case Value::value_t::boolean:
-      n.type = Node::Type::Bool;
-      n.boolean = value.get<bool>();
-      break;
-    case Value::value_t::number_integer: {
-      const auto v = value.get<std::int64_t>();
-      if (v >= 0) {
-        n.type = Node::Type::UInt;
-        n.uint_value = static_cast<std::uint64_t>(v);
-      } else {
-        n.type = Node::Type::Int;
-        n.int_value = v;
-      }
-      break;
-    }
-    case Value::value_t::number_unsigned:
-      n.type = Node::Type::UInt;
-      n.uint_value = value.get<std::uint64_t>();
-      break;
-    case Value::value_t::number_float:
-      n.type = Node::Type::Float;
-      n.float_value = value.get<double>();
-      break;
-    case Value::value_t::string:
-      n = detail::NodeAccess::string(arena.text(value.get_ref<const std::string&>()));
-      break;
-    case Value::value_t::array:
-    case Value::value_t::binary: {
-      std::vector<detail::NodeData> items;
-      if (value.is_array()) {
-        items.reserve(value.size());
-        for (const auto& item : value) items.push_back(data_from_value(arena, item));
-      }
-      n = detail::NodeAccess::array(arena, items.begin(), items.size(), 0);
-      break;
-    }
-    case Value::value_t::object: {
-      std::vector<detail::PendingMember> members;
-      members.reserve(value.size());
-      for (auto it = value.begin(); it != value.end(); ++it)
-        members.push_back({arena.text(it.key()), 0, data_from_value(arena, it.value())});
-      n = detail::NodeAccess::object(arena, members.begin(), members.size(), 0);
-      break;
-    }
-  }
-  return n;
-}
 
 }  // namespace
 
-Result<Node, Error> parse_node(std::string_view text) {
+Result<Node, Error> parse_node(std::string_view text, const TreeBudget& budget) {
+  return detail::parse_node_within(text, budget, nullptr);
+}
+
+Result<Node, Error> detail::parse_node_within(std::string_view text, const TreeBudget& budget,
+                                              const TreeCosts* value_costs) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max())
     return fail(Error{"document is too large", 0, 0});
   std::size_t consumed = 0;
-  NodeBuilder builder(text, &consumed);
+  NodeBuilder builder(text, &consumed, budget, value_costs);
   CountingIterator first(text.data(), &consumed);
   CountingIterator last(text.data() + text.size(), nullptr);
   const bool ok =
@@ -292,47 +266,6 @@ Result<Node, Error> parse_node(std::string_view text) {
   return builder.take_root();
 }
 
-Node node_from_value(const Value& value) {
-  auto arena = std::make_unique<detail::Arena>();
-  const detail::NodeData root = data_from_value(*arena, value);
-  return detail::NodeAccess::adopt(root, std::move(arena));
-}
-
-namespace {
-
-Value value_from_node(const Node& n) {
-  switch (n.type) {
-    case Node::Type::Null: return nullptr;
-    case Node::Type::Bool: return n.boolean;
-    case Node::Type::Int: return n.int_value;
-    case Node::Type::UInt: return n.uint_value;
-    case Node::Type::Float: return n.float_value;
-    case Node::Type::String: return n.text.str();
-    case Node::Type::Array: {
-      Value a = Value::array();
-      auto& arr = a.get_ref<Value::array_t&>();
-      arr.reserve(n.items.size());
-      for (const Node& item : n.items) arr.push_back(value_from_node(item));
-      return a;
-    }
-    case Node::Type::Object: {
-      Value o = Value::object();
-      // Later duplicates overwrite earlier ones.
-      for (const NodeMember& m : n.members) o[m.key.str()] = value_from_node(m.value);
-      return o;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-Result<Value, Error> parse(std::string_view text) {
-  auto node = parse_node(text);
-  if (!node) return fail(std::move(node).error());
-  return value_from_node(*node);
-}
-
 Error detail::to_error(const ReadError& e, std::string_view text) {
   Error out{e.message, 0, 0};
   if (e.end > 0 && !text.empty()) NodeBuilder::position_of(text, e.end, out);
@@ -343,11 +276,6 @@ std::string json_error_text(const Error& error) {
   if (error.line == 0) return error.message;
   return error.message + " at line " + std::to_string(error.line) + " column " +
          std::to_string(error.column);
-}
-
-std::optional<double> number_of(const Value& value) {
-  if (!value.is_number()) return std::nullopt;
-  return value.get<double>();
 }
 
 }  // namespace varnell_core::json

@@ -111,24 +111,11 @@ void newline_indent(std::string& out, int depth) {
 
 void dump_into(std::string& out, const Value& v, bool pretty, int depth) {
   switch (v.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded: out += "null"; return;
     case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
     case Value::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
     case Value::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
     case Value::value_t::number_float: out += format_f64(v.get<double>()); return;
     case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
-    case Value::value_t::binary: {
-      out += '[';
-      bool first = true;
-      for (auto b : v.get_binary()) {
-        if (!first) out += ',';
-        first = false;
-        out += std::to_string(b);
-      }
-      out += ']';
-      return;
-    }
     case Value::value_t::array: {
       if (v.empty()) {
         out += "[]";
@@ -153,18 +140,19 @@ void dump_into(std::string& out, const Value& v, bool pretty, int depth) {
       }
       out += '{';
       bool first = true;
-      for (auto it = v.begin(); it != v.end(); ++it) {
+      for (const Value::Member& m : v.members()) {
         if (!first) out += ',';
         first = false;
         if (pretty) newline_indent(out, depth + 1);
-        append_escaped(out, it.key());
+        append_escaped(out, m.key);
         out += pretty ? ": " : ":";
-        dump_into(out, it.value(), pretty, depth + 1);
+        dump_into(out, *m.value, pretty, depth + 1);
       }
       if (pretty) newline_indent(out, depth);
       out += '}';
       return;
     }
+    default: out += "null"; return;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "json/json.h"
 #include "normalized/unavailable_values.h"
 
 namespace varnell_core::normalized {

@@ -3,7 +3,7 @@
 // JSON forms of the channel catalogue: what the `registry` request answers and what the
 // web interface's generated copy holds.
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "normalized/channel_catalogue.h"
 
 namespace varnell_core::normalized {

@@ -1,5 +1,7 @@
 #include "normalized/frame_json.h"
 
+#include "json/json.h"
+
 namespace varnell_core::normalized {
 
 json::Value frame_json(const Frame& frame) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "normalized/frame.h"
 
 namespace varnell_core::normalized {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "training/training_goal.h"
 #include "util/result.h"
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "json/json.h"
 #include "util/atomic_file.h"
 
 namespace varnell_core::training {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json/json.h"
 #include "util/unicode.h"
 
 namespace varnell_core::training {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/session_context.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 // Training goals: an exercise the driver takes from one zone of one lap of a session's
 // coaching report and follows over time. The records, the rule every stored goal passes,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/compare_json.h"
+#include "json/json.h"
 #include "trace_fixtures.h"
 
 namespace varnell_core::analysis {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "json/json.h"
+
 namespace {
 
 using varnell_core::analysis::BrakeZone;

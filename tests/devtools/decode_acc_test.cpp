@@ -7,6 +7,7 @@
 #include "games/acc/acc_demo_pages.h"
 #include "games/acevo/acevo_demo_pages.h"
 #include "games/demo/demo_step.h"
+#include "json/json.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 

@@ -6,6 +6,7 @@
 
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/demo/demo_step.h"
+#include "json/json.h"
 #include "support/run_command.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "games/demo/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
+#include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "support/paths.h"
 #include "support/run_command.h"

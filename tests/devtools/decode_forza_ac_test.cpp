@@ -5,6 +5,7 @@
 #include "games/ac/ac_demo_packets.h"
 #include "games/demo/demo_step.h"
 #include "games/forza/forza_demo_packets.h"
+#include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "protocol/raw/byte_order.h"
 #include "support/paths.h"

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json.h"
 #include "support/lmu_images.h"
 #include "support/paths.h"
 #include "support/run_command.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "protocol/raw/packet_type.h"
 #include "source/demo/demo_state.h"
 #include "support/run_command.h"

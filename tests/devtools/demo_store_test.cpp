@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json/json.h"
 #include "protocol/raw/packet_type.h"
 #include "source/demo/demo_state.h"
 #include "storage/db/db_test_support.h"

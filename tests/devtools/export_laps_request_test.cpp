@@ -7,6 +7,7 @@
 
 #include "analysis/lap_analysis.h"
 #include "codec/base64.h"
+#include "json/json.h"
 #include "storage/db/db_test_support.h"
 #include "storage/laps/lap_fixtures.h"
 #include "storage/laps/stored_laps.h"

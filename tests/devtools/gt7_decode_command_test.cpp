@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "protocol/decrypt/packet_cipher.h"
 #include "protocol/raw/packet_layout.h"

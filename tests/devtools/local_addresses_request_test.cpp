@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json.h"
 #include "support/run_command.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/settings/engine_settings.h"
+#include "json/json.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
+
 namespace varnell_core::games {
 namespace {
 

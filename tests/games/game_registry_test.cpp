@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/json.h"
 #include "support/paths.h"
 
 namespace varnell_core::games {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "normalized/frame_json.h"
 
 namespace varnell_core::normalized {

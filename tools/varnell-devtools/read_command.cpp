@@ -9,6 +9,7 @@
 #include "engine/command/command.h"
 #include "engine/settings/engine_settings.h"
 #include "input_text.h"
+#include "json/json.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "json/json.h"
+
 namespace varnell_core::analysis::report {
 
 void report_finding_list(json::Value& answer, std::string_view member,

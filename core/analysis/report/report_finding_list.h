@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "analysis/report/finding.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 // The writer of the report answer's two item lists, `findings` and `notes`.
 namespace varnell_core::analysis::report {

@@ -5,6 +5,7 @@
 
 #include "analysis/compare_json.h"
 #include "analysis/report/report_finding_list.h"
+#include "json/json.h"
 
 namespace varnell_core::analysis::report {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/report/session_report.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 // The session report as the `session_report` answer: a value tree whose objects print their
 // keys in byte order; absent values and numbers that are not finite are null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/command/command_fields.h"
+#include "json/json.h"
 
 namespace varnell_core::engine::command {
 namespace {

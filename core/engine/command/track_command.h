@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The track variants of the engine command: JSON objects tagged by `type`, each carrying

@@ -1,5 +1,7 @@
 #include "engine/status/engine_status.h"
 
+#include "json/json.h"
+
 namespace varnell_core::engine::status {
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/status/connection_state.h"
 #include "engine/status/replay_status.h"
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "protocol/raw/packet_type.h"
 
 namespace varnell_core::engine::status {

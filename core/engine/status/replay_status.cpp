@@ -1,5 +1,7 @@
 #include "engine/status/replay_status.h"
 
+#include "json/json.h"
+
 namespace varnell_core::engine::status {
 
 void write_replay_status(json::Writer& out, const ReplayStatus& status) {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "recorder/replay/replay_player.h"
 
 namespace varnell_core::engine::status {

@@ -1,5 +1,7 @@
 #include "protocol/raw/packet_type.h"
 
+#include "json/json.h"
+
 namespace varnell_core::protocol::raw {
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 namespace varnell_core::protocol::raw {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "json/json.h"
+
 namespace varnell_core::recorder::file {
 
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "recorder/file/recording.h"
 #include "util/result.h"
 

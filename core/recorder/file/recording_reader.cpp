@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "recorder/file/recording_format.h"
 #include "recorder/file/recording_meta.h"
 #include "recorder/frame/recorded_frame.h"

@@ -4,7 +4,7 @@
 // games/session_input_json.h writes. Any thread.
 
 #include "games/session_input.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 namespace varnell_core::recorder::frame {
 

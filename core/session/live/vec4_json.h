@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 namespace varnell_core::session::live {

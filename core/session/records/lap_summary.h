@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The record of one completed lap and its one JSON form, wherever a lap travels (session

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "session/standings/car_standing.h"
 #include "util/result.h"
 

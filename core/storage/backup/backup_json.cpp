@@ -1,5 +1,7 @@
 #include "storage/backup/backup_json.h"
 
+#include "json/json.h"
+
 namespace varnell_core::storage::backup {
 
 void write_backup_counts(json::Writer& out, const BackupCounts& counts) {

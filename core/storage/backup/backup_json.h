@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/backup/backup_database.h"
 #include "storage/backup/backup_merge_report.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/lap_analysis.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/corners/corner_sections.h"
 #include "storage/db/sqlite.h"
 #include "storage/progress/progress_query.h"

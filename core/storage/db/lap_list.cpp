@@ -1,5 +1,7 @@
 #include "storage/db/lap_list.h"
 
+#include "json/json.h"
+
 namespace varnell_core::storage::db {
 
 void lap_list_value(json::Value& out, std::span<const LapRef> laps) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 
 // The lap list of an answer: the laps a report names, each by id, number and time.
 namespace varnell_core::storage::db {

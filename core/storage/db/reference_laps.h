@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/reference_lookups.h"
 #include "storage/db/sqlite.h"
 #include "util/result.h"

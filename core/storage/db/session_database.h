@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "storage/db/paths.h"
 #include "storage/db/sqlite.h"
 
 // "gt7.db": opening and configuring a connection, the schema of version 9 and the upgrade

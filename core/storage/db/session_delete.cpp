@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "storage/db/paths.h"
 #include "storage/db/recording_path.h"
 #include "util/clock.h"
 

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "json/json.h"
+#include "storage/db/paths.h"
 #include "util/clock.h"
 
 namespace varnell_core::storage::db {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "context/session_context.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 
 // Session rows: the `sessions` row of one stored session, the one SELECT that reads it,
@@ -84,9 +83,7 @@ DbStatus set_session_track_name(Connection& db, std::string_view id, std::string
 // Stores the captured context, and as the context in force unless that one is manual.
 DbStatus capture_session_context(Connection& db, std::string_view id,
                                  const context::SessionContext& context);
-// Stores the path and the file's current size (NULL when it cannot be measured).
-DbStatus set_session_recording(Connection& db, std::string_view id,
-                               const std::filesystem::path& recording);
+// set_session_recording (it takes a path) is in storage/db/paths.h.
 // Refreshes the stored size when the recording file can be measured; else writes nothing.
 DbStatus set_recording_bytes(Connection& db, std::string_view id);
 // Ends the session now: end time and last activity now, status closed, the recording's

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codec/utf8.h"
+#include "storage/db/paths.h"
 
 namespace varnell_core::storage::db {
 
@@ -223,9 +224,9 @@ DbResult<std::optional<Blob>> Statement::optional_blob(int column) const {
 // ---------------------------------------------------------------------------------------
 // Connection
 
-DbResult<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+DbResult<Connection> Connection::open_text(const std::string& path, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path_text(path).c_str(), &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     DbError e = engine_error(db, rc);
     sqlite3_close_v2(db);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,10 +58,6 @@ Result<T> with_text_error(DbResult<T> result) {
   if (!result) return fail(sql_error_text(std::move(result).error()));
   return std::move(result).value();
 }
-
-// The text of a path as SQLite takes it (UTF-8), and a path from such a stored text.
-std::string path_text(const std::filesystem::path& path);
-std::filesystem::path path_from_text(std::string_view text);
 
 using Blob = std::vector<std::uint8_t>;
 
@@ -151,8 +146,20 @@ DbStatus for_each_row(Statement& statement, F&& read) {
 // One SQLite connection; closed when dropped. Used by one thread at a time.
 class Connection {
  public:
-  // sqlite3_open_v2 with the given flags (SQLITE_OPEN_*).
-  static DbResult<Connection> open(const std::filesystem::path& path, int flags);
+  // sqlite3_open_v2 with the given flags (SQLITE_OPEN_*). `path` is a std::filesystem::path
+  // (opened by its UTF-8 text, as path_text gives it) or a text SQLite takes as it is
+  // (":memory:"); a template so that this header needs no <filesystem>.
+  template <class Path>
+  static DbResult<Connection> open(const Path& path, int flags) {
+    if constexpr (std::is_convertible_v<const Path&, std::string_view>) {
+      return open_text(std::string(std::string_view(path)), flags);
+    } else {
+      const auto text = path.u8string();
+      return open_text(std::string(text.begin(), text.end()), flags);
+    }
+  }
+  // The same with the path's UTF-8 text.
+  static DbResult<Connection> open_text(const std::string& path, int flags);
 
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;

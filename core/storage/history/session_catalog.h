@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "context/session_context.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 
 // The session catalog: one representative session per known context (game, car key and

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "games/game_id.h"
+#include "json/json.h"
 #include "storage/db/unicode_lower.h"
 #include "util/unicode.h"
 #include "util/words.h"

@@ -6,7 +6,7 @@
 
 #include "context/session_context.h"
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The parameters of the session history: filters, paging and order, read strictly from the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "json/json.h"
 #include "util/words.h"
 
 namespace varnell_core::storage::laps {

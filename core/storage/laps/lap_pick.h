@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // A stored lap as the web interface names it for a comparison: the session id with the lap

@@ -7,7 +7,7 @@
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_trace.h"
 #include "context/session_context.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"

@@ -8,6 +8,7 @@
 
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
+#include "json/json.h"
 #include "storage/multilap/multilap_grid.h"
 #include "util/words.h"
 

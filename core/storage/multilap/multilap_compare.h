@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"

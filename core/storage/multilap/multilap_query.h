@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The parameters of a multi-lap comparison. Members keep their JSON keys.

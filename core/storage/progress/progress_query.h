@@ -5,7 +5,7 @@
 #include <string>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The parameters that name one context (game, car, track) and an optional range of start

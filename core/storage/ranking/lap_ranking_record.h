@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 #include "util/result.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "codec/deflate.h"
+#include "json/json.h"
 
 namespace varnell_core::storage::samples {
 

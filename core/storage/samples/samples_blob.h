@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/samples/lap_sample.h"
 
 // The lap samples blob: the one stored form of a lap's raw samples (the `samples` column of

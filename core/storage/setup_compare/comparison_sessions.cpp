@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "json/json.h"
 #include "storage/setups/setup_records.h"
 
 namespace varnell_core::storage::setup_compare {

@@ -7,7 +7,7 @@
 
 #include "context/session_context.h"
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 #include "util/result.h"
 

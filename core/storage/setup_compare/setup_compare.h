@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 #include "storage/setup_compare/setup_compare_query.h"
 #include "storage/setups/setup_records.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // The parameters of `setup_compare`. Pure; any thread.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/setups/setup_records.h"
 #include "util/result.h"
 

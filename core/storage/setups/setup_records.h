@@ -8,7 +8,7 @@
 
 #include "context/session_context.h"
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "util/result.h"
 
 // Setup records: a setup of the library (`setup_library.data`), the setup declared for a

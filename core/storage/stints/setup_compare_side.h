@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "storage/db/lap_list.h"
 #include "storage/db/session_rows.h"
 #include "storage/setups/setup_records.h"

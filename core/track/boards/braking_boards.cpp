@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "json/json.h"
 #include "track/pack/pack_document.h"
 
 namespace varnell_core::track::boards {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/geometry/track_line.h"
 
 // Braking boards: the distance markers before the corners that follow a long straight,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "json/json.h"
 #include "util/words.h"
 
 namespace varnell_core::track::geometry {

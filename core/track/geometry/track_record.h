@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/geometry/track_line.h"
 #include "util/result.h"
 #include "util/unicode.h"

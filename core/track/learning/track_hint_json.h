@@ -3,7 +3,7 @@
 // The JSON form of a game's own track identity, as recorded frames carry it under
 // "track_hint": {"id": string, "name": string or null}. Any thread.
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/learning/identification.h"
 
 namespace varnell_core::track::learning {

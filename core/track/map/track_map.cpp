@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "json/json.h"
 #include "track/geometry/surface_grid.h"
 #include "track/learning/identification.h"
 #include "track/pack/pack_geometry.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "games/game_id.h"
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/boards/braking_boards.h"
 #include "track/geometry/track_line.h"
 #include "track/library/track_library.h"

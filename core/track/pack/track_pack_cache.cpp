@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/json.h"
 #include "track/pack/builtin_pack.h"
 
 namespace varnell_core::track::pack {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/pack/pack_document.h"
 #include "track/pack/pack_geometry.h"
 #include "util/result.h"

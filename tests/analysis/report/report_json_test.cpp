@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/report/report_finding_list.h"
+#include "json/json.h"
 #include "support/report_laps.h"
 
 namespace varnell_core::analysis::report {

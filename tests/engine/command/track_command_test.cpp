@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json.h"
+
 namespace cmd = varnell_core::engine::command;
 namespace json = varnell_core::json;
 

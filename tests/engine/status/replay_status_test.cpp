@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "json/json.h"
+
 namespace varnell_core::engine::status {
 namespace {
 

@@ -1,6 +1,7 @@
 // Standings and the session resets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 

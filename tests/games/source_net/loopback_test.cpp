@@ -14,6 +14,7 @@
 #include "games/f1/f1_demo_packets.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
+#include "json/json.h"
 #include "platform/shared_memory.h"
 #include "platform/udp_socket.h"
 #include "support/game_frame_values.h"

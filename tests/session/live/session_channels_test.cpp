@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "json/json.h"
 #include "live_session_harness.h"
 #include "session/live/vec4_json.h"
 

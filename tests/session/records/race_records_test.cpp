@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "json/json.h"
+
 namespace varnell_core::session::records {
 namespace {
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "corner_fixtures.h"
+#include "json/json.h"
 #include "support/paths.h"
 
 namespace varnell_core::storage::corners {

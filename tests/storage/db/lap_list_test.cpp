@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "json/json.h"
+
 namespace varnell_core::storage::db {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"

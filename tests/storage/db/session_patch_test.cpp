@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db_test_support.h"
+#include "json/json.h"
 #include "session_fixtures.h"
 #include "storage/db/session_database.h"
 #include "support/paths.h"

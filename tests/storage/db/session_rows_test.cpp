@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
+#include "json/json.h"
 #include "storage/db/session_database.h"
 #include "support/paths.h"
 #include "util/clock.h"

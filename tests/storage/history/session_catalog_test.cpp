@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/json.h"
 #include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_fixtures.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_fixtures.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "json/json.h"
 #include "storage/db/db_test_support.h"
 #include "storage/laps/lap_fixtures.h"
 #include "storage/laps/stored_laps.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "json/json.h"
 #include "multilap_fixtures.h"
 #include "support/paths.h"
 

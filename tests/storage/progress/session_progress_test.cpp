@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/json.h"
 #include "storage/db/session_database.h"
 #include "storage/progress/progress_query.h"
 #include "support/lap_rows.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/deflate.h"
+#include "json/json.h"
 
 using namespace varnell_core::storage::samples;
 namespace codec = varnell_core::codec;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "json/json.h"
 #include "storage/setup_compare/compare_fixtures.h"
 
 namespace varnell_core::storage::setup_compare {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "storage/setup_compare/compare_fixtures.h"
 
 namespace varnell_core::storage::setup_compare {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "json/json.h"
+
 namespace varnell_core::storage::setups {
 namespace {
 

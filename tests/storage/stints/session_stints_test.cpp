@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_database.h"
 #include "storage/stints/stint_fixtures.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
+
 namespace varnell_core::storage::stints {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "json/json.h"
 #include "support/paths.h"
 
 namespace geo = varnell_core::track::geometry;

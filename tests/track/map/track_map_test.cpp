@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.h"
 #include "support/line_builder.h"
 #include "track/geometry/surface_grid.h"
 #include "track/learning/identification.h"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "json/json.h"
 #include "support/paths.h"
 #include "track/pack/builtin_pack.h"
 #include "track/pack/pack_builders.h"

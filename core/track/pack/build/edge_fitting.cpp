@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "json/json.h"
 #include "track/pack/pack_geometry.h"
 
 namespace varnell_core::track::pack::build {

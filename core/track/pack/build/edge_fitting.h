@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/geometry/track_line.h"
 
 // Lateral offset profiles of a layout's edges, run-off limits and walls, fitted along its

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/geometry/track_line.h"
 #include "track/pack/pack_document.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.h"
+#include "json/json_fwd.h"
 #include "track/pack/build/pack_builder.h"
 #include "track/pack/pack_document.h"
 #include "track/pack/pack_geometry.h"

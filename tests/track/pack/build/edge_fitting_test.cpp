@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "json/json.h"
+
 namespace varnell_core::track::pack::build {
 namespace {
 
