@@ -13,6 +13,7 @@
 
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_analysis_json.h"
+#include "resident_memory.h"
 #include "session/records/lap_summary.h"
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
@@ -33,17 +34,8 @@ std::size_t total_bytes() {
   return static_cast<std::size_t>(mb ? std::atol(mb) : 1024) << 20;
 }
 
-// Peak and current resident set of this process, in KiB, from /proc.
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return 0;
-}
-
-// Resets the peak the kernel keeps, so that the next reading is the merge's own.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using varnell_bench::reset_peak;
+using varnell_bench::status_kib;
 
 struct LargeBackup {
   std::filesystem::path dir;

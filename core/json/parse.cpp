@@ -50,9 +50,15 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
-// Maps the library's parse error to a short message of our own.
-std::string syntax_message(const std::string& what, bool in_object, bool in_array) {
+// Maps the library's parse error to a short message of our own. `closer` is the byte the
+// parser stopped at when the error is about one (0 otherwise), `after_comma` whether a comma
+// comes right before it (white space aside).
+std::string syntax_message(const std::string& what, bool in_object, bool in_array, char closer,
+                           bool after_comma) {
   auto has = [&](const char* s) { return what.find(s) != std::string::npos; };
+  // The library asks for another member or element; the text closed its container instead.
+  if (after_comma && ((in_object && closer == '}') || (in_array && closer == ']')))
+    return "trailing comma";
   if (has("missing closing quote")) return "EOF while parsing a string";
   if (has("unexpected end of input")) {
     if (in_object) return "EOF while parsing an object";
@@ -96,6 +102,8 @@ class NodeBuilder {
   }
   bool number_integer(std::int64_t v) {
     detail::NodeData n;
+    // "-0" is minus zero, a float: the library hands it over as the integer 0.
+    if (v == 0 && negative_zero()) return number_float(-0.0, {});
     if (v >= 0) {
       n.type = Node::Type::UInt;
       n.uint_value = static_cast<std::uint64_t>(v);
@@ -137,9 +145,18 @@ class NodeBuilder {
     if (error_) return false;  // the depth error stands
     const bool in_object = !stack_.empty() && stack_.back().type == Node::Type::Object;
     const bool in_array = !stack_.empty() && stack_.back().type == Node::Type::Array;
-    error_ = Error{syntax_message(ex.what(), in_object, in_array), 0, 0};
     // The library's position counts the offending byte (and the end of input as one more).
     error_offset_ = std::min(position, text_.size());
+    char closer = 0;
+    bool after_comma = false;
+    if (position <= text_.size() && position > 0) {
+      closer = text_[position - 1];
+      std::size_t i = position - 1;
+      auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+      while (i > 0 && blank(text_[i - 1])) --i;
+      after_comma = i > 0 && text_[i - 1] == ',';
+    }
+    error_ = Error{syntax_message(ex.what(), in_object, in_array, closer, after_comma), 0, 0};
     return false;
   }
 
@@ -202,10 +219,20 @@ class NodeBuilder {
     place(n);
     return true;
   }
-  bool add(detail::NodeData n, bool number = false) {
+  // Where the value just read ends; the lexer reads one byte past a number to see where it
+  // ends.
+  std::size_t value_end(bool number) const {
     std::size_t end = *consumed_;
-    // The lexer reads one byte past a number to see where it ends.
     if (number && end > 0 && !is_number_char(text_[end - 1])) --end;
+    return end;
+  }
+  // Whether the integer just read is written "-0" (the only text of an integer 0 with a sign).
+  bool negative_zero() const {
+    const std::size_t end = value_end(true);
+    return end >= 2 && text_[end - 2] == '-';
+  }
+  bool add(detail::NodeData n, bool number = false) {
+    const std::size_t end = value_end(number);
     if (!spend(detail::TreeCosts::kValue, 0, end)) return false;
     n.end = static_cast<std::uint32_t>(end);
     place(n);

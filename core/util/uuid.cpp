@@ -21,6 +21,51 @@ std::string uuid_v4_text(std::array<std::uint8_t, 16> bytes) {
   return text;
 }
 
+namespace {
+
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool all_hex(std::string_view text) {
+  for (char c : text)
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
+bool is_hyphenated(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen_place ? text[i] != '-' : !is_hex_digit(text[i])) return false;
+  }
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool is_uuid_text(std::string_view text) {
+  constexpr std::string_view kUrnPrefix = "urn:uuid:";
+  switch (text.size()) {
+    case 32: return all_hex(text);
+    case 36: return is_hyphenated(text);
+    case 38: return text.front() == '{' && text.back() == '}' && is_hyphenated(text.substr(1, 36));
+    case 45:
+      return equals_ignoring_ascii_case(text.substr(0, kUrnPrefix.size()), kUrnPrefix) &&
+             is_hyphenated(text.substr(kUrnPrefix.size()));
+    default: return false;
+  }
+}
+
 std::string new_uuid_v4() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t done = 0;

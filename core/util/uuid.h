@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace varnell_core::util {
 
@@ -13,5 +14,10 @@ std::string new_uuid_v4();
 
 // The UUID text of 16 random bytes with the version (4) and variant (10xx) bits set.
 std::string uuid_v4_text(std::array<std::uint8_t, 16> bytes);
+
+// Whether `text` is a UUID in one of its standard text forms, of any version and variant:
+// 32 hexadecimal digits; the 36-character 8-4-4-4-12 form with hyphens; that form in braces;
+// or "urn:uuid:" (in any letter case) followed by the hyphenated form. Digits in either case.
+bool is_uuid_text(std::string_view text);
 
 }  // namespace varnell_core::util

@@ -79,12 +79,34 @@ TEST(JsonParse, SyntaxErrorsCarryPositions) {
       // Regression: a number beyond the double range read "expected value".
       {"[1e999]", "number out of range at line 1 column 6"},
       {"{\"a\":\n-1e400}", "number out of range at line 2 column 6"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":[1],\n }", "trailing comma at line 2 column 2"},
+      {"[{},\t]", "trailing comma at line 1 column 6"},
+      // A comma before the other container's closer is no trailing comma.
+      {"[1,}", "expected value at line 1 column 4"},
+      {"{\"a\":1,]", "key must be a string at line 1 column 8"},
+      {"[,]", "expected value at line 1 column 2"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.text);
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(json_error_text(r.error()), c.expected) << c.text;
   }
+}
+
+TEST(JsonParse, MinusZeroIsAFloat) {
+  auto root = parse_node("[-0,0,-0.0,-1]");
+  ASSERT_TRUE(root.ok());
+  const auto& items = root->items;
+  EXPECT_EQ(items[0].type, NodeType::Float);
+  EXPECT_TRUE(std::signbit(items[0].float_value));
+  EXPECT_EQ(items[1].type, NodeType::UInt);
+  EXPECT_EQ(items[2].type, NodeType::Float);
+  EXPECT_EQ(items[3].type, NodeType::Int);
+  auto read = read_text(" -0 ", as_u64);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(json_error_text(read.error()),
+            "invalid type: floating point `-0.0`, expected u64 at line 1 column 3");
 }
 
 TEST(JsonRead, UnknownDuplicateKeysAreIgnored) {

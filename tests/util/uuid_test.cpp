@@ -30,4 +30,33 @@ TEST(UuidV4, RandomIdsAreWellFormedAndDistinct) {
 }
 
 }  // namespace
+TEST(UuidText, AcceptsTheFourStandardFormsOfAnyVersion) {
+  struct Case {
+    std::string_view text;
+    bool accepted;
+    std::string_view why;
+  };
+  const Case cases[] = {
+      {"0f8fad5b-d9cb-469f-a165-70867728950e", true, "hyphenated, version 4"},
+      {"0F8FAD5B-D9CB-169F-0165-70867728950E", true, "upper case, version 1, any variant"},
+      {"0f8fad5bd9cb469fa16570867728950e", true, "32 digits"},
+      {"{0f8fad5b-d9cb-469f-a165-70867728950e}", true, "braced"},
+      {"urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e", true, "urn prefix"},
+      {"URN:UUID:0f8fad5b-d9cb-469f-a165-70867728950e", true, "urn prefix in capitals"},
+      {"", false, "empty"},
+      {"0f8fad5b-d9cb-469f-a165-70867728950", false, "35 characters"},
+      {"0f8fad5b-d9cb-469f-a165-70867728950e0", false, "37 characters"},
+      {"0f8fad5bd-9cb-469f-a165-70867728950e", false, "hyphen misplaced"},
+      {"0f8fad5b-d9cb-469f-a165-70867728950g", false, "not a hex digit"},
+      {"0f8fad5bd9cb469fa16570867728950g", false, "32 with a non-digit"},
+      {"{0f8fad5b-d9cb-469f-a165-70867728950e]", false, "unbalanced brace"},
+      {"{0f8fad5bd9cb469fa16570867728950e}", false, "braced digits without hyphens"},
+      {"urn:uuid:0f8fad5bd9cb469fa16570867728950e", false, "urn prefix without hyphens"},
+      {"urn:uuid:{0f8fad5b-d9cb-469f-a165-70867728950e}", false, "urn prefix and braces"},
+      {" 0f8fad5b-d9cb-469f-a165-70867728950e", false, "leading blank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_uuid_text(c.text), c.accepted) << c.why;
+  EXPECT_TRUE(is_uuid_text(new_uuid_v4()));
+}
+
 }  // namespace varnell_core::util

@@ -1,4 +1,5 @@
 // varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
+// (backup names and backup manifest: backup_archive_command.cpp)
 //
 // Stands in for the backup archive around the database side of backup and restore:
 //   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
@@ -40,7 +41,9 @@ constexpr std::string_view kUsage =
     "       varnell-devtools backup validate FILE --schema N\n"
     "       varnell-devtools backup sessions FILE\n"
     "       varnell-devtools backup merge FILE --backup-id ID [--restored ARCHIVE=LOCAL]..."
-    " [--data-dir DIR]\n";
+    " [--data-dir DIR]\n"
+    "       varnell-devtools backup names NAME...\n"
+    "       varnell-devtools backup manifest FILE [--preview]\n";
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
@@ -127,6 +130,8 @@ int merge(const std::filesystem::path& data_dir, const Options& options) {
 int run_backup(Args args) {
   if (args.empty()) return usage_error("");
   const std::string_view action = args[0];
+  if (action == "names") return run_backup_names(args.subspan(1));
+  if (action == "manifest") return run_backup_manifest(args.subspan(1));
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";
