@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "json/json.h"
+
 namespace varnell_core::engine::command {
 namespace {
 
