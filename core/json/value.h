@@ -251,15 +251,17 @@ class Value {
     return const_cast<Value*>(this)->get_ref<R>();
   }
 
-  // Implicit reading, as `get<T>()`: `std::string s = params["name"];`.
-  template <class T>
+  // Implicit reading, as `get<T>()`: `std::string s = params["name"];`. `Self` is Value; a
+  // template parameter so that the container test below names the class only once it is
+  // complete (clang refuses a member access into the class while it is being defined).
+  template <class T, class Self = Value>
   requires(!std::is_pointer_v<T> && !std::is_same_v<T, Value> &&
            !std::is_same_v<T, std::initializer_list<Value>> && !std::is_same_v<T, char> &&
            !std::is_same_v<T, std::string_view> &&
            (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string> ||
             requires {
               typename T::value_type;
-              T().push_back(Value().get<typename T::value_type>());
+              T().push_back(std::declval<const Self&>().template get<typename T::value_type>());
             }))
   operator T() const {
     return get<T>();
