@@ -78,7 +78,8 @@ TEST(JsonScan, CountsValuesAndDecodesStrings) {
 
   JsonScan key("\"\\u0066orm\\u0061t\\t\\ud83d\\ude00\"");
   EXPECT_EQ(key.string(), "format\t\xF0\x9F\x98\x80");
-  JsonScan deep(nested(3), JsonScan::kMaxDepth - 2);
+  const std::string deep_text = nested(3);  // the scan views its text: keep it alive
+  JsonScan deep(deep_text, JsonScan::kMaxDepth - 2);
   EXPECT_FALSE(deep.value(values)) << "the levels around the value count";
 }
 
