@@ -290,6 +290,13 @@ Result<Node, Error> detail::parse_node_within(std::string_view text, const TreeB
     if (!builder.failed()) return fail(Error{"expected value", 1, 0});
     return fail(builder.take_error());
   }
+  // The grammar's lexer takes a NUL byte for the end of the input. No valid text holds one
+  // (not even inside a string), so one left after the value is trailing, not the end.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    Error e{"trailing characters", 0, 0};
+    NodeBuilder::position_of(text, nul + 1, e);
+    return fail(std::move(e));
+  }
   return builder.take_root();
 }
 

@@ -57,6 +57,8 @@ TEST(JsonRead, ErrorsCarryMessageAndPosition) {
        "invalid type: floating point `1.5`, expected u32 at line 1 column 23"},
       {R"([1])", "invalid type: sequence, expected struct Point at line 1 column 3"},
       {R"({"name":"a","count":1} x)", "trailing characters at line 1 column 24"},
+      {std::string_view("{\"name\":\"a\",\"count\":1}\0x", 24),
+       "trailing characters at line 1 column 23"},
       {R"({"name":"a",)", "EOF while parsing an object at line 1 column 12"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {R"({"name":})", "expected value at line 1 column 9"},
