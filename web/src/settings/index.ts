@@ -1,9 +1,9 @@
 // The window's settings, linked to the back end through the page's host.
 import { call, onFlush, onSynced, saveSettings } from "../host";
 import { SettingsSaver } from "./saving";
-import { SettingsStore } from "./store";
+import { settings } from "./current";
 
-export const settings = new SettingsStore();
+export { settings };
 export const settingsSaver = new SettingsSaver(settings, {
   save: (json) => saveSettings(json),
   load: () => call("load_app_settings"),

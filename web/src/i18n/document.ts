@@ -1,0 +1,10 @@
+// Keeps the page's `lang` attribute on the settings' language.
+import { effect } from "@preact/signals";
+
+import { currentLanguage } from "./messages";
+
+export function bindDocumentLanguage(root: HTMLElement = document.documentElement): () => void {
+  return effect(() => {
+    root.lang = currentLanguage();
+  });
+}

@@ -1,0 +1,6 @@
+// The product name.
+import { family } from "../../table";
+
+export default family("app", {
+  name: "Varnell",
+});

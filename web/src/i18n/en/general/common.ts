@@ -1,0 +1,31 @@
+// Words used on every page.
+import { family } from "../../table";
+
+export default family("common", {
+  add: "Add",
+  apply: "Apply",
+  back: "Back",
+  cancel: "Cancel",
+  close: "Close",
+  color: "Color",
+  continue: "Continue",
+  default: "Default",
+  delete: "Delete",
+  duplicate: "Duplicate",
+  export: "Export",
+  import: "Import",
+  moreOptions: "More options",
+  name: "Name",
+  no: "No",
+  none: "None",
+  off: "Off",
+  ok: "OK",
+  on: "On",
+  remove: "Remove",
+  rename: "Rename",
+  reset: "Reset",
+  save: "Save",
+  search: "Search",
+  unknown: "Unknown",
+  yes: "Yes",
+});

@@ -1,0 +1,30 @@
+// The lap comparison (its context panel has a table of its own).
+import { family } from "../../table";
+
+export default family("compare", {
+  chart: "Speed, throttle and brake along the lap",
+  deltaHint: "Above zero: lap A is behind lap B at that point.",
+  difference: "Difference",
+  equal: "Same",
+  faster: "{lap} faster",
+  "l.brakesEarlier": "Brakes earlier: try braking later here.",
+  "l.brakesLater": "Brakes later: the other lap waits less before braking.",
+  "l.earlierThrottle": "Gets on the throttle earlier on exit.",
+  "l.harderBrake": "Brakes harder at the start of the zone.",
+  "l.lessCoasting": "Spends less time coasting between brake and throttle.",
+  "l.line": "Same braking and throttle: the difference is in the line (turn-in, apex, use of the track on exit).",
+  "l.moreSpeed": "Carries more speed through the corner.",
+  noDetail: "no laps with detailed data",
+  otherTrack: "This lap is from another track.",
+  pickBoth: "Pick two laps (A and B) to compare: yours and a friend's, or two of yours.",
+  pickSession: "Session…",
+  rows: "Zone by zone",
+  section: "Section",
+  swap: "Swap A and B",
+  tableHint: "Values: {a} / {b}. Δ in the colour of the faster lap.",
+  title: "Compare laps",
+  withThis: "Compare this session",
+  you: "You",
+  zoneGain: "{s} s to gain",
+  zones: "Where the time is won",
+});

@@ -1,0 +1,32 @@
+// The corner study.
+import { family } from "../../table";
+
+export default family("corner", {
+  best: "best lap",
+  brake: "Brake",
+  chipsHint: "Pick a braking zone to study it.",
+  evolution: "Where you improved",
+  evolutionHint: "How each braking zone changed from session to session.",
+  gained: "gained",
+  hideChart: "Hide chart",
+  lapA: "Lap A",
+  lapB: "Lap B",
+  list: "Braking zones",
+  lost: "lost",
+  map: "Map alongside",
+  mapHint: "Show the track map beside the findings, focused on the same zone.",
+  min: "Minimum",
+  next: "Next zone",
+  of: "{n} of {total}",
+  personalBest: "your record",
+  prev: "Previous zone",
+  seeOnMap: "See on the map",
+  sessionA: "Session A",
+  sessionB: "Session B",
+  showChart: "Show chart",
+  start: "Study braking zone by braking zone",
+  throttle: "Throttle",
+  title: "Corner study",
+  typical: "typical",
+  whole: "Whole lap",
+});

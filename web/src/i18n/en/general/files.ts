@@ -1,0 +1,6 @@
+// Saving files.
+import { family } from "../../table";
+
+export default family("files", {
+  savedToFiles: "Saved to your Files app: {name}",
+});

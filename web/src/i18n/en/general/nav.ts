@@ -1,0 +1,33 @@
+// Navigation. The online page's three keys live with the online table.
+import { family } from "../../table";
+
+export default family("nav", {
+  analysis: "Analysis",
+  dashboard: "Dashboard",
+  editor: "Dashboard editor",
+  engineer: "Engineer",
+  inspector: "Telemetry inspector",
+  more: "More",
+  sessions: "Sessions",
+  settings: "Settings",
+  "short.analysis": "Analysis",
+  "short.dashboard": "Home",
+  "short.editor": "Editor",
+  "short.engineer": "Engineer",
+  "short.inspector": "Inspector",
+  "short.sessions": "Sessions",
+  "short.settings": "Settings",
+  "short.tools": "Tools",
+  "short.tracks": "Tracks",
+  "tip.analysis": "Study your laps and follow your progress",
+  "tip.dashboard": "Your live dashboards",
+  "tip.editor": "Build and change your dashboards",
+  "tip.engineer": "Share your session with an engineer or follow a driver",
+  "tip.inspector": "Every telemetry channel with its live value",
+  "tip.sessions": "Your stored sessions and laps",
+  "tip.settings": "Connection, display, voice and data",
+  "tip.tools": "Fuel, strategy and setup calculators",
+  "tip.tracks": "Track maps and track data",
+  tools: "Tools",
+  tracks: "Tracks",
+});

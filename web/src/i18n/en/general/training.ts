@@ -1,0 +1,32 @@
+// Training goals.
+import { family } from "../../table";
+
+export default family("training", {
+  all: "All statuses",
+  cancel: "Cancel",
+  changesSaved: "Changes saved",
+  confirmDelete: "Delete",
+  delete: "Delete exercise",
+  deleteConfirm: "Delete this exercise? This cannot be undone.",
+  empty: "No saved exercises yet. Save one from a session’s guided coaching.",
+  filter: "Show exercises",
+  intro: "Exercises you saved from your sessions' coaching, to practise and track.",
+  limit: "You can keep at most 200 exercises.",
+  loadError: "Could not load your exercises. Existing data has not been replaced.",
+  loading: "Loading exercises…",
+  manual: "Change the status as you practise; add notes on what you feel in the car.",
+  noMatches: "No exercises with this status.",
+  notes: "Notes",
+  retry: "Try again",
+  saveChanges: "Save changes",
+  saved: "Exercise saved",
+  saveError: "Could not save the exercise. Try again.",
+  saveExercise: "Save exercise",
+  saving: "Saving…",
+  sourceMissing: "The session of this exercise is no longer stored.",
+  "state.completed": "Completed",
+  "state.planned": "Planned",
+  "state.practicing": "Practising",
+  status: "Status",
+  title: "Training",
+});

@@ -1,0 +1,30 @@
+// Dashboard versions.
+import { family } from "../../table";
+
+export default family("version", {
+  "auto.canvas": "Before changing the resolution",
+  "auto.clear": "Before clearing a screen",
+  "auto.clone": "Before copying a screen",
+  "auto.editor": "When the editor was opened",
+  "auto.import": "Before an import",
+  "auto.periodic": "Automatic (every 10 minutes)",
+  "auto.reset": "Before starting over",
+  "auto.restore": "Before restoring a version",
+  "auto.template": "Before loading a template",
+  "auto.theme": "Before changing the colours",
+  broken: "This version could not be read.",
+  button: "Versions",
+  empty: "No versions yet.",
+  help: "Earlier states of your dashboards are kept here. Undo still holds your last {n} steps.",
+  manual: "Saved by you",
+  namePlaceholder: "Name (optional)",
+  reset: "Start over from the default dashboard",
+  resetConfirm: "Replace all your screens with the default dashboard? The current one is saved as a version first.",
+  resetDone: "Default dashboard restored. Undo brings the previous one back.",
+  resetYes: "Yes, start over",
+  restore: "Restore",
+  restored: "Dashboard restored to {when}. Undo brings the previous state back.",
+  saved: "Version saved",
+  saveNow: "Save version now",
+  title: "Versions",
+});

@@ -1,0 +1,32 @@
+// The updater.
+import { family } from "../table";
+
+export default family("updates", {
+  apply: "Install and restart",
+  available: "Update available · {version}",
+  "blocker.closing": "The app is shutting down.",
+  "blocker.maintenance": "Wait for the current data operation to finish.",
+  "blocker.recording": "Stop recording before updating.",
+  "blocker.remote": "Disconnect remote sharing or the remote engineer before updating.",
+  "blocker.session": "Finish the current live session before updating.",
+  check: "Check for updates",
+  checking: "Checking for updates…",
+  downloading: "Downloading the update… {pct}%",
+  "error.install": "Installation failed after the app stopped. Restart the app to recover.",
+  "error.network": "Could not check or download the update. Check your connection and try again.",
+  "error.persistence": "Your changes could not be saved. Try again before installing.",
+  "error.signature": "The update signature could not be verified. Installation was blocked.",
+  hint: "The app will save your changes and restart to install the update.",
+  idle: "The app is up to date.",
+  initial: "Updates have not been checked yet.",
+  installing: "Installing the update…",
+  later: "Later",
+  preparing: "Saving your changes before installing…",
+  restart: "Restart now",
+  restartRequired: "The update is installed. Restart the app to finish.",
+  title: "App updates",
+  "unsupported.development": "Automatic updates are disabled in development builds.",
+  "unsupported.package": "This installation is managed by a package manager: update it there.",
+  "unsupported.platform": "Updates are available in the installed desktop app.",
+  version: "Current version: {version}",
+});

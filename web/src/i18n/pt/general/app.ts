@@ -1,0 +1,6 @@
+// O nome do produto.
+import { family } from "../../table";
+
+export default family("app", {
+  name: "Varnell",
+});

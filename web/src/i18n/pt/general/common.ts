@@ -1,0 +1,31 @@
+// Palavras usadas em todas as páginas.
+import { family } from "../../table";
+
+export default family("common", {
+  add: "Adicionar",
+  apply: "Aplicar",
+  back: "Voltar",
+  cancel: "Cancelar",
+  close: "Fechar",
+  color: "Cor",
+  continue: "Continuar",
+  default: "Padrão",
+  delete: "Excluir",
+  duplicate: "Duplicar",
+  export: "Exportar",
+  import: "Importar",
+  moreOptions: "Mais opções",
+  name: "Nome",
+  no: "Não",
+  none: "Nenhum",
+  off: "Desligado",
+  ok: "OK",
+  on: "Ligado",
+  remove: "Remover",
+  rename: "Renomear",
+  reset: "Redefinir",
+  save: "Salvar",
+  search: "Buscar",
+  unknown: "Desconhecido",
+  yes: "Sim",
+});

@@ -1,0 +1,30 @@
+// A comparação de voltas (o painel de contexto tem tabela própria).
+import { family } from "../../table";
+
+export default family("compare", {
+  chart: "Velocidade, acelerador e freio ao longo da volta",
+  deltaHint: "Acima de zero: a volta A está atrás da volta B naquele ponto.",
+  difference: "Diferença",
+  equal: "Igual",
+  faster: "{lap} mais rápida",
+  "l.brakesEarlier": "Freia antes: tente frear mais tarde aqui.",
+  "l.brakesLater": "Freia mais tarde: a outra volta espera menos para frear.",
+  "l.earlierThrottle": "Volta ao acelerador mais cedo na saída.",
+  "l.harderBrake": "Freia mais forte no início da zona.",
+  "l.lessCoasting": "Passa menos tempo sem pedal entre freio e acelerador.",
+  "l.line": "Mesma frenagem e aceleração: a diferença está no traçado (entrada, tangência, uso da pista na saída).",
+  "l.moreSpeed": "Leva mais velocidade pela curva.",
+  noDetail: "nenhuma volta com dados detalhados",
+  otherTrack: "Esta volta é de outra pista.",
+  pickBoth: "Escolha duas voltas (A e B) para comparar: a sua e a de um amigo, ou duas suas.",
+  pickSession: "Sessão…",
+  rows: "Zona por zona",
+  section: "Trecho",
+  swap: "Trocar A e B",
+  tableHint: "Valores: {a} / {b}. Δ na cor da volta mais rápida.",
+  title: "Comparar voltas",
+  withThis: "Comparar esta sessão",
+  you: "Você",
+  zoneGain: "{s} s a ganhar",
+  zones: "Onde o tempo é ganho",
+});

@@ -1,0 +1,32 @@
+// O estudo de curvas.
+import { family } from "../../table";
+
+export default family("corner", {
+  best: "melhor volta",
+  brake: "Freio",
+  chipsHint: "Escolha uma zona de frenagem para estudá-la.",
+  evolution: "Onde você melhorou",
+  evolutionHint: "Como cada zona de frenagem mudou de uma sessão para outra.",
+  gained: "ganhou",
+  hideChart: "Ocultar gráfico",
+  lapA: "Volta A",
+  lapB: "Volta B",
+  list: "Zonas de frenagem",
+  lost: "perdeu",
+  map: "Mapa ao lado",
+  mapHint: "Mostra o mapa da pista ao lado das conclusões, focado na mesma zona.",
+  min: "Mínima",
+  next: "Próxima zona",
+  of: "{n} de {total}",
+  personalBest: "seu recorde",
+  prev: "Zona anterior",
+  seeOnMap: "Ver no mapa",
+  sessionA: "Sessão A",
+  sessionB: "Sessão B",
+  showChart: "Mostrar gráfico",
+  start: "Estudar zona de frenagem por zona de frenagem",
+  throttle: "Acelerador",
+  title: "Estudo de curvas",
+  typical: "típico",
+  whole: "Volta inteira",
+});

@@ -1,0 +1,33 @@
+// Navegação. As três chaves da página online ficam na tabela online.
+import { family } from "../../table";
+
+export default family("nav", {
+  analysis: "Análise",
+  dashboard: "Painel",
+  editor: "Editor de painéis",
+  engineer: "Engenheiro",
+  inspector: "Inspetor de telemetria",
+  more: "Mais",
+  sessions: "Sessões",
+  settings: "Configurações",
+  "short.analysis": "Análise",
+  "short.dashboard": "Início",
+  "short.editor": "Editor",
+  "short.engineer": "Engenheiro",
+  "short.inspector": "Inspetor",
+  "short.sessions": "Sessões",
+  "short.settings": "Ajustes",
+  "short.tools": "Ferramentas",
+  "short.tracks": "Pistas",
+  "tip.analysis": "Estude suas voltas e acompanhe sua evolução",
+  "tip.dashboard": "Seus painéis ao vivo",
+  "tip.editor": "Monte e altere seus painéis",
+  "tip.engineer": "Compartilhe sua sessão com um engenheiro ou acompanhe um piloto",
+  "tip.inspector": "Todos os canais de telemetria com o valor ao vivo",
+  "tip.sessions": "Suas sessões e voltas salvas",
+  "tip.settings": "Conexão, exibição, voz e dados",
+  "tip.tools": "Calculadoras de combustível, estratégia e acerto",
+  "tip.tracks": "Mapas e dados das pistas",
+  tools: "Ferramentas",
+  tracks: "Pistas",
+});

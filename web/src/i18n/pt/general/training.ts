@@ -1,0 +1,32 @@
+// Metas de treino.
+import { family } from "../../table";
+
+export default family("training", {
+  all: "Todas as situações",
+  cancel: "Cancelar",
+  changesSaved: "Alterações salvas",
+  confirmDelete: "Excluir",
+  delete: "Excluir exercício",
+  deleteConfirm: "Excluir este exercício? Isso não pode ser desfeito.",
+  empty: "Ainda não há exercícios salvos. Salve um a partir do treinamento guiado de uma sessão.",
+  filter: "Mostrar exercícios",
+  intro: "Exercícios que você salvou do treinamento das suas sessões, para praticar e acompanhar.",
+  limit: "Você pode guardar no máximo 200 exercícios.",
+  loadError: "Não foi possível carregar seus exercícios. Os dados existentes não foram substituídos.",
+  loading: "Carregando exercícios…",
+  manual: "Mude a situação conforme pratica; anote o que você sente no carro.",
+  noMatches: "Nenhum exercício com esta situação.",
+  notes: "Anotações",
+  retry: "Tentar de novo",
+  saveChanges: "Salvar alterações",
+  saved: "Exercício salvo",
+  saveError: "Não foi possível salvar o exercício. Tente de novo.",
+  saveExercise: "Salvar exercício",
+  saving: "Salvando…",
+  sourceMissing: "A sessão deste exercício não está mais guardada.",
+  "state.completed": "Concluído",
+  "state.planned": "Planejado",
+  "state.practicing": "Praticando",
+  status: "Situação",
+  title: "Treino",
+});

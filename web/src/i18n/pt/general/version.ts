@@ -1,0 +1,30 @@
+// Versões do painel.
+import { family } from "../../table";
+
+export default family("version", {
+  "auto.canvas": "Antes de mudar a resolução",
+  "auto.clear": "Antes de limpar uma tela",
+  "auto.clone": "Antes de copiar uma tela",
+  "auto.editor": "Quando o editor foi aberto",
+  "auto.import": "Antes de uma importação",
+  "auto.periodic": "Automática (a cada 10 minutos)",
+  "auto.reset": "Antes de recomeçar",
+  "auto.restore": "Antes de restaurar uma versão",
+  "auto.template": "Antes de carregar um modelo",
+  "auto.theme": "Antes de mudar as cores",
+  broken: "Esta versão não pôde ser lida.",
+  button: "Versões",
+  empty: "Ainda não há versões.",
+  help: "Estados anteriores dos seus painéis ficam guardados aqui. O desfazer ainda guarda seus últimos {n} passos.",
+  manual: "Salva por você",
+  namePlaceholder: "Nome (opcional)",
+  reset: "Recomeçar do painel padrão",
+  resetConfirm: "Trocar todas as suas telas pelo painel padrão? O atual é salvo antes como uma versão.",
+  resetDone: "Painel padrão restaurado. O desfazer traz o anterior de volta.",
+  resetYes: "Sim, recomeçar",
+  restore: "Restaurar",
+  restored: "Painel restaurado para {when}. O desfazer traz o estado anterior de volta.",
+  saved: "Versão salva",
+  saveNow: "Salvar versão agora",
+  title: "Versões",
+});

@@ -1,0 +1,32 @@
+// O atualizador.
+import { family } from "../table";
+
+export default family("updates", {
+  apply: "Instalar e reiniciar",
+  available: "Atualização disponível · {version}",
+  "blocker.closing": "O app está sendo encerrado.",
+  "blocker.maintenance": "Aguarde a operação de dados atual terminar.",
+  "blocker.recording": "Pare a gravação antes de atualizar.",
+  "blocker.remote": "Desconecte o compartilhamento remoto ou o engenheiro remoto antes de atualizar.",
+  "blocker.session": "Encerre a sessão ao vivo atual antes de atualizar.",
+  check: "Procurar atualizações",
+  checking: "Procurando atualizações…",
+  downloading: "Baixando a atualização… {pct}%",
+  "error.install": "A instalação falhou depois que o app fechou. Reinicie o app para recuperar.",
+  "error.network": "Não foi possível verificar ou baixar a atualização. Confira sua conexão e tente de novo.",
+  "error.persistence": "Suas alterações não puderam ser salvas. Tente de novo antes de instalar.",
+  "error.signature": "A assinatura da atualização não pôde ser verificada. A instalação foi bloqueada.",
+  hint: "O app vai salvar suas alterações e reiniciar para instalar a atualização.",
+  idle: "O app está atualizado.",
+  initial: "Ainda não se procurou por atualizações.",
+  installing: "Instalando a atualização…",
+  later: "Depois",
+  preparing: "Salvando suas alterações antes de instalar…",
+  restart: "Reiniciar agora",
+  restartRequired: "A atualização foi instalada. Reinicie o app para concluir.",
+  title: "Atualizações do app",
+  "unsupported.development": "As atualizações automáticas ficam desativadas em versões de desenvolvimento.",
+  "unsupported.package": "Esta instalação é gerenciada por um gerenciador de pacotes: atualize por lá.",
+  "unsupported.platform": "As atualizações estão disponíveis no app instalado no computador.",
+  version: "Versão atual: {version}",
+});
