@@ -6,15 +6,20 @@
 //                       WebSocket bridge, closed bridge port
 //   hydrate TEXT [LANG] the settings document a window reads from a stored TEXT (LANG: the
 //                       browser language, default "en")
+//   messages            the two merged message tables, {"en":{…},"pt-BR":{…}}
+//   t LANG KEY [VALUES] one translation as a JSON string (VALUES: a JSON object of placeholder
+//                       values; `game` defaults to the default settings' game)
 import { resolve } from "node:path";
 
+import { kLanguages, readMessageValues, tables, translate } from "../src/i18n";
 import { registry } from "../src/registry";
+import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
 import { probeHost } from "../tests/support/host_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
-const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG]";
+const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | messages | t LANG KEY [VALUES-JSON]";
 
 function useDist(args: string[]): void {
   const at = args.indexOf("--dist");
@@ -56,6 +61,14 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "hydrate":
       if (args[0] === undefined) return undefined;
       return readSettings(args[0], args[1] ?? "en");
+    case "messages":
+      return { en: { ...tables.en }, "pt-BR": { ...tables["pt-BR"] } };
+    case "t": {
+      const [lang, key, values] = args;
+      if (lang === undefined || key === undefined) return undefined;
+      if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
+      return translate(lang as Language, key, values === undefined ? undefined : readMessageValues(values));
+    }
     default:
       return undefined;
   }

@@ -1,11 +1,33 @@
-import { computed, signal } from "@preact/signals";
+import { computed } from "@preact/signals";
 
-import { registry, type GameId } from "./registry";
+import { currentLanguage, kLanguages, t } from "./i18n";
+import { gameById, registry } from "./registry";
+import { settings } from "./settings/current";
+import type { Language } from "./settings/defaults";
 
-// The game whose channels the start page lists; the first game of the registry until the
-// user picks another.
-const selectedGame = signal<GameId>(registry.games[0]?.id ?? "gt7");
-const selectedEntry = computed(() => registry.games.find((game) => game.id === selectedGame.value));
+// The settings' game: the start page lists its channels and `{game}` names it.
+const selectedEntry = computed(() => gameById(settings.state.value.game) ?? registry.games[0]);
+
+// Each language by its own name, so a user who cannot read the current one finds theirs.
+const kLanguageNames: Record<Language, string> = { en: "English", "pt-BR": "Português (Brasil)" };
+
+function LanguageChoice() {
+  return (
+    <label class="language-choice">
+      {t("settings.language")}
+      <select
+        value={currentLanguage()}
+        onChange={(event) => settings.set({ language: event.currentTarget.value as Language })}
+      >
+        {kLanguages.map((lang) => (
+          <option key={lang} value={lang}>
+            {kLanguageNames[lang]}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
 
 export function App() {
   const entry = selectedEntry.value;
@@ -13,16 +35,17 @@ export function App() {
     <main class="shell">
       <header class="shell-header">
         <img class="shell-logo" src="/favicon.svg" alt="" width={32} height={32} />
-        <h1>Varnell</h1>
+        <h1>{t("app.name")}</h1>
+        <LanguageChoice />
       </header>
-      <section class="games" aria-label="Games">
+      <section class="games" aria-label={t("game.label")}>
         <ul>
           {registry.games.map((game) => (
             <li key={game.id}>
               <button
                 type="button"
-                aria-pressed={game.id === selectedGame.value}
-                onClick={() => (selectedGame.value = game.id)}
+                aria-pressed={game.id === entry?.id}
+                onClick={() => settings.set({ game: game.id })}
               >
                 {game.short}
               </button>
@@ -30,9 +53,14 @@ export function App() {
           ))}
         </ul>
         {entry && (
-          <p class="game-summary" data-game={entry.id}>
-            {entry.name}: {entry.channels.length} of {registry.channelCount} channels
-          </p>
+          <>
+            <p class="game-status" data-game={entry.id}>
+              {t("status.waiting")}
+            </p>
+            <p class="game-summary" data-game={entry.id}>
+              {entry.name} · {t("settings.channels")}: {entry.channels.length} / {registry.channelCount}
+            </p>
+          </>
         )}
       </section>
     </main>

@@ -9,6 +9,7 @@ export {
   kLanguages,
   raceHistoryText,
   referenceText,
+  storedTextIn,
   t,
   tables,
   translate,
@@ -16,3 +17,4 @@ export {
 export { carDisplayName, pick, trackDisplayName, type Pair } from "./names";
 export { fillPlaceholders, placeholderNames, type MessageValue, type MessageValues } from "./placeholders";
 export { relativeTime } from "./time";
+export { readMessageValues } from "./values";

@@ -1,4 +1,5 @@
 // The two merged message tables and the lookup by key.
+import { kTablesStart } from "./timing";
 import { gameById } from "../registry";
 import { settings } from "../settings/current";
 import type { Language } from "../settings/defaults";
@@ -12,13 +13,28 @@ export const kLanguages: readonly Language[] = ["en", "pt-BR"];
 export const modules: Readonly<Record<Language, LanguageModules>> = { en: enModules, "pt-BR": ptModules };
 export const tables: Readonly<Record<Language, Table>> = { en: assemble(enModules), "pt-BR": assemble(ptModules) };
 
+// How long evaluating and merging the tables took at start, for the start-up benchmark.
+export const kTablesBuildMs = typeof performance === "object" ? performance.now() - kTablesStart : 0;
+if (typeof performance === "object" && typeof performance.measure === "function") {
+  try {
+    performance.measure("varnell:messages", { start: kTablesStart, end: kTablesStart + kTablesBuildMs });
+  } catch {
+    // an older engine without measure options: the figure is only for benchmarks
+  }
+}
+
 const hasOwn = (table: Table, key: string) => Object.prototype.hasOwnProperty.call(table, key);
 
-// The stored text of a key: the language's, else the English one, else undefined.
-export function storedText(lang: Language, key: string): string | undefined {
-  const table = tables[lang] ?? tables.en;
+// The stored text of a key in a pair of tables: the language's, else the English one, else
+// undefined.
+export function storedTextIn(pair: Readonly<Record<Language, Table>>, lang: Language, key: string): string | undefined {
+  const table = pair[lang] ?? pair.en;
   if (hasOwn(table, key)) return table[key];
-  return hasOwn(tables.en, key) ? tables.en[key] : undefined;
+  return hasOwn(pair.en, key) ? pair.en[key] : undefined;
+}
+
+export function storedText(lang: Language, key: string): string | undefined {
+  return storedTextIn(tables, lang, key);
 }
 
 // The language the settings choose. Read inside a view, it subscribes the view, so every
