@@ -6,6 +6,8 @@
 //                       WebSocket bridge, closed bridge port
 //   hydrate TEXT [LANG] the settings document a window reads from a stored TEXT (LANG: the
 //                       browser language, default "en")
+//   language [--dist DIR] the built page on the none host in Chromium switching `language`:
+//                       texts and `lang` before and after, and the tables' build time at start
 //   messages            the two merged message tables, {"en":{…},"pt-BR":{…}}
 //   t LANG KEY [VALUES] one translation as a JSON string (VALUES: a JSON object of placeholder
 //                       values; `game` defaults to the default settings' game)
@@ -16,10 +18,11 @@ import { registry } from "../src/registry";
 import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
 import { probeHost } from "../tests/support/host_probe";
+import { probeLanguage } from "../tests/support/language_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
-const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | messages | t LANG KEY [VALUES-JSON]";
+const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON]";
 
 function useDist(args: string[]): void {
   const at = args.indexOf("--dist");
@@ -61,6 +64,11 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "hydrate":
       if (args[0] === undefined) return undefined;
       return readSettings(args[0], args[1] ?? "en");
+    case "language": {
+      useDist(args);
+      const { consoleErrors: _errors, ...report } = await probeLanguage(distDir());
+      return report;
+    }
     case "messages":
       return { en: { ...tables.en }, "pt-BR": { ...tables["pt-BR"] } };
     case "t": {

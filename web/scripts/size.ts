@@ -1,10 +1,14 @@
 // npm run size [-- --dist DIR]: the bytes of every script and style sheet of the build, raw
 // and gzip, and the size budget: the JS the main page loads before first paint (its module
 // scripts and preloaded modules) at most 700 KB raw and 200 KB gzip, all JS at most 2.5 MB.
+// It also prints the message tables' share of that JS: the two tables bundled alone, minified
+// for the page's target.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
+
+import { build, type Rollup } from "vite";
 
 const kInitialRawLimit = 700 * 1000;
 const kInitialGzipLimit = 200 * 1000;
@@ -35,7 +39,28 @@ export function initialScripts(html: string): string[] {
   return found.map((path) => path.replace(/^\//, ""));
 }
 
-function main() {
+// The minified bytes of the two message tables, bundled without the rest of the page.
+async function tableBytes(): Promise<{ raw: number; gzip: number }> {
+  const webDir = fileURLToPath(new URL("..", import.meta.url));
+  const output = (await build({
+    configFile: false,
+    logLevel: "silent",
+    root: webDir,
+    build: {
+      write: false,
+      target: "safari15",
+      minify: "esbuild",
+      lib: {
+        entry: { en: join(webDir, "src/i18n/en/index.ts"), pt: join(webDir, "src/i18n/pt/index.ts") },
+        formats: ["es"],
+      },
+    },
+  })) as Rollup.RollupOutput[];
+  const code = output.flatMap((result) => result.output).map((item) => (item.type === "chunk" ? item.code : "")).join("");
+  return { raw: Buffer.byteLength(code), gzip: gzipSync(code, { level: 9 }).length };
+}
+
+async function main() {
   const dist = distFromArgs(process.argv.slice(2));
   const chunks = filesBelow(dist)
     .filter((file) => file.endsWith(".js") || file.endsWith(".css"))
@@ -59,6 +84,11 @@ function main() {
   const allRaw = sum(js, "raw");
   console.log(`before first paint: ${firstRaw} B raw (limit ${kInitialRawLimit}), ${firstGzip} B gzip (limit ${kInitialGzipLimit})`);
   console.log(`all JS: ${allRaw} B raw (limit ${kAllJsRawLimit})`);
+  const tablesSize = await tableBytes();
+  const share = (part: number, whole: number) => (whole > 0 ? ((100 * part) / whole).toFixed(1) : "0");
+  console.log(
+    `message tables: ${tablesSize.raw} B raw (${share(tablesSize.raw, firstRaw)}% of first paint), ${tablesSize.gzip} B gzip (${share(tablesSize.gzip, firstGzip)}%)`,
+  );
   const over: string[] = [];
   if (first.length === 0) over.push("index.html loads no script");
   if (firstRaw > kInitialRawLimit) over.push("the main page's JS is over 700 KB raw");
@@ -68,4 +98,7 @@ function main() {
   process.exitCode = over.length ? 1 : 0;
 }
 
-main();
+main().catch((error: unknown) => {
+  console.error(`error: ${error instanceof Error ? error.message : String(error)}`);
+  process.exitCode = 1;
+});

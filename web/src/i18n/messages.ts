@@ -1,27 +1,55 @@
 // The two merged message tables and the lookup by key.
-import { kTablesStart } from "./timing";
 import { gameById } from "../registry";
 import { settings } from "../settings/current";
 import type { Language } from "../settings/defaults";
 import { enModules } from "./en";
 import { fillPlaceholders, type MessageValues } from "./placeholders";
 import { ptModules } from "./pt";
-import { assemble, type LanguageModules, type Table } from "./table";
+import { assemble, moduleTables, type LanguageModules, type ModuleTables, type Table } from "./table";
 
 export const kLanguages: readonly Language[] = ["en", "pt-BR"];
 
-export const modules: Readonly<Record<Language, LanguageModules>> = { en: enModules, "pt-BR": ptModules };
-export const tables: Readonly<Record<Language, Table>> = { en: assemble(enModules), "pt-BR": assemble(ptModules) };
+const sources: Readonly<Record<Language, LanguageModules>> = { en: enModules, "pt-BR": ptModules };
+const built = new Map<Language, { table: Table; own: ModuleTables }>();
 
-// How long evaluating and merging the tables took at start, for the start-up benchmark.
-export const kTablesBuildMs = typeof performance === "object" ? performance.now() - kTablesStart : 0;
-if (typeof performance === "object" && typeof performance.measure === "function") {
-  try {
-    performance.measure("varnell:messages", { start: kTablesStart, end: kTablesStart + kTablesBuildMs });
-  } catch {
-    // an older engine without measure options: the figure is only for benchmarks
+const now = (): number => (typeof performance === "object" ? performance.now() : Date.now());
+
+// Builds a language's tables on first use and marks the time it took on the performance
+// timeline ("varnell:messages:" + language), for the start-up benchmark.
+function build(lang: Language): { table: Table; own: ModuleTables } {
+  let entry = built.get(lang);
+  if (entry === undefined) {
+    const start = now();
+    const own = moduleTables(sources[lang]);
+    entry = { table: assemble(sources[lang], own), own };
+    built.set(lang, entry);
+    try {
+      performance.measure(`varnell:messages:${lang}`, { start, end: now() });
+    } catch {
+      // no performance timeline here: the figure is only for benchmarks
+    }
   }
+  return entry;
 }
+
+function languageOf(lang: Language): Language {
+  return lang === "pt-BR" ? "pt-BR" : "en";
+}
+
+// The merged table of a language, built on first use.
+export function table(lang: Language): Table {
+  return build(languageOf(lang)).table;
+}
+
+// Both merged tables, each built when first read.
+export const tables: Readonly<Record<Language, Table>> = Object.freeze({
+  get en() {
+    return table("en");
+  },
+  get "pt-BR"() {
+    return table("pt-BR");
+  },
+});
 
 const hasOwn = (table: Table, key: string) => Object.prototype.hasOwnProperty.call(table, key);
 
@@ -34,7 +62,11 @@ export function storedTextIn(pair: Readonly<Record<Language, Table>>, lang: Lang
 }
 
 export function storedText(lang: Language, key: string): string | undefined {
-  return storedTextIn(tables, lang, key);
+  const own = table(lang);
+  if (hasOwn(own, key)) return own[key];
+  if (lang === "en" || languageOf(lang) === "en") return undefined;
+  const english = table("en");
+  return hasOwn(english, key) ? english[key] : undefined;
 }
 
 // The language the settings choose. Read inside a view, it subscribes the view, so every
@@ -66,10 +98,10 @@ export function hasMessage(key: string): boolean {
   return hasOwn(tables.en, key) || hasOwn(tables["pt-BR"], key);
 }
 
-function moduleText(lang: Language, part: "reference" | "raceHistory" | "backup", name: string): string {
-  const own = (modules[lang] ?? modules.en)[part];
+function moduleText(lang: Language, part: keyof ModuleTables, name: string): string {
+  const own = build(languageOf(lang)).own[part];
   if (hasOwn(own, name)) return own[name] as string;
-  const english = modules.en[part];
+  const english = build("en").own[part];
   return hasOwn(english, name) ? (english[name] as string) : name;
 }
 

@@ -9,6 +9,9 @@ export function placeholderNames(text: string): string[] {
   return [...new Set(Array.from(text.matchAll(kPlaceholder), (match) => match[1] as string))];
 }
 
+const isNameCode = (code: number) =>
+  (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+
 // Replaces every placeholder in one pass over the stored text: an inserted value is never
 // scanned again, so a driver called "{game}" stays "{game}". `fallback` answers names the
 // values lack; a placeholder neither knows stays as written.
@@ -17,10 +20,25 @@ export function fillPlaceholders(
   values: MessageValues | undefined,
   fallback?: (name: string) => string | undefined,
 ): string {
-  if (!text.includes("{")) return text;
-  return text.replace(kPlaceholder, (whole, name: string) => {
-    const value = values !== undefined && Object.prototype.hasOwnProperty.call(values, name) ? values[name] : undefined;
-    if (value !== undefined) return String(value);
-    return fallback?.(name) ?? whole;
-  });
+  let open = text.indexOf("{");
+  if (open < 0) return text;
+  let out = "";
+  let copied = 0;
+  while (open >= 0) {
+    let end = open + 1;
+    while (end < text.length && isNameCode(text.charCodeAt(end))) ++end;
+    if (end > open + 1 && text.charCodeAt(end) === 125 /* } */) {
+      const name = text.slice(open + 1, end);
+      const given = values !== undefined && Object.prototype.hasOwnProperty.call(values, name) ? values[name] : undefined;
+      const value = given !== undefined ? String(given) : fallback?.(name);
+      if (value !== undefined) {
+        out += text.slice(copied, open) + value;
+        copied = end + 1;
+      }
+      open = text.indexOf("{", end + 1);
+    } else {
+      open = text.indexOf("{", open + 1);
+    }
+  }
+  return copied === 0 ? text : out + text.slice(copied);
 }

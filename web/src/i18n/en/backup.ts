@@ -1,7 +1,7 @@
 // Backup and restore, stored without the "backup." prefix: the backup module reads it as is.
 import type { Table } from "../table";
 
-const backup: Table = {
+export default (): Table => ({
   addressWarning: "The restored settings hold a console or PC address from another network. Check it in Settings → Connection.",
   cancel: "Cancel",
   choose: "Choose backup file…",
@@ -34,6 +34,4 @@ const backup: Table = {
   title: "Backup and restore",
   unavailable: "Backups are available in the installed desktop app.",
   working: "Working…",
-};
-
-export default backup;
+});

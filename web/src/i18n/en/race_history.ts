@@ -1,7 +1,7 @@
 // Race history, stored without the "raceHistory." prefix: the race-history module reads it as is.
 import type { Table } from "../table";
 
-const raceHistory: Table = {
+export default (): Table => ({
   bestLapColumn: "Best lap",
   carColumn: "Car",
   completeVisit: "Complete",
@@ -49,6 +49,4 @@ const raceHistory: Table = {
   timeline: "Timeline",
   title: "Race history",
   visitStatusColumn: "Status",
-};
-
-export default raceHistory;
+});

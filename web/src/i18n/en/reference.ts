@@ -2,7 +2,7 @@
 // it as is, without placeholders.
 import type { Table } from "../table";
 
-const reference: Table = {
+export default (): Table => ({
   apply: "Use as reference",
   applyFailed: "Could not set the reference lap.",
   applying: "Setting the reference…",
@@ -39,6 +39,4 @@ const reference: Table = {
   saveReference: "Save reference",
   saving: "Saving…",
   title: "Named references",
-};
-
-export default reference;
+});

@@ -1,7 +1,7 @@
 // Backup e restauração, sem o prefixo "backup.": o módulo de backup lê a tabela como está.
 import type { Table } from "../table";
 
-const backup: Table = {
+export default (): Table => ({
   addressWarning: "As configurações restauradas têm um endereço de console ou PC de outra rede. Confira em Configurações → Conexão.",
   cancel: "Cancelar",
   choose: "Escolher arquivo de backup…",
@@ -34,6 +34,4 @@ const backup: Table = {
   title: "Backup e restauração",
   unavailable: "Os backups estão disponíveis no app instalado no computador.",
   working: "Processando…",
-};
-
-export default backup;
+});

@@ -1,7 +1,7 @@
 // Histórico da corrida, sem o prefixo "raceHistory.": o módulo do histórico lê a tabela como está.
 import type { Table } from "../table";
 
-const raceHistory: Table = {
+export default (): Table => ({
   bestLapColumn: "Melhor volta",
   carColumn: "Carro",
   completeVisit: "Completa",
@@ -49,6 +49,4 @@ const raceHistory: Table = {
   timeline: "Linha do tempo",
   title: "Histórico da corrida",
   visitStatusColumn: "Situação",
-};
-
-export default raceHistory;
+});

@@ -2,7 +2,7 @@
 // como está, sem marcadores.
 import type { Table } from "../table";
 
-const reference: Table = {
+export default (): Table => ({
   apply: "Usar como referência",
   applyFailed: "Não foi possível definir a volta de referência.",
   applying: "Definindo a referência…",
@@ -39,6 +39,4 @@ const reference: Table = {
   saveReference: "Salvar referência",
   saving: "Salvando…",
   title: "Referências nomeadas",
-};
-
-export default reference;
+});

@@ -1,18 +1,18 @@
 // Dashboard alerts in the editor and the viewer.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("alerts", {
-  add: "Add alert",
-  critical: "Critical",
-  help: "App-level alerts shown over the dashboard. They never predict {game} penalties.",
-  message: "Alert message",
-  mute: "Mute alerts",
-  muteTip: "Silence the alert sounds; the alerts still show.",
-  severity: "Severity",
-  show: "Show",
-  showAlways: "Always",
-  showFor: "{n} s at start and each lap",
-  sound: "Sound",
-  title: "Alerts",
-  warning: "Warning",
+export default (): Table => ({
+  "alerts.add": "Add alert",
+  "alerts.critical": "Critical",
+  "alerts.help": "App-level alerts shown over the dashboard. They never predict {game} penalties.",
+  "alerts.message": "Alert message",
+  "alerts.mute": "Mute alerts",
+  "alerts.muteTip": "Silence the alert sounds; the alerts still show.",
+  "alerts.severity": "Severity",
+  "alerts.show": "Show",
+  "alerts.showAlways": "Always",
+  "alerts.showFor": "{n} s at start and each lap",
+  "alerts.sound": "Sound",
+  "alerts.title": "Alerts",
+  "alerts.warning": "Warning",
 });

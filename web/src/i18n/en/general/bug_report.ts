@@ -1,11 +1,11 @@
 // Problem reports.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("bugReport", {
-  error: "Report this error",
-  failed: "Could not open the problem report page.",
-  hint: "Open the website form to review and send a report",
-  id: "Error ID: {id}",
-  label: "Report a problem",
-  opening: "Opening form…",
+export default (): Table => ({
+  "bugReport.error": "Report this error",
+  "bugReport.failed": "Could not open the problem report page.",
+  "bugReport.hint": "Open the website form to review and send a report",
+  "bugReport.id": "Error ID: {id}",
+  "bugReport.label": "Report a problem",
+  "bugReport.opening": "Opening form…",
 });

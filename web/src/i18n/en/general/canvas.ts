@@ -1,6 +1,6 @@
 // The dashboard canvas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("canvas", {
-  custom: "Custom",
+export default (): Table => ({
+  "canvas.custom": "Custom",
 });

@@ -1,20 +1,20 @@
 // Connection diagnostics.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("diag", {
-  age: "Last packet",
-  decryptErrors: "Decryption errors",
-  dropped: "Dropped (estimate)",
-  heartbeat: "Heartbeat",
-  heartbeatSent: "Heartbeats sent",
-  id: "Packet ID",
-  ignored: "Ignored packets",
-  lastError: "Last error",
-  loss: "Packet loss",
-  packets: "Packets received",
-  port: "Local port",
-  psip: "Console address",
-  rate: "Packet rate",
-  requested: "Requested packet",
-  type: "Packet type",
+export default (): Table => ({
+  "diag.age": "Last packet",
+  "diag.decryptErrors": "Decryption errors",
+  "diag.dropped": "Dropped (estimate)",
+  "diag.heartbeat": "Heartbeat",
+  "diag.heartbeatSent": "Heartbeats sent",
+  "diag.id": "Packet ID",
+  "diag.ignored": "Ignored packets",
+  "diag.lastError": "Last error",
+  "diag.loss": "Packet loss",
+  "diag.packets": "Packets received",
+  "diag.port": "Local port",
+  "diag.psip": "Console address",
+  "diag.rate": "Packet rate",
+  "diag.requested": "Requested packet",
+  "diag.type": "Packet type",
 });

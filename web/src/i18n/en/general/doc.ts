@@ -1,10 +1,10 @@
 // Dashboard import and export.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("doc", {
-  export: "Export dashboard",
-  import: "Import dashboard",
-  imported: "Dashboard imported",
-  importInvalid: "This file is not a valid dashboard.",
-  saved: "Dashboard saved",
+export default (): Table => ({
+  "doc.export": "Export dashboard",
+  "doc.import": "Import dashboard",
+  "doc.imported": "Dashboard imported",
+  "doc.importInvalid": "This file is not a valid dashboard.",
+  "doc.saved": "Dashboard saved",
 });

@@ -1,7 +1,7 @@
 // Empty states.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("empty", {
-  connect: "Connect the game",
-  toDashboard: "Open the dashboard",
+export default (): Table => ({
+  "empty.connect": "Connect the game",
+  "empty.toDashboard": "Open the dashboard",
 });

@@ -1,11 +1,11 @@
 // Lap exports.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("export", {
-  allCsv: "Export laps (CSV)",
-  failed: "Could not export: {error}",
-  hint: "CSV opens in spreadsheets; MoTeC files open in MoTeC i2.",
-  lapCsv: "Export lap (CSV)",
-  lapMotec: "Export lap (MoTeC)",
-  saved: "Saved: {name}",
+export default (): Table => ({
+  "export.allCsv": "Export laps (CSV)",
+  "export.failed": "Could not export: {error}",
+  "export.hint": "CSV opens in spreadsheets; MoTeC files open in MoTeC i2.",
+  "export.lapCsv": "Export lap (CSV)",
+  "export.lapMotec": "Export lap (MoTeC)",
+  "export.saved": "Saved: {name}",
 });

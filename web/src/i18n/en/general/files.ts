@@ -1,6 +1,6 @@
 // Saving files.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("files", {
-  savedToFiles: "Saved to your Files app: {name}",
+export default (): Table => ({
+  "files.savedToFiles": "Saved to your Files app: {name}",
 });

@@ -1,16 +1,16 @@
 // The telemetry inspector page.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("inspector", {
-  available: "Available",
-  channel: "Channel",
-  raw: "Raw packet diagnostics",
-  search: "Filter channels…",
-  source: "Source",
-  title: "Telemetry inspector",
-  unavailable: "Not sent by GT7 (UNAVAILABLE)",
-  "unavailable.help": "GT7's telemetry does not carry these values, so no widget can show them.",
-  unit: "Unit",
-  updated: "Updated",
-  value: "Value",
+export default (): Table => ({
+  "inspector.available": "Available",
+  "inspector.channel": "Channel",
+  "inspector.raw": "Raw packet diagnostics",
+  "inspector.search": "Filter channels…",
+  "inspector.source": "Source",
+  "inspector.title": "Telemetry inspector",
+  "inspector.unavailable": "Not sent by GT7 (UNAVAILABLE)",
+  "inspector.unavailable.help": "GT7's telemetry does not carry these values, so no widget can show them.",
+  "inspector.unit": "Unit",
+  "inspector.updated": "Updated",
+  "inspector.value": "Value",
 });

@@ -1,9 +1,9 @@
 // Lap lists.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("lap", {
-  "reason.drift": "Drift",
-  "reason.game": "Invalidated by the game",
-  "reason.partial": "Incomplete lap",
-  rewinds: "⟲ rewind ×{n}",
+export default (): Table => ({
+  "lap.reason.drift": "Drift",
+  "lap.reason.game": "Invalidated by the game",
+  "lap.reason.partial": "Incomplete lap",
+  "lap.rewinds": "⟲ rewind ×{n}",
 });

@@ -1,7 +1,7 @@
 // Learning a new track.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("learningTrack", {
-  "": "LEARNING TRACK",
-  help: "Drive one complete clean lap",
+export default (): Table => ({
+  "learningTrack": "LEARNING TRACK",
+  "learningTrack.help": "Drive one complete clean lap",
 });

@@ -1,21 +1,21 @@
 // Copying a driver's library to this device.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("librarySync", {
-  auto: "Download new sessions automatically",
-  cancel: "Cancel download",
-  collector: "Follow a driver as engineer to copy their sessions here.",
-  done: "{n} session(s) copied.",
-  error: "Download failed:",
-  help: "Copy the driver's completed sessions to this device and study them offline.",
-  last: "Last copy: {date}",
-  limit: "Only the most recent sessions were copied.",
-  now: "Download completed sessions",
-  progress: "Checked {n} of {total} · copied {copied}",
-  ready: "Connected: ready to copy.",
-  scope: "Completed sessions with their laps and traces are copied; live ones wait until they end.",
-  study: "Disconnect and study offline",
-  tip: "Keep a copy of a driver's sessions to analyse without a connection.",
-  title: "Collector and offline library",
-  waiting: "Waiting for the connection to the driver…",
+export default (): Table => ({
+  "librarySync.auto": "Download new sessions automatically",
+  "librarySync.cancel": "Cancel download",
+  "librarySync.collector": "Follow a driver as engineer to copy their sessions here.",
+  "librarySync.done": "{n} session(s) copied.",
+  "librarySync.error": "Download failed:",
+  "librarySync.help": "Copy the driver's completed sessions to this device and study them offline.",
+  "librarySync.last": "Last copy: {date}",
+  "librarySync.limit": "Only the most recent sessions were copied.",
+  "librarySync.now": "Download completed sessions",
+  "librarySync.progress": "Checked {n} of {total} · copied {copied}",
+  "librarySync.ready": "Connected: ready to copy.",
+  "librarySync.scope": "Completed sessions with their laps and traces are copied; live ones wait until they end.",
+  "librarySync.study": "Disconnect and study offline",
+  "librarySync.tip": "Keep a copy of a driver's sessions to analyse without a connection.",
+  "librarySync.title": "Collector and offline library",
+  "librarySync.waiting": "Waiting for the connection to the driver…",
 });

@@ -1,7 +1,7 @@
 // The maintenance notice.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("maintenance", {
-  hint: "Wait for the operation to finish. Your windows will reload if data is restored.",
-  title: "Updating local data",
+export default (): Table => ({
+  "maintenance.hint": "Wait for the operation to finish. Your windows will reload if data is restored.",
+  "maintenance.title": "Updating local data",
 });

@@ -1,6 +1,6 @@
 // The hint when no reference lap is set.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("noReference", {
-  "": "No reference lap yet: complete a valid lap.",
+export default (): Table => ({
+  "noReference": "No reference lap yet: complete a valid lap.",
 });

@@ -1,13 +1,13 @@
 // Screen orientation in the editor.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("orient", {
-  adjusted: "Adjusted",
-  "adjusted.help": "This orientation was arranged by hand.",
-  auto: "Automatic",
-  "auto.help": "This orientation is arranged automatically from the other one.",
-  label: "Orientation",
-  landscape: "Landscape",
-  portrait: "Portrait",
-  reset: "Rearrange automatically",
+export default (): Table => ({
+  "orient.adjusted": "Adjusted",
+  "orient.adjusted.help": "This orientation was arranged by hand.",
+  "orient.auto": "Automatic",
+  "orient.auto.help": "This orientation is arranged automatically from the other one.",
+  "orient.label": "Orientation",
+  "orient.landscape": "Landscape",
+  "orient.portrait": "Portrait",
+  "orient.reset": "Rearrange automatically",
 });

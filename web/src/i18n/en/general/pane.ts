@@ -1,6 +1,6 @@
 // Pane windows.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("pane", {
-  detach: "Open this page in its own window",
+export default (): Table => ({
+  "pane.detach": "Open this page in its own window",
 });

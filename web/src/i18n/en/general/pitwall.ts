@@ -1,11 +1,11 @@
 // Pit-wall settings: the detached windows.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("pitwall", {
-  forget: "Forget the windows",
-  hint: "Open pages in windows of their own and place them on your other monitors.",
-  none: "No windows open.",
-  open: "Open windows",
-  reopen: "Reopen the windows when the app starts",
-  title: "Pit wall",
+export default (): Table => ({
+  "pitwall.forget": "Forget the windows",
+  "pitwall.hint": "Open pages in windows of their own and place them on your other monitors.",
+  "pitwall.none": "No windows open.",
+  "pitwall.open": "Open windows",
+  "pitwall.reopen": "Reopen the windows when the app starts",
+  "pitwall.title": "Pit wall",
 });

@@ -1,12 +1,12 @@
 // The lap player.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("player", {
-  keys: "Space plays and pauses · ← → step · [ ] jump between corners",
-  label: "Lap player",
-  nextCorner: "Next corner",
-  position: "Position in the lap",
-  prevCorner: "Previous corner",
-  stepBack: "Step back",
-  stepForward: "Step forward",
+export default (): Table => ({
+  "player.keys": "Space plays and pauses · ← → step · [ ] jump between corners",
+  "player.label": "Lap player",
+  "player.nextCorner": "Next corner",
+  "player.position": "Position in the lap",
+  "player.prevCorner": "Previous corner",
+  "player.stepBack": "Step back",
+  "player.stepForward": "Step forward",
 });

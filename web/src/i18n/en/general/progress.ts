@@ -1,21 +1,21 @@
 // Progress charts on the analysis page.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("progress", {
-  combination: "Car and track",
-  eligibility: "Only official laps count: valid, complete, timed by the game and not in the pits.",
-  empty: "No sessions with an identified car and track yet.",
-  excludedLaps: "Other recorded laps",
-  lapCounts: "Official / recorded",
-  loadFailed: "Could not load your progress. Try again.",
-  "metric.averageMs": "Average lap",
-  "metric.bestLapMs": "Best lap",
-  "metric.consistencyMs": "Consistency",
-  noPlot: "Not enough official laps to plot this metric.",
-  noSessions: "No sessions for this car and track.",
-  organize: "Organize sessions",
-  samples: "{invalid} invalid · {estimated} estimated",
-  table: "Sessions",
-  title: "Progress",
-  valid: "Valid laps",
+export default (): Table => ({
+  "progress.combination": "Car and track",
+  "progress.eligibility": "Only official laps count: valid, complete, timed by the game and not in the pits.",
+  "progress.empty": "No sessions with an identified car and track yet.",
+  "progress.excludedLaps": "Other recorded laps",
+  "progress.lapCounts": "Official / recorded",
+  "progress.loadFailed": "Could not load your progress. Try again.",
+  "progress.metric.averageMs": "Average lap",
+  "progress.metric.bestLapMs": "Best lap",
+  "progress.metric.consistencyMs": "Consistency",
+  "progress.noPlot": "Not enough official laps to plot this metric.",
+  "progress.noSessions": "No sessions for this car and track.",
+  "progress.organize": "Organize sessions",
+  "progress.samples": "{invalid} invalid · {estimated} estimated",
+  "progress.table": "Sessions",
+  "progress.title": "Progress",
+  "progress.valid": "Valid laps",
 });

@@ -1,10 +1,10 @@
 // Replay controls.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("replay", {
-  pause: "Pause",
-  play: "Play",
-  restart: "Restart",
-  seek: "Position",
-  speed: "Speed",
+export default (): Table => ({
+  "replay.pause": "Pause",
+  "replay.play": "Play",
+  "replay.restart": "Restart",
+  "replay.seek": "Position",
+  "replay.speed": "Speed",
 });

@@ -1,17 +1,17 @@
 // Dashboard screens.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("screen", {
-  clear: "Clear screen",
-  clone: "Clone layout to…",
-  "default.0": "Race",
-  "default.1": "Qualifying",
-  "default.2": "Engineering",
-  "default.3": "Strategy",
-  "default.4": "Game overlay",
-  "default.5": "Stream overlay",
-  export: "Export screen",
-  import: "Import screen",
-  rename: "Rename screen",
-  restore: "Restore template",
+export default (): Table => ({
+  "screen.clear": "Clear screen",
+  "screen.clone": "Clone layout to…",
+  "screen.default.0": "Race",
+  "screen.default.1": "Qualifying",
+  "screen.default.2": "Engineering",
+  "screen.default.3": "Strategy",
+  "screen.default.4": "Game overlay",
+  "screen.default.5": "Stream overlay",
+  "screen.export": "Export screen",
+  "screen.import": "Import screen",
+  "screen.rename": "Rename screen",
+  "screen.restore": "Restore template",
 });

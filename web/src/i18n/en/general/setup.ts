@@ -1,12 +1,12 @@
 // Setups by lap.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("setup", {
-  byLap: "Setup by lap",
-  byLapHint: "The setup items the game reported on each lap.",
-  changed: "Changed from the previous setup",
-  laps: "laps",
-  mean: "Average lap",
-  n: "Setup {n}",
-  sameSetup: "Same setup on every lap.",
+export default (): Table => ({
+  "setup.byLap": "Setup by lap",
+  "setup.byLapHint": "The setup items the game reported on each lap.",
+  "setup.changed": "Changed from the previous setup",
+  "setup.laps": "laps",
+  "setup.mean": "Average lap",
+  "setup.n": "Setup {n}",
+  "setup.sameSetup": "Same setup on every lap.",
 });

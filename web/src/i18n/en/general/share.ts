@@ -1,17 +1,17 @@
 // Session files.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("share", {
-  by: "by {name}",
-  export: "Export / send to friends",
-  exported: "Session saved. Send the file to your friends (WhatsApp, Discord, e-mail…).",
-  fileType: "Varnell session",
-  help: "Shown to friends who open the sessions you send.",
-  import: "Import session…",
-  imported: "{name}'s session imported ({laps} laps).",
-  importedHint: "Imported from a file a friend sent.",
-  importTip: "Open a session file a friend sent you.",
-  sectionTitle: "Sharing and collections",
-  unnamed: "Driver",
-  yourName: "Your name on shared sessions",
+export default (): Table => ({
+  "share.by": "by {name}",
+  "share.export": "Export / send to friends",
+  "share.exported": "Session saved. Send the file to your friends (WhatsApp, Discord, e-mail…).",
+  "share.fileType": "Varnell session",
+  "share.help": "Shown to friends who open the sessions you send.",
+  "share.import": "Import session…",
+  "share.imported": "{name}'s session imported ({laps} laps).",
+  "share.importedHint": "Imported from a file a friend sent.",
+  "share.importTip": "Open a session file a friend sent you.",
+  "share.sectionTitle": "Sharing and collections",
+  "share.unnamed": "Driver",
+  "share.yourName": "Your name on shared sessions",
 });

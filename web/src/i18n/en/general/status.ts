@@ -1,11 +1,11 @@
 // The connection status badge.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("status", {
-  demo: "DEMO DATA",
-  live: "LIVE",
-  offline: "OFFLINE",
-  replay: "REPLAY",
-  stale: "NO NEW DATA",
-  waiting: "WAITING FOR {game}",
+export default (): Table => ({
+  "status.demo": "DEMO DATA",
+  "status.live": "LIVE",
+  "status.offline": "OFFLINE",
+  "status.replay": "REPLAY",
+  "status.stale": "NO NEW DATA",
+  "status.waiting": "WAITING FOR {game}",
 });

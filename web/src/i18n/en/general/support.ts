@@ -1,9 +1,9 @@
 // The support link.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("support", {
-  failed: "Could not open the support group.",
-  hint: "Opens the support and community group",
-  label: "Support",
-  soon: "The support group is coming soon.",
+export default (): Table => ({
+  "support.failed": "Could not open the support group.",
+  "support.hint": "Opens the support and community group",
+  "support.label": "Support",
+  "support.soon": "The support group is coming soon.",
 });

@@ -1,8 +1,8 @@
 // The terms of use.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("terms", {
-  accepted: "You have already accepted these terms.",
-  meta: "Version {version} — {date}",
-  open: "Read the terms of use",
+export default (): Table => ({
+  "terms.accepted": "You have already accepted these terms.",
+  "terms.meta": "Version {version} — {date}",
+  "terms.open": "Read the terms of use",
 });

@@ -1,17 +1,17 @@
 // Dashboard themes.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("theme", {
-  button: "Colours",
-  clearCustom: "Also remove the colours set on single widgets ({n}) so the theme shows everywhere",
-  frame: "Coloured frame",
-  "frame.accent": "Accent colour",
-  "frame.category": "By category",
-  "frame.categoryHelp": "Each widget's frame takes the colour of its channel's category.",
-  "frame.color": "Frame colour",
-  "frame.help": "Every widget gets a frame in the colour you choose.",
-  "frame.off": "No frame",
-  "frame.width": "Thickness",
-  help: "Pick a theme for the whole dashboard; single widgets can still have their own colours.",
-  title: "Dashboard colours",
+export default (): Table => ({
+  "theme.button": "Colours",
+  "theme.clearCustom": "Also remove the colours set on single widgets ({n}) so the theme shows everywhere",
+  "theme.frame": "Coloured frame",
+  "theme.frame.accent": "Accent colour",
+  "theme.frame.category": "By category",
+  "theme.frame.categoryHelp": "Each widget's frame takes the colour of its channel's category.",
+  "theme.frame.color": "Frame colour",
+  "theme.frame.help": "Every widget gets a frame in the colour you choose.",
+  "theme.frame.off": "No frame",
+  "theme.frame.width": "Thickness",
+  "theme.help": "Pick a theme for the whole dashboard; single widgets can still have their own colours.",
+  "theme.title": "Dashboard colours",
 });

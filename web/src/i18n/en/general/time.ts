@@ -1,8 +1,8 @@
 // Relative times.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("time", {
-  justNow: "just now",
-  minutesAgo: "{n} min ago",
-  secondsAgo: "{n} seconds ago",
+export default (): Table => ({
+  "time.justNow": "just now",
+  "time.minutesAgo": "{n} min ago",
+  "time.secondsAgo": "{n} seconds ago",
 });

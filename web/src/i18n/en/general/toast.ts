@@ -1,20 +1,20 @@
 // Toasts.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("toast", {
-  connected: "Connected to {game}",
-  connectionLost: "{game} telemetry lost — reconnecting",
-  copied: "Copied",
-  gameDetected: "{game} detected — showing its dashboards.",
-  lapCompleted: "Lap {n}: {time}",
-  packetDetected: "Packet {p} detected",
-  psFound: "PlayStation found at {ip}",
-  psNotFound: "No PlayStation found. Is GT7 running on the same network?",
-  recordingStarted: "Recording started",
-  recordingStopped: "Recording saved",
-  referenceUpdated: "Reference lap updated ({time})",
-  saved: "Saved",
-  trackIdentified: "Track identified: {name}",
-  trackLearned: "Track map learned",
-  trackProbable: "Probably {name} — confirmed after a full lap",
+export default (): Table => ({
+  "toast.connected": "Connected to {game}",
+  "toast.connectionLost": "{game} telemetry lost — reconnecting",
+  "toast.copied": "Copied",
+  "toast.gameDetected": "{game} detected — showing its dashboards.",
+  "toast.lapCompleted": "Lap {n}: {time}",
+  "toast.packetDetected": "Packet {p} detected",
+  "toast.psFound": "PlayStation found at {ip}",
+  "toast.psNotFound": "No PlayStation found. Is GT7 running on the same network?",
+  "toast.recordingStarted": "Recording started",
+  "toast.recordingStopped": "Recording saved",
+  "toast.referenceUpdated": "Reference lap updated ({time})",
+  "toast.saved": "Saved",
+  "toast.trackIdentified": "Track identified: {name}",
+  "toast.trackLearned": "Track map learned",
+  "toast.trackProbable": "Probably {name} — confirmed after a full lap",
 });

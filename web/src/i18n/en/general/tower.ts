@@ -1,23 +1,23 @@
 // The timing tower.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("tower", {
-  best: "Best",
-  class: "Class",
-  driver: "Driver",
-  gap: "Gap",
-  interval: "Interval",
-  laps: "Laps",
-  lapsDown: "+{n} L",
-  last: "Last",
-  leader: "Leader",
-  notSent: "{game} does not send the standings.",
-  out: "OUT",
-  pit: "Pit",
-  pos: "Pos.",
-  stops: "{n} stop(s)",
-  title: "Timing tower",
-  tyre: "Tyre",
-  tyreAge: "{n} laps",
-  waiting: "Waiting for the standings…",
+export default (): Table => ({
+  "tower.best": "Best",
+  "tower.class": "Class",
+  "tower.driver": "Driver",
+  "tower.gap": "Gap",
+  "tower.interval": "Interval",
+  "tower.laps": "Laps",
+  "tower.lapsDown": "+{n} L",
+  "tower.last": "Last",
+  "tower.leader": "Leader",
+  "tower.notSent": "{game} does not send the standings.",
+  "tower.out": "OUT",
+  "tower.pit": "Pit",
+  "tower.pos": "Pos.",
+  "tower.stops": "{n} stop(s)",
+  "tower.title": "Timing tower",
+  "tower.tyre": "Tyre",
+  "tower.tyreAge": "{n} laps",
+  "tower.waiting": "Waiting for the standings…",
 });

@@ -1,6 +1,6 @@
 // A widget of a type this version does not know.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("unknownWidget", {
-  "": "Unknown widget ({type})",
+export default (): Table => ({
+  "unknownWidget": "Unknown widget ({type})",
 });

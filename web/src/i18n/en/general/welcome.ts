@@ -1,9 +1,9 @@
 // The welcome screen.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("welcome", {
-  connect: "Connect game",
-  engineer: "Join as engineer",
-  lead: "The crew is ready. Build your dashboard, connect your game and let's race.",
-  title: "Welcome to the grid!",
+export default (): Table => ({
+  "welcome.connect": "Connect game",
+  "welcome.engineer": "Join as engineer",
+  "welcome.lead": "The crew is ready. Build your dashboard, connect your game and let's race.",
+  "welcome.title": "Welcome to the grid!",
 });

@@ -1,18 +1,18 @@
 // Alertas do painel no editor e no visualizador.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("alerts", {
-  add: "Adicionar alerta",
-  critical: "Crítico",
-  help: "Alertas do app mostrados sobre o painel. Eles nunca preveem punições do {game}.",
-  message: "Mensagem do alerta",
-  mute: "Silenciar alertas",
-  muteTip: "Silencia os sons dos alertas; os alertas continuam aparecendo.",
-  severity: "Gravidade",
-  show: "Mostrar",
-  showAlways: "Sempre",
-  showFor: "{n} s no início e a cada volta",
-  sound: "Som",
-  title: "Alertas",
-  warning: "Aviso",
+export default (): Table => ({
+  "alerts.add": "Adicionar alerta",
+  "alerts.critical": "Crítico",
+  "alerts.help": "Alertas do app mostrados sobre o painel. Eles nunca preveem punições do {game}.",
+  "alerts.message": "Mensagem do alerta",
+  "alerts.mute": "Silenciar alertas",
+  "alerts.muteTip": "Silencia os sons dos alertas; os alertas continuam aparecendo.",
+  "alerts.severity": "Gravidade",
+  "alerts.show": "Mostrar",
+  "alerts.showAlways": "Sempre",
+  "alerts.showFor": "{n} s no início e a cada volta",
+  "alerts.sound": "Som",
+  "alerts.title": "Alertas",
+  "alerts.warning": "Aviso",
 });

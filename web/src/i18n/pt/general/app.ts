@@ -1,6 +1,6 @@
 // O nome do produto.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("app", {
-  name: "Varnell",
+export default (): Table => ({
+  "app.name": "Varnell",
 });

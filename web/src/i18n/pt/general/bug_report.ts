@@ -1,11 +1,11 @@
 // Relatos de problema.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("bugReport", {
-  error: "Relatar este erro",
-  failed: "Não foi possível abrir a página de relato de problema.",
-  hint: "Abre o formulário do site para revisar e enviar um relato",
-  id: "ID do erro: {id}",
-  label: "Relatar um problema",
-  opening: "Abrindo o formulário…",
+export default (): Table => ({
+  "bugReport.error": "Relatar este erro",
+  "bugReport.failed": "Não foi possível abrir a página de relato de problema.",
+  "bugReport.hint": "Abre o formulário do site para revisar e enviar um relato",
+  "bugReport.id": "ID do erro: {id}",
+  "bugReport.label": "Relatar um problema",
+  "bugReport.opening": "Abrindo o formulário…",
 });

@@ -1,6 +1,6 @@
 // A tela do painel.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("canvas", {
-  custom: "Personalizado",
+export default (): Table => ({
+  "canvas.custom": "Personalizado",
 });

@@ -1,20 +1,20 @@
 // Diagnóstico da conexão.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("diag", {
-  age: "Último pacote",
-  decryptErrors: "Erros de decifragem",
-  dropped: "Perdidos (estimativa)",
-  heartbeat: "Sinal de vida",
-  heartbeatSent: "Sinais enviados",
-  id: "ID do pacote",
-  ignored: "Pacotes ignorados",
-  lastError: "Último erro",
-  loss: "Perda de pacotes",
-  packets: "Pacotes recebidos",
-  port: "Porta local",
-  psip: "Endereço do console",
-  rate: "Taxa de pacotes",
-  requested: "Pacote pedido",
-  type: "Tipo de pacote",
+export default (): Table => ({
+  "diag.age": "Último pacote",
+  "diag.decryptErrors": "Erros de decifragem",
+  "diag.dropped": "Perdidos (estimativa)",
+  "diag.heartbeat": "Sinal de vida",
+  "diag.heartbeatSent": "Sinais enviados",
+  "diag.id": "ID do pacote",
+  "diag.ignored": "Pacotes ignorados",
+  "diag.lastError": "Último erro",
+  "diag.loss": "Perda de pacotes",
+  "diag.packets": "Pacotes recebidos",
+  "diag.port": "Porta local",
+  "diag.psip": "Endereço do console",
+  "diag.rate": "Taxa de pacotes",
+  "diag.requested": "Pacote pedido",
+  "diag.type": "Tipo de pacote",
 });

@@ -1,10 +1,10 @@
 // Importar e exportar painéis.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("doc", {
-  export: "Exportar painel",
-  import: "Importar painel",
-  imported: "Painel importado",
-  importInvalid: "Este arquivo não é um painel válido.",
-  saved: "Painel salvo",
+export default (): Table => ({
+  "doc.export": "Exportar painel",
+  "doc.import": "Importar painel",
+  "doc.imported": "Painel importado",
+  "doc.importInvalid": "Este arquivo não é um painel válido.",
+  "doc.saved": "Painel salvo",
 });

@@ -1,7 +1,7 @@
 // Estados vazios.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("empty", {
-  connect: "Conectar o jogo",
-  toDashboard: "Abrir o painel",
+export default (): Table => ({
+  "empty.connect": "Conectar o jogo",
+  "empty.toDashboard": "Abrir o painel",
 });

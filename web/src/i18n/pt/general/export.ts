@@ -1,11 +1,11 @@
 // Exportação de voltas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("export", {
-  allCsv: "Exportar voltas (CSV)",
-  failed: "Não foi possível exportar: {error}",
-  hint: "O CSV abre em planilhas; os arquivos MoTeC abrem no MoTeC i2.",
-  lapCsv: "Exportar volta (CSV)",
-  lapMotec: "Exportar volta (MoTeC)",
-  saved: "Salvo: {name}",
+export default (): Table => ({
+  "export.allCsv": "Exportar voltas (CSV)",
+  "export.failed": "Não foi possível exportar: {error}",
+  "export.hint": "O CSV abre em planilhas; os arquivos MoTeC abrem no MoTeC i2.",
+  "export.lapCsv": "Exportar volta (CSV)",
+  "export.lapMotec": "Exportar volta (MoTeC)",
+  "export.saved": "Salvo: {name}",
 });

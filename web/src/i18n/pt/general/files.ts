@@ -1,6 +1,6 @@
 // Salvar arquivos.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("files", {
-  savedToFiles: "Salvo no app Arquivos: {name}",
+export default (): Table => ({
+  "files.savedToFiles": "Salvo no app Arquivos: {name}",
 });

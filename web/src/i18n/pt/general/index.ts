@@ -1,5 +1,5 @@
 // The general messages of the Brazilian Portuguese table, one file per family.
-import type { Table } from "../../table";
+import type { TableSource } from "../../table";
 import alertsMessages from "./alerts";
 import analysisMessages from "./analysis";
 import appMessages from "./app";
@@ -72,7 +72,7 @@ import voiceMessages from "./voice";
 import welcomeMessages from "./welcome";
 import wizardMessages from "./wizard";
 
-export const general: readonly Table[] = [
+export const general: readonly TableSource[] = [
   alertsMessages,
   analysisMessages,
   appMessages,

@@ -1,16 +1,16 @@
 // A página do inspetor de telemetria.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("inspector", {
-  available: "Disponível",
-  channel: "Canal",
-  raw: "Diagnóstico dos pacotes brutos",
-  search: "Filtrar canais…",
-  source: "Fonte",
-  title: "Inspetor de telemetria",
-  unavailable: "Não enviado pelo GT7 (INDISPONÍVEL)",
-  "unavailable.help": "A telemetria do GT7 não traz estes valores, então nenhum widget pode mostrá-los.",
-  unit: "Unidade",
-  updated: "Atualizado",
-  value: "Valor",
+export default (): Table => ({
+  "inspector.available": "Disponível",
+  "inspector.channel": "Canal",
+  "inspector.raw": "Diagnóstico dos pacotes brutos",
+  "inspector.search": "Filtrar canais…",
+  "inspector.source": "Fonte",
+  "inspector.title": "Inspetor de telemetria",
+  "inspector.unavailable": "Não enviado pelo GT7 (INDISPONÍVEL)",
+  "inspector.unavailable.help": "A telemetria do GT7 não traz estes valores, então nenhum widget pode mostrá-los.",
+  "inspector.unit": "Unidade",
+  "inspector.updated": "Atualizado",
+  "inspector.value": "Valor",
 });

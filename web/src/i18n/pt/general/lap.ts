@@ -1,9 +1,9 @@
 // Listas de voltas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("lap", {
-  "reason.drift": "Drift",
-  "reason.game": "Invalidada pelo jogo",
-  "reason.partial": "Volta incompleta",
-  rewinds: "⟲ retrocesso ×{n}",
+export default (): Table => ({
+  "lap.reason.drift": "Drift",
+  "lap.reason.game": "Invalidada pelo jogo",
+  "lap.reason.partial": "Volta incompleta",
+  "lap.rewinds": "⟲ retrocesso ×{n}",
 });

@@ -1,7 +1,7 @@
 // Aprendendo uma pista nova.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("learningTrack", {
-  "": "APRENDENDO A PISTA",
-  help: "Dê uma volta completa e limpa",
+export default (): Table => ({
+  "learningTrack": "APRENDENDO A PISTA",
+  "learningTrack.help": "Dê uma volta completa e limpa",
 });

@@ -1,7 +1,7 @@
 // O aviso de manutenção.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("maintenance", {
-  hint: "Aguarde a operação terminar. Suas janelas serão recarregadas se os dados forem restaurados.",
-  title: "Atualizando os dados locais",
+export default (): Table => ({
+  "maintenance.hint": "Aguarde a operação terminar. Suas janelas serão recarregadas se os dados forem restaurados.",
+  "maintenance.title": "Atualizando os dados locais",
 });

@@ -1,6 +1,6 @@
 // A dica quando não há volta de referência.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("noReference", {
-  "": "Ainda sem volta de referência: complete uma volta válida.",
+export default (): Table => ({
+  "noReference": "Ainda sem volta de referência: complete uma volta válida.",
 });

@@ -1,13 +1,13 @@
 // Orientação da tela no editor.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("orient", {
-  adjusted: "Ajustada",
-  "adjusted.help": "Esta orientação foi arrumada à mão.",
-  auto: "Automática",
-  "auto.help": "Esta orientação é arrumada automaticamente a partir da outra.",
-  label: "Orientação",
-  landscape: "Paisagem",
-  portrait: "Retrato",
-  reset: "Reorganizar automaticamente",
+export default (): Table => ({
+  "orient.adjusted": "Ajustada",
+  "orient.adjusted.help": "Esta orientação foi arrumada à mão.",
+  "orient.auto": "Automática",
+  "orient.auto.help": "Esta orientação é arrumada automaticamente a partir da outra.",
+  "orient.label": "Orientação",
+  "orient.landscape": "Paisagem",
+  "orient.portrait": "Retrato",
+  "orient.reset": "Reorganizar automaticamente",
 });

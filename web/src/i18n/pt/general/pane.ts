@@ -1,6 +1,6 @@
 // Janelas separadas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("pane", {
-  detach: "Abrir esta página em uma janela própria",
+export default (): Table => ({
+  "pane.detach": "Abrir esta página em uma janela própria",
 });

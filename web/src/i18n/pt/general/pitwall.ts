@@ -1,11 +1,11 @@
 // Configurações do muro dos boxes: as janelas separadas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("pitwall", {
-  forget: "Esquecer as janelas",
-  hint: "Abra páginas em janelas próprias e posicione-as nos seus outros monitores.",
-  none: "Nenhuma janela aberta.",
-  open: "Janelas abertas",
-  reopen: "Reabrir as janelas quando o app iniciar",
-  title: "Muro dos boxes",
+export default (): Table => ({
+  "pitwall.forget": "Esquecer as janelas",
+  "pitwall.hint": "Abra páginas em janelas próprias e posicione-as nos seus outros monitores.",
+  "pitwall.none": "Nenhuma janela aberta.",
+  "pitwall.open": "Janelas abertas",
+  "pitwall.reopen": "Reabrir as janelas quando o app iniciar",
+  "pitwall.title": "Muro dos boxes",
 });

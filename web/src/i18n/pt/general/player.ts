@@ -1,12 +1,12 @@
 // O reprodutor de volta.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("player", {
-  keys: "Espaço reproduz e pausa · ← → avançam passo a passo · [ ] pulam entre curvas",
-  label: "Reprodutor de volta",
-  nextCorner: "Próxima curva",
-  position: "Posição na volta",
-  prevCorner: "Curva anterior",
-  stepBack: "Voltar um passo",
-  stepForward: "Avançar um passo",
+export default (): Table => ({
+  "player.keys": "Espaço reproduz e pausa · ← → avançam passo a passo · [ ] pulam entre curvas",
+  "player.label": "Reprodutor de volta",
+  "player.nextCorner": "Próxima curva",
+  "player.position": "Posição na volta",
+  "player.prevCorner": "Curva anterior",
+  "player.stepBack": "Voltar um passo",
+  "player.stepForward": "Avançar um passo",
 });

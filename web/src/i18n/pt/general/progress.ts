@@ -1,21 +1,21 @@
 // Gráficos de evolução na página de análise.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("progress", {
-  combination: "Carro e pista",
-  eligibility: "Só contam voltas oficiais: válidas, completas, cronometradas pelo jogo e fora dos boxes.",
-  empty: "Ainda não há sessões com carro e pista identificados.",
-  excludedLaps: "Outras voltas registradas",
-  lapCounts: "Oficiais / registradas",
-  loadFailed: "Não foi possível carregar sua evolução. Tente de novo.",
-  "metric.averageMs": "Volta média",
-  "metric.bestLapMs": "Melhor volta",
-  "metric.consistencyMs": "Consistência",
-  noPlot: "Não há voltas oficiais suficientes para traçar esta métrica.",
-  noSessions: "Nenhuma sessão para este carro e esta pista.",
-  organize: "Organizar sessões",
-  samples: "{invalid} inválidas · {estimated} estimadas",
-  table: "Sessões",
-  title: "Evolução",
-  valid: "Voltas válidas",
+export default (): Table => ({
+  "progress.combination": "Carro e pista",
+  "progress.eligibility": "Só contam voltas oficiais: válidas, completas, cronometradas pelo jogo e fora dos boxes.",
+  "progress.empty": "Ainda não há sessões com carro e pista identificados.",
+  "progress.excludedLaps": "Outras voltas registradas",
+  "progress.lapCounts": "Oficiais / registradas",
+  "progress.loadFailed": "Não foi possível carregar sua evolução. Tente de novo.",
+  "progress.metric.averageMs": "Volta média",
+  "progress.metric.bestLapMs": "Melhor volta",
+  "progress.metric.consistencyMs": "Consistência",
+  "progress.noPlot": "Não há voltas oficiais suficientes para traçar esta métrica.",
+  "progress.noSessions": "Nenhuma sessão para este carro e esta pista.",
+  "progress.organize": "Organizar sessões",
+  "progress.samples": "{invalid} inválidas · {estimated} estimadas",
+  "progress.table": "Sessões",
+  "progress.title": "Evolução",
+  "progress.valid": "Voltas válidas",
 });

@@ -1,10 +1,10 @@
 // Controles de reprodução.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("replay", {
-  pause: "Pausar",
-  play: "Reproduzir",
-  restart: "Recomeçar",
-  seek: "Posição",
-  speed: "Velocidade",
+export default (): Table => ({
+  "replay.pause": "Pausar",
+  "replay.play": "Reproduzir",
+  "replay.restart": "Recomeçar",
+  "replay.seek": "Posição",
+  "replay.speed": "Velocidade",
 });

@@ -1,17 +1,17 @@
 // Telas do painel.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("screen", {
-  clear: "Limpar tela",
-  clone: "Clonar disposição para…",
-  "default.0": "Corrida",
-  "default.1": "Classificação",
-  "default.2": "Engenharia",
-  "default.3": "Estratégia",
-  "default.4": "Sobreposição no jogo",
-  "default.5": "Sobreposição da transmissão",
-  export: "Exportar tela",
-  import: "Importar tela",
-  rename: "Renomear tela",
-  restore: "Restaurar modelo",
+export default (): Table => ({
+  "screen.clear": "Limpar tela",
+  "screen.clone": "Clonar disposição para…",
+  "screen.default.0": "Corrida",
+  "screen.default.1": "Classificação",
+  "screen.default.2": "Engenharia",
+  "screen.default.3": "Estratégia",
+  "screen.default.4": "Sobreposição no jogo",
+  "screen.default.5": "Sobreposição da transmissão",
+  "screen.export": "Exportar tela",
+  "screen.import": "Importar tela",
+  "screen.rename": "Renomear tela",
+  "screen.restore": "Restaurar modelo",
 });

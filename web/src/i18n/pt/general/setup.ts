@@ -1,12 +1,12 @@
 // Acertos por volta.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("setup", {
-  byLap: "Acerto por volta",
-  byLapHint: "Os itens de acerto que o jogo informou em cada volta.",
-  changed: "Mudou em relação ao acerto anterior",
-  laps: "voltas",
-  mean: "Volta média",
-  n: "Acerto {n}",
-  sameSetup: "Mesmo acerto em todas as voltas.",
+export default (): Table => ({
+  "setup.byLap": "Acerto por volta",
+  "setup.byLapHint": "Os itens de acerto que o jogo informou em cada volta.",
+  "setup.changed": "Mudou em relação ao acerto anterior",
+  "setup.laps": "voltas",
+  "setup.mean": "Volta média",
+  "setup.n": "Acerto {n}",
+  "setup.sameSetup": "Mesmo acerto em todas as voltas.",
 });

@@ -1,17 +1,17 @@
 // Arquivos de sessão.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("share", {
-  by: "por {name}",
-  export: "Exportar / enviar para amigos",
-  exported: "Sessão salva. Envie o arquivo para seus amigos (WhatsApp, Discord, e-mail…).",
-  fileType: "Sessão do Varnell",
-  help: "Mostrado aos amigos que abrem as sessões que você envia.",
-  import: "Importar sessão…",
-  imported: "Sessão de {name} importada ({laps} voltas).",
-  importedHint: "Importada de um arquivo enviado por um amigo.",
-  importTip: "Abra um arquivo de sessão que um amigo enviou.",
-  sectionTitle: "Compartilhamento e coleções",
-  unnamed: "Piloto",
-  yourName: "Seu nome nas sessões compartilhadas",
+export default (): Table => ({
+  "share.by": "por {name}",
+  "share.export": "Exportar / enviar para amigos",
+  "share.exported": "Sessão salva. Envie o arquivo para seus amigos (WhatsApp, Discord, e-mail…).",
+  "share.fileType": "Sessão do Varnell",
+  "share.help": "Mostrado aos amigos que abrem as sessões que você envia.",
+  "share.import": "Importar sessão…",
+  "share.imported": "Sessão de {name} importada ({laps} voltas).",
+  "share.importedHint": "Importada de um arquivo enviado por um amigo.",
+  "share.importTip": "Abra um arquivo de sessão que um amigo enviou.",
+  "share.sectionTitle": "Compartilhamento e coleções",
+  "share.unnamed": "Piloto",
+  "share.yourName": "Seu nome nas sessões compartilhadas",
 });

@@ -1,11 +1,11 @@
 // O selo de estado da conexão.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("status", {
-  demo: "DADOS DE DEMONSTRAÇÃO",
-  live: "AO VIVO",
-  offline: "OFF-LINE",
-  replay: "REPRODUÇÃO",
-  stale: "SEM DADOS NOVOS",
-  waiting: "AGUARDANDO O {game}",
+export default (): Table => ({
+  "status.demo": "DADOS DE DEMONSTRAÇÃO",
+  "status.live": "AO VIVO",
+  "status.offline": "OFF-LINE",
+  "status.replay": "REPRODUÇÃO",
+  "status.stale": "SEM DADOS NOVOS",
+  "status.waiting": "AGUARDANDO O {game}",
 });

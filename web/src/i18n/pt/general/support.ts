@@ -1,9 +1,9 @@
 // O link de suporte.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("support", {
-  failed: "Não foi possível abrir o grupo de suporte.",
-  hint: "Abre o grupo de suporte e da comunidade",
-  label: "Suporte",
-  soon: "O grupo de suporte chega em breve.",
+export default (): Table => ({
+  "support.failed": "Não foi possível abrir o grupo de suporte.",
+  "support.hint": "Abre o grupo de suporte e da comunidade",
+  "support.label": "Suporte",
+  "support.soon": "O grupo de suporte chega em breve.",
 });

@@ -1,8 +1,8 @@
 // Os termos de uso.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("terms", {
-  accepted: "Você já aceitou estes termos.",
-  meta: "Versão {version} — {date}",
-  open: "Ler os termos de uso",
+export default (): Table => ({
+  "terms.accepted": "Você já aceitou estes termos.",
+  "terms.meta": "Versão {version} — {date}",
+  "terms.open": "Ler os termos de uso",
 });

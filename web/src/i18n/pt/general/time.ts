@@ -1,8 +1,8 @@
 // Tempos relativos.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("time", {
-  justNow: "agora mesmo",
-  minutesAgo: "há {n} min",
-  secondsAgo: "há {n} segundos",
+export default (): Table => ({
+  "time.justNow": "agora mesmo",
+  "time.minutesAgo": "há {n} min",
+  "time.secondsAgo": "há {n} segundos",
 });

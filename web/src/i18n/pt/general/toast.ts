@@ -1,20 +1,20 @@
 // Avisos rápidos.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("toast", {
-  connected: "Conectado ao {game}",
-  connectionLost: "Telemetria do {game} perdida — reconectando",
-  copied: "Copiado",
-  gameDetected: "{game} detectado — mostrando os painéis dele.",
-  lapCompleted: "Volta {n}: {time}",
-  packetDetected: "Pacote {p} detectado",
-  psFound: "PlayStation encontrado em {ip}",
-  psNotFound: "Nenhum PlayStation encontrado. O GT7 está rodando na mesma rede?",
-  recordingStarted: "Gravação iniciada",
-  recordingStopped: "Gravação salva",
-  referenceUpdated: "Volta de referência atualizada ({time})",
-  saved: "Salvo",
-  trackIdentified: "Pista identificada: {name}",
-  trackLearned: "Mapa da pista aprendido",
-  trackProbable: "Provavelmente {name} — confirmado após uma volta completa",
+export default (): Table => ({
+  "toast.connected": "Conectado ao {game}",
+  "toast.connectionLost": "Telemetria do {game} perdida — reconectando",
+  "toast.copied": "Copiado",
+  "toast.gameDetected": "{game} detectado — mostrando os painéis dele.",
+  "toast.lapCompleted": "Volta {n}: {time}",
+  "toast.packetDetected": "Pacote {p} detectado",
+  "toast.psFound": "PlayStation encontrado em {ip}",
+  "toast.psNotFound": "Nenhum PlayStation encontrado. O GT7 está rodando na mesma rede?",
+  "toast.recordingStarted": "Gravação iniciada",
+  "toast.recordingStopped": "Gravação salva",
+  "toast.referenceUpdated": "Volta de referência atualizada ({time})",
+  "toast.saved": "Salvo",
+  "toast.trackIdentified": "Pista identificada: {name}",
+  "toast.trackLearned": "Mapa da pista aprendido",
+  "toast.trackProbable": "Provavelmente {name} — confirmado após uma volta completa",
 });

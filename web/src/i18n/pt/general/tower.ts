@@ -1,23 +1,23 @@
 // A torre de cronometragem.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("tower", {
-  best: "Melhor",
-  class: "Classe",
-  driver: "Piloto",
-  gap: "Diferença",
-  interval: "Intervalo",
-  laps: "Voltas",
-  lapsDown: "+{n} V",
-  last: "Última",
-  leader: "Líder",
-  notSent: "O {game} não envia a classificação.",
-  out: "FORA",
-  pit: "Box",
-  pos: "Pos.",
-  stops: "{n} parada(s)",
-  title: "Torre de cronometragem",
-  tyre: "Pneu",
-  tyreAge: "{n} voltas",
-  waiting: "Aguardando a classificação…",
+export default (): Table => ({
+  "tower.best": "Melhor",
+  "tower.class": "Classe",
+  "tower.driver": "Piloto",
+  "tower.gap": "Diferença",
+  "tower.interval": "Intervalo",
+  "tower.laps": "Voltas",
+  "tower.lapsDown": "+{n} V",
+  "tower.last": "Última",
+  "tower.leader": "Líder",
+  "tower.notSent": "O {game} não envia a classificação.",
+  "tower.out": "FORA",
+  "tower.pit": "Box",
+  "tower.pos": "Pos.",
+  "tower.stops": "{n} parada(s)",
+  "tower.title": "Torre de cronometragem",
+  "tower.tyre": "Pneu",
+  "tower.tyreAge": "{n} voltas",
+  "tower.waiting": "Aguardando a classificação…",
 });

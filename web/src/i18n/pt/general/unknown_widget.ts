@@ -1,6 +1,6 @@
 // Um widget de um tipo que esta versão não conhece.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("unknownWidget", {
-  "": "Widget desconhecido ({type})",
+export default (): Table => ({
+  "unknownWidget": "Widget desconhecido ({type})",
 });

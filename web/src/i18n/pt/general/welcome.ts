@@ -1,9 +1,9 @@
 // A tela de boas-vindas.
-import { family } from "../../table";
+import type { Table } from "../../table";
 
-export default family("welcome", {
-  connect: "Conectar o jogo",
-  engineer: "Entrar como engenheiro",
-  lead: "A equipe está pronta. Monte seu painel, conecte seu jogo e bora correr.",
-  title: "Boas-vindas ao grid!",
+export default (): Table => ({
+  "welcome.connect": "Conectar o jogo",
+  "welcome.engineer": "Entrar como engenheiro",
+  "welcome.lead": "A equipe está pronta. Monte seu painel, conecte seu jogo e bora correr.",
+  "welcome.title": "Boas-vindas ao grid!",
 });

@@ -1,0 +1,31 @@
+import { describe, expect, it } from "vitest";
+
+import { probeLanguage } from "../support/language_probe";
+import { distDir, screenshotPath } from "../support/policy_probe";
+
+describe("switching the language", () => {
+  it("changes the page's texts and lang at once on the none host, without a reload", async () => {
+    const report = await probeLanguage(distDir(), screenshotPath("language-pt-BR"));
+    expect(report.consoleErrors.filter((text) => !text.includes("WebSocket"))).toEqual([]);
+    expect(report.host).toBe("none");
+    expect(report.before).toEqual({
+      lang: "en",
+      title: "Varnell",
+      status: "WAITING FOR GT7",
+      games: "Game",
+      language: "Language",
+    });
+    expect(report.portuguese).toEqual({
+      lang: "pt-BR",
+      title: "Varnell",
+      status: "AGUARDANDO O GT7",
+      games: "Jogo",
+      language: "Idioma",
+    });
+    expect(report.english).toEqual(report.before);
+    expect(report.reloaded).toBe(false);
+    expect(report.storedLanguage).toBe("pt-BR");
+    expect(report.tablesBuildMs.en).not.toBeNull();
+    expect(report.tablesBuildMs.ptBR).not.toBeNull();
+  });
+});

@@ -1,0 +1,114 @@
+// Opens the built page on the `none` host (no desktop bridge, and a development bridge port
+// where nothing listens) and switches the `language` setting through the page's own choice.
+import { mkdir } from "node:fs/promises";
+import { createServer, type AddressInfo } from "node:net";
+import { dirname } from "node:path";
+
+import type { Page } from "puppeteer-core";
+
+import { launchChromium } from "./chromium";
+import { cspHeader } from "./policy";
+import { startStaticServer } from "./static_server";
+
+export interface PageTexts {
+  lang: string;
+  title: string;
+  status: string;
+  games: string;
+  language: string;
+}
+
+export interface LanguageReport {
+  host: string | null;
+  before: PageTexts;
+  portuguese: PageTexts;
+  english: PageTexts;
+  reloaded: boolean;
+  storedLanguage: unknown;
+  // How long building each table took in the page: English at start, Portuguese on the switch.
+  tablesBuildMs: { en: number | null; ptBR: number | null };
+  consoleErrors: string[];
+}
+
+async function freePort(): Promise<number> {
+  const server = createServer();
+  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+  const { port } = server.address() as AddressInfo;
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+async function until<T>(what: string, probe: () => Promise<T | undefined>, ms = 10_000): Promise<T> {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+const texts = (page: Page) =>
+  page.evaluate(() => ({
+    lang: document.documentElement.lang,
+    title: document.querySelector("h1")?.textContent ?? "",
+    status: document.querySelector(".game-status")?.textContent ?? "",
+    games: document.querySelector(".games")?.getAttribute("aria-label") ?? "",
+    language: document.querySelector(".language-choice")?.firstChild?.textContent ?? "",
+  }));
+
+async function switchTo(page: Page, lang: string): Promise<PageTexts> {
+  await page.select(".language-choice select", lang);
+  return until(`lang ${lang}`, async () => {
+    const now = await texts(page);
+    return now.lang === lang ? now : undefined;
+  });
+}
+
+export async function probeLanguage(dist: string, screenshot?: string): Promise<LanguageReport> {
+  const site = await startStaticServer(dist, cspHeader("development"));
+  const chromium = await launchChromium();
+  const consoleErrors: string[] = [];
+  try {
+    const page = await chromium.browser.newPage();
+    page.on("console", (message) => {
+      if (message.type() === "error") consoleErrors.push(message.text());
+    });
+    page.on("pageerror", (error) => consoleErrors.push(String(error)));
+    // An English browser, so the first language is "en" whatever the machine's locale.
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, "language", { get: () => "en-US" });
+    });
+    await page.goto(`${site.origin}/?devbridge=${await freePort()}`);
+    const host = await until("the host", () => page.evaluate(() => document.documentElement.dataset.host ?? undefined));
+    await page.waitForSelector(".game-status", { timeout: 10_000 });
+    const before = await texts(page);
+    // A reload would lose this mark.
+    await page.evaluate(() => ((window as unknown as { __sameDocument: boolean }).__sameDocument = true));
+    const portuguese = await switchTo(page, "pt-BR");
+    const storedLanguage = await until("the saved settings", () =>
+      page.evaluate(() => {
+        const text = localStorage.getItem("orvane7.settings");
+        if (!text) return undefined;
+        const language = (JSON.parse(text) as { language?: unknown }).language;
+        return language === "pt-BR" ? language : undefined;
+      }),
+    );
+    if (screenshot) {
+      await mkdir(dirname(screenshot), { recursive: true });
+      await page.screenshot({ path: screenshot });
+    }
+    const english = await switchTo(page, "en");
+    const tablesBuildMs = await page.evaluate(() => {
+      const measured = (lang: string) => performance.getEntriesByName(`varnell:messages:${lang}`)[0]?.duration ?? null;
+      return { en: measured("en"), ptBR: measured("pt-BR") };
+    });
+    const reloaded = !(await page.evaluate(() => (window as unknown as { __sameDocument?: boolean }).__sameDocument === true));
+    return { host, before, portuguese, english, reloaded, storedLanguage, tablesBuildMs, consoleErrors };
+  } finally {
+    await chromium.close();
+    await site.close();
+  }
+}
