@@ -1,15 +1,13 @@
 // Drives the built page's host link in Chromium: once inside a fake desktop shell under the
 // release policy, once against the test WebSocket bridge under the development policy (the
 // release policy refuses a socket to another port), once against a closed port.
-import { createServer } from "node:net";
-import type { AddressInfo } from "node:net";
-
 import type { Page } from "puppeteer-core";
 
 import { launchChromium } from "./chromium";
 import { installFakeBridge, type FakeBridgeRecord } from "./fake_bridge";
 import { cspHeader } from "./policy";
 import { startStaticServer } from "./static_server";
+import { freePort, sleep, until } from "./waiting";
 import { startTestBridge } from "./ws_bridge";
 
 export interface HostReport {
@@ -27,30 +25,10 @@ export interface HostReport {
   consoleErrors: string[];
 }
 
-const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
-
-async function until<T>(what: string, probe: () => Promise<T | undefined>, ms = 10_000): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value !== undefined) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
-}
-
 const hostKind = (page: Page) =>
   until("the host", () => page.evaluate(() => document.documentElement.dataset.host ?? undefined));
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
-
-async function freePort(): Promise<number> {
-  const server = createServer();
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const { port } = server.address() as AddressInfo;
-  await new Promise((done) => server.close(done));
-  return port;
-}
 
 export async function probeHost(dist: string): Promise<HostReport> {
   const release = await startStaticServer(dist, cspHeader("release"));

@@ -1,7 +1,6 @@
 // Opens the built page on the `none` host (no desktop bridge, and a development bridge port
 // where nothing listens) and switches the `language` setting through the page's own choice.
 import { mkdir } from "node:fs/promises";
-import { createServer, type AddressInfo } from "node:net";
 import { dirname } from "node:path";
 
 import type { Page } from "puppeteer-core";
@@ -9,6 +8,7 @@ import type { Page } from "puppeteer-core";
 import { launchChromium } from "./chromium";
 import { cspHeader } from "./policy";
 import { startStaticServer } from "./static_server";
+import { freePort, until } from "./waiting";
 
 export interface PageTexts {
   lang: string;
@@ -28,26 +28,6 @@ export interface LanguageReport {
   // How long building each table took in the page: English at start, Portuguese on the switch.
   tablesBuildMs: { en: number | null; ptBR: number | null };
   consoleErrors: string[];
-}
-
-async function freePort(): Promise<number> {
-  const server = createServer();
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  const { port } = server.address() as AddressInfo;
-  await new Promise((done) => server.close(done));
-  return port;
-}
-
-const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
-
-async function until<T>(what: string, probe: () => Promise<T | undefined>, ms = 10_000): Promise<T> {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await probe();
-    if (value !== undefined) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(20);
-  }
 }
 
 const texts = (page: Page) =>
