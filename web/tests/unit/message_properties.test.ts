@@ -11,7 +11,8 @@ const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
 const options = { numRuns: kRuns, seed: kSeed };
 const kTimeoutMs = 300_000;
 
-const name = fc.stringMatching(/^[A-Za-z0-9]{1,4}$/);
+// Names from a small pool, so a value holding another value's placeholder is common.
+const name = fc.oneof(fc.constantFrom("n", "game", "name", "a1"), fc.stringMatching(/^[A-Za-z0-9]{1,4}$/));
 // Literal text that holds braces but never forms a placeholder: "{" is never followed by a
 // name and "}".
 const literal = fc
@@ -21,6 +22,7 @@ const literal = fc
 const anyValue = fc.oneof(
   fc.string(),
   fc.constantFrom("{game}", "{n}", "{name}", "{{n}}", "$&", "$1", "$$"),
+  fc.tuple(fc.string({ maxLength: 3 }), name).map(([text, n]) => `${text}{${n}}`),
   fc.integer(),
   fc.double(),
   fc.boolean(),

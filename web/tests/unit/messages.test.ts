@@ -137,6 +137,13 @@ describe("the lookup", () => {
     expect(t("status.waiting")).toBe("WAITING FOR F1 25");
   });
 
+  it("switches with a document another window saved (what a synced reload hydrates)", () => {
+    expect(t("common.delete")).toBe("Delete");
+    settings.hydrate('{"language":"pt-BR","game":"ams2"}', "en");
+    expect(t("common.delete")).toBe("Excluir");
+    expect(t("status.waiting")).toBe("AGUARDANDO O AMS2");
+  });
+
   it("translates what the back end sends as keys and keeps its sentences", () => {
     expect(statusText("conn.msg.searching", "en")).toBe(tables.en["conn.msg.searching"]);
     expect(statusText("conn.msg.fromTheFuture", "pt-BR")).toBe("conn.msg.fromTheFuture");
