@@ -20,7 +20,7 @@ export default (): Table => ({
   "compare.pickSession": "Session…",
   "compare.rows": "Zone by zone",
   "compare.section": "Section",
-  "compare.swap": "Swap A and B",
+  "compare.swap": "Swap",
   "compare.tableHint": "Values: {a} / {b}. Δ in the colour of the faster lap.",
   "compare.title": "Compare laps",
   "compare.withThis": "Compare this session",

@@ -20,7 +20,7 @@ export default (): Table => ({
   "compare.pickSession": "Sessão…",
   "compare.rows": "Zona por zona",
   "compare.section": "Trecho",
-  "compare.swap": "Trocar A e B",
+  "compare.swap": "Trocar",
   "compare.tableHint": "Valores: {a} / {b}. Δ na cor da volta mais rápida.",
   "compare.title": "Comparar voltas",
   "compare.withThis": "Comparar esta sessão",
