@@ -53,7 +53,7 @@ void BM_BackupExportWithRecordings(benchmark::State& state) {
     expanded = 0;
     for (const auto& file : preview->manifest.files) expanded += file.size;
   }
-  state.PauseTiming();
+  // Outside the timed loop: the system's tools over the same files.
   const auto zip_out = data.scratch() / "tools.zip";
   const auto copy = data.scratch() / "copy";
   const double zip_s =
@@ -63,7 +63,6 @@ void BM_BackupExportWithRecordings(benchmark::State& state) {
   const double cp_s = seconds_of("cp -r " + quoted(data.data_dir()) + " " + quoted(copy));
   std::filesystem::remove_all(copy);
   std::filesystem::remove(zip_out);
-  state.ResumeTiming();
   state.counters["export_s"] = export_s;
   state.counters["zip_plus_sha_s"] = zip_s + sha_s;
   state.counters["ratio"] = export_s / (zip_s + sha_s);

@@ -21,18 +21,20 @@ TEST(RemoveStaleLeftovers, RemovesOnlyExactFormsOlderThanAnHour) {
   TempDir dir;
   const std::string u = kUuid;
   std::vector<std::string> stale, fresh, kept;
-  for (const auto& form : temp_database_forms()) {
+  auto forms = temp_database_forms();
+  forms.push_back(temp_archive_form("out.gt7backup"));
+  const std::string young_uuid = "1f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
+  for (const auto& form : forms) {
     stale.push_back(form.prefix + u + form.suffix);
+    fresh.push_back(form.prefix + young_uuid + form.suffix);  // a minute short of an hour
   }
-  stale.push_back(".out.gt7backup." + u + ".tmp");
   for (const auto& name : stale) {
     varnell_test::write_file(dir / name, "x");
     age(dir / name, 2 * 3600);
     const std::string young = "a" + name;  // a look-alike too
     kept.push_back(young);
   }
-  // The same forms a minute short of an hour, look-alikes, an upper-case UUID.
-  fresh.push_back("varnell-backup-snapshot-1f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9.db");
+  // Look-alikes: a longer name, an upper-case UUID, another destination, a short UUID.
   kept.push_back("varnell-backup-snapshot-" + u + ".db.old");
   kept.push_back("varnell-backup-snapshot-0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9.db");
   kept.push_back(".other.gt7backup." + u + ".tmp");
@@ -53,8 +55,6 @@ TEST(RemoveStaleLeftovers, RemovesOnlyExactFormsOlderThanAnHour) {
   fs::create_symlink(dir / "target", link);
   age(link, 2 * 3600);
 
-  auto forms = temp_database_forms();
-  forms.push_back(temp_archive_form("out.gt7backup"));
   remove_stale_leftovers(dir.path(), forms);
 
   for (const auto& name : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(dir / name))) << name;
