@@ -15,24 +15,34 @@
 
 namespace varnell_core::backup::exporter {
 
-Result<FileDigest> hash_fd_within_limit(int fd, std::uint64_t limit) {
-  codec::Sha256 hash;
-  std::vector<std::uint8_t> buffer(kReadChunk);
+Result<std::uint64_t> read_in_chunks(int fd, std::span<std::uint8_t> buffer,
+                                     const ChunkTaker& take) {
   std::uint64_t count = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), kReadChunk);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(util::os_error_text(errno));
     }
-    if (got == 0) break;
+    if (got == 0) return count;
     const auto n = static_cast<std::uint64_t>(got);
     if (n > std::numeric_limits<std::uint64_t>::max() - count) return fail("file size overflow");
+    if (auto taken = take(buffer.first(n), count); !taken) return fail(std::move(taken).error());
     count += n;
-    if (count > limit) return fail("file exceeds backup size limit");
-    hash.update(std::span<const std::uint8_t>(buffer.data(), n));
   }
-  return FileDigest{count, hash.finish_hex()};
+}
+
+Result<FileDigest> hash_fd_within_limit(int fd, std::uint64_t limit) {
+  codec::Sha256 hash;
+  std::vector<std::uint8_t> buffer(kReadChunk);
+  auto count = read_in_chunks(
+      fd, buffer, [&](std::span<const std::uint8_t> piece, std::uint64_t before) -> Status<> {
+        if (before + piece.size() > limit) return fail("file exceeds backup size limit");
+        hash.update(piece);
+        return ok_status();
+      });
+  if (!count) return fail(std::move(count).error());
+  return FileDigest{*count, hash.finish_hex()};
 }
 
 Result<FileDigest> hash_file_within_limit(const std::filesystem::path& path, std::uint64_t limit) {

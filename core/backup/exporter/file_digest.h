@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "util/result.h"
@@ -22,6 +24,14 @@ struct FileDigest {
 // "file exceeds backup size limit" at the first read that passes `limit` (a file of exactly
 // `limit` bytes passes). The file is closed on every path.
 Result<FileDigest> hash_file_within_limit(const std::filesystem::path& path, std::uint64_t limit);
+
+// Reads `fd` from its current position to its end in kReadChunk reads into `buffer` (at
+// least kReadChunk bytes), handing each piece and the count before it to `take`, whose
+// failure ends the read. Fails with the system's text or "file size overflow"; gives the
+// count read.
+using ChunkTaker = std::function<Status<>(std::span<const std::uint8_t>, std::uint64_t before)>;
+Result<std::uint64_t> read_in_chunks(int fd, std::span<std::uint8_t> buffer,
+                                     const ChunkTaker& take);
 
 // The same over a descriptor the caller opened, read from its current position.
 Result<FileDigest> hash_fd_within_limit(int fd, std::uint64_t limit);

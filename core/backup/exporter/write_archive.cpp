@@ -46,7 +46,7 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
-// Steps 5 and 6: case-insensitive duplicates, the expanded total, the entry count.
+// Before anything is read: case-insensitive duplicates, the expanded total, the entry count.
 Result<std::uint64_t> check_inventory_limits(const Inventory& inventory) {
   std::set<std::string> seen;
   std::uint64_t total = 0;
@@ -106,34 +106,27 @@ BackupManifest build_manifest(const Inventory& inventory, std::vector<BackupEntr
   return manifest;
 }
 
-// Step 15 for one file: re-read, hash and copy it into the entry just begun.
+// The second pass over one file: re-read, hash and copy it into the entry just begun.
 Status<> copy_file(zip::ZipWriter& writer, const std::filesystem::path& data_dir,
                    const InventoryFile& entry, const BackupEntry& listed,
                    std::vector<std::uint8_t>& buffer) {
   auto fd = open_for_reading(data_dir, entry);
   if (!fd) return fail(std::move(fd).error());
   codec::Sha256 hash;
-  std::uint64_t copied = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd->get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(util::os_error_text(errno));
-    }
-    if (got == 0) break;
-    const auto n = static_cast<std::uint64_t>(got);
-    if (n > std::numeric_limits<std::uint64_t>::max() - copied) return fail("file size overflow");
-    if (copied + n > listed.size) return fail(changed(entry.name));
-    const std::span<const std::uint8_t> piece(buffer.data(), n);
-    hash.update(piece);
-    if (auto written = writer.write(piece); !written) return written;
-    copied += n;
-  }
+  auto read =
+      read_in_chunks(fd->get(), buffer,
+                     [&](std::span<const std::uint8_t> piece, std::uint64_t before) -> Status<> {
+                       if (before + piece.size() > listed.size) return fail(changed(entry.name));
+                       hash.update(piece);
+                       return writer.write(piece);
+                     });
+  if (!read) return fail(std::move(read).error());
+  const std::uint64_t copied = *read;
   if (copied != listed.size || hash.finish_hex() != listed.sha256) return fail(changed(entry.name));
   return ok_status();
 }
 
-// Steps 13 to 17: the archive in its temporary file, flushed, within its size limit.
+// The whole archive in its temporary file, flushed, within its size limit.
 Status<> write_temporary_archive(const std::filesystem::path& data_dir, const Inventory& inventory,
                                  const BackupManifest& manifest, const std::string& manifest_text,
                                  const std::filesystem::path& temp_path) {
@@ -169,7 +162,7 @@ void flush_folder(const std::filesystem::path& folder) {
   if (fd.get() >= 0) ::fsync(fd.get());  // the rename is done; a failed flush changes nothing
 }
 
-// Steps 18 and 19: never over an existing destination, also one that appears meanwhile.
+// The rename onto the destination: never over an existing file, also one that appears meanwhile.
 Status<> move_into_place(const std::filesystem::path& temp_path,
                          const std::filesystem::path& destination) {
   struct stat info {};
