@@ -37,9 +37,13 @@ uLong read_callback(voidpf, voidpf stream, void* buffer, uLong size) {
   }
 }
 
+// After the first failure, and once the archive is abandoned, writes are dropped but reported
+// as done: minizip's own failure paths leave memory behind (a failed local header keeps its
+// directory record), so it is kept on its normal path while every call of ours fails on the
+// recorded error.
 uLong write_callback(voidpf, voidpf stream, const void* buffer, uLong size) {
   State* state = state_of(stream);
-  if (state->abandoned) return 0;
+  if (state->abandoned || state->error != 0) return size;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   uLong done = 0;
   while (done < size) {
@@ -53,7 +57,7 @@ uLong write_callback(voidpf, voidpf stream, const void* buffer, uLong size) {
       break;
     }
   }
-  return done;
+  return size;
 }
 
 ZPOS64_T tell_callback(voidpf, voidpf stream) {
@@ -80,7 +84,7 @@ long seek_callback(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 
 int close_callback(voidpf, voidpf) { return 0; }  // the descriptor is the caller's
 
-int error_callback(voidpf, voidpf stream) { return state_of(stream)->error; }
+int error_callback(voidpf, voidpf) { return 0; }  // failures are read from State::error
 
 }  // namespace
 
@@ -125,9 +129,9 @@ Status<> ZipWriter::close_entry() {
   if (!entry_open_) return ok_status();
   entry_open_ = false;
   const int code = zipCloseFileInZip(handle_);
-  if (code != ZIP_OK) {
+  if (code != ZIP_OK || state_->error != 0) {
     failed_ = true;
-    return fail(zip_error_text(code));
+    return fail(zip_error_text(code != ZIP_OK ? code : ZIP_ERRNO));
   }
   return ok_status();
 }
@@ -145,11 +149,11 @@ Status<> ZipWriter::begin_entry(std::string_view name) {
   const int code = zipOpenNewFileInZip4_64(
       handle_, entry_name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
       -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kHostMsDos, kNoFlags, kLargeFile);
-  if (code != ZIP_OK) {
+  if (code == ZIP_OK) entry_open_ = true;  // also when the write failed: closed on abandon
+  if (code != ZIP_OK || state_->error != 0) {
     failed_ = true;
-    return fail(zip_error_text(code));
+    return fail(zip_error_text(code != ZIP_OK ? code : ZIP_ERRNO));
   }
-  entry_open_ = true;
   return ok_status();
 }
 
@@ -159,10 +163,9 @@ Status<> ZipWriter::write(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kPiece = 1u << 20;
   while (!bytes.empty()) {
     const auto piece = bytes.first(std::min(bytes.size(), kPiece));
-    state_->error = 0;
     const int code =
         zipWriteInFileInZip(handle_, piece.data(), static_cast<unsigned>(piece.size()));
-    if (code != ZIP_OK) {
+    if (code != ZIP_OK || state_->error != 0) {
       failed_ = true;
       if (state_->error != 0) return fail(util::os_error_text(state_->error));
       return fail(zip_error_text(code));
@@ -183,7 +186,8 @@ Status<> ZipWriter::finish() {
     return closed;
   }
   const int code = zipClose(handle, nullptr);
-  if (code != ZIP_OK) return fail(zip_error_text(code));
+  if (code != ZIP_OK || state_->error != 0)
+    return fail(zip_error_text(code != ZIP_OK ? code : ZIP_ERRNO));
   return ok_status();
 }
 
