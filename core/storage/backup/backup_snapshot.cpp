@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/db/recording_path.h"
 #include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "util/uuid.h"
 
 namespace varnell_core::storage::backup {
@@ -49,7 +49,7 @@ Status<> create_empty_private_file(const std::filesystem::path& path) {
 std::optional<std::string> archived_recording_path(const std::filesystem::path& recordings,
                                                    const ExportedRecordings& exported,
                                                    const std::string& local_path) {
-  if (!db::recording_path_in_folder(recordings, db::path_from_text(local_path)))
+  if (!library::recording_path_in_folder(recordings, db::path_from_text(local_path)))
     return std::nullopt;
   auto found = exported.find(db::path_from_text(local_path).lexically_normal().string());
   if (found == exported.end()) return std::nullopt;
@@ -75,7 +75,7 @@ Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedR
   if (!rows) return fail(prefix + sql_error_text(std::move(rows).error()));
   auto transaction = db::Transaction::begin_immediate(*copy);
   if (!transaction) return fail(prefix + sql_error_text(std::move(transaction).error()));
-  const auto recordings = db::recordings_folder(data_dir);
+  const auto recordings = library::recordings_folder(data_dir);
   ExportedRecordings normalised;
   for (const auto& [local, archive_path] : exported)
     normalised.emplace(std::filesystem::path(local).lexically_normal().string(), archive_path);
