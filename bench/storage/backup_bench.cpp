@@ -11,20 +11,19 @@
 #include <random>
 #include <string>
 
-#include "analysis/lap_analysis.h"
-#include "analysis/lap_analysis_json.h"
 #include "resident_memory.h"
-#include "session/records/lap_summary.h"
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
 #include "storage/backup/backup_validation.h"
-#include "storage/db/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
+#include "storage/random_laps.h"
 
 namespace {
 
 namespace backup = varnell_core::storage::backup;
 namespace sdb = varnell_core::storage::db;
+namespace library = varnell_core::storage::library;
 
 constexpr int kSessions = 1000;
 constexpr int kLapsPerSession = 30;
@@ -49,36 +48,7 @@ struct LargeBackup {
     if (!db) throw std::runtime_error(db.error().message);
     const std::size_t blob_bytes = total_bytes() / (kSessions * kLapsPerSession * 2);
     std::mt19937 random(7);
-    sdb::Blob samples(blob_bytes), trace(blob_bytes);
-    auto transaction = sdb::Transaction::begin_immediate(*db);
-    for (int s = 0; s < kSessions; ++s) {
-      const std::string id = "session-" + std::to_string(s);
-      (void)db->execute(
-          "INSERT INTO sessions(id,started_ms,car_code,car_name,track_name,source,status) "
-          "VALUES(?1,?2,24,'Car','Track','live','closed')",
-          id, std::int64_t{1000} * s);
-      for (int lap = 1; lap <= kLapsPerSession; ++lap) {
-        for (auto& b : samples) b = static_cast<std::uint8_t>(random());
-        for (auto& b : trace) b = static_cast<std::uint8_t>(random());
-        varnell_core::session::records::LapSummary summary;
-        summary.lapId = id + "-" + std::to_string(lap);
-        summary.number = lap;
-        summary.timeMs = 90000 + lap;
-        summary.valid = true;
-        varnell_core::analysis::LapAnalysis analysis;
-        analysis.lapId = summary.lapId;
-        analysis.lap = lap;
-        analysis.timeMs = summary.timeMs;
-        analysis.valid = true;
-        (void)db->execute(
-            "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,"
-            "analysis) VALUES(?1,?2,?3,?4,1,?5,?6,?7,?8)",
-            id, summary.lapId, std::int64_t{lap}, summary.timeMs,
-            varnell_core::session::records::serialize_lap_summary(summary), samples, trace,
-            varnell_core::analysis::write_lap_analysis_json(analysis));
-      }
-    }
-    (void)transaction->commit();
+    varnell_bench::fill_random_laps(*db, kSessions, kLapsPerSession, blob_bytes, random);
   }
   ~LargeBackup() {
     std::error_code ignored;
@@ -142,7 +112,7 @@ void BM_MergeBackupIntoEmptyDatabase(benchmark::State& state) {
     reset_peak();
     state.ResumeTiming();
     auto report = backup::merge_backup_database(*local, fixture.snapshot, "bench", {},
-                                                sdb::recordings_folder(target));
+                                                library::recordings_folder(target));
     state.PauseTiming();
     growth_kib = status_kib("VmHWM") - before;
     if (!report)

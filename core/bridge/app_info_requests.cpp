@@ -8,7 +8,7 @@
 #include "log/log_tail.h"
 #include "normalized/catalogue_json.h"
 #include "storage/db/session_database.h"
-#include "storage/db/storage_usage.h"
+#include "storage/library/storage_usage.h"
 #include "util/unicode.h"
 
 namespace varnell_core::bridge {
@@ -25,9 +25,9 @@ Result<json::Value> registry_request(const Request&) {
 }
 
 Result<json::Value> storage_info_request(const Request& request) {
-  storage::db::StorageSummary summary;
+  storage::library::StorageSummary summary;
   if (auto database = storage::db::open_database_in(request.data_dir))
-    summary = storage::db::storage_summary(*database);
+    summary = storage::library::storage_summary(*database);
   json::Value out = json::Value::object();
   out["dataDir"] = request.data_dir.string();
   // Unsigned in the answer: a crafted file's negative sizes count as nothing.

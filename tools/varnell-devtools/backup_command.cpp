@@ -1,5 +1,6 @@
 // varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
-// (backup names and backup manifest: backup_archive_command.cpp)
+// (backup names and backup manifest: backup_archive_command.cpp; backup export:
+// backup_export_command.cpp)
 //
 // Stands in for the backup archive around the database side of backup and restore:
 //   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
@@ -27,8 +28,8 @@
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
 #include "storage/backup/backup_validation.h"
-#include "storage/db/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 
 namespace varnell_devtools {
 namespace {
@@ -43,7 +44,8 @@ constexpr std::string_view kUsage =
     "       varnell-devtools backup merge FILE --backup-id ID [--restored ARCHIVE=LOCAL]..."
     " [--data-dir DIR]\n"
     "       varnell-devtools backup names NAME...\n"
-    "       varnell-devtools backup manifest FILE [--preview]\n";
+    "       varnell-devtools backup manifest FILE [--preview]\n"
+    "       varnell-devtools backup export DEST [--recordings] [--data-dir DIR]\n";
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
@@ -119,7 +121,7 @@ int merge(const std::filesystem::path& data_dir, const Options& options) {
   if (!local) return print_error(local.error());
   auto report =
       backup::merge_backup_database(*local, *options.file, *options.backup_id, options.pairs,
-                                    storage::db::recordings_folder(data_dir));
+                                    storage::library::recordings_folder(data_dir));
   if (!report) return print_error(report.error());
   print_line(json::dump(backup::backup_merge_report_value(*report)));
   return 0;
@@ -132,6 +134,7 @@ int run_backup(Args args) {
   const std::string_view action = args[0];
   if (action == "names") return run_backup_names(args.subspan(1));
   if (action == "manifest") return run_backup_manifest(args.subspan(1));
+  if (action == "export") return run_backup_export(args.subspan(1));
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";

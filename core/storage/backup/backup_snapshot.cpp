@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/db/recording_path.h"
 #include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "util/uuid.h"
 
 namespace varnell_core::storage::backup {
@@ -45,13 +45,13 @@ Status<> create_empty_private_file(const std::filesystem::path& path) {
 }
 
 // The recording path a snapshot keeps: the archive path of an exported recording of the
-// recordings folder, otherwise none.
+// recordings folder (keys lexically normalised), otherwise none.
 std::optional<std::string> archived_recording_path(const std::filesystem::path& recordings,
                                                    const ExportedRecordings& exported,
                                                    const std::string& local_path) {
-  if (!db::recording_path_in_folder(recordings, db::path_from_text(local_path)))
+  if (!library::recording_path_in_folder(recordings, db::path_from_text(local_path)))
     return std::nullopt;
-  auto found = exported.find(local_path);
+  auto found = exported.find(db::path_from_text(local_path).lexically_normal().string());
   if (found == exported.end()) return std::nullopt;
   return found->second;
 }
@@ -75,10 +75,13 @@ Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedR
   if (!rows) return fail(prefix + sql_error_text(std::move(rows).error()));
   auto transaction = db::Transaction::begin_immediate(*copy);
   if (!transaction) return fail(prefix + sql_error_text(std::move(transaction).error()));
-  const auto recordings = db::recordings_folder(data_dir);
+  const auto recordings = library::recordings_folder(data_dir);
+  ExportedRecordings normalised;
+  for (const auto& [local, archive_path] : exported)
+    normalised.emplace(std::filesystem::path(local).lexically_normal().string(), archive_path);
   for (const auto& [id, local_path] : *rows) {
     auto updated = copy->execute("UPDATE sessions SET recording_path=?1 WHERE id=?2",
-                                 archived_recording_path(recordings, exported, local_path), id);
+                                 archived_recording_path(recordings, normalised, local_path), id);
     if (!updated) return fail(prefix + sql_error_text(std::move(updated).error()));
   }
   if (auto committed = transaction->commit(); !committed)
@@ -91,8 +94,15 @@ Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedR
 Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
                                               const ExportedRecordings& exported) {
   std::error_code no_tmp;
-  BackupSnapshot snapshot{snapshot_path(no_tmp), {}};
+  auto path = snapshot_path(no_tmp);
   if (no_tmp) return fail("could not create consistent database snapshot: " + no_tmp.message());
+  return create_backup_snapshot(data_dir, exported, path);
+}
+
+Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                              const ExportedRecordings& exported,
+                                              const std::filesystem::path& snapshot_file) {
+  BackupSnapshot snapshot{snapshot_file, {}};
   // An open failure of the live database happens before the file exists.
   if (auto made = copy_and_rewrite(data_dir, exported, snapshot.path); !made) {
     remove_snapshot(snapshot.path);

@@ -9,7 +9,8 @@
 
 namespace varnell_core::storage::backup {
 
-// The recordings an export puts into the archive: local path -> archive entry path.
+// The recordings an export puts into the archive: local path -> archive entry path. A stored
+// recording path matches a key when both are equal after lexical normalisation.
 using ExportedRecordings = std::map<std::string, std::string>;
 
 struct BackupSnapshot {
@@ -24,5 +25,10 @@ struct BackupSnapshot {
 // NULL: no local path leaves the machine. The file is removed on failure.
 Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
                                               const ExportedRecordings& exported);
+
+// The same copy at a path the caller chose (created exclusively, 0600; it must not exist).
+Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                              const ExportedRecordings& exported,
+                                              const std::filesystem::path& snapshot_file);
 
 }  // namespace varnell_core::storage::backup
