@@ -28,16 +28,10 @@ const kDefaultRules: Readonly<Record<string, readonly RuleSpec[]>> = {
 export function defaultRules(type: string): StyleRule[] {
   const specs = Object.prototype.hasOwnProperty.call(kDefaultRules, type) ? kDefaultRules[type] : undefined;
   return (specs ?? []).map((spec) => {
-    const rule: StyleRule = {
-      id: newId(),
-      enabled: true,
-      channel: spec.channel,
-      op: spec.op,
-      value: spec.value ?? 0,
-      value2: 0,
-      actions: { ...spec.actions },
-    };
+    // Fields in the order a stored rule is read back in.
+    const rule: StyleRule = { id: newId(), enabled: true, channel: spec.channel, op: spec.op, value: spec.value ?? 0, value2: 0 } as StyleRule;
     if (spec.valueChannel !== undefined) rule.valueChannel = spec.valueChannel;
+    rule.actions = { ...spec.actions };
     return rule;
   });
 }

@@ -74,7 +74,14 @@ export function defaultAlerts(lang: Language, game: string): DashboardAlert[] {
   const short = gameShortName(game).toUpperCase();
   return kDefaultAlerts
     .filter((spec) => gameFillsChannel(game as GameId, spec.channel))
-    .map(({ message, ...spec }) => ({ id: newId(), ...spec, value2: 0, message: pick(message(short), lang), sound: false }));
+    .map(({ name, enabled, channel, op, value, abs, message, severity, showSec }) => {
+      // Fields in the order a stored alert is read back in.
+      const alert: DashboardAlert = { id: newId(), name, enabled, channel, op, value, value2: 0 } as DashboardAlert;
+      if (abs !== undefined) alert.abs = abs;
+      Object.assign(alert, { message: pick(message(short), lang), severity, sound: false });
+      if (showSec !== undefined) alert.showSec = showSec;
+      return alert;
+    });
 }
 
 export function defaultDashboard(lang: Language, game: string): DashboardDocument {
