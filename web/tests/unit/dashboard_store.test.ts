@@ -33,7 +33,7 @@ interface FakeHost extends DocumentLink {
   saves: { json: string; game: string }[];
   loads: string[];
   stored: Map<string, string>;
-  holdSave?: Promise<void>;
+  holdSave?: Promise<void> | undefined;
   holdLoad: Map<string, Promise<void>>;
   logs: string[];
 }

@@ -31,7 +31,19 @@ export function buildCatalogue(): Catalogue {
   return { entries, handMade: handMade.length, byType: new Map(entries.map((entry) => [entry.type, entry])) };
 }
 
-export const catalogue: Catalogue = buildCatalogue();
+// Built at load; the time it took goes on the performance timeline ("varnell:catalogue") for
+// the start-up benchmark.
+export const catalogue: Catalogue = (() => {
+  const clock = typeof performance === "object" ? performance : undefined;
+  const start = clock?.now() ?? 0;
+  const built = buildCatalogue();
+  try {
+    clock?.measure("varnell:catalogue", { start, end: clock.now() });
+  } catch {
+    // no performance timeline here: the figure is only for benchmarks
+  }
+  return built;
+})();
 
 // The entry of a type, or undefined for a type the catalogue does not know.
 export function lookupWidget(type: string): WidgetDef | undefined {

@@ -80,6 +80,7 @@ export function repairTree(nodes: WidgetNode[]): void {
   }
   for (const node of nodes) if (node.parentId !== null && !byId.has(node.parentId)) node.parentId = null;
   for (const node of nodes) {
+    if (node.parentId === null) continue;
     const path = new Set<WidgetNode>([node]);
     let current = node;
     while (current.parentId !== null) {
