@@ -19,15 +19,9 @@ import {
   type DashboardScreen,
 } from "../../src/dashboard/document";
 import { defaultScreenNames } from "../../src/dashboard/templates";
+import { chunks, kRuns } from "../support/fc_runs";
 
-const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_218);
-const kChunk = 5_000;
-const chunks = (runs: number) =>
-  Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
-    at,
-    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: kSeed + at },
-  }));
 const kTimeoutMs = 600_000;
 
 const names = defaultScreenNames("en");
@@ -175,7 +169,7 @@ function checkDocument(doc: DashboardDocument): void {
 }
 
 describe("dashboard readers on mutated input", () => {
-  for (const { at, options } of chunks(kRuns))
+  for (const { at, options } of chunks(kRuns, kSeed))
     it(
       `documents: invariants and a stable second reading (chunk ${at})`,
       () => {
@@ -198,7 +192,7 @@ describe("dashboard readers on mutated input", () => {
       kTimeoutMs,
     );
 
-  for (const { at, options } of chunks(kRuns))
+  for (const { at, options } of chunks(kRuns, kSeed))
     it(
       `screen files and clipboard texts: invariants and a stable second reading (chunk ${at})`,
       () => {

@@ -9,17 +9,10 @@ import { registry } from "../../src/registry";
 import type { AppSettings } from "../../src/settings/defaults";
 import { isIpv4, readSettings } from "../../src/settings/hydrate";
 import { FakeSocket, world } from "../support/fake_world";
+import { chunks as chunksFrom, kRuns } from "../support/fc_runs";
 
-const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
-// Runs go in chunks of their own seed: a long campaign then never holds the test worker for
-// minutes without a word to the runner.
-const kChunk = 5_000;
-const chunks = (runs: number) =>
-  Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
-    at,
-    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: kSeed + at },
-  }));
+const chunks = (runs: number) => chunksFrom(runs, kSeed);
 const kTimeoutMs = 300_000;
 
 const kStoredTexts = [

@@ -1,7 +1,7 @@
 // Reading one stored screen: its nodes one by one, unique ids, parents that exist and do not
 // loop, and the other orientation's arrangement.
 import { colourName, finite, flag, hasOwn, idText, imageSource, isRecord, record, ruleOp, text } from "./fields";
-import type { AltRect, DashboardScreen, RuleActions, StyleRule, WidgetNode } from "./types";
+import type { AltRect, Condition, DashboardScreen, RuleActions, StyleRule, WidgetNode } from "./types";
 import { newId } from "../uuid";
 
 // Deeper chains are cut: group boxes, stacking and inherited visibility walk them.
@@ -20,7 +20,7 @@ function readActions(value: unknown): RuleActions {
 
 // The fields rules and alerts share: the condition.
 export function readCondition(value: Record<string, unknown>, op: StyleRule["op"]) {
-  const condition: Pick<StyleRule, "channel" | "op" | "value" | "value2" | "valueChannel" | "abs"> = {
+  const condition: Condition = {
     channel: text(value.channel, ""),
     op: ruleOp(value.op, op),
     value: finite(value.value, 0),

@@ -15,15 +15,19 @@ export interface RuleActions {
   show?: boolean;
 }
 
-export interface StyleRule {
-  id: string;
-  enabled: boolean;
+// The condition rules and alerts share: a channel compared with a value or another channel.
+export interface Condition {
   channel: string;
   op: RuleOp;
   value: number;
   value2: number;
   valueChannel?: string;
   abs?: boolean;
+}
+
+export interface StyleRule extends Condition {
+  id: string;
+  enabled: boolean;
   actions: RuleActions;
 }
 
@@ -68,16 +72,10 @@ export interface DashboardScreen {
   alt?: Record<string, AltRect>;
 }
 
-export interface DashboardAlert {
+export interface DashboardAlert extends Condition {
   id: string;
   name: string;
   enabled: boolean;
-  channel: string;
-  op: RuleOp;
-  value: number;
-  value2: number;
-  valueChannel?: string;
-  abs?: boolean;
   message: string;
   severity: "warning" | "critical";
   sound: boolean;
