@@ -220,6 +220,14 @@ describe("parseDashboard top level", () => {
     expect(doc.screens[0]?.nodes[0]).not.toHaveProperty("onclick");
   });
 
+  it("drops an option nested too deep to write back, keeping the others", () => {
+    const deep = "[".repeat(200_000) + "]".repeat(200_000);
+    const nodes = nodesOf(`{"schemaVersion":1,"screens":[{"nodes":[{"type":"t","config":{"deep":${deep},"fine":[[1]]},"style":{"s":${deep}}}]}]}`);
+    expect(nodes[0]?.config).toEqual({ fine: [[1]] });
+    expect(nodes[0]?.style).toEqual({});
+    expect(() => JSON.stringify(nodes)).not.toThrow();
+  });
+
   it("keeps a __proto__ option as plain data", () => {
     const nodes = nodesOf('{"schemaVersion":1,"screens":[{"nodes":[{"type":"t","config":{"__proto__":{"polluted":true}}}]}]}');
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();

@@ -29,8 +29,27 @@ export function ruleOp(value: unknown, fallback: RuleOp): RuleOp {
   return kRuleOps.includes(value as RuleOp) ? (value as RuleOp) : fallback;
 }
 
+// Options are small JSON values; one nested deeper than this is dropped when read, because
+// writing the document back (and every copy of it) walks the value recursively.
+export const kMaxOptionDepth = 32;
+
+// Whether a JSON value nests no deeper than the limit; walks without recursion.
+export function nestsWithin(value: unknown, limit: number): boolean {
+  const stack: [unknown, number][] = [[value, 0]];
+  while (stack.length > 0) {
+    const [at, depth] = stack.pop() as [unknown, number];
+    if (typeof at !== "object" || at === null) continue;
+    if (depth >= limit) return false;
+    for (const inner of Array.isArray(at) ? at : Object.values(at)) if (typeof inner === "object" && inner !== null) stack.push([inner, depth + 1]);
+  }
+  return true;
+}
+
+// An options object as stored, without values nested too deep; anything else reads as empty.
 export function record(value: unknown): Record<string, unknown> {
-  return isRecord(value) ? { ...value } : {};
+  if (!isRecord(value)) return {};
+  // fromEntries defines own keys, so a stored "__proto__" stays plain data.
+  return Object.fromEntries(Object.entries(value).filter(([, inner]) => typeof inner !== "object" || nestsWithin(inner, kMaxOptionDepth)));
 }
 
 const kStatusColours: Readonly<Record<string, string>> = {
