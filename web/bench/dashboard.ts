@@ -123,6 +123,15 @@ async function main() {
         catalogueMs: time(50, () => lib.buildCatalogue()),
       };
     });
+    // The build at load runs once per page, cold: the median of fresh pages.
+    const atLoad: number[] = [];
+    for (let at = 0; at < 7; ++at) {
+      const fresh = await chromium.browser.newPage();
+      await fresh.addScriptTag({ content: script });
+      atLoad.push(await fresh.evaluate(() => performance.getEntriesByName("varnell:catalogue")[0]?.duration ?? NaN));
+      await fresh.close();
+    }
+    report.catalogueAtLoadMs = [...atLoad].sort((a, b) => a - b)[Math.floor(atLoad.length / 2)] ?? NaN;
     const round = (value: number) => Math.round(value * 1000) / 1000;
     const result = {
       ...Object.fromEntries(Object.entries(report).map(([key, value]) => [key, round(value)])),
