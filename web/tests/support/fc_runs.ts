@@ -11,3 +11,9 @@ export function chunks(runs: number, seed: number) {
     options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: seed + at },
   }));
 }
+
+// A turn of the event loop: vitest's worker answers its runner only between macrotasks, and a
+// file of synchronous chunks longer than its RPC time-out (60 s) otherwise ends in an error.
+export function yieldToRunner(): Promise<void> {
+  return new Promise((done) => setTimeout(done, 0));
+}

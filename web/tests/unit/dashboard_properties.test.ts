@@ -19,7 +19,7 @@ import {
   type DashboardScreen,
 } from "../../src/dashboard/document";
 import { defaultScreenNames } from "../../src/dashboard/templates";
-import { chunks, kRuns } from "../support/fc_runs";
+import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_218);
 const kTimeoutMs = 600_000;
@@ -172,7 +172,8 @@ describe("dashboard readers on mutated input", () => {
   for (const { at, options } of chunks(kRuns, kSeed))
     it(
       `documents: invariants and a stable second reading (chunk ${at})`,
-      () => {
+      async () => {
+        await yieldToRunner();
         fc.assert(
           fc.property(anyText, (text) => {
             const result = parseDashboard(text, names);
@@ -195,7 +196,8 @@ describe("dashboard readers on mutated input", () => {
   for (const { at, options } of chunks(kRuns, kSeed))
     it(
       `screen files and clipboard texts: invariants and a stable second reading (chunk ${at})`,
-      () => {
+      async () => {
+        await yieldToRunner();
         fc.assert(
           fc.property(anyText, (text) => {
             const result = parseScreenFile(text);

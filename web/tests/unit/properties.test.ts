@@ -9,7 +9,7 @@ import { registry } from "../../src/registry";
 import type { AppSettings } from "../../src/settings/defaults";
 import { isIpv4, readSettings } from "../../src/settings/hydrate";
 import { FakeSocket, world } from "../support/fake_world";
-import { chunks as chunksFrom, kRuns } from "../support/fc_runs";
+import { chunks as chunksFrom, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
 const chunks = (runs: number) => chunksFrom(runs, kSeed);
@@ -122,7 +122,8 @@ function checkSettings(s: AppSettings): void {
 }
 
 describe("reading any stored settings text", () => {
-  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", ({ options }) => {
+  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", async ({ options }) => {
+    await yieldToRunner();
     fc.assert(
       fc.property(fc.oneof(mutatedText, mutatedDocument, fc.string()), fc.constantFrom("en", "pt-BR", "pt", "fr", ""), (text, language) => {
         const settings = readSettings(text, language);
