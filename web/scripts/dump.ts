@@ -11,8 +11,20 @@
 //   messages            the two merged message tables, {"en":{…},"pt-BR":{…}}
 //   t LANG KEY [VALUES] one translation as a JSON string (VALUES: a JSON object of placeholder
 //                       values; `game` defaults to the default settings' game)
+//   parse FILE          a stored dashboard document read as a window reads it (English default
+//                       screen names): {ok, warnings, value} or {ok, error}
+//   screen-file FILE    a screen file read as the editor's import reads it
+//   default GAME LANG   the default document of a game in a language
+//   catalogue [GAME]    every widget type in catalogue order with its renderer, category,
+//                       channels, provenance, packet level and availability for GAME (gt7)
+//   search LANG WORD…   the widget types the library's search finds, in result order
+//   new-node TYPE       the node a widget of TYPE starts as
+import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
+import { availableForGame, catalogue, lookupWidget, newNode, searchWidgets, widgetChannels } from "../src/dashboard/catalogue";
+import { parseDashboard, parseScreenFile } from "../src/dashboard/document";
+import { defaultDashboard, defaultScreenNames } from "../src/dashboard/templates";
 import { kLanguages, readMessageValues, tables, translate } from "../src/i18n";
 import { registry } from "../src/registry";
 import type { Language } from "../src/settings/defaults";
@@ -22,7 +34,29 @@ import { probeLanguage } from "../tests/support/language_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
-const kUsage = "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON]";
+const kUsage =
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE";
+
+function language(lang: string): Language {
+  if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
+  return lang as Language;
+}
+
+function catalogueFor(game: string): unknown[] {
+  return catalogue.entries.map((entry) => {
+    const { channels, provenance, requires } = widgetChannels(entry);
+    return {
+      type: entry.type,
+      renderer: entry.renderer,
+      category: entry.category,
+      hidden: entry.hidden,
+      channels,
+      provenance,
+      requires,
+      available: availableForGame(entry, game),
+    };
+  });
+}
 
 function useDist(args: string[]): void {
   const at = args.indexOf("--dist");
@@ -74,8 +108,35 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "t": {
       const [lang, key, values] = args;
       if (lang === undefined || key === undefined) return undefined;
-      if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
-      return translate(lang as Language, key, values === undefined ? undefined : readMessageValues(values));
+      return translate(language(lang), key, values === undefined ? undefined : readMessageValues(values));
+    }
+    case "parse":
+      if (args[0] === undefined) return undefined;
+      return parseDashboard(readFileSync(args[0], "utf8"), defaultScreenNames("en"));
+    case "screen-file":
+      if (args[0] === undefined) return undefined;
+      return parseScreenFile(readFileSync(args[0], "utf8"));
+    case "default": {
+      const [game, lang] = args;
+      if (game === undefined || lang === undefined) return undefined;
+      if (!registry.games.some((entry) => entry.id === game)) throw new Error(`unknown game: ${game}`);
+      return defaultDashboard(language(lang), game);
+    }
+    case "catalogue": {
+      const game = args[0] ?? "gt7";
+      if (!registry.games.some((entry) => entry.id === game)) throw new Error(`unknown game: ${game}`);
+      return catalogueFor(game);
+    }
+    case "search": {
+      const [lang, ...words] = args;
+      if (lang === undefined) return undefined;
+      return searchWidgets(words.join(" "), language(lang)).map((entry) => entry.type);
+    }
+    case "new-node": {
+      if (args[0] === undefined) return undefined;
+      const entry = lookupWidget(args[0]);
+      if (entry === undefined) throw new Error(`unknown widget type: ${args[0]}`);
+      return newNode(entry, 0, 0, entry.name.en);
     }
     default:
       return undefined;

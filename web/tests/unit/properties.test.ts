@@ -9,17 +9,10 @@ import { registry } from "../../src/registry";
 import type { AppSettings } from "../../src/settings/defaults";
 import { isIpv4, readSettings } from "../../src/settings/hydrate";
 import { FakeSocket, world } from "../support/fake_world";
+import { chunks as chunksFrom, kRuns, yieldToRunner } from "../support/fc_runs";
 
-const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
-// Runs go in chunks of their own seed: a long campaign then never holds the test worker for
-// minutes without a word to the runner.
-const kChunk = 5_000;
-const chunks = (runs: number) =>
-  Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
-    at,
-    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: kSeed + at },
-  }));
+const chunks = (runs: number) => chunksFrom(runs, kSeed);
 const kTimeoutMs = 300_000;
 
 const kStoredTexts = [
@@ -129,7 +122,8 @@ function checkSettings(s: AppSettings): void {
 }
 
 describe("reading any stored settings text", () => {
-  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", ({ options }) => {
+  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", async ({ options }) => {
+    await yieldToRunner();
     fc.assert(
       fc.property(fc.oneof(mutatedText, mutatedDocument, fc.string()), fc.constantFrom("en", "pt-BR", "pt", "fr", ""), (text, language) => {
         const settings = readSettings(text, language);

@@ -1,0 +1,6 @@
+// Following another driver's session: set by the remote engineer page. While the driver's
+// document is not in the store yet, this window must not write its own over it.
+import { signal } from "@preact/signals";
+
+export const followingDriver = signal(false);
+export const documentWritesBlocked = signal(false);

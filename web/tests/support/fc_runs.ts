@@ -1,0 +1,19 @@
+// The run counts of the property tests: VARNELL_FC_RUNS runs (20,000 by default) from the seed
+// VARNELL_FC_SEED, in chunks of their own seed, so a long campaign never holds the test worker
+// for minutes without a word to the runner.
+export const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
+
+const kChunk = 5_000;
+
+export function chunks(runs: number, seed: number) {
+  return Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
+    at,
+    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: seed + at },
+  }));
+}
+
+// A turn of the event loop: vitest's worker answers its runner only between macrotasks, and a
+// file of synchronous chunks longer than its RPC time-out (60 s) otherwise ends in an error.
+export function yieldToRunner(): Promise<void> {
+  return new Promise((done) => setTimeout(done, 0));
+}
