@@ -1,5 +1,6 @@
 #include "bridge/version_requests.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "bridge/params.h"
