@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "source/capture/captured_frame.h"
+#include "gt7/capture/captured_frame.h"
 
-namespace capture = varnell_core::source::capture;
+namespace capture = varnell_core::gt7::capture;
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <span>
 #include <vector>
 
-#include "protocol/decrypt/packet_cipher.h"
-#include "protocol/raw/byte_order.h"
-#include "protocol/raw/packet_layout.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/protocol/decrypt/packet_cipher.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/packet_layout.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
-namespace decrypt = varnell_core::protocol::decrypt;
-namespace raw = varnell_core::protocol::raw;
-namespace gt7 = varnell_core::source::gt7_pipeline;
+namespace decrypt = varnell_core::gt7::protocol::decrypt;
+namespace raw = varnell_core::gt7::protocol::raw;
+namespace gt7 = varnell_core::gt7::pipeline;
 using varnell_core::engine::settings::EngineSettings;
 using varnell_core::engine::settings::GSmoothing;
 

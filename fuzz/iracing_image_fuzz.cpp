@@ -10,11 +10,11 @@
 #include "games/iracing/iracing_frame.h"
 #include "games/iracing/iracing_memory.h"
 #include "platform/shared_memory.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace iracing = varnell_core::games::iracing;
-using varnell_core::protocol::raw::load_le;
-using varnell_core::protocol::raw::store_le;
+using varnell_core::gt7::protocol::raw::load_le;
+using varnell_core::gt7::protocol::raw::store_le;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> image(data, size);

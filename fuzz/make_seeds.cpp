@@ -34,7 +34,7 @@
 #include "games/acevo/acevo_demo_pages.h"
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_tread.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
@@ -42,9 +42,9 @@
 #include "games/lmu/lmu_layout.h"
 #include "lmu_patches.h"
 #include "page_set.h"
-#include "protocol/decrypt/packet_cipher.h"
-#include "protocol/raw/byte_order.h"
-#include "protocol/raw/packet_layout.h"
+#include "gt7/protocol/decrypt/packet_cipher.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/packet_layout.h"
 #include "recorder/file/recording_writer.h"
 #include "recorder/frame/recorded_frame.h"
 #include "session/records/race_records.h"
@@ -65,7 +65,7 @@
 
 namespace fs = std::filesystem;
 namespace vc = varnell_core;
-using vc::protocol::raw::PacketType;
+using vc::gt7::protocol::raw::PacketType;
 
 namespace {
 
@@ -93,19 +93,19 @@ std::vector<std::uint8_t> with_control(std::uint8_t control, std::span<const std
 std::vector<std::uint8_t> plain_datagram(PacketType type, std::int32_t id, std::size_t size = 0) {
   auto packet = varnell_test::gt7_sample_packet(type);
   packet.packet_id = id;
-  auto bytes = vc::protocol::raw::encode_demo_packet(packet);
+  auto bytes = vc::gt7::protocol::raw::encode_demo_packet(packet);
   if (size) bytes.resize(size, 0);
   return bytes;
 }
 
 void gt7_datagrams() {
   const auto index = [](PacketType t) {
-    return static_cast<std::uint8_t>(vc::protocol::raw::packet_type_index(t));
+    return static_cast<std::uint8_t>(vc::gt7::protocol::raw::packet_type_index(t));
   };
-  for (PacketType type : vc::protocol::raw::kPacketTypes) {
+  for (PacketType type : vc::gt7::protocol::raw::kPacketTypes) {
     // As received: enciphered by the console.
-    const auto sent = vc::protocol::decrypt::encrypt_packet(plain_datagram(type, 100), type, 7919);
-    put("gt7_datagram", "received_" + std::string(vc::protocol::raw::packet_type_text(type)),
+    const auto sent = vc::gt7::protocol::decrypt::encrypt_packet(plain_datagram(type, 100), type, 7919);
+    put("gt7_datagram", "received_" + std::string(vc::gt7::protocol::raw::packet_type_text(type)),
         with_control(index(type), sent));
   }
   // Plain text enciphered by the target: a tilde layout of an odd size, and two C packets
@@ -349,7 +349,7 @@ void ams2_streams() {
   using vc::games::ams2::encode_demo_ams2_packets;
   const auto append_step = [](std::vector<std::uint8_t>& out, std::uint32_t n,
                               std::uint16_t pause_ms) {
-    for (const auto& datagram : encode_demo_ams2_packets(vc::games::demo::demo_step_at(n))) {
+    for (const auto& datagram : encode_demo_ams2_packets(vc::games::demo_car::demo_step_at(n))) {
       varnell_fuzz::append_timed_datagram(out, pause_ms, datagram);
       pause_ms = 0;
     }
@@ -370,7 +370,7 @@ void ams2_streams() {
 // "$pcars2$" copies behind their viewed byte and sequence number: a valid one, one being
 // written (odd sequence).
 void pcars2_tread_blocks() {
-  using vc::protocol::raw::store_le;
+  using vc::gt7::protocol::raw::store_le;
   for (std::uint32_t sequence : {40u, 41u}) {
     std::vector<std::uint8_t> input(5 + vc::games::ams2::kPcars2BlockMinSize, 0);
     std::uint8_t* block = input.data() + 5;
@@ -686,7 +686,7 @@ void training_documents() {
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
 void f1_datagrams() {
   using varnell_core::games::f1::encode_demo_f1_packets;
-  vc::games::demo::DemoStepper stepper;
+  vc::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> steps_1_2;
   std::vector<std::vector<std::uint8_t>> step_31;
   for (std::uint32_t s = 1; s <= 31; ++s) {
@@ -710,7 +710,7 @@ void f1_datagrams() {
 // lap clock freezes for 1.6 s at 20 m/s (the final-lap rule), then a new lap number.
 void forza_datagrams() {
   namespace forza = vc::games::forza;
-  vc::games::demo::DemoStepper stepper;
+  vc::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> motorsport, horizon;
   for (int s = 0; s < 3; ++s) {
     const auto step = stepper.next();
@@ -720,7 +720,7 @@ void forza_datagrams() {
   put("forza_datagrams", "demo-motorsport", varnell_fuzz::join_datagrams(motorsport));
   put("forza_datagrams", "demo-horizon", varnell_fuzz::join_datagrams(horizon));
   const auto race = [](std::uint32_t timestamp_ms, float clock_s, std::uint16_t lap_number) {
-    using vc::protocol::raw::store_le;
+    using vc::gt7::protocol::raw::store_le;
     std::vector<std::uint8_t> d(forza::kForzaHorizonSize, 0);
     store_le(d.data(), std::int32_t{1});
     store_le(d.data() + 4, timestamp_ms);
@@ -742,7 +742,7 @@ void forza_datagrams() {
 // record.
 void ac_datagrams() {
   namespace ac = vc::games::ac;
-  vc::games::demo::DemoStepper stepper;
+  vc::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> session;
   session.push_back(ac::encode_demo_ac_packet(stepper.next())[0]);
   session.push_back(ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga",
@@ -787,7 +787,7 @@ void recordings() {
     for (std::int32_t n = 0; n < 3; ++n) {
       packet.packet_id = n;
       (void)file::write_recording_sample(*gt7, t * 50u + static_cast<std::uint32_t>(n), t + 1,
-                                         vc::protocol::raw::encode_demo_packet(packet));
+                                         vc::gt7::protocol::raw::encode_demo_packet(packet));
     }
   }
   (void)file::finish_recording(std::move(*gt7));
@@ -819,7 +819,7 @@ void recordings() {
 // slots; AC EVO pages whole and at the shortest graphics page read.
 void shared_memory_pages() {
   namespace acc = vc::games::acc;
-  const auto step = vc::games::demo::demo_step_at(120);
+  const auto step = vc::games::demo_car::demo_step_at(120);
   const auto acc_demo = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
   const auto ac_demo = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
   using varnell_fuzz::join_pages;
@@ -864,7 +864,7 @@ void acc_broadcast_messages() {
 // The game sources' two targets: a selector byte (and for shared memory a tear mask) in
 // front of the demo writers' datagrams and pages.
 void game_sources() {
-  const auto step = vc::games::demo::demo_step_at(120);
+  const auto step = vc::games::demo_car::demo_step_at(120);
   const auto with = [](std::vector<std::uint8_t> head, std::span<const std::uint8_t> body) {
     head.insert(head.end(), body.begin(), body.end());
     return head;

@@ -15,12 +15,13 @@
 
 #include "fuzz_data_dir.h"
 #include "session/records/race_records.h"
-#include "storage/db/race_events.h"
+#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 
 using namespace varnell_core;
 namespace db = storage::db;
+namespace race = storage::race;
 
 namespace {
 
@@ -60,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   must(static_cast<bool>(db::ensure_live_session(c, "s1")));
 
   if (auto update = session::records::parse_race_update(parts[0])) {
-    const auto stored = db::record_race_events(c, "s1", *update);
-    auto h = db::read_race_history(c, "s1", db::kMaxRaceHistoryEvents);
+    const auto stored = race::record_race_events(c, "s1", *update);
+    auto h = race::read_race_history(c, "s1", race::kMaxRaceHistoryEvents);
     must(static_cast<bool>(h));
     if (stored) {
       std::set<std::string> ids;
       for (const auto& e : update->events) ids.insert(e.id);
       must(h->total_events == ids.size());
-      must(h->events.size() == std::min<std::size_t>(ids.size(), db::kMaxRaceHistoryEvents));
+      must(h->events.size() == std::min<std::size_t>(ids.size(), race::kMaxRaceHistoryEvents));
       for (std::size_t i = 1; i < h->events.size(); ++i)
         must(h->events[i - 1].atMs <= h->events[i].atMs);
       must(update->observation.has_value() == h->observation.has_value());
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "('s1',?1,?2,?3)",
                   std::to_string(i), static_cast<std::int64_t>(i % 3), parts[i])));
   must(static_cast<bool>(c.execute_batch("COMMIT")));
-  auto h = db::read_race_history(c, "s1", limit);
+  auto h = race::read_race_history(c, "s1", limit);
   if (h)
     must(h->total_events == parts.size() - 2 &&
          h->events.size() <= std::max<std::uint32_t>(limit, 1));

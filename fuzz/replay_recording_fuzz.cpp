@@ -11,7 +11,7 @@
 #include "recorder/file/recording_reader.h"
 #include "recorder/frame/recorded_frame.h"
 #include "recorder/replay/replay_player.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace vc = varnell_core;
 namespace replay = vc::recorder::replay;
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.last_reading = clock.now();
   const bool gt7 = source.meta.game == vc::games::GameId::Gt7;
 
-  vc::source::gt7_pipeline::Gt7Pipeline pipeline;
+  vc::gt7::pipeline::Gt7Pipeline pipeline;
   vc::normalized::Frame frame;
   const vc::engine::settings::EngineSettings settings;
   const double duration = replay::replay_duration(source);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (gt7) {
         if (sample.kind > 3) __builtin_trap();
         if (pipeline.receive_deciphered(sample.payload,
-                                        vc::protocol::raw::kPacketTypes[sample.kind]))
+                                        vc::gt7::protocol::raw::kPacketTypes[sample.kind]))
           pipeline.process(frame, settings);
       } else {
         (void)vc::recorder::frame::decode_recorded_frame(sample.payload);

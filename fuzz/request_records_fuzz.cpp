@@ -9,7 +9,7 @@
 #include "bridge/comparison_requests.h"
 #include "json/json.h"
 #include "record_input.h"
-#include "storage/db/session_patch.h"
+#include "storage/library/session_patch.h"
 #include "storage/history/session_query.h"
 #include "storage/laps/lap_pick.h"
 #include "storage/progress/progress_query.h"
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (input->pick % 8) {
     case 0: refusal_has_text(storage::history::parse_session_query(value)); break;
     case 1: read_record(value, storage::history::parse_history_filters); break;
-    case 2: read_record(value, storage::db::read_session_patch); break;
+    case 2: read_record(value, storage::library::read_session_patch); break;
     case 3: refusal_has_text(storage::progress::parse_progress_query(value)); break;
     case 4: {
       auto pick = storage::laps::read_lap_pick(value);

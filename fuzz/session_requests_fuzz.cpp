@@ -19,11 +19,12 @@
 #include "fuzz_data_dir.h"
 #include "log/log.h"
 #include "request_input.h"
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
 
 namespace bridge = varnell_core::bridge;
 namespace db = varnell_core::storage::db;
+namespace library = varnell_core::storage::library;
 namespace json = varnell_core::json;
 
 namespace {
@@ -60,9 +61,9 @@ void must(bool ok) {
 
 // What a passing path must be: below the folder, with no step out of it.
 void check_recording_path(std::string_view stored) {
-  const std::filesystem::path folder = db::recordings_folder(g_dir.path());
+  const std::filesystem::path folder = library::recordings_folder(g_dir.path());
   const std::filesystem::path path = db::path_from_text(stored);
-  if (!db::recording_path_in_folder(folder, path)) return;
+  if (!library::recording_path_in_folder(folder, path)) return;
   if (stored.find('\0') != std::string_view::npos) __builtin_trap();
   const std::filesystem::path rest = path.lexically_normal().lexically_relative(folder);
   if (rest.empty() || *rest.begin() == ".." || *rest.begin() == ".") __builtin_trap();

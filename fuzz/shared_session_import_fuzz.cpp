@@ -15,9 +15,11 @@
 
 #include "context/session_context.h"
 #include "run_database.h"
-#include "storage/db/import_shared_session.h"
+#include "storage/import/import_shared_session.h"
 
 namespace db = varnell_core::storage::db;
+namespace import = varnell_core::storage::import;
+
 namespace records = varnell_core::session::records;
 
 namespace {
@@ -76,8 +78,8 @@ db::StoredSession header(FuzzedDataProvider& in) {
   return s;
 }
 
-db::ImportedLap lap(FuzzedDataProvider& in) {
-  db::ImportedLap l;
+import::ImportedLap lap(FuzzedDataProvider& in) {
+  import::ImportedLap l;
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: break;  // the store chooses
     case 1: l.summary.lapId = "a"; break;
@@ -90,7 +92,7 @@ db::ImportedLap lap(FuzzedDataProvider& in) {
   if (in.ConsumeBool())
     l.samples = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
   if (in.ConsumeBool()) {
-    db::ImportedLap::Detail detail;
+    import::ImportedLap::Detail detail;
     detail.trace = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
     detail.analysis = in.ConsumeRandomLengthString(512);
     l.detail = std::move(detail);
@@ -102,9 +104,9 @@ db::ImportedLap lap(FuzzedDataProvider& in) {
 
 // One import; on a failure the database is unchanged.
 std::optional<std::string> import(const db::StoredSession& session, const std::string& driver,
-                                  const std::vector<db::ImportedLap>& laps) {
+                                  const std::vector<import::ImportedLap>& laps) {
   const std::string before = snapshot();
-  auto id = db::import_shared_session(*g_db, session, driver, "fuzz-origin", laps);
+  auto id = import::import_shared_session(*g_db, session, driver, "fuzz-origin", laps);
   if (id) return std::move(id).value();
   if (id.error().message.empty() || snapshot() != before) std::abort();
   return std::nullopt;
@@ -121,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const std::string driver = in.ConsumeRandomLengthString(32);
   std::vector<db::StoredSession> sessions;
-  std::vector<std::vector<db::ImportedLap>> laps(2);
+  std::vector<std::vector<import::ImportedLap>> laps(2);
   for (auto& list : laps) {
     sessions.push_back(header(in));
     const int count = in.ConsumeIntegralInRange<int>(0, 8);

@@ -7,7 +7,7 @@
 
 #include "bridge/bridge.h"
 #include "scratch_dir.h"
-#include "storage/db/race_events.h"
+#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 
@@ -40,7 +40,7 @@ bool fill(const std::filesystem::path& dir) {
     o.standings.push_back(c);
   }
   update.observation = o;
-  return static_cast<bool>(storage::db::record_race_events(*db, "s1", update));
+  return static_cast<bool>(storage::race::record_race_events(*db, "s1", update));
 }
 
 void BM_SessionRaceHistory500(benchmark::State& state) {

@@ -17,7 +17,7 @@ namespace games = varnell_core::games;
 
 void BM_ParseAccDemoPages(benchmark::State& state) {
   const auto pages =
-      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo::demo_step_at(120));
+      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo_car::demo_step_at(120));
   for (auto _ : state) {
     benchmark::DoNotOptimize(games::acc::parse_acc_memory(games::acc::AcLayout::Acc, pages.physics,
                                                           pages.graphics, pages.static_page));
@@ -26,7 +26,7 @@ void BM_ParseAccDemoPages(benchmark::State& state) {
 BENCHMARK(BM_ParseAccDemoPages);
 
 void BM_ParseAcevoDemoPages(benchmark::State& state) {
-  const auto pages = games::acevo::build_demo_acevo_pages(games::demo::demo_step_at(120));
+  const auto pages = games::acevo::build_demo_acevo_pages(games::demo_car::demo_step_at(120));
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         games::acevo::parse_acevo_memory(pages.physics, pages.graphics, pages.static_page));

@@ -8,12 +8,12 @@
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_parser.h"
 #include "games/ams2/ams2_wire.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace {
 
 namespace ams2 = varnell_core::games::ams2;
-using varnell_core::protocol::raw::store_le;
+using varnell_core::gt7::protocol::raw::store_le;
 
 constexpr std::size_t kCars = 32;
 
@@ -86,7 +86,7 @@ std::vector<std::uint8_t> field_stats(std::uint32_t n) {
 }
 
 std::vector<std::vector<std::uint8_t>> demo_step_1() {
-  return ams2::encode_demo_ams2_packets(varnell_core::games::demo::demo_step_at(1));
+  return ams2::encode_demo_ams2_packets(varnell_core::games::demo_car::demo_step_at(1));
 }
 
 // A state that knows a 32-car field: names, vehicles, lap times, a track and the game state.

@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/f1/f1_parser.h"
 #include "games/f1/f1_wire.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace {
 
 using namespace varnell_core::games;
-using varnell_core::protocol::raw::store_le;
+using varnell_core::gt7::protocol::raw::store_le;
 
 // The demo's datagrams of step 1 (all ten kinds), then every per-car block filled in for
 // 22 running cars.
 std::vector<std::vector<std::uint8_t>> full_field_packets() {
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   auto packets = f1::encode_demo_f1_packets(stepper.next());
   for (auto& p : packets) {
     const auto kind = f1::f1_packet_kind(p);

@@ -7,7 +7,7 @@
 
 #include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
 
@@ -16,8 +16,8 @@ namespace {
 using namespace varnell_core::games;
 
 // A step in the first lap with the car moving.
-const demo::DemoStep& bench_step() {
-  static const demo::DemoStep step = demo::demo_step_at(600);
+const demo_car::DemoStep& bench_step() {
+  static const demo_car::DemoStep step = demo_car::demo_step_at(600);
   return step;
 }
 

@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "games/acc/acc_demo_pages.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
-#include "games/game_demo/game_demo.h"
+#include "games/demo/game_demo.h"
 #include "games/source/game_source.h"
 #include "games/source/memory_maps.h"
-#include "protocol/raw/byte_order.h"
-#include "source/udp/fake_network.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/udp/fake_network.h"
 #include "support/iracing_images.h"
 #include "support/lmu_images.h"
 
@@ -66,7 +66,7 @@ class WaitingSocket final : public varnell_core::platform::UdpSocket {
 void BM_UdpPoll256F1Datagrams(benchmark::State& state) {
   std::vector<std::vector<std::uint8_t>> datagrams;
   for (std::uint32_t n = 1; datagrams.size() < WaitingSocket::kWaiting; ++n)
-    for (auto& d : games::f1::encode_demo_f1_packets(games::demo::demo_step_at(n)))
+    for (auto& d : games::f1::encode_demo_f1_packets(games::demo_car::demo_step_at(n)))
       datagrams.push_back(std::move(d));
   auto udp =
       source::listening_source(games::GameId::F1, 20777, std::make_unique<WaitingSocket>(datagrams),
@@ -103,7 +103,7 @@ void run_memory_poll(benchmark::State& state, games::GameId game, varnell_test::
 void BM_SharedMemoryPollAcc(benchmark::State& state) {
   varnell_test::MemoryMaps maps;
   const auto pages =
-      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo::demo_step_at(120));
+      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo_car::demo_step_at(120));
   auto& physics = maps.put("Local\\acpmf_physics", pages.physics);
   maps.put("Local\\acpmf_graphics", pages.graphics);
   maps.put("Local\\acpmf_static", pages.static_page);
@@ -116,8 +116,8 @@ void BM_SharedMemoryPollIracing(benchmark::State& state) {
   auto& memory = maps.put("Local\\IRSDKMemMapFileName", varnell_test::demo_iracing_image());
   run_memory_poll(state, games::GameId::IRacing, maps, [&] {
     auto* tick = memory.bytes().data() + 48;  // the first buffer's tick count
-    varnell_core::protocol::raw::store_le<std::int32_t>(
-        tick, varnell_core::protocol::raw::load_le<std::int32_t>(tick) + 1);
+    varnell_core::gt7::protocol::raw::store_le<std::int32_t>(
+        tick, varnell_core::gt7::protocol::raw::load_le<std::int32_t>(tick) + 1);
   });
 }
 BENCHMARK(BM_SharedMemoryPollIracing);
@@ -131,8 +131,8 @@ BENCHMARK(BM_SharedMemoryPollLmu);
 
 void BM_DemoGameTick(benchmark::State& state) {
   const auto game = static_cast<games::GameId>(state.range(0));
-  auto demo = games::game_demo::start_game_demo(game);
-  for (auto _ : state) benchmark::DoNotOptimize(games::game_demo::demo_game_tick(demo));
+  auto demo = games::demo::start_game_demo(game);
+  for (auto _ : state) benchmark::DoNotOptimize(games::demo::demo_game_tick(demo));
   state.SetLabel(std::string(games::game_id_str(game)));
 }
 BENCHMARK(BM_DemoGameTick)->DenseRange(1, 9);

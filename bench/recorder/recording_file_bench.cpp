@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "games/demo/demo_step.h"
-#include "protocol/raw/packet_layout.h"
+#include "games/demo_car/demo_step.h"
+#include "gt7/protocol/raw/packet_layout.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/file/recording_writer.h"
 
@@ -33,11 +33,11 @@ RecordingMeta meta() {
 const std::vector<std::vector<std::uint8_t>>& demo_packets() {
   static const auto packets = [] {
     std::vector<std::vector<std::uint8_t>> out;
-    games::demo::DemoStepper stepper;
+    games::demo_car::DemoStepper stepper;
     for (int i = 0; i < 600; ++i) {
       auto car = stepper.next().car;
-      car.type = protocol::raw::PacketType::C;
-      out.push_back(protocol::raw::encode_demo_packet(car));
+      car.type = gt7::protocol::raw::PacketType::C;
+      out.push_back(gt7::protocol::raw::encode_demo_packet(car));
     }
     return out;
   }();

@@ -10,9 +10,9 @@
 #include "games/session_input.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
-#include "source/demo/demo_state.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
-#include "source/gt7_pipeline/gt7_session_input.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/pipeline/gt7_session_input.h"
 #include "track/learning/identification.h"
 
 namespace {
@@ -36,15 +36,15 @@ struct DemoRun {
 
 DemoRun demo_run() {
   const engine::settings::EngineSettings settings;
-  source::demo::DemoState demo = source::demo::build_demo_track(protocol::raw::PacketType::C);
-  source::gt7_pipeline::Gt7Pipeline pipeline;
+  gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
+  gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
   DemoRun run{session::live::new_live_session({}, settings), {}};
   while (run.session.laps.size() < 3) {
-    if (!pipeline.receive(source::demo::next_demo_packet(demo))) continue;
+    if (!pipeline.receive(gt7::demo::next_demo_packet(demo))) continue;
     const auto step = pipeline.process(frame, settings);
-    if (step.outcome != source::gt7_pipeline::StepOutcome::Processed) continue;
-    const auto input = source::gt7_pipeline::gt7_session_input(pipeline.packet());
+    if (step.outcome != gt7::pipeline::StepOutcome::Processed) continue;
+    const auto input = gt7::pipeline::gt7_session_input(pipeline.packet());
     if (!run.session.laps.empty()) run.frames.push_back({input, frame.v, step.dt, frame.t});
     session::live::update_live_session(run.session, input, frame.v, step.dt, frame.t, settings);
   }

@@ -18,13 +18,14 @@
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
 #include "storage/backup/backup_validation.h"
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
 
 namespace {
 
 namespace backup = varnell_core::storage::backup;
 namespace sdb = varnell_core::storage::db;
+namespace library = varnell_core::storage::library;
 
 constexpr int kSessions = 1000;
 constexpr int kLapsPerSession = 30;
@@ -142,7 +143,7 @@ void BM_MergeBackupIntoEmptyDatabase(benchmark::State& state) {
     reset_peak();
     state.ResumeTiming();
     auto report = backup::merge_backup_database(*local, fixture.snapshot, "bench", {},
-                                                sdb::recordings_folder(target));
+                                                library::recordings_folder(target));
     state.PauseTiming();
     growth_kib = status_kib("VmHWM") - before;
     if (!report)

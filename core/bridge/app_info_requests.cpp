@@ -12,15 +12,15 @@
 #include "documents/document_store.h"
 #include "documents/version_store.h"
 #include "games/game_registry.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "log/file_logger.h"
 #include "log/log_tail.h"
 #include "normalized/catalogue_json.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/packet_type.h"
 #include "storage/db/database_replaced.h"
-#include "storage/db/recording_path.h"
 #include "storage/db/session_database.h"
-#include "storage/db/storage_usage.h"
+#include "storage/library/recording_path.h"
+#include "storage/library/storage_usage.h"
 #include "track/library/track_library.h"
 #include "training/training_file.h"
 #include "training/training_lock.h"
@@ -72,10 +72,10 @@ void remove_database_files(const fs::path& data_dir) {
 Result<json::Value> app_info_request(const Request& request) {
   cars::load_car_catalog(request.data_dir);
   json::Value protocols = json::Value::array();
-  for (const auto type : protocol::raw::kPacketTypes) {
+  for (const auto type : gt7::protocol::raw::kPacketTypes) {
     json::Value entry = json::Value::object();
-    entry["packet"] = std::string(1, protocol::raw::heartbeat_byte(type));
-    entry["size"] = static_cast<std::uint64_t>(protocol::raw::packet_size(type));
+    entry["packet"] = std::string(1, gt7::protocol::raw::heartbeat_byte(type));
+    entry["size"] = static_cast<std::uint64_t>(gt7::protocol::raw::packet_size(type));
     entry["supported"] = true;
     protocols.push_back(std::move(entry));
   }
@@ -101,7 +101,7 @@ Result<json::Value> reset_app_data_request(const Request& request) {
   remove_document(dir, documents::dashboard_file_name(games::GameId::Gt7));
   remove_document(dir, documents::kSettingsFileName);
   remove_database_files(dir);
-  (void)util::remove_entry(dir, storage::db::kRecordingsFolderName);
+  (void)util::remove_entry(dir, storage::library::kRecordingsFolderName);
   for (const auto game : games::all_game_ids()) {
     remove_document(dir, documents::dashboard_file_name(game));
     (void)util::remove_entry(dir, track::library::learned_track_dir(dir, game).filename().string());
@@ -122,9 +122,9 @@ Result<json::Value> registry_request(const Request&) {
 }
 
 Result<json::Value> storage_info_request(const Request& request) {
-  storage::db::StorageSummary summary;
+  storage::library::StorageSummary summary;
   if (auto database = storage::db::open_database_in(request.data_dir))
-    summary = storage::db::storage_summary(*database);
+    summary = storage::library::storage_summary(*database);
   json::Value out = json::Value::object();
   out["dataDir"] = request.data_dir.string();
   // Unsigned in the answer: a crafted file's negative sizes count as nothing.

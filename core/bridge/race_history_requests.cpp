@@ -94,17 +94,17 @@ Result<std::uint32_t> limit_param(const json::Value& params) {
   // A tree built in code holds non-negative integers as signed, a parsed one as unsigned.
   if (limit->is_number_unsigned()) {
     const auto n = limit->get<std::uint64_t>();
-    if (n >= 1 && n <= storage::db::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
+    if (n >= 1 && n <= storage::race::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
   } else if (limit->is_number_integer()) {
     const auto n = limit->get<std::int64_t>();
-    if (n >= 1 && n <= storage::db::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
+    if (n >= 1 && n <= storage::race::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
   }
   return fail(kBadLimit);
 }
 
 }  // namespace
 
-json::Value race_history_value(const storage::db::RaceHistory& history) {
+json::Value race_history_value(const storage::race::RaceHistory& history) {
   json::Value events = json::Value::array();
   for (const SessionEvent& e : history.events) events.push_back(event_value(e));
   json::Value v = json::Value::object();
@@ -122,7 +122,7 @@ Result<json::Value> session_race_history_request(const Request& request) {
   if (!limit) return fail(std::move(limit).error());
   auto db = storage::db::open_database_in(request.data_dir);
   if (!db) return fail(std::move(db).error());
-  auto history = storage::db::read_race_history(*db, *session_id, *limit);
+  auto history = storage::race::read_race_history(*db, *session_id, *limit);
   if (!history) return fail(std::move(history).error());
   return race_history_value(*history);
 }

@@ -5,7 +5,7 @@
 
 #include "bridge/method_index.h"
 #include "json/json.h"
-#include "storage/db/race_events.h"
+#include "storage/race/race_events.h"
 
 namespace varnell_core::bridge {
 
@@ -17,7 +17,7 @@ Result<json::Value> session_race_history_request(const Request& request);
 // The answer as a value tree: every object's keys in byte order, absent values null except
 // a standing's absent `lapFraction`, `x` and `z`, which are left out as in the stored text;
 // those three print in their shortest 32-bit form.
-json::Value race_history_value(const storage::db::RaceHistory& history);
+json::Value race_history_value(const storage::race::RaceHistory& history);
 
 inline constexpr Method kRaceHistoryMethods[] = {
     {"session_race_history", session_race_history_request},

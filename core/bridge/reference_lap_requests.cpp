@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "bridge/params.h"
-#include "storage/db/reference_laps.h"
+#include "storage/references/reference_laps.h"
 #include "storage/db/session_database.h"
 
 namespace varnell_core::bridge {
@@ -13,27 +13,29 @@ namespace {
 
 namespace db = storage::db;
 
+namespace references = storage::references;
+
 // The reference's object once the connection is dropped.
-Result<json::Value> reference_answer(Result<db::SavedReferenceLap> reference) {
+Result<json::Value> reference_answer(Result<references::SavedReferenceLap> reference) {
   if (!reference) return fail(std::move(reference).error());
-  return db::reference_lap_value(*reference);
+  return references::reference_lap_value(*reference);
 }
 
 }  // namespace
 
 Result<json::Value> reference_laps_request(const Request& request) {
   const json::Value* given = param(request.params, "filter");
-  auto filter = db::parse_reference_filter(given ? *given : json::Value::object());
+  auto filter = references::parse_reference_filter(given ? *given : json::Value::object());
   if (!filter) return fail(std::move(filter).error());
-  Result<std::vector<db::SavedReferenceLap>> references = fail("");
+  Result<std::vector<references::SavedReferenceLap>> references = fail("");
   {
     auto database = db::open_database_in(request.data_dir);
     if (!database) return fail(std::move(database).error());
-    references = db::list_reference_laps(*database, *filter);
+    references = references::list_reference_laps(*database, *filter);
   }
   if (!references) return fail(std::move(references).error());
   json::Value out = json::Value::array();
-  for (const auto& reference : *references) out.push_back(db::reference_lap_value(reference));
+  for (const auto& reference : *references) out.push_back(references::reference_lap_value(reference));
   return out;
 }
 
@@ -44,11 +46,11 @@ Result<json::Value> save_reference_lap_request(const Request& request) {
   if (!lap_id) return fail(std::move(lap_id).error());
   auto name = required_text_param(request.params, "name");
   if (!name) return fail(std::move(name).error());
-  Result<db::SavedReferenceLap> reference = fail("");
+  Result<references::SavedReferenceLap> reference = fail("");
   {
     auto database = db::open_database_in(request.data_dir);
     if (!database) return fail(std::move(database).error());
-    reference = db::create_reference_lap(*database, *session_id, *lap_id, *name);
+    reference = references::create_reference_lap(*database, *session_id, *lap_id, *name);
   }
   return reference_answer(std::move(reference));
 }
@@ -58,11 +60,11 @@ Result<json::Value> rename_reference_lap_request(const Request& request) {
   if (!id) return fail(std::move(id).error());
   auto name = required_text_param(request.params, "name");
   if (!name) return fail(std::move(name).error());
-  Result<db::SavedReferenceLap> reference = fail("");
+  Result<references::SavedReferenceLap> reference = fail("");
   {
     auto database = db::open_database_in(request.data_dir);
     if (!database) return fail(std::move(database).error());
-    reference = db::rename_saved_reference(*database, *id, *name);
+    reference = references::rename_saved_reference(*database, *id, *name);
   }
   return reference_answer(std::move(reference));
 }
@@ -72,7 +74,7 @@ Result<json::Value> delete_reference_lap_request(const Request& request) {
   if (!id) return fail(std::move(id).error());
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  if (auto deleted = db::delete_saved_reference(*database, *id); !deleted)
+  if (auto deleted = references::delete_saved_reference(*database, *id); !deleted)
     return fail(std::move(deleted).error());
   return json::Value(nullptr);
 }

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "bridge/params.h"
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
-#include "storage/db/session_delete.h"
-#include "storage/db/session_patch.h"
+#include "storage/library/session_delete.h"
+#include "storage/library/session_patch.h"
 #include "storage/db/session_rows.h"
 #include "storage/history/session_catalog.h"
 #include "storage/history/session_history.h"
@@ -18,6 +18,8 @@ namespace varnell_core::bridge {
 namespace {
 
 namespace db = storage::db;
+namespace library = storage::library;
+
 namespace history = storage::history;
 
 constexpr std::uint32_t kDefaultRetentionDays = 30;
@@ -31,10 +33,10 @@ json::Value session_rows_value(const std::vector<db::StoredSession>& sessions) {
   return out;
 }
 
-Result<db::SessionPatch> patch_param(const json::Value& params) {
+Result<library::SessionPatch> patch_param(const json::Value& params) {
   const json::Value* patch = param(params, "patch");
-  if (patch == nullptr) return db::SessionPatch{};
-  return record_param(*patch, db::read_session_patch);
+  if (patch == nullptr) return library::SessionPatch{};
+  return record_param(*patch, library::read_session_patch);
 }
 
 }  // namespace
@@ -101,7 +103,7 @@ Result<json::Value> update_session_metadata_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
   auto session =
-      db::apply_session_patch(*database, text_param_view(request.params, "sessionId"), *patch);
+      library::apply_session_patch(*database, text_param_view(request.params, "sessionId"), *patch);
   if (!session) return fail(std::move(session).error());
   return db::session_metadata_value(*session);
 }
@@ -109,8 +111,8 @@ Result<json::Value> update_session_metadata_request(const Request& request) {
 Result<json::Value> delete_session_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  auto deleted = db::with_text_error(db::delete_stored_session(
-      *database, db::recordings_folder(request.data_dir), text_param_view(request.params, "id")));
+  auto deleted = db::with_text_error(library::delete_stored_session(
+      *database, library::recordings_folder(request.data_dir), text_param_view(request.params, "id")));
   if (!deleted) return fail(std::move(deleted).error());
   return json::Value(nullptr);
 }
@@ -120,7 +122,7 @@ Result<json::Value> apply_retention_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
   auto deleted = db::with_text_error(
-      db::delete_expired_sessions(*database, db::recordings_folder(request.data_dir), days));
+      library::delete_expired_sessions(*database, library::recordings_folder(request.data_dir), days));
   if (!deleted) return fail(std::move(deleted).error());
   return json::Value(*deleted);
 }

@@ -14,7 +14,7 @@
 
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games {
 
@@ -26,7 +26,7 @@ class PacketFields {
   template <class T>
   std::optional<T> get(std::size_t offset) const {
     if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) return std::nullopt;
-    return protocol::raw::load_le<T>(bytes_.data() + offset);
+    return gt7::protocol::raw::load_le<T>(bytes_.data() + offset);
   }
   // The value, or `fallback` when the field lies outside.
   template <class T>

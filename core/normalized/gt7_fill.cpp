@@ -11,7 +11,7 @@ namespace varnell_core::normalized {
 
 namespace {
 
-using protocol::raw::Gt7Packet;
+using gt7::protocol::raw::Gt7Packet;
 
 constexpr std::size_t kFilledCount = channel_index("vehicle.category");
 

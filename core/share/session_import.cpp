@@ -17,6 +17,8 @@ namespace varnell_core::share {
 namespace {
 
 namespace db = storage::db;
+namespace import = storage::import;
+
 using json::Value;
 
 Result<PreparedImport> refused(std::string_view text) { return fail(std::string(text)); }
@@ -46,7 +48,7 @@ bool is_plausible_time(double time_ms) { return time_ms > 0 && time_ms <= kMaxIm
 // One lap of the file made ready for the store, or none when its time is implausible or a
 // blob of it claims more than any live lap holds (a damaged lap). A blob that does not
 // decode is left out and the lap kept.
-std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
+std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
   auto& summary = lap.summary;
   if (!is_plausible_time(summary.timeMs)) return std::nullopt;  // NaN fails too
   std::optional<std::vector<std::uint8_t>> samples, trace_bytes;
@@ -59,7 +61,7 @@ std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
     return std::nullopt;
   summary.lapId = sanitize_share_text(summary.lapId);
   if (summary.invalidReason) summary.invalidReason = sanitize_share_text(*summary.invalidReason);
-  db::ImportedLap out;
+  import::ImportedLap out;
   if (samples && storage::samples::decode_lap_samples(*samples)) out.samples = std::move(samples);
   std::optional<analysis::LapTrace> trace;
   if (trace_bytes) trace = analysis::decode_lap_trace(*trace_bytes);
@@ -68,7 +70,7 @@ std::optional<db::ImportedLap> prepared_lap(FileLap& lap) {
   if (trace) {
     const auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs,
                                                 summary.valid, summary.fuelUsed);
-    out.detail = db::ImportedLap::Detail{std::move(*trace_bytes),
+    out.detail = import::ImportedLap::Detail{std::move(*trace_bytes),
                                          analysis::write_lap_analysis_json(analysis)};
   }
   out.summary = std::move(summary);
@@ -214,7 +216,7 @@ Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_
 Result<ImportSummary> import_session_file(db::Connection& db, std::string_view text) {
   auto prepared = prepare_session_import(text, util::now_unix_ms());
   if (!prepared) return fail(std::move(prepared).error());
-  auto id = db::import_shared_session(db, prepared->session, prepared->driver, prepared->origin,
+  auto id = import::import_shared_session(db, prepared->session, prepared->driver, prepared->origin,
                                       prepared->laps);
   if (!id) return fail(db::sql_error_text(std::move(id).error()));
   return ImportSummary{std::move(id).value(), prepared->driver,

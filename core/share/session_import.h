@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "share/session_file.h"
-#include "storage/db/import_shared_session.h"
+#include "storage/import/import_shared_session.h"
 #include "storage/db/sqlite.h"
 #include "util/result.h"
 
@@ -38,7 +38,7 @@ struct PreparedImport {
   storage::db::StoredSession session;  // id empty; the store's own fields unset
   std::string driver;                  // sanitised, "?" when empty
   std::string origin;                  // sanitised file session id + ":" + driver
-  std::vector<storage::db::ImportedLap> laps;
+  std::vector<storage::import::ImportedLap> laps;
 };
 
 // Steps 1 to 11 of the import, in memory: parse (kNotASessionFile), version 0-2 as a JSON

@@ -4,7 +4,7 @@
 
 #include "bridge/bridge.h"
 #include "platform/ip_address.h"
-#include "source/udp/lan_addresses.h"
+#include "gt7/udp/lan_addresses.h"
 #include "support/paths.h"
 
 namespace varnell_core::bridge {
@@ -17,13 +17,13 @@ TEST(LocalAddressesRequest, AnswersTheRankedAddressesAsDottedTexts) {
   ASSERT_EQ(outcome.kind, BridgeOutcome::Kind::Value) << outcome.error;
   ASSERT_TRUE(outcome.value.is_array());
   json::Value expected = json::Value::array();
-  for (const auto& a : source::udp::list_lan_addresses())
+  for (const auto& a : gt7::udp::list_lan_addresses())
     expected.push_back(platform::ip_text(a.address));
   EXPECT_EQ(outcome.value, expected);
   for (const auto& text : outcome.value) {
     const auto ip = platform::parse_ip(text.get<std::string>());
     ASSERT_TRUE(ip) << text;
-    EXPECT_TRUE(source::udp::is_private_lan_ipv4(*ip)) << text;
+    EXPECT_TRUE(gt7::udp::is_private_lan_ipv4(*ip)) << text;
   }
 }
 

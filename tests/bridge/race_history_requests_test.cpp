@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bridge/bridge.h"
-#include "storage/db/race_events.h"
+#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "support/paths.h"
@@ -20,6 +20,7 @@ using session::records::SessionEvent;
 using session::records::SessionEventKind;
 using varnell_test::TempDir;
 namespace db = storage::db;
+namespace race = storage::race;
 
 BridgeOutcome call(const std::string& params, const std::filesystem::path& dir) {
   return bridge_call("session_race_history", json::parse(params).value(), dir, CommandSink{});
@@ -37,7 +38,7 @@ void store(const std::filesystem::path& dir, const RaceUpdate& update) {
   auto database = db::open_database_in(dir);
   ASSERT_TRUE(database) << database.error();
   ASSERT_TRUE(db::ensure_live_session(*database, "s1"));
-  auto s = db::record_race_events(*database, "s1", update);
+  auto s = race::record_race_events(*database, "s1", update);
   ASSERT_TRUE(s) << s.error();
 }
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "games/ams2/ams2_demo_packets.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "json/json.h"
 #include "support/run_command.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // The demo's datagrams of steps 1 to `steps`, one hex line each.
 std::string demo_hex(int steps, std::size_t& count) {
-  varnell_core::games::demo::DemoStepper stepper;
+  varnell_core::games::demo_car::DemoStepper stepper;
   std::string text;
   count = 0;
   for (int s = 0; s < steps; ++s) {

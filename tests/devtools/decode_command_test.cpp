@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
@@ -15,7 +15,7 @@ using varnell_test::run_devtools;
 
 // The F1 demo datagrams of steps 1 and 2 (ten and six), in order.
 std::vector<std::vector<std::uint8_t>> demo_datagrams() {
-  varnell_core::games::demo::DemoStepper stepper;
+  varnell_core::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> out;
   for (int s = 0; s < 2; ++s)
     for (auto& d : varnell_core::games::f1::encode_demo_f1_packets(stepper.next()))

@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "games/ac/ac_demo_packets.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/forza/forza_demo_packets.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -26,11 +26,11 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
   return out + "\n";
 }
 
-using Writer = std::vector<std::vector<std::uint8_t>> (*)(const games::demo::DemoStep&);
+using Writer = std::vector<std::vector<std::uint8_t>> (*)(const games::demo_car::DemoStep&);
 
 // The demo datagrams of steps 1 .. n, one hex line each.
 std::string demo_hex(Writer writer, int n) {
-  games::demo::DemoStepper stepper;
+  games::demo_car::DemoStepper stepper;
   std::string out;
   for (int s = 0; s < n; ++s)
     for (const auto& d : writer(stepper.next())) out += hex(d);
@@ -66,7 +66,7 @@ TEST(DevtoolsDecode, ForzaDemoDatagrams) {
 
 // Horizon datagram of a race at lap number 2, position 3, 20 m/s.
 std::vector<std::uint8_t> horizon(std::uint32_t timestamp_ms, float clock_s) {
-  using varnell_core::protocol::raw::store_le;
+  using varnell_core::gt7::protocol::raw::store_le;
   std::vector<std::uint8_t> d(324, 0);
   store_le(d.data(), std::int32_t{1});
   store_le(d.data() + 4, timestamp_ms);
@@ -105,7 +105,7 @@ TEST(DevtoolsDecode, AcHandshakeThenCarInformation) {
   const auto answer_bytes = games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo",
                                                                 "ks_vallelunga", "club_circuit");
   varnell_test::write_file(handshake, std::string(answer_bytes.begin(), answer_bytes.end()));
-  const auto info = games::ac::encode_demo_ac_packet(games::demo::demo_step_at(60))[0];
+  const auto info = games::ac::encode_demo_ac_packet(games::demo_car::demo_step_at(60))[0];
   varnell_test::write_file(car, std::string(info.begin(), info.end()));
 
   // Car information before and after the handshake answer, through one state.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "json/json.h"
-#include "protocol/raw/packet_type.h"
-#include "source/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "gt7/demo/demo_state.h"
 #include "support/run_command.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST(DevtoolsDemo, MidLapChannelsAgainstTheReference) {
   EXPECT_DOUBLE_EQ(ch["timing.predictedLap"].get<double>(),
                    ch["timing.referenceLap"].get<double>() + ch["delta.live"].get<double>());
   const double length =
-      varnell_core::source::demo::build_demo_track(varnell_core::protocol::raw::PacketType::C)
+      varnell_core::gt7::demo::build_demo_track(varnell_core::gt7::protocol::raw::PacketType::C)
           .length;
   EXPECT_NEAR(progress, ch["timing.lapDistance"].get<double>() / length, 0.01);
   EXPECT_DOUBLE_EQ(ch["session.raceLapsRemaining"].get<double>(), 9 - progress);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "json/json.h"
-#include "protocol/raw/packet_type.h"
-#include "source/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "gt7/demo/demo_state.h"
 #include "storage/db/db_test_support.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -65,7 +65,7 @@ TEST_F(DevtoolsDemoStore, LapRequestsAnswerTheStoredLaps) {
   }
 
   const auto demo =
-      varnell_core::source::demo::build_demo_track(varnell_core::protocol::raw::PacketType::C);
+      varnell_core::gt7::demo::build_demo_track(varnell_core::gt7::protocol::raw::PacketType::C);
   const json samples = request("lap_samples", {{"sessionId", session_}, {"lap", 1}});
   ASSERT_EQ(samples.size(), 3037u);
   const auto& start = demo.points.front();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/raw/packet_type.h"
-#include "source/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "gt7/demo/demo_state.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -87,7 +87,7 @@ TEST(DevtoolsGt7Capture, DemoCaptureGivesTheDemosNotices) {
   pcap_dumper_t* dumper = pcap_dump_open(dead, path.c_str());
   ASSERT_NE(dumper, nullptr) << pcap_geterr(dead);
   auto demo =
-      varnell_core::source::demo::build_demo_track(varnell_core::protocol::raw::PacketType::C);
+      varnell_core::gt7::demo::build_demo_track(varnell_core::gt7::protocol::raw::PacketType::C);
   std::int64_t us = 1'700'000'000'000'000;
   const auto dump = [&](const std::vector<std::uint8_t>& frame) {
     pcap_pkthdr h{};
@@ -97,7 +97,7 @@ TEST(DevtoolsGt7Capture, DemoCaptureGivesTheDemosNotices) {
     pcap_dump(reinterpret_cast<u_char*>(dumper), &h, frame.data());
   };
   for (std::uint64_t i = 0; i < count; ++i) {
-    const auto datagram = varnell_core::source::demo::next_demo_packet(demo);
+    const auto datagram = varnell_core::gt7::demo::next_demo_packet(demo);
     dump(udp_frame(datagram, 33740));
     if (i % 1000 == 0) {  // other traffic: a heartbeat to the console, a TCP segment
       dump(udp_frame({'A'}, 33739));

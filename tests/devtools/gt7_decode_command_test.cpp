@@ -4,19 +4,19 @@
 
 #include "json/json.h"
 #include "normalized/channel_ids.h"
-#include "protocol/decrypt/packet_cipher.h"
-#include "protocol/raw/packet_layout.h"
-#include "source/demo/demo_state.h"
+#include "gt7/protocol/decrypt/packet_cipher.h"
+#include "gt7/protocol/raw/packet_layout.h"
+#include "gt7/demo/demo_state.h"
 #include "support/run_command.h"
 
 namespace {
 
-using varnell_core::protocol::raw::PacketType;
+using varnell_core::gt7::protocol::raw::PacketType;
 using varnell_test::run_devtools;
 
 std::string demo_datagram(PacketType layout) {
-  auto demo = varnell_core::source::demo::build_demo_track(layout);
-  const auto bytes = varnell_core::source::demo::next_demo_packet(demo);
+  auto demo = varnell_core::gt7::demo::build_demo_track(layout);
+  const auto bytes = varnell_core::gt7::demo::next_demo_packet(demo);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -61,11 +61,11 @@ TEST(DevtoolsGt7Decode, HexInputAndOddSizes) {
   EXPECT_TRUE(answer.at("frame").at("steering.wheelRotation").is_null());
 
   // A layout-~ packet padded to 370 bytes: found after C fails, size not exact.
-  auto demo = varnell_core::source::demo::build_demo_track(PacketType::Tilde);
-  auto written = varnell_core::protocol::raw::encode_demo_packet(
-      varnell_core::source::demo::step_demo_physics(demo));
+  auto demo = varnell_core::gt7::demo::build_demo_track(PacketType::Tilde);
+  auto written = varnell_core::gt7::protocol::raw::encode_demo_packet(
+      varnell_core::gt7::demo::step_demo_physics(demo));
   written.resize(370, 0);
-  const auto odd = varnell_core::protocol::decrypt::encrypt_packet(written, PacketType::Tilde, 77);
+  const auto odd = varnell_core::gt7::protocol::decrypt::encrypt_packet(written, PacketType::Tilde, 77);
   result = run_devtools({"gt7-decode"}, std::string(odd.begin(), odd.end()));
   ASSERT_EQ(result.exit_code, 0) << result.err;
   answer = nlohmann::json::parse(result.out);

@@ -14,8 +14,8 @@
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/file/recording_writer.h"
-#include "source/demo/demo_state.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "support/paths.h"
 #include "support/recording_bytes.h"
 #include "support/run_command.h"
@@ -29,14 +29,14 @@ using varnell_test::run_devtools;
 
 // The deciphered packets the demo's first `count` processed datagrams carry.
 std::vector<Bytes> demo_packets(std::size_t count) {
-  auto demo = source::demo::build_demo_track(protocol::raw::PacketType::C);
-  source::gt7_pipeline::Gt7Pipeline pipeline;
+  auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
+  gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
   const engine::settings::EngineSettings settings;
   std::vector<Bytes> packets;
   while (packets.size() < count) {
-    if (!pipeline.receive(source::demo::next_demo_packet(demo))) continue;
-    if (pipeline.process(frame, settings).outcome == source::gt7_pipeline::StepOutcome::Processed)
+    if (!pipeline.receive(gt7::demo::next_demo_packet(demo))) continue;
+    if (pipeline.process(frame, settings).outcome == gt7::pipeline::StepOutcome::Processed)
       packets.emplace_back(pipeline.decrypted().bytes().begin(),
                            pipeline.decrypted().bytes().end());
   }

@@ -11,8 +11,8 @@
 namespace varnell_core::normalized {
 namespace {
 
-using protocol::raw::Gt7Packet;
-using protocol::raw::PacketType;
+using gt7::protocol::raw::Gt7Packet;
+using gt7::protocol::raw::PacketType;
 using varnell_test::gt7_sample_packet;
 
 Values filled(const Gt7Packet& packet) {

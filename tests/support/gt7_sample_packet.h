@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "protocol/raw/gt7_packet.h"
+#include "gt7/protocol/raw/gt7_packet.h"
 
 namespace varnell_test {
 
-inline varnell_core::protocol::raw::Gt7Packet gt7_sample_packet(
-    varnell_core::protocol::raw::PacketType type) {
-  using namespace varnell_core::protocol::raw;
+inline varnell_core::gt7::protocol::raw::Gt7Packet gt7_sample_packet(
+    varnell_core::gt7::protocol::raw::PacketType type) {
+  using namespace varnell_core::gt7::protocol::raw;
   Gt7Packet p;
   p.type = type;
   p.position = {-120.5f, 3.25f, 840.75f};

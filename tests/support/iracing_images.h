@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/iracing/iracing_demo_memory.h"
 #include "games/iracing/iracing_vars.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_test {
 
@@ -45,7 +45,7 @@ class IracingBuffer {
     const auto& var = vars_.find(name)->second;
     std::uint8_t* p =
         bytes_.data() + var.offset + index * iracing::iracing_element_size(var.var_type);
-    using varnell_core::protocol::raw::store_le;
+    using varnell_core::gt7::protocol::raw::store_le;
     switch (static_cast<iracing::IracingVarType>(var.var_type)) {
       case iracing::IracingVarType::Char:
       case iracing::IracingVarType::Bool: *p = static_cast<std::uint8_t>(value); break;
@@ -70,14 +70,14 @@ class IracingBuffer {
 
 // The demo image of step `n`.
 inline std::vector<std::uint8_t> demo_iracing_image(std::uint32_t n = 120) {
-  return iracing::build_demo_iracing_memory(varnell_core::games::demo::demo_step_at(n));
+  return iracing::build_demo_iracing_memory(varnell_core::games::demo_car::demo_step_at(n));
 }
 
 inline void put_i32(std::span<std::uint8_t> image, std::size_t offset, std::int32_t value) {
-  varnell_core::protocol::raw::store_le<std::int32_t>(image.data() + offset, value);
+  varnell_core::gt7::protocol::raw::store_le<std::int32_t>(image.data() + offset, value);
 }
 inline std::int32_t i32_at(std::span<const std::uint8_t> image, std::size_t offset) {
-  return varnell_core::protocol::raw::load_le<std::int32_t>(image.data() + offset);
+  return varnell_core::gt7::protocol::raw::load_le<std::int32_t>(image.data() + offset);
 }
 
 // Header fields of an image.

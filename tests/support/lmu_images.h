@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/lmu/lmu_demo_block.h"
 #include "games/lmu/lmu_layout.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_test {
 
@@ -32,7 +32,7 @@ class ImageWriter {
   template <class T>
   ImageWriter& put(std::size_t offset, T value) {
     if (offset + sizeof(T) <= image_.size())
-      varnell_core::protocol::raw::store_le<T>(image_.data() + offset, value);
+      varnell_core::gt7::protocol::raw::store_le<T>(image_.data() + offset, value);
     return *this;
   }
   // NUL-terminated text within `max` bytes; the rest of the field is zeroed.
@@ -58,7 +58,7 @@ inline std::size_t block_header(std::size_t field) { return lmu::block::kScoring
 
 // The demo block of step `n` (a running lap from step 2 on).
 inline std::vector<std::uint8_t> demo_lmu_block(std::uint32_t n = 120) {
-  return lmu::build_demo_lmu_block(varnell_core::games::demo::demo_step_at(n));
+  return lmu::build_demo_lmu_block(varnell_core::games::demo_car::demo_step_at(n));
 }
 
 struct Rf2Pair {

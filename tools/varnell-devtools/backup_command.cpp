@@ -27,7 +27,7 @@
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
 #include "storage/backup/backup_validation.h"
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
 
 namespace varnell_devtools {
@@ -119,7 +119,7 @@ int merge(const std::filesystem::path& data_dir, const Options& options) {
   if (!local) return print_error(local.error());
   auto report =
       backup::merge_backup_database(*local, *options.file, *options.backup_id, options.pairs,
-                                    storage::db::recordings_folder(data_dir));
+                                    storage::library::recordings_folder(data_dir));
   if (!report) return print_error(report.error());
   print_line(json::dump(backup::backup_merge_report_value(*report)));
   return 0;

@@ -26,10 +26,10 @@
 #include "normalized/frame.h"
 #include "output.h"
 #include "platform/data_dir.h"
-#include "protocol/raw/packet_type.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "session/live/snapshot.h"
-#include "source/demo/demo_state.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -59,7 +59,7 @@ std::string lap_time_text(double ms) {
 }
 
 struct Options {
-  protocol::raw::PacketType layout = protocol::raw::PacketType::C;
+  gt7::protocol::raw::PacketType layout = gt7::protocol::raw::PacketType::C;
   std::uint64_t laps = 0;     // run until this many laps completed, or
   std::uint64_t packets = 0;  // this many packets
   bool analyse = false;       // print each completed lap's analysis instead of the summary
@@ -96,7 +96,7 @@ bool parse_options(Args args, Options& options) {
       continue;
     }
     if (arg == "--layout") {
-      auto layout = protocol::raw::packet_type_from_str(value);
+      auto layout = gt7::protocol::raw::packet_type_from_str(value);
       if (!layout) {
         std::fprintf(stderr, "error: --layout: %s\n", layout.error().c_str());
         return false;
@@ -130,7 +130,7 @@ int run_demo(Args args) {
   }
 
   const std::clock_t cpu_start = std::clock();
-  source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
+  gt7::demo::DemoState demo = gt7::demo::build_demo_track(options.layout);
   engine::settings::EngineSettings settings;
   settings.referenceMode = options.reference_mode;
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo, settings);
@@ -148,7 +148,7 @@ int run_demo(Args args) {
   std::vector<session::live::SessionNotice> notices;
   const auto& laps = live.session().laps;
   while (options.packets ? datagrams < options.packets : laps.size() < options.laps) {
-    const std::vector<std::uint8_t> datagram = source::demo::next_demo_packet(demo);
+    const std::vector<std::uint8_t> datagram = gt7::demo::next_demo_packet(demo);
     ++datagrams;
     ++sizes[datagram.size()];
     notices.clear();
@@ -187,8 +187,8 @@ int run_demo(Args args) {
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
 
   std::printf("GT7 demo, layout %.*s\n",
-              static_cast<int>(protocol::raw::packet_type_text(options.layout).size()),
-              protocol::raw::packet_type_text(options.layout).data());
+              static_cast<int>(gt7::protocol::raw::packet_type_text(options.layout).size()),
+              gt7::protocol::raw::packet_type_text(options.layout).data());
   std::printf("datagrams: %llu\n", static_cast<unsigned long long>(datagrams));
   for (const auto& [size, count] : sizes)
     std::printf("  %zu bytes: %llu\n", size, static_cast<unsigned long long>(count));

@@ -28,10 +28,10 @@ Result<DemoStore> DemoStore::open(const std::filesystem::path& data_dir) {
 }
 
 Status<> DemoStore::open_session(session::live::LiveSession& session,
-                                 const protocol::raw::Gt7Packet& packet) {
+                                 const gt7::protocol::raw::Gt7Packet& packet) {
   car_code_ = static_cast<std::int32_t>(session.car_code);
   car_name_ = car_code_ > 0 ? cars::gt7_car_name(car_code_) : std::string();
-  const std::optional<std::string> category = protocol::raw::packet_text(packet);
+  const std::optional<std::string> category = gt7::protocol::raw::packet_text(packet);
   std::optional<std::string_view> category_view;
   if (category) category_view = *category;
   if (auto s =
@@ -55,7 +55,7 @@ Status<> DemoStore::describe_track(session::live::LiveSession& session) {
 }
 
 Status<> DemoStore::on_notices(session::live::LiveSession& session,
-                               const protocol::raw::Gt7Packet& packet,
+                               const gt7::protocol::raw::Gt7Packet& packet,
                                const std::vector<session::live::SessionNotice>& notices) {
   for (const auto& notice : notices) {
     if (const auto* lap = std::get_if<session::live::LapCompleted>(&notice)) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/raw/gt7_packet.h"
+#include "gt7/protocol/raw/gt7_packet.h"
 #include "session/live/live_session.h"
 #include "storage/db/session_database.h"
 #include "util/result.h"
@@ -26,7 +26,7 @@ class DemoStore {
   // The notices of one frame, with the packet that made it.
   varnell_core::Status<> on_notices(
       varnell_core::session::live::LiveSession& session,
-      const varnell_core::protocol::raw::Gt7Packet& packet,
+      const varnell_core::gt7::protocol::raw::Gt7Packet& packet,
       const std::vector<varnell_core::session::live::SessionNotice>& notices);
   // Closes the stored session, when one was opened.
   varnell_core::Status<> close();
@@ -34,7 +34,7 @@ class DemoStore {
  private:
   explicit DemoStore(varnell_core::storage::db::SessionDatabase db) : db_(std::move(db)) {}
   varnell_core::Status<> open_session(varnell_core::session::live::LiveSession& session,
-                                      const varnell_core::protocol::raw::Gt7Packet& packet);
+                                      const varnell_core::gt7::protocol::raw::Gt7Packet& packet);
   varnell_core::Status<> describe_track(varnell_core::session::live::LiveSession& session);
 
   varnell_core::storage::db::SessionDatabase db_;

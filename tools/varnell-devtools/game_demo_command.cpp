@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "frame_json.h"
-#include "games/game_demo/game_demo.h"
+#include "games/demo/game_demo.h"
 #include "games/game_id.h"
 #include "json/json.h"
 #include "output.h"
@@ -22,7 +22,7 @@
 namespace varnell_devtools {
 namespace {
 
-namespace game_demo = varnell_core::games::game_demo;
+namespace game_demo = varnell_core::games::demo;
 using varnell_core::games::GameId;
 
 constexpr std::string_view kUsage =

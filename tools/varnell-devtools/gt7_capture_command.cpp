@@ -18,7 +18,7 @@
 #include "json/json.h"
 #include "live_path.h"
 #include "output.h"
-#include "source/capture/captured_frame.h"
+#include "gt7/capture/captured_frame.h"
 
 namespace varnell_devtools {
 
@@ -29,7 +29,7 @@ using namespace varnell_core;
 constexpr const char* kUsage = "usage: varnell-devtools gt7-capture CAPTURE [--port N]\n";
 constexpr std::uint16_t kTelemetryPort = 33740;
 
-namespace captured = source::capture;
+namespace captured = gt7::capture;
 
 // The module takes the link type as its standard number, which is what libpcap reports.
 static_assert(captured::kLinkNull == DLT_NULL && captured::kLinkEthernet == DLT_EN10MB);

@@ -14,7 +14,7 @@
 #include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -42,16 +42,16 @@ int run_gt7_decode(Args args) {
     datagram = std::move(*parsed);
   }
 
-  source::gt7_pipeline::Gt7Pipeline pipeline;
+  gt7::pipeline::Gt7Pipeline pipeline;
   json::Writer out;
   out.begin_object();
   auto received = pipeline.receive(datagram);
   if (!received) {
-    out.key("result").string(source::gt7_pipeline::receive_failure_text(received.error()));
+    out.key("result").string(gt7::pipeline::receive_failure_text(received.error()));
   } else {
     normalized::Frame frame;
     pipeline.process(frame, engine::settings::EngineSettings{});
-    out.key("layout").string(protocol::raw::packet_type_text(received->type));
+    out.key("layout").string(gt7::protocol::raw::packet_type_text(received->type));
     out.key("exact").boolean(received->exact_size);
     out.key("frame").begin_object();
     for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i)

@@ -8,7 +8,7 @@
 #include "engine/settings/engine_settings.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -30,11 +30,11 @@ class LivePath {
   varnell_core::session::live::LiveSession& session() { return session_; }
   const varnell_core::normalized::Frame& frame() const { return frame_; }
   // The packet of the last datagram received.
-  const varnell_core::protocol::raw::Gt7Packet& packet() const { return pipeline_.packet(); }
+  const varnell_core::gt7::protocol::raw::Gt7Packet& packet() const { return pipeline_.packet(); }
 
  private:
   varnell_core::engine::settings::EngineSettings settings_;
-  varnell_core::source::gt7_pipeline::Gt7Pipeline pipeline_;
+  varnell_core::gt7::pipeline::Gt7Pipeline pipeline_;
   varnell_core::normalized::Frame frame_;
   varnell_core::session::live::LiveSession session_;
 };

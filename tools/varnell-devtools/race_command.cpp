@@ -28,7 +28,7 @@
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
 #include "session/standings/standings_json.h"
-#include "storage/db/race_events.h"
+#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "util/words.h"
@@ -106,7 +106,7 @@ Status<> store_update(storage::db::Connection& db, std::string_view session_id,
                       const records::RaceUpdate& update) {
   if (auto made = storage::db::ensure_live_session(db, session_id); !made)
     return fail(storage::db::sql_error_text(std::move(made).error()));
-  return storage::db::record_race_events(db, session_id, update);
+  return storage::race::record_race_events(db, session_id, update);
 }
 
 records::RaceUpdate run_step(race::RaceTracker& tracker, const Step& step) {

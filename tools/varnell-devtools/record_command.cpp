@@ -17,10 +17,10 @@
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "output.h"
-#include "protocol/raw/packet_type.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/recorder_thread.h"
-#include "source/demo/demo_state.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "util/clock.h"
 #include "util/uuid.h"
 #include "varnell_core.h"
@@ -40,7 +40,7 @@ constexpr auto kFinishLimit = std::chrono::seconds(12);
 struct Options {
   bool demo = false;
   std::uint64_t laps = 3;
-  protocol::raw::PacketType layout = protocol::raw::PacketType::C;
+  gt7::protocol::raw::PacketType layout = gt7::protocol::raw::PacketType::C;
   std::optional<std::string> path;
 };
 
@@ -57,7 +57,7 @@ bool parse_options(Args args, Options& options) {
         if (ec != std::errc() || ptr != end || options.laps < 1 || options.laps > kMaxLaps)
           return false;
       } else {
-        auto layout = protocol::raw::packet_type_from_str(value);
+        auto layout = gt7::protocol::raw::packet_type_from_str(value);
         if (!layout) return false;
         options.layout = *layout;
       }
@@ -71,8 +71,8 @@ bool parse_options(Args args, Options& options) {
 }
 
 // The metadata the engine writes for a live GT7 recording, from its first packet.
-recorder::file::RecordingMeta demo_meta(const protocol::raw::Gt7Packet& packet,
-                                        protocol::raw::PacketType layout) {
+recorder::file::RecordingMeta demo_meta(const gt7::protocol::raw::Gt7Packet& packet,
+                                        gt7::protocol::raw::PacketType layout) {
   recorder::file::RecordingMeta meta;
   meta.formatVersion = 1;
   meta.game = games::GameId::Gt7;
@@ -81,8 +81,8 @@ recorder::file::RecordingMeta demo_meta(const protocol::raw::Gt7Packet& packet,
   meta.sessionId = util::new_uuid_v4();
   meta.carCode = packet.car_code;
   meta.carName = cars::gt7_car_name(packet.car_code);
-  meta.category = protocol::raw::packet_text(packet);
-  meta.packetMode = std::string(protocol::raw::packet_type_text(layout));
+  meta.category = gt7::protocol::raw::packet_text(packet);
+  meta.packetMode = std::string(gt7::protocol::raw::packet_type_text(layout));
   meta.source = "live";
   meta.trackName = "Unknown Track";
   return meta;
@@ -96,17 +96,17 @@ int run_record(Args args) {
   auto recorder = recorder::spawn_recorder_thread();
   if (!recorder) return print_error(recorder.error());
 
-  source::demo::DemoState demo = source::demo::build_demo_track(options.layout);
-  source::gt7_pipeline::Gt7Pipeline pipeline;
+  gt7::demo::DemoState demo = gt7::demo::build_demo_track(options.layout);
+  gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
   const engine::settings::EngineSettings settings;
   GameLaps laps;
   std::uint64_t samples = 0;
   while (laps.completed() < options.laps) {
-    const auto datagram = source::demo::next_demo_packet(demo);
+    const auto datagram = gt7::demo::next_demo_packet(demo);
     auto received = pipeline.receive(datagram);
     if (!received) continue;
-    if (pipeline.process(frame, settings).outcome != source::gt7_pipeline::StepOutcome::Processed)
+    if (pipeline.process(frame, settings).outcome != gt7::pipeline::StepOutcome::Processed)
       continue;
     if (samples == 0) {
       recorder->set_active_path(*options.path);
@@ -114,7 +114,7 @@ int run_record(Args args) {
                                                    demo_meta(pipeline.packet(), options.layout)}});
     }
     const auto time_ms = static_cast<std::uint32_t>(samples * 1000 / 60);
-    const auto layout = static_cast<std::uint8_t>(protocol::raw::packet_type_index(received->type));
+    const auto layout = static_cast<std::uint8_t>(gt7::protocol::raw::packet_type_index(received->type));
     recorder->send(recorder::packet_msg(pipeline.decrypted().bytes(), time_ms, layout));
     ++samples;
     laps.update(pipeline.packet().lap_count, pipeline.packet().last_lap_ms);

@@ -8,13 +8,13 @@
 
 #include "derived/derived_channels.h"
 #include "engine/settings/engine_settings.h"
-#include "games/game_demo/game_demo.h"
+#include "games/demo/game_demo.h"
 #include "live_path.h"
 #include "normalized/channel_catalogue.h"
 #include "normalized/frame.h"
 #include "platform/monotonic_clock.h"
 #include "session/live/live_session.h"
-#include "source/demo/demo_state.h"
+#include "gt7/demo/demo_state.h"
 #include "track/library/track_library.h"
 
 namespace varnell_devtools {
@@ -40,12 +40,12 @@ void mark_system(GameChannels& sets) {
 
 GameChannels measure_gt7() {
   GameChannels sets;
-  source::demo::DemoState demo = source::demo::build_demo_track(protocol::raw::PacketType::C);
+  gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
   std::vector<session::live::SessionNotice> notices;
   for (std::uint64_t step = 0; step < kMaxSteps && live.session().laps.size() < kLaps; ++step) {
     notices.clear();
-    if (live.feed(source::demo::next_demo_packet(demo), notices) != LivePath::Outcome::Processed)
+    if (live.feed(gt7::demo::next_demo_packet(demo), notices) != LivePath::Outcome::Processed)
       continue;
     mark_finite(live.frame().v, sets.channels);
   }
@@ -99,7 +99,7 @@ class DemoClock final : public platform::MonotonicClock {
   void sleep_for(duration length) override { now_ += length; }
   void step() {
     now_ += std::chrono::duration_cast<duration>(
-        std::chrono::duration<double>(source::demo::kDemoStep));
+        std::chrono::duration<double>(gt7::demo::kDemoStep));
   }
 
  private:
@@ -109,13 +109,13 @@ class DemoClock final : public platform::MonotonicClock {
 GameChannels measure_game(games::GameId game) {
   GameChannels sets;
   DemoClock clock;
-  auto demo = games::game_demo::start_game_demo(game, clock);
+  auto demo = games::demo::start_game_demo(game, clock);
   GameFramePath path;
   for (std::uint64_t step = 0; step < kMaxSteps && path.laps() < kLaps; ++step) {
     clock.step();
-    const auto frames = games::game_demo::demo_game_tick(demo);
+    const auto frames = games::demo::demo_game_tick(demo);
     for (const games::GameFrame& frame : frames) {
-      const double dt = source::demo::kDemoStep / static_cast<double>(frames.size());
+      const double dt = gt7::demo::kDemoStep / static_cast<double>(frames.size());
       mark_finite(path.feed(frame, dt), sets.channels);
       for (std::size_t i = 0; i < sets.direct.size(); ++i)
         if (normalized::is_direct(i) && std::isfinite(frame.values[i])) sets.direct[i] = true;

@@ -23,10 +23,10 @@
 #include "normalized/frame.h"
 #include "output.h"
 #include "platform/monotonic_clock.h"
-#include "protocol/raw/packet_type.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/frame/recorded_frame.h"
 #include "recorder/replay/replay_player.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -104,11 +104,11 @@ class ReplayProcessing {
       if (decoded) laps_.update(decoded->input.lap_count, decoded->input.last_lap_ms);
       return;
     }
-    if (sample.kind >= protocol::raw::kPacketTypeCount) return;
-    if (!pipeline_.receive_deciphered(sample.payload, protocol::raw::kPacketTypes[sample.kind]))
+    if (sample.kind >= gt7::protocol::raw::kPacketTypeCount) return;
+    if (!pipeline_.receive_deciphered(sample.payload, gt7::protocol::raw::kPacketTypes[sample.kind]))
       return;
     if (pipeline_.process(frame_, settings_).outcome ==
-        source::gt7_pipeline::StepOutcome::Processed)
+        gt7::pipeline::StepOutcome::Processed)
       laps_.update(pipeline_.packet().lap_count, pipeline_.packet().last_lap_ms);
   }
 
@@ -116,7 +116,7 @@ class ReplayProcessing {
 
  private:
   bool gt7_;
-  source::gt7_pipeline::Gt7Pipeline pipeline_;
+  gt7::pipeline::Gt7Pipeline pipeline_;
   normalized::Frame frame_;
   const engine::settings::EngineSettings settings_;
   GameLaps laps_;

@@ -19,7 +19,7 @@
 #include "engine/command/track_command.h"
 #include "engine/settings/engine_settings.h"
 #include "games/game_id.h"
-#include "protocol/raw/packet_type.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "util/reply.h"
 
 namespace varnell_core::engine::command {
@@ -38,7 +38,7 @@ inline std::pair<CommandReply, CommandReplyReceiver> command_reply() {
 // The JSON variants, fields in declaration order (the array form's order).
 struct ConnectLive {
   std::optional<std::string> ip;  // the PlayStation's address, as given
-  protocol::raw::PacketMode mode = protocol::raw::PacketMode::Auto;
+  gt7::protocol::raw::PacketMode mode = gt7::protocol::raw::PacketMode::Auto;
   friend bool operator==(const ConnectLive&, const ConnectLive&) = default;
 };
 struct Disconnect {
@@ -48,7 +48,7 @@ struct FindPlayStation {
   friend bool operator==(const FindPlayStation&, const FindPlayStation&) = default;
 };
 struct StartDemo {
-  std::optional<protocol::raw::PacketType> packet;  // GT7 demo layout; none: C
+  std::optional<gt7::protocol::raw::PacketType> packet;  // GT7 demo layout; none: C
   std::optional<games::GameId> game;                // none: gt7
   friend bool operator==(const StartDemo&, const StartDemo&) = default;
 };

@@ -71,14 +71,14 @@ struct Game {
   static void write(json::Writer& w, T v) { w.string(games::game_id_str(v)); }
 };
 struct Mode {
-  using T = protocol::raw::PacketMode;
-  static T read(const Node& n) { return protocol::raw::read_packet_mode(n); }
-  static void write(json::Writer& w, T v) { w.string(protocol::raw::packet_mode_text(v)); }
+  using T = gt7::protocol::raw::PacketMode;
+  static T read(const Node& n) { return gt7::protocol::raw::read_packet_mode(n); }
+  static void write(json::Writer& w, T v) { w.string(gt7::protocol::raw::packet_mode_text(v)); }
 };
 struct Layout {
-  using T = protocol::raw::PacketType;
-  static T read(const Node& n) { return protocol::raw::read_packet_type(n); }
-  static void write(json::Writer& w, T v) { w.string(protocol::raw::packet_type_text(v)); }
+  using T = gt7::protocol::raw::PacketType;
+  static T read(const Node& n) { return gt7::protocol::raw::read_packet_type(n); }
+  static void write(json::Writer& w, T v) { w.string(gt7::protocol::raw::packet_type_text(v)); }
 };
 struct Reference {
   using T = settings::ReferenceMode;

@@ -26,8 +26,8 @@ std::string_view status_source_text(StatusSource source) {
 }
 
 void write_engine_status(json::Writer& out, const EngineStatus& s) {
-  using protocol::raw::PacketType;
-  const auto layout = [&](PacketType type) { out.string(protocol::raw::packet_type_text(type)); };
+  using gt7::protocol::raw::PacketType;
+  const auto layout = [&](PacketType type) { out.string(gt7::protocol::raw::packet_type_text(type)); };
   const auto text = [&](const std::string& value) { out.string(value); };
   const auto count = [&](std::uint64_t value) { out.uinteger(value); };
 
@@ -37,7 +37,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   out.key("psIp");
   optional_value(out, s.psIp, text);
   out.key("localPort").uinteger(s.localPort);
-  out.key("mode").string(protocol::raw::packet_mode_text(s.mode));
+  out.key("mode").string(gt7::protocol::raw::packet_mode_text(s.mode));
   out.key("requested");
   optional_value(out, s.requested, layout);
   out.key("packetType");

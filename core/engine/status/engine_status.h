@@ -9,7 +9,7 @@
 #include "engine/status/replay_status.h"
 #include "games/game_id.h"
 #include "json/json_fwd.h"
-#include "protocol/raw/packet_type.h"
+#include "gt7/protocol/raw/packet_type.h"
 
 namespace varnell_core::engine::status {
 
@@ -26,9 +26,9 @@ struct EngineStatus {
   ConnectionState state = ConnectionState::DISCONNECTED;
   std::optional<std::string> psIp;  // console address text
   std::uint16_t localPort = 0;
-  protocol::raw::PacketMode mode = protocol::raw::PacketMode::Auto;
-  std::optional<protocol::raw::PacketType> requested;   // layout the heartbeats ask for
-  std::optional<protocol::raw::PacketType> packetType;  // layout of the last packet
+  gt7::protocol::raw::PacketMode mode = gt7::protocol::raw::PacketMode::Auto;
+  std::optional<gt7::protocol::raw::PacketType> requested;   // layout the heartbeats ask for
+  std::optional<gt7::protocol::raw::PacketType> packetType;  // layout of the last packet
   std::optional<std::uint32_t> packetId;
   std::uint64_t packetsReceived = 0;
   double packetRate = 0;  // packets noted during the last second with packets

@@ -6,13 +6,13 @@
 
 #include "games/ac/ac_udp.h"
 #include "games/bytes.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "util/unicode.h"
 
 namespace varnell_core::games::ac {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 // UTF-16 units of `text` (a code point beyond the basic plane takes two).
 std::size_t utf16_length(std::string_view text) {
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> encode_demo_ac_handshake(std::string_view car, std::st
   return d;
 }
 
-std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo::DemoStep& step) {
+std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   std::vector<std::uint8_t> d(kAcCarInfoSize, 0);
   const auto put = [&d](std::size_t offset, auto value) { store_le(d.data() + offset, value); };
@@ -58,7 +58,7 @@ std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo::DemoSte
   put(32, 0.8F);
   put(36, -0.3F);
   std::int32_t lap_ms = 0;
-  if (const auto running = demo::demo_current_lap_ms(car)) {
+  if (const auto running = demo_car::demo_current_lap_ms(car)) {
     const double whole = std::trunc(*running);
     lap_ms = whole > 0 ? static_cast<std::int32_t>(
                              std::min<double>(whole, std::numeric_limits<std::int32_t>::max()))

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::ac {
 
@@ -17,6 +17,6 @@ std::vector<std::uint8_t> encode_demo_ac_handshake(std::string_view car, std::st
                                                    std::string_view track, std::string_view config);
 
 // One 328-byte car-information datagram of the demo car's step.
-std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo::DemoStep& step);
+std::vector<std::vector<std::uint8_t>> encode_demo_ac_packet(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::ac

@@ -13,7 +13,7 @@ constexpr std::int32_t kNoTime = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t lap_or_no_time(std::int32_t ms) { return ms > 0 ? ms : kNoTime; }
 
-void write_physics(AcLayout layout, const demo::DemoStep& step, PageWriter p) {
+void write_physics(AcLayout layout, const demo_car::DemoStep& step, PageWriter p) {
   const auto& car = step.car;
   p.put(0, step.step);
   p.put(4, static_cast<float>(car.throttle / 255.0));
@@ -42,7 +42,7 @@ void write_physics(AcLayout layout, const demo::DemoStep& step, PageWriter p) {
   }
 }
 
-void write_graphics(AcLayout layout, const demo::DemoStep& step, PageWriter g) {
+void write_graphics(AcLayout layout, const demo_car::DemoStep& step, PageWriter g) {
   const auto& car = step.car;
   g.put(0, step.step);
   g.put(4, std::int32_t{2});  // live
@@ -83,7 +83,7 @@ void write_graphics(AcLayout layout, const demo::DemoStep& step, PageWriter g) {
   g.put(1584, std::int32_t{800});
 }
 
-void write_static(AcLayout layout, const demo::DemoStep& step, PageWriter s) {
+void write_static(AcLayout layout, const demo_car::DemoStep& step, PageWriter s) {
   const bool acc = layout == AcLayout::Acc;
   s.utf16(0, 15, acc ? "1.9" : "1.7");
   s.utf16(30, 15, acc ? "1.10" : "1.16");
@@ -96,7 +96,7 @@ void write_static(AcLayout layout, const demo::DemoStep& step, PageWriter s) {
 
 }  // namespace
 
-AccPages build_demo_acc_pages(AcLayout layout, const demo::DemoStep& step) {
+AccPages build_demo_acc_pages(AcLayout layout, const demo_car::DemoStep& step) {
   AccPages pages;
   pages.physics.assign(kAccPhysicsSize, 0);
   pages.graphics.assign(layout == AcLayout::Acc ? kAccGraphicsSize : kAcGraphicsSize, 0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "games/acc/acc_memory.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::acc {
 
@@ -23,6 +23,6 @@ struct AccPages {
 };
 
 // Zero-filled pages holding the step's values in the given layout.
-AccPages build_demo_acc_pages(AcLayout layout, const demo::DemoStep& step);
+AccPages build_demo_acc_pages(AcLayout layout, const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::acc

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "games/bytes.h"
-#include "games/demo/demo_step.h"
-#include "protocol/raw/byte_order.h"
+#include "games/demo_car/demo_step.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::acc {
 
@@ -25,7 +25,7 @@ class PageWriter {
   template <class T>
   PageWriter& put(std::size_t offset, T value) {
     if (offset <= page_.size() && page_.size() - offset >= sizeof(T))
-      protocol::raw::store_le<T>(page_.data() + offset, value);
+      gt7::protocol::raw::store_le<T>(page_.data() + offset, value);
     return *this;
   }
   // UTF-16 text in a field of `units` units, NUL-terminated by the zeroed page.
@@ -53,8 +53,8 @@ inline std::int32_t truncated_i32(double v) {
 }
 
 // The demo car's running lap time in whole ms; 0 when unknown or negative.
-inline std::int32_t demo_lap_time_ms(const protocol::raw::Gt7Packet& car) {
-  const auto running = demo::demo_current_lap_ms(car);
+inline std::int32_t demo_lap_time_ms(const gt7::protocol::raw::Gt7Packet& car) {
+  const auto running = demo_car::demo_current_lap_ms(car);
   return running && *running > 0 ? truncated_i32(*running) : 0;
 }
 

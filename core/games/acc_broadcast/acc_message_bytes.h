@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "util/unicode.h"
 
 namespace varnell_core::games::acc_broadcast {
@@ -28,7 +28,7 @@ class MessageWriter {
   MessageWriter& put(T value) {
     const std::size_t at = bytes_.size();
     bytes_.resize(at + sizeof(T));
-    protocol::raw::store_le<T>(bytes_.data() + at, value);
+    gt7::protocol::raw::store_le<T>(bytes_.data() + at, value);
     return *this;
   }
   // A text longer than 65,535 bytes is cut to what the count can say.
@@ -59,7 +59,7 @@ class MessageReader {
       at_ = bytes_.size();
       return std::nullopt;
     }
-    const T value = protocol::raw::load_le<T>(bytes_.data() + at_);
+    const T value = gt7::protocol::raw::load_le<T>(bytes_.data() + at_);
     at_ += sizeof(T);
     return value;
   }

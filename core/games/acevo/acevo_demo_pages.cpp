@@ -9,7 +9,7 @@
 namespace varnell_core::games::acevo {
 namespace {
 
-void write_graphics(const demo::DemoStep& step, acc::PageWriter g) {
+void write_graphics(const demo_car::DemoStep& step, acc::PageWriter g) {
   const auto& car = step.car;
   g.put(0, step.step);
   g.put(4, std::int32_t{2});  // live
@@ -64,7 +64,7 @@ void write_static(acc::PageWriter s) {
 
 }  // namespace
 
-AcevoPages build_demo_acevo_pages(const demo::DemoStep& step) {
+AcevoPages build_demo_acevo_pages(const demo_car::DemoStep& step) {
   AcevoPages pages;
   pages.physics = std::move(acc::build_demo_acc_pages(acc::AcLayout::Acc, step).physics);
   pages.graphics.assign(kAcevoGraphicsSize, 0);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::acevo {
 
@@ -21,6 +21,6 @@ struct AcevoPages {
   std::vector<std::uint8_t> static_page;  // 208 bytes
 };
 
-AcevoPages build_demo_acevo_pages(const demo::DemoStep& step);
+AcevoPages build_demo_acevo_pages(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::acevo

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "games/ams2/ams2_wire.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::ams2 {
 namespace {
@@ -26,7 +26,7 @@ class Datagram {
 
   template <class T>
   Datagram& put(std::size_t offset, T value) {
-    protocol::raw::store_le<T>(bytes_.data() + offset, value);
+    gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
     return *this;
   }
   Datagram& text(std::size_t offset, std::string_view value) {
@@ -49,7 +49,7 @@ T limited(double value, double min, double max) {
 // A lap time in ms as seconds, negative (none) as 0.
 float seconds_of(std::int32_t ms) { return static_cast<float>(std::max(ms, 0) / 1000.0); }
 
-std::vector<std::uint8_t> telemetry(const demo::DemoStep& step) {
+std::vector<std::uint8_t> telemetry(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(Ams2PacketType::Telemetry, kAms2TelemetrySize, step.step);
   d.put<std::uint8_t>(12, 0);  // viewed participant
@@ -86,14 +86,14 @@ std::vector<std::uint8_t> telemetry(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> timings(const demo::DemoStep& step) {
+std::vector<std::uint8_t> timings(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(Ams2PacketType::Timings, kAms2TimingsSize, step.step);
   d.put<std::int8_t>(12, 3);
   d.put<std::uint32_t>(13, kDemoTimestamp);
   d.put<float>(17, 1800.0F).put<float>(21, 0.9F).put<float>(25, 0.6F);
   d.put<std::int16_t>(1057, 0);
-  const auto current = demo::demo_current_lap_ms(car);
+  const auto current = demo_car::demo_current_lap_ms(car);
   // Record 0 is the player in second place; record 1 leads, record 2 is third.
   constexpr std::size_t kRecord0 = 33, kRecord1 = 65, kRecord2 = 97;
   d.put<std::uint16_t>(kRecord0 + 12, limited<std::uint16_t>(step.lap_distance_m, 0, 65535));
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> timings(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> race_definition(const demo::DemoStep& step) {
+std::vector<std::uint8_t> race_definition(const demo_car::DemoStep& step) {
   Datagram d(Ams2PacketType::RaceDefinition, kAms2RaceDefinitionSize, step.step);
   d.put<float>(16, seconds_of(step.car.best_lap_ms));
   d.put<float>(44, static_cast<float>(step.lap_length_m));
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> race_definition(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> game_state(const demo::DemoStep& step) {
+std::vector<std::uint8_t> game_state(const demo_car::DemoStep& step) {
   Datagram d(Ams2PacketType::GameState, kAms2GameStateSize, step.step);
   d.put<std::uint16_t>(12, 1500);
   d.put<std::uint8_t>(14, 82);  // playing (2), race (5)
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> game_state(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> time_stats(const demo::DemoStep& step) {
+std::vector<std::uint8_t> time_stats(const demo_car::DemoStep& step) {
   Datagram d(Ams2PacketType::TimeStats, kAms2TimeStatsSize, step.step);
   d.put<std::uint32_t>(12, kDemoTimestamp);
   d.put<float>(16, seconds_of(step.car.best_lap_ms));
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> time_stats(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> participants(const demo::DemoStep& step) {
+std::vector<std::uint8_t> participants(const demo_car::DemoStep& step) {
   Datagram d(Ams2PacketType::Participants, kAms2ParticipantsSize, step.step);
   d.put<std::uint32_t>(12, kDemoTimestamp);
   d.text(16, "Demo Driver").text(80, "A. Costa").text(144, "C. Moreau");
@@ -142,7 +142,7 @@ std::vector<std::uint8_t> participants(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> vehicle_names(const demo::DemoStep& step) {
+std::vector<std::uint8_t> vehicle_names(const demo_car::DemoStep& step) {
   Datagram d(Ams2PacketType::VehicleNames, kAms2VehicleNamesSize, step.step);
   d.put<std::int16_t>(12, 0).text(20, "Demo GT3");
   return d.take();
@@ -150,7 +150,7 @@ std::vector<std::uint8_t> vehicle_names(const demo::DemoStep& step) {
 
 }  // namespace
 
-std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo::DemoStep& step) {
+std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo_car::DemoStep& step) {
   std::vector<std::vector<std::uint8_t>> out;
   out.reserve(7);
   out.push_back(telemetry(step));

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::ams2 {
 
@@ -15,6 +15,6 @@ namespace varnell_core::games::ams2 {
 // race definition (308), game state (24), time statistics (1,040), participants (1,136) and
 // vehicle names (1,164). Packet and category numbers are the step; bytes the demo does not
 // set are 0.
-std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo::DemoStep& step);
+std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::ams2

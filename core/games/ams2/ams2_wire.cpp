@@ -24,8 +24,8 @@ std::optional<Ams2Header> ams2_packet_header(std::span<const std::uint8_t> datag
   if (datagram.size() < kAms2HeaderSize || !size_accepted(datagram[10], datagram.size()))
     return std::nullopt;
   Ams2Header header;
-  header.packet_number = protocol::raw::load_le<std::uint32_t>(datagram.data());
-  header.category_number = protocol::raw::load_le<std::uint32_t>(datagram.data() + 4);
+  header.packet_number = gt7::protocol::raw::load_le<std::uint32_t>(datagram.data());
+  header.category_number = gt7::protocol::raw::load_le<std::uint32_t>(datagram.data() + 4);
   header.partial_index = datagram[8];
   header.partial_count = datagram[9];
   header.type = static_cast<Ams2PacketType>(datagram[10]);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::ams2 {
 
@@ -64,7 +64,7 @@ inline std::int32_t ams2_serial_diff(std::uint32_t a, std::uint32_t b) {
 template <class T>
 std::optional<T> ams2_read(std::span<const std::uint8_t> bytes, std::size_t offset) {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
-  return protocol::raw::load_le<T>(bytes.data() + offset);
+  return gt7::protocol::raw::load_le<T>(bytes.data() + offset);
 }
 
 // A number field, 0 when outside.

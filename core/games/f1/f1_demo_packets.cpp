@@ -5,17 +5,17 @@
 #include <string_view>
 
 #include "games/f1/f1_wire.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::f1 {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 // A zero-filled datagram of the packet's size with its header written.
 class Datagram {
  public:
-  Datagram(F1PacketId id, const demo::DemoStep& step) : bytes_(size_of(id), 0) {
+  Datagram(F1PacketId id, const demo_car::DemoStep& step) : bytes_(size_of(id), 0) {
     put<std::uint16_t>(0, kF1PacketFormat);
     put<std::uint8_t>(2, 25);  // game year
     put<std::uint8_t>(3, 1);   // major version
@@ -57,11 +57,11 @@ T clamped(double value, double max) {
   return static_cast<T>(std::min(value, max));
 }
 
-std::uint8_t lap_number(const protocol::raw::Gt7Packet& car) {
+std::uint8_t lap_number(const gt7::protocol::raw::Gt7Packet& car) {
   return car.lap_count >= 2 ? clamped<std::uint8_t>(car.lap_count, 255) : 1;
 }
 
-std::vector<std::uint8_t> motion(const demo::DemoStep& step) {
+std::vector<std::uint8_t> motion(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(F1PacketId::Motion, step);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -72,10 +72,10 @@ std::vector<std::uint8_t> motion(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> lap_data(const demo::DemoStep& step) {
+std::vector<std::uint8_t> lap_data(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   const std::uint8_t n = lap_number(car);
-  const auto current = demo::demo_current_lap_ms(car);
+  const auto current = demo_car::demo_current_lap_ms(car);
   Datagram d(F1PacketId::LapData, step);
   d.put<std::uint32_t>(29, car.last_lap_ms > 0 ? static_cast<std::uint32_t>(car.last_lap_ms) : 0);
   d.put<std::uint32_t>(33, current ? clamped<std::uint32_t>(*current, 4294967295.0) : 0);
@@ -95,7 +95,7 @@ std::vector<std::uint8_t> lap_data(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> car_telemetry(const demo::DemoStep& step) {
+std::vector<std::uint8_t> car_telemetry(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   const double rpm = car.engine_rpm;
   const double max_rpm = car.rpm_alert_max;
@@ -124,7 +124,7 @@ std::vector<std::uint8_t> car_telemetry(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> car_status(const demo::DemoStep& step) {
+std::vector<std::uint8_t> car_status(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(F1PacketId::CarStatus, step);
   d.put<std::uint8_t>(29, 1).put<std::uint8_t>(30, 0).put<std::uint8_t>(31, 1);
@@ -138,7 +138,7 @@ std::vector<std::uint8_t> car_status(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> car_damage(const demo::DemoStep& step) {
+std::vector<std::uint8_t> car_damage(const demo_car::DemoStep& step) {
   const double wear = step.lap_distance_m / 10'000;
   Datagram d(F1PacketId::CarDamage, step);
   d.put<float>(29, static_cast<float>(1.0 + wear)).put<float>(33, static_cast<float>(1.25 + wear));
@@ -147,7 +147,7 @@ std::vector<std::uint8_t> car_damage(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> motion_ex(const demo::DemoStep& step) {
+std::vector<std::uint8_t> motion_ex(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(F1PacketId::MotionEx, step);
   for (std::size_t w = 0; w < 4; ++w) {
@@ -158,7 +158,7 @@ std::vector<std::uint8_t> motion_ex(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> session(const demo::DemoStep& step) {
+std::vector<std::uint8_t> session(const demo_car::DemoStep& step) {
   Datagram d(F1PacketId::Session, step);
   d.put<std::uint8_t>(29, 0).put<std::int8_t>(30, 34).put<std::int8_t>(31, 24);
   d.put<std::uint8_t>(32, static_cast<std::uint8_t>(std::max<int>(step.car.total_laps, 0) & 0xFF));
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> session(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> participants(const demo::DemoStep& step) {
+std::vector<std::uint8_t> participants(const demo_car::DemoStep& step) {
   Datagram d(F1PacketId::Participants, step);
   d.put<std::uint8_t>(29, 3);
   d.put<std::uint8_t>(33, 1).put<std::uint8_t>(35, 16).text(37, "DEMO DRIVER");
@@ -183,7 +183,7 @@ std::vector<std::uint8_t> participants(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> car_setups(const demo::DemoStep& step) {
+std::vector<std::uint8_t> car_setups(const demo_car::DemoStep& step) {
   constexpr std::size_t b = 29;  // the player's block
   Datagram d(F1PacketId::CarSetups, step);
   d.put<std::uint8_t>(b + 0, 28).put<std::uint8_t>(b + 1, 24);
@@ -201,7 +201,7 @@ std::vector<std::uint8_t> car_setups(const demo::DemoStep& step) {
   return d.take();
 }
 
-std::vector<std::uint8_t> session_history(const demo::DemoStep& step) {
+std::vector<std::uint8_t> session_history(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   Datagram d(F1PacketId::SessionHistory, step);
   d.put<std::uint8_t>(29, 0).put<std::uint8_t>(30, lap_number(car));
@@ -214,7 +214,7 @@ std::vector<std::uint8_t> session_history(const demo::DemoStep& step) {
 
 }  // namespace
 
-std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo::DemoStep& step) {
+std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo_car::DemoStep& step) {
   std::vector<std::vector<std::uint8_t>> out;
   out.reserve(10);
   out.push_back(motion(step));

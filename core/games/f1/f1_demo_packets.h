@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::f1 {
 
@@ -16,6 +16,6 @@ inline constexpr std::uint64_t kDemoF1SessionUid = 1'592'652'069;
 // In order: motion, lap data, car telemetry, car status, car damage, motion ex; on steps
 // with step mod 30 = 1 also session, participants, car setups and session history. Each
 // datagram has its packet's exact size, zero-filled except the bytes the demo sets.
-std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo::DemoStep& step);
+std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::f1

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "games/packet_fields.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::f1 {
 

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "games/forza/forza_packet.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::forza {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 // `value` within [0, max], truncated; NaN and negatives give 0.
 template <class T>
@@ -21,7 +21,7 @@ T clamped(double value, double max) {
 // ms as s when positive, else 0.
 float seconds_or_zero(double ms) { return ms > 0 ? static_cast<float>(ms / 1000) : 0.0F; }
 
-std::vector<std::uint8_t> forza_datagram(const demo::DemoStep& step) {
+std::vector<std::uint8_t> forza_datagram(const demo_car::DemoStep& step) {
   const auto& car = step.car;
   std::vector<std::uint8_t> d(kForzaTrackDashSize, 0);
   const auto put = [&d](std::size_t offset, auto value) { store_le(d.data() + offset, value); };
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> forza_datagram(const demo::DemoStep& step) {
   put(276, car.fuel_capacity > 0 ? car.fuel_level / car.fuel_capacity : 0.0F);
   put(284, seconds_or_zero(car.best_lap_ms));
   put(288, seconds_or_zero(car.last_lap_ms));
-  const auto current = demo::demo_current_lap_ms(car);
+  const auto current = demo_car::demo_current_lap_ms(car);
   put(292, current ? static_cast<float>(std::max(*current, 0.0) / 1000) : 0.0F);
   put(296, static_cast<float>(t / 1000));
   put(300, static_cast<std::uint16_t>(
@@ -66,13 +66,13 @@ std::vector<std::uint8_t> forza_datagram(const demo::DemoStep& step) {
 
 }  // namespace
 
-std::vector<std::vector<std::uint8_t>> encode_demo_forza_packet(const demo::DemoStep& step) {
+std::vector<std::vector<std::uint8_t>> encode_demo_forza_packet(const demo_car::DemoStep& step) {
   std::vector<std::vector<std::uint8_t>> out;
   out.push_back(forza_datagram(step));
   return out;
 }
 
-std::vector<std::vector<std::uint8_t>> encode_demo_fh_packet(const demo::DemoStep& step) {
+std::vector<std::vector<std::uint8_t>> encode_demo_fh_packet(const demo_car::DemoStep& step) {
   const auto forza = forza_datagram(step);
   std::vector<std::uint8_t> d(kForzaHorizonSize, 0);
   std::copy_n(forza.begin(), kForzaSledSize, d.begin());

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::forza {
 
@@ -15,9 +15,9 @@ inline constexpr std::int32_t kDemoForzaCar = 3072;
 inline constexpr std::int32_t kDemoForzaTrack = 1640;
 
 // One 331-byte Forza Motorsport datagram, zero-filled except the fields the demo sets.
-std::vector<std::vector<std::uint8_t>> encode_demo_forza_packet(const demo::DemoStep& step);
+std::vector<std::vector<std::uint8_t>> encode_demo_forza_packet(const demo_car::DemoStep& step);
 
 // The same moment as one 324-byte Forza Horizon datagram (no tyre wear, no track ordinal).
-std::vector<std::vector<std::uint8_t>> encode_demo_fh_packet(const demo::DemoStep& step);
+std::vector<std::vector<std::uint8_t>> encode_demo_fh_packet(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::forza

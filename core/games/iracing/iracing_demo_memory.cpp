@@ -7,14 +7,14 @@
 #include <limits>
 #include <string>
 
-#include "games/demo/demo_drivers.h"
+#include "games/demo_car/demo_drivers.h"
 #include "games/iracing/iracing_vars.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::iracing {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 using T = IracingVarType;
 
 struct DemoVar {
@@ -146,7 +146,7 @@ std::string make_session_info() {
       " Drivers:\n";
   for (std::size_t c = 0; c < kDemoIracingCars; ++c) {
     t += " - CarIdx: " + std::to_string(c) + "\n";
-    t += "   UserName: " + std::string(demo::kDemoDriverNames[c]) + "\n";
+    t += "   UserName: " + std::string(demo_car::kDemoDriverNames[c]) + "\n";
     t += "   CarNumber: \"" + std::to_string(10 + c) + "\"\n";
     t += "   CarScreenName: Demo GT3\n";
     t += "   CarClassShortName: GT3\n";
@@ -196,7 +196,7 @@ void write_var_headers(std::span<std::uint8_t> image) {
   }
 }
 
-void write_values(std::span<std::uint8_t> image, const demo::DemoStep& step) {
+void write_values(std::span<std::uint8_t> image, const demo_car::DemoStep& step) {
   const auto set = [&](std::string_view name, double value, std::uint64_t index = 0) {
     set_demo_iracing_var(image, name, value, index);
   };
@@ -215,7 +215,7 @@ void write_values(std::span<std::uint8_t> image, const demo::DemoStep& step) {
   set("Throttle", car.throttle / 255.0);
   set("Brake", car.brake / 255.0);
   set("Lap", std::max<int>(car.lap_count, 1));
-  const auto current = demo::demo_current_lap_ms(car);
+  const auto current = demo_car::demo_current_lap_ms(car);
   set("LapCurrentLapTime", current && *current > 0 ? *current / 1000 : 0.0);
   set("LapLastLapTime", seconds_or_none(car.last_lap_ms));
   set("LapBestLapTime", seconds_or_none(car.best_lap_ms));
@@ -239,7 +239,7 @@ void write_values(std::span<std::uint8_t> image, const demo::DemoStep& step) {
   set("PlayerCarPosition", 6);
   set("PlayerCarClassPosition", 2);
   set("CarLeftRight", 3);
-  set("PlayerCarIdx", static_cast<double>(demo::kDemoPlayerCarIndex));
+  set("PlayerCarIdx", static_cast<double>(demo_car::kDemoPlayerCarIndex));
   set("SessionNum", 0);
   const auto pct_f = static_cast<float>(pct);
   for (std::size_t c = 0; c < kDemoIracingCars; ++c) {
@@ -315,7 +315,7 @@ void set_demo_iracing_var(std::span<std::uint8_t> image, std::string_view name, 
   }
 }
 
-std::vector<std::uint8_t> build_demo_iracing_memory(const demo::DemoStep& step) {
+std::vector<std::uint8_t> build_demo_iracing_memory(const demo_car::DemoStep& step) {
   std::vector<std::uint8_t> image(kDemoIracingImageSize, 0);
   write_header(image, step.step);
   write_var_headers(image);

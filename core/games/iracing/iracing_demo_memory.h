@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::iracing {
 
@@ -25,7 +25,7 @@ inline constexpr std::size_t kDemoIracingCars = 12;
 std::string_view demo_iracing_session_info();
 
 // The zero-filled image of 15,244 bytes holding the step's values.
-std::vector<std::uint8_t> build_demo_iracing_memory(const demo::DemoStep& step);
+std::vector<std::uint8_t> build_demo_iracing_memory(const demo_car::DemoStep& step);
 
 // Writes element `index` of the demo variable `name` into the demo image's buffer,
 // converted by the variable's type (integers truncated and saturated, NaN as 0); nothing

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "games/iracing/iracing_frame.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::iracing {
 namespace {
 
-using protocol::raw::load_le;
+using gt7::protocol::raw::load_le;
 using Header = std::array<std::uint8_t, kIracingHeaderSize>;
 
 constexpr std::size_t kDescriptorsAt = 48;

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "games/bytes.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::iracing {
 namespace {
 
-using protocol::raw::load_le;
+using gt7::protocol::raw::load_le;
 
 constexpr std::size_t kTypeAt = 0;
 constexpr std::size_t kOffsetAt = 4;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "games/demo/demo_drivers.h"
+#include "games/demo_car/demo_drivers.h"
 #include "games/lmu/lmu_layout.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::lmu {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 constexpr double kKelvin = 273.15;
 
@@ -39,7 +39,7 @@ class RecordWriter {
 // The demo car's lap time in s, −1 when it has none.
 double lap_seconds(std::int32_t ms) { return ms > 0 ? ms / 1000.0 : -1.0; }
 
-void write_header(RecordWriter h, const demo::DemoStep& step) {
+void write_header(RecordWriter h, const demo_car::DemoStep& step) {
   h.text(hdr::kTrackName, 64, "Circuit de la Sarthe");
   h.put<std::int32_t>(hdr::kSession, 10);
   h.put<double>(hdr::kCurrentTime, step.elapsed_ms / 1000);
@@ -57,13 +57,13 @@ void write_header(RecordWriter h, const demo::DemoStep& step) {
   h.put<float>(hdr::kTimeRemaining, 3'600.0F);
 }
 
-void write_vehicles(std::vector<std::uint8_t>& block, const demo::DemoStep& step) {
+void write_vehicles(std::vector<std::uint8_t>& block, const demo_car::DemoStep& step) {
   const auto& car = step.car;
   const auto laps_completed = static_cast<std::int16_t>(std::max(car.lap_count - 1, 0));
 
   RecordWriter leader(block, block::kVehicleScoring, kVehicleScoringSize);
   leader.put<std::int32_t>(veh::kId, kDemoLmuLeaderId);
-  leader.text(veh::kDriverName, 32, demo::kDemoDriverNames[0]);
+  leader.text(veh::kDriverName, 32, demo_car::kDemoDriverNames[0]);
   leader.put<std::int16_t>(veh::kLapsCompleted, laps_completed);
   leader.put<double>(veh::kBestLap, 211.4);
   leader.put<double>(veh::kLastLap, 212);
@@ -74,7 +74,7 @@ void write_vehicles(std::vector<std::uint8_t>& block, const demo::DemoStep& step
 
   RecordWriter player(block, block::kVehicleScoring + kVehicleScoringSize, kVehicleScoringSize);
   player.put<std::int32_t>(veh::kId, kDemoLmuPlayerId);
-  player.text(veh::kDriverName, 32, demo::kDemoDriverNames[demo::kDemoPlayerCarIndex]);
+  player.text(veh::kDriverName, 32, demo_car::kDemoDriverNames[demo_car::kDemoPlayerCarIndex]);
   player.text(veh::kVehicleName, 64, "Demo Hypercar");
   player.put<std::int16_t>(veh::kLapsCompleted, laps_completed);
   player.put<double>(veh::kLapDistance, step.lap_distance_m);
@@ -89,13 +89,13 @@ void write_vehicles(std::vector<std::uint8_t>& block, const demo::DemoStep& step
   // The third record stays zero: position 0, not classified.
 }
 
-void write_telemetry(RecordWriter t, const demo::DemoStep& step) {
+void write_telemetry(RecordWriter t, const demo_car::DemoStep& step) {
   const auto& car = step.car;
   const double now_s = step.elapsed_ms / 1000;
   t.put<std::int32_t>(tel::kId, kDemoLmuPlayerId);
   t.put<double>(tel::kElapsedTime, now_s);
   t.put<std::int32_t>(tel::kLapNumber, car.lap_count);
-  const auto lap_ms = demo::demo_current_lap_ms(car);
+  const auto lap_ms = demo_car::demo_current_lap_ms(car);
   t.put<double>(tel::kLapStartTime, lap_ms ? std::max(now_s - *lap_ms / 1000, 0.0) : 0.0);
   t.text(tel::kVehicleName, 64, "Demo LMH");
   t.text(tel::kTrackName, 64, "Le Mans");
@@ -140,7 +140,7 @@ void write_telemetry(RecordWriter t, const demo::DemoStep& step) {
 
 }  // namespace
 
-std::vector<std::uint8_t> build_demo_lmu_block(const demo::DemoStep& step) {
+std::vector<std::uint8_t> build_demo_lmu_block(const demo_car::DemoStep& step) {
   constexpr std::size_t kPlayerSlot = 2;
   std::vector<std::uint8_t> block(block::kSize, 0);
   RecordWriter whole(block, 0, block.size());

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 
 namespace varnell_core::games::lmu {
 
@@ -17,6 +17,6 @@ inline constexpr std::int32_t kDemoLmuLeaderId = 7;
 inline constexpr std::int32_t kDemoLmuPlayerId = 42;
 
 // A zero-filled block of 324,820 bytes holding the step's values.
-std::vector<std::uint8_t> build_demo_lmu_block(const demo::DemoStep& step);
+std::vector<std::uint8_t> build_demo_lmu_block(const demo_car::DemoStep& step);
 
 }  // namespace varnell_core::games::lmu

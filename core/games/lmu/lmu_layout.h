@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::lmu {
 
@@ -148,7 +148,7 @@ inline constexpr std::size_t kFlag = 504;  // byte, 6 = blue
 template <class T>
 std::optional<T> field(std::span<const std::uint8_t> bytes, std::size_t offset) {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
-  return protocol::raw::load_le<T>(bytes.data() + offset);
+  return gt7::protocol::raw::load_le<T>(bytes.data() + offset);
 }
 
 // The field, or `fallback` when it lies outside.

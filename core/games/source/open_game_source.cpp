@@ -3,7 +3,7 @@
 
 #include "games/game_registry.h"
 #include "games/source/game_source.h"
-#include "source/udp/lan_addresses.h"
+#include "gt7/udp/lan_addresses.h"
 
 namespace varnell_core::games::source {
 
@@ -21,7 +21,7 @@ Result<GameSource> open_game_source(GameId game, std::optional<std::uint16_t> po
   std::optional<platform::SocketAddress> peer;
   std::uint16_t local_port = 0;
   if (transport.kind == TransportKind::UdpRequest) {
-    if (!ip || !ip->is_v4() || !::varnell_core::source::udp::is_link_private_ipv4(*ip, true))
+    if (!ip || !ip->is_v4() || !::varnell_core::gt7::udp::is_link_private_ipv4(*ip, true))
       return fail(std::string("conn.msg.pcIpRequired"));
     peer = platform::SocketAddress{*ip, env.ac_game_port.value_or(transport.port)};
   } else {

@@ -11,7 +11,7 @@
 #include "games/lmu/lmu_layout.h"
 #include "games/lmu/lmu_memory.h"
 #include "games/source/game_source.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::source {
 namespace {
@@ -35,13 +35,13 @@ template <class T>
 std::optional<T> view_get(SharedMemoryView& view, std::uint64_t offset) {
   std::array<std::uint8_t, sizeof(T)> bytes{};
   if (!view.copy_to(offset, bytes)) return std::nullopt;
-  return protocol::raw::load_le<T>(bytes.data());
+  return gt7::protocol::raw::load_le<T>(bytes.data());
 }
 
 template <class T>
 std::optional<T> bytes_get(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
-  return protocol::raw::load_le<T>(bytes.data() + offset);
+  return gt7::protocol::raw::load_le<T>(bytes.data() + offset);
 }
 
 std::vector<std::uint8_t> copy_prefix(SharedMemoryView& view, std::uint64_t limit) {

@@ -10,8 +10,8 @@
 #include "games/source/game_source.h"
 #include "games/source/source_timing.h"
 #include "log/log.h"
-#include "protocol/raw/byte_order.h"
-#include "source/udp/lan_addresses.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/udp/lan_addresses.h"
 
 namespace varnell_core::games::source {
 namespace {
@@ -75,12 +75,12 @@ void apply_local_tyre_block(UdpGameSource& source, const SocketAddress& sender,
   }
   std::array<std::uint8_t, 4> seq_bytes{};
   if (!view.copy_to(kTyreSequenceOffset, seq_bytes)) return;
-  const auto sequence = protocol::raw::load_le<std::uint32_t>(seq_bytes.data());
+  const auto sequence = gt7::protocol::raw::load_le<std::uint32_t>(seq_bytes.data());
   if (sequence % 2 != 0) return;  // the game is writing
   std::vector<std::uint8_t> copy(ams2::kPcars2BlockMinSize);
   if (!view.copy_to(0, copy)) return;
   if (!view.copy_to(kTyreSequenceOffset, seq_bytes) ||
-      protocol::raw::load_le<std::uint32_t>(seq_bytes.data()) != sequence)
+      gt7::protocol::raw::load_le<std::uint32_t>(seq_bytes.data()) != sequence)
     return;
   // The viewed participant is a signed byte (negative: none).
   const int viewed = datagram.size() > kAms2ViewedParticipantOffset
@@ -107,7 +107,7 @@ void apply_local_tyre_block(UdpGameSource& source, const SocketAddress& sender,
 }  // namespace
 
 bool sender_allowed(const platform::IpAddress& ip) {
-  if (ip.is_v4()) return ::varnell_core::source::udp::is_link_private_ipv4(ip, true);
+  if (ip.is_v4()) return ::varnell_core::gt7::udp::is_link_private_ipv4(ip, true);
   bool loopback = ip.bytes[15] == 1;
   for (std::size_t i = 0; i < 15; ++i) loopback = loopback && ip.bytes[i] == 0;
   const bool unique_local = (ip.bytes[0] & 0xfe) == 0xfc;

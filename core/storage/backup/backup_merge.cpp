@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "storage/backup/backup_setups.h"
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/row_reader.h"
 
 namespace varnell_core::storage::backup {
@@ -366,7 +366,7 @@ bool replaceable_recording_path(const std::filesystem::path& recordings_folder,
                                 std::string_view local_path) {
   if (local_path.empty()) return true;
   const auto path = db::path_from_text(local_path);
-  if (!db::recording_path_in_folder(recordings_folder, path)) return false;
+  if (!library::recording_path_in_folder(recordings_folder, path)) return false;
   // Nothing may stand there: the path is free only when inspecting it fails.
   std::error_code error;
   [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, error);

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/db/recording_path.h"
+#include "storage/library/recording_path.h"
 #include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
 #include "util/uuid.h"
@@ -49,7 +49,7 @@ Status<> create_empty_private_file(const std::filesystem::path& path) {
 std::optional<std::string> archived_recording_path(const std::filesystem::path& recordings,
                                                    const ExportedRecordings& exported,
                                                    const std::string& local_path) {
-  if (!db::recording_path_in_folder(recordings, db::path_from_text(local_path)))
+  if (!library::recording_path_in_folder(recordings, db::path_from_text(local_path)))
     return std::nullopt;
   auto found = exported.find(local_path);
   if (found == exported.end()) return std::nullopt;
@@ -75,7 +75,7 @@ Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedR
   if (!rows) return fail(prefix + sql_error_text(std::move(rows).error()));
   auto transaction = db::Transaction::begin_immediate(*copy);
   if (!transaction) return fail(prefix + sql_error_text(std::move(transaction).error()));
-  const auto recordings = db::recordings_folder(data_dir);
+  const auto recordings = library::recordings_folder(data_dir);
   for (const auto& [id, local_path] : *rows) {
     auto updated = copy->execute("UPDATE sessions SET recording_path=?1 WHERE id=?2",
                                  archived_recording_path(recordings, exported, local_path), id);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/analyse_lap.h"
-#include "storage/db/reference_lookups.h"
+#include "storage/references/reference_lookups.h"
 #include "storage/laps/stored_lap_reads.h"
 #include "util/words.h"
 
@@ -70,7 +70,7 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   if (!session) return fail(db::sql_error_text(std::move(session).error()));
   if (!*session) return fail("session not found");
   if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
-  auto captured_text = db::load_captured_context(db, pick.session_id);
+  auto captured_text = references::load_captured_context(db, pick.session_id);
   if (!captured_text) return fail(db::sql_error_text(std::move(captured_text).error()));
   auto captured = context::deserialize_session_context(*captured_text);
   if (!captured) return fail(json::json_error_text(captured.error()));

@@ -7,8 +7,8 @@
 namespace varnell_core::engine::status {
 namespace {
 
-using protocol::raw::PacketMode;
-using protocol::raw::PacketType;
+using gt7::protocol::raw::PacketMode;
+using gt7::protocol::raw::PacketType;
 
 std::string text_of(const EngineStatus& status) {
   json::Writer out;

@@ -9,16 +9,16 @@
 #include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
 #include "games/bytes.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/display_names.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "support/game_frame_values.h"
 
 namespace varnell_core::games::ac {
 namespace {
 
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 using varnell_test::value;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
@@ -238,9 +238,9 @@ TEST(AcDemo, HandshakeReadsBack) {
   const auto bytes =
       encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga", "club_circuit");
   ASSERT_EQ(bytes.size(), 408u);
-  EXPECT_EQ(protocol::raw::load_le<std::uint32_t>(bytes.data() + 200), 4242u);
-  EXPECT_EQ(protocol::raw::load_le<std::uint32_t>(bytes.data() + 204), 1u);
-  EXPECT_EQ(protocol::raw::load_le<char16_t>(bytes.data() + 2 * 49), u'%');  // padded
+  EXPECT_EQ(gt7::protocol::raw::load_le<std::uint32_t>(bytes.data() + 200), 4242u);
+  EXPECT_EQ(gt7::protocol::raw::load_le<std::uint32_t>(bytes.data() + 204), 1u);
+  EXPECT_EQ(gt7::protocol::raw::load_le<char16_t>(bytes.data() + 2 * 49), u'%');  // padded
   AcUdpState state;
   EXPECT_FALSE(parse_ac_packet(state, bytes));
   EXPECT_EQ(state.car_name, "ks_mazda_mx5_cup");
@@ -262,7 +262,7 @@ TEST(AcDemo, HandshakeCutsLongNamesAndKeepsPairs) {
 }
 
 TEST(AcDemo, CarInformationParses) {
-  const auto step = demo::demo_step_at(600);
+  const auto step = demo_car::demo_step_at(600);
   const auto datagrams = encode_demo_ac_packet(step);
   ASSERT_EQ(datagrams.size(), 1u);
   ASSERT_EQ(datagrams[0].size(), 328u);
@@ -283,16 +283,16 @@ TEST(AcDemo, CarInformationParses) {
   EXPECT_EQ(frame->input.lap_count, std::max<int>(car.lap_count, 1));
   EXPECT_EQ(frame->input.throttle, car.throttle);
   EXPECT_EQ(frame->input.position, car.position);
-  EXPECT_NEAR(*frame->input.current_lap_ms, *demo::demo_current_lap_ms(car), 1);
+  EXPECT_NEAR(*frame->input.current_lap_ms, *demo_car::demo_current_lap_ms(car), 1);
   EXPECT_EQ(frame->meta.size(), 4u);
   EXPECT_EQ(frame->meta[1], TextChannel("vehicle.carId", "ks_mazda_mx5_cup"));
 }
 
 TEST(AcRequests, TwelveBytes) {
   const auto op = [](const std::array<std::uint8_t, 12>& r) {
-    return std::array<std::uint32_t, 3>{protocol::raw::load_le<std::uint32_t>(r.data()),
-                                        protocol::raw::load_le<std::uint32_t>(r.data() + 4),
-                                        protocol::raw::load_le<std::uint32_t>(r.data() + 8)};
+    return std::array<std::uint32_t, 3>{gt7::protocol::raw::load_le<std::uint32_t>(r.data()),
+                                        gt7::protocol::raw::load_le<std::uint32_t>(r.data() + 4),
+                                        gt7::protocol::raw::load_le<std::uint32_t>(r.data() + 8)};
   };
   EXPECT_EQ(op(kAcHandshakeRequest), (std::array<std::uint32_t, 3>{1, 1, 0}));
   EXPECT_EQ(op(kAcSubscribeRequest), (std::array<std::uint32_t, 3>{1, 1, 1}));

@@ -307,7 +307,7 @@ TEST(AccMemory, CarAndTrackTexts) {
 }
 
 TEST(AccMemory, DemoPagesParsedAsAcc) {
-  const demo::DemoStep step = demo::demo_step_at(120);
+  const demo_car::DemoStep step = demo_car::demo_step_at(120);
   const AccPages pages = build_demo_acc_pages(AcLayout::Acc, step);
   EXPECT_EQ(pages.physics.size(), 800u);
   EXPECT_EQ(pages.graphics.size(), 1'588u);
@@ -344,7 +344,7 @@ TEST(AccMemory, DemoPagesParsedAsAcc) {
 }
 
 TEST(AccMemory, DemoPagesParsedAsAc) {
-  const demo::DemoStep step = demo::demo_step_at(30);
+  const demo_car::DemoStep step = demo_car::demo_step_at(30);
   const AccPages pages = build_demo_acc_pages(AcLayout::Ac, step);
   EXPECT_EQ(pages.graphics.size(), 288u);
   const GameFrame f =

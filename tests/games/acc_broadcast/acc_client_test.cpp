@@ -7,7 +7,7 @@
 
 #include "games/acc_broadcast/acc_broadcast_client.h"
 #include "games/acc_broadcast/acc_demo_messages.h"
-#include "source/udp/fake_network.h"
+#include "gt7/udp/fake_network.h"
 #include "support/game_frame_values.h"
 
 namespace varnell_core::games::acc_broadcast {

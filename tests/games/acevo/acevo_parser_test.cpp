@@ -176,7 +176,7 @@ TEST(AcevoMemory, PhysicsAndGraphicsConversions) {
 }
 
 TEST(AcevoMemory, DemoPages) {
-  const demo::DemoStep step = demo::demo_step_at(90);
+  const demo_car::DemoStep step = demo_car::demo_step_at(90);
   const AcevoPages pages = build_demo_acevo_pages(step);
   EXPECT_EQ(pages.physics.size(), 800u);
   EXPECT_EQ(pages.graphics.size(), 4'900u);

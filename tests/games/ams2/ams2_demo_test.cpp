@@ -4,12 +4,12 @@
 
 #include "ams2_test_packets.h"
 #include "games/ams2/ams2_demo_packets.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::ams2 {
 namespace {
 
-using protocol::raw::load_le;
+using gt7::protocol::raw::load_le;
 using varnell_test::ams2::meta;
 using varnell_test::ams2::meta_all;
 using varnell_test::ams2::value;
@@ -23,7 +23,7 @@ std::vector<std::size_t> sizes(const std::vector<std::vector<std::uint8_t>>& dat
 TEST(Ams2Demo, DatagramsOfASteps) {
   const std::vector<std::size_t> all = {559, 1063, 308, 24, 1040, 1136, 1164};
   const std::vector<std::size_t> two(all.begin(), all.begin() + 2);
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   for (std::uint32_t s = 1; s <= 61; ++s) {
     const auto datagrams = encode_demo_ams2_packets(stepper.next());
     EXPECT_EQ(sizes(datagrams), s % 30 == 1 ? all : two) << "step " << s;
@@ -41,10 +41,10 @@ TEST(Ams2Demo, DatagramsOfASteps) {
 }
 
 TEST(Ams2Demo, ParsedFrames) {
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   Ams2ParserState state;
   for (std::uint32_t s = 1; s <= 40; ++s) {
-    const demo::DemoStep step = stepper.next();
+    const demo_car::DemoStep step = stepper.next();
     const auto datagrams = encode_demo_ams2_packets(step);
     int frames = 0;
     for (std::size_t i = 0; i < datagrams.size(); ++i) {

@@ -11,7 +11,7 @@ namespace varnell_core::games::ams2 {
 namespace {
 
 using namespace varnell_test::ams2;
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 constexpr std::uint32_t kSequence = 40;
 

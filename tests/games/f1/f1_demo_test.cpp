@@ -5,12 +5,12 @@
 #include "f1_test_packets.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/f1/f1_parser.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::f1 {
 namespace {
 
-using protocol::raw::load_le;
+using gt7::protocol::raw::load_le;
 using varnell_test::f1::meta;
 using varnell_test::f1::value;
 
@@ -23,7 +23,7 @@ std::vector<std::size_t> sizes(const std::vector<std::vector<std::uint8_t>>& dat
 TEST(F1Demo, DatagramsOfASteps) {
   const std::vector<std::size_t> all = {1349, 1285, 1352, 1239, 1041, 273, 753, 1284, 1133, 1460};
   const std::vector<std::size_t> six(all.begin(), all.begin() + 6);
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   for (std::uint32_t s = 1; s <= 61; ++s) {
     const auto datagrams = encode_demo_f1_packets(stepper.next());
     EXPECT_EQ(sizes(datagrams), s % 30 == 1 ? all : six) << "step " << s;
@@ -39,10 +39,10 @@ TEST(F1Demo, DatagramsOfASteps) {
 }
 
 TEST(F1Demo, ParsedFromStepTwo) {
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   F1State state;
   std::optional<GameFrame> frame;
-  demo::DemoStep step, before;
+  demo_car::DemoStep step, before;
   for (int s = 1; s <= 2; ++s) {
     before = step;
     step = stepper.next();
@@ -103,7 +103,7 @@ TEST(F1Demo, ParsedFromStepTwo) {
 }
 
 TEST(F1Demo, MaximumRpmOfZero) {
-  demo::DemoStep step = demo::demo_step_at(1);
+  demo_car::DemoStep step = demo_car::demo_step_at(1);
   step.car.rpm_alert_max = 0;
   step.car.gear = 0xF3;  // third gear
   for (float rpm : {1.0F, 4000.0F}) {
@@ -118,7 +118,7 @@ TEST(F1Demo, MaximumRpmOfZero) {
 }
 
 TEST(F1Demo, NegativeLapTimesWriteNoLap) {
-  demo::DemoStep step = demo::demo_step_at(1);
+  demo_car::DemoStep step = demo_car::demo_step_at(1);
   step.car.last_lap_ms = -1;
   step.car.best_lap_ms = -5;
   auto datagrams = encode_demo_f1_packets(step);

@@ -11,7 +11,7 @@
 #include "games/f1/f1_parser.h"
 #include "games/f1/f1_wire.h"
 #include "normalized/channel_ids.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_test::f1 {
 
@@ -32,7 +32,7 @@ class Packet {
   }
   template <class T>
   Packet& put(std::size_t offset, T value) {
-    varnell_core::protocol::raw::store_le<T>(bytes_.data() + offset, value);
+    varnell_core::gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
     return *this;
   }
   Packet& text(std::size_t offset, std::string_view value) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "forza_test_packets.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
 #include "normalized/channel_ids.h"
@@ -18,7 +18,7 @@ using varnell_test::value;
 constexpr std::uint32_t kStep = 600;
 
 TEST(ForzaDemo, MotorsportDatagramParses) {
-  const auto step = demo::demo_step_at(kStep);
+  const auto step = demo_car::demo_step_at(kStep);
   const auto datagrams = encode_demo_forza_packet(step);
   ASSERT_EQ(datagrams.size(), 1u);
   ASSERT_EQ(datagrams[0].size(), 331u);
@@ -50,11 +50,11 @@ TEST(ForzaDemo, MotorsportDatagramParses) {
   EXPECT_EQ(frame->input.throttle, step.car.throttle);
   EXPECT_EQ(frame->input.position, step.car.position);
   ASSERT_TRUE(frame->input.current_lap_ms);
-  EXPECT_NEAR(*frame->input.current_lap_ms, *demo::demo_current_lap_ms(step.car), 1);
+  EXPECT_NEAR(*frame->input.current_lap_ms, *demo_car::demo_current_lap_ms(step.car), 1);
 }
 
 TEST(ForzaDemo, HorizonFormParsesToTheSameWithoutWearNorTexts) {
-  const auto step = demo::demo_step_at(kStep);
+  const auto step = demo_car::demo_step_at(kStep);
   const auto horizon = encode_demo_fh_packet(step);
   ASSERT_EQ(horizon.size(), 1u);
   ASSERT_EQ(horizon[0].size(), 324u);

@@ -52,8 +52,8 @@ TEST(ForzaPacket, Acceptance) {
   for (const auto& c : cases) {
     std::vector<std::uint8_t> bytes(c.size, 0);
     if (c.size >= 12) {
-      protocol::raw::store_le(bytes.data(), c.race_on);
-      protocol::raw::store_le(bytes.data() + 8, c.max_rpm);
+      gt7::protocol::raw::store_le(bytes.data(), c.race_on);
+      gt7::protocol::raw::store_le(bytes.data() + 8, c.max_rpm);
     }
     ForzaLapState state;
     EXPECT_EQ(parse_forza_packet(state, bytes).has_value(), c.frame) << c.why;
@@ -290,8 +290,8 @@ TEST(ForzaPacket, EveryLengthAndFillIsSafe) {
     for (std::size_t size = 0; size <= 400; ++size) {
       std::vector<std::uint8_t> bytes(size, fill);
       if (size >= 12) {
-        protocol::raw::store_le(bytes.data(), std::uint32_t{1});
-        protocol::raw::store_le(bytes.data() + 8, 100.0F);
+        gt7::protocol::raw::store_le(bytes.data(), std::uint32_t{1});
+        gt7::protocol::raw::store_le(bytes.data() + 8, 100.0F);
       }
       const auto frame = parse_forza_packet(state, bytes);
       const bool layout = size == 232 || size == 311 || size == 324 || size == 331;

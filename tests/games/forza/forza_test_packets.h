@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_test::forza {
 
@@ -22,7 +22,7 @@ class Datagram {
 
   template <class T>
   Datagram& put(std::size_t offset, T value) {
-    varnell_core::protocol::raw::store_le<T>(bytes_.data() + offset, value);
+    varnell_core::gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
     return *this;
   }
   // A dash field at D + `offset`.

@@ -26,7 +26,7 @@ std::vector<std::uint8_t> with_second_buffer() {
   auto image = varnell_test::demo_iracing_image();
   image.insert(image.end(), image.begin() + kDemoIracingBufferOffset,
                image.begin() + kDemoIracingBufferOffset + kDemoIracingBufferLen);
-  protocol::raw::store_le<float>(image.data() + kDemoIracingImageSize + kSpeedInBuffer, 99.0F);
+  gt7::protocol::raw::store_le<float>(image.data() + kDemoIracingImageSize + kSpeedInBuffer, 99.0F);
   return image;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "games/demo/demo_drivers.h"
+#include "games/demo_car/demo_drivers.h"
 #include "games/lmu/lmu_demo_block.h"
 #include "games/lmu/lmu_memory.h"
 #include "normalized/channel_ids.h"
@@ -14,7 +14,7 @@ namespace {
 using normalized::channel_index;
 
 TEST(LmuDemo, BlockReadBack) {
-  const demo::DemoStep step = demo::demo_step_at(600);
+  const demo_car::DemoStep step = demo_car::demo_step_at(600);
   const std::vector<std::uint8_t> block = build_demo_lmu_block(step);
   ASSERT_EQ(block.size(), block::kSize);
   const auto record = read_lmu_block(block);
@@ -27,7 +27,7 @@ TEST(LmuDemo, BlockReadBack) {
   const CarStanding& leader = (*f.standings)[0];
   const CarStanding& player = (*f.standings)[1];
   EXPECT_EQ(leader.position, 1u);
-  EXPECT_EQ(leader.name, demo::kDemoDriverNames[0]);
+  EXPECT_EQ(leader.name, demo_car::kDemoDriverNames[0]);
   EXPECT_EQ(leader.gap_ms, 0.0);
   EXPECT_EQ(leader.best_lap_ms, 211'400);
   EXPECT_EQ(leader.last_lap_ms, 212'000);
@@ -94,14 +94,14 @@ TEST(LmuDemo, BlockReadBack) {
   ASSERT_TRUE(f.game_time_ms);
   EXPECT_NEAR(*f.game_time_ms, step.elapsed_ms, 1e-6);
   // The running lap time is the demo car's.
-  ASSERT_TRUE(f.input.current_lap_ms && demo::demo_current_lap_ms(step.car));
-  EXPECT_NEAR(*f.input.current_lap_ms, *demo::demo_current_lap_ms(step.car), 1e-6);
+  ASSERT_TRUE(f.input.current_lap_ms && demo_car::demo_current_lap_ms(step.car));
+  EXPECT_NEAR(*f.input.current_lap_ms, *demo_car::demo_current_lap_ms(step.car), 1e-6);
 }
 
 TEST(LmuDemo, EveryStepReadsBack) {
-  demo::DemoStepper stepper;
+  demo_car::DemoStepper stepper;
   for (int i = 0; i < 240; ++i) {
-    const demo::DemoStep step = stepper.next();
+    const demo_car::DemoStep step = stepper.next();
     const auto record = read_lmu_block(build_demo_lmu_block(step));
     ASSERT_TRUE(record) << step.step;
     const GameFrame f = parse_lmu_memory(*record);

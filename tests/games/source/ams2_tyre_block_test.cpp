@@ -6,12 +6,12 @@
 
 #include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_tread.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
 #include "log/log.h"
 #include "memory_maps.h"
-#include "protocol/raw/byte_order.h"
-#include "source/udp/fake_network.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/udp/fake_network.h"
 #include "support/game_frame_values.h"
 #include "support/manual_clock.h"
 
@@ -19,7 +19,7 @@ namespace varnell_core::games::source {
 namespace {
 
 using namespace std::chrono_literals;
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 struct Rig {
   varnell_test::ManualClock clock;
@@ -27,7 +27,7 @@ struct Rig {
   varnell_test::FakeSockets sockets{net};
   varnell_test::MemoryMaps maps;
   std::vector<std::vector<std::uint8_t>> datagrams =
-      ams2::encode_demo_ams2_packets(demo::demo_step_at(30));
+      ams2::encode_demo_ams2_packets(demo_car::demo_step_at(30));
   std::uint32_t step = 30;
 
   UdpGameSource open() {
@@ -57,7 +57,7 @@ struct Rig {
   }
   // The datagrams of the next demo step (the parser drops repeated packet numbers).
   std::vector<GameFrame> send_and_poll(UdpGameSource& source) {
-    datagrams = ams2::encode_demo_ams2_packets(demo::demo_step_at(++step));
+    datagrams = ams2::encode_demo_ams2_packets(demo_car::demo_step_at(++step));
     for (const auto& d : datagrams)
       net.inbox.push_back(varnell_test::datagram_from(platform::IpAddress::v4(127, 0, 0, 1), d, 1));
     return poll_udp_source(source);

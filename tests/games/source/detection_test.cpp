@@ -7,13 +7,13 @@
 #include <set>
 
 #include "games/acc/acc_demo_pages.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/source/game_detector.h"
 #include "log/log.h"
 #include "memory_maps.h"
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::games::source {
@@ -85,14 +85,14 @@ struct Rig {
 
 std::vector<std::uint8_t> forza_packet(std::size_t size) {
   std::vector<std::uint8_t> d(size, 0);
-  protocol::raw::store_le<std::uint32_t>(d.data(), 1);
-  protocol::raw::store_le<float>(d.data() + 8, 12.5F);
+  gt7::protocol::raw::store_le<std::uint32_t>(d.data(), 1);
+  gt7::protocol::raw::store_le<float>(d.data() + 8, 12.5F);
   return d;
 }
 
 std::vector<std::uint8_t> f1_motion() {
   std::vector<std::uint8_t> d(1349, 0);
-  protocol::raw::store_le<std::uint16_t>(d.data(), 2025);
+  gt7::protocol::raw::store_le<std::uint16_t>(d.data(), 2025);
   return d;
 }
 
@@ -166,14 +166,14 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
   Rig rig;
   std::vector<std::string> lines;
   const auto previous = log::set_sink([&](const log::Record& r) { lines.push_back(r.message); });
-  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo::demo_step_at(5));
-  protocol::raw::store_le<std::int32_t>(pages.graphics.data() + 4, 0);  // off: no frame yet
+  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(5));
+  gt7::protocol::raw::store_le<std::int32_t>(pages.graphics.data() + 4, 0);  // off: no frame yet
   rig.maps.put("Local\\acpmf_physics", pages.physics);
   rig.maps.put("Local\\acpmf_graphics", pages.graphics);
   rig.maps.put("Local\\acpmf_static", pages.static_page);
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   EXPECT_FALSE(poll_game_detection(detector)) << "mapped, but no frame";
-  protocol::raw::store_le<std::int32_t>(rig.maps.at("Local\\acpmf_graphics").bytes().data() + 4, 2);
+  gt7::protocol::raw::store_le<std::int32_t>(rig.maps.at("Local\\acpmf_graphics").bytes().data() + 4, 2);
   rig.clock.advance(std::chrono::milliseconds(999));
   EXPECT_FALSE(poll_game_detection(detector)) << "probed again only after a second";
   rig.clock.advance(std::chrono::milliseconds(1));
@@ -187,7 +187,7 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
 
 TEST(GameDetection, AssettoCorsaIsFoundByItsStaticPage) {
   Rig rig;
-  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, demo::demo_step_at(5));
+  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, demo_car::demo_step_at(5));
   rig.maps.put("Local\\acpmf_physics", pages.physics);
   rig.maps.put("Local\\acpmf_graphics", pages.graphics);
   rig.maps.put("Local\\acpmf_static", pages.static_page);

@@ -6,11 +6,11 @@
 
 #include "games/acc/acc_demo_pages.h"
 #include "games/acevo/acevo_demo_pages.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
 #include "memory_maps.h"
-#include "protocol/raw/byte_order.h"
-#include "source/udp/fake_network.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/udp/fake_network.h"
 #include "support/iracing_images.h"
 #include "support/lmu_images.h"
 #include "support/manual_clock.h"
@@ -19,7 +19,7 @@ namespace varnell_core::games::source {
 namespace {
 
 using namespace std::chrono_literals;
-using protocol::raw::store_le;
+using gt7::protocol::raw::store_le;
 
 struct Rig {
   varnell_test::ManualClock clock;
@@ -39,14 +39,14 @@ struct Rig {
     return std::move(std::get<SharedMemoryGameSource>(*source));
   }
   void put_acc(std::uint32_t step = 10, std::int32_t status = 2) {
-    auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo::demo_step_at(step));
+    auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(step));
     store_le<std::int32_t>(pages.graphics.data() + 4, status);
     maps.put("Local\\acpmf_physics", pages.physics);
     maps.put("Local\\acpmf_graphics", pages.graphics);
     maps.put("Local\\acpmf_static", pages.static_page);
   }
   void put_acevo(std::uint32_t step = 10) {
-    auto pages = acevo::build_demo_acevo_pages(demo::demo_step_at(step));
+    auto pages = acevo::build_demo_acevo_pages(demo_car::demo_step_at(step));
     maps.put("Local\\acevo_pmf_physics", pages.physics);
     maps.put("Local\\acevo_pmf_graphics", pages.graphics);
     maps.put("Local\\acevo_pmf_static", pages.static_page);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "games/ac/ac_demo_packets.h"
-#include "games/demo/demo_step.h"
+#include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/source/game_source.h"
-#include "protocol/raw/byte_order.h"
-#include "source/udp/fake_network.h"
+#include "gt7/protocol/raw/byte_order.h"
+#include "gt7/udp/fake_network.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::games::source {
@@ -45,14 +45,14 @@ struct Rig {
 
 std::vector<std::uint8_t> f1_motion(std::size_t size = 1349) {
   std::vector<std::uint8_t> d(size, 0);
-  protocol::raw::store_le<std::uint16_t>(d.data(), 2025);  // packet id 0 at byte 6
+  gt7::protocol::raw::store_le<std::uint16_t>(d.data(), 2025);  // packet id 0 at byte 6
   return d;
 }
 
 std::vector<std::uint8_t> forza(std::size_t size, float timestamp) {
   std::vector<std::uint8_t> d(size, 0);
-  protocol::raw::store_le<std::uint32_t>(d.data(), 1);
-  protocol::raw::store_le<float>(d.data() + 8, timestamp);
+  gt7::protocol::raw::store_le<std::uint32_t>(d.data(), 1);
+  gt7::protocol::raw::store_le<float>(d.data() + 8, timestamp);
   return d;
 }
 
@@ -138,7 +138,7 @@ TEST(AcRequestMode, HandshakeSubscribeAndRenewedHandshake) {
 }
 
 TEST(UdpSource, SenderFilterAndPeerCheck) {
-  const auto car = ac::encode_demo_ac_packet(games::demo::demo_step_at(1))[0];
+  const auto car = ac::encode_demo_ac_packet(games::demo_car::demo_step_at(1))[0];
   struct Case {
     IpAddress from;
     std::uint16_t port;
@@ -190,7 +190,7 @@ TEST(SenderAllowed, PrivateLoopbackAndLinkLocalOnly) {
 TEST(GamePacketAccepted, RecogniserBoundaries) {
   auto ac_car = std::vector<std::uint8_t>(328, 0);
   ac_car[0] = 'a';
-  protocol::raw::store_le<std::uint32_t>(ac_car.data() + 4, 328);
+  gt7::protocol::raw::store_le<std::uint32_t>(ac_car.data() + 4, 328);
   auto ac_car_wrong = ac_car;
   ac_car_wrong[0] = 'b';
   auto ams2_telemetry = std::vector<std::uint8_t>(559, 0);
@@ -249,7 +249,7 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
 TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
   Rig rig;
   auto source = rig.open(GameId::Forza);
-  const auto packets = forza::encode_demo_forza_packet(games::demo::demo_step_at(1));
+  const auto packets = forza::encode_demo_forza_packet(games::demo_car::demo_step_at(1));
   for (int i = 0; i < 300; ++i)
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(10, 0, 0, 2), packets[0], 1));
   EXPECT_EQ(poll_udp_source(source).size(), 256u);
@@ -262,7 +262,7 @@ TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
 TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
   Rig rig;
   auto source = rig.open(GameId::F1);
-  for (auto& d : f1::encode_demo_f1_packets(games::demo::demo_step_at(1)))
+  for (auto& d : f1::encode_demo_f1_packets(games::demo_car::demo_step_at(1)))
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(127, 0, 0, 1), d, 1));
   const auto frames = poll_udp_source(source);
   EXPECT_EQ(rig.net.blocking_reads, 1);

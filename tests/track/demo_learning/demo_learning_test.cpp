@@ -10,8 +10,8 @@
 #include "engine/settings/engine_settings.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
-#include "source/demo/demo_state.h"
-#include "source/gt7_pipeline/gt7_pipeline.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "track/geometry/track_record.h"
 #include "track/learning/memory_track_store.h"
 #include "track/learning/track_learner.h"
@@ -28,7 +28,7 @@ using track::learning::TrackEvent;
 class DemoSession {
  public:
   // `at_line`: the car is on the start line, so the session sees its first lap whole.
-  DemoSession(source::demo::DemoState& demo, track::learning::TrackStore& store, bool at_line)
+  DemoSession(gt7::demo::DemoState& demo, track::learning::TrackStore& store, bool at_line)
       : demo_(demo), learner_(store), saw_lap_start_(at_line) {}
 
   // Runs frames until an event comes or `max_frames` frames have passed.
@@ -45,10 +45,10 @@ class DemoSession {
 
  private:
   std::optional<TrackEvent> next_frame() {
-    const auto datagram = source::demo::next_demo_packet(demo_);
+    const auto datagram = gt7::demo::next_demo_packet(demo_);
     EXPECT_TRUE(pipeline_.receive(datagram));
     const auto step = pipeline_.process(frame_, settings_);
-    EXPECT_EQ(step.outcome, source::gt7_pipeline::StepOutcome::Processed);
+    EXPECT_EQ(step.outcome, gt7::pipeline::StepOutcome::Processed);
     ++frames_;
     std::optional<TrackEvent> event;
     const double count = frame_.v[channel_index("timing.lapCount")];
@@ -68,10 +68,10 @@ class DemoSession {
     return event;
   }
 
-  source::demo::DemoState& demo_;
+  gt7::demo::DemoState& demo_;
   track::learning::TrackLearner learner_;
   bool saw_lap_start_;
-  source::gt7_pipeline::Gt7Pipeline pipeline_;
+  gt7::pipeline::Gt7Pipeline pipeline_;
   const engine::settings::EngineSettings settings_;
   normalized::Frame frame_;
   double lap_count_ = std::nan("");
@@ -81,7 +81,7 @@ class DemoSession {
 };
 
 TEST(DemoLearning, LearnsFromFirstLapAndIdentifiesInANewSession) {
-  auto demo = source::demo::build_demo_track(protocol::raw::PacketType::C);
+  auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   track::learning::MemoryTrackStore first_store;
   {
     // The demo starts on the line, so its first lap is complete.
@@ -107,7 +107,7 @@ TEST(DemoLearning, LearnsFromFirstLapAndIdentifiesInANewSession) {
   track::learning::MemoryTrackStore store({*reread});
 
   // A new session joins mid-lap: the car is recognised by position within 480 frames.
-  for (int i = 0; i < 1234; ++i) source::demo::step_demo_physics(demo);
+  for (int i = 0; i < 1234; ++i) gt7::demo::step_demo_physics(demo);
   DemoSession session(demo, store, /*at_line=*/false);
   const auto identified = session.run_until_event(480);
   ASSERT_TRUE(identified);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/status/engine_status.h"
+#include "gt7/udp/gt7_source.h"
+
+// The engine's side of the GT7 link: opening the source on `connectLive` and
+// `findPlayStation`, and the reactions to what the source reports - search given up,
+// repeated socket errors, a lost connection without auto-reconnect, a failed open.
+namespace varnell_core::gt7::udp {
+
+// Per engine step, on the engine thread (which owns the link; nothing locks):
+//
+//   auto datagrams = link.poll();
+//   for (const auto& d : datagrams) {
+//     auto got = pipeline.receive(d.bytes);          // decipher + decode
+//     if (!got) { link.note_failure(); continue; }
+//     if (auto found = link.note_packet(got->type, id, d.sender, !got->exact_size))
+//       announce(*found);                             // the console's address text
+//     pipeline.process(frame, settings);
+//   }
+//   link.end_step();
+//   ... every 250 ms: link.status()
+class Gt7Link {
+ public:
+  explicit Gt7Link(const Gt7Environment& env = {});
+
+  // Opens a source now (closing any open one). A failed open shows UDP_PORT_BUSY
+  // ("conn.msg.portBusy") or DISCONNECTED ("conn.msg.socketError" with the error text) and,
+  // with auto-reconnect, is tried again 3 s later.
+  void connect(const Gt7SourceOptions& options, bool auto_reconnect);
+  // Searches again with the open source; without one, opens a source without a console
+  // address (which searches).
+  void find_playstation(const Gt7SourceOptions& options, bool auto_reconnect);
+  // Closes the source and cancels any pending open; the status becomes idle.
+  void close();
+  void set_auto_reconnect(bool on) { auto_reconnect_ = on; }
+
+  bool is_open() const { return source_.has_value(); }
+  Gt7Source* source() { return source_ ? &*source_ : nullptr; }
+
+  // Opens when a retry or reopen is due, then polls the source (nothing without one).
+  std::vector<Gt7Datagram> poll();
+  // A datagram that did not decipher or decode.
+  void note_failure();
+  // A good packet; when it ends a search, the found console's address text.
+  std::optional<std::string> note_packet(gt7::protocol::raw::PacketType type, std::uint32_t packet_id,
+                                         const platform::SocketAddress& sender, bool unknown_size);
+  // After the step's datagrams: closes on search given up ("conn.msg.notFound"), reopens
+  // 1 s after 50 socket errors in a row (stops with "conn.msg.socketError" without a console
+  // address), closes a lost connection when auto-reconnect is off ("conn.msg.lostClosed").
+  void end_step();
+
+  // The link's members of the engine status.
+  engine::status::EngineStatus status();
+
+ private:
+  void open_now(platform::MonotonicClock::time_point now);
+  void close_with(engine::status::EngineStatus shown);
+
+  Gt7Environment env_;
+  Gt7SourceOptions options_;
+  bool auto_reconnect_ = true;
+  std::optional<Gt7Source> source_;
+  std::optional<platform::MonotonicClock::time_point> open_at_;  // a retry or reopen waiting
+  engine::status::EngineStatus shown_;  // the status while no source is open
+};
+
+}  // namespace varnell_core::gt7::udp

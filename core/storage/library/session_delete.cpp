@@ -1,0 +1,145 @@
+#include "storage/library/session_delete.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "log/log.h"
+#include "storage/db/paths.h"
+#include "storage/library/recording_path.h"
+#include "util/clock.h"
+
+namespace varnell_core::storage::library {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "varnell_core::storage::library";
+constexpr std::int64_t kDayMs = 86'400'000;
+
+void warn_not_removed(std::string_view reason) {
+  log::warn(kLogTarget, "could not remove session recording: " + std::string(reason));
+}
+
+// Removes the file at `path`, below `recordings`, or says why it stays: a path outside the
+// folder, a folder on the way (`recordings` itself included) that is a symbolic link, or a
+// directory. The walk opens each folder with O_NOFOLLOW and removes the name relative to
+// the last one, so a folder swapped for a link after the lexical test cannot redirect it.
+std::optional<std::string> remove_below(const std::filesystem::path& recordings,
+                                        const std::filesystem::path& path) {
+  if (!recording_path_in_folder(recordings, path))
+    return "the path lies outside the recordings folder";
+  std::filesystem::path folder = recordings.lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  const std::filesystem::path rest = path.lexically_relative(folder);
+  const auto os_text = [](int error) { return std::make_error_code(std::errc(error)).message(); };
+  const auto link_text = [&](int error) -> std::string {
+    return error == ELOOP || error == ENOTDIR ? "a folder of the path is a symbolic link"
+                                              : os_text(error);
+  };
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return link_text(errno);
+  std::optional<std::string> reason;
+  for (auto it = rest.begin(); it != rest.end() && !reason; ++it) {
+    if (std::next(it) == rest.end()) {
+      struct stat st {};
+      if (::fstatat(dir, it->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        reason = os_text(errno);
+      else if (S_ISDIR(st.st_mode))
+        reason = os_text(EISDIR);
+      else if (::unlinkat(dir, it->c_str(), 0) != 0)
+        reason = os_text(errno);
+      break;
+    }
+    const int below = ::openat(dir, it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below < 0) reason = link_text(errno);
+    ::close(dir);
+    dir = below;
+  }
+  if (dir >= 0) ::close(dir);
+  return reason;
+}
+
+void remove_recording(const std::filesystem::path& recordings, const std::string& stored) {
+  if (auto reason = remove_below(recordings, db::path_from_text(stored))) warn_not_removed(*reason);
+}
+
+db::DbResult<std::optional<std::string>> recording_path_of(db::Connection& db, std::string_view id) {
+  auto statement = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
+  if (!statement) return fail(std::move(statement).error());
+  if (auto bound = statement->bind(1, id); !bound) return fail(std::move(bound).error());
+  auto row = statement->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return std::optional<std::string>();
+  return statement->optional_text(0);
+}
+
+// delete_stored_session that tells whether a row went.
+db::DbResult<bool> delete_session_row(db::Connection& db, const std::filesystem::path& recordings,
+                                  std::string_view id) {
+  auto tx = db::Transaction::begin_immediate(db);
+  if (!tx) return fail(std::move(tx).error());
+  // Read under the write lock: the path removed is the one of the row deleted.
+  auto recording = recording_path_of(db, id);
+  if (!recording) return fail(std::move(recording).error());
+  if (auto s = db.execute("DELETE FROM stored_laps WHERE session_id=?1", id); !s)
+    return fail(std::move(s).error());
+  if (auto s = db.execute("DELETE FROM sessions WHERE id=?1", id); !s)
+    return fail(std::move(s).error());
+  const bool deleted = db.changes() > 0;
+  if (auto s = tx->commit(); !s) return fail(std::move(s).error());
+  // After the commit: a crash in between leaves an orphaned file, never a row naming a
+  // deleted one.
+  if (*recording) remove_recording(recordings, **recording);
+  return deleted;
+}
+
+// The whole selection is read before the first deletion.
+db::DbResult<std::vector<std::string>> expired_ids(db::Connection& db, std::int64_t cutoff_ms) {
+  auto statement = db.prepare(
+      "SELECT s.id FROM sessions s WHERE s.started_ms<?1 AND s.source<>'imported' AND "
+      "s.favorite=0 AND s.status<>'open' AND NOT EXISTS "
+      "(SELECT 1 FROM saved_reference_laps r WHERE r.session_id=s.id)");
+  if (!statement) return fail(std::move(statement).error());
+  if (auto bound = statement->bind(1, cutoff_ms); !bound) return fail(std::move(bound).error());
+  std::vector<std::string> ids;
+  auto read = db::for_each_row(*statement, [&](const db::Statement& row) -> db::DbStatus {
+    if (auto id = row.text(0)) ids.push_back(std::move(*id));
+    return db::db_ok();
+  });
+  if (!read) return fail(std::move(read).error());
+  return ids;
+}
+
+}  // namespace
+
+db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::path& recordings,
+                               std::string_view id) {
+  auto deleted = delete_session_row(db, recordings, id);
+  if (!deleted) return fail(std::move(deleted).error());
+  return db::db_ok();
+}
+
+db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
+                                               const std::filesystem::path& recordings,
+                                               std::uint32_t days) {
+  if (days == 0) return std::int64_t{0};
+  auto ids = expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs);
+  if (!ids) return fail(std::move(ids).error());
+
+  std::int64_t count = 0;
+  for (const auto& id : *ids) {
+    auto deleted = delete_session_row(db, recordings, id);
+    if (!deleted) return fail(std::move(deleted).error());
+    if (*deleted) ++count;
+  }
+  return count;
+}
+
+}  // namespace varnell_core::storage::library

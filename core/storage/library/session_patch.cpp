@@ -1,0 +1,143 @@
+#include "storage/library/session_patch.h"
+
+#include <array>
+#include <utility>
+
+#include "json/record.h"
+#include "util/unicode.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::library {
+
+namespace {
+
+using context::SessionContext;
+
+constexpr std::array<std::string_view, 9> kPatchKeys = {
+    "title",  "notes",   "favorite",  "excludedFromStats", "contextSessionId",
+    "gameId", "carName", "trackName", "sessionType"};
+constexpr json::RecordShape kPatchShape{"struct SessionPatch", kPatchKeys};
+
+constexpr std::string_view kGt7ManualTrack = "gt7:track:manual:";
+constexpr std::string_view kUnknownTrack = "Unknown Track";
+
+bool keeps(char32_t c) { return c == U'\n' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F)); }
+
+std::string clean_name(std::string_view text) {
+  return std::string(util::trim_white_space(sanitize_metadata_text(text, kMaxNameChars)));
+}
+
+bool complete(const SessionContext& c) { return c.game_id && c.car_key && c.track_key; }
+
+// Step 5 of the edit: a context built by hand from the game and the session's names. Keys
+// the user did not touch stay when the game stays.
+SessionContext associated_context(const db::StoredSession& session, games::GameId game,
+                                  const SessionPatch& patch) {
+  const SessionContext& current = session.context;
+  const bool same_game = current.game_id && *current.game_id == game;
+  const SessionContext derived =
+      context::telemetry_context(game, 0, session.car_name, session.track_name, std::nullopt);
+  SessionContext fresh;
+  fresh.game_id = game;
+  fresh.car_key = same_game && !patch.carName ? current.car_key : derived.car_key;
+  if (same_game && !patch.trackName)
+    fresh.track_key = current.track_key;
+  else if (game != games::GameId::Gt7)
+    fresh.track_key = derived.track_key;
+  else if (!session.track_name.empty() && session.track_name != kUnknownTrack)
+    fresh.track_key = std::string(kGt7ManualTrack) + util::to_lower(session.track_name);
+  fresh.session_type = current.session_type;
+  fresh.fuel_unit = derived.fuel_unit;
+  fresh.context_origin = derived.context_origin;
+  return fresh;
+}
+
+// Steps 3 to 7 on the loaded session: the new context, car name and track name.
+Status<> change_context(db::Connection& db, db::StoredSession& session, const SessionPatch& patch) {
+  if (session.status == db::kStatusOpen)
+    return fail("end the live session before changing its context");
+  if (patch.contextSessionId) {
+    auto reference = db::load_session(db, *patch.contextSessionId);
+    if (!reference) return fail(db::sql_error_text(std::move(reference).error()));
+    if (!*reference) return fail("reference session not found");
+    if (!complete((*reference)->context)) return fail("reference context is unknown");
+    session.context = (*reference)->context;
+    session.car_name = (*reference)->car_name;
+    session.track_name = (*reference)->track_name;
+  } else if (patch.gameId || patch.carName || patch.trackName) {
+    const auto game = patch.gameId ? patch.gameId : session.context.game_id;
+    if (!game) return fail("choose a game before associating a car or track");
+    if (patch.carName) session.car_name = clean_name(*patch.carName);
+    if (patch.trackName) session.track_name = clean_name(*patch.trackName);
+    session.context = associated_context(session, *game, patch);
+  }
+  if (patch.sessionType) session.context.session_type = *patch.sessionType;
+  session.context.context_origin = std::string(context::kOriginManual);
+  return Unit{};
+}
+
+}  // namespace
+
+std::string sanitize_metadata_text(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  std::size_t kept = 0;
+  for (char32_t c : util::decode_utf8(text)) {
+    if (kept == max_chars) break;
+    if (!keeps(c)) continue;
+    util::append_utf8(out, c);
+    ++kept;
+  }
+  return out;
+}
+
+SessionPatch read_session_patch(const json::Node& node) {
+  const json::Record r(node, kPatchShape);
+  SessionPatch p;
+  r.read_optional(0, p.title, json::as_string);
+  r.read_optional(1, p.notes, json::as_string);
+  r.read_optional(2, p.favorite, json::as_bool);
+  r.read_optional(3, p.excludedFromStats, json::as_bool);
+  r.read_optional(4, p.contextSessionId, json::as_string);
+  r.read_optional(5, p.gameId, games::read_game_id);
+  r.read_optional(6, p.carName, json::as_string);
+  r.read_optional(7, p.trackName, json::as_string);
+  r.read_optional(8, p.sessionType, context::read_session_type);
+  return p;
+}
+
+Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
+                                          const SessionPatch& patch) {
+  // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
+  // at the write whenever the session writer committed in between.
+  auto tx = db::Transaction::begin_immediate(db);
+  if (!tx) return fail(db::sql_error_text(std::move(tx).error()));
+  auto loaded = db::load_session(db, id);
+  if (!loaded) return fail(db::sql_error_text(std::move(loaded).error()));
+  if (!*loaded) return fail("session not found");
+  db::StoredSession session = std::move(**loaded);
+
+  if (patch.title)
+    session.title =
+        std::string(util::trim_white_space(sanitize_metadata_text(*patch.title, kMaxTitleChars)));
+  if (patch.notes) session.notes = sanitize_metadata_text(*patch.notes, kMaxNotesChars);
+  if (patch.favorite) session.favorite = *patch.favorite;
+  if (patch.excludedFromStats) session.excluded_from_stats = *patch.excludedFromStats;
+  if (patch.changes_context())
+    if (auto changed = change_context(db, session, patch); !changed)
+      return fail(std::move(changed).error());
+
+  if (auto written = db.execute(
+          "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
+          "car_name=?7,track_name=?8 WHERE id=?1",
+          id, session.title, session.notes, std::int64_t{session.favorite},
+          std::int64_t{session.excluded_from_stats},
+          context::serialize_session_context(session.context), session.car_name,
+          session.track_name);
+      !written)
+    return fail(db::sql_error_text(std::move(written).error()));
+  if (auto committed = tx->commit(); !committed)
+    return fail(db::sql_error_text(std::move(committed).error()));
+  return session;
+}
+
+}  // namespace varnell_core::storage::library

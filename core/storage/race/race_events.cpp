@@ -1,0 +1,155 @@
+#include "storage/race/race_events.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+
+#include "session/race/race_tracker.h"
+#include "storage/db/row_reader.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::race {
+
+namespace {
+
+using session::records::RaceObservation;
+using session::records::RaceUpdate;
+using session::records::SessionEvent;
+using session::records::SessionEventKind;
+
+constexpr std::string_view kEndedBefore =
+    "SELECT EXISTS("
+    " SELECT 1 FROM session_events"
+    " WHERE session_id=?1 AND json_extract(data,'$.kind')='sessionEnded'"
+    ")";
+
+constexpr std::string_view kInsertEvent =
+    "INSERT INTO session_events(session_id,event_id,at_ms,data) VALUES (?1,?2,?3,?4)"
+    " ON CONFLICT(session_id,event_id) DO NOTHING";
+
+// Newer replaces; equally new replaces only in the update with the session's first end.
+constexpr std::string_view kUpsertObservation =
+    "INSERT INTO session_observations(session_id,data) VALUES (?1,?2)"
+    " ON CONFLICT(session_id) DO UPDATE SET data=excluded.data"
+    " WHERE CAST(json_extract(excluded.data,'$.observedAtMs') AS INTEGER) >"
+    " CAST(json_extract(session_observations.data,'$.observedAtMs') AS INTEGER)"
+    " OR ("
+    " CAST(json_extract(excluded.data,'$.observedAtMs') AS INTEGER) ="
+    " CAST(json_extract(session_observations.data,'$.observedAtMs') AS INTEGER)"
+    " AND ?3=1 AND ?4=0"
+    " )";
+
+constexpr std::string_view kCountEvents = "SELECT COUNT(*) FROM session_events WHERE session_id=?1";
+
+// The newest events by time (equal times: the later stored first), turned oldest first.
+constexpr std::string_view kNewestEvents =
+    "SELECT data FROM ("
+    " SELECT data, at_ms, rowid AS event_order"
+    " FROM session_events WHERE session_id=?1"
+    " ORDER BY at_ms DESC, rowid DESC LIMIT ?2"
+    " ) ORDER BY at_ms ASC, event_order ASC";
+
+constexpr std::string_view kObservation =
+    "SELECT data FROM session_observations WHERE session_id=?1";
+
+constexpr std::uint32_t kMaxStoredPosition = 1000;
+
+std::string db_text(db::DbError error) { return db::sql_error_text(std::move(error)); }
+
+RaceObservation cleaned(const RaceObservation& o) {
+  RaceObservation c = o;
+  c.standings = session::race::clean_race_standings(o.standings);
+  if (c.position && (*c.position < 1 || *c.position > kMaxStoredPosition)) c.position.reset();
+  c.provenance = std::string(session::records::kNormalizedTelemetry);
+  c.isFinal = false;
+  return c;
+}
+
+db::DbResult<bool> ended_before(db::Connection& db, std::string_view session_id) {
+  auto stmt = db.prepare(kEndedBefore);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto s = stmt->bind_all(session_id); !s) return fail(std::move(s).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return db::DbResult<bool>(false);
+  return stmt->flag(0);
+}
+
+db::DbResult<std::int64_t> count_events(db::Connection& db, std::string_view session_id) {
+  auto stmt = db.prepare(kCountEvents);
+  if (!stmt) return fail(std::move(stmt).error());
+  if (auto s = stmt->bind_all(session_id); !s) return fail(std::move(s).error());
+  auto row = stmt->step();
+  if (!row) return fail(std::move(row).error());
+  if (!*row) return db::DbResult<std::int64_t>(std::int64_t{0});
+  return stmt->integer(0);
+}
+
+db::DbResult<std::string> text_column(const db::Statement& row) { return row.text(0); }
+
+}  // namespace
+
+Status<> record_race_events(db::Connection& db, std::string_view session_id, const RaceUpdate& update) {
+  auto tx = db::Transaction::begin_immediate(db);
+  if (!tx) return fail(db_text(std::move(tx).error()));
+  const bool ends_now =
+      std::any_of(update.events.begin(), update.events.end(),
+                  [](const SessionEvent& e) { return e.kind == SessionEventKind::SessionEnded; });
+  auto before = ended_before(db, session_id);
+  if (!before) return fail(db_text(std::move(before).error()));
+
+  auto insert = db.prepare(kInsertEvent);
+  if (!insert) return fail(db_text(std::move(insert).error()));
+  for (const SessionEvent& e : update.events) {
+    if (util::trim_white_space(e.id).empty()) return fail("race event id is empty");
+    insert->reset();
+    if (auto s =
+            insert->bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e));
+        !s)
+      return fail(db_text(std::move(s).error()));
+    if (auto s = insert->run(); !s) return fail(db_text(std::move(s).error()));
+  }
+
+  if (update.observation) {
+    const std::string data = session::records::race_observation_json(cleaned(*update.observation));
+    if (auto s = db.execute(kUpsertObservation, session_id, data, std::int64_t{ends_now},
+                            std::int64_t{*before});
+        !s)
+      return fail(db_text(std::move(s).error()));
+  }
+  if (auto s = tx->commit(); !s) return fail(db_text(std::move(s).error()));
+  return ok_status();
+}
+
+Result<RaceHistory> read_race_history(db::Connection& db, std::string_view session_id,
+                                      std::uint32_t limit) {
+  const std::int64_t effective = std::clamp<std::uint32_t>(limit, 1, kMaxRaceHistoryEvents);
+  // One snapshot, so that the count and the events agree with each other.
+  auto tx = db::Transaction::begin(db);
+  if (!tx) return fail(db_text(std::move(tx).error()));
+  auto count = count_events(db, session_id);
+  if (!count) return fail(db_text(std::move(count).error()));
+
+  auto texts = db::collect_rows(db, kNewestEvents, std::tuple(session_id, effective), text_column);
+  if (!texts) return fail(db_text(std::move(texts).error()));
+  RaceHistory history;
+  history.events.reserve(texts->size());
+  for (const std::string& text : *texts) {
+    auto event = db::next_stored_event(text);
+    if (!event) return fail(std::move(event).error());
+    history.events.push_back(std::move(event).value());
+  }
+
+  auto observation = db::collect_rows(db, kObservation, std::tuple(session_id), text_column);
+  if (!observation) return fail(db_text(std::move(observation).error()));
+  if (!observation->empty()) {
+    auto parsed = session::records::parse_race_observation(observation->front());
+    if (!parsed) return fail(json::json_error_text(parsed.error()));
+    history.observation = std::move(parsed).value();
+  }
+  if (*count < 0) return fail("negative event count");
+  history.total_events = static_cast<std::uint64_t>(*count);
+  return history;
+}
+
+}  // namespace varnell_core::storage::race

@@ -1,0 +1,226 @@
+#include "storage/references/reference_laps.h"
+
+#include <cmath>
+#include <utility>
+
+#include "session/records/lap_summary.h"
+#include "storage/db/row_reader.h"
+#include "storage/samples/samples_blob.h"
+#include "util/clock.h"
+#include "util/unicode.h"
+#include "util/uuid.h"
+#include "util/words.h"
+
+namespace varnell_core::storage::references {
+
+namespace {
+
+constexpr std::size_t kMaxNameCharacters = 120;
+
+bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
+
+bool has_control(std::string_view text) {
+  for (char32_t c : util::decode_utf8(text))
+    if (is_control(c)) return true;
+  return false;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool context_is_complete(const context::SessionContext& context) {
+  if (!context.game_id) return false;
+  const std::string game(games::game_id_str(*context.game_id));
+  return context_key_is_known(context.car_key, game + ":car:", {"unknown", "unknown car"}) &&
+         context_key_is_known(context.track_key, game + ":track:", {"unknown", "unknown track"});
+}
+
+bool is_official_valid(const session::records::LapSummary& lap) {
+  return lap.valid && !lap.estimated && !lap.invalidReason && std::isfinite(lap.timeMs) &&
+         lap.timeMs > 0;
+}
+
+bool samples_usable(const std::optional<db::Blob>& blob) {
+  if (!blob) return false;
+  auto samples = samples::decode_lap_samples(*blob);
+  return samples && !samples->empty();
+}
+
+json::Value optional_text_value(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+constexpr std::string_view kRenameSql = "UPDATE saved_reference_laps SET name=?2 WHERE id=?1";
+
+// The lap's context, summary and samples, read before any write.
+struct LapToSave {
+  std::string context;
+  std::string data;
+  std::optional<db::Blob> samples;
+};
+
+Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_id,
+                                   std::string_view lap_id) {
+  auto statement = db.prepare(
+      "SELECT s.context,l.data,l.samples\n"
+      "FROM sessions s JOIN stored_laps l ON l.session_id=s.id\n"
+      "WHERE s.id=?1 AND l.lap_id=?2");
+  if (!statement) return fail(db::sql_error_text(std::move(statement).error()));
+  if (auto b = statement->bind_all(session_id, lap_id); !b)
+    return fail(db::sql_error_text(std::move(b).error()));
+  auto row = statement->step();
+  if (!row) return fail(db::sql_error_text(std::move(row).error()));
+  if (!*row) return fail("stored lap not found");
+  LapToSave out;
+  auto context = statement->text(0);
+  if (!context) return fail(db::sql_error_text(std::move(context).error()));
+  out.context = std::move(*context);
+  auto data = statement->text(1);
+  if (!data) return fail(db::sql_error_text(std::move(data).error()));
+  out.data = std::move(*data);
+  auto samples = statement->optional_blob(2);
+  if (!samples) return fail(db::sql_error_text(std::move(samples).error()));
+  out.samples = std::move(*samples);
+  return out;
+}
+
+// Reads the reference back inside the open transaction and commits.
+Result<SavedReferenceLap> read_back_and_commit(db::Connection& db, db::Transaction& transaction,
+                                               std::string_view id) {
+  auto reference = load_saved_reference(db, id);
+  if (!reference) return fail(db::sql_error_text(std::move(reference).error()));
+  if (auto c = transaction.commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  return std::move(reference).value();
+}
+
+}  // namespace
+
+Result<std::string> check_reference_name(std::string_view name) {
+  if (has_control(name)) return fail(std::string(kReferenceNameRule));
+  const std::string_view trimmed = util::trim_white_space(name);
+  const std::size_t characters = util::decode_utf8(trimmed).size();
+  if (characters < 1 || characters > kMaxNameCharacters)
+    return fail(std::string(kReferenceNameRule));
+  return std::string(trimmed);
+}
+
+Result<ReferenceFilter> parse_reference_filter(const json::Value& filter) {
+  static constexpr std::string_view kKeys[] = {"gameId", "carKey", "trackKey"};
+  auto read = json::read_value(filter, [](const json::Node& node) {
+    const json::Fields fields(node, kKeys, "struct ReferenceFilter");
+    ReferenceFilter out;
+    out.game_id = fields.optional("gameId", games::read_game_id);
+    out.car_key = fields.optional("carKey", json::as_string);
+    out.track_key = fields.optional("trackKey", json::as_string);
+    return out;
+  });
+  if (!read) return fail(json::json_error_text(read.error()));
+  return std::move(read).value();
+}
+
+bool context_key_is_known(const std::optional<std::string>& key, std::string_view prefix,
+                          std::initializer_list<std::string_view> unknown_names) {
+  if (!key || !key->starts_with(prefix)) return false;
+  const std::string_view rest =
+      util::trim_white_space(std::string_view(*key).substr(prefix.size()));
+  if (rest.empty() || has_control(rest)) return false;
+  const std::string lower = ascii_lower(rest);
+  for (std::string_view unknown : unknown_names)
+    if (lower == unknown) return false;
+  return true;
+}
+
+Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
+                                                           const ReferenceFilter& filter) {
+  std::optional<std::string_view> game;
+  if (filter.game_id) game = games::game_id_str(*filter.game_id);
+  auto references =
+      db::collect_rows(db,
+                   std::string(kReferenceSelect) +
+                       " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
+                       " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
+                       " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
+                       " ORDER BY r.created_ms DESC,r.id",
+                   std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
+  if (!references) return fail(db::sql_error_text(std::move(references).error()));
+  return std::move(references).value();
+}
+
+Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
+                                               std::string_view lap_id, std::string_view name) {
+  auto trimmed = check_reference_name(name);
+  if (!trimmed) return fail(std::move(trimmed).error());
+  auto lap = read_lap_to_save(db, session_id, lap_id);
+  if (!lap) return fail(std::move(lap).error());
+  auto context = context::deserialize_session_context(lap->context);
+  if (!context) return fail(json::json_error_text(context.error()));
+  if (!context_is_complete(*context)) return fail("session context is incomplete");
+  auto summary = session::records::deserialize_lap_summary(lap->data);
+  if (!summary) return fail(json::json_error_text(summary.error()));
+  if (!is_official_valid(*summary)) return fail("lap is not an official valid lap");
+  if (!samples_usable(lap->samples)) return fail("lap samples are missing or corrupt");
+
+  // A write: the lock is taken at the start, not on the first write after the read.
+  auto transaction = db::Transaction::begin_immediate(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  std::string id;
+  auto existing = find_saved_reference_id(db, session_id, lap_id);
+  if (existing) {
+    id = std::move(*existing);
+    if (auto s = db.execute(kRenameSql, id, *trimmed); !s)
+      return fail(db::sql_error_text(std::move(s).error()));
+  } else if (existing.error().kind == db::DbError::Kind::NoRows) {
+    id = util::new_uuid_v4();
+    if (auto s =
+            db.execute("INSERT INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
+                       "VALUES (?1,?2,?3,?4,?5)",
+                       id, *trimmed, util::now_unix_ms(), session_id, lap_id);
+        !s)
+      return fail(db::sql_error_text(std::move(s).error()));
+  } else {
+    return fail(db::sql_error_text(std::move(existing).error()));
+  }
+  return read_back_and_commit(db, *transaction, id);
+}
+
+Result<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
+                                                 std::string_view name) {
+  auto trimmed = check_reference_name(name);
+  if (!trimmed) return fail(std::move(trimmed).error());
+  auto transaction = db::Transaction::begin_immediate(db);
+  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  if (auto s = db.execute(kRenameSql, id, *trimmed); !s)
+    return fail(db::sql_error_text(std::move(s).error()));
+  if (db.changes() == 0) return fail("saved reference not found");
+  return read_back_and_commit(db, *transaction, id);
+}
+
+Status<> delete_saved_reference(db::Connection& db, std::string_view id) {
+  if (auto s = db.execute("DELETE FROM saved_reference_laps WHERE id=?1", id); !s)
+    return fail(db::sql_error_text(std::move(s).error()));
+  return ok_status();
+}
+
+json::Value reference_lap_value(const SavedReferenceLap& reference) {
+  // The context's own writer gives its eight members; they sit flat beside the reference's.
+  auto fields = json::parse(context::serialize_session_context(reference.context));
+  json::Value out = fields ? std::move(*fields) : json::Value::object();
+  out["id"] = reference.id;
+  out["name"] = reference.name;
+  out["createdMs"] = reference.created_ms;
+  out["sessionId"] = reference.session_id;
+  out["lapId"] = reference.lap_id;
+  out["lap"] = reference.lap;
+  out["timeMs"] = json::number(reference.time_ms);
+  out["carName"] = reference.car_name;
+  out["trackName"] = reference.track_name;
+  out["driver"] = optional_text_value(reference.driver);
+  out["hasTrace"] = reference.has_trace;
+  return out;
+}
+
+}  // namespace varnell_core::storage::references
