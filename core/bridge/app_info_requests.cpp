@@ -1,17 +1,114 @@
 #include "bridge/app_info_requests.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <string>
+#include <system_error>
 
+#include "cars/car_catalog.h"
+#include "cars/car_database_version.h"
+#include "documents/dashboard_file_name.h"
+#include "documents/document_store.h"
+#include "documents/version_store.h"
 #include "games/game_registry.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "log/file_logger.h"
 #include "log/log_tail.h"
 #include "normalized/catalogue_json.h"
+#include "normalized/channel_ids.h"
+#include "storage/db/database_replaced.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "storage/library/storage_usage.h"
+#include "track/library/track_library.h"
+#include "training/training_file.h"
+#include "training/training_lock.h"
+#include "util/data_dir_lock.h"
+#include "util/file_names.h"
+#include "util/remove_tree.h"
 #include "util/unicode.h"
+#include "varnell_core.h"
 
 namespace varnell_core::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// A document of the data directory with its copies 1 to 5 and every temporary file of the
+// safe writer ("<stem>.tmp" and "<stem>.tmp-<hex>"). Failures are ignored.
+void remove_document(const fs::path& data_dir, std::string_view name) {
+  const fs::path path = data_dir / name;
+  (void)util::remove_entry(data_dir, name);
+  for (int copy = 1; copy <= 5; ++copy)
+    (void)util::remove_entry(
+        data_dir, util::with_extension(path, "bak" + std::to_string(copy)).filename().string());
+  (void)util::remove_entries_starting(data_dir,
+                                      util::with_extension(path, "tmp").filename().string());
+}
+
+// The training files, stopping at the first failure that is not a missing file.
+Status<> remove_training_files(const fs::path& data_dir) {
+  for (std::string_view name : {training::kTrainingFileName, training::kTrainingCopyName}) {
+    const int error = util::remove_entry(data_dir, name);
+    if (error != 0 && error != ENOENT) return fail(os_text(error));
+  }
+  if (const int error = util::remove_entries_starting(data_dir, training::kTrainingTemporaryName))
+    return fail(os_text(error));
+  return Unit{};
+}
+
+void remove_database_files(const fs::path& data_dir) {
+  for (std::string_view name : {"gt7.db", "gt7.db-wal", "gt7.db-shm"})
+    (void)util::remove_entry(data_dir, name);
+  storage::db::mark_database_replaced();
+}
+
+}  // namespace
+
+Result<json::Value> app_info_request(const Request& request) {
+  cars::load_car_catalog(request.data_dir);
+  json::Value protocols = json::Value::array();
+  for (const auto type : gt7::protocol::raw::kPacketTypes) {
+    json::Value entry = json::Value::object();
+    entry["packet"] = std::string(1, gt7::protocol::raw::heartbeat_byte(type));
+    entry["size"] = static_cast<std::uint64_t>(gt7::protocol::raw::packet_size(type));
+    entry["supported"] = true;
+    protocols.push_back(std::move(entry));
+  }
+  json::Value out = json::Value::object();
+  out["appVersion"] = varnell_core::version();
+  out["carCount"] = static_cast<std::uint64_t>(cars::car_count());
+  out["carDatabaseVersion"] = cars::kCarDatabaseVersion;
+  out["channelCount"] = static_cast<std::uint64_t>(normalized::CHANNEL_COUNT);
+  out["dataDir"] = request.data_dir.string();
+  out["platform"] = log::platform_name();
+  out["protocolSupport"] = std::move(protocols);
+  return out;
+}
+
+Result<json::Value> reset_app_data_request(const Request& request) {
+  const fs::path& dir = request.data_dir;
+  auto training_held = training::training_lock().take();
+  if (!training_held) return fail(std::move(training_held).error());
+  auto dir_held = util::lock_data_dir(dir);
+  if (!dir_held) return fail(std::move(dir_held).error());
+
+  if (auto removed = remove_training_files(dir); !removed) return fail(std::move(removed).error());
+  remove_document(dir, documents::dashboard_file_name(games::GameId::Gt7));
+  remove_document(dir, documents::kSettingsFileName);
+  remove_database_files(dir);
+  (void)util::remove_entry(dir, storage::library::kRecordingsFolderName);
+  for (const auto game : games::all_game_ids()) {
+    remove_document(dir, documents::dashboard_file_name(game));
+    (void)util::remove_entry(dir, track::library::learned_track_dir(dir, game).filename().string());
+    (void)util::remove_entry(dir, documents::versions_dir(dir, game).filename().string());
+  }
+  return json::Value(nullptr);
+}
 
 Result<json::Value> diagnostic_log_request(const Request& request) {
   return json::Value(

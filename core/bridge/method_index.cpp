@@ -12,6 +12,7 @@
 // Order does not matter; a name given twice or out of 3..31 bytes fails the build.
 #include "bridge/app_info_requests.h"
 #include "bridge/comparison_requests.h"
+#include "bridge/document_requests.h"
 #include "bridge/engine_requests.h"
 #include "bridge/export_requests.h"
 #include "bridge/lap_requests.h"
@@ -27,6 +28,7 @@
 #include "bridge/track_requests.h"
 #include "bridge/track_world_requests.h"
 #include "bridge/training_requests.h"
+#include "bridge/version_requests.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -35,6 +37,7 @@ constexpr std::span<const Method> kFamilies[] = {
     // clang-format off
     kAppInfoMethods,
     kComparisonMethods,
+    kDocumentMethods,
     kEngineMethods,
     kExportMethods,
     kLapMethods,
@@ -50,6 +53,7 @@ constexpr std::span<const Method> kFamilies[] = {
     kTrackPackRefreshMethods,
     kTrackWorldMethods,
     kTrainingMethods,
+    kVersionMethods,
     // clang-format on
 };
 
@@ -58,5 +62,7 @@ constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
 }  // namespace
 
 const Method* find_method(std::string_view name) { return kIndex.find(name); }
+
+std::span<const Method> all_methods() { return kIndex.methods; }
 
 }  // namespace varnell_core::bridge

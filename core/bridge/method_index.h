@@ -72,6 +72,8 @@ consteval MethodIndex<N> make_method_index(std::span<const std::span<const Metho
 
 // The method of that exact name (byte for byte), or nullptr.
 const Method* find_method(std::string_view name);
+// Every method of the index, by name length and then byte order.
+std::span<const Method> all_methods();
 
 // What bridge_call does once the method is found: the data directory check, the handler,
 // and the catch of whatever it throws ("internal error: <what()>").

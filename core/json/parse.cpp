@@ -1,13 +1,17 @@
-// Text to Node: nlohmann's SAX parser drives the grammar; a counting iterator tells how
-// many bytes were consumed at each event, which places values and errors.
+// Text to Node, and the check-only pass over the same grammar: nlohmann's SAX parser drives the
+// grammar; a counting iterator tells how many bytes were consumed at each event, which places
+// values and errors.
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "json/check.h"
 #include "json/json.h"
 #include "json/node_arena.h"
 
@@ -81,15 +85,82 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
   return "expected value";
 }
 
+// The error of the library's parse error at `position` (which counts the offending byte, and
+// the end of input as one more); `offset` gets where the error stands in the text.
+Error syntax_error(std::string_view text, std::size_t position, const nlohmann::json::exception& ex,
+                   bool in_object, bool in_array, std::size_t& offset) {
+  offset = std::min(position, text.size());
+  char closer = 0;
+  bool after_comma = false;
+  if (position <= text.size() && position > 0) {
+    closer = text[position - 1];
+    std::size_t i = position - 1;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i > 0 && blank(text[i - 1])) --i;
+    after_comma = i > 0 && text[i - 1] == ',';
+  }
+  return Error{syntax_message(ex.what(), in_object, in_array, closer, after_comma), 0, 0};
+}
+
+// The line (from 1) and column (bytes from the line's start) of `offset` in `text`.
+void position_of(std::string_view text, std::size_t offset, Error& e) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  e.line = line;
+  e.column = offset - line_start;
+}
+
+// What the grammar's handlers share: the text, how much of it the lexer consumed, and the
+// first error with its place.
+class GrammarHandler {
+ public:
+  bool failed() const { return error_.has_value(); }
+  Error take_error() {
+    Error e = std::move(*error_);
+    position_of(text_, error_offset_, e);
+    return e;
+  }
+
+ protected:
+  GrammarHandler(std::string_view text, const std::size_t* consumed)
+      : text_(text), consumed_(consumed) {}
+
+  // The library's parse error; false, to stop. A depth or budget error already kept stands.
+  bool keep_syntax_error(std::size_t position, const nlohmann::json::exception& ex, bool in_object,
+                         bool in_array) {
+    if (!error_) error_ = syntax_error(text_, position, ex, in_object, in_array, error_offset_);
+    return false;
+  }
+  // An error of our own at `offset`; false, to stop.
+  bool keep_error(const char* message, std::size_t offset) {
+    error_ = Error{message, 0, 0};
+    error_offset_ = offset;
+    return false;
+  }
+  // The limit both passes keep: opening one more container with `open` already open.
+  bool too_deep(std::size_t open) const { return open + 1 >= kMaxDepth; }
+
+  std::string_view text_;
+  const std::size_t* consumed_;
+
+ private:
+  std::optional<Error> error_;
+  std::size_t error_offset_ = 0;
+};
+
 // Builds the tree into one arena. Finished children wait in `pending_` (chunked, so a
 // list of a million points never doubles a buffer) until their container closes; then they
 // move into the arena as one contiguous run.
-class NodeBuilder {
+class NodeBuilder : public GrammarHandler {
  public:
   NodeBuilder(std::string_view text, const std::size_t* consumed, const TreeBudget& budget,
               const detail::TreeCosts* value_costs)
-      : text_(text),
-        consumed_(consumed),
+      : GrammarHandler(text, consumed),
         arena_(std::make_unique<detail::Arena>()),
         budget_(text.size(), budget, value_costs) {}
 
@@ -142,43 +213,12 @@ class NodeBuilder {
   bool end_array() { return close(); }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& ex) {
-    if (error_) return false;  // the depth error stands
     const bool in_object = !stack_.empty() && stack_.back().type == Node::Type::Object;
     const bool in_array = !stack_.empty() && stack_.back().type == Node::Type::Array;
-    // The library's position counts the offending byte (and the end of input as one more).
-    error_offset_ = std::min(position, text_.size());
-    char closer = 0;
-    bool after_comma = false;
-    if (position <= text_.size() && position > 0) {
-      closer = text_[position - 1];
-      std::size_t i = position - 1;
-      auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-      while (i > 0 && blank(text_[i - 1])) --i;
-      after_comma = i > 0 && text_[i - 1] == ',';
-    }
-    error_ = Error{syntax_message(ex.what(), in_object, in_array, closer, after_comma), 0, 0};
-    return false;
+    return keep_syntax_error(position, ex, in_object, in_array);
   }
 
-  bool failed() const { return error_.has_value(); }
-  Error take_error() {
-    Error e = std::move(*error_);
-    position_of(text_, error_offset_, e);
-    return e;
-  }
   Node take_root() { return detail::NodeAccess::adopt(root_, std::move(arena_)); }
-
-  static void position_of(std::string_view text, std::size_t offset, Error& e) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1, line_start = 0;
-    for (std::size_t i = 0; i < offset; ++i)
-      if (text[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-    e.line = line;
-    e.column = offset - line_start;
-  }
 
  private:
   struct Open {
@@ -190,11 +230,7 @@ class NodeBuilder {
   std::uint32_t position() const { return static_cast<std::uint32_t>(*consumed_); }
 
   bool open(Node::Type type) {
-    if (stack_.size() + 1 >= kMaxDepth) {
-      error_ = Error{"recursion limit exceeded", 0, 0};
-      error_offset_ = *consumed_;
-      return false;
-    }
+    if (too_deep(stack_.size())) return keep_error("recursion limit exceeded", *consumed_);
     if (!spend(detail::TreeCosts::kContainer, 0, *consumed_) ||
         !spend(detail::TreeCosts::kValue, 0, *consumed_))
       return false;
@@ -252,22 +288,160 @@ class NodeBuilder {
   // budget where the value that passed it stands.
   bool spend(detail::TreeCosts::Item item, std::size_t text_bytes, std::size_t offset) {
     if (budget_.spend(item, text_bytes)) return true;
-    error_ = Error{"too many values", 0, 0};
-    error_offset_ = offset;
-    return false;
+    return keep_error("too many values", offset);
   }
 
-  std::string_view text_;
-  const std::size_t* consumed_;
   std::unique_ptr<detail::Arena> arena_;
   detail::NodeData root_;
   std::vector<Open> stack_;
   std::deque<detail::NodeData> pending_;
   std::deque<detail::PendingMember> members_;
-  std::optional<Error> error_;
-  std::size_t error_offset_ = 0;
   detail::BudgetCounter budget_;
 };
+
+// Runs the grammar over `text` with `handler` (which keeps its own error) and places the
+// failure; none when the text is one value with only white space around it.
+template <class Handler>
+std::optional<Error> run_grammar(std::string_view text, std::size_t& consumed, Handler& handler) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    return Error{"document is too large", 0, 0};
+  CountingIterator first(text.data(), &consumed);
+  CountingIterator last(text.data() + text.size(), nullptr);
+  const bool ok =
+      nlohmann::json::sax_parse(first, last, &handler, nlohmann::json::input_format_t::json,
+                                /*strict=*/true);
+  if (!ok || handler.failed()) {
+    if (!handler.failed()) return Error{"expected value", 1, 0};
+    return handler.take_error();
+  }
+  // The grammar's lexer takes a NUL byte for the end of the input. No valid text holds one
+  // (not even inside a string), so one left after the value is trailing, not the end.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    Error e{"trailing characters", 0, 0};
+    position_of(text, nul + 1, e);
+    return e;
+  }
+  return std::nullopt;
+}
+
+// The grammar's events with nothing kept but which containers are open: the check-only pass.
+class SyntaxChecker : public GrammarHandler {
+ public:
+  SyntaxChecker(std::string_view text, const std::size_t* consumed)
+      : GrammarHandler(text, consumed) {}
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(std::int64_t) { return true; }
+  bool number_unsigned(std::uint64_t) { return true; }
+  bool number_float(double, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return false; }
+  bool key(std::string&) { return true; }
+  bool start_object(std::size_t) { return open(true); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& ex) {
+    const bool in_object = !objects_.empty() && objects_.back();
+    const bool in_array = !objects_.empty() && !objects_.back();
+    return keep_syntax_error(position, ex, in_object, in_array);
+  }
+
+ private:
+  // The same limit and place as the tree builder's.
+  bool open(bool object) {
+    if (too_deep(objects_.size())) return keep_error("recursion limit exceeded", *consumed_);
+    objects_.push_back(object);
+    return true;
+  }
+  bool close() {
+    objects_.pop_back();
+    return true;
+  }
+
+  std::vector<bool> objects_;  // per open container: an object (else an array)
+};
+
+// One value at the start of a text, read until it ends and no further: counts its values,
+// keeps the decoded text of a string standing alone, and stops the grammar where the value
+// ends, so what follows is left to the caller.
+class ValueScanner {
+ public:
+  ValueScanner(std::string_view text, const std::size_t* consumed, std::size_t depth)
+      : text_(text), consumed_(consumed), depth_(depth) {}
+
+  bool null() { return scalar(false); }
+  bool boolean(bool) { return scalar(false); }
+  bool number_integer(std::int64_t) { return scalar(true); }
+  bool number_unsigned(std::uint64_t) { return scalar(true); }
+  bool number_float(double, const std::string&) { return scalar(true); }
+  bool string(std::string& v) {
+    if (open_ == 0) string_ = std::move(v);
+    return scalar(false);
+  }
+  bool binary(nlohmann::json::binary_t&) { return false; }
+  bool key(std::string&) { return true; }
+  bool start_object(std::size_t) { return open(); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) {
+    return false;
+  }
+
+  std::optional<ValueSpan> span() const {
+    if (!done_) return std::nullopt;
+    return ValueSpan{end_, values_};
+  }
+  std::string& string_value() { return string_; }
+
+ private:
+  // The same limit as the tree builder's, the levels around the value included.
+  bool open() {
+    if (depth_ + open_ + 1 >= kMaxDepth) return false;  // the limit of GrammarHandler::too_deep
+    ++values_;
+    ++open_;
+    return true;
+  }
+  bool close() {
+    --open_;
+    return open_ == 0 ? finish(false) : true;
+  }
+  bool scalar(bool number) {
+    ++values_;
+    return open_ == 0 ? finish(number) : true;
+  }
+  // Returns false to stop the grammar: the value is whole.
+  bool finish(bool number) {
+    end_ = *consumed_;
+    // The lexer reads one byte past a number to see where it ends.
+    if (number && end_ > 0 && !is_number_char(text_[end_ - 1])) --end_;
+    done_ = true;
+    return false;
+  }
+
+  std::string_view text_;
+  const std::size_t* consumed_;
+  std::size_t depth_;
+  std::size_t open_ = 0;
+  std::size_t values_ = 0;
+  std::size_t end_ = 0;
+  bool done_ = false;
+  std::string string_;
+};
+
+// Runs `scanner` over the value at the start of `text`. The grammar skips a byte-order mark
+// only at the start of a whole text: one before an inner value is refused.
+void run_scanner(std::string_view text, ValueScanner& scanner, std::size_t& consumed) {
+  if (text.starts_with("\xEF\xBB\xBF") || text.size() > std::numeric_limits<std::uint32_t>::max())
+    return;
+  CountingIterator first(text.data(), &consumed);
+  CountingIterator last(text.data() + text.size(), nullptr);
+  (void)nlohmann::json::sax_parse(first, last, &scanner, nlohmann::json::input_format_t::json,
+                                  /*strict=*/false);
+}
 
 }  // namespace
 
@@ -277,32 +451,22 @@ Result<Node, Error> parse_node(std::string_view text, const TreeBudget& budget) 
 
 Result<Node, Error> detail::parse_node_within(std::string_view text, const TreeBudget& budget,
                                               const TreeCosts* value_costs) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max())
-    return fail(Error{"document is too large", 0, 0});
   std::size_t consumed = 0;
   NodeBuilder builder(text, &consumed, budget, value_costs);
-  CountingIterator first(text.data(), &consumed);
-  CountingIterator last(text.data() + text.size(), nullptr);
-  const bool ok =
-      nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                /*strict=*/true);
-  if (!ok || builder.failed()) {
-    if (!builder.failed()) return fail(Error{"expected value", 1, 0});
-    return fail(builder.take_error());
-  }
-  // The grammar's lexer takes a NUL byte for the end of the input. No valid text holds one
-  // (not even inside a string), so one left after the value is trailing, not the end.
-  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    Error e{"trailing characters", 0, 0};
-    NodeBuilder::position_of(text, nul + 1, e);
-    return fail(std::move(e));
-  }
+  if (auto error = run_grammar(text, consumed, builder)) return fail(std::move(*error));
   return builder.take_root();
+}
+
+Status<Error> check(std::string_view text) {
+  std::size_t consumed = 0;
+  SyntaxChecker checker(text, &consumed);
+  if (auto error = run_grammar(text, consumed, checker)) return fail(std::move(*error));
+  return Unit{};
 }
 
 Error detail::to_error(const ReadError& e, std::string_view text) {
   Error out{e.message, 0, 0};
-  if (e.end > 0 && !text.empty()) NodeBuilder::position_of(text, e.end, out);
+  if (e.end > 0 && !text.empty()) position_of(text, e.end, out);
   return out;
 }
 
@@ -310,6 +474,23 @@ std::string json_error_text(const Error& error) {
   if (error.line == 0) return error.message;
   return error.message + " at line " + std::to_string(error.line) + " column " +
          std::to_string(error.column);
+}
+
+std::optional<ValueSpan> scan_value(std::string_view text, std::size_t depth) {
+  std::size_t consumed = 0;
+  ValueScanner scanner(text, &consumed, depth);
+  run_scanner(text, scanner, consumed);
+  return scanner.span();
+}
+
+std::optional<std::pair<std::string, std::size_t>> scan_string(std::string_view text) {
+  if (!text.starts_with('"')) return std::nullopt;
+  std::size_t consumed = 0;
+  ValueScanner scanner(text, &consumed, 0);
+  run_scanner(text, scanner, consumed);
+  const auto span = scanner.span();
+  if (!span) return std::nullopt;
+  return std::pair{std::move(scanner.string_value()), span->size};
 }
 
 }  // namespace varnell_core::json

@@ -121,6 +121,8 @@ std::string format_log_line(Level level, std::string_view target, std::string_vi
   return line;
 }
 
+std::string_view platform_name() { return kOsName; }
+
 std::string startup_message() {
   std::string text = "Varnell ";
   text += version();

@@ -43,6 +43,8 @@ std::string format_log_line(Level level, std::string_view target, std::string_vi
 // "Varnell <version> started (<operating system> <architecture>)", naming the system the
 // program was built for ("linux x86_64").
 std::string startup_message();
+// The operating system's name that the header line gives ("linux" here).
+std::string_view platform_name();
 
 // Drops "gt7.log.3" and moves ".2" to ".3", ".1" to ".2" and "gt7.log" to ".1"; each step's
 // failure (a missing file) is ignored. Works inside the folder only when it is no link.

@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
-// A forward scanner over JSON text that checks the grammar as the JSON kit's parser does
-// (RFC 8259, UTF-8 strings, paired surrogate escapes, numbers within the double's range, a
-// leading byte-order mark, containers nested at most 127 deep) without building anything: the
-// shared-session reader walks a file of up to 64 MiB with it and hands only the values it reads to
-// the kit, one at a time. Works on a view of the caller's text; one thread.
+// A forward walk over JSON text for the shared-session reader, which goes through a file of
+// up to 64 MiB member by member and hands only the values it reads to the kit, one at a
+// time. The separators between members are taken here; every value and string is checked
+// (and a string decoded) by the JSON kit's check-only pass (json/check.h), so the grammar
+// is the kit's own: containers nested at most 127 deep, the levels around the walk
+// included, and a byte-order mark only at the start of a whole text. Works on a view of the
+// caller's text; one thread.
 namespace varnell_core::share {
 
 class JsonScan {
@@ -37,11 +39,6 @@ class JsonScan {
 
  private:
   void skip_space();
-  bool scan_string();
-  bool scan_number();
-  bool scan_number_grammar();
-  bool scan_literal(std::string_view word);
-  bool scan_escape(std::string* out);
 
   std::string_view text_;
   std::size_t pos_ = 0;

@@ -61,6 +61,13 @@ TEST(JsonScan, AcceptsAndRefusesWhatTheKitsParserDoes) {
       {"[1] 2", "a second value"},
       {"[1", "an open array"},
       {"\xEF\xBB", "half a byte-order mark"},
+      {"[\xEF\xBB\xBF"
+       "1]",
+       "a byte-order mark inside"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "two byte-order marks"},
+      {std::string("[1]\0", 4), "a NUL byte after the value"},
+      {std::string("[1\0]", 4), "a NUL byte inside"},
+      {"{\"a\":1,\"b\":[true,{\"c\":\"d\"}]} ", "members after a key"},
   };
   for (const Case& c : cases) EXPECT_EQ(scans(c.text), json::parse(c.text).ok()) << c.why;
 }
@@ -81,6 +88,17 @@ TEST(JsonScan, CountsValuesAndDecodesStrings) {
   const std::string deep_text = nested(3);  // the scan views its text: keep it alive
   JsonScan deep(deep_text, JsonScan::kMaxDepth - 2);
   EXPECT_FALSE(deep.value(values)) << "the levels around the value count";
+  JsonScan fits(deep_text, JsonScan::kMaxDepth - 3);
+  EXPECT_EQ(fits.value(values), deep_text);
+
+  // A byte-order mark is skipped at the start of a whole text only.
+  JsonScan inner(
+      "\xEF\xBB\xBF"
+      "1");
+  EXPECT_FALSE(inner.value(values));
+  JsonScan number("-12.5e3,");
+  EXPECT_EQ(number.value(values), "-12.5e3");
+  EXPECT_TRUE(number.take(','));
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include "bridge/version_requests.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bridge/params.h"
+#include "documents/version_store.h"
+#include "json/json.h"
+#include "util/clock.h"
+
+namespace varnell_core::bridge {
+
+Result<json::Value> version_save_request(const Request& request) {
+  const std::string_view json = text_param_view(request.params, "json");
+  if (auto size = check_document_size(json); !size) return fail(std::move(size).error());
+  const auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(util::now_unix_ms(), 0));
+  auto saved = documents::version_save(request.data_dir, request.game, json,
+                                       text_param_view(request.params, "label"), now);
+  if (!saved) return fail(std::move(saved).error());
+  return documents::version_info_value(*saved);
+}
+
+Result<json::Value> version_list_request(const Request& request) {
+  json::Value out = json::Value::array();
+  for (const auto& info : documents::version_list(request.data_dir, request.game))
+    out.push_back(documents::version_info_value(info));
+  return out;
+}
+
+Result<json::Value> version_load_request(const Request& request) {
+  auto text = documents::version_load(request.data_dir, request.game,
+                                      text_param_view(request.params, "id"));
+  if (!text) return json::Value(nullptr);
+  return json::Value(std::move(*text));
+}
+
+Result<json::Value> version_delete_request(const Request& request) {
+  documents::version_delete(request.data_dir, request.game, text_param_view(request.params, "id"));
+  return json::Value(nullptr);
+}
+
+}  // namespace varnell_core::bridge

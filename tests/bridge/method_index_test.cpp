@@ -1,0 +1,103 @@
+#include "bridge/method_index.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace varnell_core::bridge {
+namespace {
+
+// Every request name the web interface, the overlay server and the peer link may ask for.
+constexpr std::string_view kAllNames[] = {
+    "engine_command",
+    "log",
+    "ranking_pending",
+    "ranking_ack",
+    "ranking_ack_many",
+    "ranking_ack_revocation",
+    "ranking_pause_all",
+    "ranking_set_local_consent",
+    "ranking_reconcile_local_consent",
+    "ranking_revocation_generation",
+    "ranking_revocation_pending",
+    "setup_library",
+    "setup_save",
+    "setup_update",
+    "setup_delete",
+    "setup_assign",
+    "session_setup",
+    "setup_compare",
+    "setup_comparison_sessions",
+    "multilap_laps",
+    "multilap_compare",
+    "multilap_channels",
+    "corner_progress",
+    "compare_laps",
+    "training_goals",
+    "training_goal_create",
+    "training_goal_update",
+    "training_goal_delete",
+    "training_goal_source",
+    "list_sessions",
+    "query_sessions",
+    "session_catalog",
+    "session_metadata",
+    "update_session_metadata",
+    "delete_session",
+    "apply_retention",
+    "list_laps",
+    "lap_samples",
+    "lap_trace",
+    "lap_analyses",
+    "session_report",
+    "session_stints",
+    "session_progress",
+    "session_race_history",
+    "load_app_settings",
+    "save_app_settings",
+    "load_document",
+    "save_document",
+    "version_save",
+    "version_list",
+    "version_load",
+    "version_delete",
+    "app_info",
+    "storage_info",
+    "reset_app_data",
+    "diagnostic_log",
+    "registry",
+    "games",
+    "local_addresses",
+    "export_laps",
+    "export_session",
+    "import_session",
+    "copy_session",
+    "export_online_session",
+    "track_catalog",
+    "track_json",
+    "track_map",
+    "track_pack_info",
+    "track_pack_needs",
+    "track_pack_refresh",
+    "track_world_info",
+    "track_world_refresh",
+    "reference_laps",
+    "save_reference_lap",
+    "rename_reference_lap",
+    "delete_reference_lap",
+};
+
+TEST(MethodIndex, HoldsExactlyTheSeventySixNames) {
+  static_assert(std::size(kAllNames) == 76);
+  std::set<std::string_view> expected(std::begin(kAllNames), std::end(kAllNames));
+  ASSERT_EQ(expected.size(), 76u);
+  std::set<std::string_view> indexed;
+  for (const Method& m : all_methods()) indexed.insert(m.name);
+  EXPECT_EQ(indexed, expected);
+  for (std::string_view name : kAllNames) EXPECT_NE(find_method(name), nullptr) << name;
+}
+
+}  // namespace
+}  // namespace varnell_core::bridge
