@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bridge/request_database.h"
 #include "games/game_registry.h"
 #include "log/file_logger.h"
 #include "log/log_tail.h"
 #include "normalized/catalogue_json.h"
-#include "storage/db/session_database.h"
 #include "storage/db/storage_usage.h"
 #include "util/unicode.h"
 
@@ -26,8 +26,11 @@ Result<json::Value> registry_request(const Request&) {
 
 Result<json::Value> storage_info_request(const Request& request) {
   storage::db::StorageSummary summary;
-  if (auto database = storage::db::open_database_in(request.data_dir))
-    summary = storage::db::storage_summary(*database);
+  // Without a readable database the folder holds nothing to count.
+  auto counted = on_request_database(request.data_dir, [](auto& database) {
+    return Result<storage::db::StorageSummary>(storage::db::storage_summary(database));
+  });
+  if (counted) summary = *counted;
   json::Value out = json::Value::object();
   out["dataDir"] = request.data_dir.string();
   // Unsigned in the answer: a crafted file's negative sizes count as nothing.

@@ -263,7 +263,7 @@ TEST(LapDetection, KeyAndCarChangesOnOneFrame) {
   h.in.car_code = 8;
   const auto both = h.frame();
   ASSERT_EQ(both.size(), 1u);
-  EXPECT_EQ(std::get<SessionStarted>(both[0]).car_code, 7u);
+  EXPECT_EQ(std::get<SessionStarted>(both[0]).carCode, 7u);
   EXPECT_EQ(h.s.car_code, 8u);
 
   // A key together with the first car code: the reset's notice, then the car's.
@@ -272,10 +272,10 @@ TEST(LapDetection, KeyAndCarChangesOnOneFrame) {
   g.in.car_code = 9;
   const auto first = g.frame();
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).car_code, 0u);
-  EXPECT_EQ(std::get<SessionStarted>(first[1]).car_code, 9u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).session_id,
-            std::get<SessionStarted>(first[1]).session_id);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).carCode, 0u);
+  EXPECT_EQ(std::get<SessionStarted>(first[1]).carCode, 9u);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).sessionId,
+            std::get<SessionStarted>(first[1]).sessionId);
 }
 
 // A game without a speed (NaN) must not turn the lap's distance into NaN.
