@@ -34,9 +34,9 @@ bool fill(const std::filesystem::path& dir) {
     c.position = static_cast<std::uint32_t>(i + 1);
     c.name = "Driver Number " + std::to_string(i + 1);
     c.team = "Team";
-    c.best_lap_ms = 90'123.25 + i;
-    c.gap_ms = 1'500.0 * i;
-    c.lap_fraction = 0.25f;
+    c.bestLapMs = 90'123.25 + i;
+    c.gapMs = 1'500.0 * i;
+    c.lapFraction = 0.25f;
     o.standings.push_back(c);
   }
   update.observation = o;

@@ -31,7 +31,7 @@ void BM_FinishStandings30Cars(benchmark::State& state) {
   std::vector<CarStanding> cars(30);
   for (std::size_t i = 0; i < cars.size(); ++i) {
     cars[i].position = static_cast<std::uint32_t>((i * 7) % 30 + 1);
-    cars[i].best_lap_ms = 90000.0 + static_cast<double>((i * 37) % 1000);
+    cars[i].bestLapMs = 90000.0 + static_cast<double>((i * 37) % 1000);
   }
   for (auto _ : state) benchmark::DoNotOptimize(finish_standings(cars, RaceFlag::NotRace));
 }

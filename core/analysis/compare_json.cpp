@@ -1,14 +1,11 @@
 #include "analysis/compare_json.h"
 
 #include "json/json.h"
+#include "json/optional.h"
 
 namespace varnell_core::analysis {
 
 namespace {
-
-json::Value optional_number(const std::optional<double>& value) {
-  return value ? json::number(*value) : json::Value(nullptr);
-}
 
 json::Value float_pair(const std::array<std::optional<float>, 2>& pair) {
   json::Value out = json::Value::array();
@@ -31,7 +28,7 @@ void zone_side_value(json::Value& object, std::string_view key, const ZoneSide& 
   value["peakBrake"] = json::number(side.peakBrake);
   value["timeToPeakS"] = json::number(side.timeToPeakS);
   value["coastS"] = json::number(side.coastS);
-  value["fullThrottleM"] = optional_number(side.fullThrottleM);
+  value["fullThrottleM"] = json::optional_number(side.fullThrottleM);
   object[std::string(key)] = std::move(value);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "bridge/request_database.h"
 #include "cars/car_catalog.h"
 #include "cars/car_database_version.h"
 #include "documents/dashboard_file_name.h"
@@ -123,8 +124,11 @@ Result<json::Value> registry_request(const Request&) {
 
 Result<json::Value> storage_info_request(const Request& request) {
   storage::library::StorageSummary summary;
-  if (auto database = storage::db::open_database_in(request.data_dir))
-    summary = storage::library::storage_summary(*database);
+  // Without a readable database the folder holds nothing to count.
+  auto counted = on_request_database(request.data_dir, [](auto& database) {
+    return Result<storage::library::StorageSummary>(storage::library::storage_summary(database));
+  });
+  if (counted) summary = *counted;
   json::Value out = json::Value::object();
   out["dataDir"] = request.data_dir.string();
   // Unsigned in the answer: a crafted file's negative sizes count as nothing.

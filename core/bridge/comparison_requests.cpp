@@ -1,11 +1,11 @@
 #include "bridge/comparison_requests.h"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "analysis/compare_json.h"
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/db/session_database.h"
 #include "storage/laps/saved_laps.h"
 
@@ -62,16 +62,11 @@ void corner_sections_value(json::Value& answer,
 }
 
 Result<json::Value> compare_laps(const json::Value& params, const std::filesystem::path& data_dir) {
-  auto query = read_comparison_query(params);
-  if (!query) return fail(std::move(query).error());
-  std::optional<Result<laps::SavedLapComparison>> saved;
-  {
-    auto database = storage::db::open_database_in(data_dir);
-    if (!database) return fail(std::move(database).error());
-    saved.emplace(laps::compare_saved_laps(*database, query->a, query->b));
-  }
-  if (!*saved) return fail(std::move(*saved).error());
-  return comparison_answer(**saved);
+  VARNELL_ASSIGN_OR_RETURN(auto query, read_comparison_query(params));
+  VARNELL_ASSIGN_OR_RETURN(auto saved, on_request_database(data_dir, [&](auto& database) {
+                             return laps::compare_saved_laps(database, query.a, query.b);
+                           }));
+  return comparison_answer(saved);
 }
 
 Result<json::Value> compare_laps_request(const Request& request) {

@@ -1,6 +1,6 @@
 #pragma once
 // Comparison requests: stored laps set against each other. Each request reads its
-// parameters before it opens its own connection (open_database_in), and drops the
+// parameters before it opens its own connection (on_request_database), and drops the
 // connection before it writes the answer; nothing is written to the database.
 #include <filesystem>
 #include <vector>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "codec/base64.h"
 #include "exports/export_file_name.h"
 #include "exports/lap_csv.h"
@@ -75,31 +76,30 @@ std::vector<const LapSummary*> choose_laps(const std::vector<LapSummary>& summar
 
 exports::ExportContext export_context_of(const db::StoredSession& session) {
   exports::ExportContext context;
-  if (session.context.game_id)
-    context.game = std::string(games::game_descriptor(*session.context.game_id).short_);
+  if (session.context.gameId)
+    context.game = std::string(games::game_descriptor(*session.context.gameId).short_);
   else
     context.game = session.category.value_or("GT7");
-  context.car_name = session.car_name;
-  context.track_name = session.track_name;
+  context.car_name = session.carName;
+  context.track_name = session.trackName;
   context.driver = session.driver.value_or("");
-  context.started_ms = session.started_ms;
+  context.started_ms = session.startedMs;
   return context;
 }
 
-Result<json::Value> export_laps_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
+namespace {
+
+// The export read from `database`, one trace at a time, so the laps are never all decoded.
+Result<json::Value> export_laps_from(db::Connection& database, const Request& request) {
   const std::string session_id = text_param(request.params, "sessionId");
-  auto session = db::load_session(*database, session_id);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
-  if (!*session) return fail(kSessionNotFound);
-  const exports::ExportContext context = export_context_of(**session);
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::load_session(database, session_id));
+  if (!session) return fail(kSessionNotFound);
+  const exports::ExportContext context = export_context_of(*session);
   const bool motec = text_param_view(request.params, "format") == "motec";
 
-  auto summaries = laps::load_lap_summaries(*database, session_id);
-  if (!summaries) return fail(db::sql_error_text(std::move(summaries).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto summaries, laps::load_lap_summaries(database, session_id));
   bool one_lap = false;
-  const std::vector<const LapSummary*> chosen = choose_laps(*summaries, request.params, one_lap);
+  const std::vector<const LapSummary*> chosen = choose_laps(summaries, request.params, one_lap);
 
   // Each trace is decoded when it is needed and dropped after: once for the columns (the
   // union of every lap's channels), once more for the lap's rows.
@@ -107,32 +107,37 @@ Result<json::Value> export_laps_request(const Request& request) {
     // A summary stored without an id is found by its number and time.
     laps::LapSelection selection{lap.number, lap.timeMs, std::nullopt};
     if (!lap.lapId.empty()) selection.lap_id = lap.lapId;
-    return laps::load_lap_trace(*database, session_id, selection);
+    return laps::load_lap_trace(database, session_id, selection);
   };
   std::vector<const LapSummary*> with_trace;
   exports::LapCsvWriter csv(context);
   json::Value answer = json::Value::object();
   for (const LapSummary* lap : chosen) {
-    auto trace = trace_of(*lap);
-    if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
-    if (!*trace) continue;
+    VARNELL_ASSIGN_OR_RETURN(auto trace, trace_of(*lap));
+    if (!trace) continue;
     if (motec) {  // the log holds one lap
       answer["name"] = exports::export_file_name(context, true, lap->number, "ld");
-      answer["base64"] = codec::base64_encode(exports::laps_to_motec_ld(context, *lap, **trace));
+      answer["base64"] = codec::base64_encode(exports::laps_to_motec_ld(context, *lap, *trace));
       return answer;
     }
-    csv.add_channels(**trace);
+    csv.add_channels(*trace);
     with_trace.push_back(lap);
   }
   if (with_trace.empty()) return fail(kNoDetailedData);
   for (const LapSummary* lap : with_trace) {
-    auto trace = trace_of(*lap);
-    if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
-    if (*trace) csv.write_lap(*lap, **trace);
+    VARNELL_ASSIGN_OR_RETURN(auto trace, trace_of(*lap));
+    if (trace) csv.write_lap(*lap, *trace);
   }
   answer["name"] = exports::export_file_name(context, one_lap, with_trace.front()->number, "csv");
   answer["content"] = csv.finish();
   return answer;
+}
+
+}  // namespace
+
+Result<json::Value> export_laps_request(const Request& request) {
+  return on_request_database(request.data_dir,
+                             [&](auto& database) { return export_laps_from(database, request); });
 }
 
 }  // namespace varnell_core::bridge

@@ -8,6 +8,7 @@
 #include "analysis/lap_analysis_json.h"
 #include "analysis/trace_json.h"
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/db/session_database.h"
 #include "storage/laps/stored_lap_reads.h"
 #include "storage/samples/samples_blob.h"
@@ -49,29 +50,27 @@ std::optional<std::string> lap_id_param(const json::Value& params) {
 }  // namespace
 
 Result<json::Value> list_laps_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto laps = db::with_text_error(
-      laps::load_lap_summaries(*database, text_param_view(request.params, "sessionId")));
-  if (!laps) return fail(std::move(laps).error());
+  VARNELL_ASSIGN_OR_RETURN(auto laps, on_request_database(request.data_dir, [&](auto& database) {
+                             return laps::load_lap_summaries(
+                                 database, text_param_view(request.params, "sessionId"));
+                           }));
   json::Value out = json::Value::array();
-  for (const auto& lap : *laps) out.push_back(session::records::lap_summary_value(lap));
+  for (const auto& lap : laps) out.push_back(session::records::lap_summary_value(lap));
   return out;
 }
 
 Result<json::Value> lap_samples_request(const Request& request) {
   laps::LapSelection selection;
   selection.number = lap_number_param(request.params);
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
   const std::string session_id = text_param(request.params, "sessionId");
   selection.time_ms = time_param(request.params);
   selection.lap_id = lap_id_param(request.params);
-  auto samples = db::with_text_error(laps::load_lap_samples(*database, session_id, selection));
-  if (!samples) return fail(std::move(samples).error());
-  if (!*samples) return json::Value(nullptr);
+  VARNELL_ASSIGN_OR_RETURN(auto samples, on_request_database(request.data_dir, [&](auto& database) {
+                             return laps::load_lap_samples(database, session_id, selection);
+                           }));
+  if (!samples) return json::Value(nullptr);
   json::Value out = json::Value::array();
-  for (const auto& sample : (*samples)->samples)
+  for (const auto& sample : samples->samples)
     out.push_back(storage::samples::lap_sample_value(sample));
   return out;
 }
@@ -80,24 +79,22 @@ Result<json::Value> lap_trace_request(const Request& request) {
   laps::LapSelection selection;
   selection.number = lap_number_param(request.params);
   selection.time_ms = time_param(request.params);
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
   const std::string session_id = text_param(request.params, "sessionId");
   selection.lap_id = lap_id_param(request.params);
-  auto trace = db::with_text_error(laps::load_lap_trace(*database, session_id, selection));
-  if (!trace) return fail(std::move(trace).error());
-  if (!*trace) return json::Value(nullptr);
-  return analysis::trace_json(**trace);
+  VARNELL_ASSIGN_OR_RETURN(auto trace, on_request_database(request.data_dir, [&](auto& database) {
+                             return laps::load_lap_trace(database, session_id, selection);
+                           }));
+  if (!trace) return json::Value(nullptr);
+  return analysis::trace_json(*trace);
 }
 
 Result<json::Value> lap_analyses_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto analyses = db::with_text_error(
-      laps::load_lap_analyses(*database, text_param_view(request.params, "sessionId")));
-  if (!analyses) return fail(std::move(analyses).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto analyses, on_request_database(request.data_dir, [&](auto& database) {
+        return laps::load_lap_analyses(database, text_param_view(request.params, "sessionId"));
+      }));
   json::Value out = json::Value::array();
-  for (const auto& analysis : *analyses) out.push_back(analysis::lap_analysis_value(analysis));
+  for (const auto& analysis : analyses) out.push_back(analysis::lap_analysis_value(analysis));
   return out;
 }
 

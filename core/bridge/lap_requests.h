@@ -1,7 +1,7 @@
 #pragma once
 
 // Lap requests: the stored data of laps in "gt7.db". Each request opens its own connection
-// (open_database_in), reads one stored-lap operation and drops the connection; nothing is
+// (on_request_database), reads one stored-lap operation and drops the connection; nothing is
 // written. `sessionId` is a text parameter: a missing one matches no session.
 
 #include "bridge/method_index.h"

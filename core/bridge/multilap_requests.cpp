@@ -1,9 +1,9 @@
 #include "bridge/multilap_requests.h"
 
-#include <optional>
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/corners/corner_progress.h"
 #include "storage/db/session_database.h"
 #include "storage/multilap/multilap_compare.h"
@@ -14,13 +14,11 @@ namespace varnell_core::bridge {
 namespace multilap = storage::multilap;
 
 Result<json::Value> multilap_laps_request(const Request& request) {
-  auto session_id = required_text_param(request.params, "sessionId");
-  if (!session_id) return fail(std::move(session_id).error());
-  auto database = storage::db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto list = multilap::list_multilap_laps(*database, *session_id);
-  if (!list) return fail(std::move(list).error());
-  return multilap::multilap_list_value(*list);
+  VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
+  VARNELL_ASSIGN_OR_RETURN(auto list, on_request_database(request.data_dir, [&](auto& database) {
+                             return multilap::list_multilap_laps(database, session_id);
+                           }));
+  return multilap::multilap_list_value(list);
 }
 
 Result<json::Value> multilap_channels_request(const Request&) {
@@ -28,26 +26,20 @@ Result<json::Value> multilap_channels_request(const Request&) {
 }
 
 Result<json::Value> multilap_compare_request(const Request& request) {
-  auto query = multilap::parse_multilap_query(request.params);
-  if (!query) return fail(std::move(query).error());
-  std::optional<Result<multilap::MultiLapReport>> report;
-  {
-    auto database = storage::db::open_database_in(request.data_dir);
-    if (!database) return fail(std::move(database).error());
-    report.emplace(multilap::compute_multilap_compare(*database, *query));
-  }
-  if (!*report) return fail(std::move(*report).error());
-  return multilap::multilap_report_value(**report);
+  VARNELL_ASSIGN_OR_RETURN(auto query, multilap::parse_multilap_query(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto report, on_request_database(request.data_dir, [&](auto& database) {
+                             return multilap::compute_multilap_compare(database, query);
+                           }));
+  return multilap::multilap_report_value(report);
 }
 
 Result<json::Value> corner_progress_request(const Request& request) {
-  auto query = storage::progress::parse_progress_query(request.params);
-  if (!query) return fail(std::move(query).error());
-  auto database = storage::db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto progress = storage::corners::compute_corner_progress(*database, *query);
-  if (!progress) return fail(storage::db::sql_error_text(std::move(progress).error()));
-  return storage::corners::corner_progress_value(*progress);
+  VARNELL_ASSIGN_OR_RETURN(auto query, storage::progress::parse_progress_query(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto progress,
+                           on_request_database(request.data_dir, [&](auto& database) {
+                             return storage::corners::compute_corner_progress(database, query);
+                           }));
+  return storage::corners::corner_progress_value(progress);
 }
 
 }  // namespace varnell_core::bridge

@@ -1,6 +1,6 @@
 #pragma once
 // The multi-lap channel overlay and corner-by-corner progress, in the comparison family.
-// Parameters are read before the request opens its own connection (open_database_in);
+// Parameters are read before the request opens its own connection (on_request_database);
 // nothing is written to the database.
 #include "bridge/request.h"
 #include "json/json.h"

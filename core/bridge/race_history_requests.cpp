@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
+#include "json/optional.h"
 #include "session/records/race_records.h"
 #include "session/standings/car_standing.h"
 #include "storage/db/session_database.h"
@@ -20,15 +22,6 @@ using session::standings::CarStanding;
 constexpr std::int64_t kDefaultLimit = 100;
 constexpr const char* kBadLimit = "limit must be an integer between 1 and 500";
 
-template <class T>
-json::Value optional_value(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
-
-json::Value optional_number(const std::optional<double>& v) {
-  return v ? json::number(*v) : json::Value(nullptr);
-}
-
 // Present: the shortest 32-bit form (null when not finite); absent: the key is left out.
 void put_f32(json::Value& out, const char* key, const std::optional<float>& v) {
   if (v) out[key] = json::number(json::f32_value(*v));
@@ -38,23 +31,23 @@ json::Value standing_value(const CarStanding& c) {
   json::Value v = json::Value::object();
   v["position"] = c.position;
   v["name"] = c.name;
-  v["team"] = optional_value(c.team);
-  v["number"] = optional_value(c.number);
-  v["class"] = optional_value(c.car_class);
-  v["classPosition"] = optional_value(c.class_position);
-  v["laps"] = optional_value(c.laps);
-  v["lastLapMs"] = optional_number(c.last_lap_ms);
-  v["bestLapMs"] = optional_number(c.best_lap_ms);
-  v["gapMs"] = optional_number(c.gap_ms);
-  v["lapsDown"] = optional_value(c.laps_down);
-  v["intervalMs"] = optional_number(c.interval_ms);
-  v["inPit"] = c.in_pit;
-  v["pitStops"] = optional_value(c.pit_stops);
-  v["tyre"] = optional_value(c.tyre);
-  v["tyreAgeLaps"] = optional_value(c.tyre_age_laps);
+  v["team"] = json::optional_value(c.team);
+  v["number"] = json::optional_value(c.number);
+  v["class"] = json::optional_value(c.class_);
+  v["classPosition"] = json::optional_value(c.classPosition);
+  v["laps"] = json::optional_value(c.laps);
+  v["lastLapMs"] = json::optional_number(c.lastLapMs);
+  v["bestLapMs"] = json::optional_number(c.bestLapMs);
+  v["gapMs"] = json::optional_number(c.gapMs);
+  v["lapsDown"] = json::optional_value(c.lapsDown);
+  v["intervalMs"] = json::optional_number(c.intervalMs);
+  v["inPit"] = c.inPit;
+  v["pitStops"] = json::optional_value(c.pitStops);
+  v["tyre"] = json::optional_value(c.tyre);
+  v["tyreAgeLaps"] = json::optional_value(c.tyreAgeLaps);
   v["out"] = c.out;
   v["player"] = c.player;
-  put_f32(v, "lapFraction", c.lap_fraction);
+  put_f32(v, "lapFraction", c.lapFraction);
   put_f32(v, "x", c.x);
   put_f32(v, "z", c.z);
   return v;
@@ -65,11 +58,11 @@ json::Value event_value(const SessionEvent& e) {
   v["id"] = e.id;
   v["atMs"] = e.atMs;
   v["kind"] = std::string(session::records::session_event_kind_text(e.kind));
-  v["lap"] = optional_value(e.lap);
-  v["lapId"] = optional_value(e.lapId);
-  v["position"] = optional_value(e.position);
-  v["durationMs"] = optional_number(e.durationMs);
-  v["stationaryMs"] = optional_number(e.stationaryMs);
+  v["lap"] = json::optional_value(e.lap);
+  v["lapId"] = json::optional_value(e.lapId);
+  v["position"] = json::optional_value(e.position);
+  v["durationMs"] = json::optional_number(e.durationMs);
+  v["stationaryMs"] = json::optional_number(e.stationaryMs);
   v["complete"] = e.complete;
   return v;
 }
@@ -79,7 +72,7 @@ json::Value observation_value(const RaceObservation& o) {
   for (const CarStanding& c : o.standings) standings.push_back(standing_value(c));
   json::Value v = json::Value::object();
   v["observedAtMs"] = o.observedAtMs;
-  v["position"] = optional_value(o.position);
+  v["position"] = json::optional_value(o.position);
   v["standings"] = std::move(standings);
   v["pitSignalAvailable"] = o.pitSignalAvailable;
   v["isFinal"] = o.isFinal;
@@ -116,15 +109,12 @@ json::Value race_history_value(const storage::race::RaceHistory& history) {
 }
 
 Result<json::Value> session_race_history_request(const Request& request) {
-  auto session_id = required_text_param(request.params, "sessionId");
-  if (!session_id) return fail(std::move(session_id).error());
-  auto limit = limit_param(request.params);
-  if (!limit) return fail(std::move(limit).error());
-  auto db = storage::db::open_database_in(request.data_dir);
-  if (!db) return fail(std::move(db).error());
-  auto history = storage::race::read_race_history(*db, *session_id, *limit);
-  if (!history) return fail(std::move(history).error());
-  return race_history_value(*history);
+  VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
+  VARNELL_ASSIGN_OR_RETURN(auto limit, limit_param(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto history, on_request_database(request.data_dir, [&](auto& database) {
+                             return storage::race::read_race_history(database, session_id, limit);
+                           }));
+  return race_history_value(history);
 }
 
 }  // namespace varnell_core::bridge

@@ -1,10 +1,12 @@
 #include "bridge/ranking_requests.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/db/session_database.h"
 #include "storage/ranking/ranking_consents.h"
 #include "storage/ranking/ranking_outbox.h"
@@ -45,11 +47,6 @@ Result<std::int64_t> limit_param(const json::Value& params) {
   return limit;
 }
 
-Result<json::Value> null_answer(db::DbStatus status) {
-  if (!status) return fail(db::sql_error_text(std::move(status).error()));
-  return json::Value(nullptr);
-}
-
 json::Value optional_text_value(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
 }
@@ -84,97 +81,115 @@ std::vector<ranking::OutboxKey> outbox_keys(const json::Value& params) {
   return keys;
 }
 
-#define VARNELL_TRY(var, expr) \
-  auto var = (expr);           \
-  if (!var) return fail(std::move(var).error())
-
 }  // namespace
 
 Result<json::Value> ranking_pending_request(const Request& request) {
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  VARNELL_TRY(limit, limit_param(request.params));
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  auto records = ranking::read_ranking_outbox(*database, *driver, *generation, *limit);
-  if (!records) return fail(db::sql_error_text(std::move(records).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_ASSIGN_OR_RETURN(auto limit, limit_param(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto records, on_request_database(request.data_dir, [&](auto& database) {
+                             return ranking::read_ranking_outbox(database, driver, generation,
+                                                                 limit);
+                           }));
   json::Value out = json::Value::array();
-  for (const auto& record : *records) out.push_back(record_value(record));
+  for (const auto& record : records) out.push_back(record_value(record));
   return out;
 }
 
+// Here and below, parameters read inside the operation are read after "gt7.db" opened, as
+// these requests always have: an open failure is the answer before a parameter's.
+
 Result<json::Value> ranking_ack_request(const Request& request) {
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  VARNELL_TRY(session_id, required_text_param(request.params, "sourceSessionId"));
-  VARNELL_TRY(lap_id, required_text_param(request.params, "lapId"));
-  return null_answer(
-      ranking::ack_ranking_record(*database, *driver, *generation, *session_id, *lap_id));
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) -> Status<> {
+    VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+    VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+    VARNELL_ASSIGN_OR_RETURN(auto session_id,
+                             required_text_param(request.params, "sourceSessionId"));
+    VARNELL_ASSIGN_OR_RETURN(auto lap_id, required_text_param(request.params, "lapId"));
+    VARNELL_TRY(ranking::ack_ranking_record(database, driver, generation, session_id, lap_id));
+    return ok_status();
+  }));
+  return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_ack_many_request(const Request& request) {
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  const auto keys = outbox_keys(request.params);
-  return null_answer(ranking::ack_ranking_records(*database, *driver, *generation, keys));
+  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
+    return ranking::ack_ranking_records(database, driver, generation, outbox_keys(request.params));
+  }));
+  return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_ack_revocation_request(const Request& request) {
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  return null_answer(ranking::finish_consent_revocation(*database, *driver, *generation));
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) -> Status<> {
+    VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+    VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+    VARNELL_TRY(ranking::finish_consent_revocation(database, driver, generation));
+    return ok_status();
+  }));
+  return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_pause_all_request(const Request& request) {
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  return null_answer(ranking::pause_all_ranking(*database));
+  VARNELL_TRY(on_request_database(
+      request.data_dir, [](auto& database) { return ranking::pause_all_ranking(database); }));
+  return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_set_local_consent_request(const Request& request) {
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  VARNELL_TRY(enabled, required_flag_param(request.params, "enabled"));
+  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_ASSIGN_OR_RETURN(auto enabled, required_flag_param(request.params, "enabled"));
   const bool pending = optional_flag_param(request.params, "pendingServerRevocation");
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  auto written = null_answer(
-      ranking::write_ranking_consent(*database, *driver, *generation, *enabled, pending));
-  if (!written) return written;
-  return json::Value{{"enabled", *enabled}, {"generation", *generation}};
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
+    return ranking::write_ranking_consent(database, driver, generation, enabled, pending);
+  }));
+  return json::Value{{"enabled", enabled}, {"generation", generation}};
 }
 
 Result<json::Value> ranking_reconcile_local_consent_request(const Request& request) {
-  VARNELL_TRY(expected_enabled, required_flag_param(request.params, "expectedEnabled"));
-  VARNELL_TRY(expected_pending, required_flag_param(request.params, "expectedPendingRevocation"));
-  VARNELL_TRY(enabled, required_flag_param(request.params, "enabled"));
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  VARNELL_TRY(expected_generation, required_int_param(request.params, "expectedGeneration"));
-  VARNELL_TRY(generation, required_int_param(request.params, "generation"));
-  auto applied = ranking::reconcile_ranking_consent(*database, *driver, *expected_generation,
-                                                    *expected_enabled, *expected_pending,
-                                                    *generation, *enabled);
-  if (!applied) return fail(db::sql_error_text(std::move(applied).error()));
-  return json::Value{{"applied", *applied}};
+  VARNELL_ASSIGN_OR_RETURN(auto expected_enabled,
+                           required_flag_param(request.params, "expectedEnabled"));
+  VARNELL_ASSIGN_OR_RETURN(auto expected_pending,
+                           required_flag_param(request.params, "expectedPendingRevocation"));
+  VARNELL_ASSIGN_OR_RETURN(auto enabled, required_flag_param(request.params, "enabled"));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto applied, on_request_database(request.data_dir, [&](auto& database) -> Result<bool> {
+        VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+        VARNELL_ASSIGN_OR_RETURN(auto expected_generation,
+                                 required_int_param(request.params, "expectedGeneration"));
+        VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+        VARNELL_ASSIGN_OR_RETURN(
+            auto done, ranking::reconcile_ranking_consent(database, driver, expected_generation,
+                                                          expected_enabled, expected_pending,
+                                                          generation, enabled));
+        return done;
+      }));
+  return json::Value{{"applied", applied}};
 }
 
 Result<json::Value> ranking_revocation_generation_request(const Request& request) {
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  auto generation = ranking::consent_revocation_generation(*database, *driver);
-  if (!generation) return fail(db::sql_error_text(std::move(generation).error()));
-  return *generation ? json::Value(**generation) : json::Value(nullptr);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto generation,
+      on_request_database(
+          request.data_dir, [&](auto& database) -> Result<std::optional<std::int64_t>> {
+            VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+            VARNELL_ASSIGN_OR_RETURN(auto found,
+                                     ranking::consent_revocation_generation(database, driver));
+            return found;
+          }));
+  return generation ? json::Value(*generation) : json::Value(nullptr);
 }
 
 Result<json::Value> ranking_revocation_pending_request(const Request& request) {
-  VARNELL_TRY(database, db::open_database_in(request.data_dir));
-  VARNELL_TRY(driver, required_int_param(request.params, "driverId"));
-  auto pending = ranking::consent_revocation_pending(*database, *driver);
-  if (!pending) return fail(db::sql_error_text(std::move(pending).error()));
-  return json::Value(*pending);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto pending, on_request_database(request.data_dir, [&](auto& database) -> Result<bool> {
+        VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
+        VARNELL_ASSIGN_OR_RETURN(auto found, ranking::consent_revocation_pending(database, driver));
+        return found;
+      }));
+  return json::Value(pending);
 }
-
-#undef VARNELL_TRY
 
 }  // namespace varnell_core::bridge

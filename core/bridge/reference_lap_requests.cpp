@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/references/reference_laps.h"
 #include "storage/db/session_database.h"
 
@@ -25,57 +26,38 @@ Result<json::Value> reference_answer(Result<references::SavedReferenceLap> refer
 
 Result<json::Value> reference_laps_request(const Request& request) {
   const json::Value* given = param(request.params, "filter");
-  auto filter = references::parse_reference_filter(given ? *given : json::Value::object());
-  if (!filter) return fail(std::move(filter).error());
-  Result<std::vector<references::SavedReferenceLap>> references = fail("");
-  {
-    auto database = db::open_database_in(request.data_dir);
-    if (!database) return fail(std::move(database).error());
-    references = references::list_reference_laps(*database, *filter);
-  }
-  if (!references) return fail(std::move(references).error());
+  VARNELL_ASSIGN_OR_RETURN(auto filter,
+                           storage::references::parse_reference_filter(given ? *given : json::Value::object()));
+  VARNELL_ASSIGN_OR_RETURN(auto references,
+                           on_request_database(request.data_dir, [&](auto& database) {
+                             return storage::references::list_reference_laps(database, filter);
+                           }));
   json::Value out = json::Value::array();
-  for (const auto& reference : *references) out.push_back(references::reference_lap_value(reference));
+  for (const auto& reference : references) out.push_back(storage::references::reference_lap_value(reference));
   return out;
 }
 
 Result<json::Value> save_reference_lap_request(const Request& request) {
-  auto session_id = required_text_param(request.params, "sessionId");
-  if (!session_id) return fail(std::move(session_id).error());
-  auto lap_id = required_text_param(request.params, "lapId");
-  if (!lap_id) return fail(std::move(lap_id).error());
-  auto name = required_text_param(request.params, "name");
-  if (!name) return fail(std::move(name).error());
-  Result<references::SavedReferenceLap> reference = fail("");
-  {
-    auto database = db::open_database_in(request.data_dir);
-    if (!database) return fail(std::move(database).error());
-    reference = references::create_reference_lap(*database, *session_id, *lap_id, *name);
-  }
-  return reference_answer(std::move(reference));
+  VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
+  VARNELL_ASSIGN_OR_RETURN(auto lap_id, required_text_param(request.params, "lapId"));
+  VARNELL_ASSIGN_OR_RETURN(auto name, required_text_param(request.params, "name"));
+  return reference_answer(on_request_database(request.data_dir, [&](auto& database) {
+    return storage::references::create_reference_lap(database, session_id, lap_id, name);
+  }));
 }
 
 Result<json::Value> rename_reference_lap_request(const Request& request) {
-  auto id = required_text_param(request.params, "id");
-  if (!id) return fail(std::move(id).error());
-  auto name = required_text_param(request.params, "name");
-  if (!name) return fail(std::move(name).error());
-  Result<references::SavedReferenceLap> reference = fail("");
-  {
-    auto database = db::open_database_in(request.data_dir);
-    if (!database) return fail(std::move(database).error());
-    reference = references::rename_saved_reference(*database, *id, *name);
-  }
-  return reference_answer(std::move(reference));
+  VARNELL_ASSIGN_OR_RETURN(auto id, required_text_param(request.params, "id"));
+  VARNELL_ASSIGN_OR_RETURN(auto name, required_text_param(request.params, "name"));
+  return reference_answer(on_request_database(request.data_dir, [&](auto& database) {
+    return storage::references::rename_saved_reference(database, id, name);
+  }));
 }
 
 Result<json::Value> delete_reference_lap_request(const Request& request) {
-  auto id = required_text_param(request.params, "id");
-  if (!id) return fail(std::move(id).error());
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  if (auto deleted = references::delete_saved_reference(*database, *id); !deleted)
-    return fail(std::move(deleted).error());
+  VARNELL_ASSIGN_OR_RETURN(auto id, required_text_param(request.params, "id"));
+  VARNELL_TRY(on_request_database(
+      request.data_dir, [&](auto& database) { return storage::references::delete_saved_reference(database, id); }));
   return json::Value(nullptr);
 }
 

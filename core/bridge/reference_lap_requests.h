@@ -1,6 +1,6 @@
 #pragma once
 // Reference lap requests: the user's named reference laps in "gt7.db". Each request opens
-// its own connection (open_database_in) and drops it before answering.
+// its own connection (on_request_database) and drops it before answering.
 #include "bridge/method_index.h"
 
 namespace varnell_core::bridge {

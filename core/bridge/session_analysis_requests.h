@@ -2,7 +2,7 @@
 
 // Session analysis requests: questions about a whole stored session (its stints, its
 // coaching report) or about all own sessions of one game, car and track (the lap-time
-// progress). Each request opens its own connection (open_database_in), runs one read-only
+// progress). Each request opens its own connection (on_request_database), runs one read-only
 // operation and drops it.
 
 #include "bridge/method_index.h"

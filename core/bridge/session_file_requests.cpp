@@ -1,6 +1,7 @@
 #include "bridge/session_file_requests.h"
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "share/session_export.h"
 #include "share/session_import.h"
 #include "storage/db/session_database.h"
@@ -15,11 +16,10 @@ using Export = Result<std::string> (*)(db::Connection&, std::string_view, std::s
 Result<json::Value> export_with(const Request& request, Export write) {
   const std::string session_id = text_param(request.params, "sessionId");
   const std::string driver = text_param(request.params, "driver");
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto text = write(*database, session_id, driver);
-  if (!text) return fail(std::move(text).error());
-  return json::Value(std::move(text).value());
+  VARNELL_ASSIGN_OR_RETURN(auto text, on_request_database(request.data_dir, [&](auto& database) {
+                             return write(database, session_id, driver);
+                           }));
+  return json::Value(std::move(text));
 }
 
 }  // namespace
@@ -34,15 +34,14 @@ Result<json::Value> export_online_session_request(const Request& request) {
 
 Result<json::Value> import_session_request(const Request& request) {
   const std::string_view text = text_param_view(request.params, "json");
-  if (auto size = check_session_file_size(text); !size) return fail(std::move(size).error());
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto summary = share::import_session_file(*database, text);
-  if (!summary) return fail(std::move(summary).error());
-  return json::Value{{"driver", summary->driver},
-                     {"laps", summary->laps},
-                     {"sessionId", summary->sessionId},
-                     {"trackName", summary->trackName}};
+  VARNELL_TRY(check_session_file_size(text));
+  VARNELL_ASSIGN_OR_RETURN(auto summary, on_request_database(request.data_dir, [&](auto& database) {
+                             return share::import_session_file(database, text);
+                           }));
+  return json::Value{{"driver", summary.driver},
+                     {"laps", summary.laps},
+                     {"sessionId", summary.sessionId},
+                     {"trackName", summary.trackName}};
 }
 
 }  // namespace varnell_core::bridge

@@ -2,7 +2,7 @@
 
 // Shared-session requests: a stored session out of "gt7.db" as a shared-session file text,
 // and such a text back in as an imported session. Each request opens its own connection
-// (open_database_in) for the call. Parameters are text parameters (text_param): missing
+// (on_request_database) for the call. Parameters are text parameters (text_param): missing
 // or not a string counts as the empty text.
 
 #include "bridge/request.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request_database.h"
 #include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
 #include "storage/library/session_delete.h"
@@ -60,71 +61,62 @@ std::uint32_t retention_days(const json::Value& params) {
 }
 
 Result<json::Value> list_sessions_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto sessions = db::with_text_error(db::list_session_rows(*database));
-  if (!sessions) return fail(std::move(sessions).error());
-  return session_rows_value(*sessions);
+  VARNELL_ASSIGN_OR_RETURN(auto sessions, on_request_database(request.data_dir, [](auto& database) {
+                             return db::list_session_rows(database);
+                           }));
+  return session_rows_value(sessions);
 }
 
 Result<json::Value> query_sessions_request(const Request& request) {
-  auto query = history::parse_session_query(request.params);
-  if (!query) return fail(std::move(query).error());
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto page = db::with_text_error(history::query_session_history(*database, *query));
-  if (!page) return fail(std::move(page).error());
-  return history::history_page_value(*page);
+  VARNELL_ASSIGN_OR_RETURN(auto query, history::parse_session_query(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto page, on_request_database(request.data_dir, [&](auto& database) {
+                             return history::query_session_history(database, query);
+                           }));
+  return history::history_page_value(page);
 }
 
 Result<json::Value> session_catalog_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto entries = db::with_text_error(history::query_session_catalog(*database));
-  if (!entries) return fail(std::move(entries).error());
+  VARNELL_ASSIGN_OR_RETURN(auto entries, on_request_database(request.data_dir, [](auto& database) {
+                             return history::query_session_catalog(database);
+                           }));
   json::Value out = json::Value::array();
-  for (const auto& entry : *entries) out.push_back(history::catalog_entry_value(entry));
+  for (const auto& entry : entries) out.push_back(history::catalog_entry_value(entry));
   return out;
 }
 
 Result<json::Value> session_metadata_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto session = db::with_text_error(
-      db::load_session(*database, text_param_view(request.params, "sessionId")));
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return json::Value(nullptr);
-  return db::session_metadata_value(**session);
-}
-
-Result<json::Value> update_session_metadata_request(const Request& request) {
-  auto patch = patch_param(request.params);
-  if (!patch) return fail(std::move(patch).error());
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto session =
-      library::apply_session_patch(*database, text_param_view(request.params, "sessionId"), *patch);
-  if (!session) return fail(std::move(session).error());
+  VARNELL_ASSIGN_OR_RETURN(auto session, on_request_database(request.data_dir, [&](auto& database) {
+                             return db::load_session(database,
+                                                     text_param_view(request.params, "sessionId"));
+                           }));
+  if (!session) return json::Value(nullptr);
   return db::session_metadata_value(*session);
 }
 
+Result<json::Value> update_session_metadata_request(const Request& request) {
+  VARNELL_ASSIGN_OR_RETURN(auto patch, patch_param(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto session, on_request_database(request.data_dir, [&](auto& database) {
+                             return db::apply_session_patch(
+                                 database, text_param_view(request.params, "sessionId"), patch);
+                           }));
+  return db::session_metadata_value(session);
+}
+
 Result<json::Value> delete_session_request(const Request& request) {
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto deleted = db::with_text_error(library::delete_stored_session(
-      *database, library::recordings_folder(request.data_dir), text_param_view(request.params, "id")));
-  if (!deleted) return fail(std::move(deleted).error());
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
+    return storage::library::delete_stored_session(database, storage::library::recordings_folder(request.data_dir),
+                                     text_param_view(request.params, "id"));
+  }));
   return json::Value(nullptr);
 }
 
 Result<json::Value> apply_retention_request(const Request& request) {
   const std::uint32_t days = retention_days(request.params);
-  auto database = db::open_database_in(request.data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto deleted = db::with_text_error(
-      library::delete_expired_sessions(*database, library::recordings_folder(request.data_dir), days));
-  if (!deleted) return fail(std::move(deleted).error());
-  return json::Value(*deleted);
+  VARNELL_ASSIGN_OR_RETURN(auto deleted, on_request_database(request.data_dir, [&](auto& database) {
+                             return storage::library::delete_expired_sessions(
+                                 database, storage::library::recordings_folder(request.data_dir), days);
+                           }));
+  return json::Value(deleted);
 }
 
 }  // namespace varnell_core::bridge

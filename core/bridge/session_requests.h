@@ -2,7 +2,7 @@
 
 // Session requests: the stored-session library of "gt7.db" (lists, history pages, the
 // catalog of contexts, one session's row, edits, deletion and retention). Each request
-// opens its own connection (open_database_in) and drops it before answering. Sessions are
+// opens its own connection (on_request_database) and drops it before answering. Sessions are
 // answered as session rows (session_metadata_value). `sessionId` and `id` are text
 // parameters: anything but a string matches no session.
 

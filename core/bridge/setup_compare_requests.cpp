@@ -14,10 +14,9 @@ namespace varnell_core::bridge {
 namespace compare = storage::setup_compare;
 
 Result<json::Value> setup_compare_request(const Request& request) {
-  auto query = compare::parse_setup_compare_query(request.params);
-  if (!query) return fail(std::move(query).error());
+  VARNELL_ASSIGN_OR_RETURN(auto query, compare::parse_setup_compare_query(request.params));
   auto report = on_request_database(request.data_dir, [&](storage::db::Connection& db) {
-    return compare::compare_setups(db, *query);
+    return compare::compare_setups(db, query);
   });
   if (!report) return fail(std::move(report).error());
   return compare::setup_compare_report_value(*report);
@@ -26,10 +25,9 @@ Result<json::Value> setup_compare_request(const Request& request) {
 Result<json::Value> setup_comparison_sessions_request(const Request& request) {
   const json::Value* given = param(request.params, "game");
   if (!given) return fail("game is required");
-  auto game = games::game_id_from_json_value(*given);
-  if (!game) return fail(std::move(game).error());
+  VARNELL_ASSIGN_OR_RETURN(auto game, games::game_id_from_json_value(*given));
   auto candidates = on_request_database(request.data_dir, [&](storage::db::Connection& db) {
-    return compare::list_setup_comparison_sessions(db, *game);
+    return compare::list_setup_comparison_sessions(db, game);
   });
   if (!candidates) return fail(std::move(candidates).error());
   return compare::setup_comparison_sessions_value(*candidates);

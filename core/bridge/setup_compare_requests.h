@@ -1,7 +1,7 @@
 #pragma once
 // The setup A/B comparison requests of the comparison family: the candidate sessions of a
 // game, and two sessions compared. Each reads its parameters first, then opens its own
-// connection (open_database_in) and drops it before it writes the answer; nothing is
+// connection (on_request_database) and drops it before it writes the answer; nothing is
 // written to the database.
 #include "bridge/method_index.h"
 

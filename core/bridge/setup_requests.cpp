@@ -55,17 +55,15 @@ Result<json::Value> setup_library_request(const Request& request) {
 }
 
 Result<json::Value> setup_save_request(const Request& request) {
-  auto draft = library::parse_setup_draft(request.params);
-  if (!draft) return fail(std::move(draft).error());
+  VARNELL_ASSIGN_OR_RETURN(auto draft, library::parse_setup_draft(request.params));
   return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return library::save_setup(c, *draft); }));
+      request.data_dir, [&](db::Connection& c) { return library::save_setup(c, draft); }));
 }
 
 Result<json::Value> setup_update_request(const Request& request) {
-  auto patch = setups::parse_setup_patch(request.params);
-  if (!patch) return fail(std::move(patch).error());
+  VARNELL_ASSIGN_OR_RETURN(auto patch, setups::parse_setup_patch(request.params));
   return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return library::update_setup(c, *patch); }));
+      request.data_dir, [&](db::Connection& c) { return library::update_setup(c, patch); }));
 }
 
 Result<json::Value> setup_delete_request(const Request& request) {
@@ -77,12 +75,11 @@ Result<json::Value> setup_delete_request(const Request& request) {
 }
 
 Result<json::Value> setup_assign_request(const Request& request) {
-  auto setup_id = setup_id_param(request.params);
-  if (!setup_id) return fail(std::move(setup_id).error());
+  VARNELL_ASSIGN_OR_RETURN(auto setup_id, setup_id_param(request.params));
   const std::string session_id = text_param(request.params, "sessionId");
   return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
     return library::assign_session_setup(
-        c, session_id, *setup_id ? std::optional<std::string_view>(**setup_id) : std::nullopt);
+        c, session_id, setup_id ? std::optional<std::string_view>(*setup_id) : std::nullopt);
   }));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Setup requests: the setup library and the setup declared for a session, in "gt7.db".
 // Each request reads its parameters first, then opens its own connection
-// (open_database_in) and drops it before it writes the answer; the operations' error texts
+// (on_request_database) and drops it before it writes the answer; the operations' error texts
 // pass through unchanged.
 #include "bridge/method_index.h"
 

@@ -41,13 +41,14 @@ Result<json::Value> track_pack_needs_request(const Request& request) {
 }
 
 Result<json::Value> track_pack_refresh_request(const Request& request) {
-  auto outcome = build::refresh_track_pack(request.data_dir, param_or_null(request.params, "index"),
-                                           param_or_null(request.params, "signatures"),
-                                           accepted_bundles(request.params),
-                                           text_param_view(request.params, "built"));
-  if (!outcome) return fail(std::move(outcome).error());
-  return json::Value{{"improved", outcome->improved},
-                     {"info", track::pack::track_pack_info_value(outcome->info)}};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto outcome,
+      build::refresh_track_pack(request.data_dir, param_or_null(request.params, "index"),
+                                param_or_null(request.params, "signatures"),
+                                accepted_bundles(request.params),
+                                text_param_view(request.params, "built")));
+  return json::Value{{"improved", outcome.improved},
+                     {"info", track::pack::track_pack_info_value(outcome.info)}};
 }
 
 }  // namespace varnell_core::bridge

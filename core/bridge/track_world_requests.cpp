@@ -21,10 +21,10 @@ Result<json::Value> track_world_refresh_request(const Request& request) {
   if (const json::Value* given = param(request.params, "files"); given && given->is_object())
     for (const auto& [key, value] : given->items())
       if (value.is_string()) files.emplace_back(key, value.get<std::string>());
-  auto count = track::world::refresh_world_tracks(request.data_dir, files,
-                                                  text_param_view(request.params, "built"));
-  if (!count) return fail(std::move(count).error());
-  return json::Value{{"circuits", *count}};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto count, track::world::refresh_world_tracks(request.data_dir, files,
+                                                     text_param_view(request.params, "built")));
+  return json::Value{{"circuits", count}};
 }
 
 }  // namespace varnell_core::bridge

@@ -19,23 +19,20 @@ Result<json::Value> goal_answer(Result<training::TrainingGoal> goal) {
 }  // namespace
 
 Result<json::Value> training_goals_request(const Request& request) {
-  auto goals = training::list_training_goals(request.data_dir);
-  if (!goals) return fail(std::move(goals).error());
+  VARNELL_ASSIGN_OR_RETURN(auto goals, training::list_training_goals(request.data_dir));
   json::Value out = json::Value::array();
-  for (const auto& goal : *goals) out.push_back(training::training_goal_value(goal));
+  for (const auto& goal : goals) out.push_back(training::training_goal_value(goal));
   return out;
 }
 
 Result<json::Value> training_goal_create_request(const Request& request) {
-  auto create = training::parse_create_goal(request.params);
-  if (!create) return fail(std::move(create).error());
-  return goal_answer(training::create_training_goal(request.data_dir, *create));
+  VARNELL_ASSIGN_OR_RETURN(auto create, training::parse_create_goal(request.params));
+  return goal_answer(training::create_training_goal(request.data_dir, create));
 }
 
 Result<json::Value> training_goal_update_request(const Request& request) {
-  auto patch = training::parse_goal_patch(request.params);
-  if (!patch) return fail(std::move(patch).error());
-  return goal_answer(training::update_training_goal(request.data_dir, *patch));
+  VARNELL_ASSIGN_OR_RETURN(auto patch, training::parse_goal_patch(request.params));
+  return goal_answer(training::update_training_goal(request.data_dir, patch));
 }
 
 Result<json::Value> training_goal_delete_request(const Request& request) {

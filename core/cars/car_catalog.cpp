@@ -68,10 +68,9 @@ std::optional<std::int32_t> parse_car_code(std::string_view key) {
 }
 
 Result<CarMap, json::Error> parse_car_table(std::string_view text, bool trim_keys) {
-  auto entries = json::read_text(text, read_entries);
-  if (!entries) return fail(std::move(entries).error());
+  VARNELL_ASSIGN_OR_RETURN(auto entries, json::read_text(text, read_entries));
   CarMap cars;
-  for (auto& [key, info] : *entries) {
+  for (auto& [key, info] : entries) {
     const auto code = parse_car_code(trim_keys ? util::trim_white_space(key) : key);
     if (code) cars.insert_or_assign(*code, std::move(info));
   }

@@ -139,10 +139,9 @@ Result<std::vector<std::uint8_t>> gzip_inflate_document(std::span<const std::uin
                                                         std::size_t cap,
                                                         std::string_view too_large) {
   if (stream.size() > cap) return fail(std::string(too_large));
-  auto inflated = gzip_inflate(stream, cap);
-  if (!inflated) return fail(std::move(inflated).error());
-  if (inflated->capped) return fail(std::string(too_large));
-  return std::move(inflated->bytes);
+  VARNELL_ASSIGN_OR_RETURN(auto inflated, gzip_inflate(stream, cap));
+  if (inflated.capped) return fail(std::string(too_large));
+  return std::move(inflated.bytes);
 }
 
 }  // namespace varnell_core::codec

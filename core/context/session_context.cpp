@@ -97,20 +97,20 @@ SessionContext telemetry_context(GameId game, std::int32_t car_code, std::string
                                  std::string_view track_name,
                                  std::optional<std::string_view> track_id) {
   SessionContext context;
-  context.game_id = game;
+  context.gameId = game;
   if (keys_cars_by_code(game) && car_code > 0)
-    context.car_key = key(game, ":car:", std::to_string(car_code));
+    context.carKey = key(game, ":car:", std::to_string(car_code));
   else if (usable_name(car_name))
-    context.car_key = key(game, ":car:", lowered_name(car_name));
+    context.carKey = key(game, ":car:", lowered_name(car_name));
 
   // Gran Turismo 7 names its tracks only through identification, never by a name.
   if (game != GameId::Gt7 && usable_name(track_name))
-    context.track_key = key(game, ":track:", lowered_name(track_name));
+    context.trackKey = key(game, ":track:", lowered_name(track_name));
   else if (track_id)
-    context.track_key = key(game, ":track:", *track_id);
+    context.trackKey = key(game, ":track:", *track_id);
 
-  context.fuel_unit = fuel_unit_of(game);
-  context.context_origin = kOriginTelemetry;
+  context.fuelUnit = fuel_unit_of(game);
+  context.contextOrigin = kOriginTelemetry;
   return context;
 }
 
@@ -123,7 +123,7 @@ SessionContext legacy_context(std::int32_t car_code, std::string_view car_name,
     game = GameId::Gt7;
   if (!game) return SessionContext{};
   SessionContext context = telemetry_context(*game, car_code, car_name, track_name, std::nullopt);
-  context.context_origin = kOriginLegacy;
+  context.contextOrigin = kOriginLegacy;
   return context;
 }
 
@@ -144,8 +144,8 @@ std::string class_slug(std::string_view class_text) {
 void set_vehicle_class(SessionContext& context, GameId game, std::string_view class_text) {
   const std::string_view trimmed = util::trim_white_space(class_text);
   if (trimmed.empty()) return;
-  context.vehicle_class_name = std::string(trimmed);
-  context.vehicle_class_key = key(game, ":class:", class_slug(trimmed));
+  context.vehicleClassName = std::string(trimmed);
+  context.vehicleClassKey = key(game, ":class:", class_slug(trimmed));
 }
 
 json::Value session_context_value(const SessionContext& context) {
@@ -155,25 +155,25 @@ json::Value session_context_value(const SessionContext& context) {
 
 void session_context_fields(const SessionContext& context, json::Writer& out) {
   out.key("gameId");
-  if (context.game_id)
-    out.string(games::game_id_str(*context.game_id));
+  if (context.gameId)
+    out.string(games::game_id_str(*context.gameId));
   else
     out.null();
   out.key("carKey");
-  write_optional(out, context.car_key);
+  write_optional(out, context.carKey);
   out.key("vehicleClassKey");
-  write_optional(out, context.vehicle_class_key);
+  write_optional(out, context.vehicleClassKey);
   out.key("vehicleClassName");
-  write_optional(out, context.vehicle_class_name);
+  write_optional(out, context.vehicleClassName);
   out.key("trackKey");
-  write_optional(out, context.track_key);
-  out.key("sessionType").string(session_type_text(context.session_type));
+  write_optional(out, context.trackKey);
+  out.key("sessionType").string(session_type_text(context.sessionType));
   out.key("fuelUnit");
-  if (context.fuel_unit)
-    out.string(fuel_unit_text(*context.fuel_unit));
+  if (context.fuelUnit)
+    out.string(fuel_unit_text(*context.fuelUnit));
   else
     out.null();
-  out.key("contextOrigin").string(context.context_origin);
+  out.key("contextOrigin").string(context.contextOrigin);
 }
 
 std::string serialize_session_context(const SessionContext& context) {
@@ -187,14 +187,14 @@ std::string serialize_session_context(const SessionContext& context) {
 SessionContext read_session_context(const json::Node& node) {
   const json::Fields fields(node, kFields, "struct SessionContext");
   SessionContext context;
-  context.game_id = fields.optional("gameId", games::read_game_id);
-  context.car_key = fields.optional("carKey", json::as_string);
-  context.vehicle_class_key = fields.optional("vehicleClassKey", json::as_string);
-  context.vehicle_class_name = fields.optional("vehicleClassName", json::as_string);
-  context.track_key = fields.optional("trackKey", json::as_string);
-  context.session_type = fields.or_default("sessionType", read_session_type, SessionType::Unknown);
-  context.fuel_unit = fields.optional("fuelUnit", read_fuel_unit);
-  context.context_origin = fields.or_default("contextOrigin", json::as_string, std::string());
+  context.gameId = fields.optional("gameId", games::read_game_id);
+  context.carKey = fields.optional("carKey", json::as_string);
+  context.vehicleClassKey = fields.optional("vehicleClassKey", json::as_string);
+  context.vehicleClassName = fields.optional("vehicleClassName", json::as_string);
+  context.trackKey = fields.optional("trackKey", json::as_string);
+  context.sessionType = fields.or_default("sessionType", read_session_type, SessionType::Unknown);
+  context.fuelUnit = fields.optional("fuelUnit", read_fuel_unit);
+  context.contextOrigin = fields.or_default("contextOrigin", json::as_string, std::string());
   return context;
 }
 

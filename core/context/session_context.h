@@ -28,14 +28,14 @@ inline constexpr std::string_view kOriginManual = "manual";
 
 // Fields in their JSON order. The default value is the default context: nothing known.
 struct SessionContext {
-  std::optional<games::GameId> game_id;
-  std::optional<std::string> car_key;
-  std::optional<std::string> vehicle_class_key;
-  std::optional<std::string> vehicle_class_name;  // as the game names it, trimmed
-  std::optional<std::string> track_key;
-  SessionType session_type = SessionType::Unknown;
-  std::optional<FuelUnit> fuel_unit;
-  std::string context_origin;  // kOrigin*, or empty for the default context
+  std::optional<games::GameId> gameId;
+  std::optional<std::string> carKey;
+  std::optional<std::string> vehicleClassKey;
+  std::optional<std::string> vehicleClassName;  // as the game names it, trimmed
+  std::optional<std::string> trackKey;
+  SessionType sessionType = SessionType::Unknown;
+  std::optional<FuelUnit> fuelUnit;
+  std::string contextOrigin;  // kOrigin*, or empty for the default context
 
   bool operator==(const SessionContext&) const = default;
 };

@@ -239,8 +239,8 @@ double g_smoothing_factor(GSmoothing smoothing) {
 
 void compute_derived_channels(DerivedState& state, std::span<double> v, double dt, double t,
                               const EngineSettings& settings, bool driving) {
-  assert(v.size() == normalized::CHANNEL_COUNT);
-  if (v.size() < normalized::CHANNEL_COUNT) return;
+  assert(v.size() == normalized::kChannelCount);
+  if (v.size() < normalized::kChannelCount) return;
 
   const double rpm_max = v[channel_index("engine.alertRpmMax")];
   put(v, channel_index("engine.rpmRatio"),

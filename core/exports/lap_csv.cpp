@@ -69,8 +69,9 @@ void LapCsvWriter::headings() {
   headed_ = true;
   for (const LdChannel& channel : channels_) {
     out_ += ',';
-    out_ +=
-        csv_escape(channel.unit.empty() ? channel.name : channel.name + " (" + channel.unit + ")");
+    // A channel id from an imported session can be any text, as the first line's can.
+    out_ += formula_safe(channel.unit.empty() ? channel.name
+                                              : channel.name + " (" + channel.unit + ")");
   }
   out_ += '\n';
 }

@@ -23,23 +23,23 @@ std::vector<CarStanding> finish_standings(std::vector<CarStanding> cars, RaceFla
   if (cars.empty()) return cars;
 
   const bool game_gaps =
-      std::any_of(cars.begin(), cars.end(), [](const CarStanding& c) { return c.gap_ms > 0.0; });
+      std::any_of(cars.begin(), cars.end(), [](const CarStanding& c) { return c.gapMs > 0.0; });
   if (race == RaceFlag::NotRace || (race == RaceFlag::Unknown && !game_gaps)) {
-    const std::optional<double> leader_best = cars.front().best_lap_ms;
+    const std::optional<double> leader_best = cars.front().bestLapMs;
     for (CarStanding& car : cars) {
-      if (leader_best && car.best_lap_ms)
-        car.gap_ms = not_below_zero(*car.best_lap_ms - *leader_best);
+      if (leader_best && car.bestLapMs)
+        car.gapMs = not_below_zero(*car.bestLapMs - *leader_best);
       else
-        car.gap_ms.reset();
+        car.gapMs.reset();
     }
   }
 
   for (std::size_t i = 1; i < cars.size(); ++i) {
     CarStanding& car = cars[i];
     const CarStanding& ahead = cars[i - 1];
-    if (car.interval_ms || !car.gap_ms || !ahead.gap_ms) continue;
-    if (car.laps_down.value_or(0) != ahead.laps_down.value_or(0)) continue;
-    car.interval_ms = not_below_zero(*car.gap_ms - *ahead.gap_ms);
+    if (car.intervalMs || !car.gapMs || !ahead.gapMs) continue;
+    if (car.lapsDown.value_or(0) != ahead.lapsDown.value_or(0)) continue;
+    car.intervalMs = not_below_zero(*car.gapMs - *ahead.gapMs);
   }
   return cars;
 }

@@ -398,9 +398,8 @@ auto run_reader(const Node& root, std::string_view text, F&& read)
 template <class F>
 auto read_text(std::string_view text, F&& read)
     -> Result<decltype(read(std::declval<const Node&>())), Error> {
-  auto root = parse_node(text);
-  if (!root) return fail(std::move(root).error());
-  return detail::run_reader(*root, text, std::forward<F>(read));
+  VARNELL_ASSIGN_OR_RETURN(auto root, parse_node(text));
+  return detail::run_reader(root, text, std::forward<F>(read));
 }
 
 template <class F>

@@ -122,9 +122,8 @@ Node node_from_value(const Value& value) {
 }
 
 Result<Value, Error> parse(std::string_view text, const TreeBudget& budget) {
-  auto node = detail::parse_node_within(text, budget, &kValueCosts);
-  if (!node) return fail(std::move(node).error());
-  return value_from_node(*node);
+  VARNELL_ASSIGN_OR_RETURN(auto node, detail::parse_node_within(text, budget, &kValueCosts));
+  return value_from_node(node);
 }
 
 std::optional<double> number_of(const Value& value) {

@@ -237,11 +237,10 @@ Sink file_logger_sink(std::shared_ptr<FileLogger> logger) {
 }
 
 Result<std::filesystem::path> init_logging(const std::filesystem::path& logs_dir) {
-  auto logger = FileLogger::start(logs_dir);
-  if (!logger) return fail(std::move(logger).error());
+  VARNELL_ASSIGN_OR_RETURN(auto logger, FileLogger::start(logs_dir));
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return logs_dir;
-  set_sink(file_logger_sink(std::move(logger).value()));
+  set_sink(file_logger_sink(std::move(logger)));
   set_max_level(Level::Debug);
   info(kLoggingTarget, startup_message());
   return logs_dir;

@@ -3,16 +3,13 @@
 #include <string>
 
 #include "json/json.h"
+#include "json/optional.h"
 #include "normalized/unavailable_values.h"
 
 namespace varnell_core::normalized {
 namespace {
 
 json::Value text(std::string_view s) { return std::string(s); }
-
-json::Value optional_number(const std::optional<double>& x) {
-  return x ? json::number(*x) : json::Value(nullptr);
-}
 
 }  // namespace
 
@@ -32,8 +29,8 @@ json::Value channel_def_json(const ChannelDef& def) {
   out["description"] = text(def.description);
   out["formula"] = def.formula ? text(*def.formula) : json::Value(nullptr);
   out["enumLabels"] = std::move(labels);
-  out["min"] = optional_number(def.min);
-  out["max"] = optional_number(def.max);
+  out["min"] = json::optional_number(def.min);
+  out["max"] = json::optional_number(def.max);
   out["smoothable"] = def.smoothable;
   return out;
 }

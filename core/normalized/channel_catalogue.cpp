@@ -45,7 +45,7 @@ constexpr std::string_view kSourceLabels[] = {"NONE", "LIVE", "REPLAY", "DEMO"};
 // id, label, labelPt, category, unit, min, max, provenance, requires, kind, verification,
 // smoothable, description, formula, enumLabels.
 // clang-format off
-constexpr std::array<ChannelDef, CHANNEL_COUNT> kCatalogue = {{
+constexpr std::array<ChannelDef, kChannelCount> kCatalogue = {{
     {"motion.position.x", "Position X", "Posição X",
      "Motion", "m", {}, {}, kDirect, kA, kNumber, kVerified, false,
      "X coordinate of the car in the game's world frame, in metres. Horizontal plane (x, "
@@ -1139,7 +1139,7 @@ constexpr std::array<ChannelDef, CHANNEL_COUNT> kCatalogue = {{
 
 // The table and the compile-time id list must agree position by position.
 consteval bool ids_match() {
-  for (std::size_t i = 0; i < CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < kChannelCount; ++i)
     if (kCatalogue[i].id != kChannelIds[i]) return false;
   return true;
 }
@@ -1147,10 +1147,10 @@ static_assert(ids_match(), "channel table and kChannelIds disagree");
 
 }  // namespace
 
-std::span<const ChannelDef, CHANNEL_COUNT> channel_catalogue() { return kCatalogue; }
+std::span<const ChannelDef, kChannelCount> channel_catalogue() { return kCatalogue; }
 
 const ChannelDef& channel_def(std::size_t position) {
-  assert(position < CHANNEL_COUNT);
+  assert(position < kChannelCount);
   return kCatalogue[position];
 }
 
@@ -1160,7 +1160,7 @@ const ChannelDef* find_channel_def(std::string_view id) {
 }
 
 bool is_direct(std::size_t position) {
-  return position < CHANNEL_COUNT && kCatalogue[position].provenance == kDirect;
+  return position < kChannelCount && kCatalogue[position].provenance == kDirect;
 }
 
 std::string_view provenance_text(ChannelProvenance provenance) {

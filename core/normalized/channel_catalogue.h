@@ -57,7 +57,7 @@ struct ChannelDef {
 };
 
 // The 258 entries in catalogue order.
-std::span<const ChannelDef, CHANNEL_COUNT> channel_catalogue();
+std::span<const ChannelDef, kChannelCount> channel_catalogue();
 
 // The entry at a position (0..257; asserted).
 const ChannelDef& channel_def(std::size_t position);

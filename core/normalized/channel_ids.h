@@ -13,9 +13,9 @@
 
 namespace varnell_core::normalized {
 
-inline constexpr std::size_t CHANNEL_COUNT = 258;
+inline constexpr std::size_t kChannelCount = 258;
 
-inline constexpr std::array<std::string_view, CHANNEL_COUNT> kChannelIds = {
+inline constexpr std::array<std::string_view, kChannelCount> kChannelIds = {
     "motion.position.x",              // 0
     "motion.position.y",              // 1
     "motion.position.z",              // 2
@@ -279,7 +279,7 @@ inline constexpr std::array<std::string_view, CHANNEL_COUNT> kChannelIds = {
 // The position of a channel id known at compile time. An unknown id does not compile:
 // `channel_index("motion.position.x")` is 0.
 consteval std::size_t channel_index(std::string_view id) {
-  for (std::size_t i = 0; i < CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < kChannelCount; ++i)
     if (kChannelIds[i] == id) return i;
   throw "unknown channel id";  // not a constant expression: the call fails to compile
 }
@@ -287,7 +287,7 @@ consteval std::size_t channel_index(std::string_view id) {
 // The position of a channel id read at run time (exact, case-sensitive match), or
 // nullopt for an unknown id. A linear scan: callers resolving many ids keep the result.
 constexpr std::optional<std::size_t> find_channel(std::string_view id) {
-  for (std::size_t i = 0; i < CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < kChannelCount; ++i)
     if (kChannelIds[i] == id) return i;
   return std::nullopt;
 }

@@ -14,7 +14,7 @@ namespace varnell_core::normalized {
 // infinity.
 inline constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
 
-using Values = std::array<double, CHANNEL_COUNT>;
+using Values = std::array<double, kChannelCount>;
 
 // 258 absent values.
 constexpr Values absent_values() {

@@ -1,5 +1,6 @@
 #include "recorder/recorder_loop.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,9 +82,20 @@ class Recorder {
 
 }  // namespace
 
-void recorder_loop(RecorderReceiver& receiver) {
+void recorder_loop(RecorderReceiver& receiver, MessageProbe probe) {
+  // Outside the catch, so that its end finishes the open file whatever ended the loop.
   Recorder recorder;
-  while (auto message = receiver.receive()) std::visit(recorder, message->body);
+  // The one edge that catches on this thread: nothing escapes into the thread's start.
+  try {
+    while (auto message = receiver.receive()) {
+      if (probe != nullptr) probe(*message);
+      std::visit(recorder, message->body);
+    }
+  } catch (const std::exception& e) {
+    log::error(kLogTarget, std::string("recorder thread ended: ") + e.what());
+  } catch (...) {
+    log::error(kLogTarget, "recorder thread ended: unknown exception");
+  }
 }
 
 }  // namespace varnell_core::recorder

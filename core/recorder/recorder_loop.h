@@ -24,7 +24,14 @@ using RecorderSender = util::ChannelSender<RecorderMsg>;
 //   Stop: finishes an open file; a failure becomes the last error, unlogged.
 //   Finish: as Stop, then answers the last error text and clears it, so that each error
 //     reaches one Finish, the first after it.
+// Whatever handling a message throws (an allocation, the file system) ends the loop at its
+// edge: logged once as "recorder thread ended: {what}", the open file finished as on the
+// sender's end, the messages still queued dropped with the receiver.
 // Log lines go to the target "varnell_core::recorder" at error level.
-void recorder_loop(RecorderReceiver& receiver);
+//
+// `probe`, when set, sees each message before it is handled: the way tests make a message
+// throw inside the loop.
+using MessageProbe = void (*)(const RecorderMsg&);
+void recorder_loop(RecorderReceiver& receiver, MessageProbe probe = nullptr);
 
 }  // namespace varnell_core::recorder

@@ -12,10 +12,16 @@ namespace {
 constexpr std::size_t kStackBytes = 2u << 20;
 constexpr const char* kThreadName = "gt7-recorder";
 
+// What the new thread owns.
+struct RecorderStart {
+  RecorderReceiver receiver;
+  MessageProbe probe = nullptr;
+};
+
 void* run_recorder(void* argument) {
-  std::unique_ptr<RecorderReceiver> receiver(static_cast<RecorderReceiver*>(argument));
+  std::unique_ptr<RecorderStart> start(static_cast<RecorderStart*>(argument));
   pthread_setname_np(pthread_self(), kThreadName);
-  recorder_loop(*receiver);
+  recorder_loop(start->receiver, start->probe);  // catches at its edge
   return nullptr;
 }
 
@@ -54,9 +60,10 @@ Result<RecorderHandle> spawn_recorder_thread() {
 }
 
 Result<RecorderHandle> spawn_recorder_thread_with(int (*create)(pthread_t*, const pthread_attr_t*,
-                                                                void* (*)(void*), void*)) {
+                                                                void* (*)(void*), void*),
+                                                  MessageProbe probe) {
   auto [sender, receiver] = util::make_channel<RecorderMsg>();
-  auto owned = std::make_unique<RecorderReceiver>(std::move(receiver));
+  auto owned = std::make_unique<RecorderStart>(RecorderStart{std::move(receiver), probe});
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kStackBytes);

@@ -44,9 +44,8 @@ class RecorderHandle {
 
  private:
   friend Result<RecorderHandle> spawn_recorder_thread();
-  friend Result<RecorderHandle> spawn_recorder_thread_with(int (*)(pthread_t*,
-                                                                   const pthread_attr_t*,
-                                                                   void* (*)(void*), void*));
+  friend Result<RecorderHandle> spawn_recorder_thread_with(
+      int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*), MessageProbe);
   RecorderHandle(RecorderSender sender, pthread_t thread);
   void close_and_join();
 
@@ -61,8 +60,10 @@ class RecorderHandle {
 // thread: " and the system's text; the engine cannot start without it.
 Result<RecorderHandle> spawn_recorder_thread();
 
-// The same with the thread creation replaced, so that tests can make it fail.
+// The same with the thread creation replaced, so that tests can make it fail, and with a
+// probe that sees each message before the loop handles it (see recorder_loop).
 Result<RecorderHandle> spawn_recorder_thread_with(int (*create)(pthread_t*, const pthread_attr_t*,
-                                                                void* (*)(void*), void*));
+                                                                void* (*)(void*), void*),
+                                                  MessageProbe probe = nullptr);
 
 }  // namespace varnell_core::recorder

@@ -13,33 +13,31 @@ namespace {
 namespace db = storage::db;
 
 Result<db::StoredSession> stored_session(db::Connection& connection, std::string_view id) {
-  auto session = db::load_session(connection, id);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
-  if (!*session) return fail(std::string(kSessionNotFound));
-  return std::move(**session);
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::load_session(connection, id));
+  if (!session) return fail(std::string(kSessionNotFound));
+  return std::move(*session);
 }
 
 FileSession file_session(const db::StoredSession& s) {
-  return FileSession{s.context,  s.id,       s.started_ms, s.ended_ms,
-                     s.car_code, s.car_name, s.category,   s.track_name};
+  return FileSession{s.context, s.id,      s.startedMs, s.endedMs,
+                     s.carCode, s.carName, s.category,  s.trackName};
 }
 
 }  // namespace
 
 Result<std::string> export_session_file(db::Connection& connection, std::string_view session_id,
                                         std::string_view driver) {
-  auto session = stored_session(connection, session_id);
-  if (!session) return fail(std::move(session).error());
-  auto laps = storage::laps::load_session_laps_full(connection, session_id);
-  if (!laps) return fail(db::sql_error_text(std::move(laps).error()));
-  if (laps->empty()) return fail(std::string(kSessionHasNoLaps));
-  if (laps->size() > kMaxFileLaps) return fail(std::string(kSessionTooLargeToShare));
-  const std::string name = session->driver ? *session->driver : sanitize_share_text(driver);
-  SessionFileWriter writer(version(), name, util::now_unix_ms(), file_session(*session));
+  VARNELL_ASSIGN_OR_RETURN(auto session, stored_session(connection, session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto laps,
+                           storage::laps::load_session_laps_full(connection, session_id));
+  if (laps.empty()) return fail(std::string(kSessionHasNoLaps));
+  if (laps.size() > kMaxFileLaps) return fail(std::string(kSessionTooLargeToShare));
+  const std::string name = session.driver ? *session.driver : sanitize_share_text(driver);
+  SessionFileWriter writer(version(), name, util::now_unix_ms(), file_session(session));
   const auto base64_size = [](const std::optional<db::Blob>& blob) {
     return blob ? (blob->size() + 2) / 3 * 4 : 0;
   };
-  for (const auto& lap : *laps) {
+  for (const auto& lap : laps) {
     // The blobs' share is known before they are encoded.
     if (writer.size() + base64_size(lap.samples) + base64_size(lap.trace) > kMaxSessionFileBytes)
       return fail(std::string(kSessionTooLargeToShare));
@@ -55,10 +53,9 @@ Result<std::string> export_session_file(db::Connection& connection, std::string_
 Result<std::string> export_session_for_upload(db::Connection& connection,
                                               std::string_view session_id,
                                               std::string_view driver) {
-  auto session = stored_session(connection, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (session->source != db::kSourceLive || session->driver ||
-      session->status != db::kStatusClosed || !session->ended_ms)
+  VARNELL_ASSIGN_OR_RETURN(auto session, stored_session(connection, session_id));
+  if (session.source != db::kSourceLive || session.driver || session.status != db::kStatusClosed ||
+      !session.endedMs)
     return fail(std::string(kOnlyCompletedOwnSessions));
   return export_session_file(connection, session_id, driver);
 }

@@ -160,18 +160,18 @@ std::size_t lap_count(std::string_view laps) {
 db::StoredSession session_record(const FileSession& file, const std::string& driver,
                                  std::int64_t now_ms) {
   db::StoredSession s;
-  s.started_ms = std::clamp<std::int64_t>(file.startedMs, 0, now_ms);
-  if (file.endedMs) s.ended_ms = std::clamp<std::int64_t>(*file.endedMs, s.started_ms, now_ms);
-  s.car_code = file.carCode;
-  s.car_name = sanitize_share_text(file.carName);
+  s.startedMs = std::clamp<std::int64_t>(file.startedMs, 0, now_ms);
+  if (file.endedMs) s.endedMs = std::clamp<std::int64_t>(*file.endedMs, s.startedMs, now_ms);
+  s.carCode = file.carCode;
+  s.carName = sanitize_share_text(file.carName);
   if (file.category) s.category = sanitize_share_text(*file.category);
-  s.track_name = sanitize_share_text(file.trackName);
+  s.trackName = sanitize_share_text(file.trackName);
   s.source = std::string(db::kSourceImported);
   s.status = std::string(db::kStatusClosed);
   s.driver = driver;
   // As read: the names are not sanitised for the context, and it is stored unchanged.
   s.context =
-      file.context.game_id
+      file.context.gameId
           ? file.context
           : context::legacy_context(
                 file.carCode, file.carName,
@@ -183,21 +183,20 @@ db::StoredSession session_record(const FileSession& file, const std::string& dri
 }  // namespace
 
 Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_t now_ms) {
-  auto scanned = scan_file(text);
-  if (!scanned) return fail(std::move(scanned).error());
-  Value& head = scanned->head;
+  VARNELL_ASSIGN_OR_RETURN(auto scanned, scan_file(text));
+  Value& head = scanned.head;
   if (!is_session_file(head)) return refused(kNotASessionFile);
   if (!is_readable_version(head)) return refused(kNewerVersion);
   // The header and the session as the whole document's reading takes them; the laps follow
   // one at a time, so that only one lap's tree is ever held.
   head["laps"] = Value::array();
   auto file = parse_session_file(std::move(head));
-  if (!file || !scanned->laps || !scanned->laps->starts_with('[')) return refused(kDamagedFile);
-  const std::size_t count = lap_count(*scanned->laps);
+  if (!file || !scanned.laps || !scanned.laps->starts_with('[')) return refused(kDamagedFile);
+  const std::size_t count = lap_count(*scanned.laps);
   const bool storable = count > 0 && count <= kMaxFileLaps;
 
   PreparedImport out;
-  const bool read = for_each_lap(*scanned->laps, [&](FileLap& lap) {
+  const bool read = for_each_lap(*scanned.laps, [&](FileLap& lap) {
     if (!storable) return true;  // each still has to read: a damaged lap is told first
     if (auto ready = prepared_lap(lap)) out.laps.push_back(std::move(*ready));
     return true;
@@ -214,14 +213,11 @@ Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_
 }
 
 Result<ImportSummary> import_session_file(db::Connection& db, std::string_view text) {
-  auto prepared = prepare_session_import(text, util::now_unix_ms());
-  if (!prepared) return fail(std::move(prepared).error());
-  auto id = import::import_shared_session(db, prepared->session, prepared->driver, prepared->origin,
-                                      prepared->laps);
-  if (!id) return fail(db::sql_error_text(std::move(id).error()));
-  return ImportSummary{std::move(id).value(), prepared->driver,
-                       static_cast<std::int64_t>(prepared->laps.size()),
-                       prepared->session.track_name};
+  VARNELL_ASSIGN_OR_RETURN(auto prepared, prepare_session_import(text, util::now_unix_ms()));
+  VARNELL_ASSIGN_OR_RETURN(auto id, storage::import::import_shared_session(db, prepared.session, prepared.driver,
+                                                              prepared.origin, prepared.laps));
+  return ImportSummary{std::move(id), prepared.driver,
+                       static_cast<std::int64_t>(prepared.laps.size()), prepared.session.trackName};
 }
 
 }  // namespace varnell_core::share

@@ -7,11 +7,9 @@
 namespace varnell_core::training {
 
 Result<GoalChange> begin_goal_change(const std::filesystem::path& data_dir) {
-  auto directory = util::lock_data_dir(data_dir);
-  if (!directory) return fail(std::move(directory).error());
-  auto goals = load_training_goals(data_dir);
-  if (!goals) return fail(std::move(goals).error());
-  return GoalChange{std::move(*directory), std::move(*goals)};
+  VARNELL_ASSIGN_OR_RETURN(auto directory, util::lock_data_dir(data_dir));
+  VARNELL_ASSIGN_OR_RETURN(auto goals, load_training_goals(data_dir));
+  return GoalChange{std::move(directory), std::move(goals)};
 }
 
 }  // namespace varnell_core::training

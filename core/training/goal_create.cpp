@@ -25,17 +25,15 @@ namespace report = analysis::report;
 // The goal the report offers for the request, not yet stored.
 Result<TrainingGoal> goal_from_report(const std::filesystem::path& data_dir,
                                       const CreateGoal& request) {
-  auto database = db::open_database_in(data_dir);
-  if (!database) return fail(std::move(database).error());
-  auto session = db::load_session(*database, request.sessionId);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
-  if (!*session) return fail(std::string(kSessionNotFound));
-  auto analyses = storage::laps::load_lap_analyses(*database, request.sessionId);
-  if (!analyses) return fail(db::sql_error_text(std::move(analyses).error()));
-  const report::SessionReport built = report::build_session_report(*analyses);
+  VARNELL_ASSIGN_OR_RETURN(auto database, db::open_database_in(data_dir));
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::load_session(database, request.sessionId));
+  if (!session) return fail(std::string(kSessionNotFound));
+  VARNELL_ASSIGN_OR_RETURN(auto analyses,
+                           storage::laps::load_lap_analyses(database, request.sessionId));
+  const report::SessionReport built = report::build_session_report(analyses);
 
   // Findings of another driver's laps, or of too few laps, make no exercise.
-  const db::StoredSession& stored = **session;
+  const db::StoredSession& stored = *session;
   if (stored.driver || built.notEnoughLaps || built.validLaps < 2 ||
       !is_exercise_name(request.exercise))
     return fail(std::string(kExerciseUnavailable));
@@ -59,8 +57,8 @@ Result<TrainingGoal> goal_from_report(const std::filesystem::path& data_dir,
   if (!zone->bestStartFraction) return fail(std::string(kSectionUnavailable));
   goal.source = {stored.id, lap->lapId, lap->lap, lap->timeMs, *zone->bestStartFraction};
   goal.context = stored.context;
-  goal.carName = stored.car_name;
-  goal.trackName = stored.track_name;
+  goal.carName = stored.carName;
+  goal.trackName = stored.trackName;
   goal.zone = request.zone;
   goal.exercise = request.exercise;
   goal.createdMs = now;
@@ -73,39 +71,34 @@ Result<TrainingGoal> goal_from_report(const std::filesystem::path& data_dir,
 
 Result<TrainingGoal> create_training_goal(const std::filesystem::path& data_dir,
                                           const CreateGoal& request) {
-  auto held = training_lock().take();
-  if (!held) return fail(std::move(held).error());
-  auto goal = goal_from_report(data_dir, request);
-  if (!goal) return fail(std::move(goal).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, training_lock().take());
+  VARNELL_ASSIGN_OR_RETURN(auto goal, goal_from_report(data_dir, request));
 
-  auto change = begin_goal_change(data_dir);
-  if (!change) return fail(std::move(change).error());
-  auto& goals = change->goals;
+  VARNELL_ASSIGN_OR_RETURN(auto change, begin_goal_change(data_dir));
+  auto& goals = change.goals;
   const auto stored = std::find_if(goals.begin(), goals.end(), [&](const TrainingGoal& g) {
     return same_exercise(g, request.sessionId, request.zone, request.exercise);
   });
   if (stored != goals.end()) return *stored;
   if (goals.size() >= kMaxTrainingGoals) return fail(std::string(kGoalLimitReached));
-  goals.push_back(*goal);
+  goals.push_back(goal);
   if (auto saved = save_training_goals(data_dir, std::move(goals)); !saved)
     return fail(saved.error());
-  return std::move(goal).value();
+  return goal;
 }
 
 Result<std::optional<GoalSource>> find_goal_source_lap(const std::filesystem::path& data_dir,
                                                        std::string_view id) {
-  auto goals = list_training_goals(data_dir);
-  if (!goals) return fail(std::move(goals).error());
+  VARNELL_ASSIGN_OR_RETURN(auto goals, list_training_goals(data_dir));
   const auto goal =
-      std::find_if(goals->begin(), goals->end(), [&](const TrainingGoal& g) { return g.id == id; });
-  if (goal == goals->end()) return fail(std::string(kGoalNotFound));
+      std::find_if(goals.begin(), goals.end(), [&](const TrainingGoal& g) { return g.id == id; });
+  if (goal == goals.end()) return fail(std::string(kGoalNotFound));
 
-  auto database = db::open_database_in(data_dir);
-  if (!database) return fail(std::move(database).error());
+  VARNELL_ASSIGN_OR_RETURN(auto database, db::open_database_in(data_dir));
   const GoalSource& source = goal->source;
-  auto trace = storage::laps::load_lap_trace(*database, source.sessionId,
+  auto trace = storage::laps::load_lap_trace(database, source.sessionId,
                                              {source.lap, source.timeMs, source.lapId});
-  if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
+  if (!trace) return fail(std::move(trace).error());
   if (!*trace) return std::optional<GoalSource>();
   return std::optional<GoalSource>(source);
 }

@@ -12,19 +12,16 @@
 namespace varnell_core::training {
 
 Result<std::vector<TrainingGoal>> list_training_goals(const std::filesystem::path& data_dir) {
-  auto held = training_lock().take();
-  if (!held) return fail(std::move(held).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, training_lock().take());
   return load_training_goals(data_dir);
 }
 
 Result<TrainingGoal> update_training_goal(const std::filesystem::path& data_dir,
                                           const GoalPatch& patch) {
   if (patch.notes && !notes_fit(*patch.notes)) return fail(std::string(kNotesTooLong));
-  auto held = training_lock().take();
-  if (!held) return fail(std::move(held).error());
-  auto change = begin_goal_change(data_dir);
-  if (!change) return fail(std::move(change).error());
-  auto& goals = change->goals;
+  VARNELL_ASSIGN_OR_RETURN(const auto held, training_lock().take());
+  VARNELL_ASSIGN_OR_RETURN(auto change, begin_goal_change(data_dir));
+  auto& goals = change.goals;
 
   auto goal = std::find_if(goals.begin(), goals.end(),
                            [&](const TrainingGoal& g) { return g.id == patch.id; });
@@ -39,12 +36,10 @@ Result<TrainingGoal> update_training_goal(const std::filesystem::path& data_dir,
 }
 
 Status<> delete_training_goal(const std::filesystem::path& data_dir, std::string_view id) {
-  auto held = training_lock().take();
-  if (!held) return fail(std::move(held).error());
-  auto change = begin_goal_change(data_dir);
-  if (!change) return fail(std::move(change).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, training_lock().take());
+  VARNELL_ASSIGN_OR_RETURN(auto change, begin_goal_change(data_dir));
 
-  auto& goals = change->goals;
+  auto& goals = change.goals;
   const auto removed = std::erase_if(goals, [&](const TrainingGoal& g) { return g.id == id; });
   if (removed == 0) return fail(std::string(kGoalNotFound));
   return save_training_goals(data_dir, std::move(goals));

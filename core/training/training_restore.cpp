@@ -41,13 +41,11 @@ bool already_held(const std::vector<TrainingGoal>& goals, const TrainingGoal& go
 Result<RestoreCounts> restore_training_goals(
     const std::filesystem::path& data_dir, std::vector<TrainingGoal> backup_goals,
     std::string_view backup_id, const std::map<std::string, std::string>& session_ids) {
-  auto held = training_lock().take();
-  if (!held) return fail(std::move(held).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, training_lock().take());
   if (auto checked = check_training_files(data_dir); !checked) return fail(checked.error());
-  auto change = begin_goal_change(data_dir);
-  if (!change) return fail(std::move(change).error());
+  VARNELL_ASSIGN_OR_RETURN(auto change, begin_goal_change(data_dir));
 
-  auto& merged = change->goals;
+  auto& merged = change.goals;
   const std::size_t local_count = merged.size();
   RestoreCounts counts;
   for (auto& goal : backup_goals) {

@@ -69,3 +69,33 @@ using Status = Result<Unit, E>;
 inline Status<> ok_status() { return Unit{}; }
 
 }  // namespace varnell_core
+
+// The error path written once. Both forms evaluate `expr` (a Result or Status) once and,
+// on failure, return its error from the enclosing function, whose Result must take that
+// error type. Plain statements, so no compiler extension is needed.
+//
+//   VARNELL_TRY(stmt.bind(1, id));
+//   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT ..."));
+//   VARNELL_ASSIGN_OR_RETURN(row.name, read.text(0));
+//
+// VARNELL_ASSIGN_OR_RETURN declares a hidden variable in the enclosing scope, so it is
+// not the lone statement of an `if` without braces.
+// VARNELL_TRY drops the value at once: a lock, a transaction or any other guard is kept
+// with VARNELL_ASSIGN_OR_RETURN(const auto held, ...) for as long as it must hold.
+// The expression may hold commas (a template argument list).
+#define VARNELL_TRY(...)                                                                           \
+  do {                                                                                             \
+    auto&& varnell_try_result_ = (__VA_ARGS__);                                                    \
+    if (!varnell_try_result_) return ::varnell_core::fail(std::move(varnell_try_result_).error()); \
+  } while (false)
+
+#define VARNELL_ASSIGN_OR_RETURN(var, ...)                                                  \
+  VARNELL_ASSIGN_OR_RETURN_IMPL_(VARNELL_RESULT_CONCAT_(varnell_result_, __COUNTER__), var, \
+                                 __VA_ARGS__)
+
+#define VARNELL_RESULT_CONCAT_INNER_(a, b) a##b
+#define VARNELL_RESULT_CONCAT_(a, b) VARNELL_RESULT_CONCAT_INNER_(a, b)
+#define VARNELL_ASSIGN_OR_RETURN_IMPL_(tmp, var, ...)            \
+  auto tmp = (__VA_ARGS__);                                      \
+  if (!tmp) return ::varnell_core::fail(std::move(tmp).error()); \
+  var = std::move(tmp).value()

@@ -213,16 +213,16 @@ TEST_F(ExportLaps, StorageFailuresAnswerTheirText) {
 
 TEST(ExportLapsContext, TheGameBeforeTheCategory) {
   sdb::StoredSession session;
-  session.car_name = "Car";
-  session.track_name = "Track";
-  session.started_ms = 42;
+  session.carName = "Car";
+  session.trackName = "Track";
+  session.startedMs = 42;
   session.driver = "Ana";
   EXPECT_EQ(export_context_of(session).game, "GT7") << "no game, no category";
   session.category = "";
   EXPECT_EQ(export_context_of(session).game, "") << "an empty category is still the category";
   session.category = "Gr.3";
   EXPECT_EQ(export_context_of(session).game, "Gr.3");
-  session.context.game_id = games::GameId::AcEvo;
+  session.context.gameId = games::GameId::AcEvo;
   const auto context = export_context_of(session);
   EXPECT_EQ(context.game, "AC EVO");
   EXPECT_EQ(context.driver, "Ana");

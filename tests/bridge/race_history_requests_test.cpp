@@ -108,8 +108,8 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
   session::standings::CarStanding with_place;
   with_place.position = 1;
   with_place.name = "A";
-  with_place.gap_ms = 0.0;
-  with_place.lap_fraction = 0.1f;
+  with_place.gapMs = 0.0;
+  with_place.lapFraction = 0.1f;
   with_place.x = -1347.3f;
   session::standings::CarStanding bare;
   bare.position = 2;

@@ -15,72 +15,72 @@ constexpr std::string_view kDefaultJson =
 
 TEST(TelemetryContext, Gt7KeysTheCarByCodeAndTheTrackByItsIdAlone) {
   const auto c = telemetry_context(GameId::Gt7, 3610, "Unknown Car \u2014 ID 3610", "Monza", "abc");
-  EXPECT_EQ(c.game_id, GameId::Gt7);
-  EXPECT_EQ(c.car_key, "gt7:car:3610");
-  EXPECT_EQ(c.track_key, "gt7:track:abc");
-  EXPECT_EQ(c.fuel_unit, FuelUnit::Litres);
-  EXPECT_EQ(c.session_type, SessionType::Unknown);
-  EXPECT_EQ(c.context_origin, "telemetry");
-  EXPECT_EQ(c.vehicle_class_key, std::nullopt);
-  EXPECT_EQ(c.vehicle_class_name, std::nullopt);
+  EXPECT_EQ(c.gameId, GameId::Gt7);
+  EXPECT_EQ(c.carKey, "gt7:car:3610");
+  EXPECT_EQ(c.trackKey, "gt7:track:abc");
+  EXPECT_EQ(c.fuelUnit, FuelUnit::Litres);
+  EXPECT_EQ(c.sessionType, SessionType::Unknown);
+  EXPECT_EQ(c.contextOrigin, "telemetry");
+  EXPECT_EQ(c.vehicleClassKey, std::nullopt);
+  EXPECT_EQ(c.vehicleClassName, std::nullopt);
   // The id text is kept as it is; a track name alone gives no key.
-  EXPECT_EQ(telemetry_context(GameId::Gt7, 24, "", "", " Ab ").track_key, "gt7:track: Ab ");
-  EXPECT_EQ(telemetry_context(GameId::Gt7, 24, "", "Monza", std::nullopt).track_key, std::nullopt);
+  EXPECT_EQ(telemetry_context(GameId::Gt7, 24, "", "", " Ab ").trackKey, "gt7:track: Ab ");
+  EXPECT_EQ(telemetry_context(GameId::Gt7, 24, "", "Monza", std::nullopt).trackKey, std::nullopt);
 }
 
 TEST(TelemetryContext, OtherGamesKeyByLowerCasedTrimmedNames) {
   const auto f1 = telemetry_context(GameId::F1, 12, "Mercedes", "Silverstone", std::nullopt);
-  EXPECT_EQ(f1.car_key, "f1:car:mercedes");  // F1 never keys by code
-  EXPECT_EQ(f1.track_key, "f1:track:silverstone");
-  EXPECT_EQ(f1.fuel_unit, FuelUnit::Kilograms);
+  EXPECT_EQ(f1.carKey, "f1:car:mercedes");  // F1 never keys by code
+  EXPECT_EQ(f1.trackKey, "f1:track:silverstone");
+  EXPECT_EQ(f1.fuelUnit, FuelUnit::Kilograms);
 
   const auto forza = telemetry_context(GameId::Forza, 0, "  Porsche 911 GT3 RS ", "", std::nullopt);
-  EXPECT_EQ(forza.car_key, "forza:car:porsche 911 gt3 rs");
-  EXPECT_EQ(forza.fuel_unit, FuelUnit::Percent);
-  EXPECT_EQ(telemetry_context(GameId::Fh, 812, "x", "", std::nullopt).car_key, "fh:car:812");
-  EXPECT_EQ(telemetry_context(GameId::Fh, 1, "", "", std::nullopt).fuel_unit, FuelUnit::Percent);
-  EXPECT_EQ(telemetry_context(GameId::Acc, 5, "Nürburgring ÄÖ", "", std::nullopt).car_key,
+  EXPECT_EQ(forza.carKey, "forza:car:porsche 911 gt3 rs");
+  EXPECT_EQ(forza.fuelUnit, FuelUnit::Percent);
+  EXPECT_EQ(telemetry_context(GameId::Fh, 812, "x", "", std::nullopt).carKey, "fh:car:812");
+  EXPECT_EQ(telemetry_context(GameId::Fh, 1, "", "", std::nullopt).fuelUnit, FuelUnit::Percent);
+  EXPECT_EQ(telemetry_context(GameId::Acc, 5, "Nürburgring ÄÖ", "", std::nullopt).carKey,
             "acc:car:nürburgring äö");
-  EXPECT_EQ(telemetry_context(GameId::Lmu, 0, "", "", std::nullopt).fuel_unit, FuelUnit::Litres);
+  EXPECT_EQ(telemetry_context(GameId::Lmu, 0, "", "", std::nullopt).fuelUnit, FuelUnit::Litres);
 }
 
 TEST(TelemetryContext, PlaceholderAndBlankNamesGiveNoKey) {
   const auto acc = telemetry_context(GameId::Acc, 0, "Unknown Car", "Unknown Track", "monza");
-  EXPECT_EQ(acc.car_key, std::nullopt);
-  EXPECT_EQ(acc.track_key, "acc:track:monza");
-  EXPECT_EQ(telemetry_context(GameId::Acc, 0, " \t ", "", std::nullopt).car_key, std::nullopt);
-  EXPECT_EQ(telemetry_context(GameId::Acc, 0, "Unknown Car ", "", std::nullopt).car_key,
+  EXPECT_EQ(acc.carKey, std::nullopt);
+  EXPECT_EQ(acc.trackKey, "acc:track:monza");
+  EXPECT_EQ(telemetry_context(GameId::Acc, 0, " \t ", "", std::nullopt).carKey, std::nullopt);
+  EXPECT_EQ(telemetry_context(GameId::Acc, 0, "Unknown Car ", "", std::nullopt).carKey,
             "acc:car:unknown car");
   // Either placeholder disqualifies either kind of name.
-  EXPECT_EQ(telemetry_context(GameId::Ac, 0, "Unknown Track", "Unknown Car", std::nullopt).car_key,
+  EXPECT_EQ(telemetry_context(GameId::Ac, 0, "Unknown Track", "Unknown Car", std::nullopt).carKey,
             std::nullopt);
-  EXPECT_EQ(telemetry_context(GameId::Ac, 0, "", "Unknown Car", std::nullopt).track_key,
+  EXPECT_EQ(telemetry_context(GameId::Ac, 0, "", "Unknown Car", std::nullopt).trackKey,
             std::nullopt);
 }
 
 TEST(LegacyContext, GameFromItsShortNameElseGt7ByTheCatalogueName) {
   const auto acc = legacy_context(0, "Ferrari 296 GT3", "ACC", "Spa");
-  EXPECT_EQ(acc.game_id, GameId::Acc);
-  EXPECT_EQ(acc.car_key, "acc:car:ferrari 296 gt3");
-  EXPECT_EQ(acc.track_key, "acc:track:spa");
-  EXPECT_EQ(acc.fuel_unit, FuelUnit::Litres);
-  EXPECT_EQ(acc.context_origin, "legacy");
+  EXPECT_EQ(acc.gameId, GameId::Acc);
+  EXPECT_EQ(acc.carKey, "acc:car:ferrari 296 gt3");
+  EXPECT_EQ(acc.trackKey, "acc:track:spa");
+  EXPECT_EQ(acc.fuelUnit, FuelUnit::Litres);
+  EXPECT_EQ(acc.contextOrigin, "legacy");
 
   const auto gt7 = legacy_context(24, "180SX Type X '96", std::nullopt, "Monza");
-  EXPECT_EQ(gt7.game_id, GameId::Gt7);
-  EXPECT_EQ(gt7.car_key, "gt7:car:24");
-  EXPECT_EQ(gt7.track_key, std::nullopt);
-  EXPECT_EQ(gt7.context_origin, "legacy");
-  EXPECT_EQ(legacy_context(1005, "Unknown Car \u2014 ID 1005", std::nullopt, "").car_key,
+  EXPECT_EQ(gt7.gameId, GameId::Gt7);
+  EXPECT_EQ(gt7.carKey, "gt7:car:24");
+  EXPECT_EQ(gt7.trackKey, std::nullopt);
+  EXPECT_EQ(gt7.contextOrigin, "legacy");
+  EXPECT_EQ(legacy_context(1005, "Unknown Car \u2014 ID 1005", std::nullopt, "").carKey,
             "gt7:car:1005");
 
   EXPECT_EQ(legacy_context(24, "180SX", std::nullopt, "Monza"), SessionContext{});
   // Short names match exactly: "acc" is no game text, so the GT7 test decides.
-  EXPECT_EQ(legacy_context(24, "180SX Type X '96", "acc", "").game_id, GameId::Gt7);
+  EXPECT_EQ(legacy_context(24, "180SX Type X '96", "acc", "").gameId, GameId::Gt7);
   EXPECT_EQ(legacy_context(0, "Ferrari 296 GT3", "acc", "Spa"), SessionContext{});
   EXPECT_EQ(legacy_context(0, "", "", ""), SessionContext{});
   EXPECT_EQ(legacy_context(-3, "", std::nullopt, ""), SessionContext{});
-  EXPECT_EQ(legacy_context(0, "Car", "AC EVO", "").game_id, GameId::AcEvo);
+  EXPECT_EQ(legacy_context(0, "Car", "AC EVO", "").gameId, GameId::AcEvo);
 }
 
 TEST(VehicleClass, SlugReplacesEveryOtherCharacterByOneDash) {
@@ -94,12 +94,12 @@ TEST(VehicleClass, SlugReplacesEveryOtherCharacterByOneDash) {
 TEST(VehicleClass, SetFromTrimmedTextOrLeftOutWhenBlank) {
   auto c = telemetry_context(GameId::Acc, 0, "x", "", std::nullopt);
   set_vehicle_class(c, GameId::Acc, "  GT3 Pro-Am ");
-  EXPECT_EQ(c.vehicle_class_name, "GT3 Pro-Am");
-  EXPECT_EQ(c.vehicle_class_key, "acc:class:gt3-pro-am");
+  EXPECT_EQ(c.vehicleClassName, "GT3 Pro-Am");
+  EXPECT_EQ(c.vehicleClassKey, "acc:class:gt3-pro-am");
   auto blank = telemetry_context(GameId::Gt7, 24, "", "", std::nullopt);
   set_vehicle_class(blank, GameId::Gt7, " \u3000");
-  EXPECT_EQ(blank.vehicle_class_name, std::nullopt);
-  EXPECT_EQ(blank.vehicle_class_key, std::nullopt);
+  EXPECT_EQ(blank.vehicleClassName, std::nullopt);
+  EXPECT_EQ(blank.vehicleClassKey, std::nullopt);
 }
 
 TEST(SessionContextJson, DefaultContextWritesAllEightMembers) {
@@ -109,7 +109,7 @@ TEST(SessionContextJson, DefaultContextWritesAllEightMembers) {
 TEST(SessionContextJson, FullContextRoundTrips) {
   auto c = telemetry_context(GameId::Acc, 0, "Ferrari 296 GT3", "Spa", std::nullopt);
   set_vehicle_class(c, GameId::Acc, "GT3");
-  c.session_type = SessionType::TimeTrial;
+  c.sessionType = SessionType::TimeTrial;
   const std::string text = serialize_session_context(c);
   EXPECT_EQ(
       text,
@@ -120,7 +120,7 @@ TEST(SessionContextJson, FullContextRoundTrips) {
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, c);
   for (FuelUnit unit : {FuelUnit::Kilograms, FuelUnit::Percent}) {
-    c.fuel_unit = unit;
+    c.fuelUnit = unit;
     EXPECT_EQ(*deserialize_session_context(serialize_session_context(c)), c);
   }
 }
@@ -137,7 +137,7 @@ TEST(SessionContextJson, ReadingIsLenientAboutAbsenceAndStrictAboutValues) {
   EXPECT_EQ(*deserialize_session_context("{}"), SessionContext{});
   EXPECT_EQ(*deserialize_session_context(kDefaultJson), SessionContext{});
   SessionContext gt7_only;
-  gt7_only.game_id = GameId::Gt7;
+  gt7_only.gameId = GameId::Gt7;
   EXPECT_EQ(*deserialize_session_context(R"( {"notes":"x","gameId":{"gt7":null}} )"), gt7_only);
   const char* failing[] = {
       R"({"sessionType":null})",

@@ -54,7 +54,7 @@ TEST(DerivedChannels, WritesOnlyItsPositions) {
   v.fill(7.0);
   DerivedState state;
   run(state, v);
-  for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i) {
+  for (std::size_t i = 0; i < normalized::kChannelCount; ++i) {
     if (!written.count(i)) {
       ASSERT_EQ(v[i], 7.0) << i;
     }

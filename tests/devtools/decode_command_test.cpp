@@ -46,7 +46,7 @@ TEST(DevtoolsDecode, F1HexLinesGiveAFramePerCarTelemetryDatagram) {
   EXPECT_EQ(frames[0].at("from"), 2);   // step 1's car telemetry
   EXPECT_EQ(frames[1].at("from"), 12);  // step 2's
   const auto& last = frames[1];
-  ASSERT_EQ(last.at("frame").size(), varnell_core::normalized::CHANNEL_COUNT);
+  ASSERT_EQ(last.at("frame").size(), varnell_core::normalized::kChannelCount);
   // In catalogue order, absent values as null.
   const auto ordered = nlohmann::ordered_json::parse(result.out);
   std::size_t i = 0;

@@ -52,7 +52,7 @@ TEST(DevtoolsDecode, ForzaDemoDatagrams) {
   ASSERT_EQ(frames.size(), 3u);  // the 1-byte datagram gives none
   const auto& last = frames[2];
   EXPECT_EQ(last.at("from"), 2);
-  EXPECT_EQ(last.at("frame").size(), varnell_core::normalized::CHANNEL_COUNT);
+  EXPECT_EQ(last.at("frame").size(), varnell_core::normalized::kChannelCount);
   EXPECT_EQ(last.at("frame").at("vehicle.carCode"), 3072.0);
   EXPECT_EQ(last.at("frame").at("race.position"), 3.0);
   EXPECT_NEAR(last.at("game_time_ms").get<double>(), 50, 1);
@@ -122,7 +122,7 @@ TEST(DevtoolsDecode, AcHandshakeThenCarInformation) {
   EXPECT_EQ(frames[1].at("meta")[1], nlohmann::json::array({"vehicle.carId", "ks_mazda_mx5_cup"}));
   EXPECT_EQ(frames[1].at("meta")[3],
             nlohmann::json::array({"session.trackId", "ks_vallelunga (club_circuit)"}));
-  EXPECT_EQ(frames[1].at("frame").size(), varnell_core::normalized::CHANNEL_COUNT);
+  EXPECT_EQ(frames[1].at("frame").size(), varnell_core::normalized::kChannelCount);
 }
 
 }  // namespace

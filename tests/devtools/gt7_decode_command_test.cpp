@@ -39,7 +39,7 @@ TEST(DevtoolsGt7Decode, PrintsEveryChannelOfTheFirstFrame) {
   EXPECT_EQ(answer.at("layout"), "C");
   EXPECT_EQ(answer.at("exact"), true);
   const auto& frame = answer.at("frame");
-  ASSERT_EQ(frame.size(), varnell_core::normalized::CHANNEL_COUNT);
+  ASSERT_EQ(frame.size(), varnell_core::normalized::kChannelCount);
   for (std::string_view id : varnell_core::normalized::kChannelIds)
     ASSERT_TRUE(frame.contains(std::string(id))) << id;
   EXPECT_EQ(frame.at("session.packetId"), 1.0);

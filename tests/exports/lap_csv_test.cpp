@@ -117,14 +117,16 @@ TEST(LapsToCsv, FirstLineQuotesAndDisarmsFormulas) {
   }
 }
 
-TEST(LapsToCsv, HeadingsAreEscapedAndDataCellsAreNot) {
+// Regression: channel headings were written raw, so an imported channel id such as "=cmd"
+// reached the spreadsheet as a formula; they get the first line's guard.
+TEST(LapsToCsv, HeadingsAreEscapedAndDisarmedAndDataCellsAreNot) {
   const std::vector<ExportedLap> laps = {
-      exported(1, {{0}, {{"x,y", {1}}, {"=cmd", {2}}}}),
+      exported(1, {{0}, {{"x,y", {1}}, {"=cmd", {2}}, {"@a,b", {3}}}}),
   };
   EXPECT_EQ(laps_to_csv(context(), laps),
             "# Varnell lap export,GT7,Mazda RX-7,Spa\n"
-            "Lap,Time (s),\"x,y\",=cmd\n"
-            "1,0,1,2\n");
+            "Lap,Time (s),\"x,y\",'=cmd,\"'@a,b\"\n"
+            "1,0,1,2,3\n");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ CarStanding car(std::uint32_t position, std::optional<double> best = std::nullop
   CarStanding c;
   c.position = position;
   c.name = "P" + std::to_string(position);
-  c.best_lap_ms = best;
-  c.gap_ms = gap;
+  c.bestLapMs = best;
+  c.gapMs = gap;
   return c;
 }
 
@@ -39,54 +39,54 @@ TEST(FinishStandings, SortsStablyWithUnknownPositionsLast) {
 
 TEST(FinishStandings, PracticeGapsComeFromBestLapsAndIntervalsFollow) {
   auto cars = finish_standings({car(3), car(2, 90500.0, 7.0), car(1, 90000.0)}, RaceFlag::NotRace);
-  EXPECT_EQ(cars[0].gap_ms, 0.0);
-  EXPECT_EQ(cars[1].gap_ms, 500.0);
-  EXPECT_EQ(cars[2].gap_ms, std::nullopt);  // no best lap: the game's gap is dropped too
-  EXPECT_EQ(cars[0].interval_ms, std::nullopt);
-  EXPECT_EQ(cars[1].interval_ms, 500.0);
-  EXPECT_EQ(cars[2].interval_ms, std::nullopt);
+  EXPECT_EQ(cars[0].gapMs, 0.0);
+  EXPECT_EQ(cars[1].gapMs, 500.0);
+  EXPECT_EQ(cars[2].gapMs, std::nullopt);  // no best lap: the game's gap is dropped too
+  EXPECT_EQ(cars[0].intervalMs, std::nullopt);
+  EXPECT_EQ(cars[1].intervalMs, 500.0);
+  EXPECT_EQ(cars[2].intervalMs, std::nullopt);
 }
 
 TEST(FinishStandings, DerivedGapsAreNeverNegativeAndNeedALeaderBestLap) {
   auto faster = finish_standings({car(1, 91000.0), car(2, 90000.0)}, RaceFlag::NotRace);
-  EXPECT_EQ(faster[1].gap_ms, 0.0);
+  EXPECT_EQ(faster[1].gapMs, 0.0);
   auto nan = finish_standings({car(1, 90000.0), car(2, std::numeric_limits<double>::quiet_NaN())},
                               RaceFlag::NotRace);
-  EXPECT_EQ(nan[1].gap_ms, 0.0);
+  EXPECT_EQ(nan[1].gapMs, 0.0);
   auto no_leader = finish_standings({car(1), car(2, 90000.0, 1200.0)}, RaceFlag::NotRace);
-  EXPECT_EQ(no_leader[0].gap_ms, std::nullopt);
-  EXPECT_EQ(no_leader[1].gap_ms, std::nullopt);
+  EXPECT_EQ(no_leader[0].gapMs, std::nullopt);
+  EXPECT_EQ(no_leader[1].gapMs, std::nullopt);
 }
 
 TEST(FinishStandings, RacesAndUnknownSessionsWithGameGapsKeepTheGameGaps) {
   for (RaceFlag flag : {RaceFlag::Race, RaceFlag::Unknown}) {
     auto cars =
         finish_standings({car(1, 90000.0, 0.0), car(2, 89000.0, 1500.0), car(3, 95000.0)}, flag);
-    EXPECT_EQ(cars[1].gap_ms, 1500.0);
-    EXPECT_EQ(cars[2].gap_ms, std::nullopt);
-    EXPECT_EQ(cars[1].interval_ms, 1500.0);
-    EXPECT_EQ(cars[2].interval_ms, std::nullopt);
+    EXPECT_EQ(cars[1].gapMs, 1500.0);
+    EXPECT_EQ(cars[2].gapMs, std::nullopt);
+    EXPECT_EQ(cars[1].intervalMs, 1500.0);
+    EXPECT_EQ(cars[2].intervalMs, std::nullopt);
   }
   // Unknown session and no positive gap: derived as in practice.
   auto unknown = finish_standings({car(1, 90000.0, 0.0), car(2, 90250.0)}, RaceFlag::Unknown);
-  EXPECT_EQ(unknown[1].gap_ms, 250.0);
+  EXPECT_EQ(unknown[1].gapMs, 250.0);
   // A race without gaps stays without them.
   auto race = finish_standings({car(1, 90000.0), car(2, 90250.0)}, RaceFlag::Race);
-  EXPECT_EQ(race[1].gap_ms, std::nullopt);
+  EXPECT_EQ(race[1].gapMs, std::nullopt);
 }
 
 TEST(FinishStandings, IntervalsOnlyBetweenCarsOnTheSameLapAndNeverOverwritten) {
   std::vector<CarStanding> cars = {car(1, {}, 0.0), car(2, {}, 3000.0), car(3, {}, 2000.0),
                                    car(4, {}, 9000.0), car(5, {}, 9500.0)};
-  cars[1].laps_down = 0;  // same as a missing value
-  cars[3].laps_down = 1;
-  cars[4].laps_down = 1;
-  cars[4].interval_ms = 42.0;
+  cars[1].lapsDown = 0;  // same as a missing value
+  cars[3].lapsDown = 1;
+  cars[4].lapsDown = 1;
+  cars[4].intervalMs = 42.0;
   auto done = finish_standings(cars, RaceFlag::Race);
-  EXPECT_EQ(done[1].interval_ms, 3000.0);
-  EXPECT_EQ(done[2].interval_ms, 0.0);           // gap below the car ahead's: not negative
-  EXPECT_EQ(done[3].interval_ms, std::nullopt);  // a lap down on the car ahead
-  EXPECT_EQ(done[4].interval_ms, 42.0);          // the game's interval stays
+  EXPECT_EQ(done[1].intervalMs, 3000.0);
+  EXPECT_EQ(done[2].intervalMs, 0.0);           // gap below the car ahead's: not negative
+  EXPECT_EQ(done[3].intervalMs, std::nullopt);  // a lap down on the car ahead
+  EXPECT_EQ(done[4].intervalMs, 42.0);          // the game's interval stays
 }
 
 }  // namespace

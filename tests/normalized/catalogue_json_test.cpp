@@ -71,8 +71,8 @@ TEST(CatalogueJson, RegistryAnswerListsAllChannelsInCatalogueOrder) {
   EXPECT_EQ(keys_of(answer), std::vector<std::string>{"channels"});
   const json::Value& channels = answer["channels"];
   ASSERT_TRUE(channels.is_array());
-  ASSERT_EQ(channels.size(), CHANNEL_COUNT);
-  for (std::size_t p = 0; p < CHANNEL_COUNT; ++p) {
+  ASSERT_EQ(channels.size(), kChannelCount);
+  for (std::size_t p = 0; p < kChannelCount; ++p) {
     EXPECT_EQ(channels[p]["id"], std::string(kChannelIds[p]));
     EXPECT_EQ(channels[p].size(), 15u);
   }
@@ -104,7 +104,7 @@ TEST(FrameJson, ValuesKeepTheirPositionsAndNonFiniteTimeIsNull) {
   const json::Value value = frame_json(frame);
   EXPECT_TRUE(value["t"].is_null());
   EXPECT_EQ(value["cap"], 4);
-  ASSERT_EQ(value["v"].size(), CHANNEL_COUNT);
+  ASSERT_EQ(value["v"].size(), kChannelCount);
   EXPECT_EQ(json::dump(value["v"]), "[12.0,null,-0.5," + nulls(254) + ",90000.0]");
 }
 

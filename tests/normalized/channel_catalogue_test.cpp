@@ -27,7 +27,7 @@ Positions spans(std::initializer_list<Span> list) {
 
 Positions where(const std::function<bool(const ChannelDef&)>& pred) {
   Positions out;
-  for (std::size_t p = 0; p < CHANNEL_COUNT; ++p)
+  for (std::size_t p = 0; p < kChannelCount; ++p)
     if (pred(channel_def(p))) out.push_back(p);
   return out;
 }
@@ -122,7 +122,7 @@ TEST(ChannelCatalogue, CountsPerColumn) {
       {"smoothable", [](auto& d) { return d.smoothable; }, 70},
       {"formula", [](auto& d) { return d.formula.has_value(); }, 77},
   };
-  EXPECT_EQ(channel_catalogue().size(), CHANNEL_COUNT);
+  EXPECT_EQ(channel_catalogue().size(), kChannelCount);
   for (const Case& c : cases) EXPECT_EQ(where(c.pred).size(), c.count) << c.column;
 }
 
@@ -163,7 +163,7 @@ TEST(ChannelCatalogue, RangesAtTheListedPositionsOnly) {
       EXPECT_EQ(channel_def(p).min, r.min) << p;
       EXPECT_EQ(channel_def(p).max, r.max) << p;
     }
-  for (std::size_t p = 0; p < CHANNEL_COUNT; ++p) {
+  for (std::size_t p = 0; p < kChannelCount; ++p) {
     if (ranged.count(p)) continue;
     EXPECT_FALSE(channel_def(p).min.has_value()) << p;
     EXPECT_FALSE(channel_def(p).max.has_value()) << p;
@@ -184,7 +184,7 @@ TEST(ChannelCatalogue, PinnedRows) {
   EXPECT_FALSE(is_direct(22));
   EXPECT_TRUE(is_direct(21));
   EXPECT_TRUE(is_direct(23));
-  EXPECT_FALSE(is_direct(CHANNEL_COUNT));
+  EXPECT_FALSE(is_direct(kChannelCount));
 
   const std::pair<std::size_t, std::string_view> texts[] = {
       {73, "vehicle.carName"},    {74, "vehicle.manufacturer"}, {108, "vehicle.category"},

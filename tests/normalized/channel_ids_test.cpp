@@ -11,7 +11,7 @@ namespace {
 
 static_assert(channel_index("motion.position.x") == 0);
 static_assert(channel_index("engine.rpmRatio") == 22);
-static_assert(channel_index("replay.duration") == CHANNEL_COUNT - 1);
+static_assert(channel_index("replay.duration") == kChannelCount - 1);
 
 TEST(ChannelIds, LookupIsExactAndCaseSensitive) {
   struct Case {
@@ -32,7 +32,7 @@ TEST(ChannelIds, LookupIsExactAndCaseSensitive) {
 }
 
 TEST(ChannelIds, IdsAreUnique) {
-  for (std::size_t i = 0; i < CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < kChannelCount; ++i)
     EXPECT_EQ(find_channel(kChannelIds[i]), i) << kChannelIds[i];
 }
 

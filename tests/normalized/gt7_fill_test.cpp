@@ -36,7 +36,7 @@ TEST(FillFrameFromGt7, WritesOnlyItsPositions) {
   v.fill(7.0);
   fill_frame_from_gt7(gt7_sample_packet(PacketType::C), v);
   for (std::size_t i : {22, 73, 74, 75}) EXPECT_EQ(v[i], 7.0) << i;
-  for (std::size_t i = 108; i < CHANNEL_COUNT; ++i) ASSERT_EQ(v[i], 7.0) << i;
+  for (std::size_t i = 108; i < kChannelCount; ++i) ASSERT_EQ(v[i], 7.0) << i;
   for (std::size_t i = 0; i < 108; ++i) {
     if (i != 22 && (i < 73 || i > 75)) {
       ASSERT_NE(v[i], 7.0) << i;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,40 @@ TEST(Recorder, DroppedHandleCompletesTheOpenFile) {
   auto r = file::read_recording_file(dir / "open.gt7rec");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->samples.size(), 250u);
+}
+
+// Throws on the packet with time 4 and every one after it, as an allocation that fails
+// inside the loop would.
+void throw_from_the_fifth_packet(const RecorderMsg& message) {
+  const auto* p = std::get_if<RecorderMsg::Packet>(&message.body);
+  if (p != nullptr && p->time_ms >= 4) throw std::runtime_error("no memory for the packet");
+}
+
+// What the loop throws stays on the recorder thread: logged once, the thread ends, and the
+// open file is completed with what was written before.
+TEST(RecorderThread, ThrowInsideTheLoopIsLoggedOnceAndCompletesTheFile) {
+  varnell_test::TempDir dir;
+  log::Capture capture;
+  auto spawned = spawn_recorder_thread_with(pthread_create, throw_from_the_fifth_packet);
+  ASSERT_TRUE(spawned) << spawned.error();
+  RecorderHandle handle = std::move(spawned).value();
+  start(handle, dir / "thrown.gt7rec");
+  for (std::uint32_t n = 0; n < 10; ++n) handle.send(packet_msg(packet(n), n, 3));
+  // The Finish queued behind the throw is dropped with the thread's end of the channel.
+  auto [reply, answer] = finish_reply();
+  handle.send({RecorderMsg::Finish{std::move(reply)}});
+  auto unanswered = answer.wait_for(30s);
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.error(), util::NoReply::SenderGone);
+  EXPECT_FALSE(handle.send({RecorderMsg::Stop{}}));  // the thread has ended
+  EXPECT_EQ(capture.messages(kTarget, log::Level::Error),
+            std::vector<std::string>{"recorder thread ended: no memory for the packet"});
+
+  EXPECT_TRUE(gzip_member_complete(dir / "thrown.gt7rec", gt7_meta()));
+  auto r = file::read_recording_file(dir / "thrown.gt7rec");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->samples.size(), 4u);
+  EXPECT_EQ(r->samples.back().payload, packet(3));
 }
 
 TEST(Recorder, TenThousandPacketsKeepTheirOrder) {

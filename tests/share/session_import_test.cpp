@@ -220,7 +220,7 @@ TEST(PrepareSessionImport, ReadsVersionsZeroToTwoAndOptionalMembersAndTheLastOfA
   auto prepared = prepare(file);
   ASSERT_TRUE(prepared) << prepared.error();
   EXPECT_FALSE(prepared->session.category);
-  EXPECT_FALSE(prepared->session.ended_ms);
+  EXPECT_FALSE(prepared->session.endedMs);
 
   std::string text = json::dump(two_lap_file());
   text.insert(1, "\"driver\":\"First\",");  // the later "driver" counts
@@ -305,14 +305,14 @@ TEST(PrepareSessionImport, SanitisesTextsAndComposesTheOrigin) {
   EXPECT_EQ(prepared->driver, "?");
   EXPECT_EQ(prepared->session.driver, "?");
   EXPECT_EQ(prepared->origin, "s1:?");
-  EXPECT_EQ(prepared->session.car_name, "Car");
-  EXPECT_EQ(prepared->session.track_name, "Spa");
+  EXPECT_EQ(prepared->session.carName, "Car");
+  EXPECT_EQ(prepared->session.trackName, "Spa");
   EXPECT_EQ(prepared->session.category, "Gr.3");
   EXPECT_EQ(prepared->laps[0].summary.lapId, "");
   EXPECT_EQ(prepared->laps[1].summary.invalidReason, "cut");
   // The context is stored as read.
-  EXPECT_EQ(prepared->session.context.car_key, "gt7:car:24");
-  EXPECT_EQ(prepared->session.context.context_origin, "telemetry");
+  EXPECT_EQ(prepared->session.context.carKey, "gt7:car:24");
+  EXPECT_EQ(prepared->session.context.contextOrigin, "telemetry");
 }
 
 TEST(PrepareSessionImport, ClampsTheTimesToTheImport) {
@@ -333,8 +333,8 @@ TEST(PrepareSessionImport, ClampsTheTimesToTheImport) {
     file["session"]["endedMs"] = c.ended;
     auto prepared = prepare(file);
     ASSERT_TRUE(prepared) << c.why;
-    EXPECT_EQ(prepared->session.started_ms, c.start) << c.why;
-    EXPECT_EQ(prepared->session.ended_ms, c.end) << c.why;
+    EXPECT_EQ(prepared->session.startedMs, c.start) << c.why;
+    EXPECT_EQ(prepared->session.endedMs, c.end) << c.why;
   }
 }
 
@@ -344,8 +344,8 @@ TEST(PrepareSessionImport, AFileWithoutAGameGetsTheLegacyContextOfItsPlainFields
   file["session"]["category"] = "ACC";
   auto prepared = prepare(file);
   ASSERT_TRUE(prepared) << prepared.error();
-  EXPECT_EQ(prepared->session.context.game_id, games::GameId::Acc);
-  EXPECT_EQ(prepared->session.context.context_origin, context::kOriginLegacy);
+  EXPECT_EQ(prepared->session.context.gameId, games::GameId::Acc);
+  EXPECT_EQ(prepared->session.context.contextOrigin, context::kOriginLegacy);
 }
 
 }  // namespace

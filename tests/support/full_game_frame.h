@@ -18,7 +18,7 @@ inline varnell_core::games::GameFrame full_game_frame() {
   using namespace varnell_core;
   games::GameFrame f;
   f.game_time_ms = 123456.25;
-  for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < normalized::kChannelCount; ++i)
     f.values[i] = i % 3 == 0 ? static_cast<double>(i) : static_cast<double>(i) * 1.0625 - 40.1;
   games::SessionInput& in = f.input;
   in.on_track = true;
@@ -61,20 +61,20 @@ inline varnell_core::games::GameFrame full_game_frame() {
     c.name = "Driver " + std::to_string(p);
     c.team = "Team " + std::to_string(p % 10);
     c.number = std::to_string(p + 10);
-    c.car_class = "GT3";
-    c.class_position = p;
+    c.class_ = "GT3";
+    c.classPosition = p;
     c.laps = 6;
-    c.last_lap_ms = 92000.5 + p;
-    c.best_lap_ms = 91000.25 + p;
-    c.gap_ms = 1500.5 * (p - 1);
-    c.laps_down = p > 18 ? std::optional<std::uint32_t>(1) : std::nullopt;
-    c.interval_ms = p > 1 ? 1500.5 : 0.0;
-    c.in_pit = p == 20;
-    c.pit_stops = p % 2;
+    c.lastLapMs = 92000.5 + p;
+    c.bestLapMs = 91000.25 + p;
+    c.gapMs = 1500.5 * (p - 1);
+    c.lapsDown = p > 18 ? std::optional<std::uint32_t>(1) : std::nullopt;
+    c.intervalMs = p > 1 ? 1500.5 : 0.0;
+    c.inPit = p == 20;
+    c.pitStops = p % 2;
     c.tyre = "M";
-    c.tyre_age_laps = 6;
+    c.tyreAgeLaps = 6;
     c.player = p == 5;
-    c.lap_fraction = 0.05F * static_cast<float>(p);
+    c.lapFraction = 0.05F * static_cast<float>(p);
     c.x = -100.5F + static_cast<float>(p);
     c.z = 200.25F - static_cast<float>(p);
     cars.push_back(std::move(c));

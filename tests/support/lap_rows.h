@@ -17,11 +17,16 @@ namespace varnell_test::rows {
 
 namespace sdb = varnell_core::storage::db;
 
-// "gt7.db" in `dir`, opened and brought to the current schema.
-inline sdb::SessionDatabase open_db(const std::filesystem::path& dir) {
-  auto db = sdb::open_database(dir / "gt7.db");
+// The database `file`, opened and brought to the current schema.
+inline sdb::SessionDatabase open_db_file(const std::filesystem::path& file) {
+  auto db = sdb::open_database(file);
   if (!db) throw std::runtime_error(db.error().message);
   return std::move(*db);
+}
+
+// "gt7.db" in `dir`, the same.
+inline sdb::SessionDatabase open_db(const std::filesystem::path& dir) {
+  return open_db_file(dir / "gt7.db");
 }
 
 inline std::string context_text(const std::string& game, const std::string& car,

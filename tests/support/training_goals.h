@@ -19,10 +19,10 @@ inline tr::TrainingGoal goal(std::size_t n, const std::string& session_id = "S")
   tr::TrainingGoal g;
   g.id = "g" + std::to_string(n);
   g.source = {session_id, "L" + std::to_string(n), 3, 91'234.5, 0.25};
-  g.context.game_id = varnell_core::games::GameId::Gt7;
-  g.context.car_key = "gt7:car:24";
-  g.context.track_key = "gt7:track:spa";
-  g.context.context_origin = "telemetry";
+  g.context.gameId = varnell_core::games::GameId::Gt7;
+  g.context.carKey = "gt7:car:24";
+  g.context.trackKey = "gt7:track:spa";
+  g.context.contextOrigin = "telemetry";
   g.carName = "Mazda RX-7";
   g.trackName = "Spa";
   g.zone = static_cast<std::uint32_t>(n + 1);

@@ -53,8 +53,8 @@ TEST(TrainingData, WritesCompactTextInFieldOrder) {
   TrainingGoal g = goal(0);
   g.source.lap = -2;
   g.source.timeMs = 83456.0;
-  g.context.fuel_unit = context::FuelUnit::Litres;
-  g.context.session_type = context::SessionType::TimeTrial;
+  g.context.fuelUnit = context::FuelUnit::Litres;
+  g.context.sessionType = context::SessionType::TimeTrial;
   g.state = GoalState::Practicing;
   g.notes = "later \"here\"";
   EXPECT_EQ(serialize_training_data({g}),

@@ -258,16 +258,19 @@ TEST(WriteFileAtomic, PlantedLinksAreNeverWrittenThrough) {
     const char* planted;  // the name the link takes
     bool symbolic;
     unsigned keep;
+    const char* copy;  // what "settings.bak1" holds afterwards; none: no copy
     const char* why;
   };
   const Case cases[] = {
-      {"settings.tmp", true, 0, "the old fixed temporary name, symbolic"},
-      {"settings.tmp", false, 0, "the old fixed temporary name, hard"},
-      {"settings.json", true, 0, "the target itself, symbolic"},
-      {"settings.json", false, 0, "the target itself, hard"},
-      {"settings.json", true, 1, "the target, with a copy asked for"},
-      {"settings.bak1", true, 1, "the copy's name, symbolic"},
-      {"settings.bak1", false, 1, "the copy's name, hard"},
+      {"settings.tmp", true, 0, nullptr, "the old fixed temporary name, symbolic"},
+      {"settings.tmp", false, 0, nullptr, "the old fixed temporary name, hard"},
+      {"settings.json", true, 0, nullptr, "the target itself, symbolic"},
+      {"settings.json", false, 0, nullptr, "the target itself, hard"},
+      {"settings.json", true, 1, nullptr, "the target, with a copy asked for"},
+      // Reading the target through the link would copy another program's file into ours.
+      {"settings.json", true, 2, nullptr, "the target's read for its .bak1 copy follows no link"},
+      {"settings.bak1", true, 1, "old", "the copy's name, symbolic"},
+      {"settings.bak1", false, 1, "old", "the copy's name, hard"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -289,6 +292,14 @@ TEST(WriteFileAtomic, PlantedLinksAreNeverWrittenThrough) {
         << c.why;
     EXPECT_EQ(read_file(data / "settings.json"), "new") << c.why;
     EXPECT_EQ(std::filesystem::hard_link_count(data / "settings.json"), 1u) << c.why;
+    const auto copy = data / "settings.bak1";
+    if (c.copy == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(copy))) << c.why;
+    } else {
+      EXPECT_EQ(std::filesystem::symlink_status(copy).type(), std::filesystem::file_type::regular)
+          << c.why;
+      EXPECT_EQ(read_file(copy), c.copy) << c.why;
+    }
   }
 }
 

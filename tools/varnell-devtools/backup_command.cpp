@@ -10,7 +10,6 @@
 //                                              the merge report, into the data directory's
 //                                              "gt7.db" (its "recordings" folder for paths)
 // A refusal is "error: TEXT" (exit 1); bad arguments exit 2.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,6 +20,7 @@
 #include "commands.h"
 #include "data_dir_option.h"
 #include "json/json.h"
+#include "number_option.h"
 #include "output.h"
 #include "pair_option.h"
 #include "platform/data_dir.h"
@@ -57,13 +57,6 @@ struct Options {
   std::map<std::string, std::string> pairs;  // --export or --restored
 };
 
-std::optional<std::int64_t> parse_integer(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // Reads the options after the action; an empty text when they parse.
 std::string read_options(Args args, std::string_view pair_flag, Options& options) {
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -72,8 +65,9 @@ std::string read_options(Args args, std::string_view pair_flag, Options& options
     if (arg == "--data-dir" && has_value) {
       options.data_dir = args[++i];
     } else if (arg == "--schema" && has_value) {
-      options.schema = parse_integer(args[++i]);
-      if (!options.schema) return "--schema needs a whole number\n";
+      std::int64_t schema = 0;
+      if (!read_number_option(args[++i], schema)) return "--schema needs a whole number\n";
+      options.schema = schema;
     } else if (arg == "--backup-id" && has_value) {
       options.backup_id = args[++i];
     } else if (!pair_flag.empty() && arg == pair_flag && has_value) {

@@ -6,7 +6,6 @@
 // then the session channels of the last frame; with --snapshot, last, the session
 // snapshot's JSON text; with --store the laps are also stored in "gt7.db" of the data
 // directory (--data-dir DIR, else the user's) as the session writer stores a live session.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -24,6 +23,7 @@
 #include "live_path.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
+#include "number_option.h"
 #include "output.h"
 #include "platform/data_dir.h"
 #include "gt7/protocol/raw/packet_type.h"
@@ -43,12 +43,6 @@ constexpr const char* kUsage =
     "[--notices] [--snapshot] [--reference-mode best|previous|selected]\n"
     "       [--store [--data-dir DIR]]\n";
 constexpr std::uint64_t kMaxCount = 100'000'000;
-
-bool parse_count(std::string_view text, std::uint64_t& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && out >= 1 && out <= kMaxCount;
-}
 
 std::string lap_time_text(double ms) {
   const auto total = static_cast<long long>(std::llround(ms));
@@ -107,9 +101,9 @@ bool parse_options(Args args, Options& options) {
       if (!mode) return false;
       options.reference_mode = *mode;
     } else if (arg == "--laps" && options.packets == 0) {
-      if (!parse_count(value, options.laps)) return false;
+      if (!read_number_option(value, options.laps, std::uint64_t{1}, kMaxCount)) return false;
     } else if (arg == "--packets" && options.laps == 0) {
-      if (!parse_count(value, options.packets)) return false;
+      if (!read_number_option(value, options.packets, std::uint64_t{1}, kMaxCount)) return false;
     } else {
       return false;
     }

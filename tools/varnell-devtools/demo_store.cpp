@@ -15,16 +15,15 @@ using namespace varnell_core;
 namespace db = storage::db;
 
 Status<> checked(db::DbStatus status) {
-  if (!status) return fail(db::sql_error_text(std::move(status).error()));
+  if (!status) return fail(std::move(status).error());
   return Unit{};
 }
 
 }  // namespace
 
 Result<DemoStore> DemoStore::open(const std::filesystem::path& data_dir) {
-  auto database = db::open_database_in(data_dir);
-  if (!database) return fail(std::move(database).error());
-  return DemoStore(std::move(database).value());
+  VARNELL_ASSIGN_OR_RETURN(auto database, db::open_database_in(data_dir));
+  return DemoStore(std::move(database));
 }
 
 Status<> DemoStore::open_session(session::live::LiveSession& session,
@@ -65,7 +64,7 @@ Status<> DemoStore::on_notices(session::live::LiveSession& session,
       for (const auto& record : session.laps)
         if (record.summary.lapId == lap->lap.lapId && record.samples) samples = *record.samples;
       const auto detail = session::live::take_lap_detail(session, lap->lap.lapId);
-      if (auto s = checked(storage::laps::store_lap(db_, lap->session_id, lap->lap,
+      if (auto s = checked(storage::laps::store_lap(db_, lap->sessionId, lap->lap,
                                                     util::now_unix_ms(), samples, detail));
           !s)
         return s;

@@ -13,7 +13,7 @@ void write_frame(varnell_core::json::Writer& out, std::size_t from,
   out.key("from").uinteger(from);
   out.key("game_time_ms").optional_f64(frame.game_time_ms);
   out.key("frame").begin_object();
-  for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i)
+  for (std::size_t i = 0; i < normalized::kChannelCount; ++i)
     out.key(normalized::kChannelIds[i]).f64(frame.values[i]);  // NaN prints null
   out.end_object();
   out.key("input");

@@ -4,7 +4,6 @@
 // decode: a UDP game's datagrams as DIR/<step>-<j>.bin (from 1, five digits, in sending
 // order; AC's handshake answer of the start as 00000-00001.bin), a shared-memory game's
 // pages as DIR/<step>-<page>.bin.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "games/demo/game_demo.h"
 #include "games/game_id.h"
 #include "json/json.h"
+#include "number_option.h"
 #include "output.h"
 #include "util/atomic_file.h"
 
@@ -57,9 +57,7 @@ int run_game_demo(Args args) {
       if (!id || *id == GameId::Gt7) return usage_error(kUsage, "");
       game = *id;
     } else if (arg == "--steps") {
-      const char* end = value.data() + value.size();
-      auto [ptr, ec] = std::from_chars(value.data(), end, steps);
-      if (ec != std::errc() || ptr != end || steps < 1 || steps > kMaxSteps)
+      if (!read_number_option(value, steps, std::uint64_t{1}, kMaxSteps))
         return usage_error(kUsage, "");
     } else if (arg == "--dump" && !dump) {
       dump = std::filesystem::path(value);

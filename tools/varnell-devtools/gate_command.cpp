@@ -8,7 +8,6 @@
 //   {"afterUnlock":…,"duringWait":…,"lock":…,"waitedMs":W,"whileClosed":…,"writers":N}
 // with `lock` "ok" or the refusal, each probe "admitted" or the refusal, W the call's whole
 // milliseconds and `writers` the permits still counted once every thread has ended.
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +23,7 @@
 #include "commands.h"
 #include "gate/app_data_gate.h"
 #include "json/json.h"
+#include "number_option.h"
 #include "output.h"
 
 namespace varnell_devtools {
@@ -37,12 +37,6 @@ constexpr std::string_view kUsage =
 constexpr std::uint64_t kMaxPermits = 256;
 constexpr std::uint64_t kMaxMs = 600'000;
 constexpr auto kProbeDelay = std::chrono::milliseconds(50);
-
-bool parse_bounded(std::string_view text, std::uint64_t max, std::uint64_t& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && out <= max;
-}
 
 // "admitted" (the permit given back at once) or the gate's refusal.
 std::string probe(const std::shared_ptr<gate::AppDataGate>& shared) {
@@ -64,7 +58,8 @@ int run_gate(Args args) {
     if (target == nullptr || i + 1 == args.size())
       return usage_error(kUsage, "unknown or incomplete option\n");
     std::uint64_t value = 0;
-    if (!parse_bounded(args[++i], arg == "--permits" ? kMaxPermits : kMaxMs, value))
+    if (!read_number_option(args[++i], value, std::uint64_t{0},
+                            arg == "--permits" ? kMaxPermits : kMaxMs))
       return usage_error(kUsage, "--permits takes 0 to 256, the times 0 to 600000 ms\n");
     *target = value;
   }

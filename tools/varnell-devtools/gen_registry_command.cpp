@@ -26,7 +26,7 @@ namespace json = varnell_core::json;
 namespace normalized = varnell_core::normalized;
 
 // The ids of the marked positions, in catalogue order.
-json::Value channel_ids(const std::array<bool, normalized::CHANNEL_COUNT>& marked) {
+json::Value channel_ids(const std::array<bool, normalized::kChannelCount>& marked) {
   json::Value ids = json::Value::array();
   for (std::size_t i = 0; i < marked.size(); ++i)
     if (marked[i]) ids.push_back(std::string(normalized::channel_def(i).id));
@@ -51,7 +51,7 @@ json::Value games_json() {
 std::string registry_copy_text() {
   json::Value doc = json::Value::object();
   doc["generatedBy"] = "varnell-devtools gen-registry";
-  doc["channelCount"] = normalized::CHANNEL_COUNT;
+  doc["channelCount"] = normalized::kChannelCount;
   doc["channels"] = normalized::channel_catalogue_json();
   doc["games"] = games_json();
   doc["unavailable"] = normalized::unavailable_values_json();

@@ -5,7 +5,6 @@
 // {"datagrams":N,"frames":N,"rejected":N}. Other traffic in the capture is skipped.
 #include <pcap/pcap.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "commands.h"
 #include "json/json.h"
 #include "live_path.h"
+#include "number_option.h"
 #include "output.h"
 #include "gt7/capture/captured_frame.h"
 
@@ -38,15 +38,6 @@ static_assert(captured::kLinkLoop == DLT_LOOP && captured::kLinkIpv4 == DLT_IPV4
 static_assert(captured::kLinkLinuxSll == DLT_LINUX_SLL &&
               captured::kLinkLinuxSll2 == DLT_LINUX_SLL2);
 
-bool parse_port(std::string_view text, std::uint16_t& out) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < 1 || value > 65535) return false;
-  out = static_cast<std::uint16_t>(value);
-  return true;
-}
-
 }  // namespace
 
 int run_gt7_capture(Args args) {
@@ -55,7 +46,8 @@ int run_gt7_capture(Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--port") {
-      if (i + 1 >= args.size() || !parse_port(args[++i], port)) return usage_error(kUsage, "");
+      if (i + 1 >= args.size() || !read_number_option(args[++i], port, std::uint16_t{1}))
+        return usage_error(kUsage, "");
     } else if (!path && !arg.starts_with("--")) {
       path = std::string(arg);
     } else {

@@ -54,7 +54,7 @@ int run_gt7_decode(Args args) {
     out.key("layout").string(gt7::protocol::raw::packet_type_text(received->type));
     out.key("exact").boolean(received->exact_size);
     out.key("frame").begin_object();
-    for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i)
+    for (std::size_t i = 0; i < normalized::kChannelCount; ++i)
       out.key(normalized::kChannelIds[i]).f64(frame.v[i]);
     out.end_object();
   }

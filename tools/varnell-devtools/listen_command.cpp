@@ -6,7 +6,6 @@
 // (--ams2-port replaces the game's fixed 5606, 0 for any free port) until a game is
 // recognised or S seconds (default 10) pass; prints {"detected":"<game id>"|null,
 // "status":{…}}, the status the detector's or, once found, the game source's.
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "json/json.h"
+#include "number_option.h"
 #include "output.h"
 #include "platform/ip_address.h"
 #include "util/words.h"
@@ -44,15 +44,12 @@ constexpr auto kMemoryPollPause = std::chrono::milliseconds(2);
 // The engine waits 50 ms per pass while detection has no socket.
 constexpr auto kNoSocketPause = std::chrono::milliseconds(50);
 
-template <class T>
-bool parse_number(std::string_view text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
+// Above 0 and at most kMaxSeconds.
 bool parse_seconds(std::string_view text, double& out) {
-  return parse_number(text, out) && out > 0 && out <= kMaxSeconds;
+  double value = 0;
+  if (!read_number_option(text, value, 0.0, kMaxSeconds) || value == 0) return false;
+  out = value;
+  return true;
 }
 
 // A port above 1023 replaces the registered one, as the engine does; others are ignored.
@@ -86,15 +83,15 @@ int run_listen(Args args) {
     if (i + 1 >= args.size()) return usage_error(kListenUsage, "");
     const std::string_view value = args[++i];
     std::uint16_t number = 0;
-    if (arg == "--port" && parse_number(value, number)) {
+    if (arg == "--port" && read_number_option(value, number)) {
       port = engine_port(number);
     } else if (arg == "--ip") {
       // As connectGame: a trimmed dotted-decimal IPv4 address, else no address.
       const auto parsed =
           varnell_core::platform::parse_ip(varnell_core::util::trim_white_space(value));
       if (parsed && parsed->is_v4()) ip = *parsed;
-    } else if (arg == "--frames" && parse_number(value, wanted) && wanted >= 1 &&
-               wanted <= kMaxFrames) {
+    } else if (arg == "--frames" &&
+               read_number_option(value, wanted, decltype(wanted){1}, kMaxFrames)) {
     } else if (arg == "--seconds" && parse_seconds(value, seconds)) {
     } else {
       return usage_error(kListenUsage, "");
@@ -136,11 +133,11 @@ int run_detect(Args args) {
     if (i + 1 >= args.size()) return usage_error(kDetectUsage, "");
     const std::string_view value = args[++i];
     std::uint16_t number = 0;
-    if (arg == "--f1-port" && parse_number(value, number)) {
+    if (arg == "--f1-port" && read_number_option(value, number)) {
       f1_port = engine_port(number).value_or(20777);
-    } else if (arg == "--forza-port" && parse_number(value, number)) {
+    } else if (arg == "--forza-port" && read_number_option(value, number)) {
       forza_port = engine_port(number).value_or(5300);
-    } else if (arg == "--ams2-port" && parse_number(value, number)) {
+    } else if (arg == "--ams2-port" && read_number_option(value, number)) {
       ams2_port = number;
     } else if (arg == "--seconds" && parse_seconds(value, seconds)) {
     } else {

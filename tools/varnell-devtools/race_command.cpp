@@ -104,8 +104,7 @@ Steps read_steps(const json::Node& node) {
 // the update stored.
 Status<> store_update(storage::db::Connection& db, std::string_view session_id,
                       const records::RaceUpdate& update) {
-  if (auto made = storage::db::ensure_live_session(db, session_id); !made)
-    return fail(storage::db::sql_error_text(std::move(made).error()));
+  VARNELL_TRY(storage::db::ensure_live_session(db, session_id));
   return storage::race::record_race_events(db, session_id, update);
 }
 

@@ -3,7 +3,6 @@
 // the engine records a live session (packet k timed floor(k * 1000 / 60) ms, as from a 60 Hz
 // console), until the game's lap counter completes its N-th lap (3 by default). Prints
 // {"path":…,"samples":N,"laps":[ms,…]}, the laps being the game's last-lap times.
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "game_laps.h"
 #include "json/json.h"
 #include "normalized/frame.h"
+#include "number_option.h"
 #include "output.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "recorder/recorder_thread.h"
@@ -52,10 +52,7 @@ bool parse_options(Args args, Options& options) {
     } else if ((arg == "--laps" || arg == "--layout") && i + 1 < args.size()) {
       const std::string_view value = args[++i];
       if (arg == "--laps") {
-        const char* end = value.data() + value.size();
-        auto [ptr, ec] = std::from_chars(value.data(), end, options.laps);
-        if (ec != std::errc() || ptr != end || options.laps < 1 || options.laps > kMaxLaps)
-          return false;
+        if (!read_number_option(value, options.laps, std::uint64_t{1}, kMaxLaps)) return false;
       } else {
         auto layout = gt7::protocol::raw::packet_type_from_str(value);
         if (!layout) return false;

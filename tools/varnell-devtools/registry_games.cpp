@@ -27,7 +27,7 @@ constexpr std::size_t kLaps = 2;
 // A bound for a demo whose session never completes its laps: 20 minutes of demo time.
 constexpr std::uint64_t kMaxSteps = 20 * 60 * 60;
 
-void mark_finite(std::span<const double> values, std::array<bool, normalized::CHANNEL_COUNT>& out) {
+void mark_finite(std::span<const double> values, std::array<bool, normalized::kChannelCount>& out) {
   for (std::size_t i = 0; i < out.size(); ++i)
     if (std::isfinite(values[i])) out[i] = true;
 }

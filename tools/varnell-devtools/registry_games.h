@@ -13,8 +13,8 @@ namespace varnell_devtools {
 // the engine's frame path, plus every SYSTEM channel the engine writes for any game;
 // `direct` the DIRECT positions the game's parser itself filled.
 struct GameChannels {
-  std::array<bool, varnell_core::normalized::CHANNEL_COUNT> channels{};
-  std::array<bool, varnell_core::normalized::CHANNEL_COUNT> direct{};
+  std::array<bool, varnell_core::normalized::kChannelCount> channels{};
+  std::array<bool, varnell_core::normalized::kChannelCount> direct{};
 };
 
 // Runs the game's demo (GT7 in layout C) until its live session completed two laps.

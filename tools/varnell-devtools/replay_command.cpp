@@ -7,7 +7,6 @@
 // {"samples":N,"delivered":D,"polls":P,"maxPerPoll":M,"durationMs":T,"laps":[ms,…]}: D samples
 // handed out by P polls, at most M by one; the laps the game's counter completes.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "game_laps.h"
 #include "json/json.h"
 #include "normalized/frame.h"
+#include "number_option.h"
 #include "output.h"
 #include "platform/monotonic_clock.h"
 #include "gt7/protocol/raw/packet_type.h"
@@ -44,21 +44,13 @@ struct Options {
   std::optional<double> seek_ms;
 };
 
-bool parse_number(std::string_view text, std::optional<double>& out) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end) return false;
-  out = value;
-  return true;
-}
-
 bool parse_options(Args args, Options& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if ((arg == "--speed" || arg == "--seek") && i + 1 < args.size()) {
-      if (!parse_number(args[++i], arg == "--speed" ? options.speed : options.seek_ms))
-        return false;
+      double value = 0;
+      if (!read_number_option(args[++i], value)) return false;
+      (arg == "--speed" ? options.speed : options.seek_ms) = value;
     } else if (!options.path && !arg.starts_with("--")) {
       options.path = std::string(arg);
     } else {

@@ -6,16 +6,9 @@
 #include "analysis/compare_json.h"
 #include "analysis/report/report_finding_list.h"
 #include "json/json.h"
+#include "json/optional.h"
 
 namespace varnell_core::analysis::report {
-
-namespace {
-
-json::Value optional_number(const std::optional<double>& value) {
-  return value ? json::number(*value) : json::Value(nullptr);
-}
-
-}  // namespace
 
 json::Value report_lap_value(const ReportLap& lap) {
   json::Value out = json::Value::object();
@@ -23,14 +16,14 @@ json::Value report_lap_value(const ReportLap& lap) {
   out["lap"] = lap.lap;
   out["timeMs"] = json::number(lap.timeMs);
   out["valid"] = lap.valid;
-  out["lossMs"] = optional_number(lap.lossMs);
+  out["lossMs"] = json::optional_number(lap.lossMs);
   return out;
 }
 
 json::Value report_zone_value(const ReportZone& zone) {
   json::Value out = json::Value::object();
   out["bestLapId"] = zone.bestLapId;
-  out["bestStartFraction"] = optional_number(zone.bestStartFraction);
+  out["bestStartFraction"] = json::optional_number(zone.bestStartFraction);
   out["zone"] = zone.zone;
   out["startM"] = json::number(zone.startM);
   out["laps"] = zone.laps;
@@ -49,9 +42,9 @@ json::Value session_report_value(const SessionReport& report) {
   out["lapsAnalysed"] = report.lapsAnalysed;
   out["validLaps"] = report.validLaps;
   out["bestLap"] = report.bestLap ? report_lap_value(*report.bestLap) : json::Value(nullptr);
-  out["averageMs"] = optional_number(report.averageMs);
-  out["consistencyMs"] = optional_number(report.consistencyMs);
-  out["theoreticalBestMs"] = optional_number(report.theoreticalBestMs);
+  out["averageMs"] = json::optional_number(report.averageMs);
+  out["consistencyMs"] = json::optional_number(report.consistencyMs);
+  out["theoreticalBestMs"] = json::optional_number(report.theoreticalBestMs);
   json::Value laps = json::Value::array();
   for (const ReportLap& lap : report.laps) laps.push_back(report_lap_value(lap));
   out["laps"] = std::move(laps);

@@ -90,15 +90,13 @@ ReferenceMode deserialize_reference_mode(const Node& node) {
 }
 
 Result<ReferenceMode> reference_mode_from_str(std::string_view text) {
-  auto index = text_index(text, kReferenceModeTexts);
-  if (!index) return fail(std::move(index).error());
-  return static_cast<ReferenceMode>(*index);
+  VARNELL_ASSIGN_OR_RETURN(auto index, text_index(text, kReferenceModeTexts));
+  return static_cast<ReferenceMode>(index);
 }
 
 Result<GSmoothing> g_smoothing_from_str(std::string_view text) {
-  auto index = text_index(text, kGSmoothingTexts);
-  if (!index) return fail(std::move(index).error());
-  return static_cast<GSmoothing>(*index);
+  VARNELL_ASSIGN_OR_RETURN(auto index, text_index(text, kGSmoothingTexts));
+  return static_cast<GSmoothing>(index);
 }
 
 Result<GSmoothing> g_smoothing_from_bytes(std::span<const std::uint8_t> text) {

@@ -8,13 +8,14 @@
 #include "games/display_names.h"
 #include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::ac {
 namespace {
 
 using normalized::channel_index;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr std::uint8_t kMaxGear = 15;
 
 constexpr std::size_t kWheelSpin =

@@ -14,10 +14,11 @@
 #include "games/session_input.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::acc {
 
-inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 inline constexpr double kKpaPerPsi = 6.894757;
 
 // The FL channel of each per-wheel group the pages fill.

@@ -32,22 +32,22 @@ CarStanding standing_of(const AccBroadcastState& state, std::uint16_t index,
   CarStanding s;
   s.position = car.position;
   s.laps = car.laps;
-  s.lap_fraction = std::clamp(car.spline_position, 0.0f, 1.0f);
+  s.lapFraction = std::clamp(car.spline_position, 0.0f, 1.0f);
   s.x = car.world_x;
   s.z = car.world_z;
-  s.in_pit = car.in_pit != 0;
+  s.inPit = car.in_pit != 0;
   s.out = false;
   s.player = state.focused_car && *state.focused_car == index;
-  s.last_lap_ms = lap_ms(car.last_lap_ms);
-  s.best_lap_ms = lap_ms(car.best_lap_ms);
+  s.lastLapMs = lap_ms(car.last_lap_ms);
+  s.bestLapMs = lap_ms(car.best_lap_ms);
   if (car.position == 1) {
-    s.gap_ms = 0.0;
+    s.gapMs = 0.0;
   } else if (car.position >= 2 && leader_progress && state.track_length_m > 0) {
     const double progress = car.laps + static_cast<double>(car.spline_position);
     const double metres = std::max(0.0, *leader_progress - progress) * state.track_length_m;
     // Slow cars (pit lane, spins) would give huge gaps: count them at 60 km/h.
     const double kmh = car.speed_kmh < 61 ? 60.0 : static_cast<double>(car.speed_kmh);
-    s.gap_ms = std::round(metres / (kmh / 3.6) * 1000.0);
+    s.gapMs = std::round(metres / (kmh / 3.6) * 1000.0);
   }
   if (const auto entry = state.entries.find(index); entry != state.entries.end()) {
     s.name = entry->second.driver_name;

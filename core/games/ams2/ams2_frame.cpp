@@ -13,6 +13,7 @@
 #include "games/bytes.h"
 #include "games/finish_standings.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::ams2 {
 namespace {
@@ -21,7 +22,7 @@ using Bytes = std::span<const std::uint8_t>;
 using normalized::channel_index;
 using session::standings::CarStanding;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kKelvinOffset = 273.15;
 
 // The four channels of one wheel quantity, FL FR RL RR, follow each other in the catalogue.

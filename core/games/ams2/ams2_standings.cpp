@@ -47,21 +47,21 @@ CarStanding standing_of(const Ams2ParserState& s, const Ams2Participant& p, bool
   }
   out.laps = p.current_lap == 0 ? 0u : p.current_lap - 1u;
   if (const double* last = s.last_lap_s.find(p.participant_index))
-    out.last_lap_ms = positive_ms(*last);
+    out.lastLapMs = positive_ms(*last);
   if (const double* best = s.best_lap_s.find(p.participant_index))
-    out.best_lap_ms = positive_ms(*best);
+    out.bestLapMs = positive_ms(*best);
   if (viewed) {
-    if (p.race_position > 1) out.interval_ms = positive_ms(s.split_ahead_s);
+    if (p.race_position > 1) out.intervalMs = positive_ms(s.split_ahead_s);
   } else if (viewed_participant && p.race_position == viewed_participant->race_position + 1) {
-    out.interval_ms = positive_ms(s.split_behind_s);
+    out.intervalMs = positive_ms(s.split_behind_s);
   }
   if (const auto fraction = ams2_lap_fraction(s, p))
-    out.lap_fraction = static_cast<float>(*fraction);
+    out.lapFraction = static_cast<float>(*fraction);
   if (p.position_xz) {
     out.x = p.position_xz->first;
     out.z = p.position_xz->second;
   }
-  out.in_pit = p.pit_mode >= 1 && p.pit_mode <= 5;
+  out.inPit = p.pit_mode >= 1 && p.pit_mode <= 5;
   out.out = p.race_state >= 4 && p.race_state <= 6;
   out.player = viewed;
   return out;

@@ -10,7 +10,9 @@
 #include "games/f1/f1_parser.h"
 #include "games/f1/f1_tables.h"
 #include "games/finish_standings.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::f1 {
 namespace {
@@ -18,16 +20,10 @@ namespace {
 using normalized::channel_index;
 using session::standings::CarStanding;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kKpaPerPsi = 6.894757;
 constexpr double kErsCapacityJ = 4'000'000;
 
-// The four channels of one wheel quantity, FL FR RL RR, follow each other in the catalogue.
-consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
-  const std::size_t first = channel_index(fl);
-  if (channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
-  return first;
-}
 constexpr std::size_t kPressure = wheel_channels("tyres.fl.pressure", "tyres.rr.pressure");
 constexpr std::size_t kTyreTemp = wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
 constexpr std::size_t kBrakeTemp = wheel_channels("brakes.fl.temperature", "brakes.rr.temperature");
@@ -248,22 +244,22 @@ CarStanding standing_of(const F1State& s, std::size_t slot) {
   }
   if (car.race_number) out.number = std::to_string(*car.race_number);
   out.laps = car.lap_number == 0 ? 0u : car.lap_number - 1u;
-  if (car.last_lap_ms != 0) out.last_lap_ms = car.last_lap_ms;
-  if (car.best_lap_ms) out.best_lap_ms = *car.best_lap_ms;
+  if (car.last_lap_ms != 0) out.lastLapMs = car.last_lap_ms;
+  if (car.best_lap_ms) out.bestLapMs = *car.best_lap_ms;
   if (car.position == 1) {
-    if (car.gap_to_leader_ms) out.gap_ms = 0.0;
+    if (car.gap_to_leader_ms) out.gapMs = 0.0;
   } else {
-    if (car.gap_to_leader_ms > 0.0) out.gap_ms = car.gap_to_leader_ms;
-    if (car.gap_ahead_ms > 0.0) out.interval_ms = car.gap_ahead_ms;
+    if (car.gap_to_leader_ms > 0.0) out.gapMs = car.gap_to_leader_ms;
+    if (car.gap_ahead_ms > 0.0) out.intervalMs = car.gap_ahead_ms;
   }
-  out.in_pit = car.pit_status == 1 || car.pit_status == 2;
-  out.pit_stops = car.pit_stops;
+  out.inPit = car.pit_status == 1 || car.pit_status == 2;
+  out.pitStops = car.pit_stops;
   out.tyre = car.compound;
-  if (car.tyre_age_laps) out.tyre_age_laps = *car.tyre_age_laps;
+  if (car.tyre_age_laps) out.tyreAgeLaps = *car.tyre_age_laps;
   out.out = car.result_status >= 4;
   out.player = slot == s.player_car_index;
   if (const auto fraction = lap_fraction(car.lap_distance_m, s.track_length_m))
-    out.lap_fraction = static_cast<float>(*fraction);
+    out.lapFraction = static_cast<float>(*fraction);
   if (car.position_xz) {
     out.x = car.position_xz->first;
     out.z = car.position_xz->second;

@@ -8,11 +8,12 @@
 #include "games/bytes.h"
 #include "games/f1/f1_setup.h"
 #include "games/f1/f1_tables.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::f1 {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 
 // The start of car `index`'s block in a packet with per-car blocks at `offset`, `stride`
 // bytes apart.

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -10,13 +9,14 @@
 #include "games/forza/forza_packet.h"
 #include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::forza {
 namespace {
 
 using normalized::channel_index;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kStandardGravity = 9.80665;
 constexpr double kBarPerPsi = 0.06894757;
 constexpr double kDegreesPerRadian = 57.29577951308232;

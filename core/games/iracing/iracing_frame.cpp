@@ -12,6 +12,7 @@
 
 #include "games/finish_standings.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 #include "util/unicode.h"
 #include "util/words.h"
 
@@ -21,7 +22,7 @@ namespace {
 using normalized::channel_index;
 using session::standings::CarStanding;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 
 // Catalogue `session.flag` values.
 constexpr double kFlagNone = 0, kFlagGreen = 1, kFlagYellow = 2, kFlagBlue = 4, kFlagWhite = 5,
@@ -391,10 +392,10 @@ void fill_standings(const Vars& v, const IracingVarMap& vars, std::span<const st
   } else if (!race) {
     const auto leader = std::find_if(cars.begin(), cars.end(),
                                      [](const CarStanding& s) { return s.position == 1; });
-    if (leader == cars.end() || leader->gap_ms != 0.0) mode = RaceFlag::Unknown;
+    if (leader == cars.end() || leader->gapMs != 0.0) mode = RaceFlag::Unknown;
   }
   if (mode != RaceFlag::Race)
-    for (CarStanding& s : cars) s.gap_ms.reset();
+    for (CarStanding& s : cars) s.gapMs.reset();
   cars = finish_standings(std::move(cars), mode);
 
   const auto me =
@@ -405,11 +406,11 @@ void fill_standings(const Vars& v, const IracingVarMap& vars, std::span<const st
   }
   const auto above_zero = [](const std::optional<double>& ms) { return ms && *ms > 0; };
   if (me->position >= 2) {
-    if (above_zero(me->gap_ms)) out.set(channel_index("race.gapLeader"), *me->gap_ms);
-    if (above_zero(me->interval_ms)) out.set(channel_index("race.gapAhead"), *me->interval_ms);
+    if (above_zero(me->gapMs)) out.set(channel_index("race.gapLeader"), *me->gapMs);
+    if (above_zero(me->intervalMs)) out.set(channel_index("race.gapAhead"), *me->intervalMs);
   }
-  if (const auto behind = me + 1; behind != cars.end() && above_zero(behind->interval_ms))
-    out.set(channel_index("race.gapBehind"), *behind->interval_ms);
+  if (const auto behind = me + 1; behind != cars.end() && above_zero(behind->intervalMs))
+    out.set(channel_index("race.gapBehind"), *behind->intervalMs);
   frame.standings = std::move(cars);
 }
 

@@ -34,17 +34,17 @@ std::optional<session::standings::CarStanding> build_iracing_standing(
   s.name = driver.user_name;
   if (!driver.car_name.empty()) s.team = driver.car_name;
   if (!driver.car_number.empty()) s.number = driver.car_number;
-  if (multi_class && !driver.class_short_name.empty()) s.car_class = driver.class_short_name;
-  if (const auto v = var("CarIdxClassPosition"); v && *v > 0) s.class_position = truncated_u32(*v);
+  if (multi_class && !driver.class_short_name.empty()) s.class_ = driver.class_short_name;
+  if (const auto v = var("CarIdxClassPosition"); v && *v > 0) s.classPosition = truncated_u32(*v);
   if (const auto v = var("CarIdxLapCompleted"); v && *v >= 0) s.laps = truncated_u32(*v);
-  if (const auto v = var("CarIdxLastLapTime"); v && *v > 0) s.last_lap_ms = ms_of(*v);
-  if (const auto v = var("CarIdxBestLapTime"); v && *v > 0) s.best_lap_ms = ms_of(*v);
-  if (const auto v = var("CarIdxF2Time"); v && *v >= 0) s.gap_ms = ms_of(*v);
+  if (const auto v = var("CarIdxLastLapTime"); v && *v > 0) s.lastLapMs = ms_of(*v);
+  if (const auto v = var("CarIdxBestLapTime"); v && *v > 0) s.bestLapMs = ms_of(*v);
+  if (const auto v = var("CarIdxF2Time"); v && *v >= 0) s.gapMs = ms_of(*v);
   const auto pit = var("CarIdxOnPitRoad");
-  s.in_pit = pit && *pit != 0;
+  s.inPit = pit && *pit != 0;
   s.player = player_car_idx && *player_car_idx == c;
   if (const auto v = var("CarIdxLapDistPct"); v && *v >= 0 && *v <= 1)
-    s.lap_fraction = static_cast<float>(*v);
+    s.lapFraction = static_cast<float>(*v);
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include "games/lmu/lmu_memory.h"
 #include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
+#include "util/nan.h"
 
 namespace varnell_core::games::lmu {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using normalized::channel_index;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kGravity = 9.80665;  // m/s² per G
 constexpr double kZeroCelsius = 273.15;
 

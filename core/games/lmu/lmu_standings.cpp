@@ -53,13 +53,13 @@ std::optional<CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, b
   out.name = read_utf8z(vehicle, veh::kDriverName, 32);
   out.team = unless_empty(read_utf8z(vehicle, veh::kVehicleName, 64));
   std::string class_name = read_utf8z(vehicle, veh::kClassName, 32);
-  out.car_class = unless_empty(class_name);
+  out.class_ = unless_empty(class_name);
   class_names.insert(std::move(class_name));
-  out.last_lap_ms = positive_ms(f64_at(vehicle, veh::kLastLap));
-  out.best_lap_ms = positive_ms(f64_at(vehicle, veh::kBestLap));
+  out.lastLapMs = positive_ms(f64_at(vehicle, veh::kLastLap));
+  out.bestLapMs = positive_ms(f64_at(vehicle, veh::kBestLap));
   out.laps = not_negative(field<std::int16_t>(vehicle, veh::kLapsCompleted));
-  out.pit_stops = not_negative(field<std::int16_t>(vehicle, veh::kPitStops));
-  out.in_pit = field_or<std::uint8_t>(vehicle, veh::kInPits, 0) != 0;
+  out.pitStops = not_negative(field<std::int16_t>(vehicle, veh::kPitStops));
+  out.inPit = field_or<std::uint8_t>(vehicle, veh::kInPits, 0) != 0;
   const std::uint8_t status = field_or<std::uint8_t>(vehicle, veh::kFinishStatus, 0);
   out.out = status == 2 || status == 3;
   out.player = field_or<std::uint8_t>(vehicle, veh::kIsPlayer, 0) != 0;
@@ -68,7 +68,7 @@ std::optional<CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, b
   const double distance = f64_at(vehicle, veh::kLapDistance);
   if (lap_length > 0 && distance >= 0) {
     const double fraction = std::clamp(distance / lap_length, 0.0, 1.0);
-    if (std::isfinite(fraction)) out.lap_fraction = static_cast<float>(fraction);
+    if (std::isfinite(fraction)) out.lapFraction = static_cast<float>(fraction);
   }
   const double x = f64_at(vehicle, veh::kWorldX);
   const double z = f64_at(vehicle, veh::kWorldZ);
@@ -81,13 +81,13 @@ std::optional<CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, b
 
   if (race) {
     if (out.position == 1)
-      out.gap_ms = 0.0;
+      out.gapMs = 0.0;
     else
-      out.gap_ms = positive_ms(f64_at(vehicle, veh::kTimeBehindLeader));
+      out.gapMs = positive_ms(f64_at(vehicle, veh::kTimeBehindLeader));
     if (field<std::int32_t>(vehicle, veh::kLapsBehindNext) == 0)
-      out.interval_ms = positive_ms(f64_at(vehicle, veh::kTimeBehindNext));
+      out.intervalMs = positive_ms(f64_at(vehicle, veh::kTimeBehindNext));
     const auto laps_down = field<std::int32_t>(vehicle, veh::kLapsBehindLeader);
-    if (laps_down && *laps_down >= 1) out.laps_down = static_cast<std::uint32_t>(*laps_down);
+    if (laps_down && *laps_down >= 1) out.lapsDown = static_cast<std::uint32_t>(*laps_down);
   }
   return out;
 }
@@ -104,7 +104,7 @@ std::optional<std::vector<CarStanding>> build_lmu_standings(std::span<const Byte
   }
   if (cars.empty()) return std::nullopt;
   if (class_names.size() < 2) {
-    for (CarStanding& car : cars) car.car_class.reset();
+    for (CarStanding& car : cars) car.class_.reset();
   }
   return finish_standings(std::move(cars), race ? RaceFlag::Race : RaceFlag::NotRace);
 }

@@ -78,10 +78,9 @@ Result<std::size_t> FileSource::read(std::span<std::uint8_t> out) {
 Result<Fill> read_exact(ByteSource& source, std::span<std::uint8_t> out) {
   std::size_t filled = 0;
   while (filled < out.size()) {
-    auto n = source.read(out.subspan(filled));
-    if (!n) return fail(std::move(n).error());
-    if (*n == 0) return Fill::End;
-    filled += *n;
+    VARNELL_ASSIGN_OR_RETURN(auto n, source.read(out.subspan(filled)));
+    if (n == 0) return Fill::End;
+    filled += n;
   }
   return Fill::Full;
 }

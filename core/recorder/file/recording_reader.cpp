@@ -139,8 +139,7 @@ Result<Recording> read_recording(ByteSource& source, const ReadLimits& limits) {
     if (skipped) continue;
     if (frames) {
       if (type != kFrameType) return fail("invalid recording sample type");
-      auto frame = frame::decode_recorded_frame(payload);
-      if (!frame) return fail(std::move(frame).error());
+      VARNELL_TRY(frame::decode_recorded_frame(payload));
     }
     const std::uint8_t kind = frames ? 0 : static_cast<std::uint8_t>(type - kFirstPacketType);
     recording.samples.push_back({time_ms, kind, std::move(payload)});
@@ -149,9 +148,8 @@ Result<Recording> read_recording(ByteSource& source, const ReadLimits& limits) {
 }
 
 Result<Recording> read_recording_file(const std::filesystem::path& path) {
-  auto source = FileSource::open(path);
-  if (!source) return fail(std::move(source).error());
-  return read_recording(*source);
+  VARNELL_ASSIGN_OR_RETURN(auto source, FileSource::open(path));
+  return read_recording(source);
 }
 
 }  // namespace varnell_core::recorder::file

@@ -164,7 +164,7 @@ Result<RecordingWriter> write_recording_header(const std::filesystem::path& path
   std::memcpy(head.data(), kMagic.data(), kMagic.size());
   const auto length = static_cast<std::uint32_t>(json.size());
   for (std::size_t i = 0; i < 4; ++i) head[kMagic.size() + i] = (length >> (8 * i)) & 0xFF;
-  if (auto w = state->sink.write(head); !w) return fail(std::move(w).error());
+  VARNELL_TRY(state->sink.write(head));
   if (auto w = state->sink.write({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
       !w)
     return fail(std::move(w).error());

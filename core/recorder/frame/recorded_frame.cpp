@@ -13,7 +13,7 @@ namespace varnell_core::recorder::frame {
 
 namespace {
 
-using normalized::CHANNEL_COUNT;
+using normalized::kChannelCount;
 using normalized::kChannelIds;
 
 constexpr std::array<std::string_view, 5> kKeys = {"game_time_ms", "values", "input", "meta",
@@ -27,8 +27,8 @@ constexpr std::array<std::string_view, 4> kMetaNames = {
 // so the answer is the one of a scan from the start; a record written in catalogue order
 // finds each id at its first comparison.
 std::optional<std::size_t> channel_position(std::string_view id, std::size_t hint) {
-  for (std::size_t k = 0; k < CHANNEL_COUNT; ++k) {
-    const std::size_t i = (hint + k) % CHANNEL_COUNT;
+  for (std::size_t k = 0; k < kChannelCount; ++k) {
+    const std::size_t i = (hint + k) % kChannelCount;
     if (kChannelIds[i] == id) return i;
   }
   return std::nullopt;
@@ -86,7 +86,7 @@ Result<std::string> encode_recorded_frame(const games::GameFrame& frame) {
   out.begin_object();
   out.key("game_time_ms").optional_f64(frame.game_time_ms);  // null when not finite
   out.key("values").begin_array();
-  for (std::size_t i = 0; i < CHANNEL_COUNT; ++i) {
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
     if (!std::isfinite(frame.values[i])) continue;
     out.begin_array().string(kChannelIds[i]).f64(frame.values[i]).end_array();
   }

@@ -50,28 +50,28 @@ std::string_view session_state_text(SessionState state);
 
 // What the live session tells the engine, one value per event in the order they happened.
 struct SessionStarted {
-  std::string session_id;
-  std::uint32_t car_code = 0;  // 0 while no car is known
+  std::string sessionId;
+  std::uint32_t carCode = 0;  // 0 while no car is known
   friend bool operator==(const SessionStarted&, const SessionStarted&) = default;
 };
 struct LapCompleted {
   LapSummary lap;
-  std::string session_id;
+  std::string sessionId;
   friend bool operator==(const LapCompleted&, const LapCompleted&) = default;
 };
 struct TrackLearned {  // a new learned track was made from a lap
-  std::string track_id;
+  std::string trackId;
   std::string name;
   friend bool operator==(const TrackLearned&, const TrackLearned&) = default;
 };
 struct TrackIdentified {
-  std::string track_id;
+  std::string trackId;
   std::string name;
   bool probable = false;  // by position, not yet confirmed by a lap
   friend bool operator==(const TrackIdentified&, const TrackIdentified&) = default;
 };
 struct ReferenceUpdated {
-  double time_ms = 0;
+  double timeMs = 0;
   std::int32_t lap = 0;
   friend bool operator==(const ReferenceUpdated&, const ReferenceUpdated&) = default;
 };

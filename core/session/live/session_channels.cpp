@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "normalized/channel_ids.h"
 #include "util/median.h"
+#include "util/nan.h"
 
 namespace varnell_core::session::live {
 
@@ -14,7 +14,7 @@ namespace {
 
 using normalized::channel_index;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kMinFuelUsed = 0.001;
 constexpr std::size_t kRecentLaps = 5;   // consistency and rolling average
 constexpr std::size_t kTypicalLaps = 7;  // laps behind the typical lap time

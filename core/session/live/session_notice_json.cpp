@@ -13,27 +13,27 @@ std::string session_notice_json(const SessionNotice& notice) {
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, SessionStarted>) {
           out.key("kind").string("sessionStarted");
-          out.key("sessionId").string(n.session_id);
+          out.key("sessionId").string(n.sessionId);
           // The event form is signed 32-bit; game car codes fit.
-          out.key("carCode").integer(static_cast<std::int32_t>(n.car_code));
+          out.key("carCode").integer(static_cast<std::int32_t>(n.carCode));
         } else if constexpr (std::is_same_v<T, LapCompleted>) {
           out.key("kind").string("lapCompleted");
-          out.key("sessionId").string(n.session_id);
+          out.key("sessionId").string(n.sessionId);
           out.key("lap");
           records::write_lap_summary(out, n.lap);
         } else if constexpr (std::is_same_v<T, TrackLearned>) {
           out.key("kind").string("trackLearned");
-          out.key("trackId").string(n.track_id);
+          out.key("trackId").string(n.trackId);
           out.key("name").string(n.name);
         } else if constexpr (std::is_same_v<T, TrackIdentified>) {
           out.key("kind").string("trackIdentified");
-          out.key("trackId").string(n.track_id);
+          out.key("trackId").string(n.trackId);
           out.key("name").string(n.name);
           out.key("probable").boolean(n.probable);
         } else {
           out.key("kind").string("referenceUpdated");
           out.key("lap").integer(n.lap);
-          out.key("timeMs").f64(n.time_ms);
+          out.key("timeMs").f64(n.timeMs);
         }
       },
       notice);

@@ -339,7 +339,7 @@ std::vector<SessionNotice> update_live_session(LiveSession& s, const games::Sess
                                                std::span<double> values, double dt_s,
                                                double engine_ms, const EngineSettings& settings) {
   std::vector<SessionNotice> notices;
-  if (values.size() < normalized::CHANNEL_COUNT) return notices;
+  if (values.size() < normalized::kChannelCount) return notices;
   bool reset = false;
   session_key_step(s, in, settings, notices, reset);
   car_step(s, in, settings, notices, reset);

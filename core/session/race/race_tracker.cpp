@@ -70,10 +70,10 @@ std::vector<CarStanding> clean_race_standings(const std::vector<CarStanding>& ca
   for (const CarStanding& car : cars) {
     if (car.position > kMaxPosition) continue;
     CarStanding& c = kept.emplace_back(car);
-    clean_time(c.last_lap_ms);
-    clean_time(c.best_lap_ms);
-    clean_time(c.gap_ms);
-    clean_time(c.interval_ms);
+    clean_time(c.lastLapMs);
+    clean_time(c.bestLapMs);
+    clean_time(c.gapMs);
+    clean_time(c.intervalMs);
   }
   return kept;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "json/optional.h"
 #include "json/record.h"
 
 namespace varnell_core::session::records {
@@ -62,10 +63,6 @@ SetupItem read_setup_item(const json::Node& node) {
   r.read(1, item.value, figure);
   r.require({0, 1});
   return item;
-}
-
-json::Value optional_number(const std::optional<double>& v) {
-  return v ? json::number(*v) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -131,7 +128,7 @@ json::Value lap_summary_value(const LapSummary& s) {
   v["estimated"] = s.estimated;
   v["valid"] = s.valid;
   v["invalidReason"] = s.invalidReason ? json::Value(*s.invalidReason) : json::Value(nullptr);
-  v["fuelUsed"] = optional_number(s.fuelUsed);
+  v["fuelUsed"] = json::optional_number(s.fuelUsed);
   v["avgSpeed"] = json::number(s.avgSpeed);
   v["maxSpeed"] = json::number(s.maxSpeed);
   v["fullThrottlePct"] = json::number(s.fullThrottlePct);
@@ -139,7 +136,7 @@ json::Value lap_summary_value(const LapSummary& s) {
   v["coastingPct"] = json::number(s.coastingPct);
   v["offTrackEvents"] = s.offTrackEvents;
   json::Value sectors = json::Value::array();
-  for (const auto& t : s.sectorTimes) sectors.push_back(optional_number(t));
+  for (const auto& t : s.sectorTimes) sectors.push_back(json::optional_number(t));
   v["sectorTimes"] = std::move(sectors);
   v["hasSamples"] = s.hasSamples;
   v["hasTrace"] = s.hasTrace;

@@ -15,22 +15,22 @@ struct CarStanding {
   std::string name;            // driver
   std::optional<std::string> team;
   std::optional<std::string> number;  // race number as the game writes it
-  std::optional<std::string> car_class;
-  std::optional<std::uint32_t> class_position;
+  std::optional<std::string> class_;
+  std::optional<std::uint32_t> classPosition;
   std::optional<std::uint32_t> laps;
-  std::optional<double> last_lap_ms;
-  std::optional<double> best_lap_ms;
-  std::optional<double> gap_ms;            // behind the leader
-  std::optional<std::uint32_t> laps_down;  // whole laps behind the leader, at least 1
-  std::optional<double> interval_ms;       // behind the car ahead
-  bool in_pit = false;
-  std::optional<std::uint32_t> pit_stops;
+  std::optional<double> lastLapMs;
+  std::optional<double> bestLapMs;
+  std::optional<double> gapMs;            // behind the leader
+  std::optional<std::uint32_t> lapsDown;  // whole laps behind the leader, at least 1
+  std::optional<double> intervalMs;       // behind the car ahead
+  bool inPit = false;
+  std::optional<std::uint32_t> pitStops;
   std::optional<std::string> tyre;
-  std::optional<std::uint32_t> tyre_age_laps;
-  bool out = false;                   // retired or disconnected
-  bool player = false;                // the user's own car
-  std::optional<float> lap_fraction;  // 0..1 along the current lap
-  std::optional<float> x;             // world position, m
+  std::optional<std::uint32_t> tyreAgeLaps;
+  bool out = false;                  // retired or disconnected
+  bool player = false;               // the user's own car
+  std::optional<float> lapFraction;  // 0..1 along the current lap
+  std::optional<float> x;            // world position, m
   std::optional<float> z;
 
   bool operator==(const CarStanding&) const = default;

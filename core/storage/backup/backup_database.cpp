@@ -19,19 +19,16 @@ namespace {
 
 // Table names written into statements come from this code only.
 db::DbResult<std::int64_t> count_table_rows(db::Connection& db, const char* table) {
-  auto stmt = db.prepare(std::string("SELECT COUNT(*) FROM ") + table);
-  if (!stmt) return fail(std::move(stmt).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(db::DbError::no_rows());
-  return stmt->integer(0);
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(std::string("SELECT COUNT(*) FROM ") + table));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(db::DbError::no_rows());
+  return stmt.integer(0);
 }
 
 // The rows of a table that may be missing in older schemas: 0 without it.
 db::DbResult<std::int64_t> count_optional_table(db::Connection& db, const char* table) {
-  auto exists = db::table_exists(db, table);
-  if (!exists) return fail(std::move(exists).error());
-  if (!*exists) return std::int64_t{0};
+  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, table));
+  if (!exists) return std::int64_t{0};
   return count_table_rows(db, table);
 }
 
@@ -59,33 +56,27 @@ struct SchemaEntry {
 };
 
 db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db, const char* name) {
-  auto stmt = db.prepare(
-      "SELECT type,COALESCE(sql,'') FROM sqlite_schema WHERE name=?1 COLLATE NOCASE LIMIT 1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto bound = stmt->bind(1, std::string_view(name)); !bound)
-    return fail(std::move(bound).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<SchemaEntry>();
-  auto type = stmt->text(0);
-  if (!type) return fail(std::move(type).error());
-  auto sql = stmt->text(1);
-  if (!sql) return fail(std::move(sql).error());
-  return std::optional<SchemaEntry>(SchemaEntry{std::move(*type), std::move(*sql)});
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt,
+      db.prepare(
+          "SELECT type,COALESCE(sql,'') FROM sqlite_schema WHERE name=?1 COLLATE NOCASE LIMIT 1"));
+  VARNELL_TRY(stmt.bind(1, std::string_view(name)));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<SchemaEntry>();
+  VARNELL_ASSIGN_OR_RETURN(auto type, stmt.text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto sql, stmt.text(1));
+  return std::optional<SchemaEntry>(SchemaEntry{std::move(type), std::move(sql)});
 }
 
 // The first generated or hidden column of a table, if any.
 db::DbResult<std::optional<std::string>> computed_column(db::Connection& db, const char* table) {
-  auto stmt = db.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto bound = stmt->bind(1, std::string_view(table)); !bound)
-    return fail(std::move(bound).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::string>();
-  auto name = stmt->optional_text(0);
-  if (!name) return fail(std::move(name).error());
-  return std::optional<std::string>(name->value_or(""));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1"));
+  VARNELL_TRY(stmt.bind(1, std::string_view(table)));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::string>();
+  VARNELL_ASSIGN_OR_RETURN(auto name, stmt.optional_text(0));
+  return std::optional<std::string>(name.value_or(""));
 }
 
 bool starts_without_case(std::string_view text, std::string_view prefix) {
@@ -99,16 +90,13 @@ bool starts_without_case(std::string_view text, std::string_view prefix) {
 
 Status<> check_backup_structure(db::Connection& db) {
   for (const char* table : kReadTables) {
-    auto entry = schema_entry(db, table);
-    if (!entry) return fail(db::sql_error_text(std::move(entry).error()));
-    if (!*entry) continue;  // a missing table is each reader's own concern
+    VARNELL_ASSIGN_OR_RETURN(auto entry, schema_entry(db, table));
+    if (!entry) continue;  // a missing table is each reader's own concern
     // A view or a virtual table runs code of the file's choosing on every read.
-    if ((*entry)->type != "table" || !starts_without_case((*entry)->sql, "create table"))
+    if ((entry)->type != "table" || !starts_without_case((entry)->sql, "create table"))
       return fail(std::string(kMissingTable) + table);
-    auto computed = computed_column(db, table);
-    if (!computed) return fail(db::sql_error_text(std::move(computed).error()));
-    if (*computed)
-      return fail("backup database is missing " + std::string(table) + "." + **computed);
+    VARNELL_ASSIGN_OR_RETURN(auto computed, computed_column(db, table));
+    if (computed) return fail("backup database is missing " + std::string(table) + "." + *computed);
   }
   return Unit{};
 }
@@ -118,34 +106,30 @@ db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& p
   if (auto regular = util::refuse_special_file(path); !regular)
     return fail(file_error(std::move(regular).error()));
   // An absolute path, so that nothing in it is read as a "file:" URI.
-  auto opened = db::Connection::open(std::filesystem::absolute(path),
-                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!opened) return fail(std::move(opened).error());
-  sqlite3_limit(opened->handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxBackupValueBytes));
+  VARNELL_ASSIGN_OR_RETURN(auto opened,
+                           db::Connection::open(std::filesystem::absolute(path),
+                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
+  sqlite3_limit(opened.handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxBackupValueBytes));
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  opened->limit_statement_steps(backup_read_steps(ec ? 0 : size));
-  auto stmt = opened->prepare("PRAGMA query_only=ON");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto ran = stmt->run(); !ran) return fail(std::move(ran).error());
-  return std::move(opened).value();
+  opened.limit_statement_steps(backup_read_steps(ec ? 0 : size));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, opened.prepare("PRAGMA query_only=ON"));
+  VARNELL_TRY(stmt.run());
+  return opened;
 }
 
 db::DbResult<std::int64_t> backup_schema_version(db::Connection& db) {
-  auto exists = db::table_exists(db, "schema_version");
-  if (!exists) return fail(std::move(exists).error());
-  if (!*exists) return fail(db::DbError::invalid_query());
+  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, "schema_version"));
+  if (!exists) return fail(db::DbError::invalid_query());
   return db::read_schema_version(db);
 }
 
 db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column) {
-  auto stmt = db.prepare("SELECT name FROM pragma_table_info('sessions')");
-  if (!stmt) return fail(std::move(stmt).error());
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT name FROM pragma_table_info('sessions')"));
   bool found = false;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto name = row.optional_text(0);
-    if (!name) return fail(std::move(name).error());
-    if (*name && **name == column) found = true;
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
+    if (name && *name == column) found = true;
     return db::db_ok();
   });
   if (!read) return fail(std::move(read).error());
@@ -153,27 +137,25 @@ db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view colu
 }
 
 db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db) {
-  auto stmt = db.prepare("SELECT COUNT(*) FROM sessions WHERE recording_path IS NOT NULL");
-  if (!stmt) return fail(std::move(stmt).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(db::DbError::no_rows());
-  return stmt->integer(0);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT COUNT(*) FROM sessions WHERE recording_path IS NOT NULL"));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(db::DbError::no_rows());
+  return stmt.integer(0);
 }
 
 db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path) {
-  auto db = open_backup_database(path);
-  if (!db) return fail(std::move(db).error());
+  VARNELL_ASSIGN_OR_RETURN(auto db, open_backup_database(path));
   BackupCounts counts;
-  auto sessions = count_table_rows(*db, "sessions");
+  auto sessions = count_table_rows(db, "sessions");
   if (!sessions) return fail(std::move(sessions).error());
-  auto laps = count_table_rows(*db, "stored_laps");
+  auto laps = count_table_rows(db, "stored_laps");
   if (!laps) return fail(std::move(laps).error());
-  auto references = count_optional_table(*db, "saved_reference_laps");
+  auto references = count_optional_table(db, "saved_reference_laps");
   if (!references) return fail(std::move(references).error());
-  auto setups = count_optional_table(*db, "setup_library");
+  auto setups = count_optional_table(db, "setup_library");
   if (!setups) return fail(std::move(setups).error());
-  auto events = count_optional_table(*db, "session_events");
+  auto events = count_optional_table(db, "session_events");
   if (!events) return fail(std::move(events).error());
   counts.sessions = non_negative(*sessions);
   counts.laps = non_negative(*laps);
@@ -181,7 +163,7 @@ db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& pa
   counts.setups = non_negative(*setups);
   counts.events = non_negative(*events);
   // A count that fails (no recording_path column in a very old file) is no recordings.
-  auto recordings = count_recording_sessions(*db);
+  auto recordings = count_recording_sessions(db);
   counts.recordings = recordings ? non_negative(*recordings) : 0;
   return counts;
 }
@@ -193,27 +175,21 @@ std::int64_t backup_read_steps(std::uintmax_t file_bytes) {
 }
 
 Result<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db) {
-  if (auto structure = check_backup_structure(db); !structure)
-    return fail(std::move(structure).error());
-  auto has_id = sessions_has_column(db, "id");
-  if (!has_id) return fail(db::sql_error_text(std::move(has_id).error()));
-  if (!*has_id) return fail("backup database sessions table is missing");
-  auto stmt = db.prepare("SELECT id,started_ms,source,car_code FROM sessions");
-  if (!stmt) return fail(db::sql_error_text(std::move(stmt).error()));
+  VARNELL_TRY(check_backup_structure(db));
+  VARNELL_ASSIGN_OR_RETURN(auto has_id, sessions_has_column(db, "id"));
+  if (!has_id) return fail("backup database sessions table is missing");
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           db.prepare("SELECT id,started_ms,source,car_code FROM sessions"));
   std::map<std::string, BackupSessionIdentity> sessions;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto id = row.text(0);
-    if (!id) return fail(std::move(id).error());
-    auto started = row.integer(1);
-    if (!started) return fail(std::move(started).error());
-    auto source = row.text(2);
-    if (!source) return fail(std::move(source).error());
-    auto car = row.int32(3);
-    if (!car) return fail(std::move(car).error());
-    sessions[std::move(*id)] = BackupSessionIdentity{*started, std::move(*source), *car};
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
+    VARNELL_ASSIGN_OR_RETURN(auto source, row.text(2));
+    VARNELL_ASSIGN_OR_RETURN(auto car, row.int32(3));
+    sessions[std::move(id)] = BackupSessionIdentity{started, std::move(source), car};
     return db::db_ok();
   });
-  if (!read) return fail(db::sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
   return sessions;
 }
 

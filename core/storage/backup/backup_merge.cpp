@@ -13,8 +13,6 @@ namespace varnell_core::storage::backup {
 
 namespace {
 
-using db::sql_error_text;
-
 constexpr std::int64_t kOldestBackupSchema = 4;
 
 // One backup session row with the columns an older schema may lack filled in.
@@ -74,13 +72,12 @@ constexpr std::array<const char*, 6> kRequiredLapColumns{"session_id", "lap_id",
 
 // The column names of a table; the name comes from this code.
 db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table) {
-  auto stmt = db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')");
-  if (!stmt) return fail(std::move(stmt).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')"));
   std::set<std::string> names;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto name = row.optional_text(0);
-    if (!name) return fail(std::move(name).error());
-    if (*name) names.insert(std::move(**name));
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
+    if (name) names.insert(std::move(*name));
     return db::db_ok();
   });
   if (!read) return fail(std::move(read).error());
@@ -101,66 +98,32 @@ std::string session_select(const std::set<std::string>& columns) {
 db::DbResult<BackupSessionRow> read_session_row(const db::Statement& row) {
   BackupSessionRow s;
   int c = 0;
-  auto text = [&](std::string& out) -> db::DbStatus {
-    auto v = row.text(c++);
-    if (!v) return fail(std::move(v).error());
-    out = std::move(*v);
-    return db::db_ok();
-  };
-  auto optional_text = [&](std::optional<std::string>& out) -> db::DbStatus {
-    auto v = row.optional_text(c++);
-    if (!v) return fail(std::move(v).error());
-    out = std::move(*v);
-    return db::db_ok();
-  };
-  auto optional_integer = [&](std::optional<std::int64_t>& out) -> db::DbStatus {
-    auto v = row.optional_integer(c++);
-    if (!v) return fail(std::move(v).error());
-    out = *v;
-    return db::db_ok();
-  };
-  auto flag = [&](bool& out) -> db::DbStatus {
-    auto v = row.flag(c++);
-    if (!v) return fail(std::move(v).error());
-    out = *v;
-    return db::db_ok();
-  };
-  db::DbStatus status = text(s.id);
-  if (status) {
-    auto started = row.integer(c++);
-    if (!started) return fail(std::move(started).error());
-    s.started_ms = *started;
-  }
-  if (status) status = optional_integer(s.ended_ms);
-  if (status) {
-    auto car = row.int32(c++);
-    if (!car) return fail(std::move(car).error());
-    s.car_code = *car;
-  }
-  if (status) status = text(s.car_name);
-  if (status) status = optional_text(s.category);
-  if (status) status = text(s.track_name);
-  if (status) status = text(s.source);
-  if (status) status = optional_text(s.recording_path);
-  if (status) status = text(s.title);
-  if (status) status = text(s.notes);
-  if (status) status = flag(s.favorite);
-  if (status) status = flag(s.excluded_from_stats);
-  if (status) status = text(s.captured_context);
-  if (status) status = text(s.context);
-  if (status) status = optional_text(s.driver);
-  if (status) status = optional_text(s.origin);
-  if (status) status = optional_integer(s.last_activity_ms);
-  if (status) status = text(s.status);
-  if (!status) return fail(std::move(status).error());
+  VARNELL_ASSIGN_OR_RETURN(s.id, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.started_ms, row.integer(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.ended_ms, row.optional_integer(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.car_code, row.int32(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.car_name, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.category, row.optional_text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.track_name, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.source, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.recording_path, row.optional_text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.title, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.notes, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.favorite, row.flag(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.excluded_from_stats, row.flag(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.captured_context, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.context, row.text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.driver, row.optional_text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.origin, row.optional_text(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.last_activity_ms, row.optional_integer(c++));
+  VARNELL_ASSIGN_OR_RETURN(s.status, row.text(c++));
   return s;
 }
 
 db::DbResult<bool> local_session_exists(db::Connection& local, std::string_view id) {
-  auto stmt = local.prepare("SELECT 1 FROM sessions WHERE id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto bound = stmt->bind(1, id); !bound) return fail(std::move(bound).error());
-  return stmt->step();
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, local.prepare("SELECT 1 FROM sessions WHERE id=?1"));
+  VARNELL_TRY(stmt.bind(1, id));
+  return stmt.step();
 }
 
 db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
@@ -178,9 +141,8 @@ db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
 }
 
 Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
-  auto exists = db::table_exists(backup, table);
-  if (!exists) return fail(sql_error_text(std::move(exists).error()));
-  return *exists;
+  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(backup, table));
+  return exists;
 }
 
 // Copies the backup session's laps under the local id, one row at a time: a long session's
@@ -188,82 +150,69 @@ Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
 Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
                            std::string_view backup_session_id, std::string_view local_session_id,
                            BackupMergeReport& report) {
-  auto has_laps = backup_table_exists(backup, "stored_laps");
-  if (!has_laps) return fail(std::move(has_laps).error());
-  if (!*has_laps) return Unit{};
-  auto columns = table_columns(backup, "stored_laps");
-  if (!columns) return fail(sql_error_text(std::move(columns).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto has_laps, backup_table_exists(backup, "stored_laps"));
+  if (!has_laps) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(backup, "stored_laps"));
   for (const char* column : kRequiredLapColumns)
-    if (!columns->contains(column))
+    if (!columns.contains(column))
       return fail(std::string("backup database is missing stored_laps.") + column);
   std::string sql = "SELECT lap_id,lap,time_ms,valid,data";
   for (const char* blob : {"samples", "trace", "analysis"})
-    sql += columns->contains(blob) ? std::string(",") + blob : std::string(",NULL");
+    sql += columns.contains(blob) ? std::string(",") + blob : std::string(",NULL");
   sql += " FROM stored_laps WHERE session_id=?1 ORDER BY rowid";
-  auto laps = backup.prepare(sql);
-  if (!laps) return fail(sql_error_text(std::move(laps).error()));
-  if (auto bound = laps->bind(1, backup_session_id); !bound)
-    return fail(sql_error_text(std::move(bound).error()));
-  auto probe = local.prepare("SELECT 1 FROM stored_laps WHERE session_id=?1 AND lap_id=?2");
-  if (!probe) return fail(sql_error_text(std::move(probe).error()));
-  auto insert = local.prepare(
-      "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
-      " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
-  if (!insert) return fail(sql_error_text(std::move(insert).error()));
-  auto copied = db::for_each_row(*laps, [&](const db::Statement& row) -> db::DbStatus {
-    auto lap_id = row.text(0);
-    if (!lap_id) return fail(std::move(lap_id).error());
-    auto lap = row.integer(1);
-    if (!lap) return fail(std::move(lap).error());
-    auto time_ms = row.real(2);
-    if (!time_ms) return fail(std::move(time_ms).error());
-    auto valid = row.flag(3);
-    if (!valid) return fail(std::move(valid).error());
-    auto data = row.text(4);
-    if (!data) return fail(std::move(data).error());
-    auto samples = row.optional_blob(5);
-    if (!samples) return fail(std::move(samples).error());
-    auto trace = row.optional_blob(6);
-    if (!trace) return fail(std::move(trace).error());
-    auto analysis = row.optional_text(7);
-    if (!analysis) return fail(std::move(analysis).error());
+  VARNELL_ASSIGN_OR_RETURN(auto laps, backup.prepare(sql));
+  VARNELL_TRY(laps.bind(1, backup_session_id));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto probe, local.prepare("SELECT 1 FROM stored_laps WHERE session_id=?1 AND lap_id=?2"));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto insert,
+      local.prepare(
+          "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
+          " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
+  auto copied = db::for_each_row(laps, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto lap, row.integer(1));
+    VARNELL_ASSIGN_OR_RETURN(auto time_ms, row.real(2));
+    VARNELL_ASSIGN_OR_RETURN(auto valid, row.flag(3));
+    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(4));
+    VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(5));
+    VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(6));
+    VARNELL_ASSIGN_OR_RETURN(auto analysis, row.optional_text(7));
 
-    probe->reset();
-    if (auto bound = probe->bind_all(local_session_id, *lap_id); !bound) return bound;
-    auto present = probe->step();
-    if (!present) return fail(std::move(present).error());
-    if (*present) {
+    probe.reset();
+    if (auto bound = probe.bind_all(local_session_id, lap_id); !bound) return bound;
+    VARNELL_ASSIGN_OR_RETURN(auto present, probe.step());
+    if (present) {
       ++report.skipped;
       return db::db_ok();
     }
-    insert->reset();
-    auto bound = insert->bind_all(local_session_id, *lap_id, *lap, *time_ms, std::int64_t{*valid},
-                                  *data, *samples, *trace, *analysis);
+    insert.reset();
+    auto bound = insert.bind_all(local_session_id, lap_id, lap, time_ms, std::int64_t{valid}, data,
+                                 samples, trace, analysis);
     if (!bound) return bound;
-    if (auto ran = insert->run(); !ran) return ran;
+    if (auto ran = insert.run(); !ran) return ran;
     ++report.lapsAdded;
     return db::db_ok();
   });
-  if (!copied) return fail(sql_error_text(std::move(copied).error()));
+  if (!copied) return fail(std::move(copied).error());
   return Unit{};
 }
 
 // Fills recording_bytes of every local session whose recording file exists and whose size is
 // not known yet.
 Status<> fill_recording_sizes(db::Connection& local) {
-  auto rows = db::collect_rows(
-      local,
-      "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
-      "recording_bytes IS NULL",
-      std::tuple<>(), db::next_text_row);
-  if (!rows) return fail(sql_error_text(std::move(rows).error()));
-  for (const auto& [id, path] : *rows) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto rows, db::collect_rows(
+                     local,
+                     "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
+                     "recording_bytes IS NULL",
+                     std::tuple<>(), db::next_text_row));
+  for (const auto& [id, path] : rows) {
     std::error_code error;
     const auto size = std::filesystem::file_size(db::path_from_text(path), error);
     if (error) continue;
-    auto updated = local.execute("UPDATE sessions SET recording_bytes=?1 WHERE id=?2",
-                                 static_cast<std::int64_t>(size), id);
-    if (!updated) return fail(sql_error_text(std::move(updated).error()));
+    VARNELL_TRY(local.execute("UPDATE sessions SET recording_bytes=?1 WHERE id=?2",
+                              static_cast<std::int64_t>(size), id));
   }
   return Unit{};
 }
@@ -285,15 +234,13 @@ Result<SessionPlacement> place_session(db::Connection& local, const BackupSessio
     else
       placement.local_id = backup_item_id(backup_id, b.id);
   } else if (same_id.error().kind != db::DbError::Kind::NoRows) {
-    return fail(sql_error_text(std::move(same_id).error()));
+    return fail(std::move(same_id).error());
   }
   if (placement.present) return placement;
-  auto exists = local_session_exists(local, placement.local_id);
-  if (!exists) return fail(sql_error_text(std::move(exists).error()));
-  if (!*exists) return placement;
-  auto identity = read_session_identity(local, placement.local_id);
-  if (!identity) return fail(sql_error_text(std::move(identity).error()));
-  if (!same_session_identity(*identity, b.started_ms, b.source, b.car_code))
+  VARNELL_ASSIGN_OR_RETURN(auto exists, local_session_exists(local, placement.local_id));
+  if (!exists) return placement;
+  VARNELL_ASSIGN_OR_RETURN(auto identity, read_session_identity(local, placement.local_id));
+  if (!same_session_identity(identity, b.started_ms, b.source, b.car_code))
     return fail("deterministic backup session ID is already used: " + placement.local_id);
   placement.present = true;
   return placement;
@@ -306,12 +253,10 @@ Status<> refresh_recording_path(db::Connection& local, const BackupSessionRow& b
   if (!b.recording_path) return Unit{};
   auto restored_path = restored_recording_path(restored, *b.recording_path);
   if (!restored_path) return Unit{};
-  auto current = read_local_recording_path(local, placement.local_id);
-  if (!current) return fail(sql_error_text(std::move(current).error()));
-  if (*current && !replaceable_recording_path(recordings_folder, **current)) return Unit{};
-  auto updated = local.execute("UPDATE sessions SET recording_path=?1 WHERE id=?2", *restored_path,
-                               placement.local_id);
-  if (!updated) return fail(sql_error_text(std::move(updated).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto current, read_local_recording_path(local, placement.local_id));
+  if (current && !replaceable_recording_path(recordings_folder, *current)) return Unit{};
+  VARNELL_TRY(local.execute("UPDATE sessions SET recording_path=?1 WHERE id=?2", *restored_path,
+                            placement.local_id));
   return Unit{};
 }
 
@@ -329,30 +274,25 @@ bool same_session_identity(const BackupSessionIdentity& local, std::int64_t star
 
 db::DbResult<BackupSessionIdentity> read_session_identity(db::Connection& db,
                                                           std::string_view session_id) {
-  auto stmt = db.prepare("SELECT started_ms,source,car_code FROM sessions WHERE id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto bound = stmt->bind(1, session_id); !bound) return fail(std::move(bound).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(db::DbError::no_rows());
-  auto started = stmt->integer(0);
-  if (!started) return fail(std::move(started).error());
-  auto source = stmt->text(1);
-  if (!source) return fail(std::move(source).error());
-  auto car = stmt->int32(2);
-  if (!car) return fail(std::move(car).error());
-  return BackupSessionIdentity{*started, std::move(*source), *car};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT started_ms,source,car_code FROM sessions WHERE id=?1"));
+  VARNELL_TRY(stmt.bind(1, session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(db::DbError::no_rows());
+  VARNELL_ASSIGN_OR_RETURN(auto started, stmt.integer(0));
+  VARNELL_ASSIGN_OR_RETURN(auto source, stmt.text(1));
+  VARNELL_ASSIGN_OR_RETURN(auto car, stmt.int32(2));
+  return BackupSessionIdentity{started, std::move(source), car};
 }
 
 db::DbResult<std::optional<std::string>> read_local_recording_path(db::Connection& db,
                                                                    std::string_view session_id) {
-  auto stmt = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto bound = stmt->bind(1, session_id); !bound) return fail(std::move(bound).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(db::DbError::no_rows());
-  return stmt->optional_text(0);
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
+  VARNELL_TRY(stmt.bind(1, session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(db::DbError::no_rows());
+  return stmt.optional_text(0);
 }
 
 std::optional<std::string> restored_recording_path(const RestoredRecordings& restored,
@@ -377,63 +317,57 @@ Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
                                  std::string_view backup_session_id,
                                  std::string_view local_session_id, std::string_view backup_id,
                                  BackupMergeReport& report) {
-  auto has = backup_table_exists(backup, "saved_reference_laps");
-  if (!has) return fail(std::move(has).error());
-  if (!*has) return Unit{};
-  auto stmt = backup.prepare(
-      "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
-  if (auto bound = stmt->bind(1, backup_session_id); !bound)
-    return fail(sql_error_text(std::move(bound).error()));
-  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "saved_reference_laps"));
+  if (!has) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt,
+      backup.prepare(
+          "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1"));
+  VARNELL_TRY(stmt.bind(1, backup_session_id));
+  auto merged = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     auto id = row.text(0);
     if (!id) return fail(std::move(id).error());
     auto name = row.text(1);
     if (!name) return fail(std::move(name).error());
-    auto created = row.integer(2);
-    if (!created) return fail(std::move(created).error());
+    VARNELL_ASSIGN_OR_RETURN(auto created, row.integer(2));
     auto lap_id = row.text(3);
     if (!lap_id) return fail(std::move(lap_id).error());
     auto for_lap =
         local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2");
     if (!for_lap) return fail(std::move(for_lap).error());
     if (auto bound = for_lap->bind_all(local_session_id, *lap_id); !bound) return bound;
-    auto lap_has_one = for_lap->step();
-    if (!lap_has_one) return fail(std::move(lap_has_one).error());
-    if (*lap_has_one) {
+    VARNELL_ASSIGN_OR_RETURN(auto lap_has_one, for_lap->step());
+    if (lap_has_one) {
       ++report.skipped;
       return db::db_ok();
     }
-    auto same_id = local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1");
-    if (!same_id) return fail(std::move(same_id).error());
-    if (auto bound = same_id->bind(1, *id); !bound) return bound;
-    auto taken = same_id->step();
-    if (!taken) return fail(std::move(taken).error());
-    const std::string local_id = *taken ? backup_item_id(backup_id, *id) : *id;
+    VARNELL_ASSIGN_OR_RETURN(auto same_id,
+                             local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1"));
+    if (auto bound = same_id.bind(1, *id); !bound) return bound;
+    VARNELL_ASSIGN_OR_RETURN(auto taken, same_id.step());
+    const std::string local_id = taken ? backup_item_id(backup_id, *id) : *id;
     auto inserted = local.execute(
         "INSERT OR IGNORE INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
         "VALUES(?1,?2,?3,?4,?5)",
-        local_id, *name, *created, local_session_id, *lap_id);
+        local_id, *name, created, local_session_id, *lap_id);
     if (!inserted) return inserted;
     ++(local.changes() > 0 ? report.referencesAdded : report.skipped);
     return db::db_ok();
   });
-  if (!merged) return fail(sql_error_text(std::move(merged).error()));
+  if (!merged) return fail(std::move(merged).error());
   return Unit{};
 }
 
 Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
                              std::string_view backup_session_id, std::string_view local_session_id,
                              BackupMergeReport& report) {
-  auto has = backup_table_exists(backup, "session_events");
-  if (!has) return fail(std::move(has).error());
-  if (!*has) return Unit{};
-  auto stmt = backup.prepare(
-      "SELECT event_id,at_ms,data FROM session_events WHERE session_id=?1 ORDER BY at_ms,rowid");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
-  if (auto bound = stmt->bind(1, backup_session_id); !bound)
-    return fail(sql_error_text(std::move(bound).error()));
-  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "session_events"));
+  if (!has) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           backup.prepare("SELECT event_id,at_ms,data FROM session_events WHERE "
+                                          "session_id=?1 ORDER BY at_ms,rowid"));
+  VARNELL_TRY(stmt.bind(1, backup_session_id));
+  auto merged = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     auto event_id = row.text(0);
     if (!event_id) return fail(std::move(event_id).error());
     auto at_ms = row.integer(1);
@@ -448,29 +382,26 @@ Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
     ++(local.changes() > 0 ? report.eventsAdded : report.skipped);
     return db::db_ok();
   });
-  if (!merged) return fail(sql_error_text(std::move(merged).error()));
+  if (!merged) return fail(std::move(merged).error());
   return Unit{};
 }
 
 Status<> merge_backup_observations(db::Connection& backup, db::Connection& local,
                                    std::string_view backup_session_id,
                                    std::string_view local_session_id) {
-  auto has = backup_table_exists(backup, "session_observations");
-  if (!has) return fail(std::move(has).error());
-  if (!*has) return Unit{};
-  auto stmt = backup.prepare("SELECT data FROM session_observations WHERE session_id=?1");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
-  if (auto bound = stmt->bind(1, backup_session_id); !bound)
-    return fail(sql_error_text(std::move(bound).error()));
-  auto row = stmt->step();
-  if (!row) return fail(sql_error_text(std::move(row).error()));
-  if (!*row) return Unit{};
-  auto data = stmt->text(0);
-  if (!data) return fail(sql_error_text(std::move(data).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "session_observations"));
+  if (!has) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, backup.prepare("SELECT data FROM session_observations WHERE session_id=?1"));
+  VARNELL_TRY(stmt.bind(1, backup_session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return Unit{};
+  auto data = stmt.text(0);
+  if (!data) return fail(std::move(data).error());
   auto inserted =
       local.execute("INSERT OR IGNORE INTO session_observations(session_id,data) VALUES(?1,?2)",
                     local_session_id, *data);
-  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  if (!inserted) return fail(std::move(inserted).error());
   return Unit{};
 }
 
@@ -480,59 +411,45 @@ Result<BackupMergeReport> merge_backup_database(db::SessionDatabase& local,
                                                 const RestoredRecordings& restored,
                                                 const std::filesystem::path& recordings_folder) {
   auto backup = open_backup_database(backup_file);
-  if (!backup) return fail(sql_error_text(std::move(backup).error()));
-  if (auto structure = check_backup_structure(*backup); !structure)
-    return fail(std::move(structure).error());
-  auto version = backup_schema_version(*backup);
-  if (!version) return fail(sql_error_text(std::move(version).error()));
-  if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
-    return fail("unsupported database schema " + std::to_string(*version));
-  auto columns = table_columns(*backup, "sessions");
-  if (!columns) return fail(sql_error_text(std::move(columns).error()));
+  if (!backup) return fail(std::move(backup).error());
+  VARNELL_TRY(check_backup_structure(*backup));
+  VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(*backup));
+  if (version < kOldestBackupSchema || version > db::kSchemaVersion)
+    return fail("unsupported database schema " + std::to_string(version));
+  VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(*backup, "sessions"));
   for (const char* column : kRequiredSessionColumns)
-    if (!columns->contains(column))
+    if (!columns.contains(column))
       return fail(std::string("backup database is missing sessions.") + column);
   auto sessions =
-      db::collect_rows(*backup, session_select(*columns), std::tuple<>(), read_session_row);
-  if (!sessions) return fail(sql_error_text(std::move(sessions).error()));
+      db::collect_rows(*backup, session_select(columns), std::tuple<>(), read_session_row);
+  if (!sessions) return fail(std::move(sessions).error());
 
-  auto transaction = db::Transaction::begin_immediate(local);
-  if (!transaction) return fail(sql_error_text(std::move(transaction).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(local));
   BackupMergeReport report;
-  auto setup_ids = merge_backup_setup_library(*backup, local, backup_id, report);
-  if (!setup_ids) return fail(std::move(setup_ids).error());
+  VARNELL_ASSIGN_OR_RETURN(auto setup_ids,
+                           merge_backup_setup_library(*backup, local, backup_id, report));
   for (const BackupSessionRow& b : *sessions) {
-    auto placement = place_session(local, b, backup_id);
-    if (!placement) return fail(std::move(placement).error());
-    if (placement->present) {
-      auto refreshed = refresh_recording_path(local, b, *placement, restored, recordings_folder);
-      if (!refreshed) return fail(std::move(refreshed).error());
+    VARNELL_ASSIGN_OR_RETURN(auto placement, place_session(local, b, backup_id));
+    if (placement.present) {
+      VARNELL_TRY(refresh_recording_path(local, b, placement, restored, recordings_folder));
       ++report.skipped;
     } else {
       std::optional<std::string> recording;
       if (b.recording_path) recording = restored_recording_path(restored, *b.recording_path);
-      auto inserted = insert_session(local, b, placement->local_id, recording);
-      if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+      VARNELL_TRY(insert_session(local, b, placement.local_id, recording));
       ++report.sessionsAdded;
     }
-    const std::string& local_id = placement->local_id;
-    if (auto s = merge_backup_laps(*backup, local, b.id, local_id, report); !s)
-      return fail(std::move(s).error());
-    if (auto s = merge_backup_references(*backup, local, b.id, local_id, backup_id, report); !s)
-      return fail(std::move(s).error());
-    if (auto s = merge_backup_events(*backup, local, b.id, local_id, report); !s)
-      return fail(std::move(s).error());
-    if (auto s = merge_backup_observations(*backup, local, b.id, local_id); !s)
-      return fail(std::move(s).error());
-    if (auto s = merge_backup_session_setup(*backup, local, b.id, local_id, backup_id, *setup_ids,
-                                            report);
-        !s)
-      return fail(std::move(s).error());
+    const std::string& local_id = placement.local_id;
+    VARNELL_TRY(merge_backup_laps(*backup, local, b.id, local_id, report));
+    VARNELL_TRY(merge_backup_references(*backup, local, b.id, local_id, backup_id, report));
+    VARNELL_TRY(merge_backup_events(*backup, local, b.id, local_id, report));
+    VARNELL_TRY(merge_backup_observations(*backup, local, b.id, local_id));
+    VARNELL_TRY(
+        merge_backup_session_setup(*backup, local, b.id, local_id, backup_id, setup_ids, report));
     report.session_ids[b.id] = local_id;
   }
-  if (auto sizes = fill_recording_sizes(local); !sizes) return fail(std::move(sizes).error());
-  if (auto committed = transaction->commit(); !committed)
-    return fail(sql_error_text(std::move(committed).error()));
+  VARNELL_TRY(fill_recording_sizes(local));
+  VARNELL_TRY(transaction.commit());
   return report;
 }
 

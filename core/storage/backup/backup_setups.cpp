@@ -9,7 +9,6 @@ namespace varnell_core::storage::backup {
 
 namespace {
 
-using db::sql_error_text;
 using setups::SavedSetup;
 
 constexpr std::int64_t kFirstSetupSchema = 6;
@@ -24,42 +23,33 @@ bool same_setup(const SavedSetup& a, const SavedSetup& b) {
 // The data of the row a statement with ?1 finds, if any.
 Result<std::optional<std::string>> optional_data(db::Connection& db, const char* sql,
                                                  std::string_view key) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
-  if (auto bound = stmt->bind(1, key); !bound)
-    return fail(sql_error_text(std::move(bound).error()));
-  auto row = stmt->step();
-  if (!row) return fail(sql_error_text(std::move(row).error()));
-  if (!*row) return std::optional<std::string>();
-  auto data = stmt->text(0);
-  if (!data) return fail(sql_error_text(std::move(data).error()));
-  return std::optional<std::string>(std::move(*data));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+  VARNELL_TRY(stmt.bind(1, key));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::string>();
+  VARNELL_ASSIGN_OR_RETURN(auto data, stmt.text(0));
+  return std::optional<std::string>(std::move(data));
 }
 
 // The local library setup with this id, parsed; none when there is no such row.
 Result<std::optional<SavedSetup>> local_setup(db::Connection& local, std::string_view id) {
-  auto data = optional_data(local, "SELECT data FROM setup_library WHERE id=?1", id);
-  if (!data) return fail(std::move(data).error());
-  if (!*data) return std::optional<SavedSetup>();
-  auto setup = setups::parse_saved_setup(**data);
-  if (!setup) return fail(std::move(setup).error());
-  return std::optional<SavedSetup>(std::move(*setup));
+  VARNELL_ASSIGN_OR_RETURN(auto data,
+                           optional_data(local, "SELECT data FROM setup_library WHERE id=?1", id));
+  if (!data) return std::optional<SavedSetup>();
+  VARNELL_ASSIGN_OR_RETURN(auto setup, setups::parse_saved_setup(*data));
+  return std::optional<SavedSetup>(std::move(setup));
 }
 
 Result<std::int64_t> count_local_setups(db::Connection& local) {
-  auto stmt = local.prepare("SELECT COUNT(*) FROM setup_library");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
-  auto row = stmt->step();
-  if (!row) return fail(sql_error_text(std::move(row).error()));
-  auto count = stmt->integer(0);
-  if (!count) return fail(sql_error_text(std::move(count).error()));
-  return *count;
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, local.prepare("SELECT COUNT(*) FROM setup_library"));
+  VARNELL_TRY(stmt.step());
+  VARNELL_ASSIGN_OR_RETURN(auto count, stmt.integer(0));
+  return count;
 }
 
 Result<bool> holds_setups(db::Connection& backup) {
-  auto version = backup_schema_version(backup);
-  if (!version) return fail(sql_error_text(std::move(version).error()));
-  return *version >= kFirstSetupSchema;
+  VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(backup));
+  return version >= kFirstSetupSchema;
 }
 
 // Adds one backup library setup; gives the id it has locally afterwards.
@@ -80,13 +70,11 @@ Result<std::string> merge_library_setup(db::Connection& local, SavedSetup setup,
     ++report.skipped;
     return setup.id;
   }
-  auto count = count_local_setups(local);
-  if (!count) return fail(std::move(count).error());
-  if (*count >= kMaxLibrarySetups || !setups::validate_saved_setup(setup))
+  VARNELL_ASSIGN_OR_RETURN(auto count, count_local_setups(local));
+  if (count >= kMaxLibrarySetups || !setups::validate_saved_setup(setup))
     return fail("setup library limit or identity is invalid");
-  auto inserted = local.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id,
-                                setups::write_saved_setup_json(setup));
-  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  VARNELL_TRY(local.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id,
+                            setups::write_saved_setup_json(setup)));
   ++report.setupsAdded;
   return setup.id;
 }
@@ -104,15 +92,14 @@ std::string backup_item_id(std::string_view backup_id, std::string_view item_id)
 Status<> read_backup_setups(db::Connection& backup, std::int64_t schema_version) {
   if (schema_version < kFirstSetupSchema) return Unit{};
   auto library = backup.prepare("SELECT id,data FROM setup_library");
-  if (!library) return fail(sql_error_text(std::move(library).error()));
+  if (!library) return fail(std::move(library).error());
   std::int64_t rows = 0;
   std::string failure;
   auto read = db::for_each_row(*library, [&](const db::Statement& row) -> db::DbStatus {
     auto id = row.text(0);
     if (!id) return fail(std::move(id).error());
-    auto data = row.text(1);
-    if (!data) return fail(std::move(data).error());
-    auto setup = setups::parse_saved_setup(*data);
+    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(1));
+    auto setup = setups::parse_saved_setup(data);
     if (!setup)
       failure = std::move(setup).error();
     else if (++rows > kMaxLibrarySetups || setup->id != *id)
@@ -120,19 +107,17 @@ Status<> read_backup_setups(db::Connection& backup, std::int64_t schema_version)
     return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
   });
   if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
 
-  auto declared = backup.prepare("SELECT data FROM session_setups");
-  if (!declared) return fail(sql_error_text(std::move(declared).error()));
-  read = db::for_each_row(*declared, [&](const db::Statement& row) -> db::DbStatus {
-    auto data = row.text(0);
-    if (!data) return fail(std::move(data).error());
-    auto setup = setups::parse_session_setup(*data);
+  VARNELL_ASSIGN_OR_RETURN(auto declared, backup.prepare("SELECT data FROM session_setups"));
+  read = db::for_each_row(declared, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(0));
+    auto setup = setups::parse_session_setup(data);
     if (!setup) failure = std::move(setup).error();
     return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
   });
   if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
@@ -140,16 +125,14 @@ Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connec
                                               std::string_view backup_id,
                                               BackupMergeReport& report) {
   SetupIdMap ids;
-  auto holds = holds_setups(backup);
-  if (!holds) return fail(std::move(holds).error());
-  if (!*holds) return ids;
-  auto stmt = backup.prepare("SELECT data FROM setup_library ORDER BY rowid");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto holds, holds_setups(backup));
+  if (!holds) return ids;
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           backup.prepare("SELECT data FROM setup_library ORDER BY rowid"));
   std::string failure;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto data = row.text(0);
-    if (!data) return fail(std::move(data).error());
-    auto setup = setups::parse_saved_setup(*data);
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(0));
+    auto setup = setups::parse_saved_setup(data);
     if (!setup) {
       failure = std::move(setup).error();
       return fail(db::DbError::invalid_query());
@@ -164,7 +147,7 @@ Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connec
     return db::db_ok();
   });
   if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
   return ids;
 }
 
@@ -172,25 +155,22 @@ Status<> merge_backup_session_setup(db::Connection& backup, db::Connection& loca
                                     std::string_view backup_session_id,
                                     std::string_view local_session_id, std::string_view backup_id,
                                     const SetupIdMap& setup_ids, BackupMergeReport& report) {
-  auto holds = holds_setups(backup);
-  if (!holds) return fail(std::move(holds).error());
-  if (!*holds) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(auto holds, holds_setups(backup));
+  if (!holds) return Unit{};
   auto data = optional_data(backup, "SELECT data FROM session_setups WHERE session_id=?1",
                             backup_session_id);
   if (!data) return fail(std::move(data).error());
   if (!*data) return Unit{};
-  auto declared = setups::parse_session_setup(**data);
-  if (!declared) return fail(std::move(declared).error());
-  auto mapped = setup_ids.find(declared->setup.id);
-  declared->setup.id =
-      mapped != setup_ids.end() ? mapped->second : backup_item_id(backup_id, declared->setup.id);
-  std::string text = setups::write_session_setup_json(*declared);
-  if (auto reread = setups::parse_session_setup(text); !reread)
-    return fail(std::move(reread).error());
+  VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(**data));
+  auto mapped = setup_ids.find(declared.setup.id);
+  declared.setup.id =
+      mapped != setup_ids.end() ? mapped->second : backup_item_id(backup_id, declared.setup.id);
+  std::string text = setups::write_session_setup_json(declared);
+  VARNELL_TRY(setups::parse_session_setup(text));
   auto inserted =
       local.execute("INSERT OR IGNORE INTO session_setups(session_id,data) VALUES(?1,?2)",
                     local_session_id, text);
-  if (!inserted) return fail(sql_error_text(std::move(inserted).error()));
+  if (!inserted) return fail(std::move(inserted).error());
   if (local.changes() == 0) ++report.skipped;
   return Unit{};
 }

@@ -58,12 +58,11 @@ std::optional<std::string> archived_recording_path(const std::filesystem::path& 
 
 Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedRecordings& exported,
                           const std::filesystem::path& path) {
-  auto live = db::open_database_in(data_dir);
-  if (!live) return fail(std::move(live).error());
+  VARNELL_ASSIGN_OR_RETURN(auto live, db::open_database_in(data_dir));
   const std::string prefix = "could not create consistent database snapshot: ";
   if (auto created = create_empty_private_file(path); !created)
     return fail(prefix + created.error());
-  if (auto copied = db::vacuum_into(*live, path); !copied)
+  if (auto copied = db::vacuum_into(live, path); !copied)
     return fail(prefix + sql_error_text(std::move(copied).error()));
   auto copy =
       db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |

@@ -31,13 +31,12 @@ const char* column_name(ContextColumn column) {
 
 Status<> check_session_context_column(db::Connection& db, ContextColumn column) {
   const std::string name = column_name(column);
-  auto stmt = db.prepare("SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL");
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL"));
   std::string failure;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto text = row.text(0);
-    if (!text) return fail(std::move(text).error());
-    auto context = context::deserialize_session_context(*text);
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto text, row.text(0));
+    auto context = context::deserialize_session_context(text);
     if (!context) {
       failure = "invalid sessions." + name +
                 " payload in backup database: " + json::json_error_text(context.error());
@@ -46,7 +45,7 @@ Status<> check_session_context_column(db::Connection& db, ContextColumn column) 
     return db::db_ok();
   });
   if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
@@ -54,10 +53,9 @@ Status<> check_session_context_column(db::Connection& db, ContextColumn column) 
 // an SQL failure gives its own text.
 template <class Check>
 Status<> check_rows(db::Connection& db, const char* sql, Check&& check) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(sql_error_text(std::move(stmt).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
   std::string failure;
-  auto read = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     auto checked = check(row);
     if (checked) return db::db_ok();
     auto problem = std::move(checked).error();
@@ -66,7 +64,7 @@ Status<> check_rows(db::Connection& db, const char* sql, Check&& check) {
     return fail(db::DbError::invalid_query());
   });
   if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(sql_error_text(std::move(read).error()));
+  if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
@@ -138,8 +136,8 @@ bool normalized_observation(const session::records::RaceObservation& observation
     return false;
   for (const auto& standing : observation.standings) {
     if (standing.position > 1000) return false;
-    if (!present_time_ok(standing.last_lap_ms) || !present_time_ok(standing.best_lap_ms) ||
-        !present_time_ok(standing.gap_ms) || !present_time_ok(standing.interval_ms))
+    if (!present_time_ok(standing.lastLapMs) || !present_time_ok(standing.bestLapMs) ||
+        !present_time_ok(standing.gapMs) || !present_time_ok(standing.intervalMs))
       return false;
   }
   return true;
@@ -162,22 +160,18 @@ RowCheck check_observation_row(const db::Statement& row) {
 // Runs `check` only when the table exists.
 template <class Check>
 Status<> check_optional_table(db::Connection& db, const char* table, Check&& check) {
-  auto exists = db::table_exists(db, table);
-  if (!exists) return fail(sql_error_text(std::move(exists).error()));
-  if (!*exists) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, table));
+  if (!exists) return Unit{};
   return check(db);
 }
 
 // The first row of a pragma as text.
 db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, const char* sql) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(std::move(stmt).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::string>();
-  auto text = stmt->optional_text(0);
-  if (!text) return fail(std::move(text).error());
-  return std::optional<std::string>(text->value_or(""));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::string>();
+  VARNELL_ASSIGN_OR_RETURN(auto text, stmt.optional_text(0));
+  return std::optional<std::string>(text.value_or(""));
 }
 
 }  // namespace
@@ -214,21 +208,19 @@ Status<> validate_backup_database(const std::filesystem::path& path,
     return fail("unsupported database schema " + std::to_string(*version));
   if (auto structure = check_backup_structure(*db); !structure) return structure;
   for (const char* table : {"sessions", "stored_laps"}) {
-    auto exists = db::table_exists(*db, table);
-    if (!exists) return fail(sql_error_text(std::move(exists).error()));
-    if (!*exists) return fail(std::string(kMissingTable) + table);
+    VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(*db, table));
+    if (!exists) return fail(std::string(kMissingTable) + table);
   }
   auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
-  if (!integrity) return fail(sql_error_text(std::move(integrity).error()));
+  if (!integrity) return fail(std::move(integrity).error());
   if (integrity->value_or("") != "ok")
     return fail("backup database integrity check failed: " + integrity->value_or(""));
   auto broken = first_pragma_row(*db, "PRAGMA foreign_key_check");
-  if (!broken) return fail(sql_error_text(std::move(broken).error()));
+  if (!broken) return fail(std::move(broken).error());
   if (*broken) return fail("backup database contains broken foreign keys");
   for (ContextColumn column : {ContextColumn::Context, ContextColumn::CapturedContext}) {
-    auto has = sessions_has_column(*db, column_name(column));
-    if (!has) return fail(sql_error_text(std::move(has).error()));
-    if (!*has) continue;
+    VARNELL_ASSIGN_OR_RETURN(auto has, sessions_has_column(*db, column_name(column)));
+    if (!has) continue;
     if (auto checked = check_session_context_column(*db, column); !checked) return checked;
   }
   if (auto laps = check_backup_laps(*db); !laps) return laps;

@@ -35,27 +35,22 @@ bool is_blank(std::string_view text) { return util::trim_white_space(text).empty
 db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& db,
                                                                 const progress::ProgressQuery& q,
                                                                 bool& truncated) {
-  auto statement = db.prepare(kSessionsSql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(games::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
-                                   q.toMs, kMaxSessions + 1);
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kSessionsSql));
+  VARNELL_TRY(statement.bind_all(games::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
+                                 q.toMs, kMaxSessions + 1));
   std::vector<SessionCornerHistory> sessions;
-  auto read = db::for_each_row(*statement, [&](const db::Statement& row) -> db::DbStatus {
+  auto read = db::for_each_row(statement, [&](const db::Statement& row) -> db::DbStatus {
     if (static_cast<std::int64_t>(sessions.size()) == kMaxSessions) {
       truncated = true;
       return db::db_ok();
     }
-    auto id = row.text(0);
-    if (!id) return fail(std::move(id).error());
-    auto started = row.integer(1);
-    if (!started) return fail(std::move(started).error());
+    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
     auto title = row.text(2);
     if (!title) return fail(std::move(title).error());
     SessionCornerHistory session;
-    session.sessionId = std::move(id).value();
-    session.startedMs = *started;
+    session.sessionId = std::move(id);
+    session.startedMs = started;
     session.title = std::move(title).value();
     sessions.push_back(std::move(session));
     return db::db_ok();
@@ -68,29 +63,22 @@ db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& 
 // The fastest row whose analysis is complete; none when no row passes.
 db::DbResult<std::optional<ProgressLap>> choose_lap(db::Connection& db,
                                                     const SessionCornerHistory& session) {
-  auto statement = db.prepare(kLapsSql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(session.sessionId, kMaxAnalysisBytes, kLapsPerSession); !s)
-    return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kLapsSql));
+  VARNELL_TRY(statement.bind_all(session.sessionId, kMaxAnalysisBytes, kLapsPerSession));
   for (;;) {
-    auto step = statement->step();
-    if (!step) return fail(std::move(step).error());
-    if (!*step) return std::optional<ProgressLap>();
-    auto lap_id = statement->text(0);
-    if (!lap_id) return fail(std::move(lap_id).error());
-    auto number = statement->integer(1);
-    if (!number) return fail(std::move(number).error());
-    auto time = statement->real(2);
-    if (!time) return fail(std::move(time).error());
-    auto text = statement->text(3);
-    if (!text) return fail(std::move(text).error());
-    auto analysis = analysis::read_lap_analysis(*text);
-    if (!analysis || !analysis_is_complete(*analysis, *time)) continue;
+    VARNELL_ASSIGN_OR_RETURN(auto step, statement.step());
+    if (!step) return std::optional<ProgressLap>();
+    VARNELL_ASSIGN_OR_RETURN(auto lap_id, statement.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto number, statement.integer(1));
+    VARNELL_ASSIGN_OR_RETURN(auto time, statement.real(2));
+    VARNELL_ASSIGN_OR_RETURN(auto text, statement.text(3));
+    auto analysis = analysis::read_lap_analysis(text);
+    if (!analysis || !analysis_is_complete(*analysis, time)) continue;
     ProgressLap lap;
     lap.sessionId = session.sessionId;
-    lap.lapId = std::move(lap_id).value();
-    lap.lap = *number;
-    lap.timeMs = *time;
+    lap.lapId = std::move(lap_id);
+    lap.lap = number;
+    lap.timeMs = time;
     lap.startedMs = session.startedMs;
     lap.lengthM = analysis->lengthM;
     lap.analysis = std::move(analysis).value();
@@ -123,9 +111,8 @@ db::DbResult<CornerProgress> compute_corner_progress(db::Connection& db,
   if (!sessions) return fail(std::move(sessions).error());
   out.sessions = std::move(sessions).value();
   for (SessionCornerHistory& session : out.sessions) {
-    auto lap = choose_lap(db, session);
-    if (!lap) return fail(std::move(lap).error());
-    session.source = std::move(lap).value();
+    VARNELL_ASSIGN_OR_RETURN(auto lap, choose_lap(db, session));
+    session.source = std::move(lap);
   }
 
   // The newest lap that yields sections is the reference.

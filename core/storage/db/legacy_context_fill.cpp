@@ -19,20 +19,15 @@ DbStatus fill_legacy_contexts(Connection& db) {
         "SELECT id,car_code,car_name,category,track_name FROM sessions WHERE context='{}'");
     if (!stmt) return fail(std::move(stmt).error());
     auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
-      auto id = row.text(0);
-      if (!id) return fail(std::move(id).error());
-      auto car_code = row.int32(1);
-      if (!car_code) return fail(std::move(car_code).error());
-      auto car_name = row.text(2);
-      if (!car_name) return fail(std::move(car_name).error());
-      auto category = row.optional_text(3);
-      if (!category) return fail(std::move(category).error());
-      auto track_name = row.text(4);
-      if (!track_name) return fail(std::move(track_name).error());
+      VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+      VARNELL_ASSIGN_OR_RETURN(auto car_code, row.int32(1));
+      VARNELL_ASSIGN_OR_RETURN(auto car_name, row.text(2));
+      VARNELL_ASSIGN_OR_RETURN(auto category, row.optional_text(3));
+      VARNELL_ASSIGN_OR_RETURN(auto track_name, row.text(4));
       const std::optional<std::string_view> game_text =
-          *category ? std::optional<std::string_view>(**category) : std::nullopt;
+          category ? std::optional<std::string_view>(*category) : std::nullopt;
       rows.push_back(
-          {std::move(*id), context::legacy_context(*car_code, *car_name, game_text, *track_name)});
+          {std::move(id), context::legacy_context(car_code, car_name, game_text, track_name)});
       return db_ok();
     });
     if (!s) return s;

@@ -7,6 +7,8 @@ DbResult<session::records::LapSummary> next_lap_summary_row(const Statement& row
 }
 
 DbResult<StoredLapRow> next_stored_lap_row(const Statement& row) {
+  // Written out: g++ 12 takes the moved-from results of VARNELL_ASSIGN_OR_RETURN for
+  // uninitialised optional blobs here (-Wmaybe-uninitialized, a false positive).
   auto summary = next_lap_summary_row(row);
   if (!summary) return fail(std::move(summary).error());
   auto samples = row.optional_blob(1);
@@ -18,11 +20,9 @@ DbResult<StoredLapRow> next_stored_lap_row(const Statement& row) {
 }
 
 DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row) {
-  auto first = row.text(0);
-  if (!first) return fail(std::move(first).error());
-  auto second = row.text(1);
-  if (!second) return fail(std::move(second).error());
-  return std::pair{std::move(first).value(), std::move(second).value()};
+  VARNELL_ASSIGN_OR_RETURN(auto first, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto second, row.text(1));
+  return std::pair{std::move(first), std::move(second)};
 }
 
 DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row) {

@@ -26,9 +26,8 @@ namespace varnell_core::storage::db {
 template <class Parse>
 auto json_record(const Statement& row, int column, Parse&& parse)
     -> DbResult<std::decay_t<decltype(parse(std::string_view()).value())>> {
-  auto text = row.text(column);
-  if (!text) return fail(std::move(text).error());
-  auto record = parse(std::string_view(*text));
+  VARNELL_ASSIGN_OR_RETURN(auto text, row.text(column));
+  auto record = parse(std::string_view(text));
   if (!record)
     return fail(DbError::conversion(column, "Text", json::json_error_text(record.error())));
   return std::move(record).value();
@@ -43,15 +42,13 @@ auto collect_rows(Connection& db, std::string_view sql, const std::tuple<Params.
     -> DbResult<
         std::vector<std::decay_t<decltype(map(std::declval<const Statement&>()).value())>>> {
   using T = std::decay_t<decltype(map(std::declval<const Statement&>()).value())>;
-  auto statement = db.prepare(sql);
-  if (!statement) return fail(std::move(statement).error());
-  DbStatus bound = std::apply([&](const auto&... p) { return statement->bind_all(p...); }, params);
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(sql));
+  DbStatus bound = std::apply([&](const auto&... p) { return statement.bind_all(p...); }, params);
   if (!bound) return fail(std::move(bound).error());
   std::vector<T> rows;
-  DbStatus read = for_each_row(*statement, [&](const Statement& row) -> DbStatus {
-    auto record = map(row);
-    if (!record) return fail(std::move(record).error());
-    rows.push_back(std::move(record).value());
+  DbStatus read = for_each_row(statement, [&](const Statement& row) -> DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto record, map(row));
+    rows.push_back(std::move(record));
     return db_ok();
   });
   if (!read) return fail(std::move(read).error());
@@ -63,13 +60,11 @@ auto collect_rows(Connection& db, std::string_view sql, const std::tuple<Params.
 template <class Map, class... Params>
 auto first_row(Connection& db, std::string_view sql, Map&& map, const Params&... params)
     -> decltype(map(std::declval<const Statement&>())) {
-  auto statement = db.prepare(sql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = statement->bind_all(params...); !bound) return fail(std::move(bound).error());
-  auto row = statement->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(DbError::no_rows());
-  return map(static_cast<const Statement&>(*statement));
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(sql));
+  VARNELL_TRY(statement.bind_all(params...));
+  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return fail(DbError::no_rows());
+  return map(static_cast<const Statement&>(statement));
 }
 
 // Row mappings shared by several owners.

@@ -117,13 +117,11 @@ constexpr std::array<AddedColumn, 12> kAddedColumns{{
 }};
 
 DbResult<std::vector<std::string>> column_names(Connection& db, const char* table) {
-  auto stmt = db.prepare(std::string("PRAGMA table_info(") + table + ")");
-  if (!stmt) return fail(std::move(stmt).error());
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(std::string("PRAGMA table_info(") + table + ")"));
   std::vector<std::string> names;
-  auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
-    auto name = row.text(1);
-    if (!name) return fail(std::move(name).error());
-    names.push_back(std::move(*name));
+  auto s = for_each_row(stmt, [&](const Statement& row) -> DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto name, row.text(1));
+    names.push_back(std::move(name));
     return db_ok();
   });
   if (!s) return fail(std::move(s).error());
@@ -135,14 +133,13 @@ DbResult<std::array<bool, kAddedColumns.size()>> add_missing_columns(Connection&
   std::array<bool, kAddedColumns.size()> added{};
   for (std::size_t i = 0; i < kAddedColumns.size(); ++i) {
     const AddedColumn& c = kAddedColumns[i];
-    auto names = column_names(db, c.table);
-    if (!names) return fail(std::move(names).error());
+    VARNELL_ASSIGN_OR_RETURN(auto names, column_names(db, c.table));
     bool present = false;
-    for (const auto& n : *names) present = present || n == c.column;
+    for (const auto& n : names) present = present || n == c.column;
     if (present) continue;
     const std::string sql =
         std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.definition;
-    if (auto s = db.execute(sql); !s) return fail(std::move(s).error());
+    VARNELL_TRY(db.execute(sql));
     added[i] = true;
   }
   return added;
@@ -164,16 +161,14 @@ DbStatus fill_recording_sizes(Connection& db) {
   };
   std::vector<Row> rows;
   {
-    auto stmt = db.prepare(
-        "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
-        "recording_bytes IS NULL");
-    if (!stmt) return fail(std::move(stmt).error());
-    auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
-      auto id = row.text(0);
-      if (!id) return fail(std::move(id).error());
-      auto path = row.text(1);
-      if (!path) return fail(std::move(path).error());
-      rows.push_back({std::move(*id), std::move(*path)});
+    VARNELL_ASSIGN_OR_RETURN(
+        auto stmt,
+        db.prepare("SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
+                   "recording_bytes IS NULL"));
+    auto s = for_each_row(stmt, [&](const Statement& row) -> DbStatus {
+      VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+      VARNELL_ASSIGN_OR_RETURN(auto path, row.text(1));
+      rows.push_back({std::move(id), std::move(path)});
       return db_ok();
     });
     if (!s) return s;
@@ -202,19 +197,16 @@ DbStatus carry_legacy_laps(Connection& db) {
     return s;
 
   // The blob tables may be missing from a file that has `laps`; their columns are then NULL.
-  auto has_samples = table_exists(db, "lap_samples");
-  if (!has_samples) return fail(std::move(has_samples).error());
-  auto has_traces = table_exists(db, "lap_traces");
-  if (!has_traces) return fail(std::move(has_traces).error());
+  VARNELL_ASSIGN_OR_RETURN(auto has_samples, table_exists(db, "lap_samples"));
+  VARNELL_ASSIGN_OR_RETURN(auto has_traces, table_exists(db, "lap_traces"));
   constexpr const char* kSameLap = "session_id=l.session_id AND lap=l.lap AND time_ms=l.time_ms";
   const std::string samples =
-      *has_samples ? std::string("(SELECT samples FROM lap_samples WHERE ") + kSameLap + ")"
-                   : "NULL";
-  const std::string trace =
-      *has_traces ? std::string("(SELECT trace FROM lap_traces WHERE ") + kSameLap + ")" : "NULL";
-  const std::string analysis =
-      *has_traces ? std::string("(SELECT analysis FROM lap_traces WHERE ") + kSameLap + ")"
+      has_samples ? std::string("(SELECT samples FROM lap_samples WHERE ") + kSameLap + ")"
                   : "NULL";
+  const std::string trace =
+      has_traces ? std::string("(SELECT trace FROM lap_traces WHERE ") + kSameLap + ")" : "NULL";
+  const std::string analysis =
+      has_traces ? std::string("(SELECT analysis FROM lap_traces WHERE ") + kSameLap + ")" : "NULL";
   const std::string copy =
       "INSERT INTO stored_laps (session_id, lap_id, lap, time_ms, valid, data, samples, trace, "
       "analysis) SELECT l.session_id, printf('legacy:%d:%!.17g', l.lap, l.time_ms), l.lap, "
@@ -253,25 +245,22 @@ DbStatus derive_added_state(Connection& db, bool status_added, bool activity_add
 }  // namespace
 
 DbStatus migrate_schema(Connection& db) {
-  auto tx = Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   if (auto s = db.execute_batch(kCreateBatch); !s) return s;
-  auto added = add_missing_columns(db);
-  if (!added) return fail(std::move(added).error());
+  VARNELL_ASSIGN_OR_RETURN(auto added, add_missing_columns(db));
   if (auto s = fill_recording_sizes(db); !s) return s;
-  auto has_laps = table_exists(db, "laps");
-  if (!has_laps) return fail(std::move(has_laps).error());
-  if (*has_laps) {
+  VARNELL_ASSIGN_OR_RETURN(auto has_laps, table_exists(db, "laps"));
+  if (has_laps) {
     if (auto s = carry_legacy_laps(db); !s) return s;
-  } else if (auto s = derive_added_state(db, was_added(*added, "status"),
-                                         was_added(*added, "last_activity_ms"));
+  } else if (auto s = derive_added_state(db, was_added(added, "status"),
+                                         was_added(added, "last_activity_ms"));
              !s) {
     return s;
   }
   if (auto s = fill_legacy_contexts(db); !s) return s;
   if (auto s = db.execute_batch(kCreateIndexes); !s) return s;
   if (auto s = write_schema_version(db, kSchemaVersion); !s) return s;
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace varnell_core::storage::db

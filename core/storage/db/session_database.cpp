@@ -36,18 +36,15 @@ constexpr std::string_view kLogTarget = "varnell_core::storage::db";
 
 // Runs a pragma whose answer rows are not needed.
 DbStatus pragma(Connection& db, const char* sql) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(std::move(stmt).error());
-  return stmt->run();
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+  return stmt.run();
 }
 
 DbResult<std::int64_t> single_integer(Connection& db, std::string_view sql) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return fail(std::move(stmt).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(DbError::no_rows());
-  return stmt->integer(0);
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(DbError::no_rows());
+  return stmt.integer(0);
 }
 
 struct FileStamp {
@@ -103,7 +100,7 @@ DbResult<std::filesystem::path> safety_copy(Connection& db, const std::filesyste
     }
   }
   const auto copy = file.parent_path() / safety_copy_name();
-  if (auto s = vacuum_into(db, copy); !s) return fail(std::move(s).error());
+  VARNELL_TRY(vacuum_into(db, copy));
   if (source) stamp_copy(copy, *source);
   return copy;
 }
@@ -114,13 +111,11 @@ struct Version {
 };
 
 DbResult<Version> version_of(Connection& db) {
-  auto has_version = table_exists(db, "schema_version");
-  if (!has_version) return fail(std::move(has_version).error());
-  Version v{*has_version, 0};
+  VARNELL_ASSIGN_OR_RETURN(auto has_version, table_exists(db, "schema_version"));
+  Version v{has_version, 0};
   if (v.has_table) {
-    auto n = read_schema_version(db);
-    if (!n) return fail(std::move(n).error());
-    v.number = *n;
+    VARNELL_ASSIGN_OR_RETURN(auto n, read_schema_version(db));
+    v.number = n;
   }
   return v;
 }
@@ -166,10 +161,9 @@ DbResult<bool> table_exists(Connection& db, std::string_view name) {
   auto stmt =
       db.prepare("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
   if (!stmt) return fail(std::move(stmt).error());
-  if (auto b = stmt->bind(1, name); !b) return fail(std::move(b).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(DbError::no_rows());
+  VARNELL_TRY(stmt->bind(1, name));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
+  if (!row) return fail(DbError::no_rows());
   return stmt->flag(0);
 }
 
@@ -204,13 +198,12 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
     if (!directory) return fail(lock_error(std::move(directory).error()));
     held.emplace(std::move(*directory));
   }
-  auto opened = Connection::open(file, kOpenFlags);
-  if (!opened) return fail(std::move(opened).error());
-  Connection& db = *opened;
-  if (auto s = db.set_busy_timeout(kBusyTimeoutMs); !s) return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto opened, Connection::open(file, kOpenFlags));
+  Connection& db = opened;
+  VARNELL_TRY(db.set_busy_timeout(kBusyTimeoutMs));
 
-  if (auto s = pragma(db, "PRAGMA foreign_keys=ON"); !s) return fail(std::move(s).error());
-  if (auto s = register_unicode_lower(db); !s) return fail(std::move(s).error());
+  VARNELL_TRY(pragma(db, "PRAGMA foreign_keys=ON"));
+  VARNELL_TRY(register_unicode_lower(db));
 
   // The version is read before the journal mode changes: a newer file must stay untouched
   // (switching it to WAL would rewrite its header and create -wal and -shm files).
@@ -228,39 +221,34 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
     if (!version) return fail(std::move(version).error());
   }
 
-  if (auto s = pragma(db, "PRAGMA journal_mode=WAL"); !s) return fail(std::move(s).error());
+  VARNELL_TRY(pragma(db, "PRAGMA journal_mode=WAL"));
 
   OpenReport report;
   if (!version->has_table || version->number < kSchemaVersion) {
-    auto has_sessions = table_exists(db, "sessions");
-    if (!has_sessions) return fail(std::move(has_sessions).error());
-    if (version->has_table || *has_sessions) report.upgraded_from = version->number;
-    if (*has_sessions) {
-      auto copy = safety_copy(db, file, report.safety_copy_reused);
-      if (!copy) return fail(std::move(copy).error());
-      report.safety_copy = std::move(*copy);
+    VARNELL_ASSIGN_OR_RETURN(auto has_sessions, table_exists(db, "sessions"));
+    if (version->has_table || has_sessions) report.upgraded_from = version->number;
+    if (has_sessions) {
+      VARNELL_ASSIGN_OR_RETURN(auto copy, safety_copy(db, file, report.safety_copy_reused));
+      report.safety_copy = std::move(copy);
     }
-    if (auto s = migrate_schema(db); !s) return fail(std::move(s).error());
+    VARNELL_TRY(migrate_schema(db));
   }
-  return OpenedDatabase{Opener::adopt(std::move(*opened)), std::move(report)};
+  return OpenedDatabase{Opener::adopt(std::move(opened)), std::move(report)};
 }
 
 DbResult<SessionDatabase> open_database(const std::filesystem::path& path) {
-  auto opened = open_database_reporting(path);
-  if (!opened) return fail(std::move(opened).error());
-  return std::move(opened->database);
+  VARNELL_ASSIGN_OR_RETURN(auto opened, open_database_reporting(path));
+  return std::move(opened.database);
 }
 
 Result<OpenedDatabase> open_database_in_reporting(const std::filesystem::path& data_dir) {
-  auto opened = open_database_reporting(data_dir / kDatabaseFileName);
-  if (!opened) return fail(sql_error_text(std::move(opened).error()));
-  return std::move(*opened);
+  VARNELL_ASSIGN_OR_RETURN(auto opened, open_database_reporting(data_dir / kDatabaseFileName));
+  return opened;
 }
 
 Result<SessionDatabase> open_database_in(const std::filesystem::path& data_dir) {
-  auto opened = open_database(data_dir / kDatabaseFileName);
-  if (!opened) return fail(sql_error_text(std::move(opened).error()));
-  return std::move(*opened);
+  VARNELL_ASSIGN_OR_RETURN(auto opened, open_database(data_dir / kDatabaseFileName));
+  return opened;
 }
 
 }  // namespace varnell_core::storage::db

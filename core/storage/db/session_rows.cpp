@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "json/optional.h"
 #include "storage/db/paths.h"
 #include "util/clock.h"
 
@@ -39,34 +40,28 @@ std::optional<std::int64_t> measure(const std::filesystem::path& path) {
   return static_cast<std::int64_t>(size);
 }
 
-template <class T>
-json::Value optional_value(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
-
 }  // namespace
 
 DbResult<StoredSession> map_session_row(const Statement& row) {
   StoredSession s;
   std::optional<DbError> error;
   read_into(s.id, error, [&] { return row.text(0); });
-  read_into(s.started_ms, error, [&] { return row.integer(1); });
-  read_into(s.ended_ms, error, [&] { return row.optional_integer(2); });
-  read_into(s.car_code, error, [&] { return row.int32(3); });
-  read_into(s.car_name, error, [&] { return row.text(4); });
+  read_into(s.startedMs, error, [&] { return row.integer(1); });
+  read_into(s.endedMs, error, [&] { return row.optional_integer(2); });
+  read_into(s.carCode, error, [&] { return row.int32(3); });
+  read_into(s.carName, error, [&] { return row.text(4); });
   read_into(s.category, error, [&] { return row.optional_text(5); });
-  read_into(s.track_name, error, [&] { return row.text(6); });
+  read_into(s.trackName, error, [&] { return row.text(6); });
   read_into(s.source, error, [&] { return row.text(7); });
-  read_into(s.recording_path, error, [&] { return row.optional_text(8); });
+  read_into(s.recordingPath, error, [&] { return row.optional_text(8); });
   read_into(s.laps, error, [&] { return row.integer(9); });
-  read_into(s.best_lap_ms, error, [&] { return row.optional_real(10); });
+  read_into(s.bestLapMs, error, [&] { return row.optional_real(10); });
   read_into(s.driver, error, [&] { return row.optional_text(11); });
-  read_into(s.last_activity_ms, error, [&] { return row.optional_integer(12); });
+  read_into(s.lastActivityMs, error, [&] { return row.optional_integer(12); });
   read_into(s.status, error, [&] { return row.text(13); });
   read_into(s.context, error, [&]() -> DbResult<context::SessionContext> {
-    auto text = row.text(kContextColumn);
-    if (!text) return fail(std::move(text).error());
-    auto parsed = context::deserialize_session_context(*text);
+    VARNELL_ASSIGN_OR_RETURN(auto text, row.text(kContextColumn));
+    auto parsed = context::deserialize_session_context(text);
     if (!parsed)
       return fail(
           DbError::conversion(kContextColumn, "Text", json::json_error_text(parsed.error())));
@@ -75,75 +70,69 @@ DbResult<StoredSession> map_session_row(const Statement& row) {
   read_into(s.title, error, [&] { return row.text(15); });
   read_into(s.notes, error, [&] { return row.text(16); });
   read_into(s.favorite, error, [&] { return row.flag(17); });
-  read_into(s.excluded_from_stats, error, [&] { return row.flag(18); });
-  read_into(s.recording_bytes, error, [&] { return row.optional_integer(19); });
+  read_into(s.excludedFromStats, error, [&] { return row.flag(18); });
+  read_into(s.recordingBytes, error, [&] { return row.optional_integer(19); });
   if (error) return fail(std::move(*error));
   return s;
 }
 
 DbResult<std::optional<StoredSession>> next_session_row(Statement& statement) {
-  auto row = statement.step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<StoredSession>();
-  auto session = map_session_row(statement);
-  if (!session) return fail(std::move(session).error());
-  return std::optional<StoredSession>(std::move(*session));
+  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return std::optional<StoredSession>();
+  VARNELL_ASSIGN_OR_RETURN(auto session, map_session_row(statement));
+  return std::optional<StoredSession>(std::move(session));
 }
 
 DbResult<std::optional<StoredSession>> load_session(Connection& db, std::string_view id) {
-  auto stmt = db.prepare(std::string(kSessionSelect) + " WHERE s.id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto b = stmt->bind(1, id); !b) return fail(std::move(b).error());
-  return next_session_row(*stmt);
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(std::string(kSessionSelect) + " WHERE s.id=?1"));
+  VARNELL_TRY(stmt.bind(1, id));
+  return next_session_row(stmt);
 }
 
 DbResult<std::vector<StoredSession>> list_session_rows(Connection& db) {
-  auto stmt = db.prepare(std::string(kSessionSelect) + " ORDER BY s.started_ms DESC,s.id DESC");
-  if (!stmt) return fail(std::move(stmt).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare(std::string(kSessionSelect) + " ORDER BY s.started_ms DESC,s.id DESC"));
   std::vector<StoredSession> out;
   for (;;) {
-    auto next = next_session_row(*stmt);
-    if (!next) return fail(std::move(next).error());
-    if (!*next) return out;
-    out.push_back(std::move(**next));
+    VARNELL_ASSIGN_OR_RETURN(auto next, next_session_row(stmt));
+    if (!next) return out;
+    out.push_back(std::move(*next));
   }
 }
 
 DbResult<std::optional<std::int64_t>> recording_file_size(Connection& db, std::string_view id) {
-  auto stmt = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto b = stmt->bind(1, id); !b) return fail(std::move(b).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::int64_t>();
-  auto path = stmt->optional_text(0);
-  if (!path) return fail(std::move(path).error());
-  if (!*path) return std::optional<std::int64_t>();
-  return measure(path_from_text(**path));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
+  VARNELL_TRY(stmt.bind(1, id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::int64_t>();
+  VARNELL_ASSIGN_OR_RETURN(auto path, stmt.optional_text(0));
+  if (!path) return std::optional<std::int64_t>();
+  return measure(path_from_text(*path));
 }
 
 json::Value session_metadata_value(const StoredSession& s) {
   // The context's own writer gives its eight members; they sit flat beside the row's.
   json::Value out = context::session_context_value(s.context);
   out["id"] = s.id;
-  out["startedMs"] = s.started_ms;
-  out["endedMs"] = optional_value(s.ended_ms);
-  out["lastActivityMs"] = optional_value(s.last_activity_ms);
+  out["startedMs"] = s.startedMs;
+  out["endedMs"] = json::optional_value(s.endedMs);
+  out["lastActivityMs"] = json::optional_value(s.lastActivityMs);
   out["status"] = s.status;
-  out["carCode"] = s.car_code;
-  out["carName"] = s.car_name;
-  out["category"] = optional_value(s.category);
-  out["trackName"] = s.track_name;
+  out["carCode"] = s.carCode;
+  out["carName"] = s.carName;
+  out["category"] = json::optional_value(s.category);
+  out["trackName"] = s.trackName;
   out["source"] = s.source;
   out["laps"] = s.laps;
-  out["bestLapMs"] = s.best_lap_ms ? json::number(*s.best_lap_ms) : json::Value(nullptr);
-  out["recordingPath"] = optional_value(s.recording_path);
-  out["recordingBytes"] = optional_value(s.recording_bytes);
-  out["driver"] = optional_value(s.driver);
+  out["bestLapMs"] = s.bestLapMs ? json::number(*s.bestLapMs) : json::Value(nullptr);
+  out["recordingPath"] = json::optional_value(s.recordingPath);
+  out["recordingBytes"] = json::optional_value(s.recordingBytes);
+  out["driver"] = json::optional_value(s.driver);
   out["title"] = s.title;
   out["notes"] = s.notes;
   out["favorite"] = s.favorite;
-  out["excludedFromStats"] = s.excluded_from_stats;
+  out["excludedFromStats"] = s.excludedFromStats;
   return out;
 }
 
@@ -164,12 +153,10 @@ DbStatus start_session(Connection& db, std::string_view id, std::int32_t car_cod
 }
 
 DbResult<bool> ensure_live_session(Connection& db, std::string_view id) {
-  if (auto s = db.execute(
-          "INSERT INTO sessions(id,started_ms,last_activity_ms,source) VALUES (?1,?2,?2,'live') "
-          "ON CONFLICT(id) DO NOTHING",
-          id, util::now_unix_ms());
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_TRY(db.execute(
+      "INSERT INTO sessions(id,started_ms,last_activity_ms,source) VALUES (?1,?2,?2,'live') "
+      "ON CONFLICT(id) DO NOTHING",
+      id, util::now_unix_ms()));
   return db.changes() > 0;
 }
 
@@ -192,27 +179,24 @@ DbStatus set_session_recording(Connection& db, std::string_view id,
 }
 
 DbStatus set_recording_bytes(Connection& db, std::string_view id) {
-  auto size = recording_file_size(db, id);
-  if (!size) return fail(std::move(size).error());
-  if (!*size) return db_ok();
-  return db.execute("UPDATE sessions SET recording_bytes=?2 WHERE id=?1", id, **size);
+  VARNELL_ASSIGN_OR_RETURN(auto size, recording_file_size(db, id));
+  if (!size) return db_ok();
+  return db.execute("UPDATE sessions SET recording_bytes=?2 WHERE id=?1", id, *size);
 }
 
 DbStatus close_session(Connection& db, std::string_view id) {
-  auto size = recording_file_size(db, id);
-  if (!size) return fail(std::move(size).error());
+  VARNELL_ASSIGN_OR_RETURN(auto size, recording_file_size(db, id));
   return db.execute(
       "UPDATE sessions SET ended_ms=?2, last_activity_ms=?2, status='closed', "
       "recording_bytes=COALESCE(?3, recording_bytes) WHERE id=?1",
-      id, util::now_unix_ms(), *size);
+      id, util::now_unix_ms(), size);
 }
 
 DbResult<std::int64_t> mark_interrupted_sessions(Connection& db) {
-  if (auto s = db.execute("UPDATE sessions SET status='interrupted', "
-                          "ended_ms=COALESCE(last_activity_ms,started_ms) "
-                          "WHERE source='live' AND status='open'");
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_TRY(
+      db.execute("UPDATE sessions SET status='interrupted', "
+                 "ended_ms=COALESCE(last_activity_ms,started_ms) "
+                 "WHERE source='live' AND status='open'"));
   return db.changes();
 }
 

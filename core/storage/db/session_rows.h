@@ -28,25 +28,25 @@ inline constexpr std::string_view kSourceImported = "imported";
 // One session as every reader sees it. An own session has source "live" and no driver.
 struct StoredSession {
   std::string id;
-  std::int64_t started_ms = 0;
-  std::optional<std::int64_t> ended_ms;
-  std::int32_t car_code = 0;
-  std::string car_name;
+  std::int64_t startedMs = 0;
+  std::optional<std::int64_t> endedMs;
+  std::int32_t carCode = 0;
+  std::string carName;
   std::optional<std::string> category;
-  std::string track_name;
+  std::string trackName;
   std::string source;
-  std::optional<std::string> recording_path;
+  std::optional<std::string> recordingPath;
   std::int64_t laps = 0;              // stored laps of the session
-  std::optional<double> best_lap_ms;  // best valid lap time; none without a valid lap
+  std::optional<double> bestLapMs;    // best valid lap time; none without a valid lap
   std::optional<std::string> driver;  // imported sessions only
-  std::optional<std::int64_t> last_activity_ms;
+  std::optional<std::int64_t> lastActivityMs;
   std::string status;               // kStatus*
   context::SessionContext context;  // the context in force
   std::string title;
   std::string notes;
   bool favorite = false;
-  bool excluded_from_stats = false;
-  std::optional<std::int64_t> recording_bytes;
+  bool excludedFromStats = false;
+  std::optional<std::int64_t> recordingBytes;
 };
 
 // The session SELECT: twenty columns in StoredSession's order, "FROM sessions s". Callers

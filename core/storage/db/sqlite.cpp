@@ -69,8 +69,6 @@ DbError DbError::column_type(int column, std::string_view name, std::string_view
   return {Kind::ColumnType, 0, 0, std::move(text)};
 }
 
-std::string sql_error_text(DbError error) { return std::move(error.message); }
-
 std::string path_text(const std::filesystem::path& path) {
   const auto u8 = path.u8string();
   return std::string(u8.begin(), u8.end());
@@ -145,9 +143,8 @@ DbResult<bool> Statement::step() {
 
 DbStatus Statement::run() {
   for (;;) {
-    auto row = step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return db_ok();
+    VARNELL_ASSIGN_OR_RETURN(auto row, step());
+    if (!row) return db_ok();
   }
 }
 
@@ -164,24 +161,20 @@ DbResult<std::int64_t> Statement::integer(int column) const {
 
 DbResult<std::optional<std::int64_t>> Statement::optional_integer(int column) const {
   if (is_null(column)) return std::optional<std::int64_t>();
-  auto v = integer(column);
-  if (!v) return fail(std::move(v).error());
-  return std::optional<std::int64_t>(*v);
+  VARNELL_ASSIGN_OR_RETURN(auto v, integer(column));
+  return std::optional<std::int64_t>(v);
 }
 
 DbResult<std::int32_t> Statement::int32(int column) const {
-  auto v = integer(column);
-  if (!v) return fail(std::move(v).error());
-  if (*v < std::numeric_limits<std::int32_t>::min() ||
-      *v > std::numeric_limits<std::int32_t>::max())
-    return fail(DbError::out_of_range(column, *v));
-  return static_cast<std::int32_t>(*v);
+  VARNELL_ASSIGN_OR_RETURN(auto v, integer(column));
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    return fail(DbError::out_of_range(column, v));
+  return static_cast<std::int32_t>(v);
 }
 
 DbResult<bool> Statement::flag(int column) const {
-  auto v = integer(column);
-  if (!v) return fail(std::move(v).error());
-  return *v != 0;
+  VARNELL_ASSIGN_OR_RETURN(auto v, integer(column));
+  return v != 0;
 }
 
 DbResult<double> Statement::real(int column) const {
@@ -192,9 +185,8 @@ DbResult<double> Statement::real(int column) const {
 
 DbResult<std::optional<double>> Statement::optional_real(int column) const {
   if (is_null(column)) return std::optional<double>();
-  auto v = real(column);
-  if (!v) return fail(std::move(v).error());
-  return std::optional<double>(*v);
+  VARNELL_ASSIGN_OR_RETURN(auto v, real(column));
+  return std::optional<double>(v);
 }
 
 DbResult<std::string> Statement::text(int column) const {
@@ -207,9 +199,8 @@ DbResult<std::string> Statement::text(int column) const {
 
 DbResult<std::optional<std::string>> Statement::optional_text(int column) const {
   if (is_null(column)) return std::optional<std::string>();
-  auto v = text(column);
-  if (!v) return fail(std::move(v).error());
-  return std::optional<std::string>(std::move(*v));
+  VARNELL_ASSIGN_OR_RETURN(auto v, text(column));
+  return std::optional<std::string>(std::move(v));
 }
 
 DbResult<std::optional<Blob>> Statement::optional_blob(int column) const {
@@ -309,12 +300,12 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 // Transaction
 
 DbResult<Transaction> Transaction::begin(Connection& connection) {
-  if (auto s = connection.execute_batch("BEGIN DEFERRED"); !s) return fail(std::move(s).error());
+  VARNELL_TRY(connection.execute_batch("BEGIN DEFERRED"));
   return Transaction(connection);
 }
 
 DbResult<Transaction> Transaction::begin_immediate(Connection& connection) {
-  if (auto s = connection.execute_batch("BEGIN IMMEDIATE"); !s) return fail(std::move(s).error());
+  VARNELL_TRY(connection.execute_batch("BEGIN IMMEDIATE"));
   return Transaction(connection);
 }
 

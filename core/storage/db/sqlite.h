@@ -43,6 +43,11 @@ struct DbError {
   static DbError column_type(int column, std::string_view name, std::string_view type);
   // TEXT that is not valid UTF-8: "invalid utf-8 sequence at index <column>".
   static DbError utf8(int column);
+
+  // The display text. The one place a database error becomes text: a Result with a text
+  // error takes a DbError through it, so `return fail(std::move(r).error());` (or
+  // VARNELL_TRY) forwards a database failure from a function that answers text.
+  explicit operator std::string() && { return std::move(message); }
 };
 
 template <class T>
@@ -51,11 +56,11 @@ using DbStatus = Status<DbError>;
 inline DbStatus db_ok() { return Unit{}; }
 
 // The display text of a database error; the error is consumed.
-std::string sql_error_text(DbError error);
+inline std::string sql_error_text(DbError error) { return std::string(std::move(error)); }
 // The result with its error, if any, as that display text (what requests answer).
 template <class T>
 Result<T> with_text_error(DbResult<T> result) {
-  if (!result) return fail(sql_error_text(std::move(result).error()));
+  VARNELL_TRY(result);
   return std::move(result).value();
 }
 
@@ -136,9 +141,8 @@ class Statement {
 template <class F>
 DbStatus for_each_row(Statement& statement, F&& read) {
   for (;;) {
-    auto row = statement.step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) return db_ok();
+    VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+    if (!row) return db_ok();
     if (auto s = read(static_cast<const Statement&>(statement)); !s) return s;
   }
 }
@@ -172,10 +176,9 @@ class Connection {
   // Prepares, binds the values to ?1, ?2, ... and runs one statement to its end.
   template <class... Ts>
   DbStatus execute(std::string_view sql, const Ts&... values) {
-    auto stmt = prepare(sql);
-    if (!stmt) return fail(std::move(stmt).error());
-    if (auto bound = stmt->bind_all(values...); !bound) return bound;
-    return stmt->run();
+    VARNELL_ASSIGN_OR_RETURN(auto stmt, prepare(sql));
+    if (auto bound = stmt.bind_all(values...); !bound) return bound;
+    return stmt.run();
   }
   // Several statements of fixed text, without parameters.
   DbStatus execute_batch(const char* sql);

@@ -25,16 +25,14 @@ constexpr const char* kCatalogSql =
 }  // namespace
 
 db::DbResult<SessionCatalogEntry> next_catalog_row(const db::Statement& row) {
-  auto context = db::json_record(row, kContextColumn, context::deserialize_session_context);
-  if (!context) return fail(std::move(context).error());
-  auto own = row.flag(4);
-  if (!own) return fail(std::move(own).error());
-  SessionCatalogEntry entry{{}, {}, {}, std::move(*context), *own};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto context, db::json_record(row, kContextColumn, context::deserialize_session_context));
+  VARNELL_ASSIGN_OR_RETURN(auto own, row.flag(4));
+  SessionCatalogEntry entry{{}, {}, {}, std::move(context), own};
   for (auto [column, field] :
        {std::pair{0, &entry.id}, std::pair{1, &entry.carName}, std::pair{2, &entry.trackName}}) {
-    auto text = row.text(column);
-    if (!text) return fail(std::move(text).error());
-    *field = std::move(*text);
+    VARNELL_ASSIGN_OR_RETURN(auto text, row.text(column));
+    *field = std::move(text);
   }
   return entry;
 }

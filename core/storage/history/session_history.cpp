@@ -31,13 +31,12 @@ db::DbResult<std::string_view> direction(std::string_view sort) {
 }
 
 db::DbResult<std::int64_t> count_matches(db::Connection& db, const HistoryConditions& where) {
-  auto statement = db.prepare("SELECT COUNT(*) FROM sessions s WHERE " + where.joined());
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = where.bind(*statement); !bound) return fail(std::move(bound).error());
-  auto row = statement->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(db::DbError::no_rows());
-  return statement->integer(0);
+  VARNELL_ASSIGN_OR_RETURN(auto statement,
+                           db.prepare("SELECT COUNT(*) FROM sessions s WHERE " + where.joined()));
+  VARNELL_TRY(where.bind(statement));
+  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return fail(db::DbError::no_rows());
+  return statement.integer(0);
 }
 
 }  // namespace
@@ -97,36 +96,32 @@ db::DbResult<HistoryConditions> history_conditions(const SessionFilters& f) {
 }
 
 db::DbResult<HistoryPage> query_session_history(db::Connection& db, const SessionQuery& query) {
-  auto where = history_conditions(query.filters);
-  if (!where) return fail(std::move(where).error());
+  VARNELL_ASSIGN_OR_RETURN(auto where, history_conditions(query.filters));
   const auto order = direction(query.sort);
   if (!order) return fail(order.error());
 
-  auto tx = db::Transaction::begin(db);
-  if (!tx) return fail(std::move(tx).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(db));
   HistoryPage page;
-  auto total = count_matches(db, *where);
+  auto total = count_matches(db, where);
   if (!total) return fail(std::move(total).error());
   page.total = *total;
 
   const std::int64_t limit = std::clamp<std::uint32_t>(query.limit, 1, kMaxPage);
-  const std::size_t a = where->params.size() + 1;
-  where->params.emplace_back(limit);
-  where->params.emplace_back(std::int64_t{query.offset});
-  const std::string sql = std::string(db::kSessionSelect) + " WHERE " + where->joined() +
+  const std::size_t a = where.params.size() + 1;
+  where.params.emplace_back(limit);
+  where.params.emplace_back(std::int64_t{query.offset});
+  const std::string sql = std::string(db::kSessionSelect) + " WHERE " + where.joined() +
                           " ORDER BY s.started_ms " + std::string(*order) + ",s.id " +
                           std::string(*order) + " LIMIT ?" + std::to_string(a) + " OFFSET ?" +
                           std::to_string(a + 1);
-  auto statement = db.prepare(sql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = where->bind(*statement); !bound) return fail(std::move(bound).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(sql));
+  VARNELL_TRY(where.bind(statement));
   for (;;) {
-    auto next = db::next_session_row(*statement);
-    if (!next) return fail(std::move(next).error());
-    if (!*next) break;
-    page.items.push_back(std::move(**next));
+    VARNELL_ASSIGN_OR_RETURN(auto next, db::next_session_row(statement));
+    if (!next) break;
+    page.items.push_back(std::move(*next));
   }
-  if (auto committed = tx->commit(); !committed) return fail(std::move(committed).error());
+  VARNELL_TRY(tx.commit());
   return page;
 }
 

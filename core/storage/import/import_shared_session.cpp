@@ -20,25 +20,22 @@ struct HeldLap {
   bool matched = false;
 };
 
-db::DbResult<HeldLap> next_held_lap(const db::Statement& row) {
-  auto id = row.text(0);
-  if (!id) return fail(std::move(id).error());
-  auto summary = db::json_record(row, 1, session::records::deserialize_lap_summary);
-  if (!summary) return fail(std::move(summary).error());
-  return HeldLap{std::move(id).value(), std::move(summary).value()};
+DbResult<HeldLap> next_held_lap(const Statement& row) {
+  VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto summary,
+                           json_record(row, 1, session::records::deserialize_lap_summary));
+  return HeldLap{std::move(id), std::move(summary)};
 }
 
 // The imported session of that origin, or none.
-db::DbResult<std::optional<std::string>> imported_session_of(db::Connection& db, std::string_view origin) {
-  auto stmt = db.prepare("SELECT id FROM sessions WHERE origin=?1 AND source='imported'");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto b = stmt->bind(1, origin); !b) return fail(std::move(b).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::string>();
-  auto id = stmt->text(0);
-  if (!id) return fail(std::move(id).error());
-  return std::optional<std::string>(std::move(id).value());
+DbResult<std::optional<std::string>> imported_session_of(Connection& db, std::string_view origin) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT id FROM sessions WHERE origin=?1 AND source='imported'"));
+  VARNELL_TRY(stmt.bind(1, origin));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::string>();
+  VARNELL_ASSIGN_OR_RETURN(auto id, stmt.text(0));
+  return std::optional<std::string>(std::move(id));
 }
 
 // The id of the lap at `position` without an id of its own: a held lap of the same number
@@ -69,8 +66,7 @@ db::DbStatus upsert_session_row(db::Connection& db, std::string_view id, const d
       "THEN sessions.car_name ELSE excluded.car_name END,category=excluded.category,"
       "track_name=CASE WHEN json_extract(sessions.context,'$.contextOrigin')='manual' "
       "THEN sessions.track_name ELSE excluded.track_name END",
-      id, s.started_ms, s.ended_ms, s.car_code, s.car_name, s.category, s.track_name, driver,
-      origin);
+      id, s.startedMs, s.endedMs, s.carCode, s.carName, s.category, s.trackName, driver, origin);
 }
 
 db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id, const LapSummary& summary,
@@ -100,48 +96,42 @@ db::DbResult<std::string> import_shared_session(db::Connection& db, const db::St
   // IMMEDIATE before the origin lookup: two imports of one origin on two connections
   // then meet one after the other, and the second finds the first one's session instead
   // of creating a twin.
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
-  auto existing = imported_session_of(db, origin);
-  if (!existing) return fail(std::move(existing).error());
-  const std::string id = *existing ? std::move(**existing) : util::new_uuid_v4();
+  VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(auto existing, imported_session_of(db, origin));
+  const std::string id = existing ? std::move(*existing) : util::new_uuid_v4();
 
-  auto held = db::collect_rows(db,
-                           "SELECT lap_id,data FROM stored_laps WHERE session_id=?1 "
-                           "ORDER BY rowid",
-                           std::tuple(id), next_held_lap);
-  if (!held) return fail(std::move(held).error());
+  VARNELL_ASSIGN_OR_RETURN(auto held,
+                           collect_rows(db,
+                                        "SELECT lap_id,data FROM stored_laps WHERE session_id=?1 "
+                                        "ORDER BY rowid",
+                                        std::tuple(id), next_held_lap));
   std::set<std::string> reserved;
-  for (const HeldLap& lap : *held) {
+  for (const HeldLap& lap : held) {
     reserved.insert(lap.lap_id);
     if (!lap.summary.lapId.empty()) reserved.insert(lap.summary.lapId);
   }
   for (const ImportedLap& lap : laps)
     if (!lap.summary.lapId.empty()) reserved.insert(lap.summary.lapId);
 
-  if (auto s = upsert_session_row(db, id, session, driver, origin); !s)
-    return fail(std::move(s).error());
+  VARNELL_TRY(upsert_session_row(db, id, session, driver, origin));
 
   std::set<std::string> resolved;
   for (std::size_t i = 0; i < laps.size(); ++i) {
     LapSummary summary = laps[i].summary;
     if (summary.lapId.empty()) {
-      summary.lapId = chosen_lap_id(summary, i, *held, reserved);
+      summary.lapId = chosen_lap_id(summary, i, held, reserved);
       reserved.insert(summary.lapId);
     }
-    if (!resolved.insert(summary.lapId).second) return fail(db::DbError::invalid_query());
-    if (auto s = upsert_lap_row(db, id, summary, laps[i]); !s) return fail(std::move(s).error());
+    if (!resolved.insert(summary.lapId).second) return fail(DbError::invalid_query());
+    VARNELL_TRY(upsert_lap_row(db, id, summary, laps[i]));
   }
-  for (const HeldLap& lap : *held) {
+  for (const HeldLap& lap : held) {
     if (resolved.contains(lap.lap_id)) continue;
-    if (auto s =
-            db.execute("DELETE FROM stored_laps WHERE session_id=?1 AND lap_id=?2", id, lap.lap_id);
-        !s)
-      return fail(std::move(s).error());
+    VARNELL_TRY(
+        db.execute("DELETE FROM stored_laps WHERE session_id=?1 AND lap_id=?2", id, lap.lap_id));
   }
-  if (auto s = db::capture_session_context(db, id, session.context); !s)
-    return fail(std::move(s).error());
-  if (auto s = tx->commit(); !s) return fail(std::move(s).error());
+  VARNELL_TRY(capture_session_context(db, id, session.context));
+  VARNELL_TRY(tx.commit());
   return id;
 }
 

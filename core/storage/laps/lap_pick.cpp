@@ -23,10 +23,10 @@ LapPick read_lap_pick(const json::Node& node) {
   static constexpr std::string_view kKeys[] = {"sessionId", "lapId", "lap", "timeMs"};
   const json::Fields fields(node, kKeys, "struct LapPick", json::UnknownKeys::Refuse);
   LapPick pick;
-  pick.session_id = fields.require("sessionId", json::as_string);
-  pick.lap_id = fields.optional("lapId", json::as_string);
+  pick.sessionId = fields.require("sessionId", json::as_string);
+  pick.lapId = fields.optional("lapId", json::as_string);
   pick.lap = fields.or_default("lap", json::as_i32, 0);
-  pick.time_ms = fields.optional("timeMs", json::as_f64);
+  pick.timeMs = fields.optional("timeMs", json::as_f64);
   return pick;
 }
 
@@ -37,10 +37,10 @@ Result<LapPick> read_lap_pick(const json::Value& value) {
 }
 
 bool lap_pick_is_usable(const LapPick& pick) {
-  if (!usable_id(pick.session_id, kMaxSessionIdBytes)) return false;
-  if (pick.lap_id && !usable_id(*pick.lap_id, kMaxLapIdBytes)) return false;
-  if (!pick.lap_id && (!pick.time_ms || pick.lap <= 0)) return false;
-  if (pick.time_ms && !(std::isfinite(*pick.time_ms) && *pick.time_ms > 0)) return false;
+  if (!usable_id(pick.sessionId, kMaxSessionIdBytes)) return false;
+  if (pick.lapId && !usable_id(*pick.lapId, kMaxLapIdBytes)) return false;
+  if (!pick.lapId && (!pick.timeMs || pick.lap <= 0)) return false;
+  if (pick.timeMs && !(std::isfinite(*pick.timeMs) && *pick.timeMs > 0)) return false;
   return true;
 }
 

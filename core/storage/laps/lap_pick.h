@@ -12,10 +12,10 @@
 namespace varnell_core::storage::laps {
 
 struct LapPick {
-  std::string session_id;             // `sessionId`, required
-  std::optional<std::string> lap_id;  // `lapId`, null or missing: none
-  std::int32_t lap = 0;               // `lap`, missing: 0
-  std::optional<double> time_ms;      // `timeMs`, null or missing: none
+  std::string sessionId;             // `sessionId`, required
+  std::optional<std::string> lapId;  // `lapId`, null or missing: none
+  std::int32_t lap = 0;              // `lap`, missing: 0
+  std::optional<double> timeMs;      // `timeMs`, null or missing: none
 };
 
 // Strict, unlike most readers: a key other than the four, a repeated key or a wrong type

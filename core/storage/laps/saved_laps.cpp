@@ -22,12 +22,12 @@ bool has_text(const std::optional<std::string>& key) {
 }
 
 bool names_game_car_track(const context::SessionContext& context) {
-  return context.game_id && has_text(context.car_key) && has_text(context.track_key);
+  return context.gameId && has_text(context.carKey) && has_text(context.trackKey);
 }
 
 bool same_game_car_track(const context::SessionContext& a, const context::SessionContext& b) {
-  return a.game_id && a.game_id == b.game_id && a.car_key && a.car_key == b.car_key &&
-         a.track_key && a.track_key == b.track_key;
+  return a.gameId && a.gameId == b.gameId && a.carKey && a.carKey == b.carKey && a.trackKey &&
+         a.trackKey == b.trackKey;
 }
 
 std::optional<std::pair<float, float>> fuel_at_first_sample(const analysis::LapTrace& trace,
@@ -43,11 +43,10 @@ std::optional<std::pair<float, float>> fuel_at_first_sample(const analysis::LapT
 
 // Counts, up to two, the summaries of that number within kTimeMatchMs of the time.
 Result<bool> unique_lap_of_number(db::Connection& db, const LapPick& pick) {
-  auto summaries = load_lap_summaries(db, pick.session_id);
-  if (!summaries) return fail(db::sql_error_text(std::move(summaries).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto summaries, load_lap_summaries(db, pick.sessionId));
   int matches = 0;
-  for (const auto& summary : *summaries) {
-    if (summary.number == pick.lap && std::abs(summary.timeMs - *pick.time_ms) < kTimeMatchMs &&
+  for (const auto& summary : summaries) {
+    if (summary.number == pick.lap && std::abs(summary.timeMs - *pick.timeMs) < kTimeMatchMs &&
         ++matches == 2)
       break;
   }
@@ -66,33 +65,31 @@ json::Value fuel_value(const std::optional<std::pair<float, float>>& fuel) {
 
 Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   if (!lap_pick_is_usable(pick)) return fail("invalid lap selection");
-  auto session = db::load_session(db, pick.session_id);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  auto session = db::load_session(db, pick.sessionId);
+  if (!session) return fail(std::move(session).error());
   if (!*session) return fail("session not found");
   if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
-  auto captured_text = references::load_captured_context(db, pick.session_id);
-  if (!captured_text) return fail(db::sql_error_text(std::move(captured_text).error()));
-  auto captured = context::deserialize_session_context(*captured_text);
+  VARNELL_ASSIGN_OR_RETURN(auto captured_text, storage::references::load_captured_context(db, pick.sessionId));
+  auto captured = context::deserialize_session_context(captured_text);
   if (!captured) return fail(json::json_error_text(captured.error()));
 
   PickedLap out;
   out.context.session = std::move(**session);
   const bool chosen_by_hand = out.context.session.source == db::kSourceImported &&
-                              captured->context_origin == context::kOriginManual;
-  if (!chosen_by_hand) out.context.fuel_unit = captured->fuel_unit;
+                              captured->contextOrigin == context::kOriginManual;
+  if (!chosen_by_hand) out.context.fuel_unit = captured->fuelUnit;
 
-  if (!pick.lap_id) {
-    auto unique = unique_lap_of_number(db, pick);
-    if (!unique) return fail(std::move(unique).error());
-    if (!*unique) return fail("saved lap not found or ambiguous");
+  if (!pick.lapId) {
+    VARNELL_ASSIGN_OR_RETURN(auto unique, unique_lap_of_number(db, pick));
+    if (!unique) return fail("saved lap not found or ambiguous");
   }
-  const LapSelection selection{pick.lap, pick.time_ms, pick.lap_id};
-  auto lap = read_lap_blobs(db, pick.session_id, selection);
-  if (!lap) return fail(db::sql_error_text(std::move(lap).error()));
+  const LapSelection selection{pick.lap, pick.timeMs, pick.lapId};
+  auto lap = read_lap_blobs(db, pick.sessionId, selection);
+  if (!lap) return fail(std::move(lap).error());
   if (!*lap) return fail("saved lap not found");
   out.context.summary = std::move((*lap)->summary);
-  auto trace = load_lap_trace(db, pick.session_id, selection);
-  if (!trace) return fail(db::sql_error_text(std::move(trace).error()));
+  auto trace = load_lap_trace(db, pick.sessionId, selection);
+  if (!trace) return fail(std::move(trace).error());
   if (!*trace) return fail("this lap has no detailed data");
   out.trace = std::move(**trace);
 
@@ -106,19 +103,16 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
 Result<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
                                               const LapPick& b) {
   // One read transaction: both laps from one state of the database.
-  auto transaction = db::Transaction::begin(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
-  auto lap_a = load_saved_lap(db, a);
-  if (!lap_a) return fail(std::move(lap_a).error());
-  auto lap_b = load_saved_lap(db, b);
-  if (!lap_b) return fail(std::move(lap_b).error());
-  if (!same_game_car_track(lap_a->context.session.context, lap_b->context.session.context))
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
+  VARNELL_ASSIGN_OR_RETURN(auto lap_a, load_saved_lap(db, a));
+  VARNELL_ASSIGN_OR_RETURN(auto lap_b, load_saved_lap(db, b));
+  if (!same_game_car_track(lap_a.context.session.context, lap_b.context.session.context))
     return fail(std::string(kIncompatible));
   auto comparison =
-      analysis::compare_lap_traces(lap_a->trace, lap_a->analysis, lap_b->trace, lap_b->analysis);
+      analysis::compare_lap_traces(lap_a.trace, lap_a.analysis, lap_b.trace, lap_b.analysis);
   if (!comparison) return fail("these laps cannot be compared");
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
-  return SavedLapComparison{std::move(lap_a->context), std::move(lap_b->context),
+  VARNELL_TRY(transaction.commit());
+  return SavedLapComparison{std::move(lap_a.context), std::move(lap_b.context),
                             std::move(*comparison)};
 }
 

@@ -24,12 +24,11 @@ struct AnalysisRow {
 };
 
 DbResult<AnalysisRow> next_analysis_row(const db::Statement& row) {
-  auto lap_id = row.text(0);
-  if (!lap_id) return fail(std::move(lap_id).error());
+  VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
   auto analysis = db::json_record(
       row, 1, [](std::string_view text) { return analysis::read_lap_analysis(text); });
   if (!analysis) return fail(std::move(analysis).error());
-  return AnalysisRow{std::move(lap_id).value(), std::move(analysis).value()};
+  return AnalysisRow{std::move(lap_id), std::move(analysis).value()};
 }
 
 // The trace load_lap_trace answers, with the points of the stored trace (none when there is
@@ -41,10 +40,9 @@ struct ChosenTrace {
 
 DbResult<ChosenTrace> choose_lap_trace(db::Connection& db, std::string_view session_id,
                                        const LapSelection& selection) {
-  auto blobs = read_lap_blobs(db, session_id, selection);
-  if (!blobs) return fail(std::move(blobs).error());
-  if (!*blobs) return ChosenTrace{};
-  StoredLapBlobs& lap = **blobs;
+  VARNELL_ASSIGN_OR_RETURN(auto blobs, read_lap_blobs(db, session_id, selection));
+  if (!blobs) return ChosenTrace{};
+  StoredLapBlobs& lap = *blobs;
   ChosenTrace out{decoded_trace(lap.trace), std::nullopt};
   if (out.trace) out.stored_points = out.trace->time.size();
   if (out.trace &&
@@ -89,13 +87,12 @@ DbResult<std::optional<StoredLapBlobs>> read_lap_blobs(db::Connection& db,
 DbResult<std::optional<StoredLapSamples>> load_lap_samples(db::Connection& db,
                                                            std::string_view session_id,
                                                            const LapSelection& selection) {
-  auto blobs = read_lap_blobs(db, session_id, selection);
-  if (!blobs) return fail(std::move(blobs).error());
-  if (!*blobs || !(*blobs)->samples) return std::optional<StoredLapSamples>{};
-  auto samples = samples::decode_lap_samples(*(*blobs)->samples);
+  VARNELL_ASSIGN_OR_RETURN(auto blobs, read_lap_blobs(db, session_id, selection));
+  if (!blobs || !(blobs)->samples) return std::optional<StoredLapSamples>{};
+  auto samples = samples::decode_lap_samples(*(blobs)->samples);
   if (!samples) return std::optional<StoredLapSamples>{};
   return std::optional<StoredLapSamples>{
-      StoredLapSamples{(*blobs)->summary.timeMs, std::move(*samples)}};
+      StoredLapSamples{(blobs)->summary.timeMs, std::move(*samples)}};
 }
 
 double dense_trace_points(double time_ms) { return time_ms / 1000.0 * 20.0 * 0.25; }
@@ -103,9 +100,8 @@ double dense_trace_points(double time_ms) { return time_ms / 1000.0 * 20.0 * 0.2
 DbResult<std::optional<analysis::LapTrace>> load_lap_trace(db::Connection& db,
                                                            std::string_view session_id,
                                                            const LapSelection& selection) {
-  auto chosen = choose_lap_trace(db, session_id, selection);
-  if (!chosen) return fail(std::move(chosen).error());
-  return std::move(chosen->trace);
+  VARNELL_ASSIGN_OR_RETURN(auto chosen, choose_lap_trace(db, session_id, selection));
+  return std::move(chosen.trace);
 }
 
 DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& db,
@@ -120,12 +116,11 @@ DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& d
   for (AnalysisRow& row : *rows) {
     const analysis::LapAnalysis& stored = row.analysis;
     const LapSelection selection{stored.lap, stored.timeMs, row.lap_id};
-    auto chosen = choose_lap_trace(db, session_id, selection);
-    if (!chosen) return fail(std::move(chosen).error());
-    const bool keep = !chosen->trace || keep_stored_analysis(stored, *chosen);
+    VARNELL_ASSIGN_OR_RETURN(auto chosen, choose_lap_trace(db, session_id, selection));
+    const bool keep = !chosen.trace || keep_stored_analysis(stored, chosen);
     analysis::LapAnalysis out =
         keep ? std::move(row.analysis)
-             : analysis::analyse_lap(*chosen->trace, stored.lap, stored.timeMs, stored.valid,
+             : analysis::analyse_lap(*chosen.trace, stored.lap, stored.timeMs, stored.valid,
                                      stored.fuelUsed);
     out.lapId = row.lap_id;
     answer.push_back(std::move(out));

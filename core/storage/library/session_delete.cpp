@@ -70,46 +70,41 @@ void remove_recording(const std::filesystem::path& recordings, const std::string
   if (auto reason = remove_below(recordings, db::path_from_text(stored))) warn_not_removed(*reason);
 }
 
-db::DbResult<std::optional<std::string>> recording_path_of(db::Connection& db, std::string_view id) {
-  auto statement = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = statement->bind(1, id); !bound) return fail(std::move(bound).error());
-  auto row = statement->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::string>();
-  return statement->optional_text(0);
+DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id) {
+  VARNELL_ASSIGN_OR_RETURN(auto statement,
+                           db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
+  VARNELL_TRY(statement.bind(1, id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return std::optional<std::string>();
+  return statement.optional_text(0);
 }
 
 // delete_stored_session that tells whether a row went.
 db::DbResult<bool> delete_session_row(db::Connection& db, const std::filesystem::path& recordings,
                                   std::string_view id) {
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   // Read under the write lock: the path removed is the one of the row deleted.
-  auto recording = recording_path_of(db, id);
-  if (!recording) return fail(std::move(recording).error());
-  if (auto s = db.execute("DELETE FROM stored_laps WHERE session_id=?1", id); !s)
-    return fail(std::move(s).error());
-  if (auto s = db.execute("DELETE FROM sessions WHERE id=?1", id); !s)
-    return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto recording, recording_path_of(db, id));
+  VARNELL_TRY(db.execute("DELETE FROM stored_laps WHERE session_id=?1", id));
+  VARNELL_TRY(db.execute("DELETE FROM sessions WHERE id=?1", id));
   const bool deleted = db.changes() > 0;
-  if (auto s = tx->commit(); !s) return fail(std::move(s).error());
+  VARNELL_TRY(tx.commit());
   // After the commit: a crash in between leaves an orphaned file, never a row naming a
   // deleted one.
-  if (*recording) remove_recording(recordings, **recording);
+  if (recording) remove_recording(recordings, *recording);
   return deleted;
 }
 
 // The whole selection is read before the first deletion.
-db::DbResult<std::vector<std::string>> expired_ids(db::Connection& db, std::int64_t cutoff_ms) {
-  auto statement = db.prepare(
-      "SELECT s.id FROM sessions s WHERE s.started_ms<?1 AND s.source<>'imported' AND "
-      "s.favorite=0 AND s.status<>'open' AND NOT EXISTS "
-      "(SELECT 1 FROM saved_reference_laps r WHERE r.session_id=s.id)");
-  if (!statement) return fail(std::move(statement).error());
-  if (auto bound = statement->bind(1, cutoff_ms); !bound) return fail(std::move(bound).error());
+DbResult<std::vector<std::string>> expired_ids(Connection& db, std::int64_t cutoff_ms) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto statement,
+      db.prepare("SELECT s.id FROM sessions s WHERE s.started_ms<?1 AND s.source<>'imported' AND "
+                 "s.favorite=0 AND s.status<>'open' AND NOT EXISTS "
+                 "(SELECT 1 FROM saved_reference_laps r WHERE r.session_id=s.id)"));
+  VARNELL_TRY(statement.bind(1, cutoff_ms));
   std::vector<std::string> ids;
-  auto read = db::for_each_row(*statement, [&](const db::Statement& row) -> db::DbStatus {
+  auto read = for_each_row(statement, [&](const Statement& row) -> DbStatus {
     if (auto id = row.text(0)) ids.push_back(std::move(*id));
     return db::db_ok();
   });
@@ -121,9 +116,8 @@ db::DbResult<std::vector<std::string>> expired_ids(db::Connection& db, std::int6
 
 db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::path& recordings,
                                std::string_view id) {
-  auto deleted = delete_session_row(db, recordings, id);
-  if (!deleted) return fail(std::move(deleted).error());
-  return db::db_ok();
+  VARNELL_TRY(delete_session_row(db, recordings, id));
+  return db_ok();
 }
 
 db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
@@ -135,9 +129,8 @@ db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
 
   std::int64_t count = 0;
   for (const auto& id : *ids) {
-    auto deleted = delete_session_row(db, recordings, id);
-    if (!deleted) return fail(std::move(deleted).error());
-    if (*deleted) ++count;
+    VARNELL_ASSIGN_OR_RETURN(auto deleted, delete_session_row(db, recordings, id));
+    if (deleted) ++count;
   }
   return count;
 }

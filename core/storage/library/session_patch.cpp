@@ -27,28 +27,28 @@ std::string clean_name(std::string_view text) {
   return std::string(util::trim_white_space(sanitize_metadata_text(text, kMaxNameChars)));
 }
 
-bool complete(const SessionContext& c) { return c.game_id && c.car_key && c.track_key; }
+bool complete(const SessionContext& c) { return c.gameId && c.carKey && c.trackKey; }
 
 // Step 5 of the edit: a context built by hand from the game and the session's names. Keys
 // the user did not touch stay when the game stays.
 SessionContext associated_context(const db::StoredSession& session, games::GameId game,
                                   const SessionPatch& patch) {
   const SessionContext& current = session.context;
-  const bool same_game = current.game_id && *current.game_id == game;
+  const bool same_game = current.gameId && *current.gameId == game;
   const SessionContext derived =
-      context::telemetry_context(game, 0, session.car_name, session.track_name, std::nullopt);
+      context::telemetry_context(game, 0, session.carName, session.trackName, std::nullopt);
   SessionContext fresh;
-  fresh.game_id = game;
-  fresh.car_key = same_game && !patch.carName ? current.car_key : derived.car_key;
+  fresh.gameId = game;
+  fresh.carKey = same_game && !patch.carName ? current.carKey : derived.carKey;
   if (same_game && !patch.trackName)
-    fresh.track_key = current.track_key;
+    fresh.trackKey = current.trackKey;
   else if (game != games::GameId::Gt7)
-    fresh.track_key = derived.track_key;
-  else if (!session.track_name.empty() && session.track_name != kUnknownTrack)
-    fresh.track_key = std::string(kGt7ManualTrack) + util::to_lower(session.track_name);
-  fresh.session_type = current.session_type;
-  fresh.fuel_unit = derived.fuel_unit;
-  fresh.context_origin = derived.context_origin;
+    fresh.trackKey = derived.trackKey;
+  else if (!session.trackName.empty() && session.trackName != kUnknownTrack)
+    fresh.trackKey = std::string(kGt7ManualTrack) + util::to_lower(session.trackName);
+  fresh.sessionType = current.sessionType;
+  fresh.fuelUnit = derived.fuelUnit;
+  fresh.contextOrigin = derived.contextOrigin;
   return fresh;
 }
 
@@ -57,22 +57,22 @@ Status<> change_context(db::Connection& db, db::StoredSession& session, const Se
   if (session.status == db::kStatusOpen)
     return fail("end the live session before changing its context");
   if (patch.contextSessionId) {
-    auto reference = db::load_session(db, *patch.contextSessionId);
-    if (!reference) return fail(db::sql_error_text(std::move(reference).error()));
+    auto reference = load_session(db, *patch.contextSessionId);
+    if (!reference) return fail(std::move(reference).error());
     if (!*reference) return fail("reference session not found");
     if (!complete((*reference)->context)) return fail("reference context is unknown");
     session.context = (*reference)->context;
-    session.car_name = (*reference)->car_name;
-    session.track_name = (*reference)->track_name;
+    session.carName = (*reference)->carName;
+    session.trackName = (*reference)->trackName;
   } else if (patch.gameId || patch.carName || patch.trackName) {
-    const auto game = patch.gameId ? patch.gameId : session.context.game_id;
+    const auto game = patch.gameId ? patch.gameId : session.context.gameId;
     if (!game) return fail("choose a game before associating a car or track");
-    if (patch.carName) session.car_name = clean_name(*patch.carName);
-    if (patch.trackName) session.track_name = clean_name(*patch.trackName);
+    if (patch.carName) session.carName = clean_name(*patch.carName);
+    if (patch.trackName) session.trackName = clean_name(*patch.trackName);
     session.context = associated_context(session, *game, patch);
   }
-  if (patch.sessionType) session.context.session_type = *patch.sessionType;
-  session.context.context_origin = std::string(context::kOriginManual);
+  if (patch.sessionType) session.context.sessionType = *patch.sessionType;
+  session.context.contextOrigin = std::string(context::kOriginManual);
   return Unit{};
 }
 
@@ -109,34 +109,28 @@ Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_vi
                                           const SessionPatch& patch) {
   // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
   // at the write whenever the session writer committed in between.
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(db::sql_error_text(std::move(tx).error()));
-  auto loaded = db::load_session(db, id);
-  if (!loaded) return fail(db::sql_error_text(std::move(loaded).error()));
-  if (!*loaded) return fail("session not found");
-  db::StoredSession session = std::move(**loaded);
+  VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(auto loaded, load_session(db, id));
+  if (!loaded) return fail("session not found");
+  StoredSession session = std::move(*loaded);
 
   if (patch.title)
     session.title =
         std::string(util::trim_white_space(sanitize_metadata_text(*patch.title, kMaxTitleChars)));
   if (patch.notes) session.notes = sanitize_metadata_text(*patch.notes, kMaxNotesChars);
   if (patch.favorite) session.favorite = *patch.favorite;
-  if (patch.excludedFromStats) session.excluded_from_stats = *patch.excludedFromStats;
-  if (patch.changes_context())
-    if (auto changed = change_context(db, session, patch); !changed)
-      return fail(std::move(changed).error());
+  if (patch.excludedFromStats) session.excludedFromStats = *patch.excludedFromStats;
+  if (patch.changes_context()) VARNELL_TRY(change_context(db, session, patch));
 
   if (auto written = db.execute(
           "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
           "car_name=?7,track_name=?8 WHERE id=?1",
           id, session.title, session.notes, std::int64_t{session.favorite},
-          std::int64_t{session.excluded_from_stats},
-          context::serialize_session_context(session.context), session.car_name,
-          session.track_name);
+          std::int64_t{session.excludedFromStats},
+          context::serialize_session_context(session.context), session.carName, session.trackName);
       !written)
-    return fail(db::sql_error_text(std::move(written).error()));
-  if (auto committed = tx->commit(); !committed)
-    return fail(db::sql_error_text(std::move(committed).error()));
+    return fail(std::move(written).error());
+  VARNELL_TRY(tx.commit());
   return session;
 }
 

@@ -88,22 +88,21 @@ Result<std::pair<std::string, db::Blob>> read_lap_row(db::Connection& db,
 Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const LoadedLap* first,
                            Alignment alignment, std::uint64_t& budget) {
   auto session = db::load_session(db, pick.sessionId);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!session) return fail(std::move(session).error());
   if (!*session) return fail("session not found");
   const context::SessionContext& context = (*session)->context;
-  if (!context.game_id || !has_text(context.car_key) || !has_text(context.track_key))
+  if (!context.gameId || !has_text(context.carKey) || !has_text(context.trackKey))
     return fail("lap context must identify game, car and track");
   if (first) {
     const context::SessionContext& reference = first->session.context;
-    if (context.game_id != reference.game_id || context.car_key != reference.car_key ||
-        context.track_key != reference.track_key)
+    if (context.gameId != reference.gameId || context.carKey != reference.carKey ||
+        context.trackKey != reference.trackKey)
       return fail("laps must have the same game, car and layout");
   }
-  auto row = read_lap_row(db, pick);
-  if (!row) return fail(std::move(row).error());
-  auto summary = records::deserialize_lap_summary(row->first);
+  VARNELL_ASSIGN_OR_RETURN(auto row, read_lap_row(db, pick));
+  auto summary = records::deserialize_lap_summary(row.first);
   if (!summary) return fail(json::json_error_text(summary.error()));
-  auto trace = analysis::decode_lap_trace(row->second);
+  auto trace = analysis::decode_lap_trace(row.second);
   if (!trace) return fail("unreadable lap trace");
 
   const std::uint64_t values = trace_value_count(*trace);
@@ -131,27 +130,22 @@ json::Value widened_array(const std::vector<float>& values) {
 }  // namespace
 
 Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id) {
-  auto statement = db.prepare(kListSql);
-  if (!statement) return fail(db::sql_error_text(std::move(statement).error()));
-  if (auto s = statement->bind_all(session_id, kMaxSummaryLength); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kListSql));
+  VARNELL_TRY(statement.bind_all(session_id, kMaxSummaryLength));
   MultiLapList list;
   for (;;) {
-    auto row = statement->step();
-    if (!row) return fail(db::sql_error_text(std::move(row).error()));
-    if (!*row) break;
+    VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+    if (!row) break;
     if (list.laps.size() == kMaxListedLaps) {
       list.truncated = true;
       break;
     }
-    auto lap_id = statement->text(0);
-    if (!lap_id) return fail(db::sql_error_text(std::move(lap_id).error()));
-    auto text = statement->optional_text(1);
-    if (!text) return fail(db::sql_error_text(std::move(text).error()));
-    if (!*text) return fail("lap summary is too large");
-    auto summary = records::deserialize_lap_summary(**text);
+    VARNELL_ASSIGN_OR_RETURN(auto lap_id, statement.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto text, statement.optional_text(1));
+    if (!text) return fail("lap summary is too large");
+    auto summary = records::deserialize_lap_summary(*text);
     if (!summary) return fail(json::json_error_text(summary.error()));
-    summary->lapId = std::move(lap_id).value();
+    summary->lapId = std::move(lap_id);
     list.laps.push_back(std::move(summary).value());
   }
   return list;
@@ -177,8 +171,7 @@ Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiL
 
   // One snapshot for every lap: a lap written or deleted meanwhile is seen whole or not at
   // all. Dropped uncommitted (rolled back) on any failure.
-  auto transaction = db::Transaction::begin(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
   std::vector<LoadedLap> loaded;
   loaded.reserve(query.laps.size());
   std::uint64_t budget = 0;
@@ -208,7 +201,7 @@ Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiL
                                       grid.lengthM, grid.partial, std::move(grid.elapsedMs),
                                       std::move(grid.values)});
   }
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  VARNELL_TRY(transaction.commit());
   return report;
 }
 

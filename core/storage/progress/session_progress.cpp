@@ -38,45 +38,37 @@ void finish(SessionProgress& p, const std::vector<double>& eligible) {
 db::DbResult<std::vector<SessionProgress>> query_session_progress(db::Connection& db,
                                                                   const ProgressQuery& query) {
   if (query.carKey.empty() || query.trackKey.empty()) return fail(db::DbError::invalid_query());
-  auto statement = db.prepare(kProgressSql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(games::game_id_str(query.gameId), query.carKey, query.trackKey,
-                                   query.fromMs, query.toMs);
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kProgressSql));
+  VARNELL_TRY(statement.bind_all(games::game_id_str(query.gameId), query.carKey, query.trackKey,
+                                 query.fromMs, query.toMs));
 
   std::vector<SessionProgress> sessions;
   std::vector<double> eligible;
-  auto read = db::for_each_row(*statement, [&](const db::Statement& row) -> db::DbStatus {
-    auto id = row.text(0);
-    if (!id) return fail(std::move(id).error());
-    if (sessions.empty() || sessions.back().sessionId != *id) {
+  auto read = db::for_each_row(statement, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+    if (sessions.empty() || sessions.back().sessionId != id) {
       if (!sessions.empty()) finish(sessions.back(), eligible);
       eligible.clear();
-      auto started = row.integer(1);
-      if (!started) return fail(std::move(started).error());
+      VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
       auto title = row.text(2);
       if (!title) return fail(std::move(title).error());
       SessionProgress p;
-      p.sessionId = std::move(id).value();
-      p.startedMs = *started;
+      p.sessionId = std::move(id);
+      p.startedMs = started;
       p.title = std::move(title).value();
       sessions.push_back(std::move(p));
     }
-    auto time = row.real(3);
-    if (!time) return fail(std::move(time).error());
-    auto valid = row.flag(4);
-    if (!valid) return fail(std::move(valid).error());
-    auto estimated = row.flag(5);
-    if (!estimated) return fail(std::move(estimated).error());
+    VARNELL_ASSIGN_OR_RETURN(auto time, row.real(3));
+    VARNELL_ASSIGN_OR_RETURN(auto valid, row.flag(4));
+    VARNELL_ASSIGN_OR_RETURN(auto estimated, row.flag(5));
     const bool has_reason = !row.is_null(6);
 
     SessionProgress& p = sessions.back();
     ++p.totalLaps;
-    if (!*valid) ++p.invalidLaps;
-    if (*estimated) ++p.estimatedLaps;
-    if (*valid && !*estimated && !has_reason && std::isfinite(*time) && *time > 0)
-      eligible.push_back(*time);
+    if (!valid) ++p.invalidLaps;
+    if (estimated) ++p.estimatedLaps;
+    if (valid && !estimated && !has_reason && std::isfinite(time) && time > 0)
+      eligible.push_back(time);
     return db::db_ok();
   });
   if (!read) return fail(std::move(read).error());

@@ -54,8 +54,6 @@ constexpr std::string_view kObservation =
 
 constexpr std::uint32_t kMaxStoredPosition = 1000;
 
-std::string db_text(db::DbError error) { return db::sql_error_text(std::move(error)); }
-
 RaceObservation cleaned(const RaceObservation& o) {
   RaceObservation c = o;
   c.standings = session::race::clean_race_standings(o.standings);
@@ -65,59 +63,49 @@ RaceObservation cleaned(const RaceObservation& o) {
   return c;
 }
 
-db::DbResult<bool> ended_before(db::Connection& db, std::string_view session_id) {
-  auto stmt = db.prepare(kEndedBefore);
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto s = stmt->bind_all(session_id); !s) return fail(std::move(s).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return db::DbResult<bool>(false);
-  return stmt->flag(0);
+DbResult<bool> ended_before(Connection& db, std::string_view session_id) {
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(kEndedBefore));
+  VARNELL_TRY(stmt.bind_all(session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return DbResult<bool>(false);
+  return stmt.flag(0);
 }
 
-db::DbResult<std::int64_t> count_events(db::Connection& db, std::string_view session_id) {
-  auto stmt = db.prepare(kCountEvents);
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto s = stmt->bind_all(session_id); !s) return fail(std::move(s).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return db::DbResult<std::int64_t>(std::int64_t{0});
-  return stmt->integer(0);
+DbResult<std::int64_t> count_events(Connection& db, std::string_view session_id) {
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(kCountEvents));
+  VARNELL_TRY(stmt.bind_all(session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return DbResult<std::int64_t>(std::int64_t{0});
+  return stmt.integer(0);
 }
 
 db::DbResult<std::string> text_column(const db::Statement& row) { return row.text(0); }
 
 }  // namespace
 
-Status<> record_race_events(db::Connection& db, std::string_view session_id, const RaceUpdate& update) {
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(db_text(std::move(tx).error()));
+Status<> record_race_events(Connection& db, std::string_view session_id, const RaceUpdate& update) {
+  VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   const bool ends_now =
       std::any_of(update.events.begin(), update.events.end(),
                   [](const SessionEvent& e) { return e.kind == SessionEventKind::SessionEnded; });
-  auto before = ended_before(db, session_id);
-  if (!before) return fail(db_text(std::move(before).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto before, ended_before(db, session_id));
 
-  auto insert = db.prepare(kInsertEvent);
-  if (!insert) return fail(db_text(std::move(insert).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto insert, db.prepare(kInsertEvent));
   for (const SessionEvent& e : update.events) {
     if (util::trim_white_space(e.id).empty()) return fail("race event id is empty");
-    insert->reset();
-    if (auto s =
-            insert->bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e));
-        !s)
-      return fail(db_text(std::move(s).error()));
-    if (auto s = insert->run(); !s) return fail(db_text(std::move(s).error()));
+    insert.reset();
+    VARNELL_TRY(insert.bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e)));
+    VARNELL_TRY(insert.run());
   }
 
   if (update.observation) {
     const std::string data = session::records::race_observation_json(cleaned(*update.observation));
     if (auto s = db.execute(kUpsertObservation, session_id, data, std::int64_t{ends_now},
-                            std::int64_t{*before});
+                            std::int64_t{before});
         !s)
-      return fail(db_text(std::move(s).error()));
+      return fail(std::move(s).error());
   }
-  if (auto s = tx->commit(); !s) return fail(db_text(std::move(s).error()));
+  VARNELL_TRY(tx.commit());
   return ok_status();
 }
 
@@ -125,23 +113,21 @@ Result<RaceHistory> read_race_history(db::Connection& db, std::string_view sessi
                                       std::uint32_t limit) {
   const std::int64_t effective = std::clamp<std::uint32_t>(limit, 1, kMaxRaceHistoryEvents);
   // One snapshot, so that the count and the events agree with each other.
-  auto tx = db::Transaction::begin(db);
-  if (!tx) return fail(db_text(std::move(tx).error()));
+  VARNELL_ASSIGN_OR_RETURN(const auto tx, Transaction::begin(db));
   auto count = count_events(db, session_id);
-  if (!count) return fail(db_text(std::move(count).error()));
+  if (!count) return fail(std::move(count).error());
 
-  auto texts = db::collect_rows(db, kNewestEvents, std::tuple(session_id, effective), text_column);
-  if (!texts) return fail(db_text(std::move(texts).error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto texts, collect_rows(db, kNewestEvents, std::tuple(session_id, effective), text_column));
   RaceHistory history;
-  history.events.reserve(texts->size());
-  for (const std::string& text : *texts) {
-    auto event = db::next_stored_event(text);
-    if (!event) return fail(std::move(event).error());
-    history.events.push_back(std::move(event).value());
+  history.events.reserve(texts.size());
+  for (const std::string& text : texts) {
+    VARNELL_ASSIGN_OR_RETURN(auto event, next_stored_event(text));
+    history.events.push_back(std::move(event));
   }
 
-  auto observation = db::collect_rows(db, kObservation, std::tuple(session_id), text_column);
-  if (!observation) return fail(db_text(std::move(observation).error()));
+  auto observation = collect_rows(db, kObservation, std::tuple(session_id), text_column);
+  if (!observation) return fail(std::move(observation).error());
   if (!observation->empty()) {
     auto parsed = session::records::parse_race_observation(observation->front());
     if (!parsed) return fail(json::json_error_text(parsed.error()));

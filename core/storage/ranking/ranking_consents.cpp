@@ -29,8 +29,7 @@ DbStatus write_ranking_consent(db::Connection& db, std::int64_t driver_id, std::
                                bool enabled, bool revocation_pending) {
   if (driver_id < 1 || generation < 0 || (enabled && generation == 0))
     return fail(DbError::invalid_query());
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin_immediate(db));
   if (auto s = db.execute(kDisableOthers, driver_id); !s) return s;
   const std::int64_t now = util::now_unix_ms();
   if (auto s = db.execute(
@@ -49,7 +48,7 @@ DbStatus write_ranking_consent(db::Connection& db, std::int64_t driver_id, std::
                        : db.execute(kClearAll, driver_id);
       !s)
     return s;
-  return tx->commit();
+  return tx.commit();
 }
 
 DbResult<bool> reconcile_ranking_consent(db::Connection& db, std::int64_t driver_id,
@@ -58,8 +57,7 @@ DbResult<bool> reconcile_ranking_consent(db::Connection& db, std::int64_t driver
                                          bool enabled) {
   if (driver_id < 1 || expected_generation < 0 || generation < 0 || (enabled && generation == 0))
     return fail(DbError::invalid_query());
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin_immediate(db));
   if (auto s = db.execute(
           "UPDATE lap_ranking_consents SET generation=?5,enabled=?6,revocation_pending=0,"
           "enabled_since_ms=CASE WHEN ?6=1 AND (enabled=0 OR generation<>?5) THEN ?7 "
@@ -72,37 +70,32 @@ DbResult<bool> reconcile_ranking_consent(db::Connection& db, std::int64_t driver
     return fail(std::move(s).error());
   const bool applied = db.changes() > 0;
   if (applied) {
-    if (auto s = settle_other_rows(db, driver_id, generation, enabled); !s)
-      return fail(std::move(s).error());
+    VARNELL_TRY(settle_other_rows(db, driver_id, generation, enabled));
   }
-  if (auto s = tx->commit(); !s) return fail(std::move(s).error());
+  VARNELL_TRY(tx.commit());
   return applied;
 }
 
 DbResult<bool> consent_revocation_pending(db::Connection& db, std::int64_t driver_id) {
-  auto stmt = db.prepare(
-      "SELECT EXISTS(SELECT 1 FROM lap_ranking_consents WHERE driver_id=?1 AND "
-      "revocation_pending=1)");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto s = stmt->bind(1, driver_id); !s) return fail(std::move(s).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return fail(DbError::no_rows());
-  return stmt->flag(0);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt,
+      db.prepare("SELECT EXISTS(SELECT 1 FROM lap_ranking_consents WHERE driver_id=?1 AND "
+                 "revocation_pending=1)"));
+  VARNELL_TRY(stmt.bind(1, driver_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return fail(DbError::no_rows());
+  return stmt.flag(0);
 }
 
 DbResult<std::optional<std::int64_t>> consent_revocation_generation(db::Connection& db,
                                                                     std::int64_t driver_id) {
-  auto stmt = db.prepare(
-      "SELECT generation FROM lap_ranking_consents WHERE driver_id=?1 AND revocation_pending=1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto s = stmt->bind(1, driver_id); !s) return fail(std::move(s).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<std::int64_t>{};
-  auto generation = stmt->integer(0);
-  if (!generation) return fail(std::move(generation).error());
-  return std::optional<std::int64_t>{*generation};
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT generation FROM lap_ranking_consents "
+                                                 "WHERE driver_id=?1 AND revocation_pending=1"));
+  VARNELL_TRY(stmt.bind(1, driver_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<std::int64_t>{};
+  VARNELL_ASSIGN_OR_RETURN(auto generation, stmt.integer(0));
+  return std::optional<std::int64_t>{generation};
 }
 
 DbStatus finish_consent_revocation(db::Connection& db, std::int64_t driver_id,

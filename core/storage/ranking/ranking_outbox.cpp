@@ -28,25 +28,22 @@ struct SessionFacts {
 
 DbResult<std::optional<SessionFacts>> read_session_facts(db::Connection& db,
                                                          std::string_view session_id) {
-  auto stmt = db.prepare("SELECT source,context,car_name,track_name FROM sessions WHERE id=?1");
-  if (!stmt) return fail(std::move(stmt).error());
-  if (auto s = stmt->bind(1, session_id); !s) return fail(std::move(s).error());
-  auto row = stmt->step();
-  if (!row) return fail(std::move(row).error());
-  if (!*row) return std::optional<SessionFacts>{};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("SELECT source,context,car_name,track_name FROM sessions WHERE id=?1"));
+  VARNELL_TRY(stmt.bind(1, session_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+  if (!row) return std::optional<SessionFacts>{};
   SessionFacts facts;
-  auto source = stmt->text(0);
+  auto source = stmt.text(0);
   if (!source) return fail(std::move(source).error());
   facts.source = std::move(source).value();
   // A NULL or unreadable context counts as the empty context below.
-  auto context = stmt->optional_text(1);
+  auto context = stmt.optional_text(1);
   if (context && *context) facts.context = std::move(**context);
-  auto car = stmt->text(2);
-  if (!car) return fail(std::move(car).error());
-  facts.car_name = std::move(car).value();
-  auto track = stmt->text(3);
-  if (!track) return fail(std::move(track).error());
-  facts.track_name = std::move(track).value();
+  VARNELL_ASSIGN_OR_RETURN(auto car, stmt.text(2));
+  facts.car_name = std::move(car);
+  VARNELL_ASSIGN_OR_RETURN(auto track, stmt.text(3));
+  facts.track_name = std::move(track);
   return std::optional<SessionFacts>{std::move(facts)};
 }
 
@@ -62,8 +59,8 @@ std::optional<LapRankingRecord> eligible_record(const SessionFacts& session,
   if (session.source != kSessionSource || !clean_lap(lap)) return std::nullopt;
   auto parsed = context::deserialize_session_context(session.context);
   const context::SessionContext context = parsed ? *parsed : context::SessionContext{};
-  if (context.context_origin != kTelemetryOrigin || !context.game_id || !context.track_key ||
-      !context.car_key || context.session_type == context::SessionType::Unknown)
+  if (context.contextOrigin != kTelemetryOrigin || !context.gameId || !context.trackKey ||
+      !context.carKey || context.sessionType == context::SessionType::Unknown)
     return std::nullopt;
   const std::string_view track = util::trim_white_space(session.track_name);
   const std::string_view car = util::trim_white_space(session.car_name);
@@ -75,14 +72,14 @@ std::optional<LapRankingRecord> eligible_record(const SessionFacts& session,
   record.lapId = lap.lapId;
   record.completedMs = completed_ms;
   record.timeMs = lap.timeMs;
-  record.gameId = std::string(games::game_id_str(*context.game_id));
-  record.trackKey = *context.track_key;
+  record.gameId = std::string(games::game_id_str(*context.gameId));
+  record.trackKey = *context.trackKey;
   record.trackName = std::string(track);
-  record.carKey = *context.car_key;
+  record.carKey = *context.carKey;
   record.carName = std::string(car);
-  record.vehicleClassKey = context.vehicle_class_key;
-  record.vehicleClassName = context.vehicle_class_name;
-  record.sessionType = std::string(context::session_type_text(context.session_type));
+  record.vehicleClassKey = context.vehicleClassKey;
+  record.vehicleClassName = context.vehicleClassName;
+  record.sessionType = std::string(context::session_type_text(context.sessionType));
   return record;
 }
 
@@ -94,11 +91,9 @@ DbResult<std::vector<std::pair<std::int64_t, std::int64_t>>> accepting_consents(
       "revocation_pending=0 AND generation>0 AND enabled_since_ms<=?1",
       std::tuple{completed_ms},
       [](const db::Statement& row) -> DbResult<std::pair<std::int64_t, std::int64_t>> {
-        auto driver = row.integer(0);
-        if (!driver) return fail(std::move(driver).error());
-        auto generation = row.integer(1);
-        if (!generation) return fail(std::move(generation).error());
-        return std::pair{*driver, *generation};
+        VARNELL_ASSIGN_OR_RETURN(auto driver, row.integer(0));
+        VARNELL_ASSIGN_OR_RETURN(auto generation, row.integer(1));
+        return std::pair{driver, generation};
       });
 }
 
@@ -106,15 +101,13 @@ DbResult<std::vector<std::pair<std::int64_t, std::int64_t>>> accepting_consents(
 
 DbStatus feed_ranking_outbox(db::Connection& db, std::string_view session_id,
                              const LapSummary& summary, std::int64_t completed_ms) {
-  auto session = read_session_facts(db, session_id);
-  if (!session) return fail(std::move(session).error());
+  VARNELL_ASSIGN_OR_RETURN(auto session, read_session_facts(db, session_id));
   std::optional<LapRankingRecord> record;
-  if (*session) record = eligible_record(**session, session_id, summary, completed_ms);
+  if (session) record = eligible_record(*session, session_id, summary, completed_ms);
   if (!record) return remove_lap_outbox(db, session_id, summary.lapId);
 
-  auto consents = accepting_consents(db, completed_ms);
-  if (!consents) return fail(std::move(consents).error());
-  for (const auto& [driver, generation] : *consents) {
+  VARNELL_ASSIGN_OR_RETURN(auto consents, accepting_consents(db, completed_ms));
+  for (const auto& [driver, generation] : consents) {
     record->consentGeneration = generation;
     if (auto s =
             db.execute("INSERT INTO lap_rank_outbox(driver_id,generation,source_session_id,lap_id,"
@@ -168,18 +161,16 @@ DbStatus ack_ranking_record(db::Connection& db, std::int64_t driver_id, std::int
 DbStatus ack_ranking_records(db::Connection& db, std::int64_t driver_id, std::int64_t generation,
                              std::span<const OutboxKey> keys) {
   if (keys.empty()) return db::db_ok();
-  auto tx = db::Transaction::begin_immediate(db);
-  if (!tx) return fail(std::move(tx).error());
-  auto stmt = db.prepare(
-      "DELETE FROM lap_rank_outbox WHERE driver_id=?1 AND generation=?2 AND "
-      "source_session_id=?3 AND lap_id=?4");
-  if (!stmt) return fail(std::move(stmt).error());
+  VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare("DELETE FROM lap_rank_outbox WHERE driver_id=?1 AND generation=?2 AND "
+                            "source_session_id=?3 AND lap_id=?4"));
   for (const auto& [session_id, lap_id] : keys) {
-    stmt->reset();
-    if (auto s = stmt->bind_all(driver_id, generation, session_id, lap_id); !s) return s;
-    if (auto s = stmt->run(); !s) return s;
+    stmt.reset();
+    if (auto s = stmt.bind_all(driver_id, generation, session_id, lap_id); !s) return s;
+    if (auto s = stmt.run(); !s) return s;
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace varnell_core::storage::ranking

@@ -33,10 +33,10 @@ std::string ascii_lower(std::string_view text) {
 }
 
 bool context_is_complete(const context::SessionContext& context) {
-  if (!context.game_id) return false;
-  const std::string game(games::game_id_str(*context.game_id));
-  return context_key_is_known(context.car_key, game + ":car:", {"unknown", "unknown car"}) &&
-         context_key_is_known(context.track_key, game + ":track:", {"unknown", "unknown track"});
+  if (!context.gameId) return false;
+  const std::string game(games::game_id_str(*context.gameId));
+  return context_key_is_known(context.carKey, game + ":car:", {"unknown", "unknown car"}) &&
+         context_key_is_known(context.trackKey, game + ":track:", {"unknown", "unknown track"});
 }
 
 bool is_official_valid(const session::records::LapSummary& lap) {
@@ -65,25 +65,22 @@ struct LapToSave {
 
 Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_id,
                                    std::string_view lap_id) {
-  auto statement = db.prepare(
-      "SELECT s.context,l.data,l.samples\n"
-      "FROM sessions s JOIN stored_laps l ON l.session_id=s.id\n"
-      "WHERE s.id=?1 AND l.lap_id=?2");
-  if (!statement) return fail(db::sql_error_text(std::move(statement).error()));
-  if (auto b = statement->bind_all(session_id, lap_id); !b)
-    return fail(db::sql_error_text(std::move(b).error()));
-  auto row = statement->step();
-  if (!row) return fail(db::sql_error_text(std::move(row).error()));
-  if (!*row) return fail("stored lap not found");
+  VARNELL_ASSIGN_OR_RETURN(auto statement,
+                           db.prepare("SELECT s.context,l.data,l.samples\n"
+                                      "FROM sessions s JOIN stored_laps l ON l.session_id=s.id\n"
+                                      "WHERE s.id=?1 AND l.lap_id=?2"));
+  VARNELL_TRY(statement.bind_all(session_id, lap_id));
+  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+  if (!row) return fail("stored lap not found");
   LapToSave out;
-  auto context = statement->text(0);
-  if (!context) return fail(db::sql_error_text(std::move(context).error()));
+  auto context = statement.text(0);
+  if (!context) return fail(std::move(context).error());
   out.context = std::move(*context);
-  auto data = statement->text(1);
-  if (!data) return fail(db::sql_error_text(std::move(data).error()));
+  auto data = statement.text(1);
+  if (!data) return fail(std::move(data).error());
   out.data = std::move(*data);
-  auto samples = statement->optional_blob(2);
-  if (!samples) return fail(db::sql_error_text(std::move(samples).error()));
+  auto samples = statement.optional_blob(2);
+  if (!samples) return fail(std::move(samples).error());
   out.samples = std::move(*samples);
   return out;
 }
@@ -91,10 +88,9 @@ Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_
 // Reads the reference back inside the open transaction and commits.
 Result<SavedReferenceLap> read_back_and_commit(db::Connection& db, db::Transaction& transaction,
                                                std::string_view id) {
-  auto reference = load_saved_reference(db, id);
-  if (!reference) return fail(db::sql_error_text(std::move(reference).error()));
-  if (auto c = transaction.commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
-  return std::move(reference).value();
+  VARNELL_ASSIGN_OR_RETURN(auto reference, load_saved_reference(db, id));
+  VARNELL_TRY(transaction.commit());
+  return reference;
 }
 
 }  // namespace
@@ -146,14 +142,13 @@ Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                        " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
                        " ORDER BY r.created_ms DESC,r.id",
                    std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
-  if (!references) return fail(db::sql_error_text(std::move(references).error()));
+  if (!references) return fail(std::move(references).error());
   return std::move(references).value();
 }
 
 Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
                                                std::string_view lap_id, std::string_view name) {
-  auto trimmed = check_reference_name(name);
-  if (!trimmed) return fail(std::move(trimmed).error());
+  VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
   auto lap = read_lap_to_save(db, session_id, lap_id);
   if (!lap) return fail(std::move(lap).error());
   auto context = context::deserialize_session_context(lap->context);
@@ -165,43 +160,35 @@ Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_v
   if (!samples_usable(lap->samples)) return fail("lap samples are missing or corrupt");
 
   // A write: the lock is taken at the start, not on the first write after the read.
-  auto transaction = db::Transaction::begin_immediate(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
   std::string id;
   auto existing = find_saved_reference_id(db, session_id, lap_id);
   if (existing) {
     id = std::move(*existing);
-    if (auto s = db.execute(kRenameSql, id, *trimmed); !s)
-      return fail(db::sql_error_text(std::move(s).error()));
-  } else if (existing.error().kind == db::DbError::Kind::NoRows) {
+    VARNELL_TRY(db.execute(kRenameSql, id, trimmed));
+  } else if (existing.error().kind == DbError::Kind::NoRows) {
     id = util::new_uuid_v4();
-    if (auto s =
-            db.execute("INSERT INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
-                       "VALUES (?1,?2,?3,?4,?5)",
-                       id, *trimmed, util::now_unix_ms(), session_id, lap_id);
-        !s)
-      return fail(db::sql_error_text(std::move(s).error()));
+    VARNELL_TRY(
+        db.execute("INSERT INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
+                   "VALUES (?1,?2,?3,?4,?5)",
+                   id, trimmed, util::now_unix_ms(), session_id, lap_id));
   } else {
-    return fail(db::sql_error_text(std::move(existing).error()));
+    return fail(std::move(existing).error());
   }
-  return read_back_and_commit(db, *transaction, id);
+  return read_back_and_commit(db, transaction, id);
 }
 
 Result<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
                                                  std::string_view name) {
-  auto trimmed = check_reference_name(name);
-  if (!trimmed) return fail(std::move(trimmed).error());
-  auto transaction = db::Transaction::begin_immediate(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
-  if (auto s = db.execute(kRenameSql, id, *trimmed); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
+  VARNELL_TRY(db.execute(kRenameSql, id, trimmed));
   if (db.changes() == 0) return fail("saved reference not found");
-  return read_back_and_commit(db, *transaction, id);
+  return read_back_and_commit(db, transaction, id);
 }
 
-Status<> delete_saved_reference(db::Connection& db, std::string_view id) {
-  if (auto s = db.execute("DELETE FROM saved_reference_laps WHERE id=?1", id); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
+Status<> delete_saved_reference(Connection& db, std::string_view id) {
+  VARNELL_TRY(db.execute("DELETE FROM saved_reference_laps WHERE id=?1", id));
   return ok_status();
 }
 
@@ -211,15 +198,15 @@ json::Value reference_lap_value(const SavedReferenceLap& reference) {
   json::Value out = fields ? std::move(*fields) : json::Value::object();
   out["id"] = reference.id;
   out["name"] = reference.name;
-  out["createdMs"] = reference.created_ms;
-  out["sessionId"] = reference.session_id;
-  out["lapId"] = reference.lap_id;
+  out["createdMs"] = reference.createdMs;
+  out["sessionId"] = reference.sessionId;
+  out["lapId"] = reference.lapId;
   out["lap"] = reference.lap;
-  out["timeMs"] = json::number(reference.time_ms);
-  out["carName"] = reference.car_name;
-  out["trackName"] = reference.track_name;
+  out["timeMs"] = json::number(reference.timeMs);
+  out["carName"] = reference.carName;
+  out["trackName"] = reference.trackName;
   out["driver"] = optional_text_value(reference.driver);
-  out["hasTrace"] = reference.has_trace;
+  out["hasTrace"] = reference.hasTrace;
   return out;
 }
 

@@ -18,15 +18,15 @@ namespace varnell_core::storage::references {
 struct SavedReferenceLap {
   std::string id;  // UUID v4 text
   std::string name;
-  std::int64_t created_ms = 0;  // Unix ms
-  std::string session_id;
-  std::string lap_id;
+  std::int64_t createdMs = 0;  // Unix ms
+  std::string sessionId;
+  std::string lapId;
   std::int32_t lap = 0;
-  double time_ms = 0;
-  std::string car_name;
-  std::string track_name;
+  double timeMs = 0;
+  std::string carName;
+  std::string trackName;
   std::optional<std::string> driver;
-  bool has_trace = false;
+  bool hasTrace = false;
   context::SessionContext context;
 };
 

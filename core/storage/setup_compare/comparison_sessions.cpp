@@ -23,35 +23,28 @@ constexpr std::string_view kCandidatesSql =
 
 // The row's candidate, none when its declaration no longer fits.
 Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
-  auto context_text = db::with_text_error(row.text(5));
-  if (!context_text) return fail(std::move(context_text).error());
-  auto context = context::deserialize_session_context(*context_text);
+  VARNELL_ASSIGN_OR_RETURN(auto context_text, db::with_text_error(row.text(5)));
+  auto context = context::deserialize_session_context(context_text);
   if (!context) return fail(json::json_error_text(context.error()));
-  auto setup_text = db::with_text_error(row.text(6));
-  if (!setup_text) return fail(std::move(setup_text).error());
-  auto declared = setups::parse_session_setup(*setup_text);
-  if (!declared) return fail(std::move(declared).error());
-  if (!setups::setup_matches_context(declared->setup, *context))
+  VARNELL_ASSIGN_OR_RETURN(auto setup_text, db::with_text_error(row.text(6)));
+  VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(setup_text));
+  if (!setups::setup_matches_context(declared.setup, *context))
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
-  auto id = db::with_text_error(row.text(0));
-  if (!id) return fail(std::move(id).error());
-  c.sessionId = std::move(*id);
+  VARNELL_ASSIGN_OR_RETURN(auto id, db::with_text_error(row.text(0)));
+  c.sessionId = std::move(id);
   auto title = db::with_text_error(row.text(1));
   if (!title) return fail(std::move(title).error());
   c.title = std::move(*title);
-  auto started = db::with_text_error(row.integer(2));
-  if (!started) return fail(std::move(started).error());
-  c.startedMs = *started;
-  auto car_name = db::with_text_error(row.text(3));
-  if (!car_name) return fail(std::move(car_name).error());
-  c.carName = std::move(*car_name);
-  auto track_name = db::with_text_error(row.text(4));
-  if (!track_name) return fail(std::move(track_name).error());
-  c.trackName = std::move(*track_name);
+  VARNELL_ASSIGN_OR_RETURN(auto started, db::with_text_error(row.integer(2)));
+  c.startedMs = started;
+  VARNELL_ASSIGN_OR_RETURN(auto car_name, db::with_text_error(row.text(3)));
+  c.carName = std::move(car_name);
+  VARNELL_ASSIGN_OR_RETURN(auto track_name, db::with_text_error(row.text(4)));
+  c.trackName = std::move(track_name);
   c.context = std::move(context).value();
-  c.setupName = std::move(declared->setup.name);
+  c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));
 }
 
@@ -59,22 +52,18 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
 
 Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
                                                                  games::GameId game) {
-  auto statement = db::with_text_error(db.prepare(kCandidatesSql));
-  if (!statement) return fail(std::move(statement).error());
-  if (auto b = db::with_text_error(statement->bind(1, games::game_id_str(game))); !b)
-    return fail(std::move(b).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db::with_text_error(db.prepare(kCandidatesSql)));
+  VARNELL_TRY(db::with_text_error(statement.bind(1, games::game_id_str(game))));
   SetupComparisonCandidates out;
   for (std::size_t examined = 0;; ++examined) {
-    auto row = db::with_text_error(statement->step());
-    if (!row) return fail(std::move(row).error());
-    if (!*row) break;
+    VARNELL_ASSIGN_OR_RETURN(auto row, db::with_text_error(statement.step()));
+    if (!row) break;
     if (examined == kMaxCandidateRows) {
       out.truncated = true;
       break;
     }
-    auto candidate = read_candidate(*statement);
-    if (!candidate) return fail(std::move(candidate).error());
-    if (*candidate) out.sessions.push_back(std::move(**candidate));
+    VARNELL_ASSIGN_OR_RETURN(auto candidate, read_candidate(statement));
+    if (candidate) out.sessions.push_back(std::move(*candidate));
   }
   return out;
 }

@@ -22,7 +22,7 @@ using stints::SetupComparisonSide;
 constexpr std::size_t kMaxSessionIdBytes = 1024;
 
 bool has_layout(const context::SessionContext& c) {
-  return c.game_id && c.car_key && c.track_key && !util::trim_white_space(*c.track_key).empty();
+  return c.gameId && c.carKey && c.trackKey && !util::trim_white_space(*c.trackKey).empty();
 }
 
 bool comparable_id(std::string_view id) {
@@ -87,10 +87,10 @@ json::Value optional_parameter_value(const std::optional<SetupParameter>& p) {
 Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::string_view session_id,
                                                    bool include_unknown_pit) {
   auto session = db::load_session(db, session_id);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!session) return fail(std::move(session).error());
   if (!*session) return fail("session not found");
   const db::StoredSession& s = **session;
-  if (s.source != db::kSourceLive || s.driver || s.excluded_from_stats || !has_layout(s.context))
+  if (s.source != db::kSourceLive || s.driver || s.excludedFromStats || !has_layout(s.context))
     return fail(
         "comparison requires own live sessions with known game, car and layout, included in "
         "statistics");
@@ -99,13 +99,12 @@ Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::stri
   if (!*declared) return fail("session has no declared setup");
   if (!setups::setup_matches_context((*declared)->setup, s.context))
     return fail("declared setup no longer matches session context");
-  auto stints = stints::compute_session_stints(db, session_id);
-  if (!stints) return fail(db::sql_error_text(std::move(stints).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto stints, stints::compute_session_stints(db, session_id));
 
   SetupComparisonSide side;
   side.session = std::move(**session);
   side.setup = std::move((*declared)->setup);
-  count_laps(side, *stints, include_unknown_pit);
+  count_laps(side, stints, include_unknown_pit);
   summarise(side);
   return side;
 }
@@ -139,16 +138,15 @@ Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompare
       !comparable_id(query.sessionB))
     return fail("choose two distinct saved sessions");
   // Both sides from one snapshot.
-  auto transaction = db::Transaction::begin(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
   auto a = evaluate_setup_session(db, query.sessionA, query.includeUnknownPit);
   if (!a) return fail(std::move(a).error());
   auto b = evaluate_setup_session(db, query.sessionB, query.includeUnknownPit);
   if (!b) return fail(std::move(b).error());
   const context::SessionContext& ca = a->session.context;
   const context::SessionContext& cb = b->session.context;
-  if (!has_layout(ca) || !has_layout(cb) || ca.game_id != cb.game_id || ca.car_key != cb.car_key ||
-      ca.track_key != cb.track_key || ca.session_type != cb.session_type)
+  if (!has_layout(ca) || !has_layout(cb) || ca.gameId != cb.gameId || ca.carKey != cb.carKey ||
+      ca.trackKey != cb.trackKey || ca.sessionType != cb.sessionType)
     return fail("sessions must have the same game, car, layout and session type");
 
   SetupCompareReport report;
@@ -159,7 +157,7 @@ Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompare
     report.delta.consistencyMs = difference(a->consistencyMs, b->consistencyMs);
   }
   report.differences = diff_setup_parameters(a->setup.parameters, b->setup.parameters);
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  VARNELL_TRY(transaction.commit());
   report.a = std::move(a).value();
   report.b = std::move(b).value();
   return report;

@@ -14,28 +14,25 @@ using setups::SessionSetup;
 Result<std::optional<SessionSetup>> assign_session_setup(db::Connection& db,
                                                          std::string_view session_id,
                                                          std::optional<std::string_view> setup_id) {
-  auto transaction = db::Transaction::begin_immediate(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
-  auto session = check_setup_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(auto session, check_setup_session(db, session_id));
   std::optional<SessionSetup> declared;
   if (setup_id) {
     auto setup = load_library_setup(db, *setup_id);
     if (!setup) return fail(std::move(setup).error());
-    if (!setups::setup_matches_context(*setup, session->context))
+    if (!setups::setup_matches_context(*setup, session.context))
       return fail("setup game, car or layout is incompatible");
     declared =
         SessionSetup{std::move(setup).value(), static_cast<std::uint64_t>(util::now_unix_ms())};
-    if (auto s = db.execute("INSERT INTO session_setups(session_id,data) VALUES(?1,?2) "
-                            "ON CONFLICT(session_id) DO UPDATE SET data=excluded.data",
-                            session_id, setups::write_session_setup_json(*declared));
-        !s)
-      return fail(db::sql_error_text(std::move(s).error()));
+    VARNELL_TRY(
+        db.execute("INSERT INTO session_setups(session_id,data) VALUES(?1,?2) "
+                   "ON CONFLICT(session_id) DO UPDATE SET data=excluded.data",
+                   session_id, setups::write_session_setup_json(*declared)));
   } else if (auto s = db.execute("DELETE FROM session_setups WHERE session_id=?1", session_id);
              !s) {
-    return fail(db::sql_error_text(std::move(s).error()));
+    return fail(std::move(s).error());
   }
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  VARNELL_TRY(transaction.commit());
   return declared;
 }
 
@@ -46,11 +43,10 @@ Result<std::optional<SessionSetup>> load_session_setup(db::Connection& db,
       [](const db::Statement& row) { return row.text(0); }, session_id);
   if (!data) {
     if (data.error().kind == db::DbError::Kind::NoRows) return std::optional<SessionSetup>();
-    return fail(db::sql_error_text(std::move(data).error()));
+    return fail(std::move(data).error());
   }
-  auto setup = setups::parse_session_setup(*data);
-  if (!setup) return fail(std::move(setup).error());
-  return std::optional<SessionSetup>(std::move(setup).value());
+  VARNELL_ASSIGN_OR_RETURN(auto setup, setups::parse_session_setup(*data));
+  return std::optional<SessionSetup>(std::move(setup));
 }
 
 }  // namespace varnell_core::storage::setup_library

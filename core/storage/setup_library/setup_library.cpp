@@ -20,7 +20,7 @@ using setups::SetupParameter;
 // The stored text of a setup that passes every rule of its own reader.
 Result<std::string> checked_setup_text(const SavedSetup& setup) {
   std::string text = setups::write_saved_setup_json(setup);
-  if (auto back = setups::parse_saved_setup(text); !back) return fail(std::move(back).error());
+  VARNELL_TRY(setups::parse_saved_setup(text));
   return text;
 }
 
@@ -30,12 +30,12 @@ SavedSetup new_setup(const SetupDraft& draft, const db::StoredSession& session) 
   s.name = std::string(util::trim_white_space(draft.name));
   s.notes = draft.notes;
   // check_setup_session has made sure both are there.
-  s.gameId = *session.context.game_id;
-  s.carKey = *session.context.car_key;
-  s.carName = session.car_name;
+  s.gameId = *session.context.gameId;
+  s.carKey = *session.context.carKey;
+  s.carName = session.carName;
   if (draft.trackSpecific) {
-    s.trackKey = session.context.track_key;
-    s.trackName = session.track_name;
+    s.trackKey = session.context.trackKey;
+    s.trackName = session.trackName;
   }
   s.parameters = stored_parameter_order(draft.parameters);
   s.createdMs = static_cast<std::uint64_t>(util::now_unix_ms());
@@ -45,7 +45,7 @@ SavedSetup new_setup(const SetupDraft& draft, const db::StoredSession& session) 
 Result<std::int64_t> count_library(db::Connection& db) {
   auto count = db::first_row(db, "SELECT count(*) FROM setup_library",
                              [](const db::Statement& row) { return row.integer(0); });
-  if (!count) return fail(db::sql_error_text(std::move(count).error()));
+  if (!count) return fail(std::move(count).error());
   return *count;
 }
 
@@ -55,7 +55,7 @@ Result<SavedSetup> load_library_setup(db::Connection& db, std::string_view id) {
   auto data = db::first_row(
       db, "SELECT data FROM setup_library WHERE id=?1",
       [](const db::Statement& row) { return row.text(0); }, id);
-  if (!data) return fail(db::sql_error_text(std::move(data).error()));
+  if (!data) return fail(std::move(data).error());
   return setups::next_saved_setup_row(id, *data);
 }
 
@@ -79,52 +79,42 @@ std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> p
 
 Result<db::StoredSession> check_setup_session(db::Connection& db, std::string_view session_id) {
   auto session = db::load_session(db, session_id);
-  if (!session) return fail(db::sql_error_text(std::move(session).error()));
+  if (!session) return fail(std::move(session).error());
   if (!*session) return fail("session not found");
   const db::StoredSession& s = **session;
-  if (s.driver || s.source != db::kSourceLive || !s.context.game_id || !s.context.car_key)
+  if (s.driver || s.source != db::kSourceLive || !s.context.gameId || !s.context.carKey)
     return fail("a saved setup requires an own live session with a known car");
   return std::move(**session);
 }
 
 Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
   // The write lock from the start: a second save waits here and then counts this one.
-  auto transaction = db::Transaction::begin_immediate(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
-  auto session = check_setup_session(db, draft.sessionId);
-  if (!session) return fail(std::move(session).error());
-  auto count = count_library(db);
-  if (!count) return fail(std::move(count).error());
-  if (*count >= static_cast<std::int64_t>(kMaxLibrarySetups))
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(auto session, check_setup_session(db, draft.sessionId));
+  VARNELL_ASSIGN_OR_RETURN(auto count, count_library(db));
+  if (count >= static_cast<std::int64_t>(kMaxLibrarySetups))
     return fail("setup library limit reached (500)");
-  if (draft.trackSpecific && !session->context.track_key) return fail("layout is unknown");
-  SavedSetup setup = new_setup(draft, *session);
-  auto text = checked_setup_text(setup);
-  if (!text) return fail(std::move(text).error());
-  if (auto s = db.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id, *text); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
+  if (draft.trackSpecific && !session.context.trackKey) return fail("layout is unknown");
+  SavedSetup setup = new_setup(draft, session);
+  VARNELL_ASSIGN_OR_RETURN(auto text, checked_setup_text(setup));
+  VARNELL_TRY(db.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id, text));
+  VARNELL_TRY(transaction.commit());
   return setup;
 }
 
 Result<SavedSetup> update_setup(db::Connection& db, const setups::SetupPatch& patch) {
-  auto transaction = db::Transaction::begin_immediate(db);
-  if (!transaction) return fail(db::sql_error_text(std::move(transaction).error()));
-  auto setup = load_library_setup(db, patch.id);
-  if (!setup) return fail(std::move(setup).error());
-  setup->name = std::string(util::trim_white_space(patch.name));
-  setup->notes = patch.notes;
-  auto text = checked_setup_text(*setup);
-  if (!text) return fail(std::move(text).error());
-  if (auto s = db.execute("UPDATE setup_library SET data=?2 WHERE id=?1", patch.id, *text); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
-  if (auto c = transaction->commit(); !c) return fail(db::sql_error_text(std::move(c).error()));
-  return std::move(setup).value();
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
+  VARNELL_ASSIGN_OR_RETURN(auto setup, load_library_setup(db, patch.id));
+  setup.name = std::string(util::trim_white_space(patch.name));
+  setup.notes = patch.notes;
+  VARNELL_ASSIGN_OR_RETURN(auto text, checked_setup_text(setup));
+  VARNELL_TRY(db.execute("UPDATE setup_library SET data=?2 WHERE id=?1", patch.id, text));
+  VARNELL_TRY(transaction.commit());
+  return setup;
 }
 
 Status<> delete_setup(db::Connection& db, std::string_view id) {
-  if (auto s = db.execute("DELETE FROM setup_library WHERE id=?1", id); !s)
-    return fail(db::sql_error_text(std::move(s).error()));
+  VARNELL_TRY(db.execute("DELETE FROM setup_library WHERE id=?1", id));
   if (db.changes() == 0) return fail("setup not found");
   return ok_status();
 }
@@ -133,14 +123,13 @@ Result<std::vector<SavedSetup>> list_setup_library(db::Connection& db) {
   auto rows =
       db::collect_rows(db, "SELECT id,data FROM setup_library ORDER BY rowid DESC LIMIT 501",
                        std::tuple<>(), db::next_text_row);
-  if (!rows) return fail(db::sql_error_text(std::move(rows).error()));
+  if (!rows) return fail(std::move(rows).error());
   if (rows->size() > kMaxLibrarySetups) return fail("setup library limit reached (500)");
   std::vector<SavedSetup> out;
   out.reserve(rows->size());
   for (const auto& [id, data] : *rows) {
-    auto setup = setups::next_saved_setup_row(id, data);
-    if (!setup) return fail(std::move(setup).error());
-    out.push_back(std::move(setup).value());
+    VARNELL_ASSIGN_OR_RETURN(auto setup, setups::next_saved_setup_row(id, data));
+    out.push_back(std::move(setup));
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "json/optional.h"
 #include "json/record.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -91,10 +92,6 @@ Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char
   return std::move(record).value();
 }
 
-json::Value optional_value(const std::optional<std::string>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
-
 }  // namespace
 
 SavedSetup read_saved_setup(const json::Node& node) {
@@ -151,9 +148,9 @@ bool validate_saved_setup(const SavedSetup& s) {
 }
 
 bool setup_matches_context(const SavedSetup& setup, const context::SessionContext& context) {
-  if (context.game_id != setup.gameId) return false;
-  if (!context.car_key || *context.car_key != setup.carKey) return false;
-  return !setup.trackKey || (context.track_key && *context.track_key == *setup.trackKey);
+  if (context.gameId != setup.gameId) return false;
+  if (!context.carKey || *context.carKey != setup.carKey) return false;
+  return !setup.trackKey || (context.trackKey && *context.trackKey == *setup.trackKey);
 }
 
 Result<SavedSetup> parse_saved_setup(std::string_view text) {
@@ -228,8 +225,8 @@ json::Value saved_setup_value(const SavedSetup& s) {
   v["gameId"] = games::game_id_value(s.gameId);
   v["carKey"] = s.carKey;
   v["carName"] = s.carName;
-  v["trackKey"] = optional_value(s.trackKey);
-  v["trackName"] = optional_value(s.trackName);
+  v["trackKey"] = json::optional_value(s.trackKey);
+  v["trackName"] = json::optional_value(s.trackName);
   v["parameters"] = std::move(parameters);
   v["createdMs"] = s.createdMs;
   return v;

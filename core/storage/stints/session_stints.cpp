@@ -38,21 +38,18 @@ db::DbResult<PitLaneStatus> lap_pit_status(const db::Statement& row, const LapSu
                                            Reading& r) {
   // No stored trace: unknown, and nothing was left unread.
   if (row.is_null(3)) return PitLaneStatus::Unknown;
-  auto is_blob = row.flag(2);
-  if (!is_blob) return fail(std::move(is_blob).error());
-  if (!*is_blob) return PitLaneStatus::Unknown;
-  auto length = row.integer(3);
-  if (!length) return fail(std::move(length).error());
-  if (*length > kMaxTraceBlobBytes || *length + r.bytes_read > kTraceBudgetBytes ||
+  VARNELL_ASSIGN_OR_RETURN(auto is_blob, row.flag(2));
+  if (!is_blob) return PitLaneStatus::Unknown;
+  VARNELL_ASSIGN_OR_RETURN(auto length, row.integer(3));
+  if (length > kMaxTraceBlobBytes || length + r.bytes_read > kTraceBudgetBytes ||
       r.decoded_values >= kTraceBudgetValues) {
     r.out.traceLimited = true;
     return PitLaneStatus::Unknown;
   }
-  r.bytes_read += *length;
-  auto blob = row.optional_blob(4);
-  if (!blob) return fail(std::move(blob).error());
-  if (!*blob) return PitLaneStatus::Unknown;
-  const auto trace = analysis::decode_lap_trace(**blob);
+  r.bytes_read += length;
+  VARNELL_ASSIGN_OR_RETURN(auto blob, row.optional_blob(4));
+  if (!blob) return PitLaneStatus::Unknown;
+  const auto trace = analysis::decode_lap_trace(*blob);
   if (!trace) return PitLaneStatus::Unknown;
   return trace_pit_status(*trace, summary.timeMs, r.decoded_values);
 }
@@ -69,19 +66,16 @@ std::optional<std::string> exclusion(const LapSummary& summary, PitLaneStatus st
 }
 
 db::DbStatus take_lap(const db::Statement& row, Reading& r) {
-  auto lap_id = row.text(0);
-  if (!lap_id) return fail(std::move(lap_id).error());
-  auto data = row.text(1);
-  if (!data) return fail(std::move(data).error());
-  auto summary = session::records::deserialize_lap_summary(*data);
+  VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto data, row.text(1));
+  auto summary = session::records::deserialize_lap_summary(data);
   if (!summary) return fail(lap_data_error(summary.error()));
-  auto status = lap_pit_status(row, *summary, r);
-  if (!status) return fail(std::move(status).error());
+  VARNELL_ASSIGN_OR_RETURN(auto status, lap_pit_status(row, *summary, r));
 
   const std::int32_t number = summary->number;
   const bool first = !r.previous_status.has_value();
   const bool after_pit =
-      !first && *r.previous_status == PitLaneStatus::Yes && *status != PitLaneStatus::Yes;
+      !first && *r.previous_status == PitLaneStatus::Yes && status != PitLaneStatus::Yes;
   const bool gap = !first && (r.previous_number == std::numeric_limits<std::int32_t>::max() ||
                               number != r.previous_number + 1);
   if (first || gap || after_pit) {
@@ -91,15 +85,15 @@ db::DbStatus take_lap(const db::Statement& row, Reading& r) {
   }
 
   StintLap lap;
-  lap.lapId = std::move(lap_id).value();
+  lap.lapId = std::move(lap_id);
   lap.number = number;
   if (std::isfinite(summary->timeMs) && summary->timeMs > 0) lap.timeMs = summary->timeMs;
-  lap.inPit = *status;
-  lap.excluded = exclusion(*summary, *status, after_pit);
+  lap.inPit = status;
+  lap.excluded = exclusion(*summary, status, after_pit);
   if (summary->fuelUsed && std::isfinite(*summary->fuelUsed) && *summary->fuelUsed >= 0)
     lap.fuelUsed = summary->fuelUsed;
   r.out.stints.back().laps.push_back(std::move(lap));
-  r.previous_status = *status;
+  r.previous_status = status;
   r.previous_number = number;
   ++r.taken;
   return db::db_ok();
@@ -159,29 +153,24 @@ db::DbError lap_data_error(const json::Error& error) {
 
 db::DbResult<SessionStints> compute_session_stints(db::Connection& db,
                                                    std::string_view session_id) {
-  auto session = db::load_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail(db::DbError::no_rows());
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::load_session(db, session_id));
+  if (!session) return fail(db::DbError::no_rows());
 
-  auto statement = db.prepare(kLapsSql);
-  if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(session_id, kMaxTraceBlobBytes,
-                                   static_cast<std::int64_t>(kMaxStintLaps + 1));
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kLapsSql));
+  VARNELL_TRY(statement.bind_all(session_id, kMaxTraceBlobBytes,
+                                 static_cast<std::int64_t>(kMaxStintLaps + 1)));
 
   Reading r;
-  const auto& unit = (*session)->context.fuel_unit;
+  const auto& unit = (session)->context.fuelUnit;
   if (unit) r.out.fuelUnit = std::string(context::fuel_unit_text(*unit));
   for (;;) {
-    auto row = statement->step();
-    if (!row) return fail(std::move(row).error());
-    if (!*row) break;
+    VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
+    if (!row) break;
     if (r.taken == kMaxStintLaps) {
       r.out.truncated = true;
       break;
     }
-    if (auto s = take_lap(*statement, r); !s) return fail(std::move(s).error());
+    VARNELL_TRY(take_lap(statement, r));
   }
   for (Stint& stint : r.out.stints) finish(stint);
   return std::move(r.out);

@@ -93,8 +93,7 @@ Status<> TrackLibrary::save_track(const TrackRecord& track) const {
   const auto text = geometry::track_to_json(track);
   if (!text) return fail(json::json_error_text(text.error()));
   const auto folder_lock = lock_track_folder(*folder_);
-  auto directory = util::lock_data_dir(folder_->parent_path());
-  if (!directory) return fail(std::move(directory).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto directory, util::lock_data_dir(folder_->parent_path()));
   return util::write_file_replacing(*path, *text, "json.tmp");
 }
 
@@ -160,11 +159,11 @@ Result<TrackRecord> TrackLibrary::import_track_file(std::string_view bytes, std:
   auto parsed = geometry::track_from_json(bytes);
   if (!parsed) return fail("invalid track file: " + json::json_error_text(parsed.error()));
   TrackRecord track = std::move(parsed).value();
-  if (auto valid = geometry::validate_track(track); !valid) return fail(std::move(valid).error());
+  VARNELL_TRY(geometry::validate_track(track));
   track.lengthM = geometry::track_line_lengths(track.points).total_length();
   // The recomputed length must pass the check too (points all in one place give 0), or the
   // stored file would be skipped the next time the folder is loaded.
-  if (auto valid = geometry::validate_track(track); !valid) return fail(std::move(valid).error());
+  VARNELL_TRY(geometry::validate_track(track));
   track.name = geometry::cut_chars(track.name, geometry::kMaxTrackNameChars);
   track.layout = geometry::cut_chars(track.layout, geometry::kMaxTrackNameChars);
   track.source = std::string(geometry::kTelemetrySource);

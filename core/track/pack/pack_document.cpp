@@ -144,9 +144,9 @@ Result<TrackPack> decode_track_pack_gz(std::span<const std::uint8_t> stream) {
 
 Result<TrackPack> detail::decode_track_pack_gz(std::span<const std::uint8_t> stream,
                                                std::size_t cap) {
-  auto bytes = codec::gzip_inflate_document(stream, cap, invalid(kTooLarge));
-  if (!bytes) return fail(std::move(bytes).error());
-  return decode_track_pack({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+  VARNELL_ASSIGN_OR_RETURN(auto bytes,
+                           codec::gzip_inflate_document(stream, cap, invalid(kTooLarge)));
+  return decode_track_pack({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::string encode_track_pack_json(const TrackPack& pack) {

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "util/nan.h"
+
 namespace varnell_core::track::pack {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 
 // A stored offset of exactly 0 means unknown.
 std::vector<double> offsets_of(const std::vector<float>& stored, std::size_t n) {

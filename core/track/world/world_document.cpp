@@ -99,9 +99,9 @@ Result<WorldPack> decode_world_pack(std::string_view json_text) {
 }
 
 Result<WorldPack> decode_world_pack_gz(std::span<const std::uint8_t> stream) {
-  auto bytes = codec::gzip_inflate_document(stream, kMaxWorldDocumentBytes, kTooLarge);
-  if (!bytes) return fail(std::move(bytes).error());
-  return decode_world_pack({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+  VARNELL_ASSIGN_OR_RETURN(auto bytes,
+                           codec::gzip_inflate_document(stream, kMaxWorldDocumentBytes, kTooLarge));
+  return decode_world_pack({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 std::string encode_world_pack_json(const WorldPack& pack) {

@@ -109,30 +109,25 @@ void clear_world_cache() {
 Result<std::size_t> refresh_world_tracks(const std::filesystem::path& data_dir,
                                          std::span<const std::pair<std::string, std::string>> files,
                                          std::string_view built) {
-  auto pack = build_world_pack(files, built);
-  if (!pack) return fail(std::move(pack).error());
-  auto bytes = encode_world_pack_gz(*pack);
-  if (!bytes) return fail(std::move(bytes).error());
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  VARNELL_ASSIGN_OR_RETURN(auto pack, build_world_pack(files, built));
+  VARNELL_ASSIGN_OR_RETURN(auto bytes, encode_world_pack_gz(pack));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Two processes refreshing one directory each write whole; the lock keeps the check of
   // the stored document and the replacement together.
-  auto directory = util::lock_data_dir(data_dir);
-  if (!directory) return fail(std::move(directory).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto directory, util::lock_data_dir(data_dir));
   const auto path = world_pack_path(data_dir);
   std::error_code ec;
   const auto type = std::filesystem::symlink_status(path, ec).type();
   const bool present =
       type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink;
   if (present && !read_stored(path)) {
-    auto aside = util::move_aside(path, "unreadable");
-    if (!aside) return fail(std::move(aside).error());
+    VARNELL_ASSIGN_OR_RETURN(auto aside, util::move_aside(path, "unreadable"));
     log::warn(kLogTarget,
-              "world circuits " + path.string() + " could not be read; kept as " + aside->string());
+              "world circuits " + path.string() + " could not be read; kept as " + aside.string());
   }
-  if (auto written = util::write_file_replacing(path, text, "gz.tmp"); !written)
-    return fail(std::move(written).error());
+  VARNELL_TRY(util::write_file_replacing(path, text, "gz.tmp"));
   clear_world_cache();
-  return pack->tracks.size();
+  return pack.tracks.size();
 }
 
 }  // namespace varnell_core::track::world

@@ -56,10 +56,10 @@ TEST(AccBroadcastStandings, GapsFromTheDistanceBehindTheLeaderAtTheCarsSpeed) {
   const auto cars = acc_broadcast_standings(state, kNow);
   ASSERT_TRUE(cars);
   ASSERT_EQ(cars->size(), 3u);
-  EXPECT_EQ((*cars)[0].gap_ms, 0.0);
+  EXPECT_EQ((*cars)[0].gapMs, 0.0);
   EXPECT_EQ((*cars)[1].position, 2u);
-  EXPECT_EQ((*cars)[1].gap_ms, 75000.0);
-  EXPECT_EQ((*cars)[2].gap_ms, 25000.0);
+  EXPECT_EQ((*cars)[1].gapMs, 75000.0);
+  EXPECT_EQ((*cars)[2].gapMs, 25000.0);
 }
 
 TEST(AccBroadcastStandings, WithoutALeaderGapsStayNoneInRacesAndComeFromBestLapsInPractice) {
@@ -70,13 +70,13 @@ TEST(AccBroadcastStandings, WithoutALeaderGapsStayNoneInRacesAndComeFromBestLaps
   state.cars[2].best_lap_ms = 101234;
   state.race = RaceFlag::Race;
   auto race = acc_broadcast_standings(state, kNow);
-  EXPECT_EQ((*race)[0].gap_ms, std::nullopt);
-  EXPECT_EQ((*race)[1].gap_ms, std::nullopt);
+  EXPECT_EQ((*race)[0].gapMs, std::nullopt);
+  EXPECT_EQ((*race)[1].gapMs, std::nullopt);
   state.race = RaceFlag::NotRace;
   auto practice = acc_broadcast_standings(state, kNow);
-  EXPECT_EQ((*practice)[0].gap_ms, 0.0);
-  EXPECT_EQ((*practice)[1].gap_ms, 1234.0);
-  EXPECT_EQ((*practice)[1].interval_ms, 1234.0);
+  EXPECT_EQ((*practice)[0].gapMs, 0.0);
+  EXPECT_EQ((*practice)[1].gapMs, 1234.0);
+  EXPECT_EQ((*practice)[1].intervalMs, 1234.0);
 }
 
 TEST(AccBroadcastStandings, FillsEachCarFromItsUpdateAndEntry) {
@@ -98,21 +98,21 @@ TEST(AccBroadcastStandings, FillsEachCarFromItsUpdateAndEntry) {
   EXPECT_EQ(a.team, "Team Verde");
   EXPECT_EQ(a.number, "77");
   EXPECT_EQ(a.laps, 12u);
-  EXPECT_EQ(a.lap_fraction, 1.0f);
-  EXPECT_EQ(a.last_lap_ms, 101500.0);
-  EXPECT_EQ(a.best_lap_ms, std::nullopt);
+  EXPECT_EQ(a.lapFraction, 1.0f);
+  EXPECT_EQ(a.lastLapMs, 101500.0);
+  EXPECT_EQ(a.bestLapMs, std::nullopt);
   EXPECT_EQ(a.x, -12.5f);
   EXPECT_EQ(a.z, 300.25f);
-  EXPECT_TRUE(a.in_pit);
+  EXPECT_TRUE(a.inPit);
   EXPECT_TRUE(a.player);
   EXPECT_FALSE(a.out);
   const CarStanding& b = cars[1];
   EXPECT_EQ(b.team, std::nullopt);  // an empty team name is none
   EXPECT_EQ(b.number, "-3");
-  EXPECT_EQ(b.lap_fraction, 0.0f);
+  EXPECT_EQ(b.lapFraction, 0.0f);
   EXPECT_FALSE(b.player);
-  EXPECT_FALSE(b.in_pit);
-  EXPECT_EQ(b.class_position, std::nullopt);
+  EXPECT_FALSE(b.inPit);
+  EXPECT_EQ(b.classPosition, std::nullopt);
 }
 
 TEST(AccBroadcastStandings, CarWithoutEntryIsListedWithAnEmptyName) {

@@ -73,14 +73,14 @@ TEST(Ams2Demo, ParsedFrames) {
       ASSERT_EQ(cars.size(), 3u);
       EXPECT_EQ(cars[0].name, "A. Costa");
       EXPECT_EQ(cars[0].position, 1u);
-      EXPECT_FALSE(cars[0].interval_ms);
+      EXPECT_FALSE(cars[0].intervalMs);
       EXPECT_EQ(cars[1].name, "Demo Driver");
       EXPECT_EQ(cars[1].position, 2u);
       EXPECT_TRUE(cars[1].player);
-      EXPECT_EQ(cars[1].interval_ms, 900);
+      EXPECT_EQ(cars[1].intervalMs, 900);
       EXPECT_EQ(cars[2].name, "C. Moreau");
       EXPECT_EQ(cars[2].position, 3u);
-      EXPECT_EQ(cars[2].interval_ms, 600);
+      EXPECT_EQ(cars[2].intervalMs, 600);
       for (const auto& car : cars) EXPECT_EQ(car.team, "Demo GT3");
       EXPECT_TRUE(frame->input.on_track);
       EXPECT_EQ(value(*frame, "race.position"), 2);

@@ -37,27 +37,27 @@ TEST(Ams2Standings, PlayerSecondGetsBothSplits) {
   ASSERT_EQ(cars.size(), 4u);
   EXPECT_EQ(cars[0].name, "Leader");
   EXPECT_EQ(cars[0].position, 1u);
-  EXPECT_FALSE(cars[0].interval_ms);
+  EXPECT_FALSE(cars[0].intervalMs);
   EXPECT_EQ(cars[0].laps, 3u);
-  EXPECT_EQ(cars[0].best_lap_ms, 79000);
-  EXPECT_FALSE(cars[0].last_lap_ms) << "0 s is no lap";
-  EXPECT_FLOAT_EQ(*cars[0].lap_fraction, 1.0F) << "clamped";
+  EXPECT_EQ(cars[0].bestLapMs, 79000);
+  EXPECT_FALSE(cars[0].lastLapMs) << "0 s is no lap";
+  EXPECT_FLOAT_EQ(*cars[0].lapFraction, 1.0F) << "clamped";
 
   EXPECT_EQ(cars[1].name, "Me");
   EXPECT_TRUE(cars[1].player);
-  EXPECT_EQ(cars[1].interval_ms, 900);
+  EXPECT_EQ(cars[1].intervalMs, 900);
   EXPECT_EQ(cars[1].team, "GT3 Car");
-  EXPECT_EQ(cars[1].last_lap_ms, 81000);
-  EXPECT_FLOAT_EQ(*cars[1].lap_fraction, 0.25F);
-  EXPECT_FALSE(cars[1].gap_ms) << "a race: no gaps from best laps";
+  EXPECT_EQ(cars[1].lastLapMs, 81000);
+  EXPECT_FLOAT_EQ(*cars[1].lapFraction, 0.25F);
+  EXPECT_FALSE(cars[1].gapMs) << "a race: no gaps from best laps";
 
   EXPECT_EQ(cars[2].name, "Third");
-  EXPECT_EQ(cars[2].interval_ms, 600);
+  EXPECT_EQ(cars[2].intervalMs, 600);
   EXPECT_TRUE(cars[2].out);
   EXPECT_FALSE(cars[2].team) << "vehicle 0 has no name";
 
   EXPECT_EQ(cars[3].name, "Fourth");
-  EXPECT_FALSE(cars[3].interval_ms);
+  EXPECT_FALSE(cars[3].intervalMs);
   EXPECT_EQ(cars[3].x, 120.0F);
   EXPECT_EQ(cars[3].z, -7.0F);
   EXPECT_FALSE(cars[0].x);
@@ -69,8 +69,8 @@ TEST(Ams2Standings, PlayerLeadingHasNoInterval) {
   const auto cars = standings_of(s, 2);
   ASSERT_EQ(cars.size(), 2u);
   EXPECT_TRUE(cars[0].player);
-  EXPECT_FALSE(cars[0].interval_ms);
-  EXPECT_EQ(cars[1].interval_ms, 600);
+  EXPECT_FALSE(cars[0].intervalMs);
+  EXPECT_EQ(cars[1].intervalMs, 600);
   EXPECT_EQ(cars[1].name, "") << "no participants packet yet";
 }
 
@@ -81,9 +81,9 @@ TEST(Ams2Standings, GapsFromBestLapsOutsideRaces) {
   parse_ams2_packet(s, time_stats(3, {{0, 81.25F, 0}, {1, 80, 0}}), 0);
   const auto cars = standings_of(s, 4);
   ASSERT_EQ(cars.size(), 2u);
-  EXPECT_EQ(cars[0].gap_ms, 0);
-  EXPECT_EQ(cars[1].gap_ms, 1250);
-  EXPECT_EQ(cars[1].interval_ms, 1250) << "filled from the gaps";
+  EXPECT_EQ(cars[0].gapMs, 0);
+  EXPECT_EQ(cars[1].gapMs, 1250);
+  EXPECT_EQ(cars[1].intervalMs, 1250) << "filled from the gaps";
 }
 
 TEST(Ams2Standings, ViewedParticipantOutsideTheList) {
@@ -95,7 +95,7 @@ TEST(Ams2Standings, ViewedParticipantOutsideTheList) {
     ASSERT_TRUE(frame && frame->standings);
     for (const CarStanding& car : *frame->standings) {
       EXPECT_FALSE(car.player);
-      EXPECT_FALSE(car.interval_ms);
+      EXPECT_FALSE(car.intervalMs);
     }
     EXPECT_FALSE(frame->input.on_track);
     EXPECT_TRUE(std::isnan(value(*frame, "race.position")));

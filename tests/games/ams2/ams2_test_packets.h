@@ -10,8 +10,10 @@
 
 #include "games/ams2/ams2_parser.h"
 #include "games/ams2/ams2_wire.h"
-#include "normalized/channel_ids.h"
 #include "gt7/protocol/raw/byte_order.h"
+#include "normalized/channel_ids.h"
+#include "support/game_frame_values.h"
+#include "support/packet_bytes.h"
 
 namespace varnell_test::ams2 {
 
@@ -31,31 +33,16 @@ inline std::size_t size_of(Ams2PacketType type) {
   return 0;
 }
 
-class Packet {
+class Packet : public varnell_test::PacketBytes<Packet> {
  public:
   // Packet number `number`, category number `category` (the packet number when 0).
   Packet(Ams2PacketType type, std::uint32_t number, std::uint32_t category = 0)
-      : bytes_(size_of(type), 0) {
+      : PacketBytes(size_of(type)) {
     put<std::uint32_t>(0, number);
     put<std::uint32_t>(4, category ? category : number);
     put<std::uint8_t>(8, 1).put<std::uint8_t>(9, 1);
     put<std::uint8_t>(10, static_cast<std::uint8_t>(type)).put<std::uint8_t>(11, 2);
   }
-  template <class T>
-  Packet& put(std::size_t offset, T value) {
-    varnell_core::gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
-    return *this;
-  }
-  Packet& text(std::size_t offset, std::string_view value) {
-    for (std::size_t i = 0; i < value.size(); ++i)
-      bytes_[offset + i] = static_cast<std::uint8_t>(value[i]);
-    return *this;
-  }
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-  operator std::span<const std::uint8_t>() const { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
 // One participant record of a timings packet.
@@ -152,10 +139,7 @@ inline Packet telemetry(std::uint32_t number, std::int8_t viewed = 0) {
   return p;
 }
 
-// The value of a channel id in a frame.
-inline double value(const varnell_core::games::GameFrame& frame, std::string_view id) {
-  return frame.values[*varnell_core::normalized::find_channel(id)];
-}
+using varnell_test::value;
 
 // Every text of a text channel, in order.
 inline std::vector<std::string> meta_all(const varnell_core::games::GameFrame& frame,
@@ -166,11 +150,6 @@ inline std::vector<std::string> meta_all(const varnell_core::games::GameFrame& f
   return out;
 }
 
-// The first text of a text channel, or nullptr.
-inline const std::string* meta(const varnell_core::games::GameFrame& frame, std::string_view id) {
-  for (const auto& [key, text] : frame.meta)
-    if (key == id) return &text;
-  return nullptr;
-}
+using varnell_test::meta;  // the first text of a text channel, or nullptr
 
 }  // namespace varnell_test::ams2

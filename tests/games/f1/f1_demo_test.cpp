@@ -140,7 +140,7 @@ TEST(F1Demo, NegativeLapTimesWriteNoLap) {
   frame = parse_f1_packet(state, datagrams[2]);
   EXPECT_EQ(value(*frame, "timing.lastLap"), 91'000);
   EXPECT_EQ(value(*frame, "timing.bestLap"), 90'500);
-  EXPECT_EQ(frame->standings->at(1).best_lap_ms, 90'500.0);
+  EXPECT_EQ(frame->standings->at(1).bestLapMs, 90'500.0);
 }
 
 }  // namespace

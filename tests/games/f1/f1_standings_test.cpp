@@ -62,8 +62,8 @@ void expect_standings(const std::vector<CarStanding>& got, const std::vector<Exp
   ASSERT_EQ(got.size(), want.size()) << why;
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i].position, want[i].position) << why << " #" << i;
-    EXPECT_EQ(got[i].gap_ms, want[i].gap) << why << " P" << want[i].position;
-    EXPECT_EQ(got[i].interval_ms, want[i].interval) << why << " P" << want[i].position;
+    EXPECT_EQ(got[i].gapMs, want[i].gap) << why << " P" << want[i].position;
+    EXPECT_EQ(got[i].intervalMs, want[i].interval) << why << " P" << want[i].position;
   }
 }
 
@@ -125,25 +125,25 @@ TEST(F1Standings, FieldsOfOneCar) {
   EXPECT_FALSE(leader.team);
   EXPECT_FALSE(leader.number);
   EXPECT_EQ(leader.laps, 0u);
-  EXPECT_FALSE(leader.last_lap_ms);
-  EXPECT_FALSE(leader.lap_fraction) << "negative lap distance";
+  EXPECT_FALSE(leader.lastLapMs);
+  EXPECT_FALSE(leader.lapFraction) << "negative lap distance";
   EXPECT_FALSE(leader.x);
-  EXPECT_EQ(leader.tyre_age_laps, 0u) << "car status gives every slot its tyre age";
+  EXPECT_EQ(leader.tyreAgeLaps, 0u) << "car status gives every slot its tyre age";
   const CarStanding& car = frame->standings->at(1);
   EXPECT_EQ(car.position, 3u);
   EXPECT_EQ(car.name, "Pilot");
   EXPECT_EQ(car.team, "Red Bull Racing");
   EXPECT_EQ(car.number, "44");
   EXPECT_EQ(car.laps, 3u);
-  EXPECT_EQ(car.last_lap_ms, 95'000.0);
-  EXPECT_FALSE(car.best_lap_ms);
-  EXPECT_TRUE(car.in_pit);
-  EXPECT_EQ(car.pit_stops, 1u);
+  EXPECT_EQ(car.lastLapMs, 95'000.0);
+  EXPECT_FALSE(car.bestLapMs);
+  EXPECT_TRUE(car.inPit);
+  EXPECT_EQ(car.pitStops, 1u);
   EXPECT_EQ(car.tyre, "Hard (C3)");
-  EXPECT_EQ(car.tyre_age_laps, 7u);
+  EXPECT_EQ(car.tyreAgeLaps, 7u);
   EXPECT_TRUE(car.out);
   EXPECT_TRUE(car.player);
-  EXPECT_EQ(car.lap_fraction, 0.5F);
+  EXPECT_EQ(car.lapFraction, 0.5F);
   EXPECT_EQ(car.x, 12.5F);
   EXPECT_EQ(car.z, -4.0F);
 }

@@ -63,7 +63,7 @@ TEST(ForzaDemo, HorizonFormParsesToTheSameWithoutWearNorTexts) {
   const auto fh = parse_forza_packet(fh_state, horizon[0]);
   ASSERT_TRUE(forza && fh);
   EXPECT_TRUE(fh->meta.empty());
-  for (std::size_t i = 0; i < normalized::CHANNEL_COUNT; ++i) {
+  for (std::size_t i = 0; i < normalized::kChannelCount; ++i) {
     const std::string_view id = normalized::kChannelIds[i];
     if (id.ends_with(".wear")) {
       EXPECT_TRUE(std::isnan(fh->values[i])) << id;

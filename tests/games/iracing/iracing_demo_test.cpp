@@ -68,13 +68,13 @@ TEST(BuildDemoIracingMemory, Frame) {
   EXPECT_TRUE(me.player);
   EXPECT_EQ(me.position, 4u);
   EXPECT_EQ(me.name, "Demo Driver");
-  EXPECT_EQ(me.gap_ms, 5'100);
+  EXPECT_EQ(me.gapMs, 5'100);
   EXPECT_EQ(varnell_test::value(f, "race.gapLeader"), 5'100);
   EXPECT_EQ(varnell_test::value(f, "race.gapAhead"), 1'700);
   EXPECT_EQ(varnell_test::value(f, "race.gapBehind"), 1'700);
-  EXPECT_TRUE((*f.standings)[9].in_pit);
+  EXPECT_TRUE((*f.standings)[9].inPit);
   EXPECT_EQ((*f.standings)[8].laps, 6u);
-  EXPECT_FALSE((*f.standings)[0].car_class) << "one class";
+  EXPECT_FALSE((*f.standings)[0].class_) << "one class";
   EXPECT_EQ(f.input.car_code, 3);
   EXPECT_TRUE(f.input.on_track);
   EXPECT_EQ(varnell_test::value(f, "weather.trackWetness"), 0);

@@ -343,7 +343,7 @@ TEST(ParseIracingMemory, Standings) {
   EXPECT_EQ(varnell_test::value(f, "race.gapLeader"), 1'500);
   EXPECT_EQ(varnell_test::value(f, "race.gapAhead"), 1'500);
   EXPECT_EQ(varnell_test::value(f, "race.gapBehind"), 1'500);
-  EXPECT_FALSE((*f.standings)[0].car_class) << "one class: no classes";
+  EXPECT_FALSE((*f.standings)[0].class_) << "one class: no classes";
 
   b.i("PlayerCarIdx", 0);
   f = parse_iracing_memory(b.vars(), b.bytes(), drivers(3));
@@ -352,19 +352,19 @@ TEST(ParseIracingMemory, Standings) {
   EXPECT_EQ(varnell_test::value(f, "race.gapBehind"), 1'500);
 
   f = parse_iracing_memory(b.vars(), b.bytes(), drivers(3, {"GT3", "GT3", "LMP2"}));
-  EXPECT_EQ((*f.standings)[0].car_class, "GT3") << "two classes: multi-class";
-  EXPECT_EQ((*f.standings)[2].car_class, "LMP2");
+  EXPECT_EQ((*f.standings)[0].class_, "GT3") << "two classes: multi-class";
+  EXPECT_EQ((*f.standings)[2].class_, "LMP2");
 
   b.i("SessionNum", 1);  // practice: gaps from the best laps
   f = parse_iracing_memory(b.vars(), b.bytes(), drivers(3));
-  EXPECT_EQ((*f.standings)[1].gap_ms, 500);
+  EXPECT_EQ((*f.standings)[1].gapMs, 500);
 
   IracingBuffer unknown = field(3, 1.5);  // no SessionNum: the kind is unknown
   f = parse_iracing_memory(unknown.vars(), unknown.bytes(), drivers(3));
-  EXPECT_EQ((*f.standings)[2].gap_ms, 3'000) << "the leader's gap 0: the game's gaps stay";
+  EXPECT_EQ((*f.standings)[2].gapMs, 3'000) << "the leader's gap 0: the game's gaps stay";
   unknown.set("CarIdxF2Time", -1, 0);
   f = parse_iracing_memory(unknown.vars(), unknown.bytes(), drivers(3));
-  EXPECT_EQ((*f.standings)[2].gap_ms, 1'000) << "no leader gap: gaps cleared, best laps used";
+  EXPECT_EQ((*f.standings)[2].gapMs, 1'000) << "no leader gap: gaps cleared, best laps used";
 
   IracingBuffer none;
   none.i("PlayerCarIdx", 1);
@@ -387,21 +387,21 @@ TEST(BuildIracingStanding, Fields) {
   d.class_short_name = "GT3";
   auto s = build_iracing_standing(d, b.vars(), b.bytes(), false, 0);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->gap_ms, 0) << "F2Time 0 is a gap of 0";
-  EXPECT_FALSE(s->last_lap_ms) << "last lap 0 is none";
-  EXPECT_FALSE(s->car_class);
-  EXPECT_FALSE(s->lap_fraction) << "1.5 is outside 0..1";
-  EXPECT_FALSE(s->class_position);
+  EXPECT_EQ(s->gapMs, 0) << "F2Time 0 is a gap of 0";
+  EXPECT_FALSE(s->lastLapMs) << "last lap 0 is none";
+  EXPECT_FALSE(s->class_);
+  EXPECT_FALSE(s->lapFraction) << "1.5 is outside 0..1";
+  EXPECT_FALSE(s->classPosition);
   EXPECT_EQ(s->number, "7");
   EXPECT_FALSE(s->team);
   EXPECT_TRUE(s->player);
   d.car_idx = 1;
   s = build_iracing_standing(d, b.vars(), b.bytes(), true, std::nullopt);
   ASSERT_TRUE(s);
-  EXPECT_TRUE(s->in_pit);
-  EXPECT_EQ(s->lap_fraction, 0.5F);
-  EXPECT_EQ(s->class_position, 2u);
-  EXPECT_EQ(s->car_class, "GT3");
+  EXPECT_TRUE(s->inPit);
+  EXPECT_EQ(s->lapFraction, 0.5F);
+  EXPECT_EQ(s->classPosition, 2u);
+  EXPECT_EQ(s->class_, "GT3");
   EXPECT_FALSE(s->player);
   d.car_idx = 2;
   EXPECT_FALSE(build_iracing_standing(d, b.vars(), b.bytes(), true, 2)) << "position 0";

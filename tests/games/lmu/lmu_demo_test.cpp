@@ -27,23 +27,22 @@ TEST(LmuDemo, BlockReadBack) {
   const CarStanding& leader = (*f.standings)[0];
   const CarStanding& player = (*f.standings)[1];
   EXPECT_EQ(leader.position, 1u);
-  EXPECT_EQ(leader.name, demo_car::kDemoDriverNames[0]);
-  EXPECT_EQ(leader.gap_ms, 0.0);
-  EXPECT_EQ(leader.best_lap_ms, 211'400);
-  EXPECT_EQ(leader.last_lap_ms, 212'000);
+  EXPECT_EQ(leader.name, demo::kDemoDriverNames[0]);
+  EXPECT_EQ(leader.gapMs, 0.0);
+  EXPECT_EQ(leader.bestLapMs, 211'400);
+  EXPECT_EQ(leader.lastLapMs, 212'000);
   EXPECT_FALSE(leader.team);
   EXPECT_EQ(player.position, 2u);
   EXPECT_EQ(player.name, "Demo Driver");
   EXPECT_EQ(player.team, "Demo Hypercar");
-  EXPECT_EQ(player.gap_ms, 1'400);
-  EXPECT_EQ(player.interval_ms, 1'400);
-  EXPECT_EQ(player.pit_stops, 1u);
+  EXPECT_EQ(player.gapMs, 1'400);
+  EXPECT_EQ(player.intervalMs, 1'400);
+  EXPECT_EQ(player.pitStops, 1u);
   EXPECT_TRUE(player.player);
-  EXPECT_FALSE(leader.car_class || player.car_class) << "one class: no classes";
-  ASSERT_TRUE(leader.x && player.lap_fraction);
+  EXPECT_FALSE(leader.class_ || player.class_) << "one class: no classes";
+  ASSERT_TRUE(leader.x && player.lapFraction);
   EXPECT_FLOAT_EQ(*leader.x, step.car.position[0] + 3.0F);
-  EXPECT_FLOAT_EQ(*player.lap_fraction,
-                  static_cast<float>(step.lap_distance_m / step.lap_length_m));
+  EXPECT_FLOAT_EQ(*player.lapFraction, static_cast<float>(step.lap_distance_m / step.lap_length_m));
 
   const std::vector<TextChannel> texts = {{"tyres.compound", "Medium"},
                                           {"vehicle.carName", "Demo Hypercar"},

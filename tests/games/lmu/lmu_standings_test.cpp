@@ -48,27 +48,27 @@ TEST(LmuCarStanding, FieldsOfARaceRecord) {
   EXPECT_EQ(car->position, 3u);
   EXPECT_EQ(car->name, "Driver 2");
   EXPECT_EQ(car->team, "Demo Hypercar");
-  EXPECT_EQ(car->car_class, "Hypercar");
+  EXPECT_EQ(car->class_, "Hypercar");
   EXPECT_EQ(car->laps, 5u);
-  EXPECT_EQ(car->pit_stops, 1u);
-  EXPECT_EQ(car->best_lap_ms, 210'250);
-  EXPECT_EQ(car->last_lap_ms, 211'250);
-  EXPECT_EQ(car->gap_ms, 95'063);
-  EXPECT_EQ(car->interval_ms, 1'250);
-  EXPECT_EQ(car->laps_down, 1u);
-  EXPECT_TRUE(car->in_pit);
+  EXPECT_EQ(car->pitStops, 1u);
+  EXPECT_EQ(car->bestLapMs, 210'250);
+  EXPECT_EQ(car->lastLapMs, 211'250);
+  EXPECT_EQ(car->gapMs, 95'063);
+  EXPECT_EQ(car->intervalMs, 1'250);
+  EXPECT_EQ(car->lapsDown, 1u);
+  EXPECT_TRUE(car->inPit);
   EXPECT_TRUE(car->out);
   EXPECT_FALSE(car->player);
-  EXPECT_FALSE(car->lap_fraction) << "negative distance";
+  EXPECT_FALSE(car->lapFraction) << "negative distance";
   EXPECT_EQ(car->x, 12.0F);
   EXPECT_EQ(car->z, -22.0F);
-  EXPECT_FALSE(car->number || car->class_position || car->tyre || car->tyre_age_laps);
+  EXPECT_FALSE(car->number || car->classPosition || car->tyre || car->tyreAgeLaps);
   EXPECT_EQ(classes, std::set<std::string>{"Hypercar"});
 
   // The car ahead a lap away: no interval. The leader: gap 0.
   field.vehicle(2).put<std::int32_t>(veh::kLapsBehindNext, 1);
-  EXPECT_FALSE(lmu_car_standing(field.vehicles[2], field.header, true, classes)->interval_ms);
-  EXPECT_EQ(lmu_car_standing(field.vehicles[0], field.header, true, classes)->gap_ms, 0.0);
+  EXPECT_FALSE(lmu_car_standing(field.vehicles[2], field.header, true, classes)->intervalMs);
+  EXPECT_EQ(lmu_car_standing(field.vehicles[0], field.header, true, classes)->gapMs, 0.0);
 }
 
 TEST(LmuCarStanding, RecordsThatGiveNone) {
@@ -107,26 +107,26 @@ TEST(LmuStandings, ClassesOnlyInAMultiClassField) {
   Field two(10, 2);  // Hypercar and LMGT3
   auto cars = two.standings();
   ASSERT_TRUE(cars);
-  EXPECT_EQ((*cars)[0].car_class, "Hypercar");
-  EXPECT_EQ((*cars)[1].car_class, "LMGT3");
+  EXPECT_EQ((*cars)[0].class_, "Hypercar");
+  EXPECT_EQ((*cars)[1].class_, "LMGT3");
 
   Field one(10, 2);
   one.vehicle(1).text(veh::kClassName, 32, "Hypercar");
   cars = one.standings();
-  for (const auto& car : *cars) EXPECT_FALSE(car.car_class);
+  for (const auto& car : *cars) EXPECT_FALSE(car.class_);
 
   Field empty(10, 2);
   empty.vehicle(0).text(veh::kClassName, 32, "");
   empty.vehicle(1).text(veh::kClassName, 32, "");
   cars = empty.standings();
-  for (const auto& car : *cars) EXPECT_FALSE(car.car_class);
+  for (const auto& car : *cars) EXPECT_FALSE(car.class_);
 
   // One named class and one empty name are two names: the named class stays.
   Field mixed(10, 2);
   mixed.vehicle(1).text(veh::kClassName, 32, "");
   cars = mixed.standings();
-  EXPECT_EQ((*cars)[0].car_class, "Hypercar");
-  EXPECT_FALSE((*cars)[1].car_class);
+  EXPECT_EQ((*cars)[0].class_, "Hypercar");
+  EXPECT_FALSE((*cars)[1].class_);
 }
 
 TEST(LmuStandings, SortedAndUnclassifiedSkipped) {
@@ -152,19 +152,19 @@ TEST(LmuStandings, NonRaceSessionGapsFromBestLaps) {
   ASSERT_EQ(cars->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     const CarStanding& car = (*cars)[i];
-    EXPECT_FALSE(car.laps_down) << i;
+    EXPECT_FALSE(car.lapsDown) << i;
     // 210 + i/8 s best laps: 125 ms apart, from the first car's.
-    EXPECT_EQ(car.gap_ms, 125.0 * static_cast<double>(i)) << i;
+    EXPECT_EQ(car.gapMs, 125.0 * static_cast<double>(i)) << i;
   }
-  EXPECT_EQ((*cars)[1].interval_ms, 125.0) << "filled from the best-lap gaps";
+  EXPECT_EQ((*cars)[1].intervalMs, 125.0) << "filled from the best-lap gaps";
 
   // Race sessions 10 to 13 use the game's gaps.
   for (std::int32_t session : {10, 13}) {
     Field race(session, 3);
-    EXPECT_EQ((*race.standings())[2].gap_ms, 2'500.0) << session;
+    EXPECT_EQ((*race.standings())[2].gapMs, 2'500.0) << session;
   }
   Field practice(14, 3);
-  EXPECT_EQ((*practice.standings())[2].gap_ms, 250.0);
+  EXPECT_EQ((*practice.standings())[2].gapMs, 250.0);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(Gt7PipelineTest, DecipheredPacketOfAKnownLayoutGivesTheSameFrame) {
     EXPECT_EQ(replayed.process(replayed_frame, settings).outcome, StepOutcome::Processed);
     EXPECT_EQ(replayed_frame.cap, live_frame.cap);
     EXPECT_EQ(replayed_frame.t, live_frame.t);
-    for (std::size_t c = 0; c < normalized::CHANNEL_COUNT; ++c) {
+    for (std::size_t c = 0; c < normalized::kChannelCount; ++c) {
       const double a = live_frame.v[c], b = replayed_frame.v[c];
       ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << c;
     }

@@ -202,12 +202,18 @@ TEST(LapDetection, DriftAtThirtySixPercentInvalidatesTheLap) {
   struct Case {
     const char* name;
     double join_ms;
-    bool game_invalid;
-    const char* reason;
+    bool game_invalid;    // the game's flag on every frame
+    bool drift;           // 36 frames of every 100 slide
+    bool flag_off_track;  // the flag on one frame in the pits halfway, on none else
+    const char* reason;   // none: the lap is valid
   };
-  const Case cases[] = {{"drift", 0, false, "drift"},
-                        {"partial first", 40'000, false, "partial lap"},
-                        {"game first", 0, true, "invalidated by the game"}};
+  const Case cases[] = {
+      {"drift", 0, false, true, false, "drift"},
+      {"partial first", 40'000, false, true, false, "partial lap"},
+      {"game first", 0, true, true, false, "invalidated by the game"},
+      // The game's flag counts only while driving, as a menu or the pits may show a stale one.
+      {"game flag off track", 0, false, false, true, nullptr},
+  };
   for (const Case& c : cases) {
     Harness h;
     h.in.lap_invalid = c.game_invalid;
@@ -217,7 +223,15 @@ TEST(LapDetection, DriftAtThirtySixPercentInvalidatesTheLap) {
     for (double t = c.join_ms; t < lap_ms; t += kFrameMs, ++frame) {
       h.in.current_lap_ms = t;
       h.place(t / lap_ms);
-      h.in.body_slip_deg = (frame % 100) < 36 ? std::optional<float>(-25.0f) : std::nullopt;
+      h.in.body_slip_deg =
+          c.drift && (frame % 100) < 36 ? std::optional<float>(-25.0f) : std::nullopt;
+      if (c.flag_off_track && frame == 3000) {
+        h.in.on_track = false;
+        h.in.lap_invalid = true;
+        h.frame();
+        h.in.on_track = true;
+        h.in.lap_invalid = false;
+      }
       h.frame();
     }
     h.in.lap_count = 2;
@@ -225,8 +239,13 @@ TEST(LapDetection, DriftAtThirtySixPercentInvalidatesTheLap) {
     h.in.last_lap_ms = 100'000;
     h.frame();
     ASSERT_EQ(h.s.laps.size(), 1u) << c.name;
-    EXPECT_TRUE(h.s.laps[0].summary.drift) << c.name;
-    EXPECT_EQ(h.s.laps[0].summary.invalidReason, c.reason) << c.name;
+    EXPECT_EQ(h.s.laps[0].summary.drift, c.drift) << c.name;
+    if (c.reason == nullptr) {
+      EXPECT_EQ(h.s.laps[0].summary.invalidReason, std::nullopt) << c.name;
+      EXPECT_TRUE(h.s.laps[0].summary.valid) << c.name;
+    } else {
+      EXPECT_EQ(h.s.laps[0].summary.invalidReason, c.reason) << c.name;
+    }
   }
 }
 
@@ -263,7 +282,7 @@ TEST(LapDetection, KeyAndCarChangesOnOneFrame) {
   h.in.car_code = 8;
   const auto both = h.frame();
   ASSERT_EQ(both.size(), 1u);
-  EXPECT_EQ(std::get<SessionStarted>(both[0]).car_code, 7u);
+  EXPECT_EQ(std::get<SessionStarted>(both[0]).carCode, 7u);
   EXPECT_EQ(h.s.car_code, 8u);
 
   // A key together with the first car code: the reset's notice, then the car's.
@@ -272,10 +291,10 @@ TEST(LapDetection, KeyAndCarChangesOnOneFrame) {
   g.in.car_code = 9;
   const auto first = g.frame();
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).car_code, 0u);
-  EXPECT_EQ(std::get<SessionStarted>(first[1]).car_code, 9u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).session_id,
-            std::get<SessionStarted>(first[1]).session_id);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).carCode, 0u);
+  EXPECT_EQ(std::get<SessionStarted>(first[1]).carCode, 9u);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).sessionId,
+            std::get<SessionStarted>(first[1]).sessionId);
 }
 
 // A game without a speed (NaN) must not turn the lap's distance into NaN.

@@ -132,7 +132,7 @@ TEST(LiveSessionRecord, NewResetAndSectors) {
 
   const std::string before = h.s.session_id;
   const auto started = session::live::reset_live_session(h.s, h.settings);
-  EXPECT_NE(std::get<session::live::SessionStarted>(started).session_id, before);
+  EXPECT_NE(std::get<session::live::SessionStarted>(started).sessionId, before);
   EXPECT_EQ(session::live::current_track_name(h.s), "Unknown Track");
 }
 

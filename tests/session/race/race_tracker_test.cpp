@@ -288,13 +288,13 @@ TEST(RaceTracker, LapsAndPositionsOutOfRangeKeepTheCurrentOnes) {
 TEST(RaceTracker, CleansTheStandingsAndKeepsTheLastNonEmptyList) {
   RaceTracker t(kStart);
   CarStanding leader = car(1, "A");
-  leader.gap_ms = 0.0;
-  leader.last_lap_ms = 90'000.0;
+  leader.gapMs = 0.0;
+  leader.lastLapMs = 90'000.0;
   CarStanding second = car(2, "B");
-  second.gap_ms = -3.0;
-  second.best_lap_ms = kNaN;
-  second.interval_ms = std::numeric_limits<double>::infinity();
-  second.last_lap_ms = 91'000.5;
+  second.gapMs = -3.0;
+  second.bestLapMs = kNaN;
+  second.intervalMs = std::numeric_limits<double>::infinity();
+  second.lastLapMs = 91'000.5;
   auto in = at(0);
   in.standings = std::vector<CarStanding>{leader, car(1001, "far"), second};
   auto u = fold_race_observation(t, in);
@@ -303,10 +303,10 @@ TEST(RaceTracker, CleansTheStandingsAndKeepsTheLastNonEmptyList) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0], leader);
   EXPECT_EQ(kept[1].name, "B");
-  EXPECT_FALSE(kept[1].gap_ms);  // -3 removed, the car kept
-  EXPECT_FALSE(kept[1].best_lap_ms);
-  EXPECT_FALSE(kept[1].interval_ms);
-  EXPECT_EQ(kept[1].last_lap_ms, 91'000.5);
+  EXPECT_FALSE(kept[1].gapMs);  // -3 removed, the car kept
+  EXPECT_FALSE(kept[1].bestLapMs);
+  EXPECT_FALSE(kept[1].intervalMs);
+  EXPECT_EQ(kept[1].lastLapMs, 91'000.5);
 
   auto all_far = at(5'000);  // every car above 1000: the kept list stays
   all_far.standings = std::vector<CarStanding>{car(1001, "x"), car(4'000'000'000u, "y")};

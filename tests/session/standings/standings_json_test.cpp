@@ -16,20 +16,20 @@ CarStanding full_car() {
   c.name = "A \"Driver\"";
   c.team = "Team";
   c.number = "07";
-  c.car_class = "GT3";
-  c.class_position = 1;
+  c.class_ = "GT3";
+  c.classPosition = 1;
   c.laps = 12;
-  c.last_lap_ms = 83000.0;
-  c.best_lap_ms = 82500.5;
-  c.gap_ms = 1500.0;
-  c.laps_down = 1;
-  c.interval_ms = 200.25;
-  c.in_pit = true;
-  c.pit_stops = 1;
+  c.lastLapMs = 83000.0;
+  c.bestLapMs = 82500.5;
+  c.gapMs = 1500.0;
+  c.lapsDown = 1;
+  c.intervalMs = 200.25;
+  c.inPit = true;
+  c.pitStops = 1;
   c.tyre = "soft";
-  c.tyre_age_laps = 4;
+  c.tyreAgeLaps = 4;
   c.player = true;
-  c.lap_fraction = 0.5f;
+  c.lapFraction = 0.5f;
   c.x = -1347.3f;
   c.z = 12.0f;
   return c;
@@ -73,14 +73,14 @@ TEST(CarStandingJson, EighteenKeysWithoutPlaceAndTwentyOneWithIt) {
 
 TEST(CarStandingJson, NonFiniteValuesAreWrittenNullAndReadAbsent) {
   CarStanding c = full_car();
-  c.gap_ms = std::nan("");
+  c.gapMs = std::nan("");
   c.x = std::numeric_limits<float>::infinity();
   const std::string text = standings_list_json({c});
   EXPECT_NE(text.find(R"("gapMs":null)"), std::string::npos);
   EXPECT_NE(text.find(R"("x":null)"), std::string::npos);
   auto back = read_car_standings(text);
   ASSERT_TRUE(back);
-  EXPECT_FALSE((*back)[0].gap_ms);
+  EXPECT_FALSE((*back)[0].gapMs);
   EXPECT_FALSE((*back)[0].x);
 
   // Fuzz finding: a place beyond the f32 range read as infinity, was written null and then
@@ -98,7 +98,7 @@ TEST(CarStandingJson, NonFiniteValuesAreWrittenNullAndReadAbsent) {
 TEST(CarStandingJson, EqualityTreatsNaNAsUnequalAndOrderMatters) {
   CarStanding a = full_car();
   EXPECT_EQ(a, a);
-  a.best_lap_ms = std::nan("");
+  a.bestLapMs = std::nan("");
   EXPECT_FALSE(a == a);  // NaN makes a record unequal to itself
   CarStanding b = full_car();
   CarStanding c = full_car();

@@ -12,6 +12,7 @@
 #include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
 #include "storage/setups/setup_records.h"
+#include "support/lap_rows.h"
 #include "support/paths.h"
 
 // Small databases for the backup tests: a local "gt7.db" of the current schema and rows
@@ -25,11 +26,7 @@ using varnell_test::db::one;
 using varnell_test::db::raw_open;
 using varnell_test::db::rows;
 
-inline sdb::SessionDatabase open_db(const std::filesystem::path& file) {
-  auto db = sdb::open_database(file);
-  if (!db) throw std::runtime_error(db.error().message);
-  return std::move(*db);
-}
+using varnell_test::rows::open_db_file;
 
 template <class... Ts>
 void run(sdb::Connection& db, std::string_view sql, const Ts&... values) {

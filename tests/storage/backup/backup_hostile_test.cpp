@@ -22,7 +22,7 @@ constexpr const char* kEndless =
 
 void write_backup(const std::filesystem::path& file, const std::string& tamper_sql) {
   {
-    auto db = open_db(file);
+    auto db = open_db_file(file);
     add_session(db, "S1", 1000);
     add_lap(db, "S1", "L1", 1, 90000);
   }
@@ -46,7 +46,7 @@ Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
     out.sessions = listed ? "ok" : listed.error();
   }
   std::filesystem::create_directories(dir / "data");
-  auto local = open_db(dir / "data" / "gt7.db");
+  auto local = open_db_file(dir / "data" / "gt7.db");
   auto merged = backup::merge_backup_database(local, file, "0b1c2d3e-4f50-4617-8899-aabbccddeeff",
                                               {}, dir / "data" / "recordings");
   out.merge = merged ? "ok" : merged.error();

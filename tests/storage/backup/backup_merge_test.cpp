@@ -27,8 +27,8 @@ struct MergeFixture {
 
   MergeFixture() { std::filesystem::create_directories(recordings); }
 
-  sdb::SessionDatabase local() { return open_db(data / "gt7.db"); }
-  sdb::SessionDatabase backup_db() { return open_db(backup_file); }
+  sdb::SessionDatabase local() { return open_db_file(data / "gt7.db"); }
+  sdb::SessionDatabase backup_db() { return open_db_file(backup_file); }
 
   varnell_core::Result<backup::BackupMergeReport> merge(
       const backup::RestoredRecordings& restored = {}) {

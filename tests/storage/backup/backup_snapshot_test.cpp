@@ -22,7 +22,7 @@ struct SnapshotFixture {
   std::filesystem::path data = dir / "data";
   std::filesystem::path recordings = data / "recordings";
   SnapshotFixture() { std::filesystem::create_directories(recordings); }
-  sdb::SessionDatabase local() { return open_db(data / "gt7.db"); }
+  sdb::SessionDatabase local() { return open_db_file(data / "gt7.db"); }
 };
 
 // Removes a snapshot when the test ends.

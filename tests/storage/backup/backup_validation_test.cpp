@@ -16,7 +16,7 @@ using varnell_test::TempDir;
 // A current-schema database with one session of each kind of row: the base every case
 // below changes in one place.
 void write_valid(const std::filesystem::path& file) {
-  auto db = open_db(file);
+  auto db = open_db_file(file);
   add_session(db, "S1", 1000);
   add_lap(db, "S1", "L1", 1, 90000);
   add_reference(db, "R1", "S1", "L1");
@@ -152,7 +152,7 @@ TEST(BackupValidation, StandingTimesMustBeFiniteAndNotNegative) {
     standing.name = "A";
     o.standings.push_back(standing);
     {
-      auto db = open_db(file);
+      auto db = open_db_file(file);
       run(db, "DELETE FROM session_observations");
       add_observation(db, "S1", o);
       // The writer has no text for -0.0 or an overflowing number; put them in by hand.
@@ -186,7 +186,7 @@ TEST(BackupValidation, TheLibraryHoldsAtMost500Setups) {
     const auto file = dir / "b.db";
     write_valid(file);
     {
-      auto db = open_db(file);
+      auto db = open_db_file(file);
       for (int i = 2; i <= count; ++i) add_library_setup(db, setup("U" + std::to_string(i)));
     }
     EXPECT_EQ(validate(file), count == 500 ? "ok" : "invalid setup library in backup");
@@ -230,7 +230,7 @@ TEST(BackupSessions, ListsEveryIdentityAndNeedsTheIdColumn) {
   const auto file = dir / "b.db";
   write_valid(file);
   {
-    auto db = open_db(file);
+    auto db = open_db_file(file);
     add_session(db, "S2", 2000, std::nullopt, 7, "imported");
   }
   auto db = backup::open_backup_database(file);

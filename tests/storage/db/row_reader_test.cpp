@@ -140,5 +140,26 @@ TEST(LapIds, NullIdsReadAsAbsent) {
   EXPECT_EQ(*ids, (std::vector<std::optional<std::string>>{"a", std::nullopt}));
 }
 
+// A database error travels up a function that answers text as its display text, unchanged,
+// whether forwarded by hand or by the macros.
+TEST(DbError, ForwardsIntoATextResultAsItsDisplayText) {
+  auto by_hand = []() -> Result<int> {
+    DbResult<int> read = fail(DbError::no_rows());
+    if (!read) return fail(std::move(read).error());
+    return *read;
+  };
+  auto by_macro = []() -> Result<int> {
+    VARNELL_TRY(DbStatus(fail(DbError::invalid_query())));
+    return 1;
+  };
+  auto assigned = []() -> Result<int> {
+    VARNELL_ASSIGN_OR_RETURN(auto value, DbResult<int>(fail(DbError::out_of_range(2, 300))));
+    return value;
+  };
+  EXPECT_EQ(by_hand().error(), "Query returned no rows");
+  EXPECT_EQ(by_macro().error(), "Query is not read-only");
+  EXPECT_EQ(assigned().error(), sql_error_text(DbError::out_of_range(2, 300)));
+}
+
 }  // namespace
 }  // namespace varnell_core::storage::db

@@ -37,7 +37,7 @@ class SessionRows : public ::testing::Test {
 SessionContext manual_context() {
   SessionContext c = context::telemetry_context(varnell_core::games::GameId::Acc, 0, "My Car",
                                                 "My Track", std::nullopt);
-  c.context_origin = std::string(context::kOriginManual);
+  c.contextOrigin = std::string(context::kOriginManual);
   return c;
 }
 
@@ -49,17 +49,17 @@ TEST_F(SessionRows, StartTwiceKeepsTheFirstStartSourceAndCategory) {
   ASSERT_TRUE(start_session(db_, "s1", 25, "Ferrari 296 GT3", std::nullopt, "Monza", "imported"));
   const auto s = load("s1");
   EXPECT_EQ(one(db_, "SELECT count(*) FROM sessions"), "1");
-  EXPECT_EQ(s.started_ms, first.started_ms);
+  EXPECT_EQ(s.startedMs, first.startedMs);
   EXPECT_EQ(s.source, "live");
-  EXPECT_EQ(s.car_code, 25);
-  EXPECT_EQ(s.car_name, "Ferrari 296 GT3");
+  EXPECT_EQ(s.carCode, 25);
+  EXPECT_EQ(s.carName, "Ferrari 296 GT3");
   EXPECT_EQ(s.category, "ACC");
-  EXPECT_EQ(s.track_name, "Monza");
+  EXPECT_EQ(s.trackName, "Monza");
   EXPECT_EQ(s.status, "open");
   // The first call set the context from the legacy columns; the second leaves it.
-  EXPECT_EQ(s.context.car_key, "acc:car:first");
-  EXPECT_EQ(s.context.track_key, "acc:track:spa");
-  EXPECT_EQ(s.context.context_origin, "legacy");
+  EXPECT_EQ(s.context.carKey, "acc:car:first");
+  EXPECT_EQ(s.context.trackKey, "acc:track:spa");
+  EXPECT_EQ(s.context.contextOrigin, "legacy");
   EXPECT_EQ(column("s1", "captured_context"), "{}");
 }
 
@@ -99,15 +99,15 @@ TEST_F(SessionRows, EnsureLiveSessionCreatesAMinimalRowOnce) {
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
   const auto s = load("s1");
-  EXPECT_GE(s.started_ms, before);
-  EXPECT_EQ(s.last_activity_ms, s.started_ms);
+  EXPECT_GE(s.startedMs, before);
+  EXPECT_EQ(s.lastActivityMs, s.startedMs);
   EXPECT_EQ(s.laps, 0);
-  EXPECT_FALSE(s.best_lap_ms);
+  EXPECT_FALSE(s.bestLapMs);
   EXPECT_EQ(s.status, "open");
   EXPECT_EQ(s.source, "live");
-  EXPECT_EQ(s.track_name, "Unknown Track");
-  EXPECT_EQ(s.car_name, "");
-  EXPECT_FALSE(s.ended_ms);
+  EXPECT_EQ(s.trackName, "Unknown Track");
+  EXPECT_EQ(s.carName, "");
+  EXPECT_FALSE(s.endedMs);
   EXPECT_EQ(s.context, SessionContext{});
 }
 
@@ -119,32 +119,32 @@ TEST_F(SessionRows, CloseEndsNowAndKeepsAStoredSizeItCannotMeasure) {
   const auto after = varnell_core::util::now_unix_ms();
   auto s = load("plain");
   EXPECT_EQ(s.status, "closed");
-  ASSERT_TRUE(s.ended_ms);
-  EXPECT_GE(*s.ended_ms, before);
-  EXPECT_LE(*s.ended_ms, after);
-  EXPECT_EQ(s.last_activity_ms, s.ended_ms);
-  EXPECT_EQ(s.recording_bytes, 77);
+  ASSERT_TRUE(s.endedMs);
+  EXPECT_GE(*s.endedMs, before);
+  EXPECT_LE(*s.endedMs, after);
+  EXPECT_EQ(s.lastActivityMs, s.endedMs);
+  EXPECT_EQ(s.recordingBytes, 77);
 
   // A recording present: its size when set, then its current size at the close.
   const auto rec = dir_ / "r.gt7rec";
   varnell_test::write_file(rec, std::string(10, 'x'));
   ASSERT_TRUE(start_session(db_, "rec", 0, "", std::nullopt, "T", "live"));
   ASSERT_TRUE(set_session_recording(db_, "rec", rec));
-  EXPECT_EQ(load("rec").recording_bytes, 10);
-  EXPECT_EQ(load("rec").recording_path, rec.string());
+  EXPECT_EQ(load("rec").recordingBytes, 10);
+  EXPECT_EQ(load("rec").recordingPath, rec.string());
   varnell_test::write_file(rec, std::string(25, 'x'));
   ASSERT_TRUE(set_recording_bytes(db_, "rec"));
-  EXPECT_EQ(load("rec").recording_bytes, 25);
+  EXPECT_EQ(load("rec").recordingBytes, 25);
   varnell_test::write_file(rec, std::string(40, 'x'));
   ASSERT_TRUE(close_session(db_, "rec"));
-  EXPECT_EQ(load("rec").recording_bytes, 40);
+  EXPECT_EQ(load("rec").recordingBytes, 40);
 
   // The file gone: set_recording_bytes writes nothing, set_session_recording stores NULL.
   std::filesystem::remove(rec);
   ASSERT_TRUE(set_recording_bytes(db_, "rec"));
-  EXPECT_EQ(load("rec").recording_bytes, 40);
+  EXPECT_EQ(load("rec").recordingBytes, 40);
   ASSERT_TRUE(set_session_recording(db_, "rec", rec));
-  EXPECT_FALSE(load("rec").recording_bytes);
+  EXPECT_FALSE(load("rec").recordingBytes);
 }
 
 TEST_F(SessionRows, UpdatesOfAnUnknownIdSucceedAndChangeNothing) {
@@ -168,11 +168,11 @@ TEST_F(SessionRows, LapCountAndBestValidLap) {
       "('mixed','c',3,90500,1,'{}')"));
   const auto none = load("none-valid");
   EXPECT_EQ(none.laps, 2);
-  EXPECT_FALSE(none.best_lap_ms);
+  EXPECT_FALSE(none.bestLapMs);
   EXPECT_TRUE(session_metadata_value(none)["bestLapMs"].is_null());
   const auto mixed = load("mixed");
   EXPECT_EQ(mixed.laps, 3);
-  EXPECT_EQ(mixed.best_lap_ms, 90500.0);
+  EXPECT_EQ(mixed.bestLapMs, 90500.0);
 }
 
 TEST_F(SessionRows, ListIsNewestFirstThenIdDescending) {

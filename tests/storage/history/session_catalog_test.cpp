@@ -58,7 +58,7 @@ TEST_F(SessionCatalog, OneRepresentativePerContextOwnFirst) {
                        .context = keyed_context(GameId::F1, "Team", "Silverstone")});
   // A context missing a key, and none at all, are not listed.
   auto no_track = keyed_context(GameId::Acc, "M4", "Spa");
-  no_track.track_key.reset();
+  no_track.trackKey.reset();
   insert_session(db_, {.id = "no-track", .started_ms = 20, .context = no_track});
   insert_session(db_, {.id = "unknown", .started_ms = 21});
 

@@ -86,7 +86,7 @@ TEST_F(SessionHistory, FiltersAreInclusiveAndCombined) {
        .favorite = true,
        .context = keyed_context(GameId::Acc, "B", "Spa")});
   auto race = keyed_context(GameId::Gt7, "C", "monza");
-  race.session_type = context::SessionType::Race;
+  race.sessionType = context::SessionType::Race;
   add({.id = "late", .started_ms = 400, .context = race});
   struct Case {
     json::Value filters;

@@ -27,12 +27,12 @@ ImportedLap lap(std::string id, int number, double time_ms, bool with_detail = f
 
 StoredSession header(std::int64_t started_ms = 1'000) {
   StoredSession s;
-  s.started_ms = started_ms;
-  s.ended_ms = started_ms + 500;
-  s.car_code = 24;
-  s.car_name = "Car";
+  s.startedMs = started_ms;
+  s.endedMs = started_ms + 500;
+  s.carCode = 24;
+  s.carName = "Car";
   s.category = "Gr.3";
-  s.track_name = "Spa";
+  s.trackName = "Spa";
   s.context = context::legacy_context(24, "Car", "GT7", "Spa");
   return s;
 }
@@ -105,15 +105,15 @@ TEST_F(ImportSharedSession, AReimportReplacesTheLapsAndKeepsHandSetNamesAndUserF
   const auto id = import({lap("a", 1, 100, true), lap("b", 2, 200, true)});
   auto manual =
       context::telemetry_context(varnell_core::games::GameId::Acc, 0, "Mine", "Here", std::nullopt);
-  manual.context_origin = std::string(context::kOriginManual);
+  manual.contextOrigin = std::string(context::kOriginManual);
   exec(db_, ("UPDATE sessions SET car_name='Mine',track_name='Here',title='t',favorite=1,"
              "context='" +
              context::serialize_session_context(manual) + "'")
                 .c_str());
   StoredSession again = header(2'000);
-  again.car_code = 25;
+  again.carCode = 25;
   again.category = std::nullopt;
-  again.car_name = "New car";
+  again.carName = "New car";
   // "a" loses its trace; "b" is gone from the file.
   EXPECT_EQ(import({lap("a", 1, 100), lap("c", 3, 300)}, again), id);
   EXPECT_EQ(one(db_,

@@ -11,6 +11,7 @@
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/samples/lap_sample.h"
+#include "support/lap_rows.h"
 #include "support/paths.h"
 
 // Small stored-lap fixtures: a database in a fresh folder, a live session with a rankable
@@ -22,11 +23,7 @@ using varnell_core::analysis::LapTrace;
 using varnell_core::session::records::LapSummary;
 using varnell_core::storage::samples::LapSample;
 
-inline sdb::SessionDatabase open_db(const std::filesystem::path& dir) {
-  auto db = sdb::open_database(dir / "gt7.db");
-  if (!db) throw std::runtime_error(db.error().message);
-  return std::move(*db);
-}
+using varnell_test::rows::open_db;
 
 // A live GT7 session whose laps qualify for ranking (practice at a known track and car).
 inline void rankable_session(sdb::Connection& db, const std::string& id,
@@ -35,7 +32,7 @@ inline void rankable_session(sdb::Connection& db, const std::string& id,
     throw std::runtime_error("start_session");
   auto context = varnell_core::context::telemetry_context(varnell_core::games::GameId::Gt7, 24,
                                                           "Mazda RX-7", track, "spa");
-  context.session_type = varnell_core::context::SessionType::Practice;
+  context.sessionType = varnell_core::context::SessionType::Practice;
   if (!sdb::capture_session_context(db, id, context))
     throw std::runtime_error("capture_session_context");
 }

@@ -25,10 +25,10 @@ LapPick by_number(std::string session, int lap, double time_ms) {
 TEST(ReadLapPick, StrictKeysAndTypes) {
   auto pick = read_lap_pick(json::Value{{"sessionId", "s"}, {"lapId", nullptr}, {"timeMs", 5}});
   ASSERT_TRUE(pick) << pick.error();
-  EXPECT_EQ(pick->session_id, "s");
-  EXPECT_FALSE(pick->lap_id);
+  EXPECT_EQ(pick->sessionId, "s");
+  EXPECT_FALSE(pick->lapId);
   EXPECT_EQ(pick->lap, 0);
-  EXPECT_EQ(pick->time_ms, 5.0);
+  EXPECT_EQ(pick->timeMs, 5.0);
   const std::vector<std::pair<json::Value, std::string>> refused = {
       {{{"sessionId", "s"}, {"number", 3}}, "unknown field `number`"},
       {{{"lap", 3}}, "missing field `sessionId`"},
@@ -69,7 +69,7 @@ TEST(LapPickUsable, TheSelectionRules) {
       {by_id("s", std::string(512, 'l')), true},
       {by_id("s", std::string(513, 'l')), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(lap_pick_is_usable(c.pick), c.usable) << c.pick.session_id;
+  for (const auto& c : cases) EXPECT_EQ(lap_pick_is_usable(c.pick), c.usable) << c.pick.sessionId;
 }
 
 class SavedLaps : public ::testing::Test {
@@ -95,8 +95,8 @@ class SavedLaps : public ::testing::Test {
     auto stored = db::load_session(db, session);
     ASSERT_TRUE(stored && *stored);
     auto context = (*stored)->context;
-    context.fuel_unit = unit;
-    context.context_origin = std::string(origin);
+    context.fuelUnit = unit;
+    context.contextOrigin = std::string(origin);
     ASSERT_TRUE(db::capture_session_context(db, session, context));
   }
 };
@@ -140,7 +140,7 @@ TEST_F(SavedLaps, Refusals) {
       {by_id("s1", "no-detail"), "this lap has no detailed data"},
   };
   for (const auto& [pick, message] : cases)
-    EXPECT_EQ(load_saved_lap(db, pick).error(), message) << pick.session_id.substr(0, 10);
+    EXPECT_EQ(load_saved_lap(db, pick).error(), message) << pick.sessionId.substr(0, 10);
 }
 
 TEST_F(SavedLaps, FuelUnitAndFuelAtTheFirstSample) {

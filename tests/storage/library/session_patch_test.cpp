@@ -129,7 +129,7 @@ TEST_F(SessionPatchTest, TitlesAreCleanedCutAndThenTrimmedNotesAreNotTrimmed) {
 
 TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   auto before = context::SessionContext{};
-  before.session_type = context::SessionType::Qualifying;
+  before.sessionType = context::SessionType::Qualifying;
   insert_session(db_, {.id = "s", .car_name = "Old", .track_name = "Old Track", .context = before});
   exec(db_, "UPDATE sessions SET category='GT7', captured_context='{\"gameId\":null}'");
 
@@ -138,14 +138,14 @@ TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   patch.trackName = "  Tokyo\tExpressway ";
   auto edited = apply("s", patch);
   ASSERT_TRUE(edited) << edited.error();
-  EXPECT_EQ(edited->track_name, "TokyoExpressway");
-  EXPECT_EQ(edited->context.game_id, GameId::Gt7);
-  EXPECT_EQ(edited->context.track_key, "gt7:track:manual:tokyoexpressway");
-  EXPECT_EQ(edited->context.car_key, "gt7:car:old") << "derived from the stored car name";
-  EXPECT_EQ(edited->context.context_origin, "manual");
-  EXPECT_EQ(edited->context.session_type, context::SessionType::Qualifying);
-  EXPECT_EQ(edited->context.fuel_unit, context::FuelUnit::Litres);
-  EXPECT_FALSE(edited->context.vehicle_class_key || edited->context.vehicle_class_name);
+  EXPECT_EQ(edited->trackName, "TokyoExpressway");
+  EXPECT_EQ(edited->context.gameId, GameId::Gt7);
+  EXPECT_EQ(edited->context.trackKey, "gt7:track:manual:tokyoexpressway");
+  EXPECT_EQ(edited->context.carKey, "gt7:car:old") << "derived from the stored car name";
+  EXPECT_EQ(edited->context.contextOrigin, "manual");
+  EXPECT_EQ(edited->context.sessionType, context::SessionType::Qualifying);
+  EXPECT_EQ(edited->context.fuelUnit, context::FuelUnit::Litres);
+  EXPECT_FALSE(edited->context.vehicleClassKey || edited->context.vehicleClassName);
   EXPECT_EQ(stored("s").context, edited->context);
   EXPECT_EQ(one(db_, "SELECT category||'|'||captured_context FROM sessions"),
             "GT7|{\"gameId\":null}");
@@ -155,15 +155,15 @@ TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   car.carName = "Gr.3 Car";
   edited = apply("s", car);
   ASSERT_TRUE(edited) << edited.error();
-  EXPECT_EQ(edited->context.track_key, "gt7:track:manual:tokyoexpressway");
-  EXPECT_EQ(edited->context.car_key, "gt7:car:gr.3 car");
+  EXPECT_EQ(edited->context.trackKey, "gt7:track:manual:tokyoexpressway");
+  EXPECT_EQ(edited->context.carKey, "gt7:car:gr.3 car");
 
   SessionPatch unknown;
   unknown.trackName = "Unknown Track";
   edited = apply("s", unknown);
   ASSERT_TRUE(edited);
-  EXPECT_FALSE(edited->context.track_key);
-  EXPECT_EQ(edited->context.car_key, "gt7:car:gr.3 car");
+  EXPECT_FALSE(edited->context.trackKey);
+  EXPECT_EQ(edited->context.carKey, "gt7:car:gr.3 car");
 
   // Another game: keys derived afresh from the names, the game's fuel unit.
   SessionPatch f1;
@@ -171,9 +171,9 @@ TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   f1.trackName = "Monza";
   edited = apply("s", f1);
   ASSERT_TRUE(edited);
-  EXPECT_EQ(edited->context.car_key, "f1:car:gr.3 car");
-  EXPECT_EQ(edited->context.track_key, "f1:track:monza");
-  EXPECT_EQ(edited->context.fuel_unit, context::FuelUnit::Kilograms);
+  EXPECT_EQ(edited->context.carKey, "f1:car:gr.3 car");
+  EXPECT_EQ(edited->context.trackKey, "f1:track:monza");
+  EXPECT_EQ(edited->context.fuelUnit, context::FuelUnit::Kilograms);
 }
 
 TEST_F(SessionPatchTest, AssociationNeedsAGame) {
@@ -185,14 +185,14 @@ TEST_F(SessionPatchTest, AssociationNeedsAGame) {
   type.sessionType = context::SessionType::Practice;
   auto edited = apply("s", type);
   ASSERT_TRUE(edited) << edited.error();
-  EXPECT_FALSE(edited->context.game_id);
-  EXPECT_EQ(edited->context.session_type, context::SessionType::Practice);
-  EXPECT_EQ(edited->context.context_origin, "manual");
+  EXPECT_FALSE(edited->context.gameId);
+  EXPECT_EQ(edited->context.sessionType, context::SessionType::Practice);
+  EXPECT_EQ(edited->context.contextOrigin, "manual");
 }
 
 TEST_F(SessionPatchTest, TakingOverTheContextOfAnotherSession) {
   auto partial = keyed_context(GameId::Acc, "M4", "Spa");
-  partial.track_key.reset();
+  partial.trackKey.reset();
   auto complete = keyed_context(GameId::Acc, "M4", "Spa");
   context::set_vehicle_class(complete, GameId::Acc, "GT3");
   insert_session(db_, {.id = "s", .car_name = "?", .track_name = "?"});
@@ -213,11 +213,11 @@ TEST_F(SessionPatchTest, TakingOverTheContextOfAnotherSession) {
   auto edited = apply("s", patch);
   ASSERT_TRUE(edited) << edited.error();
   auto expected = complete;
-  expected.session_type = context::SessionType::Race;
-  expected.context_origin = "manual";
+  expected.sessionType = context::SessionType::Race;
+  expected.contextOrigin = "manual";
   EXPECT_EQ(edited->context, expected);
-  EXPECT_EQ(edited->car_name, "BMW M4");
-  EXPECT_EQ(edited->track_name, "Spa");
+  EXPECT_EQ(edited->carName, "BMW M4");
+  EXPECT_EQ(edited->trackName, "Spa");
   EXPECT_EQ(stored("s").context, expected);
 }
 

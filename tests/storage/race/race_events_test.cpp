@@ -145,9 +145,9 @@ TEST_F(RaceEvents, TheStoredObservationIsCleanedAndForced) {
   CarStanding slow;
   slow.position = 2;
   slow.name = "slow";
-  slow.gap_ms = -3.0;
-  slow.interval_ms = std::numeric_limits<double>::infinity();
-  slow.best_lap_ms = 90'000.0;
+  slow.gapMs = -3.0;
+  slow.intervalMs = std::numeric_limits<double>::infinity();
+  slow.bestLapMs = 90'000.0;
   o.standings = {far, slow};
   record({{}, o});
   const auto h = history();
@@ -157,9 +157,9 @@ TEST_F(RaceEvents, TheStoredObservationIsCleanedAndForced) {
   EXPECT_EQ(h.observation->position, std::nullopt);  // 1001 is out of range
   ASSERT_EQ(h.observation->standings.size(), 1u);
   EXPECT_EQ(h.observation->standings[0].name, "slow");
-  EXPECT_FALSE(h.observation->standings[0].gap_ms);
-  EXPECT_FALSE(h.observation->standings[0].interval_ms);
-  EXPECT_EQ(h.observation->standings[0].best_lap_ms, 90'000.0);
+  EXPECT_FALSE(h.observation->standings[0].gapMs);
+  EXPECT_FALSE(h.observation->standings[0].intervalMs);
+  EXPECT_EQ(h.observation->standings[0].bestLapMs, 90'000.0);
 
   // Every car above 1000: stored with an empty list.
   RaceObservation all_far = observation(20);

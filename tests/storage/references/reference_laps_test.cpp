@@ -107,11 +107,11 @@ class ReferenceLaps : public ::testing::Test {
                std::string_view track_key = "gt7:track:demo") {
     ASSERT_TRUE(db::start_session(db, id, 210, "Demo Car", std::nullopt, "Demo Track", db::kSourceLive));
     context::SessionContext context;
-    context.game_id = games::GameId::Gt7;
-    context.car_key = std::string(car_key);
-    context.track_key = std::string(track_key);
-    context.context_origin = std::string(context::kOriginTelemetry);
-    ASSERT_TRUE(db::capture_session_context(db, id, context));
+    context.gameId = games::GameId::Gt7;
+    context.carKey = std::string(car_key);
+    context.trackKey = std::string(track_key);
+    context.contextOrigin = std::string(context::kOriginTelemetry);
+    ASSERT_TRUE(capture_session_context(db, id, context));
   }
 
   static LapSummary valid_lap(std::string id, int number, double time_ms) {
@@ -149,15 +149,15 @@ TEST_F(ReferenceLaps, CreateStoresTheTrimmedNameAndReadsTheLapLive) {
   auto reference = create_reference_lap(db, "s1", "l1", "  Best  ");
   ASSERT_TRUE(reference) << reference.error();
   EXPECT_EQ(reference->name, "Best");
-  EXPECT_EQ(reference->session_id, "s1");
-  EXPECT_EQ(reference->lap_id, "l1");
+  EXPECT_EQ(reference->sessionId, "s1");
+  EXPECT_EQ(reference->lapId, "l1");
   EXPECT_EQ(reference->lap, 1);
-  EXPECT_EQ(reference->time_ms, 90'000);
-  EXPECT_EQ(reference->car_name, "Demo Car");
-  EXPECT_EQ(reference->track_name, "Demo Track");
+  EXPECT_EQ(reference->timeMs, 90'000);
+  EXPECT_EQ(reference->carName, "Demo Car");
+  EXPECT_EQ(reference->trackName, "Demo Track");
   EXPECT_FALSE(reference->driver);
-  EXPECT_TRUE(reference->has_trace);
-  EXPECT_EQ(reference->context.car_key, "gt7:car:210");
+  EXPECT_TRUE(reference->hasTrace);
+  EXPECT_EQ(reference->context.carKey, "gt7:car:210");
   EXPECT_EQ(reference->id.size(), 36u);
   EXPECT_EQ(one(db, "SELECT name FROM saved_reference_laps"), "Best");
 
@@ -180,7 +180,7 @@ TEST_F(ReferenceLaps, SavingALapAgainRenamesItsReference) {
   auto second = create_reference_lap(db, "s1", "l1", "Second");
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second->id, first->id);
-  EXPECT_EQ(second->created_ms, 5);
+  EXPECT_EQ(second->createdMs, 5);
   EXPECT_EQ(second->name, "Second");
   EXPECT_EQ(rows(db, "SELECT id,name FROM saved_reference_laps"),
             (std::vector<std::string>{first->id + "|Second"}));
@@ -276,7 +276,7 @@ TEST_F(ReferenceLaps, RenameAndDelete) {
   auto renamed = rename_saved_reference(db, reference->id, " New ");
   ASSERT_TRUE(renamed) << renamed.error();
   EXPECT_EQ(renamed->name, "New");
-  EXPECT_EQ(renamed->created_ms, reference->created_ms);
+  EXPECT_EQ(renamed->createdMs, reference->createdMs);
   EXPECT_EQ(rename_saved_reference(db, "nope", "New").error(), "saved reference not found");
   EXPECT_EQ(rename_saved_reference(db, reference->id, "a\nb").error(), kNameRule);
   EXPECT_TRUE(delete_saved_reference(db, "nope"));
@@ -310,7 +310,7 @@ TEST_F(ReferenceLaps, SingleRowLookups) {
   EXPECT_EQ(*id, "r");
   auto thin = load_saved_reference(db, "r");
   ASSERT_TRUE(thin);
-  EXPECT_FALSE(thin->has_trace);
+  EXPECT_FALSE(thin->hasTrace);
   EXPECT_FALSE(thin->driver);
   ASSERT_TRUE(db.execute("UPDATE sessions SET driver='Ann' WHERE id='s1'"));
   EXPECT_EQ(load_saved_reference(db, "r")->driver, "Ann");

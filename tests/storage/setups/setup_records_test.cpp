@@ -166,21 +166,21 @@ TEST(SavedSetup, ReaderRefusals) {
 
 TEST(SavedSetup, MatchesContext) {
   context::SessionContext ctx;
-  ctx.game_id = games::GameId::Gt7;
-  ctx.car_key = "gt7:car:123";
+  ctx.gameId = games::GameId::Gt7;
+  ctx.carKey = "gt7:car:123";
   SavedSetup any_track = base();
   EXPECT_TRUE(setup_matches_context(any_track, ctx));
-  ctx.track_key = "gt7:track:1";
+  ctx.trackKey = "gt7:track:1";
   EXPECT_TRUE(setup_matches_context(any_track, ctx));
   SavedSetup one_track = base();
   one_track.trackKey = "gt7:track:1";
   EXPECT_TRUE(setup_matches_context(one_track, ctx));
-  ctx.track_key.reset();
+  ctx.trackKey.reset();
   EXPECT_FALSE(setup_matches_context(one_track, ctx));
-  ctx.car_key.reset();
+  ctx.carKey.reset();
   EXPECT_FALSE(setup_matches_context(any_track, ctx));
   context::SessionContext no_game;
-  no_game.car_key = "gt7:car:123";
+  no_game.carKey = "gt7:car:123";
   EXPECT_FALSE(setup_matches_context(any_track, no_game));
 }
 

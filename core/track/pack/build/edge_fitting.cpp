@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "json/json.h"
 #include "track/pack/pack_geometry.h"
+#include "util/nan.h"
 
 namespace varnell_core::track::pack::build {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using util::kNaN;
 constexpr double kSearchM = 60;
 constexpr std::int64_t kSearchCells = 3;  // ceil(60 m / 20 m cells)
 constexpr double kMinDirection = 0.1;     // shorter directions are "not given"

@@ -78,10 +78,9 @@ bool exists_as_file(const std::filesystem::path& path) {
 // A stored pack that does not read is kept for the user instead of being replaced by a
 // document without its layouts.
 Status<> keep_unreadable(const std::filesystem::path& path, const std::string& why) {
-  auto aside = util::move_aside(path, "unreadable");
-  if (!aside) return fail(std::move(aside).error());
+  VARNELL_ASSIGN_OR_RETURN(auto aside, util::move_aside(path, "unreadable"));
   log::warn(kLogTarget, "track pack " + path.string() + " could not be read (" + why +
-                            "); kept as " + aside->string());
+                            "); kept as " + aside.string());
   return ok_status();
 }
 
@@ -146,16 +145,14 @@ Result<RefreshOutcome> refresh_track_pack(const std::filesystem::path& data_dir,
   if (!loaded) return fail("this game has no track pack");
   const PointsById center_lines = pack_center_lines(*loaded);
   auto pack = build_track_pack({index, signatures, bundles, center_lines}, built);
-  auto improved = save_track_pack(data_dir, std::move(pack));
-  if (!improved) return fail(std::move(improved).error());
-  return RefreshOutcome{track_pack_summary(kGame, data_dir), *improved};
+  VARNELL_ASSIGN_OR_RETURN(auto improved, save_track_pack(data_dir, std::move(pack)));
+  return RefreshOutcome{track_pack_summary(kGame, data_dir), improved};
 }
 
 Result<std::size_t> save_track_pack(const std::filesystem::path& data_dir, TrackPack pack) {
   std::lock_guard hold(save_lock());
   // Another process refreshing the same directory: its merge and ours never interleave.
-  auto directory = util::lock_data_dir(data_dir);
-  if (!directory) return fail(std::move(directory).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto directory, util::lock_data_dir(data_dir));
   const auto loaded = load_track_pack(pack.game, data_dir);
   if (!loaded) return fail("this game has no track pack");
   // A bad new layout goes before the merge, so that it never displaces a stored one.
@@ -172,12 +169,10 @@ Result<std::size_t> save_track_pack(const std::filesystem::path& data_dir, Track
   const auto bytes = encode_track_pack_gz(document);
   if (!bytes) return fail(bytes.error());
   if (unreadable) {
-    if (auto aside = keep_unreadable(path, stored.error()); !aside)
-      return fail(std::move(aside).error());
+    VARNELL_TRY(keep_unreadable(path, stored.error()));
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (auto written = util::write_file_replacing(path, text, "gz.tmp"); !written)
-    return fail(std::move(written).error());
+  VARNELL_TRY(util::write_file_replacing(path, text, "gz.tmp"));
   clear_track_pack_cache();
   return improved;
 }

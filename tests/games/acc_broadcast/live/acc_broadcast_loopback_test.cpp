@@ -113,8 +113,8 @@ TEST(AccBroadcastLoopback, RegistersReceivesACarAndMergesItsStanding) {
   EXPECT_TRUE(standing.player);
   EXPECT_EQ(standing.x, 15.0F);
   EXPECT_EQ(standing.z, -40.0F);
-  EXPECT_EQ(standing.best_lap_ms, 101'000);
-  EXPECT_EQ(standing.last_lap_ms, 101'300);
+  EXPECT_EQ(standing.bestLapMs, 101'000);
+  EXPECT_EQ(standing.lastLapMs, 101'300);
   EXPECT_EQ(varnell_test::value(frame, "race.carCount"), 1);
   EXPECT_EQ(varnell_test::value(frame, "weather.rain"), 20);
   EXPECT_EQ(varnell_test::value(frame, "weather.trackWetness"), 10);
