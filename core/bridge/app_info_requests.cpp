@@ -84,7 +84,7 @@ Result<json::Value> app_info_request(const Request& request) {
   out["appVersion"] = varnell_core::version();
   out["carCount"] = static_cast<std::uint64_t>(cars::car_count());
   out["carDatabaseVersion"] = cars::kCarDatabaseVersion;
-  out["channelCount"] = static_cast<std::uint64_t>(normalized::CHANNEL_COUNT);
+  out["channelCount"] = static_cast<std::uint64_t>(normalized::kChannelCount);
   out["dataDir"] = request.data_dir.string();
   out["platform"] = log::platform_name();
   out["protocolSupport"] = std::move(protocols);

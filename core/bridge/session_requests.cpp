@@ -96,7 +96,7 @@ Result<json::Value> session_metadata_request(const Request& request) {
 Result<json::Value> update_session_metadata_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto patch, patch_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto session, on_request_database(request.data_dir, [&](auto& database) {
-                             return db::apply_session_patch(
+                             return storage::library::apply_session_patch(
                                  database, text_param_view(request.params, "sessionId"), patch);
                            }));
   return db::session_metadata_value(session);
