@@ -9,49 +9,79 @@
 namespace varnell_core::json {
 namespace {
 
-// Lays out the shortest round-trip digits: plain decimals for magnitudes from 1e-5 up to
-// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside.
+// Appends the shortest round-trip digits: plain decimals for magnitudes from 1e-5 up to
+// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside. Works in stack
+// buffers: a frame writes hundreds of numbers, and no allocation is made per number.
 template <class F>
-std::string format_shortest(F value) {
-  if (!std::isfinite(value)) return "null";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
+void append_shortest(std::string& out, F value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
   }
-  const auto e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos))
-    if (c != '.') digits += c;
-  const int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
-  const int length = static_cast<int>(digits.size());
+  char sci[64];
+  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  const char* p = sci;
+  const char* const end = res.ptr;
+  char buf[96];
+  char* o = buf;
+  if (*p == '-') {
+    *o++ = '-';
+    ++p;
+  }
+  char digits[40];
+  int length = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[length++] = *p;
+  int exp10 = 0;
+  bool exp_negative = false;
+  if (p < end) ++p;  // 'e'
+  if (p < end && (*p == '-' || *p == '+')) exp_negative = *p++ == '-';
+  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (exp_negative) exp10 = -exp10;
   const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
   const int k = kk - length;
+  const auto put = [&o](const char* from, int count) {
+    std::memcpy(o, from, static_cast<std::size_t>(count));
+    o += count;
+  };
   if (k >= 0 && kk <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(k), '0');
-    out += ".0";
+    put(digits, length);
+    std::memset(o, '0', static_cast<std::size_t>(k));
+    o += k;
+    put(".0", 2);
   } else if (kk > 0 && kk <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(kk));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(kk));
+    put(digits, kk);
+    *o++ = '.';
+    put(digits + kk, length - kk);
   } else if (kk > -5 && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out += digits;
+    put("0.", 2);
+    std::memset(o, '0', static_cast<std::size_t>(-kk));
+    o += -kk;
+    put(digits, length);
   } else {
-    out += digits[0];
+    *o++ = digits[0];
     if (length > 1) {
-      out += '.';
-      out += digits.substr(1);
+      *o++ = '.';
+      put(digits + 1, length - 1);
     }
-    out += 'e';
-    out += std::to_string(kk - 1);
+    *o++ = 'e';
+    o = std::to_chars(o, buf + sizeof buf, kk - 1).ptr;
   }
+  out.append(buf, static_cast<std::size_t>(o - buf));
+}
+
+template <class F>
+std::string format_shortest(F value) {
+  std::string out;
+  append_shortest(out, value);
   return out;
+}
+
+template <class I>
+void append_integer(std::string& out, I value) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -177,6 +207,18 @@ void append_escaped(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    // A run of plain ASCII goes in one append.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto b = static_cast<unsigned char>(text[run]);
+      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      continue;
+    }
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
@@ -295,25 +337,25 @@ Writer& Writer::boolean(bool value) {
 
 Writer& Writer::integer(std::int64_t value) {
   before_value();
-  out_ += std::to_string(value);
+  append_integer(out_, value);
   return *this;
 }
 
 Writer& Writer::uinteger(std::uint64_t value) {
   before_value();
-  out_ += std::to_string(value);
+  append_integer(out_, value);
   return *this;
 }
 
 Writer& Writer::f64(double value) {
   before_value();
-  out_ += format_f64(value);
+  append_shortest(out_, value);
   return *this;
 }
 
 Writer& Writer::f32(float value) {
   before_value();
-  out_ += format_f32(value);
+  append_shortest(out_, value);
   return *this;
 }
 

@@ -34,5 +34,6 @@ int run_training(Args args);
 int run_app_config(Args args);
 int run_assets(Args args);
 int run_gate(Args args);
+int run_engine(Args args);
 
 }  // namespace varnell_devtools

@@ -47,6 +47,10 @@ constexpr SubCommand kCommands[] = {
     {"app-config", "app-config", varnell_devtools::run_app_config},
     {"assets", "assets list | assets cat PATH", varnell_devtools::run_assets},
     {"gate", "gate --permits N --hold-ms H --timeout-ms T", varnell_devtools::run_gate},
+    {"engine",
+     "engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] [--clock virtual|real] "
+     "[--frame-every N]",
+     varnell_devtools::run_engine},
 };
 
 int usage() {

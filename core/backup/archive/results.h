@@ -10,6 +10,7 @@
 
 #include "backup/archive/manifest.h"
 #include "json/json.h"
+#include "model/restore_report.h"
 
 namespace varnell_core::backup::archive {
 
@@ -26,19 +27,8 @@ struct BackupPreview {
   bool operator==(const BackupPreview&) const = default;
 };
 
-// What a restore added and skipped.
-struct RestoreReport {
-  std::uint64_t setupsAdded = 0;
-  std::uint64_t sessionsAdded = 0;
-  std::uint64_t lapsAdded = 0;
-  std::uint64_t referencesAdded = 0;
-  std::uint64_t eventsAdded = 0;
-  std::uint64_t filesAdded = 0;
-  std::uint64_t skipped = 0;
-  std::vector<std::string> warnings;
-
-  bool operator==(const RestoreReport&) const = default;
-};
+// What a restore added and skipped (a record the restore notice shares).
+using model::RestoreReport;
 
 // {"conflictingSessions","manifest":{…, "counts":{…}, "files":[…]},"warnings":[…]}.
 json::Value backup_preview_json(const BackupPreview& preview);

@@ -43,7 +43,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   out.key("packetType");
   optional_value(out, s.packetType, layout);
   out.key("packetId");
-  optional_value(out, s.packetId, count);
+  optional_value(out, s.packetId, [&](std::int32_t id) { out.integer(id); });
   out.key("packetsReceived").uinteger(s.packetsReceived);
   out.key("packetRate").f64(s.packetRate);
   out.key("lastPacketAgeMs");
@@ -60,10 +60,10 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   out.key("messageKey").string(s.messageKey);
   out.key("lastError");
   optional_value(out, s.lastError, text);
-  if (s.replay) {
-    out.key("replay");
-    write_replay_status(out, *s.replay);
-  }
+  out.key("recording").boolean(s.recording);
+  out.key("replay");
+  optional_value(out, s.replay,
+                 [&](const ReplayStatus& replay) { write_replay_status(out, replay); });
   out.key("game").string(games::game_id_str(s.game));
   out.end_object();
 }

@@ -13,7 +13,8 @@
 
 namespace varnell_core::engine::status {
 
-// Where the engine's data comes from; the index is the code of channel `session.source`.
+// Where the engine's data comes from, also the engine's source kind; the index is the code
+// of channel `session.source`.
 enum class StatusSource : std::uint8_t { None = 0, Live = 1, Replay = 2, Demo = 3 };
 
 // "none", "live", "replay", "demo".
@@ -29,7 +30,7 @@ struct EngineStatus {
   gt7::protocol::raw::PacketMode mode = gt7::protocol::raw::PacketMode::Auto;
   std::optional<gt7::protocol::raw::PacketType> requested;   // layout the heartbeats ask for
   std::optional<gt7::protocol::raw::PacketType> packetType;  // layout of the last packet
-  std::optional<std::uint32_t> packetId;
+  std::optional<std::int32_t> packetId;                 // as the packet carries it
   std::uint64_t packetsReceived = 0;
   double packetRate = 0;  // packets noted during the last second with packets
   std::optional<std::uint64_t> lastPacketAgeMs;
@@ -43,12 +44,13 @@ struct EngineStatus {
   bool discovering = false;
   std::string messageKey = "conn.msg.idle";  // a "conn.msg." key
   std::optional<std::string> lastError;
-  std::optional<ReplayStatus> replay;  // only while replaying
+  bool recording = false;              // a recording file is being written
+  std::optional<ReplayStatus> replay;  // only while a recording is loaded
   games::GameId game = games::GameId::Gt7;
 };
 
-// Writes the snapshot as the next value: an object with the members in declaration order,
-// absent optionals as null; `replay` only when present.
+// Writes the snapshot as the next value: an object with the 24 members in declaration order,
+// absent optionals (`replay` too) as null.
 void write_engine_status(json::Writer& out, const EngineStatus& status);
 
 }  // namespace varnell_core::engine::status

@@ -13,9 +13,9 @@ void write_replay_status(json::Writer& out, const ReplayStatus& status) {
       .key("speed")
       .f64(status.speed)
       .key("positionMs")
-      .f64(status.position_ms)
+      .f64(status.positionMs)
       .key("durationMs")
-      .f64(status.duration_ms)
+      .f64(status.durationMs)
       .end_object();
 }
 

@@ -97,37 +97,34 @@ void Gt7Link::close_with(EngineStatus shown) {
   source_.reset();
 }
 
-void Gt7Link::end_step() {
-  if (!source_) return;
+std::optional<Gt7Closed> Gt7Link::end_step() {
+  if (!source_) return std::nullopt;
+  Gt7Closed closed{Gt7CloseReason::SearchGivenUp, source_->console(), std::nullopt};
+  EngineStatus shown = gt7_status_snapshot(*source_);
+  closed.last_error = shown.lastError;
+  shown.state = ConnectionState::DISCONNECTED;
   if (source_->search_given_up()) {
-    EngineStatus shown = gt7_status_snapshot(*source_);
-    shown.state = ConnectionState::DISCONNECTED;
     shown.messageKey = "conn.msg.notFound";
     log::info(kLog, "no GT7 console answered the search");
-    close_with(std::move(shown));
-    return;
-  }
-  if (source_->consecutive_socket_errors() >= kGt7SocketErrorLimit) {
-    EngineStatus shown = gt7_status_snapshot(*source_);
-    shown.state = ConnectionState::DISCONNECTED;
+  } else if (source_->consecutive_socket_errors() >= kGt7SocketErrorLimit) {
+    closed.reason = Gt7CloseReason::SocketErrors;
     shown.messageKey = "conn.msg.socketError";
     log::warn(kLog, "GT7 link: " + std::to_string(kGt7SocketErrorLimit) +
                         " socket errors in a row: " + shown.lastError.value_or(""));
-    const auto console = source_->console();
-    close_with(std::move(shown));
-    if (console) {  // same console again, on a fresh socket
-      options_.console = console;
+    if (closed.console) {  // same console again, on a fresh socket
+      options_.console = closed.console;
       open_at_ = env_.clock->now() + kReopenAfterErrors;
     }
-    return;
-  }
-  if (!auto_reconnect_ && gt7_connection_state(*source_) == ConnectionState::CONNECTION_LOST) {
-    EngineStatus shown = gt7_status_snapshot(*source_);
-    shown.state = ConnectionState::DISCONNECTED;
+  } else if (!auto_reconnect_ &&
+             gt7_connection_state(*source_) == ConnectionState::CONNECTION_LOST) {
+    closed.reason = Gt7CloseReason::LostClosed;
     shown.messageKey = "conn.msg.lostClosed";
     log::info(kLog, "GT7 connection lost; link closed (auto-reconnect is off)");
-    close_with(std::move(shown));
+  } else {
+    return std::nullopt;
   }
+  close_with(std::move(shown));
+  return closed;
 }
 
 EngineStatus Gt7Link::status() {

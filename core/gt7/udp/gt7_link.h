@@ -25,6 +25,18 @@ namespace varnell_core::gt7::udp {
 //   }
 //   link.end_step();
 //   ... every 250 ms: link.status()
+// What end_step closed, for the engine's notices and log.
+enum class Gt7CloseReason : std::uint8_t {
+  SearchGivenUp,  // no console answered the search
+  SocketErrors,   // kGt7SocketErrorLimit socket errors in a row
+  LostClosed,     // the connection was lost and auto-reconnect is off
+};
+struct Gt7Closed {
+  Gt7CloseReason reason = Gt7CloseReason::SearchGivenUp;
+  std::optional<platform::IpAddress> console;  // the console the source had
+  std::optional<std::string> last_error;       // the source's last socket error text
+};
+
 class Gt7Link {
  public:
   explicit Gt7Link(const Gt7Environment& env = {});
@@ -53,7 +65,8 @@ class Gt7Link {
   // After the step's datagrams: closes on search given up ("conn.msg.notFound"), reopens
   // 1 s after 50 socket errors in a row (stops with "conn.msg.socketError" without a console
   // address), closes a lost connection when auto-reconnect is off ("conn.msg.lostClosed").
-  void end_step();
+  // What it closed, if it closed the source.
+  std::optional<Gt7Closed> end_step();
 
   // The link's members of the engine status.
   engine::status::EngineStatus status();

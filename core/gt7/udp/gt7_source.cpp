@@ -343,7 +343,8 @@ engine::status::EngineStatus gt7_status_snapshot(Gt7Source& source) {
   out.mode = s.mode_;
   out.requested = s.requested_;
   out.packetType = s.last_layout_;
-  out.packetId = s.last_packet_id_;
+  // The packet's id field is signed; the books count it unsigned so that a wrap is a step.
+  if (s.last_packet_id_) out.packetId = static_cast<std::int32_t>(*s.last_packet_id_);
   out.packetsReceived = s.packets_received_;
   out.packetRate = static_cast<double>(s.packet_times_.size());
   if (s.last_packet_at_) out.lastPacketAgeMs = whole_ms(now - *s.last_packet_at_);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/status/replay_status.h"
 #include "platform/monotonic_clock.h"
 #include "recorder/replay/replay_source.h"
 #include "util/result.h"
@@ -42,8 +43,10 @@ Result<ReplaySource> load_replay(const std::filesystem::path& path,
 // duration.
 std::vector<RecordedSample> poll_replay(ReplaySource& source, platform::MonotonicClock& clock);
 
-// The status record at `now`, the source unchanged.
-ReplayState replay_state(const ReplaySource& source, TimePoint now);
+// The status record at `now`, the source unchanged: while playing, the position advances from
+// the last clock reading at the replay speed (a reading in the future counts as no time
+// passed), never past the duration.
+engine::status::ReplayStatus replay_state(const ReplaySource& source, TimePoint now);
 
 // The transitions of the engine's replay commands.
 // Pause: the position frozen at the clock (when playing), paused.

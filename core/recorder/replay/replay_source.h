@@ -29,13 +29,4 @@ struct ReplaySource {
   std::optional<std::chrono::steady_clock::time_point> last_reading;
 };
 
-// The replay record of the engine's status: the replay clock read at one instant.
-struct ReplayState {
-  std::string path;
-  bool playing = false;
-  double speed = 1.0;
-  double position_ms = 0;  // the clamped replay clock
-  double duration_ms = 0;  // time of the last sample, 0 without samples
-};
-
 }  // namespace varnell_core::recorder::replay

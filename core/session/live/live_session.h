@@ -19,6 +19,7 @@
 #include "analysis/trace_recorder.h"
 #include "engine/settings/engine_settings.h"
 #include "games/session_input.h"
+#include "json/json_fwd.h"
 #include "session/live/delta.h"
 #include "session/live/reference.h"
 #include "session/live/sectors.h"
@@ -250,5 +251,7 @@ void complete_lap(LiveSession& session, bool game_time, double time_ms,
 // The notice as the engine's event text renders it: {"kind":"sessionStarted",...}, a
 // completed lap carrying its summary's JSON.
 std::string session_notice_json(const SessionNotice& notice);
+// The same written as the next value of `out`.
+void write_session_notice(json::Writer& out, const SessionNotice& notice);
 
 }  // namespace varnell_core::session::live

@@ -7,6 +7,11 @@ namespace varnell_core::session::live {
 
 std::string session_notice_json(const SessionNotice& notice) {
   json::Writer out;
+  write_session_notice(out, notice);
+  return out.take();
+}
+
+void write_session_notice(json::Writer& out, const SessionNotice& notice) {
   out.begin_object();
   std::visit(
       [&out](const auto& n) {
@@ -38,7 +43,6 @@ std::string session_notice_json(const SessionNotice& notice) {
       },
       notice);
   out.end_object();
-  return out.take();
 }
 
 }  // namespace varnell_core::session::live

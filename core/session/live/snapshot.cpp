@@ -73,6 +73,11 @@ SessionSnapshot live_session_snapshot(const LiveSession& s) {
 
 std::string session_snapshot_json(const SessionSnapshot& snap) {
   json::Writer out;
+  write_session_snapshot(out, snap);
+  return out.take();
+}
+
+void write_session_snapshot(json::Writer& out, const SessionSnapshot& snap) {
   out.begin_object();
   out.key("version").uinteger(snap.version);
   out.key("sessionId").string(snap.sessionId);
@@ -143,7 +148,6 @@ std::string session_snapshot_json(const SessionSnapshot& snap) {
   else
     out.null();
   out.end_object();
-  return out.take();
 }
 
 }  // namespace varnell_core::session::live

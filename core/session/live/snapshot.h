@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_fwd.h"
 #include "session/live/live_session.h"
 
 // The live session as the user interface sees it: the payload of the engine's session event.
@@ -47,5 +48,7 @@ SessionSnapshot live_session_snapshot(const LiveSession& session);
 // The compact JSON text, keys in member order; floats in shortest form (the reference trace's
 // in their 32-bit form), non-finite ones null.
 std::string session_snapshot_json(const SessionSnapshot& snapshot);
+// The same written as the next value of `out`.
+void write_session_snapshot(json::Writer& out, const SessionSnapshot& snapshot);
 
 }  // namespace varnell_core::session::live

@@ -23,7 +23,8 @@ TEST(EngineStatusJson, FreshStatusWritesNullsAndIdle) {
       R"("packetType":null,"packetId":null,"packetsReceived":0,"packetRate":0.0,)"
       R"("lastPacketAgeMs":null,"droppedEstimate":0,"packetLossPct":0.0,"heartbeatsSent":0,)"
       R"("heartbeatAgeMs":null,"decryptErrors":0,"unknownSizes":0,"ignoredPackets":0,)"
-      R"("discovering":false,"messageKey":"conn.msg.idle","lastError":null,"game":"gt7"})");
+      R"("discovering":false,"messageKey":"conn.msg.idle","lastError":null,"recording":false,)"
+      R"("replay":null,"game":"gt7"})");
 }
 
 TEST(EngineStatusJson, FilledStatusWithReplay) {
@@ -34,7 +35,7 @@ TEST(EngineStatusJson, FilledStatusWithReplay) {
   s.mode = PacketMode::Tilde;
   s.requested = PacketType::Tilde;
   s.packetType = PacketType::Tilde;
-  s.packetId = 4294967295u;
+  s.packetId = -2147483647 - 1;  // the packet's field is signed
   s.packetsReceived = 12;
   s.packetRate = 60;
   s.lastPacketAgeMs = 16;
@@ -48,15 +49,16 @@ TEST(EngineStatusJson, FilledStatusWithReplay) {
   s.discovering = true;
   s.messageKey = "conn.msg.packetsReceived";
   s.lastError = "Network is unreachable";
+  s.recording = true;
   s.replay = ReplayStatus{"a.gt7rec", true, 2.0, 1500.0, 60000.0};
   EXPECT_EQ(
       text_of(s),
       R"({"source":"none","state":"PACKETS_RECEIVED","psIp":"192.168.1.30","localPort":33740,"mode":"TILDE",)"
-      R"("requested":"TILDE","packetType":"TILDE","packetId":4294967295,"packetsReceived":12,)"
+      R"("requested":"TILDE","packetType":"TILDE","packetId":-2147483648,"packetsReceived":12,)"
       R"("packetRate":60.0,"lastPacketAgeMs":16,"droppedEstimate":5,"packetLossPct":2.5,)"
       R"("heartbeatsSent":3,"heartbeatAgeMs":1200,"decryptErrors":1,"unknownSizes":2,)"
       R"("ignoredPackets":4,"discovering":true,"messageKey":"conn.msg.packetsReceived",)"
-      R"("lastError":"Network is unreachable","replay":{"path":"a.gt7rec","playing":true,)"
+      R"("lastError":"Network is unreachable","recording":true,"replay":{"path":"a.gt7rec","playing":true,)"
       R"("speed":2.0,"positionMs":1500.0,"durationMs":60000.0},"game":"gt7"})");
 }
 

@@ -28,7 +28,8 @@ Gt7SourceOptions with_console() {
 
 // One engine step as the engine runs it; every datagram counts as a good B packet unless
 // its first byte is 0 (undecipherable).
-std::vector<std::string> step(Gt7Rig& rig, Gt7Link& link) {
+std::vector<std::string> step(Gt7Rig& rig, Gt7Link& link,
+                              std::optional<Gt7Closed>* closed = nullptr) {
   std::vector<std::string> found;
   for (const auto& d : link.poll()) {
     if (d.bytes.empty() || d.bytes[0] == 0) {
@@ -38,7 +39,8 @@ std::vector<std::string> step(Gt7Rig& rig, Gt7Link& link) {
     if (auto console = link.note_packet(PacketType::B, rig.next_id++, d.sender, false))
       found.push_back(*console);
   }
-  link.end_step();
+  auto ended = link.end_step();
+  if (closed && ended) *closed = std::move(ended);
   return found;
 }
 
@@ -202,6 +204,53 @@ TEST(Gt7Link, LostConnectionClosesOnlyWithoutAutoReconnect) {
       EXPECT_EQ(status.messageKey, "conn.msg.lostClosed");
       EXPECT_EQ(status.packetsReceived, 1u) << "the last counters stay visible";
     }
+  }
+}
+
+// The engine sends its notices and logs from what the step closed.
+TEST(Gt7Link, EndStepSaysWhatItClosed) {
+  {
+    Gt7Rig rig;
+    Gt7Link link(rig.env());
+    link.find_playstation({}, true);
+    std::optional<Gt7Closed> closed;
+    for (auto end = rig.clock.elapsed() + 20100ms; rig.clock.elapsed() < end && !closed;) {
+      rig.clock.advance(100ms);
+      step(rig, link, &closed);
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->reason, Gt7CloseReason::SearchGivenUp);
+    EXPECT_EQ(closed->console, std::nullopt);
+  }
+  {
+    Gt7Rig rig;
+    Gt7Link link(rig.env());
+    link.connect(with_console(), true);
+    std::optional<Gt7Closed> closed;
+    for (int i = 0; i < 50; ++i) {
+      rig.net.inbox.push_back(receive_error(SocketErrorKind::Other, "boom"));
+      step(rig, link, &closed);
+      EXPECT_EQ(closed.has_value(), i == 49) << i;
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->reason, Gt7CloseReason::SocketErrors);
+    EXPECT_EQ(closed->console, kConsole);
+    EXPECT_EQ(closed->last_error, "boom");
+  }
+  {
+    Gt7Rig rig;
+    Gt7Link link(rig.env());
+    link.connect(with_console(), false);
+    rig.net.inbox = {datagram_from(kConsole)};
+    std::optional<Gt7Closed> closed;
+    step(rig, link, &closed);
+    EXPECT_FALSE(closed) << "connected";
+    for (int i = 0; i < 30 && !closed; ++i) {
+      rig.clock.advance(100ms);
+      step(rig, link, &closed);
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->reason, Gt7CloseReason::LostClosed);
   }
 }
 

@@ -317,7 +317,7 @@ TEST_P(Gt7PacketLoss, EstimatesDroppedPacketsFromIdGaps) {
   const auto status = gt7_status_snapshot(source);
   EXPECT_EQ(status.droppedEstimate, GetParam().dropped) << GetParam().what;
   EXPECT_DOUBLE_EQ(status.packetLossPct, GetParam().loss_pct) << GetParam().what;
-  EXPECT_EQ(status.packetId, GetParam().ids.back());
+  EXPECT_EQ(status.packetId, static_cast<std::int32_t>(GetParam().ids.back()));
   EXPECT_EQ(status.packetsReceived, GetParam().ids.size());
 }
 

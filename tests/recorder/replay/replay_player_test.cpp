@@ -35,7 +35,7 @@ std::vector<std::uint32_t> every_16ms(std::size_t count) {
 }
 
 double position(const ReplaySource& source, varnell_test::ManualClock& clock) {
-  return replay_state(source, clock.now()).position_ms;
+  return replay_state(source, clock.now()).positionMs;
 }
 
 TEST(LoadReplay, RecordingOnDiskPlaysFromTheStart) {
@@ -124,10 +124,10 @@ TEST(PollReplay, PausesItselfAtTheEnd) {
   EXPECT_EQ(poll_replay(source, clock).size(), 2u);
   clock.advance(5s);
   EXPECT_EQ(poll_replay(source, clock).size(), 1u);
-  const ReplayState state = replay_state(source, clock.now());
+  const auto state = replay_state(source, clock.now());
   EXPECT_FALSE(state.playing);
-  EXPECT_EQ(state.position_ms, 200.0);
-  EXPECT_EQ(state.duration_ms, 200.0);
+  EXPECT_EQ(state.positionMs, 200.0);
+  EXPECT_EQ(state.durationMs, 200.0);
   clock.advance(5s);
   EXPECT_TRUE(poll_replay(source, clock).empty());
   EXPECT_EQ(position(source, clock), 200.0);

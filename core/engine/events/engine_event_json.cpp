@@ -1,0 +1,183 @@
+#include "engine/events/engine_event_json.h"
+
+#include <exception>
+#include <type_traits>
+
+#include "json/json.h"
+#include "session/records/lap_summary.h"
+#include "session/standings/standings_json.h"
+
+namespace varnell_core::engine::events {
+namespace {
+
+constexpr std::size_t kStartBytes = 128;
+
+void write_frame(json::Writer& out, const normalized::Frame& frame) {
+  out.begin_object();
+  out.key("seq").uinteger(frame.seq);
+  out.key("t").f64(frame.t);
+  out.key("cap").uinteger(frame.cap);
+  out.key("source").uinteger(frame.source);
+  out.key("v").begin_array();
+  for (double value : frame.v) out.f64(value);  // NaN is written null
+  out.end_array();
+  out.end_object();
+}
+
+void write_meta(json::Writer& out, const MetaChannels& meta) {
+  out.begin_object();
+  for (const auto& [id, text] : meta) out.key(id).string(text);
+  out.end_object();
+}
+
+void write_numbers(json::Writer& out, const std::vector<double>& values) {
+  out.begin_array();
+  for (double v : values) out.f64(v);
+  out.end_array();
+}
+
+void write_restore_report(json::Writer& out, const RestoreReport& r) {
+  out.begin_object();
+  out.key("setupsAdded").uinteger(r.setupsAdded);
+  out.key("sessionsAdded").uinteger(r.sessionsAdded);
+  out.key("lapsAdded").uinteger(r.lapsAdded);
+  out.key("referencesAdded").uinteger(r.referencesAdded);
+  out.key("eventsAdded").uinteger(r.eventsAdded);
+  out.key("filesAdded").uinteger(r.filesAdded);
+  out.key("skipped").uinteger(r.skipped);
+  out.key("warnings").begin_array();
+  for (const std::string& w : r.warnings) out.string(w);
+  out.end_array();
+  out.end_object();
+}
+
+void write_notice(json::Writer& out, const Notice& notice) {
+  out.begin_object();
+  out.key("kind").string(notice_kind(notice));
+  std::visit(
+      [&out](const auto& n) {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, Notice::Maintenance>) {
+          out.key("active").boolean(n.active);
+        } else if constexpr (std::is_same_v<T, Notice::DataRestored>) {
+          out.key("report");
+          write_restore_report(out, n.report);
+        } else if constexpr (std::is_same_v<T, Notice::Persistence>) {
+          out.key("sessionId").string(n.sessionId);
+          out.key("lapId");
+          if (n.lapId)
+            out.string(*n.lapId);
+          else
+            out.null();
+          out.key("state").string(persistence_state_text(n.state));
+          out.key("pending").uinteger(n.pending);
+          out.key("detail").string(n.detail);
+        } else if constexpr (std::is_same_v<T, Notice::Session>) {
+          out.key("notice");
+          session::live::write_session_notice(out, n.notice);
+        } else if constexpr (std::is_same_v<T, Notice::PacketDetected>) {
+          out.key("packet").string(gt7::protocol::raw::packet_type_text(n.packet));
+        } else if constexpr (std::is_same_v<T, Notice::PlayStationFound>) {
+          out.key("ip").string(n.ip);
+        } else if constexpr (std::is_same_v<T, Notice::GameDetected>) {
+          out.key("game").string(games::game_id_str(n.game));
+        } else if constexpr (std::is_same_v<T, Notice::SessionEnded>) {
+          out.key("sessionId").string(n.sessionId);
+          out.key("laps").uinteger(n.laps);
+        } else if constexpr (std::is_same_v<T, Notice::RecordingStarted> ||
+                             std::is_same_v<T, Notice::RecordingStopped>) {
+          out.key("path").string(n.path);
+        } else if constexpr (std::is_same_v<T, Notice::Error>) {
+          out.key("key").string(n.key);
+          out.key("detail").string(n.detail);
+        }
+        // Connected, ConnectionLost, PlayStationNotFound: the kind alone.
+      },
+      notice.body);
+  out.end_object();
+}
+
+void write_tracks(json::Writer& out, const std::vector<TrackListEntry>& tracks) {
+  out.begin_array();
+  for (const TrackListEntry& t : tracks) {
+    out.begin_object();
+    out.key("id").string(t.id);
+    out.key("name").string(t.name);
+    out.key("layout").string(t.layout);
+    out.key("created").integer(t.created);
+    out.key("lengthM").f64(t.lengthM);
+    out.key("sampleCount").uinteger(t.sampleCount);
+    out.key("sectors");
+    write_numbers(out, t.sectors);
+    out.key("points").begin_array();
+    for (const track::geometry::Point& p : t.points)
+      out.begin_array().f64(p.x).f64(p.z).end_array();
+    out.end_array();
+    out.key("current").boolean(t.current);
+    out.end_object();
+  }
+  out.end_array();
+}
+
+void write_engineer(json::Writer& out, const EngineerCall& call) {
+  out.begin_object();
+  out.key("id").string(call.id);
+  out.key("tier").string(call_tier_text(call.tier));
+  if (!call.clips.empty()) {
+    out.key("clips").begin_array();
+    for (const std::string& clip : call.clips) out.string(clip);
+    out.end_array();
+  }
+  if (call.note) out.key("note").string(*call.note);
+  out.end_object();
+}
+
+void write_payload(json::Writer& out, const normalized::Frame& p) { write_frame(out, p); }
+void write_payload(json::Writer& out, const session::live::SessionSnapshot& p) {
+  session::live::write_session_snapshot(out, p);
+}
+void write_payload(json::Writer& out, const MetaChannels& p) { write_meta(out, p); }
+void write_payload(json::Writer& out, const status::EngineStatus& p) {
+  status::write_engine_status(out, p);
+}
+void write_payload(json::Writer& out, const Notice& p) { write_notice(out, p); }
+void write_payload(json::Writer& out, const std::vector<TrackListEntry>& p) {
+  write_tracks(out, p);
+}
+void write_payload(json::Writer& out, const std::vector<session::standings::CarStanding>& p) {
+  session::standings::write_standings(out, p);
+}
+void write_payload(json::Writer& out, const EngineerCall& p) { write_engineer(out, p); }
+
+}  // namespace
+
+std::string_view event_kind_text(EventKind kind) {
+  switch (kind) {
+    case EventKind::Frame: return "frame";
+    case EventKind::Session: return "session";
+    case EventKind::Meta: return "meta";
+    case EventKind::Status: return "status";
+    case EventKind::Notice: return "notice";
+    case EventKind::Tracks: return "tracks";
+    case EventKind::Standings: return "standings";
+    case EventKind::Engineer: break;
+  }
+  return "engineer";
+}
+
+std::string engine_event_json(const EngineEvent& event) {
+  try {
+    json::Writer out;
+    out.reserve(kStartBytes);
+    out.begin_object();
+    out.key("t").string(event_kind_text(event.kind()));
+    out.key("d");
+    std::visit([&out](const auto* payload) { write_payload(out, *payload); }, event.payload);
+    out.end_object();
+    return out.take();
+  } catch (const std::exception&) {
+    return {};  // no memory: the event is lost, never half written
+  }
+}
+
+}  // namespace varnell_core::engine::events

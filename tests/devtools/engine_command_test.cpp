@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/paths.h"
+#include "support/run_command.h"
+
+namespace {
+
+using nlohmann::json;
+using varnell_test::run_devtools;
+
+std::vector<json> lines_of(const std::string& out) {
+  std::vector<json> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto end = out.find('\n', at);
+    lines.push_back(json::parse(out.substr(at, end - at)));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> kinds_of(const std::vector<json>& lines) {
+  std::vector<std::string> kinds;
+  for (const json& l : lines)
+    kinds.push_back(l.contains("t") ? l["t"].get<std::string>()
+                                    : "devtools:" + l["devtools"].get<std::string>());
+  return kinds;
+}
+
+std::size_t count(const std::vector<std::string>& kinds, const std::string& kind) {
+  return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), kind));
+}
+
+const std::vector<std::string> kSnapshot = {"status", "session", "tracks",
+                                            "meta",   "frame",   "standings"};
+
+TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
+  const auto result = run_devtools({"engine", "--max-ms", "1000"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  const auto kinds = kinds_of(lines);
+  ASSERT_GE(kinds.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
+  const json& status = lines[0]["d"];
+  EXPECT_EQ(status.size(), 24u);
+  EXPECT_EQ(status["source"], "none");
+  EXPECT_EQ(status["state"], "DISCONNECTED");
+  EXPECT_EQ(status["recording"], false);
+  EXPECT_TRUE(status["replay"].is_null());
+  EXPECT_EQ(status["game"], "gt7");
+  EXPECT_EQ(lines[4]["d"]["seq"], 1);
+  EXPECT_EQ(lines[4]["d"]["cap"], 0);
+  EXPECT_EQ(lines[4]["d"]["v"].size(), 258u);
+  EXPECT_EQ(count(kinds, "status"), 4u) << "0, 300, 600 and 900 ms";
+  const json& end = lines.back();
+  EXPECT_EQ(end, (json{{"devtools", "end"},
+                       {"reason", "max-ms"},
+                       {"engineMs", 1000},
+                       {"events", lines.size() - 1},
+                       {"frames", 1},
+                       {"laps", 0}}));
+  // The line as printed: the members in this order.
+  EXPECT_TRUE(result.out.ends_with(R"({"devtools":"end","reason":"max-ms","engineMs":1000,)"
+                                   R"("events":)" +
+                                   std::to_string(lines.size() - 1) +
+                                   R"(,"frames":1,"laps":0})"
+                                   "\n"));
+}
+
+TEST(DevtoolsEngine, NoFramesPrintedWithFrameEveryZero) {
+  const auto result = run_devtools({"engine", "--max-ms", "1730", "--frame-every", "0"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto kinds = kinds_of(lines_of(result.out));
+  EXPECT_EQ(count(kinds, "status"), 6u);
+  EXPECT_EQ(count(kinds, "frame"), 0u);
+  EXPECT_EQ(lines_of(result.out).back()["frames"], 1) << "counted, not printed";
+}
+
+TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
+  varnell_test::TempDir dir;
+  const auto script = dir / "script.jsonl";
+  varnell_test::write_file(script,
+                           "# a snapshot, a bad command, two requests, a held engine\n"
+                           "\n"
+                           R"({"at_ms":100,"cmd":{"type":"requestSnapshot"}})"
+                           "\n"
+                           R"({"at_ms":200,"cmd":{"type":"nope"}})"
+                           "\n"
+                           R"({"request":"no_such_method","params":{}})"
+                           "\n"
+                           R"({"at_ms":300,"internal":"leaveMaintenance"})"
+                           "\n"
+                           R"({"hold_ms":40})"
+                           "\n"
+                           R"({"at_ms":690,"quit":true})"
+                           "\n");
+  const auto result = run_devtools({"engine", "--script", script.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  const auto kinds = kinds_of(lines);
+  // The first command's line, then the snapshot it asked for.
+  const auto command = std::find(kinds.begin(), kinds.end(), "devtools:command");
+  ASSERT_NE(command, kinds.end());
+  EXPECT_EQ(lines[command - kinds.begin()],
+            (json{{"devtools", "command"}, {"line", 3}, {"answer", nullptr}}));
+  EXPECT_EQ(std::vector<std::string>(command + 1, command + 7), kSnapshot);
+  bool saw_error = false, saw_unknown = false, saw_hold = false, saw_quit = false;
+  for (const json& l : lines) {
+    if (l.value("devtools", "") == "command" && l["line"] == 4) {
+      saw_error = true;
+      EXPECT_TRUE(l["error"].get<std::string>().starts_with("invalid command: unknown variant"));
+    }
+    if (l.value("devtools", "") == "request") {
+      saw_unknown = true;
+      EXPECT_EQ(l, (json{{"devtools", "request"},
+                         {"line", 5},
+                         {"method", "no_such_method"},
+                         {"unknown", true}}));
+    }
+    if (l.value("devtools", "") == "hold")
+      saw_hold = l == json{{"devtools", "hold"}, {"line", 7}, {"ms", 40}};
+    if (l.value("devtools", "") == "quit") saw_quit = l["line"] == 8;
+  }
+  EXPECT_TRUE(saw_error && saw_unknown && saw_hold && saw_quit);
+  EXPECT_EQ(lines.back()["reason"], "quit");
+  EXPECT_EQ(lines.back()["engineMs"], 690);
+}
+
+TEST(DevtoolsEngine, ErrorsAndUsage) {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "bad.jsonl", "{\"quit\":true}\n[1]\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_start;
+  };
+  const std::vector<Case> cases = {
+      {{"engine", "--script", (dir / "missing").string()}, 1, "error: "},
+      {{"engine", "--bogus"}, 2, "unknown argument: --bogus"},
+      {{"engine", "--data-dir", "relative/folder"},
+       1,
+       "error: data directory must be an absolute path"},
+      {{"engine", "--script", (dir / "bad.jsonl").string()},
+       1,
+       "error: script line 2: not a JSON object"},
+      {{"engine", "--clock", "fast"}, 2, "--clock is virtual or real"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_devtools(c.args);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.args.back() << result.err;
+    EXPECT_TRUE(result.err.starts_with(c.err_start)) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out;
+  }
+}
+
+// The real clock: the engine's own threads run and nothing is written anywhere.
+TEST(DevtoolsEngine, RealClockWritesNothing) {
+  varnell_test::TempDir home;
+  const auto result = varnell_test::run_command({"/usr/bin/env", "HOME=" + home.path().string(),
+                                                 varnell_test::devtools_path().string(), "engine",
+                                                 "--clock", "real", "--max-ms", "400"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  EXPECT_EQ(lines.back()["reason"], "max-ms");
+  EXPECT_GE(lines.back()["engineMs"].get<int>(), 400);
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "engine/loop/engine_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/loop/engine_operations.h"
+#include "json/json.h"
+#include "gt7/udp/gt7_test_support.h"
+#include "support/manual_engine_clock.h"
+#include "support/paths.h"
+#include "support/recording_host.h"
+
+namespace varnell_core::engine::loop {
+namespace {
+
+using namespace std::chrono_literals;
+using events::EventKind;
+using varnell_test::RecordingHost;
+
+constexpr EventKind kSnapshotKinds[] = {EventKind::Status, EventKind::Session,
+                                        EventKind::Tracks, EventKind::Meta,
+                                        EventKind::Frame,  EventKind::Standings};
+
+// An engine on a manual clock with scripted sockets, run pass by pass on the test thread.
+struct Rig {
+  varnell_test::Gt7Rig net;
+  varnell_test::ManualEngineClock clock{net.clock};
+  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+  std::pair<CommandSender, CommandReceiver> channel = util::make_channel<Command>();
+  std::optional<EngineState> state;
+
+  explicit Rig(std::optional<std::filesystem::path> data_dir = std::nullopt) {
+    EngineStart start;
+    start.data_dir = std::move(data_dir);
+    EngineEnvironment env;
+    env.clock = &clock;
+    env.sockets = &net.sockets;
+    env.adapters = &net.adapters;
+    env.open_map = [](std::string_view) { return nullptr; };
+    auto started = start_engine(std::move(start), host, std::move(env));
+    if (!started) throw std::runtime_error(started.error());
+    state.emplace(std::move(started).value());
+  }
+  bool pass() { return run_engine_pass(*state, channel.second); }
+  void send(Command command) { channel.first.send(std::move(command)); }
+  std::vector<EventKind> kinds() const { return host->kinds(); }
+};
+
+Command snapshot_request() { return Command{command::RequestSnapshot{}}; }
+
+std::vector<EventKind> repeated(std::span<const EventKind> kinds, int times) {
+  std::vector<EventKind> out;
+  for (int i = 0; i < times; ++i) out.insert(out.end(), kinds.begin(), kinds.end());
+  return out;
+}
+
+TEST(EngineStart, FirstEventsAreTheSnapshot) {
+  Rig rig;
+  EXPECT_EQ(rig.kinds(), repeated(kSnapshotKinds, 1));
+  const auto calls = rig.host->calls();
+  const auto status = json::parse(calls[0].json).value().at("d");
+  EXPECT_EQ(status.size(), 24u);
+  EXPECT_EQ(status.at("source"), "none");
+  EXPECT_EQ(status.at("state"), "DISCONNECTED");
+  EXPECT_EQ(status.at("messageKey"), "conn.msg.idle");
+  EXPECT_EQ(status.at("game"), "gt7");
+  EXPECT_EQ(calls[2].json, R"({"t":"tracks","d":[]})") << "no data directory: no tracks";
+  EXPECT_EQ(calls[3].json, R"({"t":"meta","d":{}})");
+  const auto frame = json::parse(calls[4].json).value().at("d");
+  EXPECT_EQ(frame.at("seq"), 1);
+  EXPECT_EQ(frame.at("cap"), 0);
+  EXPECT_EQ(frame.at("v").size(), normalized::CHANNEL_COUNT);
+  EXPECT_EQ(calls[5].json, R"({"t":"standings","d":[]})");
+}
+
+TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMade) {
+  varnell_test::TempDir temp;
+  const auto dir = temp.path();
+  Rig rig(dir);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "gt7.db")) << "the writer is not this engine's yet";
+}
+
+TEST(EngineLoop, IdleStatusEveryPassAfterMoreThan250Ms) {
+  Rig rig;
+  rig.host->clear();
+  std::vector<std::chrono::nanoseconds> at;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(rig.pass());
+    if (rig.host->count(EventKind::Status) > at.size()) at.push_back(rig.net.clock.elapsed());
+  }
+  EXPECT_EQ(rig.clock.waits(), std::vector<std::chrono::nanoseconds>(40, 50ms));
+  ASSERT_GE(at.size(), 6u);
+  EXPECT_EQ(at[0], 300ms);
+  for (std::size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 300ms) << i;
+}
+
+// A, B, Shutdown, C: A and B applied in order, C never.
+TEST(EngineLoop, ShutdownEndsThePassAndDropsWhatFollows) {
+  Rig rig;
+  rig.host->clear();
+  rig.send(snapshot_request());
+  rig.send(snapshot_request());
+  rig.send(Command{command::Shutdown{}});
+  rig.send(snapshot_request());
+  EXPECT_FALSE(rig.pass());
+  EXPECT_EQ(rig.kinds(), repeated(kSnapshotKinds, 2));
+}
+
+TEST(EngineLoop, EverySenderGoneEndsTheEngine) {
+  Rig rig;
+  rig.send(snapshot_request());
+  rig.channel.first.close();
+  EXPECT_TRUE(rig.pass()) << "what was queued is applied first";
+  EXPECT_FALSE(rig.pass());
+}
+
+TEST(EngineLoop, CommandWaitFollowsTheSource) {
+  Rig rig;
+  EngineState& s = *rig.state;
+  const Instant now = rig.clock.now();
+  EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms)) << "idle";
+  s.source = Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), now + 3ms};
+  EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(3ms));
+  std::get<Gt7Demo>(s.source).next_step = now + 40ms;
+  EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(10ms));
+  std::get<Gt7Demo>(s.source).next_step = now;
+  EXPECT_EQ(command_wait(s), std::nullopt) << "due";
+  s.source = Gt7ReopenAt{now + 1s, varnell_test::kConsole};
+  EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms));
+  s.source = Detecting{};  // every port failed: no socket listens
+  EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms));
+}
+
+TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
+  Rig rig;
+  EngineState& s = *rig.state;
+  s.source = Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
+  rig.host->clear();
+  rig.net.clock.advance(2s);
+  step_source(s);
+  EXPECT_EQ(rig.host->count(EventKind::Frame), 30u);
+  EXPECT_EQ(std::get<Gt7Demo>(s.source).next_step, rig.clock.now()) << "the backlog is dropped";
+  rig.host->clear();
+  step_source(s);
+  EXPECT_EQ(rig.host->count(EventKind::Frame), 1u) << "due now";
+  step_source(s);
+  EXPECT_EQ(rig.host->count(EventKind::Frame), 1u) << "the next one is 16.7 ms away";
+  const auto last = json::parse(rig.host->calls().back().json).value().at("d");
+  EXPECT_EQ(last.at("source"), 3) << "demo";
+  EXPECT_EQ(last.at("cap"), 4) << "layout C";
+}
+
+// The GT7 link gives up a failing socket after 50 errors in a row and reopens it 1 s later
+// at the same console.
+TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
+  Rig rig;
+  EngineState& s = *rig.state;
+  open_live_source(s, varnell_test::kConsole);
+  ASSERT_TRUE(std::holds_alternative<Gt7Live>(s.source));
+  for (int i = 0; i < 49; ++i) {
+    rig.net.net.inbox.push_back(varnell_test::receive_error(platform::SocketErrorKind::Other, "x"));
+    step_source(s);
+  }
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.source)) << "49 errors";
+  rig.net.net.inbox.push_back(varnell_test::receive_error(platform::SocketErrorKind::Other, "x"));
+  step_source(s);
+  ASSERT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
+  EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).address, varnell_test::kConsole);
+  EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).due, rig.clock.now() + 1s);
+  EXPECT_TRUE(s.live);
+  rig.net.clock.advance(999ms);
+  step_source(s);
+  EXPECT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
+  rig.net.clock.advance(1ms);
+  step_source(s);
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.source));
+}
+
+TEST(EngineLoop, ConsoleFoundWhileSearchingIsAnnouncedOnce) {
+  Rig rig;
+  EngineState& s = *rig.state;
+  Gt7Live live{gt7::udp::Gt7Link(rig.net.env())};
+  live.link.find_playstation({}, true);
+  s.source = std::move(live);
+  auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::A);
+  const auto datagram = gt7::demo::next_demo_packet(demo);
+  rig.net.net.inbox.push_back(varnell_test::datagram_from(varnell_test::kConsole, datagram));
+  rig.net.net.inbox.push_back(varnell_test::datagram_from(varnell_test::kConsole, datagram));
+  rig.host->clear();
+  step_source(s);
+  const auto calls = rig.host->calls();
+  std::vector<std::string> notices;
+  for (const auto& c : calls)
+    if (c.kind == EventKind::Notice) notices.push_back(c.json);
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         R"({"t":"notice","d":{"kind":"playStationFound","ip":"192.168.1.30"}})"});
+}
+
+TEST(EngineLoop, SearchGivenUpHoldsNotFound) {
+  Rig rig;
+  EngineState& s = *rig.state;
+  Gt7Live live{gt7::udp::Gt7Link(rig.net.env())};
+  live.link.find_playstation({}, true);
+  s.source = std::move(live);
+  for (int i = 0; i < 300 && !std::holds_alternative<Idle>(s.source); ++i) {
+    rig.net.clock.advance(100ms);
+    step_source(s);
+  }
+  ASSERT_TRUE(std::holds_alternative<Idle>(s.source));
+  EXPECT_EQ(rig.host->calls().back().json, R"({"t":"notice","d":{"kind":"playStationNotFound"}})");
+  ASSERT_TRUE(s.held_status);
+  EXPECT_EQ(s.held_status->messageKey, "conn.msg.notFound");
+  EXPECT_EQ(s.held_status->localPort, 0u);
+  EXPECT_FALSE(s.live);
+  rig.host->clear();
+  emit_status(s);
+  const auto status = json::parse(rig.host->calls().back().json).value().at("d");
+  EXPECT_EQ(status.at("messageKey"), "conn.msg.notFound");
+}
+
+TEST(TrackLibraryLoad, FolderPerGameOnlyWithADataDirectory) {
+  varnell_test::TempDir temp;
+  const auto dir = temp.path();
+  EngineStart start;
+  EXPECT_TRUE(load_game_track_library(start, games::GameId::F1).tracks().empty());
+  EXPECT_FALSE(load_game_track_library(start, games::GameId::F1).folder());
+  start.data_dir = dir;
+  EXPECT_EQ(load_game_track_library(start, games::GameId::F1).folder(), dir / "tracks-f1");
+  EXPECT_EQ(load_game_track_library(start, games::GameId::Gt7).folder(), dir / "tracks");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks-f1"));
+}
+
+}  // namespace
+}  // namespace varnell_core::engine::loop
