@@ -17,8 +17,8 @@ using varnell_test::TempDir;
 
 TEST(BackupZipCommand, ListsTheValidatedDirectoryOrRefuses) {
   TempDir dir;
-  const forge::Archive archive = forge::forge(
-      {{.name = "manifest.json", .content = "{}"}, {.name = "gt7.db", .content = "db", .method = 0}});
+  const forge::Archive archive = forge::forge({{.name = "manifest.json", .content = "{}"},
+                                               {.name = "gt7.db", .content = "db", .method = 0}});
   const auto file = dir / "a.gt7backup";
   varnell_test::write_file(file, archive.bytes);
   const auto listed = run_devtools({"backup", "zip", file.string()});
