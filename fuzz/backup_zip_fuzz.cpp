@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "backup/zip/entry_reading.h"
@@ -32,6 +33,21 @@ void require_text(const std::string& text) {
   if (text.empty()) std::abort();
 }
 
+// Counts what the hash takes from the reader's stream.
+class CountingStream final : public zip::ZipEntryStream {
+ public:
+  explicit CountingStream(zip::ZipEntryStream& inner) : inner_(inner) {}
+  varnell_core::Result<std::size_t> read(std::span<std::uint8_t> out) override {
+    auto got = inner_.read(out);
+    if (got) taken += *got;
+    return got;
+  }
+  std::uint64_t taken = 0;
+
+ private:
+  zip::ZipEntryStream& inner_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,6 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t declared = reader->entry(i).size;
     auto hashed = zip::hash_archive_entry(*reader, i, declared);
     if (!hashed) require_text(hashed.error());
+    if (auto stream = reader->open_entry(i)) {
+      CountingStream counted(**stream);
+      auto again = zip::hash_entry_stream(counted, declared);
+      if (again.ok() != hashed.ok() || counted.taken > declared + 65'536) std::abort();
+    }
     auto read = zip::read_archive_entry(*reader, i, 1 << 20);
     if (read) {
       if (read->size() != declared) std::abort();

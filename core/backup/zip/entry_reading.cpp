@@ -37,11 +37,15 @@ Result<std::string> hash_archive_entry(const ZipReader& reader, std::uint64_t in
                                        std::uint64_t expected) {
   auto stream = reader.open_entry(index);
   if (!stream) return fail(std::move(stream).error());
+  return hash_entry_stream(**stream, expected);
+}
+
+Result<std::string> hash_entry_stream(ZipEntryStream& stream, std::uint64_t expected) {
   codec::Sha256 hash;
   std::vector<std::uint8_t> chunk(kChunk);
   std::uint64_t total = 0;
   for (;;) {
-    auto got = (*stream)->read(chunk);
+    auto got = stream.read(chunk);
     if (!got) return fail("corrupt ZIP entry: " + got.error());
     if (*got == 0) break;
     if (*got > UINT64_MAX - total) return fail("entry size overflow");

@@ -22,6 +22,8 @@ namespace varnell_core::backup::zip {
 // "corrupt ZIP entry: " + the read's text.
 Result<std::string> hash_archive_entry(const ZipReader& reader, std::uint64_t index,
                                        std::uint64_t expected);
+// The same over a stream already opened: it takes at most `expected` + one chunk from it.
+Result<std::string> hash_entry_stream(ZipEntryStream& stream, std::uint64_t expected);
 
 // The entry's bytes, exactly its declared size, which may not pass `limit`
 // ("ZIP entry exceeds read limit", nothing read); any other count is "truncated ZIP entry".
