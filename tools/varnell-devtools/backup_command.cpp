@@ -1,6 +1,6 @@
 // varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
 // (backup names and backup manifest: backup_archive_command.cpp; backup export:
-// backup_export_command.cpp)
+// backup_export_command.cpp; backup zip and backup entry: backup_zip_command.cpp)
 //
 // Stands in for the backup archive around the database side of backup and restore:
 //   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
@@ -45,7 +45,9 @@ constexpr std::string_view kUsage =
     " [--data-dir DIR]\n"
     "       varnell-devtools backup names NAME...\n"
     "       varnell-devtools backup manifest FILE [--preview]\n"
-    "       varnell-devtools backup export DEST [--recordings] [--data-dir DIR]\n";
+    "       varnell-devtools backup export DEST [--recordings] [--data-dir DIR]\n"
+    "       varnell-devtools backup zip FILE\n"
+    "       varnell-devtools backup entry FILE INDEX --expect N | --limit N\n";
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
@@ -129,6 +131,8 @@ int run_backup(Args args) {
   if (action == "names") return run_backup_names(args.subspan(1));
   if (action == "manifest") return run_backup_manifest(args.subspan(1));
   if (action == "export") return run_backup_export(args.subspan(1));
+  if (action == "zip") return run_backup_zip(args.subspan(1));
+  if (action == "entry") return run_backup_entry(args.subspan(1));
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";

@@ -28,6 +28,8 @@ int run_backup(Args args);
 int run_backup_names(Args names);    // backup names
 int run_backup_manifest(Args args);  // backup manifest
 int run_backup_export(Args args);    // backup export
+int run_backup_zip(Args args);       // backup zip
+int run_backup_entry(Args args);     // backup entry
 int run_record(Args args);
 int run_replay(Args args);
 int run_training(Args args);

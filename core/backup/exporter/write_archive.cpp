@@ -21,6 +21,7 @@
 #include "backup/exporter/snapshot.h"
 #include "backup/exporter/temp_file.h"
 #include "backup/exporter/unique_fd.h"
+#include "backup/zip/zip_structure.h"
 #include "backup/zip/zip_writer.h"
 #include "codec/sha256.h"
 #include "util/clock.h"
@@ -157,6 +158,18 @@ Status<> write_temporary_archive(const std::filesystem::path& data_dir, const In
   return ok_status();
 }
 
+// The finished archive as its own opening will see it: never hand over what that refuses
+// (compressed data can hold an end-record signature a falling-back reader would take).
+Status<> check_own_structure(const std::filesystem::path& temp_path) {
+  UniqueFd fd(::open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return fail(util::os_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(util::os_error_text(errno));
+  auto checked = zip::validate_zip_structure(fd.get(), static_cast<std::uint64_t>(info.st_size));
+  if (!checked) return fail(std::move(checked).error());
+  return ok_status();
+}
+
 void flush_folder(const std::filesystem::path& folder) {
   UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) ::fsync(fd.get());  // the rename is done; a failed flush changes nothing
@@ -229,6 +242,8 @@ Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path&
           write_temporary_archive(data_dir, inventory, manifest, manifest_text, temp->path());
       !written)
     return fail(std::move(written).error());
+  if (auto checked = check_own_structure(temp->path()); !checked)
+    return fail(std::move(checked).error());
   if (auto moved = move_into_place(temp->path(), destination); !moved)
     return fail(std::move(moved).error());
   temp->keep();

@@ -19,7 +19,8 @@ struct ExportHooks {
 // the destination), collects the app data (recordings when asked), snapshots "gt7.db",
 // sorts by name, checks the format's limits, hashes every file, writes "manifest.json" and
 // then every file (re-read, re-hashed and compared) into a temporary archive beside the
-// destination (O_EXCL, 0600), flushes it and renames it onto the destination only when
+// destination (O_EXCL, 0600), flushes it, checks its ZIP structure as opening it will
+// (validate_zip_structure; its text ends the export) and renames it onto the destination only when
 // none exists there (RENAME_NOREPLACE: "backup destination already exists"). Every
 // temporary file is gone when it returns, whatever the outcome. The preview carries the
 // manifest written, ADDRESS_WARNING and no conflicting sessions.

@@ -1,17 +1,24 @@
 #include "backup/exporter/write_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "backup/archive/manifest.h"
 #include "backup/exporter/export_fixture.h"
+#include "backup/zip/entry_reading.h"
+#include "backup/zip/zip_reader.h"
+#include "backup/zip/zip_structure.h"
 #include "codec/sha256.h"
 #include "support/run_command.h"
 #include "support/zip_bytes.h"
+#include "support/zip_forge.h"
 
 namespace varnell_core::backup::exporter {
 namespace {
@@ -54,9 +61,29 @@ std::string db_query(const fs::path& file, const std::string& sql) {
   return varnell_test::run_command({"/usr/bin/sqlite3", file.string(), sql}).out;
 }
 
+// The archive as its opening reads it: the structure passes, the reader selects the same
+// directory and every listed file hashes to its manifest digest.
+void expect_read_back(const fs::path& archive, const archive::BackupManifest& manifest) {
+  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto directory = zip::validate_zip_structure(fd, fs::file_size(archive));
+  ASSERT_TRUE(directory) << directory.error();
+  auto reader = zip::ZipReader::open(fd, *directory);
+  ASSERT_TRUE(reader) << reader.error();
+  EXPECT_EQ(reader->directory_offset(), directory->offset);
+  EXPECT_EQ(reader->count(), manifest.files.size() + 1);
+  for (const auto& listed : manifest.files) {
+    const auto index = reader->find(listed.path);
+    ASSERT_TRUE(index) << listed.path;
+    auto digest = zip::hash_archive_entry(*reader, *index, listed.size);
+    EXPECT_EQ(digest ? *digest : digest.error(), listed.sha256) << listed.path;
+  }
+}
+
 TEST_F(ExportFixture, AnEmptyDataDirectoryGivesTheManifestAndTheDatabase) {
   auto preview = write_backup_archive(data, out, false);
   ASSERT_TRUE(preview.ok()) << preview.error();
+  expect_read_back(out, preview->manifest);
   const auto zip = varnell_test::parse_zip_bytes(varnell_test::read_file(out));
   ASSERT_EQ(zip.entries.size(), 2u);
   EXPECT_EQ(zip.entries[0].name, "manifest.json");
@@ -136,6 +163,7 @@ TEST_F(ExportFixture, AFullDirectoryIsWrittenInByteOrderWithTheFixedOptions) {
   EXPECT_TRUE(manifest.counts.settings);
   const auto unzip = varnell_test::run_command({"/usr/bin/unzip", "-tq", out.string()});
   EXPECT_EQ(unzip.exit_code, 0) << unzip.out << unzip.err;
+  expect_read_back(out, manifest);
 
   const auto copy = dir / "copy.db";
   const auto database = std::find_if(zip.entries.begin(), zip.entries.end(),
@@ -148,6 +176,37 @@ TEST_F(ExportFixture, AFullDirectoryIsWrittenInByteOrderWithTheFixedOptions) {
             "1\n")
       << "the live database keeps its paths";
   expect_no_temporaries();
+}
+
+// Random bytes leave Deflate's stored blocks verbatim, so an end record forged inside a
+// recording stands in the archive as it is.
+std::string random_with(const std::string& inside) {
+  std::mt19937 random(76);
+  std::string bytes(100'000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes.replace(1000, inside.size(), inside);
+}
+
+TEST_F(ExportFixture, AnArchiveItsOwnOpeningWouldRefuseIsNeverHandedOver) {
+  namespace forge = varnell_test::zip_forge;
+  const std::string candidate =
+      forge::end_record({.entries_on_disk = 10'001, .total_entries = 10'001, .directory_size = 20});
+  // A directory header where a falling-back reader looks: 20 bytes before the candidate.
+  put(data / "recordings" / "a.gt7rec",
+      random_with("PK\x01\x02" + std::string(16, 'h') + candidate));
+  expect_refused("fallback ZIP directory exceeds the allowed raw entry count", true);
+}
+
+TEST_F(ExportFixture, AChanceEndSignatureWithNothingBehindItIsExported) {
+  namespace forge = varnell_test::zip_forge;
+  const std::string candidate =
+      forge::end_record({.entries_on_disk = 10'001, .total_entries = 10'001, .directory_size = 20});
+  put(data / "recordings" / "a.gt7rec", random_with(std::string(20, 'h') + candidate));
+  auto preview = write_backup_archive(data, out, true);
+  ASSERT_TRUE(preview.ok()) << preview.error();
+  EXPECT_NE(varnell_test::read_file(out).find(candidate), std::string::npos)
+      << "the candidate must stand in the archive for this test to mean anything";
+  expect_read_back(out, preview->manifest);
 }
 
 TEST_F(ExportFixture, WithoutRecordingsEveryRecordingPathBecomesNull) {
