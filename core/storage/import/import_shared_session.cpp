@@ -9,6 +9,10 @@
 #include "util/uuid.h"
 
 namespace varnell_core::storage::import {
+
+using db::DbError;
+using db::DbResult;
+using db::Transaction;
 namespace {
 
 using session::records::LapSummary;

@@ -18,6 +18,10 @@
 
 namespace varnell_core::storage::library {
 
+using db::DbResult;
+using db::Transaction;
+using db::db_ok;
+
 namespace {
 
 constexpr std::string_view kLogTarget = "varnell_core::storage::library";

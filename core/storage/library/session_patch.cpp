@@ -9,6 +9,9 @@
 
 namespace varnell_core::storage::library {
 
+using db::StoredSession;
+using db::Transaction;
+
 namespace {
 
 using context::SessionContext;

@@ -10,6 +10,11 @@
 
 namespace varnell_core::storage::race {
 
+using db::Connection;
+using db::DbResult;
+using db::Transaction;
+using db::next_stored_event;
+
 namespace {
 
 using session::records::RaceObservation;

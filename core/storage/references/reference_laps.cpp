@@ -13,6 +13,10 @@
 
 namespace varnell_core::storage::references {
 
+using db::Connection;
+using db::DbError;
+using db::Transaction;
+
 namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
