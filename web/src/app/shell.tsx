@@ -3,11 +3,10 @@
 import { MaintenanceNotice, PersistenceBanner, RestoreReport, ToastRegion } from "./banners";
 import { maintenanceActive } from "./notices";
 import { PageView } from "./page_view";
-import { mode } from "./stores";
+import { mode, updater } from "./stores";
 import { TopBar } from "./top_bar";
 import { ui } from "./ui_store";
 import { UpdateBanner, UpdateDialog } from "./update_panel";
-import { updater } from "./stores";
 import { isBlocking } from "./updater";
 
 export function App() {
@@ -19,10 +18,10 @@ export function App() {
   return (
     <>
       <main class="shell" data-window={mode.kind} data-page={page} inert={modal}>
+        {main && page !== "dashboard" && <TopBar />}
         {main && <RestoreReport />}
         {main && <UpdateBanner />}
         {main && <PersistenceBanner />}
-        {main && page !== "dashboard" && <TopBar />}
         <PageView page={page} />
         <ToastRegion />
       </main>

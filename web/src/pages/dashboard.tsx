@@ -1,5 +1,6 @@
 import { computed } from "@preact/signals";
 
+import { Navigation } from "../app/top_bar";
 import { currentLanguage, kLanguages, t } from "../i18n";
 import { gameById, registry } from "../registry";
 import { settings } from "../settings/current";
@@ -39,6 +40,7 @@ export function DashboardPage() {
         <h1>{t("app.name")}</h1>
         <LanguageChoice />
       </header>
+      <Navigation />
       <section class="games" aria-label={t("game.label")}>
         <ul>
           {registry.games.map((game) => (

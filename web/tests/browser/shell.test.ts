@@ -1,0 +1,53 @@
+import { describe, expect, it } from "vitest";
+
+import { distDir } from "../support/policy_probe";
+import { probeShell } from "../support/shell_probe";
+
+describe("the built page's start-up and window", () => {
+  it("starts in order, detaches a page, goes inert in maintenance and shows the banners", async () => {
+    const report = await probeShell(distDir());
+    expect(report.consoleErrors).toEqual([]);
+    const order = report.requests.filter((r) => r.what !== "save_document").map((r) => r.what);
+    expect(order).toEqual([
+      "subscribe",
+      "app_info",
+      "load_app_settings",
+      "load_document",
+      "engine_command setSettings",
+      "engine_command setAutoRecord",
+      "apply_retention",
+      "engine_command requestSnapshot",
+      "ensure_local_network",
+      "engine_command detectGame",
+      "engine_command requestSnapshot",
+      "updater_status",
+    ]);
+    const at = (what: string) => report.requests.find((r) => r.what === what);
+    expect(at("load_document")?.params).toEqual({ game: "gt7" });
+    expect(at("apply_retention")?.params).toEqual({ days: 30 });
+    expect(at("engine_command detectGame")?.params).toEqual({ f1Port: 20777, forzaPort: 5300 });
+    const waited = (at("engine_command detectGame")?.at ?? 0) - (at("engine_command requestSnapshot")?.at ?? 0);
+    expect(waited).toBeGreaterThanOrEqual(1450);
+    const saved = (at("save_document")?.at ?? 0) - (at("load_document")?.at ?? 0);
+    expect(saved).toBeGreaterThanOrEqual(750);
+    expect(saved).toBeLessThan(2000);
+    expect(report.lang).toBe("en");
+    expect(report.theme).toBe("dark");
+    expect(report.detachWindow).toEqual({ page: "tools", title: "Varnell — Tools" });
+    expect(report.pitwallSaved).toEqual({ windows: ["tools"], reopen: true });
+    expect(report.inertAfterMaintenance).toBe(true);
+    expect(report.clickWhileInert).toBe("Tools");
+    expect(report.keyWhileInert).toBe("Tools");
+    expect(report.focusInNotice).toBe(true);
+    expect(report.updateBanner).toBe("Update available · 0.7.2");
+    expect(report.persistenceBanner).toContain("Session could not be saved");
+    expect(report.persistenceBanner).toContain("disk full");
+    expect(report.restoreReport).toContain(
+      "Backup restored: 3 sessions, 41 laps, 2 references, 5 events and 7 files added; 1 skipped.",
+    );
+    expect(report.restoreReport).toContain("Saved setups: 4");
+    expect(report.restoreReport).toContain("<i>a warning</i>");
+    expect(report.restoreAfterReload).toEqual({ retention: false, detectGame: false });
+    expect(report.screenshots).toHaveLength(5);
+  });
+});
