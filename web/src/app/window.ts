@@ -106,5 +106,6 @@ export async function startWindow(): Promise<void> {
   bindLastScreen(settings, ui);
   ready.value = true;
   root.dataset.ready = "1";
+  performance.mark("varnell:ready");
   if (main) updater.start();
 }
