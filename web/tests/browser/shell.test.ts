@@ -1,11 +1,15 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 import { distDir } from "../support/policy_probe";
-import { probeShell } from "../support/shell_probe";
+import { probeShell, type ShellReport } from "../support/shell_probe";
 
 describe("the built page's start-up and window", () => {
-  it("starts in order, detaches a page, goes inert in maintenance and shows the banners", async () => {
-    const report = await probeShell(distDir());
+  let report: ShellReport;
+  beforeAll(async () => {
+    report = await probeShell(distDir());
+  });
+
+  it("starts in order, detaches a page, goes inert in maintenance and shows the banners", () => {
     expect(report.consoleErrors).toEqual([]);
     const order = report.requests.filter((r) => r.what !== "save_document").map((r) => r.what);
     expect(order).toEqual([
@@ -49,5 +53,24 @@ describe("the built page's start-up and window", () => {
     expect(report.restoreReport).toContain("<i>a warning</i>");
     expect(report.restoreAfterReload).toEqual({ retention: false, detectGame: false });
     expect(report.screenshots).toHaveLength(5);
+  });
+
+  it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {
+    const { pane } = report;
+    expect(pane.title).toBe("Varnell — Telemetry inspector");
+    expect(pane.page).toBe("inspector");
+    expect(pane.topBar).toBe(false);
+    expect(pane.methods).not.toContain("engine_command");
+    expect(pane.methods).not.toContain("apply_retention");
+    expect(pane.methods).not.toContain("open_window");
+    expect(pane.methods).not.toContain("updater_status");
+    expect(pane.flushed).toEqual({ requestId: 5, ok: true });
+    expect(pane.pitwallAfterClose).toEqual({ windows: ["tools"], reopen: true });
+    expect(pane.uiScale).toBe("1.25");
+    expect(pane.noAa).toBe(true);
+    expect(pane.uncaught).toEqual([
+      { level: "error", message: expect.stringMatching(/^ui: Uncaught Error: thrown in a timer @ http:\/\/127\.0\.0\.1:\d+\/assets\/index\.js:12$/) },
+      { level: "warn", message: "ui: unhandled rejection nobody waits" },
+    ]);
   });
 });

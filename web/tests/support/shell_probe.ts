@@ -5,7 +5,7 @@
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
-import type { Page } from "puppeteer-core";
+import type { Browser, Page } from "puppeteer-core";
 
 import { launchChromium } from "./chromium";
 import { installFakeBridge, type FakeBridgeRecord } from "./fake_bridge";
@@ -20,7 +20,20 @@ export interface ShellRequest {
   at: number;
 }
 
+export interface PaneReport {
+  title: string;
+  page: string;
+  topBar: boolean;
+  methods: string[];
+  flushed: unknown;
+  pitwallAfterClose: unknown;
+  uncaught: unknown[];
+  uiScale: string;
+  noAa: boolean;
+}
+
 export interface ShellReport {
+  pane: PaneReport;
   consoleErrors: string[];
   requests: ShellRequest[];
   lang: string;
@@ -62,6 +75,49 @@ async function shoot(page: Page, name: string, shots: string[]): Promise<void> {
   await mkdir(dirname(path), { recursive: true });
   await page.screenshot({ path });
   shots.push(path);
+}
+
+// A pit-wall pane of the inspector: its title, what it sends, and its close handshake, which
+// forgets it; also the log lines of an uncaught error and rejection.
+async function probePane(browser: Browser, origin: string): Promise<PaneReport> {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(installFakeBridge, {
+    app_info: { appVersion: "0.7.0", platform: "linux" },
+    load_app_settings: JSON.stringify({ pitwall: { windows: ["inspector", "tools"], reopen: true }, uiScale: 1.25, antialias: false }),
+  });
+  await page.goto(`${origin}/?window=inspector`);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  const shown = await page.evaluate(() => ({
+    title: document.title,
+    page: document.querySelector("main.shell")?.getAttribute("data-page") ?? "",
+    topBar: document.querySelector(".top-bar") !== null,
+    uiScale: document.documentElement.style.getPropertyValue("--ui-scale"),
+    noAa: document.documentElement.classList.contains("no-aa"),
+  }));
+  // What the browser reports of an uncaught error and of a rejection nobody handles (code the
+  // test evaluates reaches the page's listeners only as "Script error.", so the events are made here).
+  await page.evaluate(() => {
+    window.dispatchEvent(
+      new ErrorEvent("error", { message: "Uncaught Error: thrown in a timer", filename: `${location.origin}/assets/index.js`, lineno: 12 }),
+    );
+    const rejected = Promise.reject(new Error("nobody waits"));
+    rejected.catch(() => undefined);
+    window.dispatchEvent(new PromiseRejectionEvent("unhandledrejection", { promise: rejected, reason: new Error("nobody waits") }));
+  });
+  await sleep(200);
+  await push(page, { t: "flush", d: { requestId: 5, pane: true } });
+  const flushed = await until("flushed", async () => (await calls(page)).find((c) => c.method === "flushed")?.params);
+  const all = await calls(page);
+  const saved = all.filter((c) => c.method === "save_app_settings").at(-1);
+  const json = (saved?.params as { json?: string } | undefined)?.json ?? "{}";
+  await page.close();
+  return {
+    ...shown,
+    methods: [...new Set(all.map((c) => c.method ?? c.command))],
+    flushed,
+    pitwallAfterClose: (JSON.parse(json) as { pitwall?: unknown }).pitwall,
+    uncaught: all.filter((c) => c.method === "log").map((c) => c.params),
+  };
 }
 
 export async function probeShell(dist: string): Promise<ShellReport> {
@@ -173,7 +229,10 @@ export async function probeShell(dist: string): Promise<ShellReport> {
       detectGame: again.some((c) => JSON.stringify(c.params ?? null).includes("detectGame")),
     };
     await shoot(page, "shell-restore-report", screenshots);
+    await page.close();
+    const pane = await probePane(chromium.browser, site.origin);
     return {
+      pane,
       consoleErrors,
       requests,
       lang: root.lang,
