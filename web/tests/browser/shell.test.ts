@@ -55,6 +55,13 @@ describe("the built page's start-up and window", () => {
     expect(report.screenshots).toHaveLength(5);
   });
 
+  it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
+    expect(report.scriptsAtReady).toEqual(["index"]);
+    expect(report.scriptsLater).toEqual([
+      "analysis", "editor", "index", "inspector", "online", "sessions", "settings", "tools", "tracks",
+    ]);
+  });
+
   it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {
     const { pane } = report;
     expect(pane.title).toBe("Varnell — Telemetry inspector");

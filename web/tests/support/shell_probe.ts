@@ -47,6 +47,8 @@ export interface ShellReport {
   updateBanner: string;
   persistenceBanner: string;
   restoreReport: string;
+  scriptsAtReady: string[];
+  scriptsLater: string[];
   restoreAfterReload: { retention: boolean; detectGame: boolean };
   screenshots: string[];
 }
@@ -147,6 +149,14 @@ export async function probeShell(dist: string): Promise<ShellReport> {
     const all = await calls(page);
     const start = all[0]?.at ?? 0;
     const requests = all.filter((c) => c.method !== "log").map((c) => request(c, start));
+    const scriptsAt = () =>
+      page.evaluate(() =>
+        (performance.getEntriesByType("resource") as PerformanceResourceTiming[])
+          .filter((entry) => entry.initiatorType === "script" || entry.name.endsWith(".js"))
+          .map((entry) => new URL(entry.name).pathname.replace(/^\/assets\//, "").replace(/-[\w-]{8}\.js$/, ""))
+          .sort(),
+      );
+    const scriptsAtReady = await scriptsAt();
     const root = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       theme: document.documentElement.dataset.theme ?? "",
@@ -204,6 +214,9 @@ export async function probeShell(dist: string): Promise<ShellReport> {
     await shoot(page, "shell-update-banner", screenshots);
     await page.evaluate(() => (document.querySelector(".update-banner .update-buttons button:last-child") as HTMLElement).click());
 
+    await page.waitForFunction(() => performance.now() > 6000);
+    const scriptsLater = await scriptsAt();
+
     // A session that could not be saved.
     await push(page, { t: "notice", d: { kind: "persistence", sessionId: 12, state: "error", detail: "disk full" } });
     await page.waitForSelector(".persistence-banner");
@@ -247,6 +260,8 @@ export async function probeShell(dist: string): Promise<ShellReport> {
       persistenceBanner,
       restoreReport,
       restoreAfterReload,
+      scriptsAtReady,
+      scriptsLater,
       screenshots,
     };
   } finally {
