@@ -19,9 +19,14 @@
 //                       channels, provenance, packet level and availability for GAME (gt7)
 //   search LANG WORD…   the widget types the library's search finds, in result order
 //   new-node TYPE       the node a widget of TYPE starts as
+//   fix CURRENT AVAILABLE whether AVAILABLE only fixes CURRENT, so it installs at launch
+//   shell [--dist DIR]  the built page's first start in Chromium with a fake desktop bridge:
+//                       the requests in order, the root's attributes, the maintenance notice,
+//                       the update banner and the screenshots
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
+import { isFixVersion } from "../src/app/fix_rule";
 import { availableForGame, catalogue, lookupWidget, newNode, searchWidgets, widgetChannels } from "../src/dashboard/catalogue";
 import { parseDashboard, parseScreenFile } from "../src/dashboard/document";
 import { defaultDashboard, defaultScreenNames } from "../src/dashboard/templates";
@@ -31,11 +36,12 @@ import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
 import { probeHost } from "../tests/support/host_probe";
 import { probeLanguage } from "../tests/support/language_probe";
+import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR]";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -138,6 +144,12 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       if (entry === undefined) throw new Error(`unknown widget type: ${args[0]}`);
       return newNode(entry, 0, 0, entry.name.en);
     }
+    case "fix":
+      if (args[0] === undefined || args[1] === undefined) return undefined;
+      return isFixVersion(args[0], args[1]);
+    case "shell":
+      useDist(args);
+      return probeShell(distDir());
     default:
       return undefined;
   }

@@ -1,11 +1,12 @@
 import { render } from "preact";
 
-import { App } from "./app";
-import { bindDocumentLanguage } from "./i18n";
-import { startUpInBackground } from "./startup";
+import { App } from "./app/shell";
+import { startWindow } from "./app/window";
+import { log } from "./host";
 import "./style.css";
 
-bindDocumentLanguage();
 const root = document.getElementById("app");
 if (root) render(<App />, root);
-startUpInBackground();
+startWindow().catch((error: unknown) => {
+  log("error", `start-up failed: ${error instanceof Error ? error.message : String(error)}`);
+});

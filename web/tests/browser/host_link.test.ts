@@ -10,7 +10,7 @@ describe("the built page's host link", () => {
     expect(report.desktopHost).toBe("desktop");
     expect(report.subscribe).toBe(true);
     expect(report.desktopPlatform).toBe("windows");
-    expect(report.desktopOrder).toEqual(["subscribe", "app_info", "load_app_settings"]);
+    expect(report.desktopOrder.slice(0, 3)).toEqual(["subscribe", "app_info", "load_app_settings"]);
     expect(report.acksFor5Frames).toBe(1);
     expect(report.flushed).toEqual({ requestId: 7, ok: true });
     expect(report.wsHost).toBe("ws");

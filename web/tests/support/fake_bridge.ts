@@ -1,6 +1,7 @@
 // The desktop shell's bridge as a page sees it, for the built page in Chromium: installed
 // before the page's own scripts run, it records every command and lets the test push events.
-// `installFakeBridge` runs inside the page, so it may use nothing from outside itself.
+// `installFakeBridge` runs inside the page, so it may use nothing from outside itself; `extra`
+// (plain JSON) adds or replaces answers by method.
 export interface FakeBridgeRecord {
   command: string;
   method?: string;
@@ -9,7 +10,7 @@ export interface FakeBridgeRecord {
   at: number;
 }
 
-export function installFakeBridge(): void {
+export function installFakeBridge(extra: Record<string, unknown> = {}): void {
   const calls: FakeBridgeRecord[] = [];
   let channel: { onmessage: ((message: unknown) => void) | null } | undefined;
   class Channel {
@@ -18,6 +19,13 @@ export function installFakeBridge(): void {
   const answers: Record<string, unknown> = {
     app_info: { appVersion: "0.7.0", platform: "windows", channelCount: 258 },
     load_app_settings: null,
+    ensure_local_network: { granted: true },
+    open_window: null,
+    updater_status: null,
+    updater_check: null,
+    updater_apply: null,
+    updater_restart: null,
+    ...extra,
   };
   const bridge = {
     Channel,

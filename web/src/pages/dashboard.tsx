@@ -1,9 +1,10 @@
 import { computed } from "@preact/signals";
 
-import { currentLanguage, kLanguages, t } from "./i18n";
-import { gameById, registry } from "./registry";
-import { settings } from "./settings/current";
-import type { Language } from "./settings/defaults";
+import { Navigation } from "../app/top_bar";
+import { currentLanguage, kLanguages, t } from "../i18n";
+import { gameById, registry } from "../registry";
+import { settings } from "../settings/current";
+import type { Language } from "../settings/defaults";
 
 // The settings' game: the start page lists its channels and `{game}` names it.
 const selectedEntry = computed(() => gameById(settings.state.value.game) ?? registry.games[0]);
@@ -29,15 +30,17 @@ function LanguageChoice() {
   );
 }
 
-export function App() {
+// The dashboard page until the viewer is built: the games and the language.
+export function DashboardPage() {
   const entry = selectedEntry.value;
   return (
-    <main class="shell">
+    <div class="start-page">
       <header class="shell-header">
         <img class="shell-logo" src="/favicon.svg" alt="" width={32} height={32} />
         <h1>{t("app.name")}</h1>
         <LanguageChoice />
       </header>
+      <Navigation />
       <section class="games" aria-label={t("game.label")}>
         <ul>
           {registry.games.map((game) => (
@@ -63,6 +66,6 @@ export function App() {
           </>
         )}
       </section>
-    </main>
+    </div>
   );
 }

@@ -1,0 +1,32 @@
+// The window around the pages: notices, the top bar, the current page and the toasts. A pane
+// shows its one page with the detach button's place empty; the overlay view is left empty.
+import { MaintenanceNotice, PersistenceBanner, RestoreReport, ToastRegion } from "./banners";
+import { maintenanceActive } from "./notices";
+import { PageView } from "./page_view";
+import { mode, updater } from "./stores";
+import { TopBar } from "./top_bar";
+import { ui } from "./ui_store";
+import { UpdateBanner, UpdateDialog } from "./update_panel";
+import { isBlocking } from "./updater";
+
+export function App() {
+  if (mode.kind === "overlay") return <div class="overlay-root" />;
+  const page = ui.page.value;
+  const main = mode.kind === "main";
+  const snapshot = updater.snapshot.value;
+  const modal = maintenanceActive.value || (main && snapshot !== null && snapshot.phase !== "unsupported" && isBlocking(snapshot));
+  return (
+    <>
+      <main class="shell" data-window={mode.kind} data-page={page} inert={modal}>
+        {main && page !== "dashboard" && <TopBar />}
+        {main && <RestoreReport />}
+        {main && <UpdateBanner />}
+        {main && <PersistenceBanner />}
+        <PageView page={page} />
+        <ToastRegion />
+      </main>
+      {main && <UpdateDialog />}
+      <MaintenanceNotice />
+    </>
+  );
+}

@@ -1,0 +1,29 @@
+// The window's shared stores.
+import { call, currentHost, log, onUpdate } from "../host";
+import { currentPlatform } from "../host/platform";
+import { ToastStore } from "./toasts";
+import { ui } from "./ui_store";
+import { UpdaterStore } from "./updater";
+import { thisWindowMode } from "./window_mode";
+
+export const mode = thisWindowMode();
+export const toasts = new ToastStore({ where: () => ui.page.value, log });
+
+// Updates run only in the desktop app's main window.
+export function updatesSupported(): boolean {
+  const platform = currentPlatform();
+  return (
+    mode.kind === "main" &&
+    currentHost().kind === "desktop" &&
+    (platform === "windows" || platform === "macos" || platform === "linux")
+  );
+}
+
+export const updater = new UpdaterStore({
+  call: (method) => call(method),
+  onUpdate,
+  log,
+  get supported() {
+    return updatesSupported();
+  },
+});

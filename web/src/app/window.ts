@@ -1,0 +1,111 @@
+// Starts this window: stores wired to the host link, then the start-up steps, then the
+// updater schedule in the main window.
+import { followingDriver } from "../dashboard/document/follow";
+import { connectDashboard, dashboardStore } from "../dashboard/live";
+import {
+  applyPlatform,
+  call,
+  connectHost,
+  engineCommand,
+  ensureLocalNetwork,
+  log,
+  onNotice,
+  onPaneFlush,
+  onFlush,
+  telemetry,
+} from "../host";
+import { isRecord } from "../host/types";
+import { t } from "../i18n";
+import { loadSettings } from "../settings";
+import { settings } from "../settings/current";
+import { gameFollower } from "./game_following";
+import { applyNotice, takeRestoreReload } from "./notices";
+import { prefetchPages } from "./pages";
+import { forgetPane, openPane } from "./panes";
+import { persistence } from "./persistence";
+import { runStartUp } from "./start_up";
+import { mode, toasts, updater } from "./stores";
+import { ui } from "./ui_store";
+import { bindLastScreen, bindRoot, logUncaught } from "./window_effects";
+
+export const ready = { value: false };
+
+function sessionStore(): Storage | undefined {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return undefined;
+  }
+}
+
+async function platformName(kind: string): Promise<string> {
+  const asked = new URLSearchParams(window.location.search).get("platform");
+  if (asked !== null) return applyPlatform(asked);
+  if (kind !== "desktop") return applyPlatform("web");
+  try {
+    const info = await call("app_info");
+    return applyPlatform(isRecord(info) ? info.platform : "web");
+  } catch {
+    return applyPlatform("web");
+  }
+}
+
+export async function startWindow(): Promise<void> {
+  const root = document.documentElement;
+  if (mode.kind === "overlay") return;
+  logUncaught(window, log);
+  bindRoot(settings, ui, root);
+  const restoreReload = takeRestoreReload(sessionStore());
+  const main = mode.kind === "main";
+  const wiring = connectDashboard((text, tone) => toasts.push(text, tone), { main });
+  onNotice((notice) =>
+    applyNotice(notice, { main, persistence, storage: sessionStore(), reload: () => window.location.reload() }),
+  );
+  onFlush(() => persistence.wait());
+  if (mode.kind === "pane") {
+    const page = mode.page;
+    onPaneFlush(() => forgetPane(page));
+  }
+  const follow = gameFollower({
+    documentGame: () => dashboardStore.game.value,
+    gameAuto: () => settings.value.gameAuto,
+    following: () => followingDriver.value,
+    switchGame: (game) => void wiring.sync.switchGameDocument(game).catch(() => undefined),
+  });
+  telemetry.subscribe("status", () => follow(telemetry.status));
+  if (main) prefetchPages();
+  try {
+    await runStartUp({
+      mode,
+      connectHost: async () => {
+        const host = await connectHost();
+        root.dataset.host = host.kind;
+        return host;
+      },
+      call,
+      platform: platformName,
+      loadSettings: () => loadSettings(navigator.language),
+      settings: () => settings.value,
+      status: () => telemetry.status,
+      onStatus: (listener) => telemetry.subscribe("status", listener),
+      loadDocument: () => wiring.sync.switchGameDocument(settings.value.game),
+      ui,
+      restoreReload,
+      openPane,
+      log,
+      translate: (key) => t(key),
+      setTitle: (title) => {
+        document.title = title;
+      },
+      engineCommand,
+      ensureLocalNetwork,
+    });
+  } catch {
+    // A failed step ends start-up early; the window is ready all the same.
+  }
+  bindLastScreen(settings, ui);
+  ready.value = true;
+  root.dataset.ready = "1";
+  performance.mark("varnell:ready");
+  if (main) updater.start();
+}

@@ -1,0 +1,41 @@
+// Reactions every window keeps for its life: the root element follows the settings, the screen
+// goes back into `lastScreen`, and uncaught errors reach the log.
+import { effect } from "@preact/signals";
+
+import type { SettingsStore } from "../settings/store";
+import type { UiStore } from "./ui_store";
+
+export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement): () => void {
+  return effect(() => {
+    const value = settings.state.value;
+    root.lang = value.language;
+    root.style.setProperty("--ui-scale", String(value.uiScale));
+    root.dataset.theme = value.theme;
+    root.classList.toggle("no-aa", !value.antialias);
+    ui.viewerFps.value = value.viewerFps;
+  });
+}
+
+export function bindLastScreen(settings: SettingsStore, ui: UiStore): () => void {
+  let first = true;
+  return effect(() => {
+    const screen = ui.screen.value;
+    if (first) {
+      first = false;
+      return;
+    }
+    if (settings.value.lastScreen !== screen) settings.set({ lastScreen: screen });
+  });
+}
+
+type Logger = (level: "error" | "warn", message: string) => void;
+
+export function logUncaught(scope: Window, log: Logger): void {
+  scope.addEventListener("error", (event: ErrorEvent) => {
+    log("error", `ui: ${event.message} @ ${event.filename}:${event.lineno}`);
+  });
+  scope.addEventListener("unhandledrejection", (event: PromiseRejectionEvent) => {
+    const reason = event.reason instanceof Error ? event.reason.message : String(event.reason);
+    log("warn", `ui: unhandled rejection ${reason}`);
+  });
+}

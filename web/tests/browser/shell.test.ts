@@ -1,0 +1,83 @@
+import { beforeAll, describe, expect, it } from "vitest";
+
+import { distDir } from "../support/policy_probe";
+import { probeShell, type ShellReport } from "../support/shell_probe";
+
+describe("the built page's start-up and window", () => {
+  let report: ShellReport;
+  beforeAll(async () => {
+    report = await probeShell(distDir());
+  });
+
+  it("starts in order, detaches a page, goes inert in maintenance and shows the banners", () => {
+    expect(report.consoleErrors).toEqual([]);
+    const order = report.requests.filter((r) => r.what !== "save_document").map((r) => r.what);
+    expect(order).toEqual([
+      "subscribe",
+      "app_info",
+      "load_app_settings",
+      "load_document",
+      "engine_command setSettings",
+      "engine_command setAutoRecord",
+      "apply_retention",
+      "engine_command requestSnapshot",
+      "ensure_local_network",
+      "engine_command detectGame",
+      "engine_command requestSnapshot",
+      "updater_status",
+    ]);
+    const at = (what: string) => report.requests.find((r) => r.what === what);
+    expect(at("load_document")?.params).toEqual({ game: "gt7" });
+    expect(at("apply_retention")?.params).toEqual({ days: 30 });
+    expect(at("engine_command detectGame")?.params).toEqual({ f1Port: 20777, forzaPort: 5300 });
+    const waited = (at("engine_command detectGame")?.at ?? 0) - (at("engine_command requestSnapshot")?.at ?? 0);
+    expect(waited).toBeGreaterThanOrEqual(1450);
+    const saved = (at("save_document")?.at ?? 0) - (at("load_document")?.at ?? 0);
+    expect(saved).toBeGreaterThanOrEqual(750);
+    expect(saved).toBeLessThan(2000);
+    expect(report.lang).toBe("en");
+    expect(report.theme).toBe("dark");
+    expect(report.detachWindow).toEqual({ page: "tools", title: "Varnell — Tools" });
+    expect(report.pitwallSaved).toEqual({ windows: ["tools"], reopen: true });
+    expect(report.inertAfterMaintenance).toBe(true);
+    expect(report.clickWhileInert).toBe("Tools");
+    expect(report.keyWhileInert).toBe("Tools");
+    expect(report.focusInNotice).toBe(true);
+    expect(report.updateBanner).toBe("Update available · 0.7.2");
+    expect(report.persistenceBanner).toContain("Session could not be saved");
+    expect(report.persistenceBanner).toContain("disk full");
+    expect(report.restoreReport).toContain(
+      "Backup restored: 3 sessions, 41 laps, 2 references, 5 events and 7 files added; 1 skipped.",
+    );
+    expect(report.restoreReport).toContain("Saved setups: 4");
+    expect(report.restoreReport).toContain("<i>a warning</i>");
+    expect(report.restoreAfterReload).toEqual({ retention: false, detectGame: false });
+    expect(report.screenshots).toHaveLength(5);
+  });
+
+  it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
+    expect(report.scriptsAtReady).toEqual(["index"]);
+    expect(report.scriptsLater).toEqual([
+      "analysis", "editor", "index", "inspector", "online", "sessions", "settings", "tools", "tracks",
+    ]);
+  });
+
+  it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {
+    const { pane } = report;
+    expect(pane.title).toBe("Varnell — Telemetry inspector");
+    expect(pane.page).toBe("inspector");
+    expect(pane.topBar).toBe(false);
+    expect(pane.methods).not.toContain("engine_command");
+    expect(pane.methods).not.toContain("apply_retention");
+    expect(pane.methods).not.toContain("open_window");
+    expect(pane.methods).not.toContain("updater_status");
+    expect(pane.flushed).toEqual({ requestId: 5, ok: true });
+    expect(pane.pitwallAfterClose).toEqual({ windows: ["tools"], reopen: true });
+    expect(pane.uiScale).toBe("1.25");
+    expect(pane.noAa).toBe(true);
+    expect(pane.uncaught).toEqual([
+      { level: "error", message: expect.stringMatching(/^ui: Uncaught Error: thrown in a timer @ http:\/\/127\.0\.0\.1:\d+\/assets\/index\.js:12$/) },
+      { level: "warn", message: "ui: unhandled rejection nobody waits" },
+    ]);
+  });
+});
