@@ -7,9 +7,9 @@
 
 #include "bridge/bridge.h"
 #include "scratch_dir.h"
-#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/race/race_events.h"
 
 namespace {
 

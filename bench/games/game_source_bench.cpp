@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include "games/acc/acc_demo_pages.h"
+#include "games/demo/game_demo.h"
 #include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
-#include "games/demo/game_demo.h"
 #include "games/source/game_source.h"
 #include "games/source/memory_maps.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -102,8 +102,8 @@ void run_memory_poll(benchmark::State& state, games::GameId game, varnell_test::
 
 void BM_SharedMemoryPollAcc(benchmark::State& state) {
   varnell_test::MemoryMaps maps;
-  const auto pages =
-      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo_car::demo_step_at(120));
+  const auto pages = games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc,
+                                                      games::demo_car::demo_step_at(120));
   auto& physics = maps.put("Local\\acpmf_physics", pages.physics);
   maps.put("Local\\acpmf_graphics", pages.graphics);
   maps.put("Local\\acpmf_static", pages.static_page);

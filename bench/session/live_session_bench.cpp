@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "games/session_input.h"
-#include "normalized/frame.h"
-#include "session/live/live_session.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/pipeline/gt7_session_input.h"
+#include "normalized/frame.h"
+#include "session/live/live_session.h"
 #include "track/learning/identification.h"
 
 namespace {

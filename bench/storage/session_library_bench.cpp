@@ -12,8 +12,8 @@
 #include "bridge/bridge.h"
 #include "context/session_context.h"
 #include "session/records/lap_summary.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "storage/library/session_delete.h"
 #include "util/clock.h"
 
@@ -132,7 +132,8 @@ void BM_RetentionDeletes1000(benchmark::State& state) {
     state.PauseTiming();
     add_sessions(*c, 0, 1'000, util::now_unix_ms() - 40 * kDayMs, "old");
     state.ResumeTiming();
-    auto deleted = storage::library::delete_expired_sessions(*c, storage::library::recordings_folder(lib.dir.path), 30);
+    auto deleted = storage::library::delete_expired_sessions(
+        *c, storage::library::recordings_folder(lib.dir.path), 30);
     if (!deleted || *deleted != 1'000) {
       state.SkipWithError("retention did not delete the 1,000 old sessions");
       return;

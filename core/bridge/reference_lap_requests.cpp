@@ -5,8 +5,8 @@
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
-#include "storage/references/reference_laps.h"
 #include "storage/db/session_database.h"
+#include "storage/references/reference_laps.h"
 
 namespace varnell_core::bridge {
 
@@ -26,14 +26,15 @@ Result<json::Value> reference_answer(Result<references::SavedReferenceLap> refer
 
 Result<json::Value> reference_laps_request(const Request& request) {
   const json::Value* given = param(request.params, "filter");
-  VARNELL_ASSIGN_OR_RETURN(auto filter,
-                           storage::references::parse_reference_filter(given ? *given : json::Value::object()));
+  VARNELL_ASSIGN_OR_RETURN(auto filter, storage::references::parse_reference_filter(
+                                            given ? *given : json::Value::object()));
   VARNELL_ASSIGN_OR_RETURN(auto references,
                            on_request_database(request.data_dir, [&](auto& database) {
                              return storage::references::list_reference_laps(database, filter);
                            }));
   json::Value out = json::Value::array();
-  for (const auto& reference : references) out.push_back(storage::references::reference_lap_value(reference));
+  for (const auto& reference : references)
+    out.push_back(storage::references::reference_lap_value(reference));
   return out;
 }
 
@@ -56,8 +57,9 @@ Result<json::Value> rename_reference_lap_request(const Request& request) {
 
 Result<json::Value> delete_reference_lap_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto id, required_text_param(request.params, "id"));
-  VARNELL_TRY(on_request_database(
-      request.data_dir, [&](auto& database) { return storage::references::delete_saved_reference(database, id); }));
+  VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
+    return storage::references::delete_saved_reference(database, id);
+  }));
   return json::Value(nullptr);
 }
 

@@ -7,13 +7,13 @@
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
-#include "storage/library/session_delete.h"
-#include "storage/library/session_patch.h"
 #include "storage/db/session_rows.h"
 #include "storage/history/session_catalog.h"
 #include "storage/history/session_history.h"
+#include "storage/library/recording_path.h"
+#include "storage/library/session_delete.h"
+#include "storage/library/session_patch.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -104,8 +104,9 @@ Result<json::Value> update_session_metadata_request(const Request& request) {
 
 Result<json::Value> delete_session_request(const Request& request) {
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
-    return storage::library::delete_stored_session(database, storage::library::recordings_folder(request.data_dir),
-                                     text_param_view(request.params, "id"));
+    return storage::library::delete_stored_session(
+        database, storage::library::recordings_folder(request.data_dir),
+        text_param_view(request.params, "id"));
   }));
   return json::Value(nullptr);
 }
@@ -114,7 +115,8 @@ Result<json::Value> apply_retention_request(const Request& request) {
   const std::uint32_t days = retention_days(request.params);
   VARNELL_ASSIGN_OR_RETURN(auto deleted, on_request_database(request.data_dir, [&](auto& database) {
                              return storage::library::delete_expired_sessions(
-                                 database, storage::library::recordings_folder(request.data_dir), days);
+                                 database, storage::library::recordings_folder(request.data_dir),
+                                 days);
                            }));
   return json::Value(deleted);
 }

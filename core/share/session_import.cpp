@@ -71,7 +71,7 @@ std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
     const auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs,
                                                 summary.valid, summary.fuelUsed);
     out.detail = import::ImportedLap::Detail{std::move(*trace_bytes),
-                                         analysis::write_lap_analysis_json(analysis)};
+                                             analysis::write_lap_analysis_json(analysis)};
   }
   out.summary = std::move(summary);
   return out;
@@ -214,8 +214,9 @@ Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_
 
 Result<ImportSummary> import_session_file(db::Connection& db, std::string_view text) {
   VARNELL_ASSIGN_OR_RETURN(auto prepared, prepare_session_import(text, util::now_unix_ms()));
-  VARNELL_ASSIGN_OR_RETURN(auto id, storage::import::import_shared_session(db, prepared.session, prepared.driver,
-                                                              prepared.origin, prepared.laps));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto id, storage::import::import_shared_session(db, prepared.session, prepared.driver,
+                                                      prepared.origin, prepared.laps));
   return ImportSummary{std::move(id), prepared.driver,
                        static_cast<std::int64_t>(prepared.laps.size()), prepared.session.trackName};
 }

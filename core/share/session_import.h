@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "share/session_file.h"
-#include "storage/import/import_shared_session.h"
 #include "storage/db/sqlite.h"
+#include "storage/import/import_shared_session.h"
 #include "util/result.h"
 
 // Reading a shared-session file into the session database as one closed imported session.

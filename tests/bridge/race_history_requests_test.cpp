@@ -5,9 +5,9 @@
 #include <string>
 
 #include "bridge/bridge.h"
-#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/race/race_events.h"
 #include "support/paths.h"
 
 namespace varnell_core::bridge {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/settings/engine_settings.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/file/recording_writer.h"
-#include "gt7/demo/demo_state.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 #include "support/paths.h"
 #include "support/recording_bytes.h"
 #include "support/run_command.h"

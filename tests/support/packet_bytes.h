@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/raw/byte_order.h"
+#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_test {
 
@@ -18,7 +18,7 @@ class PacketBytes {
  public:
   template <class T>
   Self& put(std::size_t offset, T value) {
-    varnell_core::protocol::raw::store_le<T>(bytes_.data() + offset, value);
+    varnell_core::gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
     return self();
   }
   // The text's bytes from `offset`, without a terminator.

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "gt7/pipeline/gt7_session_input.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "session/live/session_channels.h"
-#include "gt7/pipeline/gt7_session_input.h"
 
 namespace varnell_devtools {
 

@@ -28,9 +28,9 @@
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
 #include "session/standings/standings_json.h"
-#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/race/race_events.h"
 #include "util/words.h"
 
 namespace varnell_devtools {

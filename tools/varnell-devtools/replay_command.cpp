@@ -18,15 +18,15 @@
 #include "commands.h"
 #include "engine/settings/engine_settings.h"
 #include "game_laps.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "number_option.h"
 #include "output.h"
 #include "platform/monotonic_clock.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/frame/recorded_frame.h"
 #include "recorder/replay/replay_player.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -97,10 +97,10 @@ class ReplayProcessing {
       return;
     }
     if (sample.kind >= gt7::protocol::raw::kPacketTypeCount) return;
-    if (!pipeline_.receive_deciphered(sample.payload, gt7::protocol::raw::kPacketTypes[sample.kind]))
+    if (!pipeline_.receive_deciphered(sample.payload,
+                                      gt7::protocol::raw::kPacketTypes[sample.kind]))
       return;
-    if (pipeline_.process(frame_, settings_).outcome ==
-        gt7::pipeline::StepOutcome::Processed)
+    if (pipeline_.process(frame_, settings_).outcome == gt7::pipeline::StepOutcome::Processed)
       laps_.update(pipeline_.packet().lap_count, pipeline_.packet().last_lap_ms);
   }
 

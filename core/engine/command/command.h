@@ -49,7 +49,7 @@ struct FindPlayStation {
 };
 struct StartDemo {
   std::optional<gt7::protocol::raw::PacketType> packet;  // GT7 demo layout; none: C
-  std::optional<games::GameId> game;                // none: gt7
+  std::optional<games::GameId> game;                     // none: gt7
   friend bool operator==(const StartDemo&, const StartDemo&) = default;
 };
 struct ConnectGame {

@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "games/game_id.h"
-#include "model/restore_report.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "model/restore_report.h"
 #include "session/live/live_session.h"
 
 namespace varnell_core::engine::events {

@@ -179,7 +179,8 @@ void replay_sample(EngineState& state, const recorder::file::RecordedSample& sam
       player ? player->player.meta.game == games::GameId::Gt7 : state.game == games::GameId::Gt7;
   if (gt7) {
     if (sample.kind >= gt7::protocol::raw::kPacketTypeCount) return;
-    if (!state.gt7.receive_deciphered(sample.payload, gt7::protocol::raw::kPacketTypes[sample.kind]))
+    if (!state.gt7.receive_deciphered(sample.payload,
+                                      gt7::protocol::raw::kPacketTypes[sample.kind]))
       return;
     process_gt7_frame(state, publish);
     return;

@@ -18,16 +18,16 @@
 #include "games/game_id.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "gt7/udp/gt7_link.h"
 #include "normalized/frame.h"
 #include "platform/ip_address.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_source.h"
 #include "session/live/live_session.h"
 #include "session/standings/car_standing.h"
-#include "gt7/demo/demo_state.h"
-#include "gt7/pipeline/gt7_pipeline.h"
-#include "gt7/udp/gt7_link.h"
 
 namespace varnell_core::engine::loop {
 

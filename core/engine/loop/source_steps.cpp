@@ -82,8 +82,7 @@ void step_game_demo(EngineState& state, GameDemo demo) {
   std::vector<games::GameFrame> frames;
   int steps = 0;
   while (now >= demo.next_step && steps < kDemoMaxSteps) {
-    for (auto& frame : games::demo::demo_game_tick(demo.demo))
-      frames.push_back(std::move(frame));
+    for (auto& frame : games::demo::demo_game_tick(demo.demo)) frames.push_back(std::move(frame));
     demo.next_step += kDemoStep;
     ++steps;
   }

@@ -27,7 +27,9 @@ std::string_view status_source_text(StatusSource source) {
 
 void write_engine_status(json::Writer& out, const EngineStatus& s) {
   using gt7::protocol::raw::PacketType;
-  const auto layout = [&](PacketType type) { out.string(gt7::protocol::raw::packet_type_text(type)); };
+  const auto layout = [&](PacketType type) {
+    out.string(gt7::protocol::raw::packet_type_text(type));
+  };
   const auto text = [&](const std::string& value) { out.string(value); };
   const auto count = [&](std::uint64_t value) { out.uinteger(value); };
 

@@ -8,8 +8,8 @@
 #include "engine/status/connection_state.h"
 #include "engine/status/replay_status.h"
 #include "games/game_id.h"
-#include "json/json_fwd.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "json/json_fwd.h"
 
 namespace varnell_core::engine::status {
 
@@ -30,7 +30,7 @@ struct EngineStatus {
   gt7::protocol::raw::PacketMode mode = gt7::protocol::raw::PacketMode::Auto;
   std::optional<gt7::protocol::raw::PacketType> requested;   // layout the heartbeats ask for
   std::optional<gt7::protocol::raw::PacketType> packetType;  // layout of the last packet
-  std::optional<std::int32_t> packetId;                 // as the packet carries it
+  std::optional<std::int32_t> packetId;                      // as the packet carries it
   std::uint64_t packetsReceived = 0;
   double packetRate = 0;  // packets noted during the last second with packets
   std::optional<std::uint64_t> lastPacketAgeMs;

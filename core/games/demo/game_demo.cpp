@@ -51,7 +51,8 @@ std::unique_ptr<acc_broadcast::AccBroadcastClient> demo_acc_client(
 }
 
 // The six cars follow the demo car, 2 % of a lap apart.
-void feed_acc_car_updates(acc_broadcast::AccBroadcastClient& client, const demo_car::DemoStep& step) {
+void feed_acc_car_updates(acc_broadcast::AccBroadcastClient& client,
+                          const demo_car::DemoStep& step) {
   const double lap_fraction = step.lap_distance_m / std::max(step.lap_length_m, 1.0);
   for (std::uint16_t j = 0; j < 6; ++j) {
     acc_broadcast::DemoAccCar car;

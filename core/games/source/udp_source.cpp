@@ -9,9 +9,9 @@
 #include "games/ams2/ams2_tread.h"
 #include "games/source/game_source.h"
 #include "games/source/source_timing.h"
-#include "log/log.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/udp/lan_addresses.h"
+#include "log/log.h"
 
 namespace varnell_core::games::source {
 namespace {

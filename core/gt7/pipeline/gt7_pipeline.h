@@ -12,9 +12,9 @@
 
 #include "derived/derived_channels.h"
 #include "engine/settings/engine_settings.h"
-#include "normalized/frame.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/gt7_packet.h"
+#include "normalized/frame.h"
 #include "util/result.h"
 
 namespace varnell_core::gt7::pipeline {

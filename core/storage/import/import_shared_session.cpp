@@ -10,9 +10,8 @@
 
 namespace varnell_core::storage::import {
 
-using db::DbError;
-using db::DbResult;
-using db::Transaction;
+// The database layer these features are written against.
+using namespace db;
 namespace {
 
 using session::records::LapSummary;
@@ -59,7 +58,7 @@ std::string chosen_lap_id(const LapSummary& summary, std::size_t position,
 }
 
 db::DbStatus upsert_session_row(db::Connection& db, std::string_view id, const db::StoredSession& s,
-                            std::string_view driver, std::string_view origin) {
+                                std::string_view driver, std::string_view origin) {
   return db.execute(
       "INSERT INTO sessions(id,started_ms,ended_ms,car_code,car_name,category,track_name,"
       "source,driver,origin,status,last_activity_ms) "
@@ -73,8 +72,8 @@ db::DbStatus upsert_session_row(db::Connection& db, std::string_view id, const d
       id, s.startedMs, s.endedMs, s.carCode, s.carName, s.category, s.trackName, driver, origin);
 }
 
-db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id, const LapSummary& summary,
-                        const ImportedLap& lap) {
+db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id,
+                            const LapSummary& summary, const ImportedLap& lap) {
   std::optional<std::span<const std::uint8_t>> trace;
   std::optional<std::string_view> analysis;
   if (lap.detail) {
@@ -94,9 +93,10 @@ db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id, con
 
 }  // namespace
 
-db::DbResult<std::string> import_shared_session(db::Connection& db, const db::StoredSession& session,
-                                            std::string_view driver, std::string_view origin,
-                                            std::span<const ImportedLap> laps) {
+db::DbResult<std::string> import_shared_session(db::Connection& db,
+                                                const db::StoredSession& session,
+                                                std::string_view driver, std::string_view origin,
+                                                std::span<const ImportedLap> laps) {
   // IMMEDIATE before the origin lookup: two imports of one origin on two connections
   // then meet one after the other, and the second finds the first one's session instead
   // of creating a twin.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "analysis/analyse_lap.h"
-#include "storage/references/reference_lookups.h"
 #include "storage/laps/stored_lap_reads.h"
+#include "storage/references/reference_lookups.h"
 #include "util/words.h"
 
 namespace varnell_core::storage::laps {
@@ -69,7 +69,8 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   if (!session) return fail(std::move(session).error());
   if (!*session) return fail("session not found");
   if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
-  VARNELL_ASSIGN_OR_RETURN(auto captured_text, storage::references::load_captured_context(db, pick.sessionId));
+  VARNELL_ASSIGN_OR_RETURN(auto captured_text,
+                           storage::references::load_captured_context(db, pick.sessionId));
   auto captured = context::deserialize_session_context(captured_text);
   if (!captured) return fail(json::json_error_text(captured.error()));
 

@@ -18,9 +18,8 @@
 
 namespace varnell_core::storage::library {
 
-using db::DbResult;
-using db::Transaction;
-using db::db_ok;
+// The database layer these features are written against.
+using namespace db;
 
 namespace {
 
@@ -85,7 +84,7 @@ DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::stri
 
 // delete_stored_session that tells whether a row went.
 db::DbResult<bool> delete_session_row(db::Connection& db, const std::filesystem::path& recordings,
-                                  std::string_view id) {
+                                      std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   // Read under the write lock: the path removed is the one of the row deleted.
   VARNELL_ASSIGN_OR_RETURN(auto recording, recording_path_of(db, id));
@@ -119,14 +118,14 @@ DbResult<std::vector<std::string>> expired_ids(Connection& db, std::int64_t cuto
 }  // namespace
 
 db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::path& recordings,
-                               std::string_view id) {
+                                   std::string_view id) {
   VARNELL_TRY(delete_session_row(db, recordings, id));
   return db_ok();
 }
 
 db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
-                                               const std::filesystem::path& recordings,
-                                               std::uint32_t days) {
+                                                   const std::filesystem::path& recordings,
+                                                   std::uint32_t days) {
   if (days == 0) return std::int64_t{0};
   auto ids = expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs);
   if (!ids) return fail(std::move(ids).error());

@@ -9,8 +9,8 @@
 
 namespace varnell_core::storage::library {
 
-using db::StoredSession;
-using db::Transaction;
+// The database layer these features are written against.
+using namespace db;
 
 namespace {
 
@@ -109,7 +109,7 @@ SessionPatch read_session_patch(const json::Node& node) {
 }
 
 Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
-                                          const SessionPatch& patch) {
+                                              const SessionPatch& patch) {
   // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
   // at the write whenever the session writer committed in between.
   VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));

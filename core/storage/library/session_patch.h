@@ -57,6 +57,6 @@ SessionPatch read_session_patch(const json::Node& node);
 // an error. Titles and names are cleaned, cut at 120 characters and then trimmed; notes
 // are cleaned and cut at 8000, not trimmed.
 Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
-                                          const SessionPatch& patch);
+                                              const SessionPatch& patch);
 
 }  // namespace varnell_core::storage::library

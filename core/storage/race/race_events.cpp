@@ -10,10 +10,8 @@
 
 namespace varnell_core::storage::race {
 
-using db::Connection;
-using db::DbResult;
-using db::Transaction;
-using db::next_stored_event;
+// The database layer these features are written against.
+using namespace db;
 
 namespace {
 

@@ -13,9 +13,8 @@
 
 namespace varnell_core::storage::references {
 
-using db::Connection;
-using db::DbError;
-using db::Transaction;
+// The database layer these features are written against.
+using namespace db;
 
 namespace {
 
@@ -138,14 +137,14 @@ Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                                                            const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
   if (filter.game_id) game = games::game_id_str(*filter.game_id);
-  auto references =
-      db::collect_rows(db,
-                   std::string(kReferenceSelect) +
-                       " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
-                       " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
-                       " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
-                       " ORDER BY r.created_ms DESC,r.id",
-                   std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
+  auto references = db::collect_rows(
+      db,
+      std::string(kReferenceSelect) +
+          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
+          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
+          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
+          " ORDER BY r.created_ms DESC,r.id",
+      std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
   if (!references) return fail(std::move(references).error());
   return std::move(references).value();
 }

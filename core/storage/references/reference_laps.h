@@ -8,8 +8,8 @@
 
 #include "games/game_id.h"
 #include "json/json_fwd.h"
-#include "storage/references/reference_lookups.h"
 #include "storage/db/sqlite.h"
+#include "storage/references/reference_lookups.h"
 #include "util/result.h"
 
 // Saved reference laps: stored laps the user keeps under a name as a benchmark for a game,

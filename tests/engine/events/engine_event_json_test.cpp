@@ -37,7 +37,7 @@ TEST(FrameEvent, WritesEveryChannelWithNullForAbsentValues) {
       << text;
   const auto parsed = json::parse(text).value();
   const json::Value& v = parsed.at("d").at("v");
-  ASSERT_EQ(v.size(), normalized::CHANNEL_COUNT);
+  ASSERT_EQ(v.size(), normalized::kChannelCount);
   for (std::size_t i = 1; i < v.size(); ++i) EXPECT_TRUE(v[i].is_null()) << i;
 }
 

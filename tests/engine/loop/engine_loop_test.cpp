@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "engine/loop/engine_operations.h"
-#include "json/json.h"
 #include "gt7/udp/gt7_test_support.h"
+#include "json/json.h"
 #include "support/manual_engine_clock.h"
 #include "support/paths.h"
 #include "support/recording_host.h"
@@ -70,7 +70,7 @@ TEST(EngineStart, FirstEventsAreTheSnapshot) {
   const auto frame = json::parse(calls[4].json).value().at("d");
   EXPECT_EQ(frame.at("seq"), 1);
   EXPECT_EQ(frame.at("cap"), 0);
-  EXPECT_EQ(frame.at("v").size(), normalized::CHANNEL_COUNT);
+  EXPECT_EQ(frame.at("v").size(), normalized::kChannelCount);
   EXPECT_EQ(calls[5].json, R"({"t":"standings","d":[]})");
 }
 
@@ -136,7 +136,8 @@ TEST(EngineLoop, CommandWaitFollowsTheSource) {
 TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
   Rig rig;
   EngineState& s = *rig.state;
-  s.source = Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
+  s.source =
+      Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
   rig.host->clear();
   rig.net.clock.advance(2s);
   step_source(s);

@@ -11,8 +11,8 @@
 #include "games/bytes.h"
 #include "games/demo_car/demo_step.h"
 #include "games/display_names.h"
-#include "normalized/channel_ids.h"
 #include "gt7/protocol/raw/byte_order.h"
+#include "normalized/channel_ids.h"
 #include "support/game_frame_values.h"
 
 namespace varnell_core::games::ac {

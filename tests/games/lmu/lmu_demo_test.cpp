@@ -27,7 +27,7 @@ TEST(LmuDemo, BlockReadBack) {
   const CarStanding& leader = (*f.standings)[0];
   const CarStanding& player = (*f.standings)[1];
   EXPECT_EQ(leader.position, 1u);
-  EXPECT_EQ(leader.name, demo::kDemoDriverNames[0]);
+  EXPECT_EQ(leader.name, demo_car::kDemoDriverNames[0]);
   EXPECT_EQ(leader.gapMs, 0.0);
   EXPECT_EQ(leader.bestLapMs, 211'400);
   EXPECT_EQ(leader.lastLapMs, 212'000);

@@ -8,10 +8,10 @@
 #include "games/ams2/ams2_tread.h"
 #include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
-#include "log/log.h"
-#include "memory_maps.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/udp/fake_network.h"
+#include "log/log.h"
+#include "memory_maps.h"
 #include "support/game_frame_values.h"
 #include "support/manual_clock.h"
 

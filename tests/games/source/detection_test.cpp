@@ -11,9 +11,9 @@
 #include "games/f1/f1_demo_packets.h"
 #include "games/forza/forza_demo_packets.h"
 #include "games/source/game_detector.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "log/log.h"
 #include "memory_maps.h"
-#include "gt7/protocol/raw/byte_order.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::games::source {
@@ -173,7 +173,8 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
   rig.maps.put("Local\\acpmf_static", pages.static_page);
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   EXPECT_FALSE(poll_game_detection(detector)) << "mapped, but no frame";
-  gt7::protocol::raw::store_le<std::int32_t>(rig.maps.at("Local\\acpmf_graphics").bytes().data() + 4, 2);
+  gt7::protocol::raw::store_le<std::int32_t>(
+      rig.maps.at("Local\\acpmf_graphics").bytes().data() + 4, 2);
   rig.clock.advance(std::chrono::milliseconds(999));
   EXPECT_FALSE(poll_game_detection(detector)) << "probed again only after a second";
   rig.clock.advance(std::chrono::milliseconds(1));

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "storage/db/db_test_support.h"
 #include "session/records/race_records.h"
+#include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "support/paths.h"

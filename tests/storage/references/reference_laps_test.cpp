@@ -105,7 +105,8 @@ class ReferenceLaps : public ::testing::Test {
 
   void session(const std::string& id, std::string_view car_key = "gt7:car:210",
                std::string_view track_key = "gt7:track:demo") {
-    ASSERT_TRUE(db::start_session(db, id, 210, "Demo Car", std::nullopt, "Demo Track", db::kSourceLive));
+    ASSERT_TRUE(
+        db::start_session(db, id, 210, "Demo Car", std::nullopt, "Demo Track", db::kSourceLive));
     context::SessionContext context;
     context.gameId = games::GameId::Gt7;
     context.carKey = std::string(car_key);

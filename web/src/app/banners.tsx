@@ -45,17 +45,6 @@ export function RestoreReport() {
   return (
     <section class="banner restore-report" aria-label={backupText(lang, "reportTitle")}>
       <h2>{backupText(lang, "reportTitle")}</h2>
-      <p>
-        {backupText(lang, "restoreSummary", {
-          sessions: report.sessionsAdded,
-          laps: report.lapsAdded,
-          references: report.referencesAdded,
-          events: report.eventsAdded,
-          files: report.filesAdded,
-          skipped: report.skipped,
-        })}
-      </p>
-      {report.setupsAdded > 0 && <p>{backupText(lang, "savedSetups", { count: report.setupsAdded })}</p>}
       {report.warnings.map((warning, at) => (
         <p key={at} class="banner warning">
           {warning}
@@ -68,7 +57,7 @@ export function RestoreReport() {
           setText(null);
         }}
       >
-        {backupText(lang, "dismissRestoreReport")}
+        {backupText(lang, "dismissReport")}
       </button>
     </section>
   );

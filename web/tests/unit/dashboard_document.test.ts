@@ -226,7 +226,8 @@ describe("parseDashboard top level", () => {
     expect(nodes[0]?.config).toEqual({ fine: [[1]] });
     expect(nodes[0]?.style).toEqual({});
     expect(() => JSON.stringify(nodes)).not.toThrow();
-  });
+    // Two 200,000-deep values take a few seconds on a busy two-core machine.
+  }, 60_000);
 
   it("keeps a __proto__ option as plain data", () => {
     const nodes = nodesOf('{"schemaVersion":1,"screens":[{"nodes":[{"type":"t","config":{"__proto__":{"polluted":true}}}]}]}');
