@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clock.sleep_for(step);
   }
   if (handed != source.samples.size()) __builtin_trap();
-  if (replay::replay_state(source, clock.now()).position_ms != duration) __builtin_trap();
+  if (replay::replay_state(source, clock.now()).positionMs != duration) __builtin_trap();
   return 0;
 }

@@ -62,19 +62,19 @@ double lap_time(FuzzedDataProvider& in) {
 
 db::StoredSession header(FuzzedDataProvider& in) {
   db::StoredSession s;
-  s.started_ms = in.ConsumeIntegral<std::int64_t>();
-  if (in.ConsumeBool()) s.ended_ms = in.ConsumeIntegral<std::int64_t>();
-  s.car_code = in.ConsumeIntegral<std::int32_t>();
-  s.car_name = in.ConsumeRandomLengthString(64);
+  s.startedMs = in.ConsumeIntegral<std::int64_t>();
+  if (in.ConsumeBool()) s.endedMs = in.ConsumeIntegral<std::int64_t>();
+  s.carCode = in.ConsumeIntegral<std::int32_t>();
+  s.carName = in.ConsumeRandomLengthString(64);
   if (in.ConsumeBool()) s.category = in.ConsumeRandomLengthString(16);
-  s.track_name = in.ConsumeRandomLengthString(64);
+  s.trackName = in.ConsumeRandomLengthString(64);
   s.context =
       in.ConsumeBool()
-          ? varnell_core::context::legacy_context(s.car_code, s.car_name, s.category, s.track_name)
+          ? varnell_core::context::legacy_context(s.carCode, s.carName, s.category, s.trackName)
           : varnell_core::context::telemetry_context(
                 static_cast<varnell_core::games::GameId>(
                     in.ConsumeIntegralInRange<int>(0, varnell_core::games::GAME_COUNT - 1)),
-                s.car_code, s.car_name, s.track_name, in.ConsumeRandomLengthString(32));
+                s.carCode, s.carName, s.trackName, in.ConsumeRandomLengthString(32));
   return s;
 }
 
@@ -103,7 +103,7 @@ import::ImportedLap lap(FuzzedDataProvider& in) {
 }
 
 // One import; on a failure the database is unchanged.
-std::optional<std::string> import(const db::StoredSession& session, const std::string& driver,
+std::optional<std::string> import_once(const db::StoredSession& session, const std::string& driver,
                                   const std::vector<import::ImportedLap>& laps) {
   const std::string before = snapshot();
   auto id = import::import_shared_session(*g_db, session, driver, "fuzz-origin", laps);
@@ -129,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = in.ConsumeIntegralInRange<int>(0, 8);
     for (int i = 0; i < count; ++i) list.push_back(lap(in));
   }
-  const auto first = import(sessions[0], driver, laps[0]);
-  const auto second = import(sessions[1], driver, laps[1]);
+  const auto first = import_once(sessions[0], driver, laps[0]);
+  const auto second = import_once(sessions[1], driver, laps[1]);
   // The same origin is the same session, updated in place.
   if (first && second && *first != *second) std::abort();
   if (!g_db->execute("DELETE FROM sessions")) std::abort();
