@@ -2,20 +2,20 @@
 // order, then the generated channel types in registry order, and the map by type.
 import { registry } from "../../registry";
 import type { Category } from "./categories";
-import { kWidgetSpecs } from "./defs";
+import { kWidgetEntries } from "./defs";
 import { generatedEntries } from "./generated";
-import type { RendererId, WidgetDef, WidgetSpec } from "./types";
+import type { RendererId, WidgetDef, WidgetEntry } from "./types";
 
-function fromSpec(spec: WidgetSpec): WidgetDef {
+function fromEntry(entry: WidgetEntry): WidgetDef {
   return {
-    ...spec,
-    category: spec.category as Category,
-    renderer: spec.renderer as RendererId,
-    icon: spec.icon ?? "Gauge",
-    requiredChannels: spec.requiredChannels ?? [],
-    minSize: spec.minSize ?? { width: 40, height: 30 },
-    defaultConfig: spec.defaultConfig ?? {},
-    hidden: spec.hidden ?? false,
+    ...entry,
+    category: entry.category as Category,
+    renderer: entry.renderer as RendererId,
+    icon: entry.icon ?? "Gauge",
+    requiredChannels: entry.requiredChannels ?? [],
+    minSize: entry.minSize ?? { width: 40, height: 30 },
+    defaultConfig: entry.defaultConfig ?? {},
+    hidden: entry.hidden ?? false,
   };
 }
 
@@ -26,7 +26,7 @@ export interface Catalogue {
 }
 
 export function buildCatalogue(): Catalogue {
-  const handMade = kWidgetSpecs.map(fromSpec);
+  const handMade = kWidgetEntries.map(fromEntry);
   const entries = [...handMade, ...generatedEntries(handMade, registry.channels)];
   return { entries, handMade: handMade.length, byType: new Map(entries.map((entry) => [entry.type, entry])) };
 }

@@ -1,8 +1,8 @@
 // The hand-made widget types, in the library's order. Missing fields take the defaults of
 // `WidgetDef` (icon "Gauge", size 240 × 140, minimum 40 × 30, no channels, no options).
-import type { WidgetSpec } from "./types";
+import type { WidgetEntry } from "./types";
 
-export const kWidgetSpecs: readonly WidgetSpec[] = [
+export const kWidgetEntries: readonly WidgetEntry[] = [
   {"type": "gear.large", "name": {"en": "Gear — large", "pt": "Marcha — grande"}, "description": {"en": "Current gear in large type, with the suggested gear beside it.", "pt": "Marcha atual em letras grandes, com a marcha sugerida ao lado."}, "category": "Essentials", "renderer": "gear", "icon": "Cog", "requiredChannels": ["transmission.gear", "transmission.suggestedGear", "flags.inGear", "flags.revLimitAlert"], "defaultSize": {"width": 260, "height": 320}, "defaultConfig": {"variant": "large", "showSuggested": true}, "defaultStyle": {"fontWeight": 700}, "keywords": ["gear", "marcha"]},
   {"type": "gear.suggested", "name": {"en": "Suggested gear", "pt": "Marcha sugerida"}, "description": {"en": "Shows suggested gear as a number.", "pt": "Mostra marcha sugerida em número."}, "category": "Essentials", "renderer": "number", "icon": "Cog", "defaultSize": {"width": 160, "height": 140}, "defaultConfig": {"channel": "transmission.suggestedGear"}},
   {"type": "speed.number", "name": {"en": "Speed", "pt": "Velocidade"}, "description": {"en": "Shows speed as a number.", "pt": "Mostra velocidade em número."}, "category": "Essentials", "renderer": "number", "defaultSize": {"width": 280, "height": 180}, "defaultConfig": {"channel": "vehicle.speed"}, "keywords": ["speed", "kmh", "mph"]},

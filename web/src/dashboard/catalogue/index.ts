@@ -7,4 +7,4 @@ export { newNode } from "./new_node";
 export { kRenderers, rendererById, type ChannelKey, type RendererDef } from "./renderers";
 export { defaultRules } from "./rules";
 export { searchWidgets } from "./search";
-export type { RendererId, Size, WidgetDef, WidgetSpec } from "./types";
+export type { RendererId, Size, WidgetDef, WidgetEntry } from "./types";

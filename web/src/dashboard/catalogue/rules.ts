@@ -2,7 +2,7 @@
 import type { RuleActions, RuleOp, StyleRule } from "../document/types";
 import { newId } from "../uuid";
 
-interface RuleSpec {
+interface RuleTemplate {
   channel: string;
   op: RuleOp;
   value?: number;
@@ -10,7 +10,7 @@ interface RuleSpec {
   actions: RuleActions;
 }
 
-const kDefaultRules: Readonly<Record<string, readonly RuleSpec[]>> = {
+const kDefaultRules: Readonly<Record<string, readonly RuleTemplate[]>> = {
   "rpm.number": [
     { channel: "engine.rpm", op: ">=", valueChannel: "engine.alertRpmMin", actions: { textColor: "$amber" } },
     { channel: "engine.rpm", op: ">=", valueChannel: "engine.alertRpmMax", actions: { textColor: "$red" } },
@@ -26,12 +26,12 @@ const kDefaultRules: Readonly<Record<string, readonly RuleSpec[]>> = {
 };
 
 export function defaultRules(type: string): StyleRule[] {
-  const specs = Object.prototype.hasOwnProperty.call(kDefaultRules, type) ? kDefaultRules[type] : undefined;
-  return (specs ?? []).map((spec) => {
+  const entries = Object.prototype.hasOwnProperty.call(kDefaultRules, type) ? kDefaultRules[type] : undefined;
+  return (entries ?? []).map((entry) => {
     // Fields in the order a stored rule is read back in.
-    const rule: StyleRule = { id: newId(), enabled: true, channel: spec.channel, op: spec.op, value: spec.value ?? 0, value2: 0 } as StyleRule;
-    if (spec.valueChannel !== undefined) rule.valueChannel = spec.valueChannel;
-    rule.actions = { ...spec.actions };
+    const rule: StyleRule = { id: newId(), enabled: true, channel: entry.channel, op: entry.op, value: entry.value ?? 0, value2: 0 } as StyleRule;
+    if (entry.valueChannel !== undefined) rule.valueChannel = entry.valueChannel;
+    rule.actions = { ...entry.actions };
     return rule;
   });
 }

@@ -26,7 +26,7 @@ export interface WidgetDef {
 }
 
 // The written form of a hand-made entry: only what differs from the defaults.
-export type WidgetSpec = Omit<WidgetDef, "icon" | "requiredChannels" | "minSize" | "defaultConfig" | "hidden" | "renderer" | "category"> & {
+export type WidgetEntry = Omit<WidgetDef, "icon" | "requiredChannels" | "minSize" | "defaultConfig" | "hidden" | "renderer" | "category"> & {
   category: string;
   renderer: string;
   icon?: string;

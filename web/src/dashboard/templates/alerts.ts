@@ -2,11 +2,11 @@
 import type { Pair } from "../../i18n/names";
 import type { DashboardAlert } from "../document/types";
 
-type AlertSpec = Omit<DashboardAlert, "id" | "message" | "value2" | "sound"> & { message: (game: string) => Pair };
+type AlertTemplate = Omit<DashboardAlert, "id" | "message" | "value2" | "sound"> & { message: (game: string) => Pair };
 
 const fixed = (en: string, pt: string) => () => ({ en, pt });
 
-export const kDefaultAlerts: readonly AlertSpec[] = [
+export const kDefaultAlerts: readonly AlertTemplate[] = [
   { name: "Low fuel", enabled: true, channel: "fuel.lapsRemaining", op: "<", value: 1.5, message: fixed("LOW FUEL", "COMBUSTÍVEL BAIXO"), severity: "warning" },
   {
     name: "Fuel deficit",

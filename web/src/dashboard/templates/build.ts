@@ -73,7 +73,7 @@ export function gameShortName(game: string): string {
 export function defaultAlerts(lang: Language, game: string): DashboardAlert[] {
   const short = gameShortName(game).toUpperCase();
   return kDefaultAlerts
-    .filter((spec) => gameFillsChannel(game as GameId, spec.channel))
+    .filter((entry) => gameFillsChannel(game as GameId, entry.channel))
     .map(({ name, enabled, channel, op, value, abs, message, severity, showSec }) => {
       // Fields in the order a stored alert is read back in.
       const alert: DashboardAlert = { id: newId(), name, enabled, channel, op, value, value2: 0 } as DashboardAlert;
