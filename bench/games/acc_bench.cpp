@@ -16,8 +16,8 @@ namespace {
 namespace games = varnell_core::games;
 
 void BM_ParseAccDemoPages(benchmark::State& state) {
-  const auto pages =
-      games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, games::demo_car::demo_step_at(120));
+  const auto pages = games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc,
+                                                      games::demo_car::demo_step_at(120));
   for (auto _ : state) {
     benchmark::DoNotOptimize(games::acc::parse_acc_memory(games::acc::AcLayout::Acc, pages.physics,
                                                           pages.graphics, pages.static_page));

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "normalized/frame.h"
-#include "gt7/protocol/decrypt/packet_cipher.h"
-#include "gt7/protocol/raw/packet_layout.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/decrypt/packet_cipher.h"
+#include "gt7/protocol/raw/packet_layout.h"
+#include "normalized/frame.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "storage/backup/backup_merge.h"
 #include "storage/backup/backup_snapshot.h"
 #include "storage/backup/backup_validation.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 
 namespace {
 

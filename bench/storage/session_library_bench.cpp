@@ -12,8 +12,8 @@
 #include "bridge/bridge.h"
 #include "context/session_context.h"
 #include "session/records/lap_summary.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "storage/library/session_delete.h"
 #include "util/clock.h"
 
@@ -46,8 +46,8 @@ std::string lap_data(int number) {
 // 40 cars and 25 tracks, each with 30 laps, in one transaction.
 void add_sessions(db::Connection& c, int first, int count, std::int64_t start_ms,
                   const std::string& prefix) {
-  constexpr games::GameId kGames[] = {games::GameId::Gt7, games::GameId::Acc, games::GameId::F1,
-                                      games::GameId::Lmu, games::GameId::IRacing};
+  constexpr model::GameId kGames[] = {model::GameId::Gt7, model::GameId::Acc, model::GameId::F1,
+                                      model::GameId::Lmu, model::GameId::IRacing};
   auto tx = db::Transaction::begin_immediate(c);
   must(static_cast<bool>(tx), "begin");
   auto session = c.prepare(
@@ -132,7 +132,8 @@ void BM_RetentionDeletes1000(benchmark::State& state) {
     state.PauseTiming();
     add_sessions(*c, 0, 1'000, util::now_unix_ms() - 40 * kDayMs, "old");
     state.ResumeTiming();
-    auto deleted = storage::library::delete_expired_sessions(*c, storage::library::recordings_folder(lib.dir.path), 30);
+    auto deleted = storage::library::delete_expired_sessions(
+        *c, storage::library::recordings_folder(lib.dir.path), 30);
     if (!deleted || *deleted != 1'000) {
       state.SkipWithError("retention did not delete the 1,000 old sessions");
       return;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "bridge/params.h"
-#include "storage/references/reference_laps.h"
 #include "storage/db/session_database.h"
+#include "storage/references/reference_laps.h"
 
 namespace varnell_core::bridge {
 
@@ -35,7 +35,8 @@ Result<json::Value> reference_laps_request(const Request& request) {
   }
   if (!references) return fail(std::move(references).error());
   json::Value out = json::Value::array();
-  for (const auto& reference : *references) out.push_back(references::reference_lap_value(reference));
+  for (const auto& reference : *references)
+    out.push_back(references::reference_lap_value(reference));
   return out;
 }
 

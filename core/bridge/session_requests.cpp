@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "bridge/params.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
-#include "storage/library/session_delete.h"
-#include "storage/library/session_patch.h"
 #include "storage/db/session_rows.h"
 #include "storage/history/session_catalog.h"
 #include "storage/history/session_history.h"
+#include "storage/library/recording_path.h"
+#include "storage/library/session_delete.h"
+#include "storage/library/session_patch.h"
 
 namespace varnell_core::bridge {
 namespace {
@@ -111,8 +111,9 @@ Result<json::Value> update_session_metadata_request(const Request& request) {
 Result<json::Value> delete_session_request(const Request& request) {
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  auto deleted = db::with_text_error(library::delete_stored_session(
-      *database, library::recordings_folder(request.data_dir), text_param_view(request.params, "id")));
+  auto deleted = db::with_text_error(
+      library::delete_stored_session(*database, library::recordings_folder(request.data_dir),
+                                     text_param_view(request.params, "id")));
   if (!deleted) return fail(std::move(deleted).error());
   return json::Value(nullptr);
 }
@@ -121,8 +122,8 @@ Result<json::Value> apply_retention_request(const Request& request) {
   const std::uint32_t days = retention_days(request.params);
   auto database = db::open_database_in(request.data_dir);
   if (!database) return fail(std::move(database).error());
-  auto deleted = db::with_text_error(
-      library::delete_expired_sessions(*database, library::recordings_folder(request.data_dir), days));
+  auto deleted = db::with_text_error(library::delete_expired_sessions(
+      *database, library::recordings_folder(request.data_dir), days));
   if (!deleted) return fail(std::move(deleted).error());
   return json::Value(*deleted);
 }

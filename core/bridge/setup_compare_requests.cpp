@@ -26,7 +26,7 @@ Result<json::Value> setup_compare_request(const Request& request) {
 Result<json::Value> setup_comparison_sessions_request(const Request& request) {
   const json::Value* given = param(request.params, "game");
   if (!given) return fail("game is required");
-  auto game = games::game_id_from_json_value(*given);
+  auto game = model::game_id_from_json_value(*given);
   if (!game) return fail(std::move(game).error());
   auto candidates = on_request_database(request.data_dir, [&](storage::db::Connection& db) {
     return compare::list_setup_comparison_sessions(db, *game);

@@ -10,23 +10,25 @@ namespace {
 double not_below_zero(double difference) { return difference > 0 ? difference : 0.0; }
 
 // Position 0 (unknown) sorts after every known position.
-std::uint64_t sort_key(const CarStanding& car) {
+std::uint64_t sort_key(const model::CarStanding& car) {
   return car.position == 0 ? std::uint64_t{1} << 32 : car.position;
 }
 
 }  // namespace
 
-std::vector<CarStanding> finish_standings(std::vector<CarStanding> cars, RaceFlag race) {
-  std::stable_sort(cars.begin(), cars.end(), [](const CarStanding& a, const CarStanding& b) {
-    return sort_key(a) < sort_key(b);
-  });
+std::vector<model::CarStanding> finish_standings(std::vector<model::CarStanding> cars,
+                                                 RaceFlag race) {
+  std::stable_sort(cars.begin(), cars.end(),
+                   [](const model::CarStanding& a, const model::CarStanding& b) {
+                     return sort_key(a) < sort_key(b);
+                   });
   if (cars.empty()) return cars;
 
-  const bool game_gaps =
-      std::any_of(cars.begin(), cars.end(), [](const CarStanding& c) { return c.gap_ms > 0.0; });
+  const bool game_gaps = std::any_of(cars.begin(), cars.end(),
+                                     [](const model::CarStanding& c) { return c.gap_ms > 0.0; });
   if (race == RaceFlag::NotRace || (race == RaceFlag::Unknown && !game_gaps)) {
     const std::optional<double> leader_best = cars.front().best_lap_ms;
-    for (CarStanding& car : cars) {
+    for (model::CarStanding& car : cars) {
       if (leader_best && car.best_lap_ms)
         car.gap_ms = not_below_zero(*car.best_lap_ms - *leader_best);
       else
@@ -35,8 +37,8 @@ std::vector<CarStanding> finish_standings(std::vector<CarStanding> cars, RaceFla
   }
 
   for (std::size_t i = 1; i < cars.size(); ++i) {
-    CarStanding& car = cars[i];
-    const CarStanding& ahead = cars[i - 1];
+    model::CarStanding& car = cars[i];
+    const model::CarStanding& ahead = cars[i - 1];
     if (car.interval_ms || !car.gap_ms || !ahead.gap_ms) continue;
     if (car.laps_down.value_or(0) != ahead.laps_down.value_or(0)) continue;
     car.interval_ms = not_below_zero(*car.gap_ms - *ahead.gap_ms);

@@ -12,9 +12,9 @@
 #include <span>
 #include <string_view>
 
+#include "gt7/protocol/raw/byte_order.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
-#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games {
 

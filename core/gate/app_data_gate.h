@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The app-data write gate: ordinary work that may write into the data directory (each
 // request of the shell's router, each data-changing request the peer link relays) holds a

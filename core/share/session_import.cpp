@@ -71,7 +71,7 @@ std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
     const auto analysis = analysis::analyse_lap(*trace, summary.number, summary.timeMs,
                                                 summary.valid, summary.fuelUsed);
     out.detail = import::ImportedLap::Detail{std::move(*trace_bytes),
-                                         analysis::write_lap_analysis_json(analysis)};
+                                             analysis::write_lap_analysis_json(analysis)};
   }
   out.summary = std::move(summary);
   return out;
@@ -217,7 +217,7 @@ Result<ImportSummary> import_session_file(db::Connection& db, std::string_view t
   auto prepared = prepare_session_import(text, util::now_unix_ms());
   if (!prepared) return fail(std::move(prepared).error());
   auto id = import::import_shared_session(db, prepared->session, prepared->driver, prepared->origin,
-                                      prepared->laps);
+                                          prepared->laps);
   if (!id) return fail(db::sql_error_text(std::move(id).error()));
   return ImportSummary{std::move(id).value(), prepared->driver,
                        static_cast<std::int64_t>(prepared->laps.size()),

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.h"
-#include "platform/ip_address.h"
 #include "gt7/udp/lan_addresses.h"
+#include "platform/ip_address.h"
 #include "support/paths.h"
 
 namespace varnell_core::bridge {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "bridge/bridge.h"
-#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/race/race_events.h"
 #include "support/paths.h"
 
 namespace varnell_core::bridge {
@@ -105,13 +105,13 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
   o.position = 2;
   o.pitSignalAvailable = true;
   o.provenance = "normalizedTelemetry";
-  session::standings::CarStanding with_place;
+  model::CarStanding with_place;
   with_place.position = 1;
   with_place.name = "A";
   with_place.gap_ms = 0.0;
   with_place.lap_fraction = 0.1f;
   with_place.x = -1347.3f;
-  session::standings::CarStanding bare;
+  model::CarStanding bare;
   bare.position = 2;
   bare.name = "Me";
   bare.player = true;

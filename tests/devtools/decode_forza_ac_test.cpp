@@ -5,9 +5,9 @@
 #include "games/ac/ac_demo_packets.h"
 #include "games/demo_car/demo_step.h"
 #include "games/forza/forza_demo_packets.h"
+#include "gt7/protocol/raw/byte_order.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
-#include "gt7/protocol/raw/byte_order.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 

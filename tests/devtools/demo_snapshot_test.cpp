@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "json/json.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "json/json.h"
 #include "support/run_command.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "json/json.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
+#include "json/json.h"
 #include "storage/db/db_test_support.h"
 #include "support/paths.h"
 #include "support/run_command.h"

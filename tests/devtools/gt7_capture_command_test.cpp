@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gt7/protocol/raw/packet_type.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 

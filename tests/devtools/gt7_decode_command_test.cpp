@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json/json.h"
-#include "normalized/channel_ids.h"
+#include "gt7/demo/demo_state.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/packet_layout.h"
-#include "gt7/demo/demo_state.h"
+#include "json/json.h"
+#include "normalized/channel_ids.h"
 #include "support/run_command.h"
 
 namespace {
@@ -65,7 +65,8 @@ TEST(DevtoolsGt7Decode, HexInputAndOddSizes) {
   auto written = varnell_core::gt7::protocol::raw::encode_demo_packet(
       varnell_core::gt7::demo::step_demo_physics(demo));
   written.resize(370, 0);
-  const auto odd = varnell_core::gt7::protocol::decrypt::encrypt_packet(written, PacketType::Tilde, 77);
+  const auto odd =
+      varnell_core::gt7::protocol::decrypt::encrypt_packet(written, PacketType::Tilde, 77);
   result = run_devtools({"gt7-decode"}, std::string(odd.begin(), odd.end()));
   ASSERT_EQ(result.exit_code, 0) << result.err;
   answer = nlohmann::json::parse(result.out);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/settings/engine_settings.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/file/recording_writer.h"
-#include "gt7/demo/demo_state.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 #include "support/paths.h"
 #include "support/recording_bytes.h"
 #include "support/run_command.h"
@@ -131,7 +131,7 @@ TEST(DevtoolsRecordReplay, DemoRecordingReplaysWithTheDemosLapTimes) {
 TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
   varnell_test::TempDir dir;
   recorder::file::RecordingMeta meta{
-      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+      1, model::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
   constexpr std::uint32_t kDay = 86'400'000;
   const struct Case {
     std::vector<std::uint32_t> times;
@@ -173,7 +173,7 @@ TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
 TEST(DevtoolsRecordReplay, BurstsAndRefusals) {
   varnell_test::TempDir dir;
   recorder::file::RecordingMeta meta{
-      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+      1, model::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
   auto empty = recorder::file::write_recording_header(dir / "empty.gt7rec", meta);
   ASSERT_TRUE(empty);
   ASSERT_TRUE(recorder::file::finish_recording(std::move(*empty)));

@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "normalized/channel_ids.h"
-#include "normalized/frame.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "normalized/channel_ids.h"
+#include "normalized/frame.h"
 
 namespace varnell_core::gt7 {
 namespace {
 
-using normalized::channel_index;
 using gt7::protocol::raw::PacketType;
+using normalized::channel_index;
 
 struct DemoRun {
   explicit DemoRun(PacketType layout) : demo(demo::build_demo_track(layout)) {}

@@ -344,7 +344,7 @@ TEST(PrepareSessionImport, AFileWithoutAGameGetsTheLegacyContextOfItsPlainFields
   file["session"]["category"] = "ACC";
   auto prepared = prepare(file);
   ASSERT_TRUE(prepared) << prepared.error();
-  EXPECT_EQ(prepared->session.context.game_id, games::GameId::Acc);
+  EXPECT_EQ(prepared->session.context.game_id, model::GameId::Acc);
   EXPECT_EQ(prepared->session.context.context_origin, context::kOriginLegacy);
 }
 

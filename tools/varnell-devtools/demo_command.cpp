@@ -21,15 +21,15 @@
 #include "data_dir_option.h"
 #include "demo_store.h"
 #include "engine/settings/engine_settings.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "live_path.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "output.h"
 #include "platform/data_dir.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "session/live/snapshot.h"
-#include "gt7/demo/demo_state.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 

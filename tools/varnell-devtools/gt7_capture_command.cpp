@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "commands.h"
+#include "gt7/capture/captured_frame.h"
 #include "json/json.h"
 #include "live_path.h"
 #include "output.h"
-#include "gt7/capture/captured_frame.h"
 
 namespace varnell_devtools {
 

@@ -10,11 +10,11 @@
 
 #include "commands.h"
 #include "engine/settings/engine_settings.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "hex_text.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/settings/engine_settings.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 

@@ -14,13 +14,13 @@
 #include "commands.h"
 #include "engine/settings/engine_settings.h"
 #include "game_laps.h"
+#include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "output.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/recorder_thread.h"
-#include "gt7/demo/demo_state.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 #include "util/clock.h"
 #include "util/uuid.h"
 #include "varnell_core.h"
@@ -75,7 +75,7 @@ recorder::file::RecordingMeta demo_meta(const gt7::protocol::raw::Gt7Packet& pac
                                         gt7::protocol::raw::PacketType layout) {
   recorder::file::RecordingMeta meta;
   meta.formatVersion = 1;
-  meta.game = games::GameId::Gt7;
+  meta.game = model::GameId::Gt7;
   meta.appVersion = version();
   meta.startedUnixMs = util::now_unix_ms();
   meta.sessionId = util::new_uuid_v4();
@@ -114,7 +114,8 @@ int run_record(Args args) {
                                                    demo_meta(pipeline.packet(), options.layout)}});
     }
     const auto time_ms = static_cast<std::uint32_t>(samples * 1000 / 60);
-    const auto layout = static_cast<std::uint8_t>(gt7::protocol::raw::packet_type_index(received->type));
+    const auto layout =
+        static_cast<std::uint8_t>(gt7::protocol::raw::packet_type_index(received->type));
     recorder->send(recorder::packet_msg(pipeline.decrypted().bytes(), time_ms, layout));
     ++samples;
     laps.update(pipeline.packet().lap_count, pipeline.packet().last_lap_ms);

@@ -9,12 +9,12 @@
 #include "derived/derived_channels.h"
 #include "engine/settings/engine_settings.h"
 #include "games/demo/game_demo.h"
+#include "gt7/demo/demo_state.h"
 #include "live_path.h"
 #include "normalized/channel_catalogue.h"
 #include "normalized/frame.h"
 #include "platform/monotonic_clock.h"
 #include "session/live/live_session.h"
-#include "gt7/demo/demo_state.h"
 #include "track/library/track_library.h"
 
 namespace varnell_devtools {
@@ -98,15 +98,15 @@ class DemoClock final : public platform::MonotonicClock {
   time_point now() override { return now_; }
   void sleep_for(duration length) override { now_ += length; }
   void step() {
-    now_ += std::chrono::duration_cast<duration>(
-        std::chrono::duration<double>(gt7::demo::kDemoStep));
+    now_ +=
+        std::chrono::duration_cast<duration>(std::chrono::duration<double>(gt7::demo::kDemoStep));
   }
 
  private:
   time_point now_{};
 };
 
-GameChannels measure_game(games::GameId game) {
+GameChannels measure_game(model::GameId game) {
   GameChannels sets;
   DemoClock clock;
   auto demo = games::demo::start_game_demo(game, clock);
@@ -134,8 +134,8 @@ GameChannels measure_game(games::GameId game) {
 
 }  // namespace
 
-GameChannels measure_game_channels(games::GameId game) {
-  return game == games::GameId::Gt7 ? measure_gt7() : measure_game(game);
+GameChannels measure_game_channels(model::GameId game) {
+  return game == model::GameId::Gt7 ? measure_gt7() : measure_game(game);
 }
 
 }  // namespace varnell_devtools

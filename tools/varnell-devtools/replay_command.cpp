@@ -19,14 +19,14 @@
 #include "commands.h"
 #include "engine/settings/engine_settings.h"
 #include "game_laps.h"
+#include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "json/json.h"
 #include "normalized/frame.h"
 #include "output.h"
 #include "platform/monotonic_clock.h"
-#include "gt7/protocol/raw/packet_type.h"
 #include "recorder/frame/recorded_frame.h"
 #include "recorder/replay/replay_player.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace varnell_devtools {
 
@@ -96,7 +96,7 @@ std::uint64_t empty_turns_ahead(const recorder::replay::ReplaySource& replay, St
 // The engine's processing of replayed samples, reduced to the game's lap counter.
 class ReplayProcessing {
  public:
-  explicit ReplayProcessing(games::GameId game) : gt7_(game == games::GameId::Gt7) {}
+  explicit ReplayProcessing(model::GameId game) : gt7_(game == model::GameId::Gt7) {}
 
   void process(const recorder::replay::RecordedSample& sample) {
     if (!gt7_) {
@@ -105,10 +105,10 @@ class ReplayProcessing {
       return;
     }
     if (sample.kind >= gt7::protocol::raw::kPacketTypeCount) return;
-    if (!pipeline_.receive_deciphered(sample.payload, gt7::protocol::raw::kPacketTypes[sample.kind]))
+    if (!pipeline_.receive_deciphered(sample.payload,
+                                      gt7::protocol::raw::kPacketTypes[sample.kind]))
       return;
-    if (pipeline_.process(frame_, settings_).outcome ==
-        gt7::pipeline::StepOutcome::Processed)
+    if (pipeline_.process(frame_, settings_).outcome == gt7::pipeline::StepOutcome::Processed)
       laps_.update(pipeline_.packet().lap_count, pipeline_.packet().last_lap_ms);
   }
 

@@ -27,7 +27,9 @@ std::string_view status_source_text(StatusSource source) {
 
 void write_engine_status(json::Writer& out, const EngineStatus& s) {
   using gt7::protocol::raw::PacketType;
-  const auto layout = [&](PacketType type) { out.string(gt7::protocol::raw::packet_type_text(type)); };
+  const auto layout = [&](PacketType type) {
+    out.string(gt7::protocol::raw::packet_type_text(type));
+  };
   const auto text = [&](const std::string& value) { out.string(value); };
   const auto count = [&](std::uint64_t value) { out.uinteger(value); };
 
@@ -64,7 +66,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
     out.key("replay");
     write_replay_status(out, *s.replay);
   }
-  out.key("game").string(games::game_id_str(s.game));
+  out.key("game").string(model::game_id_str(s.game));
   out.end_object();
 }
 

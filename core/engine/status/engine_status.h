@@ -7,9 +7,9 @@
 
 #include "engine/status/connection_state.h"
 #include "engine/status/replay_status.h"
-#include "games/game_id.h"
-#include "json/json_fwd.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "json/json_fwd.h"
+#include "model/game_id.h"
 
 namespace varnell_core::engine::status {
 
@@ -44,7 +44,7 @@ struct EngineStatus {
   std::string messageKey = "conn.msg.idle";  // a "conn.msg." key
   std::optional<std::string> lastError;
   std::optional<ReplayStatus> replay;  // only while replaying
-  games::GameId game = games::GameId::Gt7;
+  model::GameId game = model::GameId::Gt7;
 };
 
 // Writes the snapshot as the next value: an object with the members in declaration order,

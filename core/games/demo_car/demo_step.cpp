@@ -4,7 +4,8 @@
 
 namespace varnell_core::games::demo_car {
 
-DemoStepper::DemoStepper() : state_(gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C)) {}
+DemoStepper::DemoStepper()
+    : state_(gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C)) {}
 
 DemoStep DemoStepper::next() {
   DemoStep out;

@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <optional>
 
-#include "gt7/protocol/raw/gt7_packet.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/protocol/raw/gt7_packet.h"
 
 namespace varnell_core::games::demo_car {
 
 // What a demo writer gets for one step, fields in this order.
 struct DemoStep {
-  std::uint32_t step = 0;        // 1 on the first step
-  double elapsed_ms = 0;         // step × 1000 ÷ 60
-  double lap_distance_m = 0;     // the demo car's distance along the lap after this step
-  double lap_length_m = 0;       // the demo circuit's lap length
+  std::uint32_t step = 0;             // 1 on the first step
+  double elapsed_ms = 0;              // step × 1000 ÷ 60
+  double lap_distance_m = 0;          // the demo car's distance along the lap after this step
+  double lap_length_m = 0;            // the demo circuit's lap length
   gt7::protocol::raw::Gt7Packet car;  // the demo car's values of this step
 };
 

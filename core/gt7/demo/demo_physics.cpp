@@ -2,9 +2,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "gt7/demo/demo_state.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/packet_layout.h"
-#include "gt7/demo/demo_state.h"
 
 namespace varnell_core::gt7::demo {
 
@@ -192,16 +192,16 @@ Gt7Packet step_demo_physics(DemoState& st) {
   const std::size_t layout = gt7::protocol::raw::packet_type_index(st.layout);
   if (layout >= gt7::protocol::raw::packet_type_index(PacketType::B))
     p.b = gt7::protocol::raw::Gt7BlockB{f32(std::clamp(14 * steer, -3.0, 3.0)), 0, f32(g),
-                                   f32(20 * ride), 0};
+                                        f32(20 * ride), 0};
   if (layout >= gt7::protocol::raw::packet_type_index(PacketType::Tilde))
     p.tilde = gt7::protocol::raw::Gt7BlockTilde{p.throttle, p.brake, {0, 0, 0, 0}, 0};
   if (layout >= gt7::protocol::raw::packet_type_index(PacketType::C)) {
     p.c = gt7::protocol::raw::Gt7BlockC{surfaces(st.distance, curvature),
-                                   lap_time_ms,
-                                   f32(steer),
-                                   f32(0.95 * steer),
-                                   2.6f,
-                                   {'G', 'R', '3', 0}};
+                                        lap_time_ms,
+                                        f32(steer),
+                                        f32(0.95 * steer),
+                                        2.6f,
+                                        {'G', 'R', '3', 0}};
   }
   return p;
 }
@@ -211,8 +211,8 @@ std::vector<std::uint8_t> next_demo_packet(DemoState& st) {
   const double u = next_uniform(st);
   const double scaled = std::clamp(std::floor(u * 4294967295.0), 0.0, 4294967295.0);
   const auto seed = static_cast<std::uint32_t>(scaled);
-  return gt7::protocol::decrypt::encrypt_packet(gt7::protocol::raw::encode_demo_packet(packet), st.layout,
-                                           seed);
+  return gt7::protocol::decrypt::encrypt_packet(gt7::protocol::raw::encode_demo_packet(packet),
+                                                st.layout, seed);
 }
 
 }  // namespace varnell_core::gt7::demo

@@ -1,8 +1,8 @@
 #include "gt7/pipeline/gt7_pipeline.h"
 
 #include "derived/derived_channels.h"
-#include "normalized/gt7_fill.h"
 #include "gt7/protocol/raw/packet_layout.h"
+#include "normalized/gt7_fill.h"
 
 namespace varnell_core::gt7::pipeline {
 
@@ -45,7 +45,8 @@ Result<Received, ReceiveFailure> Gt7Pipeline::receive_deciphered(
   if (!decoded) return fail(ReceiveFailure::DecodeFailed);
   packet_ = std::move(decoded).value();
   pending_ = true;
-  return Received{layout, packet.size() == gt7::protocol::raw::packet_size(layout), packet_.packet_id};
+  return Received{layout, packet.size() == gt7::protocol::raw::packet_size(layout),
+                  packet_.packet_id};
 }
 
 Step Gt7Pipeline::process(normalized::Frame& frame,

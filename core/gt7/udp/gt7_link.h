@@ -48,7 +48,8 @@ class Gt7Link {
   // A datagram that did not decipher or decode.
   void note_failure();
   // A good packet; when it ends a search, the found console's address text.
-  std::optional<std::string> note_packet(gt7::protocol::raw::PacketType type, std::uint32_t packet_id,
+  std::optional<std::string> note_packet(gt7::protocol::raw::PacketType type,
+                                         std::uint32_t packet_id,
                                          const platform::SocketAddress& sender, bool unknown_size);
   // After the step's datagrams: closes on search given up ("conn.msg.notFound"), reopens
   // 1 s after 50 socket errors in a row (stops with "conn.msg.socketError" without a console

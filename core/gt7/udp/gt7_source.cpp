@@ -9,10 +9,10 @@ namespace varnell_core::gt7::udp {
 namespace {
 
 using engine::status::ConnectionState;
-using platform::IpAddress;
-using platform::SocketErrorKind;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using platform::IpAddress;
+using platform::SocketErrorKind;
 using namespace std::chrono_literals;
 
 constexpr auto kSearchLength = 20s;

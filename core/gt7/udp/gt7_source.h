@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/status/connection_state.h"
 #include "engine/status/engine_status.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "platform/ip_address.h"
 #include "platform/monotonic_clock.h"
 #include "platform/network_adapters.h"
 #include "platform/udp_socket.h"
-#include "gt7/protocol/raw/packet_type.h"
-#include "util/result.h"
 
 // The network half of the Gran Turismo 7 link: the UDP socket, the console search, the
 // heartbeat, the layout the heartbeats ask for (learned in AUTO mode), the sender filter,
@@ -164,8 +164,9 @@ std::vector<Gt7Datagram> poll_gt7_source(Gt7Source& source);
 
 // Books a deciphered packet: adopts its sender while searching, tracks the stream and the
 // best layout, counts it and its id gap.
-void note_gt7_packet(Gt7Source& source, gt7::protocol::raw::PacketType type, std::uint32_t packet_id,
-                     const platform::SocketAddress& sender, bool unknown_size);
+void note_gt7_packet(Gt7Source& source, gt7::protocol::raw::PacketType type,
+                     std::uint32_t packet_id, const platform::SocketAddress& sender,
+                     bool unknown_size);
 
 // Books a datagram that did not decipher or decode.
 void note_gt7_decrypt_failure(Gt7Source& source);

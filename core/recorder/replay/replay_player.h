@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/result.h"
 #include "platform/monotonic_clock.h"
 #include "recorder/replay/replay_source.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::replay {
 

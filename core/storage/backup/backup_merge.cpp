@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "storage/backup/backup_setups.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/row_reader.h"
+#include "storage/library/recording_path.h"
 
 namespace varnell_core::storage::backup {
 

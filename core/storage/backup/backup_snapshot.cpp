@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "storage/library/recording_path.h"
 #include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 #include "util/uuid.h"
 
 namespace varnell_core::storage::backup {

@@ -37,7 +37,7 @@ db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& 
                                                                 bool& truncated) {
   auto statement = db.prepare(kSessionsSql);
   if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(games::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
+  if (auto s = statement->bind_all(model::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
                                    q.toMs, kMaxSessions + 1);
       !s)
     return fail(std::move(s).error());

@@ -29,7 +29,8 @@ db::DbResult<HeldLap> next_held_lap(const db::Statement& row) {
 }
 
 // The imported session of that origin, or none.
-db::DbResult<std::optional<std::string>> imported_session_of(db::Connection& db, std::string_view origin) {
+db::DbResult<std::optional<std::string>> imported_session_of(db::Connection& db,
+                                                             std::string_view origin) {
   auto stmt = db.prepare("SELECT id FROM sessions WHERE origin=?1 AND source='imported'");
   if (!stmt) return fail(std::move(stmt).error());
   if (auto b = stmt->bind(1, origin); !b) return fail(std::move(b).error());
@@ -58,7 +59,7 @@ std::string chosen_lap_id(const LapSummary& summary, std::size_t position,
 }
 
 db::DbStatus upsert_session_row(db::Connection& db, std::string_view id, const db::StoredSession& s,
-                            std::string_view driver, std::string_view origin) {
+                                std::string_view driver, std::string_view origin) {
   return db.execute(
       "INSERT INTO sessions(id,started_ms,ended_ms,car_code,car_name,category,track_name,"
       "source,driver,origin,status,last_activity_ms) "
@@ -73,8 +74,8 @@ db::DbStatus upsert_session_row(db::Connection& db, std::string_view id, const d
       origin);
 }
 
-db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id, const LapSummary& summary,
-                        const ImportedLap& lap) {
+db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id,
+                            const LapSummary& summary, const ImportedLap& lap) {
   std::optional<std::span<const std::uint8_t>> trace;
   std::optional<std::string_view> analysis;
   if (lap.detail) {
@@ -94,9 +95,10 @@ db::DbStatus upsert_lap_row(db::Connection& db, std::string_view session_id, con
 
 }  // namespace
 
-db::DbResult<std::string> import_shared_session(db::Connection& db, const db::StoredSession& session,
-                                            std::string_view driver, std::string_view origin,
-                                            std::span<const ImportedLap> laps) {
+db::DbResult<std::string> import_shared_session(db::Connection& db,
+                                                const db::StoredSession& session,
+                                                std::string_view driver, std::string_view origin,
+                                                std::span<const ImportedLap> laps) {
   // IMMEDIATE before the origin lookup: two imports of one origin on two connections
   // then meet one after the other, and the second finds the first one's session instead
   // of creating a twin.
@@ -107,9 +109,9 @@ db::DbResult<std::string> import_shared_session(db::Connection& db, const db::St
   const std::string id = *existing ? std::move(**existing) : util::new_uuid_v4();
 
   auto held = db::collect_rows(db,
-                           "SELECT lap_id,data FROM stored_laps WHERE session_id=?1 "
-                           "ORDER BY rowid",
-                           std::tuple(id), next_held_lap);
+                               "SELECT lap_id,data FROM stored_laps WHERE session_id=?1 "
+                               "ORDER BY rowid",
+                               std::tuple(id), next_held_lap);
   if (!held) return fail(std::move(held).error());
   std::set<std::string> reserved;
   for (const HeldLap& lap : *held) {

@@ -41,8 +41,9 @@ struct ImportedLap {
 // read-only". Each lap is inserted or rewritten whole (NULL blobs where absent); the
 // session's stored laps that the list does not carry are deleted; last, the context is
 // captured. Any failure rolls everything back.
-db::DbResult<std::string> import_shared_session(db::Connection& db, const db::StoredSession& session,
-                                            std::string_view driver, std::string_view origin,
-                                            std::span<const ImportedLap> laps);
+db::DbResult<std::string> import_shared_session(db::Connection& db,
+                                                const db::StoredSession& session,
+                                                std::string_view driver, std::string_view origin,
+                                                std::span<const ImportedLap> laps);
 
 }  // namespace varnell_core::storage::import

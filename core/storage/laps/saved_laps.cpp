@@ -5,8 +5,8 @@
 #include <string>
 
 #include "analysis/analyse_lap.h"
-#include "storage/references/reference_lookups.h"
 #include "storage/laps/stored_lap_reads.h"
+#include "storage/references/reference_lookups.h"
 #include "util/words.h"
 
 namespace varnell_core::storage::laps {

@@ -70,7 +70,8 @@ void remove_recording(const std::filesystem::path& recordings, const std::string
   if (auto reason = remove_below(recordings, db::path_from_text(stored))) warn_not_removed(*reason);
 }
 
-db::DbResult<std::optional<std::string>> recording_path_of(db::Connection& db, std::string_view id) {
+db::DbResult<std::optional<std::string>> recording_path_of(db::Connection& db,
+                                                           std::string_view id) {
   auto statement = db.prepare("SELECT recording_path FROM sessions WHERE id=?1");
   if (!statement) return fail(std::move(statement).error());
   if (auto bound = statement->bind(1, id); !bound) return fail(std::move(bound).error());
@@ -82,7 +83,7 @@ db::DbResult<std::optional<std::string>> recording_path_of(db::Connection& db, s
 
 // delete_stored_session that tells whether a row went.
 db::DbResult<bool> delete_session_row(db::Connection& db, const std::filesystem::path& recordings,
-                                  std::string_view id) {
+                                      std::string_view id) {
   auto tx = db::Transaction::begin_immediate(db);
   if (!tx) return fail(std::move(tx).error());
   // Read under the write lock: the path removed is the one of the row deleted.
@@ -120,15 +121,15 @@ db::DbResult<std::vector<std::string>> expired_ids(db::Connection& db, std::int6
 }  // namespace
 
 db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::path& recordings,
-                               std::string_view id) {
+                                   std::string_view id) {
   auto deleted = delete_session_row(db, recordings, id);
   if (!deleted) return fail(std::move(deleted).error());
   return db::db_ok();
 }
 
 db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
-                                               const std::filesystem::path& recordings,
-                                               std::uint32_t days) {
+                                                   const std::filesystem::path& recordings,
+                                                   std::uint32_t days) {
   if (days == 0) return std::int64_t{0};
   auto ids = expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs);
   if (!ids) return fail(std::move(ids).error());

@@ -18,7 +18,7 @@ namespace varnell_core::storage::library {
 // and the reason is logged at varnell_core::storage::library and the deletion still succeeds. An
 // unknown id deletes nothing and succeeds; the session's status is not looked at.
 db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::path& recordings,
-                               std::string_view id);
+                                   std::string_view id);
 
 // The sessions that started more than `days` days before now (Unix ms), are not imported,
 // not favourites, not open and hold no saved reference lap, each deleted as by
@@ -26,7 +26,7 @@ db::DbStatus delete_stored_session(db::Connection& db, const std::filesystem::pa
 // 0 days nothing is deleted. The first failure ends the run (earlier deletions stay); a
 // selected row whose id cannot be read is skipped.
 db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
-                                               const std::filesystem::path& recordings,
-                                               std::uint32_t days);
+                                                   const std::filesystem::path& recordings,
+                                                   std::uint32_t days);
 
 }  // namespace varnell_core::storage::library

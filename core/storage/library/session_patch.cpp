@@ -31,7 +31,7 @@ bool complete(const SessionContext& c) { return c.game_id && c.car_key && c.trac
 
 // Step 5 of the edit: a context built by hand from the game and the session's names. Keys
 // the user did not touch stay when the game stays.
-SessionContext associated_context(const db::StoredSession& session, games::GameId game,
+SessionContext associated_context(const db::StoredSession& session, model::GameId game,
                                   const SessionPatch& patch) {
   const SessionContext& current = session.context;
   const bool same_game = current.game_id && *current.game_id == game;
@@ -42,7 +42,7 @@ SessionContext associated_context(const db::StoredSession& session, games::GameI
   fresh.car_key = same_game && !patch.carName ? current.car_key : derived.car_key;
   if (same_game && !patch.trackName)
     fresh.track_key = current.track_key;
-  else if (game != games::GameId::Gt7)
+  else if (game != model::GameId::Gt7)
     fresh.track_key = derived.track_key;
   else if (!session.track_name.empty() && session.track_name != kUnknownTrack)
     fresh.track_key = std::string(kGt7ManualTrack) + util::to_lower(session.track_name);
@@ -98,7 +98,7 @@ SessionPatch read_session_patch(const json::Node& node) {
   r.read_optional(2, p.favorite, json::as_bool);
   r.read_optional(3, p.excludedFromStats, json::as_bool);
   r.read_optional(4, p.contextSessionId, json::as_string);
-  r.read_optional(5, p.gameId, games::read_game_id);
+  r.read_optional(5, p.gameId, model::read_game_id);
   r.read_optional(6, p.carName, json::as_string);
   r.read_optional(7, p.trackName, json::as_string);
   r.read_optional(8, p.sessionType, context::read_session_type);
@@ -106,7 +106,7 @@ SessionPatch read_session_patch(const json::Node& node) {
 }
 
 Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
-                                          const SessionPatch& patch) {
+                                              const SessionPatch& patch) {
   // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
   // at the write whenever the session writer committed in between.
   auto tx = db::Transaction::begin_immediate(db);

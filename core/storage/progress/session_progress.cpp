@@ -40,7 +40,7 @@ db::DbResult<std::vector<SessionProgress>> query_session_progress(db::Connection
   if (query.carKey.empty() || query.trackKey.empty()) return fail(db::DbError::invalid_query());
   auto statement = db.prepare(kProgressSql);
   if (!statement) return fail(std::move(statement).error());
-  if (auto s = statement->bind_all(games::game_id_str(query.gameId), query.carKey, query.trackKey,
+  if (auto s = statement->bind_all(model::game_id_str(query.gameId), query.carKey, query.trackKey,
                                    query.fromMs, query.toMs);
       !s)
     return fail(std::move(s).error());

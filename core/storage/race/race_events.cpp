@@ -89,7 +89,8 @@ db::DbResult<std::string> text_column(const db::Statement& row) { return row.tex
 
 }  // namespace
 
-Status<> record_race_events(db::Connection& db, std::string_view session_id, const RaceUpdate& update) {
+Status<> record_race_events(db::Connection& db, std::string_view session_id,
+                            const RaceUpdate& update) {
   auto tx = db::Transaction::begin_immediate(db);
   if (!tx) return fail(db_text(std::move(tx).error()));
   const bool ends_now =

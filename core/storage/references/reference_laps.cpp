@@ -34,7 +34,7 @@ std::string ascii_lower(std::string_view text) {
 
 bool context_is_complete(const context::SessionContext& context) {
   if (!context.game_id) return false;
-  const std::string game(games::game_id_str(*context.game_id));
+  const std::string game(model::game_id_str(*context.game_id));
   return context_key_is_known(context.car_key, game + ":car:", {"unknown", "unknown car"}) &&
          context_key_is_known(context.track_key, game + ":track:", {"unknown", "unknown track"});
 }
@@ -113,7 +113,7 @@ Result<ReferenceFilter> parse_reference_filter(const json::Value& filter) {
   auto read = json::read_value(filter, [](const json::Node& node) {
     const json::Fields fields(node, kKeys, "struct ReferenceFilter");
     ReferenceFilter out;
-    out.game_id = fields.optional("gameId", games::read_game_id);
+    out.game_id = fields.optional("gameId", model::read_game_id);
     out.car_key = fields.optional("carKey", json::as_string);
     out.track_key = fields.optional("trackKey", json::as_string);
     return out;
@@ -137,15 +137,15 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
 Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                                                            const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
-  if (filter.game_id) game = games::game_id_str(*filter.game_id);
-  auto references =
-      db::collect_rows(db,
-                   std::string(kReferenceSelect) +
-                       " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
-                       " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
-                       " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
-                       " ORDER BY r.created_ms DESC,r.id",
-                   std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
+  if (filter.game_id) game = model::game_id_str(*filter.game_id);
+  auto references = db::collect_rows(
+      db,
+      std::string(kReferenceSelect) +
+          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
+          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
+          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
+          " ORDER BY r.created_ms DESC,r.id",
+      std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
   if (!references) return fail(db::sql_error_text(std::move(references).error()));
   return std::move(references).value();
 }

@@ -61,18 +61,19 @@ db::DbResult<SavedReferenceLap> read_saved_reference_row(const db::Statement& ro
 }
 
 db::DbResult<SavedReferenceLap> load_saved_reference(db::Connection& db, std::string_view id) {
-  return db::first_row(db, std::string(kReferenceSelect) + " WHERE r.id=?1", read_saved_reference_row,
-                   id);
+  return db::first_row(db, std::string(kReferenceSelect) + " WHERE r.id=?1",
+                       read_saved_reference_row, id);
 }
 
 db::DbResult<std::string> find_saved_reference_id(db::Connection& db, std::string_view session_id,
-                                              std::string_view lap_id) {
+                                                  std::string_view lap_id) {
   return db::first_row(db, "SELECT id FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2",
-                   first_text, session_id, lap_id);
+                       first_text, session_id, lap_id);
 }
 
 db::DbResult<std::string> load_captured_context(db::Connection& db, std::string_view session_id) {
-  return db::first_row(db, "SELECT captured_context FROM sessions WHERE id=?1", first_text, session_id);
+  return db::first_row(db, "SELECT captured_context FROM sessions WHERE id=?1", first_text,
+                       session_id);
 }
 
 }  // namespace varnell_core::storage::references

@@ -41,7 +41,7 @@ db::DbResult<SavedReferenceLap> read_saved_reference_row(const db::Statement& ro
 db::DbResult<SavedReferenceLap> load_saved_reference(db::Connection& db, std::string_view id);
 // The id of the stored lap's reference.
 db::DbResult<std::string> find_saved_reference_id(db::Connection& db, std::string_view session_id,
-                                              std::string_view lap_id);
+                                                  std::string_view lap_id);
 // The session's captured context as stored (JSON text, "{}" when none was captured).
 db::DbResult<std::string> load_captured_context(db::Connection& db, std::string_view session_id);
 

@@ -58,10 +58,10 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
 }  // namespace
 
 Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
-                                                                 games::GameId game) {
+                                                                 model::GameId game) {
   auto statement = db::with_text_error(db.prepare(kCandidatesSql));
   if (!statement) return fail(std::move(statement).error());
-  if (auto b = db::with_text_error(statement->bind(1, games::game_id_str(game))); !b)
+  if (auto b = db::with_text_error(statement->bind(1, model::game_id_str(game))); !b)
     return fail(std::move(b).error());
   SetupComparisonCandidates out;
   for (std::size_t examined = 0;; ++examined) {

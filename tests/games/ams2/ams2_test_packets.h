@@ -10,8 +10,8 @@
 
 #include "games/ams2/ams2_parser.h"
 #include "games/ams2/ams2_wire.h"
-#include "normalized/channel_ids.h"
 #include "gt7/protocol/raw/byte_order.h"
+#include "normalized/channel_ids.h"
 
 namespace varnell_test::ams2 {
 

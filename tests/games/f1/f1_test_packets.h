@@ -10,8 +10,8 @@
 
 #include "games/f1/f1_parser.h"
 #include "games/f1/f1_wire.h"
-#include "normalized/channel_ids.h"
 #include "gt7/protocol/raw/byte_order.h"
+#include "normalized/channel_ids.h"
 
 namespace varnell_test::f1 {
 

@@ -28,7 +28,7 @@ struct Field {
     }
   }
   ImageWriter vehicle(std::size_t i) { return ImageWriter(vehicles[i]); }
-  std::optional<std::vector<CarStanding>> standings() const {
+  std::optional<std::vector<model::CarStanding>> standings() const {
     std::vector<std::span<const std::uint8_t>> spans(vehicles.begin(), vehicles.end());
     return build_lmu_standings(spans, header);
   }
@@ -151,7 +151,7 @@ TEST(LmuStandings, NonRaceSessionGapsFromBestLaps) {
   ASSERT_TRUE(cars);
   ASSERT_EQ(cars->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    const CarStanding& car = (*cars)[i];
+    const model::CarStanding& car = (*cars)[i];
     EXPECT_FALSE(car.laps_down) << i;
     // 210 + i/8 s best laps: 125 ms apart, from the first car's.
     EXPECT_EQ(car.gap_ms, 125.0 * static_cast<double>(i)) << i;

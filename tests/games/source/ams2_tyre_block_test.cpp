@@ -8,10 +8,10 @@
 #include "games/ams2/ams2_tread.h"
 #include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
-#include "log/log.h"
-#include "memory_maps.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/udp/fake_network.h"
+#include "log/log.h"
+#include "memory_maps.h"
 #include "support/game_frame_values.h"
 #include "support/manual_clock.h"
 
@@ -35,7 +35,7 @@ struct Rig {
     env.clock = &clock;
     env.sockets = &sockets;
     env.open_map = maps.opener();
-    auto source = open_game_source(GameId::Ams2, std::nullopt, std::nullopt, env);
+    auto source = open_game_source(model::GameId::Ams2, std::nullopt, std::nullopt, env);
     EXPECT_TRUE(source.ok());
     return std::move(std::get<UdpGameSource>(*source));
   }

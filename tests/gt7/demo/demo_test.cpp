@@ -4,10 +4,10 @@
 #include <numbers>
 #include <set>
 
+#include "gt7/demo/demo_state.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/protocol/raw/packet_layout.h"
-#include "gt7/demo/demo_state.h"
 
 namespace varnell_core::gt7::demo {
 namespace {
@@ -171,12 +171,12 @@ TEST(DemoPacket, EncipheredWithTheSeedInClearAndDecipheredAsBuilt) {
     const std::vector<std::uint8_t> datagram = next_demo_packet(st);
     ASSERT_EQ(datagram.size(), gt7::protocol::raw::packet_size(type));
 
-    const std::uint32_t seed =
-        gt7::protocol::raw::load_le<std::uint32_t>(datagram.data() + gt7::protocol::raw::kNonceSeedOffset);
+    const std::uint32_t seed = gt7::protocol::raw::load_le<std::uint32_t>(
+        datagram.data() + gt7::protocol::raw::kNonceSeedOffset);
     const Gt7Packet packet = step_demo_physics(twin);
-    EXPECT_EQ(
-        gt7::protocol::decrypt::encrypt_packet(gt7::protocol::raw::encode_demo_packet(packet), type, seed),
-        datagram);
+    EXPECT_EQ(gt7::protocol::decrypt::encrypt_packet(gt7::protocol::raw::encode_demo_packet(packet),
+                                                     type, seed),
+              datagram);
     // The seed is the generator's next draw after the step.
     EXPECT_EQ(seed, static_cast<std::uint32_t>(std::floor(next_uniform(twin) * 4294967295.0)));
 

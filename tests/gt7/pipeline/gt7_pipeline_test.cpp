@@ -4,16 +4,16 @@
 
 #include <cmath>
 
-#include "normalized/channel_ids.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/packet_layout.h"
+#include "normalized/channel_ids.h"
 #include "support/gt7_sample_packet.h"
 
 namespace varnell_core::gt7::pipeline {
 namespace {
 
-using normalized::channel_index;
 using gt7::protocol::raw::PacketType;
+using normalized::channel_index;
 
 std::vector<std::uint8_t> datagram(PacketType type, std::int32_t id, std::uint16_t flags = 0x19,
                                    std::size_t size = 0) {
@@ -22,7 +22,8 @@ std::vector<std::uint8_t> datagram(PacketType type, std::int32_t id, std::uint16
   packet.flags = flags;
   auto bytes = gt7::protocol::raw::encode_demo_packet(packet);
   if (size) bytes.resize(size, 0);
-  return gt7::protocol::decrypt::encrypt_packet(bytes, type, static_cast<std::uint32_t>(id) * 7919u);
+  return gt7::protocol::decrypt::encrypt_packet(bytes, type,
+                                                static_cast<std::uint32_t>(id) * 7919u);
 }
 
 class Gt7PipelineTest : public ::testing::Test {

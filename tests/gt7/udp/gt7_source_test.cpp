@@ -11,10 +11,10 @@ namespace varnell_core::gt7::udp {
 namespace {
 
 using engine::status::ConnectionState;
-using platform::IpAddress;
-using platform::SocketErrorKind;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using platform::IpAddress;
+using platform::SocketErrorKind;
 using varnell_test::datagram_from;
 using varnell_test::Gt7Rig;
 using varnell_test::kConsole;

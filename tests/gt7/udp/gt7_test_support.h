@@ -79,7 +79,7 @@ struct Gt7Rig {
         net.inbox.push_back(datagram_from(kConsole, {*console.layout, 0, 0}));
       for (const auto& d : varnell_core::gt7::udp::poll_gt7_source(source))
         varnell_core::gt7::udp::note_gt7_packet(source, layout_of_byte(d.bytes[0]), next_id++,
-                                                   d.sender, false);
+                                                d.sender, false);
     }
   }
 

@@ -7,11 +7,13 @@
 
 #include "analysis/lap_trace.h"
 #include "context/session_context.h"
+#include "model/lap_sample.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
-#include "storage/samples/lap_sample.h"
 #include "support/paths.h"
+
+namespace model = varnell_core::model;
 
 // Small stored-lap fixtures: a database in a fresh folder, a live session with a rankable
 // telemetry context, summaries, samples and traces of a given size.
@@ -19,8 +21,8 @@ namespace varnell_test::laps {
 
 namespace sdb = varnell_core::storage::db;
 using varnell_core::analysis::LapTrace;
+using varnell_core::model::LapSample;
 using varnell_core::session::records::LapSummary;
-using varnell_core::storage::samples::LapSample;
 
 inline sdb::SessionDatabase open_db(const std::filesystem::path& dir) {
   auto db = sdb::open_database(dir / "gt7.db");
@@ -33,7 +35,7 @@ inline void rankable_session(sdb::Connection& db, const std::string& id,
                              const std::string& track = "Spa") {
   if (!sdb::start_session(db, id, 24, "Mazda RX-7", std::nullopt, track, sdb::kSourceLive))
     throw std::runtime_error("start_session");
-  auto context = varnell_core::context::telemetry_context(varnell_core::games::GameId::Gt7, 24,
+  auto context = varnell_core::context::telemetry_context(varnell_core::model::GameId::Gt7, 24,
                                                           "Mazda RX-7", track, "spa");
   context.session_type = varnell_core::context::SessionType::Practice;
   if (!sdb::capture_session_context(db, id, context))

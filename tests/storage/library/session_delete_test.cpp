@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "storage/db/db_test_support.h"
 #include "log/log.h"
+#include "storage/db/db_test_support.h"
+#include "storage/db/session_database.h"
 #include "storage/db/session_fixtures.h"
 #include "storage/library/recording_path.h"
-#include "storage/db/session_database.h"
 #include "support/paths.h"
 #include "util/clock.h"
 

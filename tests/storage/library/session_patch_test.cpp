@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "storage/db/db_test_support.h"
 #include "json/json.h"
-#include "storage/db/session_fixtures.h"
+#include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
+#include "storage/db/session_fixtures.h"
 #include "support/paths.h"
 
 namespace varnell_core::storage::library {
 namespace {
 
-using games::GameId;
+using model::GameId;
 using varnell_test::db::exec;
 using varnell_test::db::insert_session;
 using varnell_test::db::keyed_context;
@@ -23,7 +23,9 @@ class SessionPatchTest : public ::testing::Test {
  protected:
   SessionPatchTest() : db_(db::open_database(dir_ / "gt7.db").value()) {}
 
-  db::StoredSession stored(const std::string& id) { return db::load_session(db_, id).value().value(); }
+  db::StoredSession stored(const std::string& id) {
+    return db::load_session(db_, id).value().value();
+  }
   Result<db::StoredSession> apply(const std::string& id, const SessionPatch& patch) {
     return apply_session_patch(db_, id, patch);
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "storage/db/db_test_support.h"
-#include "storage/db/session_fixtures.h"
 #include "storage/db/session_database.h"
+#include "storage/db/session_fixtures.h"
 #include "support/paths.h"
 
 namespace varnell_core::storage::library {

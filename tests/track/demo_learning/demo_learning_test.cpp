@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/settings/engine_settings.h"
-#include "normalized/channel_ids.h"
-#include "normalized/frame.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "normalized/channel_ids.h"
+#include "normalized/frame.h"
 #include "track/geometry/track_record.h"
 #include "track/learning/memory_track_store.h"
 #include "track/learning/track_learner.h"

@@ -13,9 +13,9 @@ namespace varnell_test {
 namespace {
 
 using namespace std::chrono_literals;
+using varnell_core::gt7::protocol::raw::PacketType;
 using varnell_core::platform::IpAddress;
 using varnell_core::platform::SocketAddress;
-using varnell_core::gt7::protocol::raw::PacketType;
 
 constexpr auto kStreamFor = 10s;
 constexpr auto kPacketEvery = 4ms;

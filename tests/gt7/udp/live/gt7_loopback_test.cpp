@@ -6,19 +6,19 @@
 
 #include "engine/settings/engine_settings.h"
 #include "fake_console.h"
-#include "log/log.h"
-#include "normalized/frame.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/udp/gt7_link.h"
+#include "log/log.h"
+#include "normalized/frame.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::gt7::udp {
 namespace {
 
 using engine::status::ConnectionState;
-using platform::IpAddress;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using platform::IpAddress;
 using namespace std::chrono_literals;
 
 constexpr IpAddress kLoopback = IpAddress::v4(127, 0, 0, 1);
