@@ -15,3 +15,15 @@ if(CLANG_FORMAT)
     COMMAND ${CLANG_FORMAT} -i ${format_sources}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Formatting C++ sources")
 endif()
+
+# layer-check fails when a module of core/ includes a module outside its DEPS closure or when
+# the DEPS form a cycle (scripts/check_layers.py); the format check runs it too.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  add_custom_target(layer-check
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py ${PROJECT_SOURCE_DIR}
+    COMMENT "Checking the layers of core/")
+  if(TARGET format-check)
+    add_dependencies(format-check layer-check)
+  endif()
+endif()

@@ -11,7 +11,9 @@
 
 #include "datagram_stream.h"
 #include "games/ac/ac_udp.h"
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
+
+namespace model = varnell_core::model;
 
 namespace ac = varnell_core::games::ac;
 
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (std::isinf(v)) __builtin_trap();
     const auto& fraction = frame->input.lap_fraction;
     if (fraction && !(*fraction >= 0 && *fraction <= 1)) __builtin_trap();
-    (void)varnell_core::games::session_input_json(frame->input);
+    (void)varnell_core::model::session_input_json(frame->input);
   }
   return 0;
 }

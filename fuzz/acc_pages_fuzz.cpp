@@ -9,8 +9,10 @@
 #include <span>
 
 #include "games/acc/acc_memory.h"
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
 #include "page_set.h"
+
+namespace model = varnell_core::model;
 
 namespace acc = varnell_core::games::acc;
 
@@ -24,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& fraction = frame.input.lap_fraction;
     if (fraction && !(*fraction >= 0 && *fraction <= 1)) __builtin_trap();
     if (frame.meta.size() > 5 || frame.standings || frame.input.lap_count < 1) __builtin_trap();
-    (void)varnell_core::games::session_input_json(frame.input);
+    (void)varnell_core::model::session_input_json(frame.input);
   }
   (void)acc::classify_ac_static_page(pages.static_page);
   return 0;

@@ -8,8 +8,10 @@
 #include <span>
 
 #include "games/acevo/acevo_memory.h"
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
 #include "page_set.h"
+
+namespace model = varnell_core::model;
 
 namespace acevo = varnell_core::games::acevo;
 
@@ -24,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool short_pages = pages.physics.size() < acevo::kAcevoPhysicsSize ||
                            pages.graphics.size() < acevo::kAcevoGraphicsMinSize ||
                            pages.static_page.size() < acevo::kAcevoStaticSize;
-  if (short_pages && (any || !(frame.input == varnell_core::games::SessionInput{})))
+  if (short_pages && (any || !(frame.input == varnell_core::model::SessionInput{})))
     __builtin_trap();
   const auto& fraction = frame.input.lap_fraction;
   if (fraction && !(*fraction >= 0 && *fraction <= 1)) __builtin_trap();
   if (frame.meta.size() > 5 || frame.standings) __builtin_trap();
-  (void)varnell_core::games::session_input_json(frame.input);
+  (void)varnell_core::model::session_input_json(frame.input);
   return 0;
 }

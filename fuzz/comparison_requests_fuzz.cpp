@@ -21,6 +21,8 @@
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
 
+namespace model = varnell_core::model;
+
 namespace bridge = varnell_core::bridge;
 namespace db = varnell_core::storage::db;
 namespace json = varnell_core::json;
@@ -66,7 +68,7 @@ void store(std::string_view id, int number) {
   lap.number = number;
   lap.timeMs = 2000;
   lap.valid = true;
-  const std::vector<varnell_core::storage::samples::LapSample> samples(3);
+  const std::vector<varnell_core::model::LapSample> samples(3);
   must(static_cast<bool>(varnell_core::storage::laps::store_lap(
       *g_db, "f", lap, 1, std::span(samples), std::pair{small_trace(), analysis::LapAnalysis{}})));
 }
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   must(static_cast<bool>(db::start_session(*g_db, "f", 210, "Car", std::nullopt, "Track", "live")));
   must(static_cast<bool>(db::capture_session_context(
       *g_db, "f",
-      varnell_core::context::telemetry_context(varnell_core::games::GameId::Gt7, 210, "Car",
+      varnell_core::context::telemetry_context(varnell_core::model::GameId::Gt7, 210, "Car",
                                                "Track", "track"))));
   store("a", 1);
   store("b", 2);

@@ -10,7 +10,9 @@
 
 #include "datagram_stream.h"
 #include "games/f1/f1_parser.h"
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
+
+namespace model = varnell_core::model;
 
 namespace f1 = varnell_core::games::f1;
 
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last = car.position;
       }
     }
-    (void)varnell_core::games::session_input_json(frame->input);
+    (void)varnell_core::model::session_input_json(frame->input);
   }
   return 0;
 }

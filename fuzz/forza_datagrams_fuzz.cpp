@@ -10,7 +10,9 @@
 
 #include "datagram_stream.h"
 #include "games/forza/forza_packet.h"
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
+
+namespace model = varnell_core::model;
 
 namespace forza = varnell_core::games::forza;
 
@@ -27,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frame->input.body_slip_deg &&
         !(*frame->input.body_slip_deg >= 0 && *frame->input.body_slip_deg <= 90))
       __builtin_trap();
-    (void)varnell_core::games::session_input_json(frame->input);
+    (void)varnell_core::model::session_input_json(frame->input);
   }
   return 0;
 }

@@ -11,8 +11,10 @@
 #include "datagram_stream.h"
 #include "games/source/game_source.h"
 
+namespace model = varnell_core::model;
+
 namespace source = varnell_core::games::source;
-using varnell_core::games::GameId;
+using varnell_core::model::GameId;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -13,10 +13,10 @@
 #include <span>
 #include <vector>
 
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/protocol/raw/packet_layout.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace decrypt = varnell_core::gt7::protocol::decrypt;
 namespace raw = varnell_core::gt7::protocol::raw;

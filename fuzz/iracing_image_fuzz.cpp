@@ -9,8 +9,8 @@
 
 #include "games/iracing/iracing_frame.h"
 #include "games/iracing/iracing_memory.h"
-#include "platform/shared_memory.h"
 #include "gt7/protocol/raw/byte_order.h"
+#include "platform/shared_memory.h"
 
 namespace iracing = varnell_core::games::iracing;
 using varnell_core::gt7::protocol::raw::load_le;

@@ -4,9 +4,12 @@
 #include <cstdint>
 
 #include "json/json.h"
+#include "model/setup_item_json.h"
 #include "record_input.h"
 #include "round_trip.h"
 #include "session/records/lap_summary.h"
+
+namespace model = varnell_core::model;
 
 namespace json = varnell_core::json;
 namespace records = varnell_core::session::records;
@@ -21,13 +24,13 @@ void value_form_reads_back(const records::LapSummary& summary) {
 }
 
 void setup_items(const json::Value& value) {
-  auto items = records::read_setup_items(value);
+  auto items = model::read_setup_items(value);
   if (!items || !*items) return;
-  const std::string written = records::write_setup_item_list(**items);
+  const std::string written = model::write_setup_item_list(**items);
   auto parsed = json::parse(written);
   if (!parsed) __builtin_trap();
-  auto again = records::read_setup_items(*parsed);
-  if (!again || !*again || records::write_setup_item_list(**again) != written) __builtin_trap();
+  auto again = model::read_setup_items(*parsed);
+  if (!again || !*again || model::write_setup_item_list(**again) != written) __builtin_trap();
 }
 
 }  // namespace

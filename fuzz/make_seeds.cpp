@@ -40,11 +40,11 @@
 #include "games/forza/forza_packet.h"
 #include "games/iracing/iracing_demo_memory.h"
 #include "games/lmu/lmu_layout.h"
-#include "lmu_patches.h"
-#include "page_set.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/protocol/raw/packet_layout.h"
+#include "lmu_patches.h"
+#include "page_set.h"
 #include "recorder/file/recording_writer.h"
 #include "recorder/frame/recorded_frame.h"
 #include "session/records/race_records.h"
@@ -104,7 +104,8 @@ void gt7_datagrams() {
   };
   for (PacketType type : vc::gt7::protocol::raw::kPacketTypes) {
     // As received: enciphered by the console.
-    const auto sent = vc::gt7::protocol::decrypt::encrypt_packet(plain_datagram(type, 100), type, 7919);
+    const auto sent =
+        vc::gt7::protocol::decrypt::encrypt_packet(plain_datagram(type, 100), type, 7919);
     put("gt7_datagram", "received_" + std::string(vc::gt7::protocol::raw::packet_type_text(type)),
         with_control(index(type), sent));
   }
@@ -120,8 +121,8 @@ void gt7_datagrams() {
 
 void session_contexts() {
   using namespace vc::context;
-  auto ctx = telemetry_context(vc::games::GameId::Gt7, 3291, "Car", "Circuit", "track-1");
-  set_vehicle_class(ctx, vc::games::GameId::Gt7, "Gr.3");
+  auto ctx = telemetry_context(vc::model::GameId::Gt7, 3291, "Car", "Circuit", "track-1");
+  set_vehicle_class(ctx, vc::model::GameId::Gt7, "Gr.3");
   ctx.session_type = SessionType::Race;
   ctx.fuel_unit = FuelUnit::Litres;
   put_text("session_context", "telemetry.json", serialize_session_context(ctx));
@@ -253,7 +254,7 @@ void lap_exports() {
 }
 
 void samples_blobs() {
-  std::vector<vc::storage::samples::LapSample> samples(6);
+  std::vector<vc::model::LapSample> samples(6);
   for (std::size_t i = 0; i < samples.size(); ++i) {
     auto& s = samples[i];
     s.t = 16.7f * static_cast<float>(i);
@@ -478,7 +479,7 @@ void session_files() {
   session.carName = "Car";
   session.trackName = "Spa";
   vc::share::SessionFileWriter writer("0.7.0", "Ann", 5, session);
-  std::vector<vc::storage::samples::LapSample> samples(4);
+  std::vector<vc::model::LapSample> samples(4);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i].t = 16.7f * static_cast<float>(i);
   vc::session::records::LapSummary lap;
   lap.lapId = "a";
@@ -779,7 +780,7 @@ void recordings() {
   const fs::path dir = g_root / "recording_file";
   fs::create_directories(dir);
   file::RecordingMeta meta{
-      1,    vc::games::GameId::Gt7, "0.7.0", 1767225600000, "seed", 3345, "Car", "GR3", "C", "live",
+      1,    vc::model::GameId::Gt7, "0.7.0", 1767225600000, "seed", 3345, "Car", "GR3", "C", "live",
       "Spa"};
   auto gt7 = file::write_recording_header(dir / "gt7", meta);
   for (std::uint8_t t = 0; t < 4; ++t) {
@@ -799,7 +800,7 @@ void recordings() {
   (void)file::finish_recording(std::move(*empty));
 
   meta.formatVersion = 2;
-  meta.game = vc::games::GameId::F1;
+  meta.game = vc::model::GameId::F1;
   meta.category = std::nullopt;
   auto frames = file::write_recording_header(dir / "f1_frames", meta);
   const std::string empty_frame = *frame::encode_recorded_frame({});

@@ -15,9 +15,9 @@
 
 #include "fuzz_data_dir.h"
 #include "session/records/race_records.h"
-#include "storage/race/race_events.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/race/race_events.h"
 
 using namespace varnell_core;
 namespace db = storage::db;

@@ -7,11 +7,11 @@
 #include <span>
 
 #include "engine/settings/engine_settings.h"
+#include "gt7/pipeline/gt7_pipeline.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/frame/recorded_frame.h"
 #include "recorder/replay/replay_player.h"
-#include "gt7/pipeline/gt7_pipeline.h"
 
 namespace vc = varnell_core;
 namespace replay = vc::recorder::replay;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.meta = read->meta;
   source.samples = std::move(read->samples);
   source.last_reading = clock.now();
-  const bool gt7 = source.meta.game == vc::games::GameId::Gt7;
+  const bool gt7 = source.meta.game == vc::model::GameId::Gt7;
 
   vc::gt7::pipeline::Gt7Pipeline pipeline;
   vc::normalized::Frame frame;

@@ -9,9 +9,9 @@
 #include "bridge/comparison_requests.h"
 #include "json/json.h"
 #include "record_input.h"
-#include "storage/library/session_patch.h"
 #include "storage/history/session_query.h"
 #include "storage/laps/lap_pick.h"
+#include "storage/library/session_patch.h"
 #include "storage/progress/progress_query.h"
 #include "training/goal_params.h"
 

@@ -19,8 +19,8 @@
 #include "fuzz_data_dir.h"
 #include "log/log.h"
 #include "request_input.h"
-#include "storage/library/recording_path.h"
 #include "storage/db/session_database.h"
+#include "storage/library/recording_path.h"
 
 namespace bridge = varnell_core::bridge;
 namespace db = varnell_core::storage::db;

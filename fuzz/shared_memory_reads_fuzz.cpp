@@ -35,8 +35,8 @@ std::unique_ptr<InMemoryView> view_of(std::span<const std::uint8_t> bytes, std::
 }
 
 const std::vector<std::uint8_t>& demo_block() {
-  static const auto block =
-      varnell_core::games::lmu::build_demo_lmu_block(varnell_core::games::demo_car::demo_step_at(120));
+  static const auto block = varnell_core::games::lmu::build_demo_lmu_block(
+      varnell_core::games::demo_car::demo_step_at(120));
   return block;
 }
 

@@ -17,6 +17,8 @@
 #include "run_database.h"
 #include "storage/import/import_shared_session.h"
 
+namespace model = varnell_core::model;
+
 namespace db = varnell_core::storage::db;
 namespace import = varnell_core::storage::import;
 
@@ -72,35 +74,33 @@ db::StoredSession header(FuzzedDataProvider& in) {
       in.ConsumeBool()
           ? varnell_core::context::legacy_context(s.carCode, s.carName, s.category, s.trackName)
           : varnell_core::context::telemetry_context(
-                static_cast<varnell_core::games::GameId>(
-                    in.ConsumeIntegralInRange<int>(0, varnell_core::games::GAME_COUNT - 1)),
+                static_cast<varnell_core::model::GameId>(
+                    in.ConsumeIntegralInRange<int>(0, varnell_core::model::GAME_COUNT - 1)),
                 s.carCode, s.carName, s.trackName, in.ConsumeRandomLengthString(32));
   return s;
 }
 
-import::ImportedLap lap(FuzzedDataProvider& in) {
-  import::ImportedLap l;
-  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: break;  // the store chooses
-    case 1: l.summary.lapId = "a"; break;
-    case 2: l.summary.lapId = "import:0"; break;
-    default: l.summary.lapId = in.ConsumeRandomLengthString(40);
-  }
-  l.summary.number = in.ConsumeIntegral<std::int32_t>();
-  l.summary.timeMs = lap_time(in);
-  l.summary.valid = in.ConsumeBool();
-  if (in.ConsumeBool())
-    l.samples = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
-  if (in.ConsumeBool()) {
-    import::ImportedLap::Detail detail;
-    detail.trace = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
-    detail.analysis = in.ConsumeRandomLengthString(512);
-    l.detail = std::move(detail);
-  }
-  l.summary.hasSamples = l.samples.has_value();
-  l.summary.hasTrace = l.detail.has_value();
-  return l;
+import::ImportedLap lap(FuzzedDataProvider& in){import::ImportedLap l;
+switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+  case 0: break;  // the store chooses
+  case 1: l.summary.lapId = "a"; break;
+  case 2: l.summary.lapId = "import:0"; break;
+  default: l.summary.lapId = in.ConsumeRandomLengthString(40);
 }
+l.summary.number = in.ConsumeIntegral<std::int32_t>();
+l.summary.timeMs = lap_time(in);
+l.summary.valid = in.ConsumeBool();
+if (in.ConsumeBool()) l.samples = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
+if (in.ConsumeBool()) {
+  import::ImportedLap::Detail detail;
+  detail.trace = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 256));
+  detail.analysis = in.ConsumeRandomLengthString(512);
+  l.detail = std::move(detail);
+}
+l.summary.hasSamples = l.samples.has_value();
+l.summary.hasTrace = l.detail.has_value();
+return l;
+}  // namespace
 
 // One import; on a failure the database is unchanged.
 std::optional<std::string> import_once(const db::StoredSession& session, const std::string& driver,

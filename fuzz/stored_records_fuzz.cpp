@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "model/standings_json.h"
 #include "round_trip.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
-#include "session/standings/standings_json.h"
 #include "storage/ranking/lap_ranking_record.h"
 #include "storage/setups/setup_records.h"
 
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check(text, session::records::deserialize_lap_summary, session::records::serialize_lap_summary);
   check(
-      text, [](std::string_view t) { return session::standings::read_car_standings(t); },
-      session::standings::standings_list_json);
+      text, [](std::string_view t) { return model::read_car_standings(t); },
+      model::standings_list_json);
   check(text, session::records::parse_session_event, session::records::session_event_json);
   check(text, session::records::parse_race_observation, session::records::race_observation_json);
   check(text, session::records::parse_race_update, session::records::race_update_json);

@@ -15,6 +15,8 @@
 #include "session/live/snapshot.h"
 #include "storage/samples/samples_blob.h"
 
+namespace model = varnell_core::model;
+
 namespace live = varnell_core::session::live;
 using varnell_core::track::geometry::Point;
 
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto stored = live::set_stored_reference(s, 1, time_ms, *samples);
   if (!stored.ok()) (void)live::build_reference_lap(s, 1, time_ms, *samples);
 
-  varnell_core::games::SessionInput in;
+  varnell_core::model::SessionInput in;
   in.on_track = true;
   in.lap_count = 2;
   in.prefer_lap_fraction = control & 1;

@@ -12,11 +12,13 @@
 #include "bridge/params.h"
 #include "fuzz_data_dir.h"
 #include "fuzz_input.h"
-#include "games/game_id.h"
 #include "log/log.h"
+#include "model/game_id.h"
 #include "track/library/track_library.h"
 #include "track/pack/track_pack_cache.h"
 #include "track/world/world_store.h"
+
+namespace model = varnell_core::model;
 
 namespace bridge = varnell_core::bridge;
 namespace json = varnell_core::json;
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto stream = varnell_fuzz::gzip_wrapped(
         {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}, 6);
     if (!stream) return 0;
-    dir.write(track::pack::track_pack_path(dir.path(), varnell_core::games::game_id_str(game))
+    dir.write(track::pack::track_pack_path(dir.path(), varnell_core::model::game_id_str(game))
                   .lexically_relative(dir.path()),
               {reinterpret_cast<const char*>(stream->data()), stream->size()});
   }

@@ -30,7 +30,7 @@ bool fill(const std::filesystem::path& dir) {
   o.observedAtMs = 1'767'225'600'000 + 600 * 90'000;
   o.position = 8;
   for (int i = 0; i < 30; ++i) {
-    session::standings::CarStanding c;
+    model::CarStanding c;
     c.position = static_cast<std::uint32_t>(i + 1);
     c.name = "Driver Number " + std::to_string(i + 1);
     c.team = "Team";

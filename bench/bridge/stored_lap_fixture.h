@@ -13,11 +13,11 @@
 #include "analysis/analyse_lap.h"
 #include "analysis/lap_analysis.h"
 #include "analysis/trace_channels.h"
+#include "model/lap_sample.h"
 #include "scratch_dir.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
-#include "storage/samples/lap_sample.h"
 
 namespace varnell_bench {
 
@@ -56,11 +56,11 @@ inline bool store_demo_lap(storage::db::Connection& db, const std::string& lap_i
   lap.number = number;
   lap.timeMs = time_ms;
   lap.valid = true;
-  std::vector<storage::samples::LapSample> samples(5);
+  std::vector<model::LapSample> samples(5);
   std::optional<storage::laps::LapDetail> detail;
   if (trace) detail = std::pair{*trace, stored};
   return static_cast<bool>(storage::laps::store_lap(
-      db, "s1", lap, 1, std::span<const storage::samples::LapSample>(samples), detail));
+      db, "s1", lap, 1, std::span<const model::LapSample>(samples), detail));
 }
 
 inline bool demo_session(storage::db::Connection& db) {
@@ -68,7 +68,7 @@ inline bool demo_session(storage::db::Connection& db) {
     return false;
   return static_cast<bool>(storage::db::capture_session_context(
       db, "s1",
-      context::telemetry_context(games::GameId::Gt7, 210, "Demo Car", "Demo Track", "demo")));
+      context::telemetry_context(model::GameId::Gt7, 210, "Demo Car", "Demo Track", "demo")));
 }
 
 constexpr int kThirtyLaps = 30;

@@ -51,9 +51,9 @@ BENCHMARK(BM_CheckDocument32MiB)->Unit(benchmark::kMillisecond);
 void BM_SaveDocument1MiBFiveCopies(benchmark::State& state) {
   varnell_bench::ScratchDir dir;
   const std::string text = dashboard_text(1u << 20);
-  for (int i = 0; i < 6; ++i) (void)documents::save_document(dir.path, games::GameId::F1, text);
+  for (int i = 0; i < 6; ++i) (void)documents::save_document(dir.path, model::GameId::F1, text);
   for (auto _ : state) {
-    auto saved = documents::save_document(dir.path, games::GameId::F1, text);
+    auto saved = documents::save_document(dir.path, model::GameId::F1, text);
     if (!saved) state.SkipWithError(saved.error().c_str());
   }
 }
@@ -61,11 +61,11 @@ BENCHMARK(BM_SaveDocument1MiBFiveCopies)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDocument32MiB(benchmark::State& state) {
   varnell_bench::ScratchDir dir;
-  if (!documents::save_document(dir.path, games::GameId::Gt7,
+  if (!documents::save_document(dir.path, model::GameId::Gt7,
                                 dashboard_text(documents::kMaxDocumentBytes)))
     return state.SkipWithError("cannot save");
   for (auto _ : state) {
-    auto loaded = documents::load_document(dir.path, games::GameId::Gt7);
+    auto loaded = documents::load_document(dir.path, model::GameId::Gt7);
     if (!loaded) state.SkipWithError("not loaded");
     benchmark::DoNotOptimize(loaded);
   }
@@ -79,9 +79,9 @@ void BM_VersionSaveWithThirtyStored(benchmark::State& state) {
   const std::string text = dashboard_text(64u << 10);
   std::uint64_t at = kAt;
   for (int i = 0; i < 30; ++i)
-    (void)documents::version_save(dir.path, games::GameId::F1, text, "label", at++);
+    (void)documents::version_save(dir.path, model::GameId::F1, text, "label", at++);
   for (auto _ : state) {
-    auto saved = documents::version_save(dir.path, games::GameId::F1, text, "label", at++);
+    auto saved = documents::version_save(dir.path, model::GameId::F1, text, "label", at++);
     if (!saved) state.SkipWithError(saved.error().c_str());
   }
 }
@@ -90,9 +90,9 @@ BENCHMARK(BM_VersionSaveWithThirtyStored)->Unit(benchmark::kMillisecond);
 void BM_VersionListOfThirty(benchmark::State& state) {
   varnell_bench::ScratchDir dir;
   for (std::uint64_t i = 0; i < 30; ++i)
-    (void)documents::version_save(dir.path, games::GameId::F1, "{}", "label", kAt + i);
+    (void)documents::version_save(dir.path, model::GameId::F1, "{}", "label", kAt + i);
   for (auto _ : state) {
-    auto list = documents::version_list(dir.path, games::GameId::F1);
+    auto list = documents::version_list(dir.path, model::GameId::F1);
     if (list.size() != 30) state.SkipWithError("not 30");
     benchmark::DoNotOptimize(list);
   }

@@ -15,6 +15,7 @@ namespace {
 
 namespace events = varnell_core::engine::events;
 namespace session = varnell_core::session;
+namespace model = varnell_core::model;
 
 // A frame as a demo lap sends it: most channels finite, a few absent.
 void BM_FrameEventJson(benchmark::State& state) {
@@ -100,7 +101,7 @@ class StatusCounter final : public varnell_core::engine::host::EngineHost {
   }
   void notice(const events::Notice&) override {}
   void tracks(const std::vector<events::TrackListEntry>&) override {}
-  void standings(const std::vector<session::standings::CarStanding>&) override {}
+  void standings(const std::vector<model::CarStanding>&) override {}
   void engineer(const events::EngineerCall&) override {}
 };
 

@@ -15,6 +15,8 @@
 #include "support/iracing_images.h"
 #include "support/lmu_images.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 namespace games = varnell_core::games;
@@ -69,8 +71,8 @@ void BM_UdpPoll256F1Datagrams(benchmark::State& state) {
     for (auto& d : games::f1::encode_demo_f1_packets(games::demo_car::demo_step_at(n)))
       datagrams.push_back(std::move(d));
   auto udp =
-      source::listening_source(games::GameId::F1, 20777, std::make_unique<WaitingSocket>(datagrams),
-                               *source::new_game_parser_state(games::GameId::F1), {});
+      source::listening_source(model::GameId::F1, 20777, std::make_unique<WaitingSocket>(datagrams),
+                               *source::new_game_parser_state(model::GameId::F1), {});
   std::size_t frames = 0;
   for (auto _ : state) frames += source::poll_udp_source(udp).size();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * WaitingSocket::kWaiting));
@@ -81,7 +83,7 @@ BENCHMARK(BM_UdpPoll256F1Datagrams);
 // A shared-memory source over in-memory views; `touch` moves the game's change marker
 // before every poll so that each poll gives a frame.
 template <class Touch>
-void run_memory_poll(benchmark::State& state, games::GameId game, varnell_test::MemoryMaps& maps,
+void run_memory_poll(benchmark::State& state, model::GameId game, varnell_test::MemoryMaps& maps,
                      Touch&& touch) {
   varnell_test::ManualClock clock;
   varnell_test::FakeNetwork net{clock};
@@ -107,14 +109,14 @@ void BM_SharedMemoryPollAcc(benchmark::State& state) {
   auto& physics = maps.put("Local\\acpmf_physics", pages.physics);
   maps.put("Local\\acpmf_graphics", pages.graphics);
   maps.put("Local\\acpmf_static", pages.static_page);
-  run_memory_poll(state, games::GameId::Acc, maps, [&] { ++physics.bytes()[0]; });
+  run_memory_poll(state, model::GameId::Acc, maps, [&] { ++physics.bytes()[0]; });
 }
 BENCHMARK(BM_SharedMemoryPollAcc);
 
 void BM_SharedMemoryPollIracing(benchmark::State& state) {
   varnell_test::MemoryMaps maps;
   auto& memory = maps.put("Local\\IRSDKMemMapFileName", varnell_test::demo_iracing_image());
-  run_memory_poll(state, games::GameId::IRacing, maps, [&] {
+  run_memory_poll(state, model::GameId::IRacing, maps, [&] {
     auto* tick = memory.bytes().data() + 48;  // the first buffer's tick count
     varnell_core::gt7::protocol::raw::store_le<std::int32_t>(
         tick, varnell_core::gt7::protocol::raw::load_le<std::int32_t>(tick) + 1);
@@ -125,15 +127,15 @@ BENCHMARK(BM_SharedMemoryPollIracing);
 void BM_SharedMemoryPollLmu(benchmark::State& state) {
   varnell_test::MemoryMaps maps;
   auto& block = maps.put("LMU_Data", varnell_test::demo_lmu_block());
-  run_memory_poll(state, games::GameId::Lmu, maps, [&] { ++block.bytes()[1'700]; });
+  run_memory_poll(state, model::GameId::Lmu, maps, [&] { ++block.bytes()[1'700]; });
 }
 BENCHMARK(BM_SharedMemoryPollLmu);
 
 void BM_DemoGameTick(benchmark::State& state) {
-  const auto game = static_cast<games::GameId>(state.range(0));
+  const auto game = static_cast<model::GameId>(state.range(0));
   auto demo = games::demo::start_game_demo(game);
   for (auto _ : state) benchmark::DoNotOptimize(games::demo::demo_game_tick(demo));
-  state.SetLabel(std::string(games::game_id_str(game)));
+  state.SetLabel(std::string(model::game_id_str(game)));
 }
 BENCHMARK(BM_DemoGameTick)->DenseRange(1, 9);
 

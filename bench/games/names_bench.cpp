@@ -8,6 +8,8 @@
 #include "games/display_names.h"
 #include "games/finish_standings.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using namespace varnell_core::games;
@@ -28,7 +30,7 @@ void BM_ReadUtf16Field(benchmark::State& state) {
 BENCHMARK(BM_ReadUtf16Field);
 
 void BM_FinishStandings30Cars(benchmark::State& state) {
-  std::vector<CarStanding> cars(30);
+  std::vector<model::CarStanding> cars(30);
   for (std::size_t i = 0; i < cars.size(); ++i) {
     cars[i].position = static_cast<std::uint32_t>((i * 7) % 30 + 1);
     cars[i].bestLapMs = 90000.0 + static_cast<double>((i * 37) % 1000);

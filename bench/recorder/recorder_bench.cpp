@@ -28,7 +28,7 @@ fs::path scratch(const std::string& name) {
 }
 
 file::RecordingMeta meta(std::uint32_t version) {
-  return {version, version == 1 ? games::GameId::Gt7 : games::GameId::Acc,
+  return {version, version == 1 ? model::GameId::Gt7 : model::GameId::Acc,
           "bench", 1767225600000,
           "bench", 3345,
           "Car",   std::nullopt,

@@ -25,7 +25,7 @@ constexpr std::uint32_t kHour = 216'000;  // samples at 60 Hz
 
 RecordingMeta meta() {
   return {
-      1,     games::GameId::Gt7, "bench", 1767225600000, "bench", 3345, "Car", "GR3", "C", "live",
+      1,     model::GameId::Gt7, "bench", 1767225600000, "bench", 3345, "Car", "GR3", "C", "live",
       "Demo"};
 }
 

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <vector>
 
-#include "games/session_input.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/pipeline/gt7_session_input.h"
+#include "model/session_input.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
 #include "track/learning/identification.h"
@@ -21,7 +21,7 @@ using namespace varnell_core;
 using session::live::LiveSession;
 
 struct RecordedFrame {
-  games::SessionInput input;
+  model::SessionInput input;
   normalized::Values values;
   double dt = 0;
   double t = 0;
@@ -75,7 +75,7 @@ BENCHMARK(BM_UpdateLiveSessionDemoLap)->Repetitions(5)->ReportAggregatesOnly(tru
 // A session in the middle of a 90 s lap around a 2.5 km loop, about to complete it.
 void drive_lap(LiveSession& s, const engine::settings::EngineSettings& settings, int lap,
                double lap_ms, double& engine_ms) {
-  games::SessionInput in;
+  model::SessionInput in;
   in.on_track = true;
   in.speed = 28;
   in.fuel_level = 50;
@@ -136,7 +136,7 @@ void BM_FramePairIdentifyingOverTwentyTracks(benchmark::State& state) {
   }
   LiveSession s = session::live::new_live_session(
       track::library::TrackLibrary(std::nullopt, std::move(tracks)), settings);
-  games::SessionInput in;
+  model::SessionInput in;
   in.on_track = true;
   in.lap_count = 1;
   in.speed = 30;

@@ -11,10 +11,10 @@ namespace {
 
 using namespace varnell_core;
 
-std::vector<session::standings::CarStanding> grid(int cars) {
-  std::vector<session::standings::CarStanding> out;
+std::vector<model::CarStanding> grid(int cars) {
+  std::vector<model::CarStanding> out;
   for (int i = 0; i < cars; ++i) {
-    session::standings::CarStanding c;
+    model::CarStanding c;
     c.position = static_cast<std::uint32_t>(i + 1);
     c.name = "Driver Number " + std::to_string(i + 1);
     c.team = "Team " + std::to_string(i / 2);

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "games/session_input.h"
+#include "model/session_input.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
 #include "session/live/snapshot.h"
@@ -54,7 +54,7 @@ void BM_UpdateLiveSessionWithReference(benchmark::State& state) {
   const std::vector<LapSample> samples = loop_samples();
   if (!session::live::build_reference_lap(s, 1, kLapMs, samples))
     state.SkipWithError("no reference");
-  games::SessionInput in;
+  model::SessionInput in;
   in.on_track = true;
   in.speed = 50;
   in.fuel_level = 50;

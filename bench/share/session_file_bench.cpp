@@ -20,7 +20,7 @@
 namespace {
 
 using namespace varnell_core;
-using storage::samples::LapSample;
+using model::LapSample;
 using varnell_bench::BenchDir;
 
 constexpr int kLaps = 20;

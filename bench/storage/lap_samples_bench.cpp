@@ -7,11 +7,13 @@
 #include "lap_samples_fixture.h"
 #include "storage/samples/samples_blob.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using varnell_bench::lap_samples;
 
-using varnell_core::storage::samples::LapSample;
+using varnell_core::model::LapSample;
 
 void BM_EncodeLapSamples90s60Hz(benchmark::State& state) {
   const auto samples = lap_samples();

@@ -11,17 +11,19 @@
 
 #include "analysis/lap_trace.h"
 #include "bench_dir.h"
-#include "storage/samples/lap_sample.h"
+#include "model/lap_sample.h"
+
+namespace model = varnell_core::model;
 
 namespace varnell_bench {
 
-inline std::vector<varnell_core::storage::samples::LapSample> lap_samples() {
+inline std::vector<varnell_core::model::LapSample> lap_samples() {
   constexpr int kCount = 90 * 60;
-  std::vector<varnell_core::storage::samples::LapSample> out(kCount);
+  std::vector<varnell_core::model::LapSample> out(kCount);
   float dist = 0;
   for (int i = 0; i < kCount; ++i) {
     const float a = static_cast<float>(i) / kCount * 6.2831853f;
-    varnell_core::storage::samples::LapSample& s = out[i];
+    varnell_core::model::LapSample& s = out[i];
     s.t = static_cast<float>(i) * 1000.0f / 60.0f;
     s.x = 800.0f * std::cos(a);
     s.y = 12.0f + std::sin(3 * a);

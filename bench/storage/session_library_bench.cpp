@@ -46,8 +46,8 @@ std::string lap_data(int number) {
 // 40 cars and 25 tracks, each with 30 laps, in one transaction.
 void add_sessions(db::Connection& c, int first, int count, std::int64_t start_ms,
                   const std::string& prefix) {
-  constexpr games::GameId kGames[] = {games::GameId::Gt7, games::GameId::Acc, games::GameId::F1,
-                                      games::GameId::Lmu, games::GameId::IRacing};
+  constexpr model::GameId kGames[] = {model::GameId::Gt7, model::GameId::Acc, model::GameId::F1,
+                                      model::GameId::Lmu, model::GameId::IRacing};
   auto tx = db::Transaction::begin_immediate(c);
   must(static_cast<bool>(tx), "begin");
   auto session = c.prepare(

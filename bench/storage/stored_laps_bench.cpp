@@ -19,7 +19,7 @@
 namespace {
 
 using namespace varnell_core;
-using storage::samples::LapSample;
+using model::LapSample;
 using varnell_bench::BenchDir;
 using varnell_bench::lap_samples;
 using varnell_bench::live_trace;

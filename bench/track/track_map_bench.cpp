@@ -25,6 +25,8 @@
 #include "track/pack/track_pack_cache.h"
 #include "track/world/world_store.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 namespace pk = varnell_core::track::pack;
@@ -134,7 +136,7 @@ struct DataDir {
     track.catalogId = "gt7:" + std::to_string(100000 + kDriven);
     track.surface = geo::compact_surface_grid(grid);
     track.surfaceLaps = 5;
-    write(varnell_core::track::library::learned_track_dir(path, varnell_core::games::GameId::Gt7) /
+    write(varnell_core::track::library::learned_track_dir(path, varnell_core::model::GameId::Gt7) /
               varnell_core::track::library::track_file_name(track.id),
           geo::track_to_json(track).value());
     cells = grid.size();

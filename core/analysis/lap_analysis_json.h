@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "analysis/lap_analysis.h"
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // The JSON form of a LapAnalysis, the same wherever it travels (`stored_laps.analysis`, the
 // writer's journal, the `lap_analyses` answer). Pure functions; any thread.

@@ -13,7 +13,7 @@ namespace varnell_core::analysis {
 
 namespace {
 
-using storage::samples::LapSample;
+using model::LapSample;
 
 constexpr std::size_t kMinSamples = 20;
 constexpr std::size_t kRepairWindow = 600;  // samples searched for a lap-timer reset

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "analysis/lap_trace.h"
-#include "storage/samples/lap_sample.h"
+#include "model/lap_sample.h"
 
 namespace varnell_core::analysis {
 
@@ -14,6 +14,6 @@ namespace varnell_core::analysis {
 // "motion.position.x/y/z" and "fuel.level", each kept only when it holds a finite value.
 // Nothing for fewer than 20 samples. A lap timer still running from the previous lap at the
 // start (a drop of more than a second within the first 600 samples) is treated as 0.
-std::optional<LapTrace> build_lap_trace(std::span<const storage::samples::LapSample> samples);
+std::optional<LapTrace> build_lap_trace(std::span<const model::LapSample> samples);
 
 }  // namespace varnell_core::analysis

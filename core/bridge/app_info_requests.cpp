@@ -99,11 +99,11 @@ Result<json::Value> reset_app_data_request(const Request& request) {
   if (!dir_held) return fail(std::move(dir_held).error());
 
   if (auto removed = remove_training_files(dir); !removed) return fail(std::move(removed).error());
-  remove_document(dir, documents::dashboard_file_name(games::GameId::Gt7));
+  remove_document(dir, documents::dashboard_file_name(model::GameId::Gt7));
   remove_document(dir, documents::kSettingsFileName);
   remove_database_files(dir);
   (void)util::remove_entry(dir, storage::library::kRecordingsFolderName);
-  for (const auto game : games::all_game_ids()) {
+  for (const auto game : model::all_game_ids()) {
     remove_document(dir, documents::dashboard_file_name(game));
     (void)util::remove_entry(dir, track::library::learned_track_dir(dir, game).filename().string());
     (void)util::remove_entry(dir, documents::versions_dir(dir, game).filename().string());

@@ -16,7 +16,7 @@ BridgeOutcome run_method(const Method& method, const json::Value& params,
   // The one edge that catches: nothing a handler throws (an allocation, the random source)
   // escapes into the caller's thread.
   try {
-    const games::GameId game = request_game(params);
+    const model::GameId game = request_game(params);
     const Request request{method.name, params, game, data_dir, command_sink};
     auto result = method.handler(request);
     if (!result) return BridgeOutcome::failure(std::move(result).error());

@@ -2,9 +2,9 @@
 // The multi-lap channel overlay and corner-by-corner progress, in the comparison family.
 // Parameters are read before the request opens its own connection (on_request_database);
 // nothing is written to the database.
+#include "base/result.h"
 #include "bridge/request.h"
 #include "json/json.h"
-#include "util/result.h"
 
 namespace varnell_core::bridge {
 

@@ -13,11 +13,11 @@ const json::Value* param(const json::Value& params, std::string_view key) {
   return it == params.end() ? nullptr : &*it;
 }
 
-games::GameId request_game(const json::Value& params) {
+model::GameId request_game(const json::Value& params) {
   const json::Value* game = param(params, "game");
-  if (game == nullptr) return games::GameId::Gt7;
-  auto id = games::game_id_from_json_value(*game);
-  return id ? *id : games::GameId::Gt7;
+  if (game == nullptr) return model::GameId::Gt7;
+  auto id = model::game_id_from_json_value(*game);
+  return id ? *id : model::GameId::Gt7;
 }
 
 std::string_view text_param_view(const json::Value& params, std::string_view key) {

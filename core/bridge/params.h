@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "games/game_id.h"
+#include "base/result.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 #include "share/session_file.h"
-#include "util/result.h"
 
 // Reading request parameters. A parameter is the member of params with the given key;
 // when params is no object every parameter is missing. Keys a method does not read are
@@ -22,7 +22,7 @@ const json::Value* param(const json::Value& params, std::string_view key);
 
 // The request's game: `game` read as a game id, `gt7` when params is no object, has no
 // `game`, or it is no game id (wrong case included). Never fails.
-games::GameId request_game(const json::Value& params);
+model::GameId request_game(const json::Value& params);
 
 // A copy of the string `key`; the empty string when missing or of another JSON type.
 std::string text_param(const json::Value& params, std::string_view key);

@@ -8,16 +8,15 @@
 #include "bridge/request_database.h"
 #include "json/optional.h"
 #include "session/records/race_records.h"
-#include "session/standings/car_standing.h"
 #include "storage/db/session_database.h"
 
 namespace varnell_core::bridge {
 
 namespace {
 
+using model::CarStanding;
 using session::records::RaceObservation;
 using session::records::SessionEvent;
-using session::standings::CarStanding;
 
 constexpr std::int64_t kDefaultLimit = 100;
 constexpr const char* kBadLimit = "limit must be an integer between 1 and 500";

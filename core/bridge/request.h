@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "bridge/bridge.h"
-#include "games/game_id.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/game_id.h"
 
 namespace varnell_core::bridge {
 
@@ -16,7 +16,7 @@ struct Request {
   const json::Value& params;
   // From the parameter `game`; `gt7` when params is no object, has no `game` or it is no
   // game id. Only the document, version and track methods use it.
-  games::GameId game;
+  model::GameId game;
   const std::filesystem::path& data_dir;
   const CommandSink& command_sink;
 };

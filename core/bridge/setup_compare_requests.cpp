@@ -25,7 +25,7 @@ Result<json::Value> setup_compare_request(const Request& request) {
 Result<json::Value> setup_comparison_sessions_request(const Request& request) {
   const json::Value* given = param(request.params, "game");
   if (!given) return fail("game is required");
-  VARNELL_ASSIGN_OR_RETURN(auto game, games::game_id_from_json_value(*given));
+  VARNELL_ASSIGN_OR_RETURN(auto game, model::game_id_from_json_value(*given));
   auto candidates = on_request_database(request.data_dir, [&](storage::db::Connection& db) {
     return compare::list_setup_comparison_sessions(db, game);
   });

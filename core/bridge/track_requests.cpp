@@ -39,7 +39,7 @@ json::Value catalogue_layout(const track::pack::LoadedPackTrack& track) {
 // empty one when the game has a pack, none otherwise; linked to the pack without losing a
 // newer save of the engine.
 std::optional<track::library::TrackLibrary> map_library(
-    const Request& request, games::GameId game,
+    const Request& request, model::GameId game,
     std::shared_ptr<const track::pack::LoadedPack> pack) {
   std::optional<track::library::TrackLibrary> library;
   std::error_code ec;
@@ -60,7 +60,7 @@ std::optional<track::library::TrackLibrary> map_library(
 Result<json::Value> track_catalog_request(const Request& request) {
   json::Value layouts = json::Value::array();
   if (const auto pack =
-          track::pack::load_track_pack(games::game_id_str(request.game), data_dir_of(request)))
+          track::pack::load_track_pack(model::game_id_str(request.game), data_dir_of(request)))
     for (const auto& track : pack->tracks) layouts.push_back(catalogue_layout(track));
   json::Value circuits = json::Value::array();
   if (const auto world = track::world::load_world_pack(request.data_dir))
@@ -77,14 +77,14 @@ Result<json::Value> track_map_request(const Request& request) {
   // A path without length matches neither a learned track nor a pack layout.
   if (!(line.total_length() > 0)) return json::Value(nullptr);
 
-  const games::GameId asked[] = {request.game};
-  const std::span<const games::GameId> searched =
+  const model::GameId asked[] = {request.game};
+  const std::span<const model::GameId> searched =
       param(request.params, "game") != nullptr
-          ? std::span<const games::GameId>(asked)
-          : std::span<const games::GameId>(games::all_game_ids());
+          ? std::span<const model::GameId>(asked)
+          : std::span<const model::GameId>(model::all_game_ids());
   const auto world = track::world::load_world_pack(request.data_dir);
-  for (const games::GameId game : searched) {
-    auto pack = track::pack::load_track_pack(games::game_id_str(game), data_dir_of(request));
+  for (const model::GameId game : searched) {
+    auto pack = track::pack::load_track_pack(model::game_id_str(game), data_dir_of(request));
     const auto library = map_library(request, game, std::move(pack));
     if (!library) continue;
     if (const auto map = track::map::track_map_edges(*library, line, world.get(), game))
@@ -107,7 +107,7 @@ Result<json::Value> track_json_request(const Request& request) {
 
 Result<json::Value> track_pack_info_request(const Request& request) {
   return track::pack::track_pack_info_value(
-      track::pack::track_pack_summary(games::game_id_str(request.game), data_dir_of(request)));
+      track::pack::track_pack_summary(model::game_id_str(request.game), data_dir_of(request)));
 }
 
 }  // namespace varnell_core::bridge

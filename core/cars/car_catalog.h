@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // The Gran Turismo 7 car catalogue: car code -> display name and maker. A built-in table,
 // overlaid by the user's "cars.override.json" so that cars the game added after the build

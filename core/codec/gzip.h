@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // gzip streams (RFC 1952) over zlib. Pure functions of their bytes; safe on any thread.
 namespace varnell_core::codec {

@@ -11,7 +11,7 @@
 namespace varnell_core::context {
 namespace {
 
-using games::GameId;
+using model::GameId;
 
 constexpr std::array<std::string_view, 5> kSessionTypes = {"practice", "qualifying", "race",
                                                            "timeTrial", "unknown"};
@@ -28,7 +28,7 @@ bool usable_name(std::string_view name) {
 }
 
 std::string key(GameId game, std::string_view kind, std::string_view id) {
-  std::string out(games::game_id_str(game));
+  std::string out(model::game_id_str(game));
   out += kind;
   out += id;
   return out;
@@ -156,7 +156,7 @@ json::Value session_context_value(const SessionContext& context) {
 void session_context_fields(const SessionContext& context, json::Writer& out) {
   out.key("gameId");
   if (context.gameId)
-    out.string(games::game_id_str(*context.gameId));
+    out.string(model::game_id_str(*context.gameId));
   else
     out.null();
   out.key("carKey");
@@ -187,7 +187,7 @@ std::string serialize_session_context(const SessionContext& context) {
 SessionContext read_session_context(const json::Node& node) {
   const json::Fields fields(node, kFields, "struct SessionContext");
   SessionContext context;
-  context.gameId = fields.optional("gameId", games::read_game_id);
+  context.gameId = fields.optional("gameId", model::read_game_id);
   context.carKey = fields.optional("carKey", json::as_string);
   context.vehicleClassKey = fields.optional("vehicleClassKey", json::as_string);
   context.vehicleClassName = fields.optional("vehicleClassName", json::as_string);

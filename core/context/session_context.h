@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "games/game_id.h"
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/game_id.h"
 
 // SessionContext: which game, car, class and track a session, lap, goal or setup belongs
 // to, and what kind of session it was. Its keys ("gt7:car:24", "acc:track:spa",
@@ -28,7 +28,7 @@ inline constexpr std::string_view kOriginManual = "manual";
 
 // Fields in their JSON order. The default value is the default context: nothing known.
 struct SessionContext {
-  std::optional<games::GameId> gameId;
+  std::optional<model::GameId> gameId;
   std::optional<std::string> carKey;
   std::optional<std::string> vehicleClassKey;
   std::optional<std::string> vehicleClassName;  // as the game names it, trimmed
@@ -53,7 +53,7 @@ std::string_view fuel_unit_text(FuelUnit unit);
 
 // The context of live telemetry (origin "telemetry", no class, session type unknown).
 // `car_code` <= 0 means none; `track_id` is the id track identification matched.
-SessionContext telemetry_context(games::GameId game, std::int32_t car_code,
+SessionContext telemetry_context(model::GameId game, std::int32_t car_code,
                                  std::string_view car_name, std::string_view track_name,
                                  std::optional<std::string_view> track_id);
 
@@ -69,7 +69,7 @@ SessionContext legacy_context(std::int32_t car_code, std::string_view car_name,
 std::string class_slug(std::string_view class_text);
 // Fills the class name and key from the game's class text; a blank text leaves the
 // context without a class.
-void set_vehicle_class(SessionContext& context, games::GameId game, std::string_view class_text);
+void set_vehicle_class(SessionContext& context, model::GameId game, std::string_view class_text);
 
 // The JSON object with all eight members in order, none omitted (null where unknown).
 std::string serialize_session_context(const SessionContext& context);

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "games/game_id.h"
+#include "model/game_id.h"
 
 namespace varnell_core::documents {
 
 // The file name of a game's dashboard document in the data directory: "dashboard.json" for
 // gt7, "dashboard-" + the game's text id + ".json" for the nine others.
-std::string dashboard_file_name(games::GameId game);
+std::string dashboard_file_name(model::GameId game);
 
 }  // namespace varnell_core::documents

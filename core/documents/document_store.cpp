@@ -23,7 +23,7 @@ std::optional<std::string> load_app_settings(const std::filesystem::path& data_d
 }
 
 std::optional<std::string> load_document(const std::filesystem::path& data_dir,
-                                         games::GameId game) {
+                                         model::GameId game) {
   return read_json_document(data_dir, dashboard_file_name(game));
 }
 
@@ -32,7 +32,7 @@ Status<> save_app_settings(const std::filesystem::path& data_dir, std::string_vi
   return save_locked(data_dir, kSettingsFileName, json, kSettingsCopies);
 }
 
-Status<> save_document(const std::filesystem::path& data_dir, games::GameId game,
+Status<> save_document(const std::filesystem::path& data_dir, model::GameId game,
                        std::string_view json) {
   if (auto valid = check_json_document(json); !valid)
     return fail(std::string(kRefusingInvalidJson) + std::move(valid).error());

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "games/game_id.h"
-#include "util/result.h"
+#include "base/result.h"
+#include "model/game_id.h"
 
 // The settings ("settings.json", one copy kept) and the dashboard of each game
 // (dashboard_file_name, five copies) in the data directory, stored byte for byte as sent.
@@ -22,14 +22,14 @@ inline constexpr std::string_view kRefusingInvalidJson = "refusing to save inval
 // The settings' text, or its newest valid copy; none without one.
 std::optional<std::string> load_app_settings(const std::filesystem::path& data_dir);
 // The game's dashboard text, or its newest valid copy; none without one.
-std::optional<std::string> load_document(const std::filesystem::path& data_dir, games::GameId game);
+std::optional<std::string> load_document(const std::filesystem::path& data_dir, model::GameId game);
 
 // Invalid JSON: the reader's message with its position, nothing written. Else the
 // operating system's text when the lock or the write fails (the stored text stays).
 Status<> save_app_settings(const std::filesystem::path& data_dir, std::string_view json);
 // The same for the game's dashboard, an invalid text refused with kRefusingInvalidJson
 // before the reader's message.
-Status<> save_document(const std::filesystem::path& data_dir, games::GameId game,
+Status<> save_document(const std::filesystem::path& data_dir, model::GameId game,
                        std::string_view json);
 
 }  // namespace varnell_core::documents

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // A document is stored as the text the web interface sent, on the one condition that it is
 // one well-formed JSON value; it is never interpreted. Any thread.

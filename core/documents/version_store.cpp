@@ -48,18 +48,18 @@ void remove_orphans(const fs::path& folder) {
 
 }  // namespace
 
-fs::path versions_dir(const fs::path& data_dir, games::GameId game) {
-  if (game == games::GameId::Gt7) return data_dir / "versions";
-  return data_dir / ("versions-" + std::string(games::game_id_str(game)));
+fs::path versions_dir(const fs::path& data_dir, model::GameId game) {
+  if (game == model::GameId::Gt7) return data_dir / "versions";
+  return data_dir / ("versions-" + std::string(model::game_id_str(game)));
 }
 
-std::optional<fs::path> version_file_path(const fs::path& data_dir, games::GameId game,
+std::optional<fs::path> version_file_path(const fs::path& data_dir, model::GameId game,
                                           std::string_view id, std::string_view extension) {
   if (!is_valid_version_id(id)) return std::nullopt;
   return versions_dir(data_dir, game) / (std::string(id) + "." + std::string(extension));
 }
 
-Result<VersionInfo> version_save(const fs::path& data_dir, games::GameId game,
+Result<VersionInfo> version_save(const fs::path& data_dir, model::GameId game,
                                  std::string_view json, std::string_view label,
                                  std::uint64_t now_ms) {
   if (auto valid = check_json_document(json); !valid)
@@ -86,7 +86,7 @@ Result<VersionInfo> version_save(const fs::path& data_dir, games::GameId game,
   return info;
 }
 
-std::vector<VersionInfo> version_list(const fs::path& data_dir, games::GameId game) {
+std::vector<VersionInfo> version_list(const fs::path& data_dir, model::GameId game) {
   const fs::path folder = versions_dir(data_dir, game);
   std::vector<VersionInfo> out;
   std::error_code ec;
@@ -104,7 +104,7 @@ std::vector<VersionInfo> version_list(const fs::path& data_dir, games::GameId ga
   return out;
 }
 
-std::optional<std::string> version_load(const fs::path& data_dir, games::GameId game,
+std::optional<std::string> version_load(const fs::path& data_dir, model::GameId game,
                                         std::string_view id) {
   const auto path = version_file_path(data_dir, game, id, "json");
   if (!path) return std::nullopt;
@@ -113,7 +113,7 @@ std::optional<std::string> version_load(const fs::path& data_dir, games::GameId 
   return text;
 }
 
-void version_delete(const fs::path& data_dir, games::GameId game, std::string_view id) {
+void version_delete(const fs::path& data_dir, model::GameId game, std::string_view id) {
   std::error_code ec;
   if (const auto json = version_file_path(data_dir, game, id, "json")) fs::remove(*json, ec);
   if (const auto meta = version_file_path(data_dir, game, id, "meta")) fs::remove(*meta, ec);

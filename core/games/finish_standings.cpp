@@ -10,16 +10,18 @@ namespace {
 double not_below_zero(double difference) { return difference > 0 ? difference : 0.0; }
 
 // Position 0 (unknown) sorts after every known position.
-std::uint64_t sort_key(const CarStanding& car) {
+std::uint64_t sort_key(const model::CarStanding& car) {
   return car.position == 0 ? std::uint64_t{1} << 32 : car.position;
 }
 
 }  // namespace
 
-std::vector<CarStanding> finish_standings(std::vector<CarStanding> cars, RaceFlag race) {
-  std::stable_sort(cars.begin(), cars.end(), [](const CarStanding& a, const CarStanding& b) {
-    return sort_key(a) < sort_key(b);
-  });
+std::vector<model::CarStanding> finish_standings(std::vector<model::CarStanding> cars,
+                                                 RaceFlag race) {
+  std::stable_sort(cars.begin(), cars.end(),
+                   [](const model::CarStanding& a, const model::CarStanding& b) {
+                     return sort_key(a) < sort_key(b);
+                   });
   if (cars.empty()) return cars;
 
   const bool game_gaps =

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "session/standings/car_standing.h"
+#include "model/car_standing.h"
 
 namespace varnell_core::games {
 
-using session::standings::CarStanding;
+using model::CarStanding;
 
 // What a game says about the session a standings list belongs to.
 enum class RaceFlag : std::uint8_t { NotRace = 0, Race = 1, Unknown = 2 };

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "games/session_input.h"
+#include "model/car_standing.h"
+#include "model/session_input.h"
 #include "normalized/frame.h"
-#include "session/standings/car_standing.h"
 
 namespace varnell_core::games {
 
@@ -19,9 +19,9 @@ using TextChannel = std::pair<std::string, std::string>;
 struct GameFrame {
   std::optional<double> game_time_ms;  // the game's own clock, where the parser has one
   normalized::Values values = normalized::absent_values();  // by catalogue position; NaN = absent
-  SessionInput input;             // the game snapshot live session tracking reads
+  model::SessionInput input;      // the game snapshot live session tracking reads
   std::vector<TextChannel> meta;  // text channels, in append order
-  std::optional<std::vector<session::standings::CarStanding>> standings;  // none: no field
+  std::optional<std::vector<model::CarStanding>> standings;  // none: no field
 };
 
 }  // namespace varnell_core::games

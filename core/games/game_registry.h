@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "games/game_id.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 
 namespace varnell_core::games {
 
@@ -34,12 +34,12 @@ struct GameDescriptor {
   std::string_view setupEn;  // how to enable telemetry, English
   std::string_view setupPt;  // the same, Brazilian Portuguese
   Transport transport;
-  GameId id;
+  model::GameId id;
 };
 
 // The ten descriptors in GameId order.
-std::span<const GameDescriptor, GAME_COUNT> game_registry();
-const GameDescriptor& game_descriptor(GameId id);
+std::span<const GameDescriptor, model::GAME_COUNT> game_registry();
+const GameDescriptor& game_descriptor(model::GameId id);
 
 // "gt7Heartbeat", "udpListen", "udpRequest", "sharedMemory".
 std::string_view transport_kind_text(TransportKind kind);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "base/poisoned_lock.h"
 #include "util/data_dir_lock.h"
-#include "util/poisoned_lock.h"
 
 namespace varnell_core::gate {
 namespace {
@@ -52,7 +52,7 @@ WritePermit& WritePermit::operator=(WritePermit&& other) noexcept {
 Result<WritePermit> enter_app_data_write(const std::shared_ptr<AppDataGate>& gate) {
   {
     std::lock_guard lock(gate->mutex_);
-    if (gate->poisoned_) return fail(std::string(util::kPoisonedLock));
+    if (gate->poisoned_) return fail(std::string(base::kPoisonedLock));
     if (gate->exclusive_) return fail(std::string(kAppDataBusy));
     ++gate->writers_;
   }
@@ -76,8 +76,8 @@ Status<> lock_app_data_exclusive(AppDataGate& gate, std::uint64_t seconds,
                                  std::uint32_t nanoseconds_part) {
   const nanoseconds limit = time_out(seconds, nanoseconds_part);
   std::unique_lock lock(gate.mutex_);
-  const util::PoisonOnUnwind mark(gate.poisoned_);
-  if (gate.poisoned_) return fail(std::string(util::kPoisonedLock));
+  const base::PoisonOnUnwind mark(gate.poisoned_);
+  if (gate.poisoned_) return fail(std::string(base::kPoisonedLock));
   // Closed before any waiting, so that every permit asked for from now on is refused.
   gate.exclusive_ = true;
   const auto start = std::chrono::steady_clock::now();
@@ -86,7 +86,7 @@ Status<> lock_app_data_exclusive(AppDataGate& gate, std::uint64_t seconds,
     if (waited >= limit) break;
     gate.drained_.wait_for(lock, whole_ms(limit - waited));
     // The gate stays closed: the caller ends its operation with the unlock.
-    if (gate.poisoned_) return fail(std::string(util::kPoisonedLock));
+    if (gate.poisoned_) return fail(std::string(base::kPoisonedLock));
   }
   if (gate.writers_ > 0) return fail(std::string(util::kDataDirLockTimeout));
   return ok_status();
@@ -111,7 +111,7 @@ namespace detail {
 
 void hold_app_data_gate(AppDataGate& gate, const std::function<void()>& inside) {
   std::lock_guard lock(gate.mutex_);
-  const util::PoisonOnUnwind mark(gate.poisoned_);
+  const base::PoisonOnUnwind mark(gate.poisoned_);
   inside();
 }
 

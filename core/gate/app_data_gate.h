@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The app-data write gate: ordinary work that may write into the data directory (each
 // request of the shell's router, each data-changing request the peer link relays) holds a
@@ -20,7 +20,7 @@
 // One gate per process, shared by reference counting; every operation may be called from any
 // thread. Its lock is a leaf lock (nothing else is taken or logged while it is held). A holder
 // that an exception unwinds out of poisons the gate for good: new permits and exclusive locks
-// are refused with util::kPoisonedLock, while giving permits back, unlocking and reading the
+// are refused with base::kPoisonedLock, while giving permits back, unlocking and reading the
 // flag go on working, so the count stays right.
 namespace varnell_core::gate {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 namespace varnell_core::json {
 

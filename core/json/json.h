@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "json/value.h"
-#include "util/result.h"
 
 namespace varnell_core::json {
 

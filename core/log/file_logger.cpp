@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "util/poisoned_lock.h"
+#include "base/poisoned_lock.h"
 #include "varnell_core.h"
 
 namespace varnell_core::log {
@@ -206,7 +206,7 @@ void FileLogger::flush() { std::lock_guard lock(mutex_); }
 
 void FileLogger::write_line(std::string_view line) {
   std::lock_guard lock(mutex_);
-  const util::PoisonOnUnwind mark(poisoned_);
+  const base::PoisonOnUnwind mark(poisoned_);
   if (poisoned_.load()) return;
   if (fd_ >= 0) {
     struct stat st {};
@@ -224,7 +224,7 @@ namespace detail {
 
 void hold_file_logger(FileLogger& logger, const std::function<void()>& inside) {
   std::lock_guard lock(logger.mutex_);
-  const util::PoisonOnUnwind mark(logger.poisoned_);
+  const base::PoisonOnUnwind mark(logger.poisoned_);
   inside();
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "log/log.h"
-#include "util/result.h"
 
 // The log file: every record the program writes becomes one line of "gt7.log" in the data
 // directory's "logs" folder, kept with three older files by numbered rotation ("gt7.log.1"

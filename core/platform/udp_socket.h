@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
+#include "base/result.h"
 #include "platform/ip_address.h"
-#include "util/result.h"
 
 // UDP sockets behind an interface: the system's (POSIX) in the program, scripted fakes in
 // tests. A socket belongs to the thread that uses it; nothing here locks.

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/result.h"
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_msg.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // Writing a stored session as a shared-session file text. Each call reads on the caller's
 // own connection and writes nothing. Any thread.

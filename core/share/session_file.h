@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "context/session_context.h"
 #include "json/json.h"
 #include "session/records/lap_summary.h"
-#include "util/result.h"
 
 // The shared-session file "orvane7-session": one compact JSON object carrying a stored
 // session's identity, context and laps (summaries, samples and trace blobs in base64), as

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "share/session_file.h"
 #include "storage/db/sqlite.h"
 #include "storage/import/import_shared_session.h"
-#include "util/result.h"
 
 // Reading a shared-session file into the session database as one closed imported session.
 // Everything is checked and prepared in memory first; the one store at the end is a

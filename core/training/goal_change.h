@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/result.h"
 #include "training/training_goal.h"
 #include "util/data_dir_lock.h"
-#include "util/result.h"
 
 // The first step of every change of "training.json", taken by a holder of training_lock: the
 // data directory's lock, so that another process's change never interleaves, and the goals

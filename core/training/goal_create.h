@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "training/goal_params.h"
 #include "training/training_goal.h"
-#include "util/result.h"
 
 // The goal requests that read "gt7.db": making a goal from one zone finding of a session's
 // coaching report, and finding the stored lap a goal came from. Each opens its own

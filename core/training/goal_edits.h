@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "training/goal_params.h"
 #include "training/training_goal.h"
-#include "util/result.h"
 
 // Listing, changing and deleting stored goals. Each takes training_lock for its whole load,
 // change and save (kPoisonedLock at once when it is marked failed) and, to write, the data

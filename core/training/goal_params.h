@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "training/training_goal.h"
-#include "util/result.h"
 
 // The parameters of the goal requests that carry a record. Each reads an object, or an array
 // of exactly its three values in field order; an unknown key, a key given twice, a missing

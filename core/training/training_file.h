@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "training/training_goal.h"
-#include "util/result.h"
 
 // "training.json" in the data directory: every goal of the user in one document, read afresh
 // and rewritten whole by each operation (no cache). The safe writer keeps the previous

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "util/poisoned_lock.h"
-#include "util/result.h"
+#include "base/poisoned_lock.h"
+#include "base/result.h"
 
 // The one process-wide lock of the training files ("training.json", "training.tmp",
 // "training.bak1"): every read-modify-write of the goals by the training requests, the
@@ -17,7 +17,7 @@
 // one works on files a failed holder may have left half-changed.
 namespace varnell_core::training {
 
-using util::kPoisonedLock;
+using base::kPoisonedLock;
 
 class TrainingLock {
  public:

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "training/training_goal.h"
-#include "util/result.h"
 
 // Merging the goals of a backup into the local "training.json". Local goals always win:
 // nothing is merged field by field.

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::util {
 

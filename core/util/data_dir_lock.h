@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The lock that makes a read-merge-write of a data-directory file one unit across processes:
 // an advisory lock (flock(2)) on the directory's "varnell.lock". Two programs (the desktop

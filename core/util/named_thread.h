@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::util {
 

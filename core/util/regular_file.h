@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // Opening a file named by outside input for reading without letting it stall the caller: a
 // FIFO planted at the name would block open() until some writer came, and a device or a

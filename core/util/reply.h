@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::util {
 

@@ -8,11 +8,13 @@
 #include "analysis/trace_blob.h"
 #include "trace_fixtures.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using varnell_core::analysis::build_lap_trace;
 using varnell_core::analysis::trace_channel;
-using varnell_core::storage::samples::LapSample;
+using varnell_core::model::LapSample;
 
 std::vector<LapSample> samples_every(std::size_t count, float step_ms) {
   std::vector<LapSample> out(count);

@@ -8,8 +8,8 @@
 #include "bridge/app_info_requests.h"
 #include "bridge/bridge.h"
 #include "cars/car_catalog.h"
-#include "games/game_id.h"
 #include "json/json.h"
+#include "model/game_id.h"
 #include "storage/db/database_replaced.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/lap_fixtures.h"
@@ -111,8 +111,8 @@ TEST(ResetAppData, RemovesTheUsersDataAndKeepsEverythingElse) {
   EXPECT_TRUE(fs::exists(dir / "varnell.lock"));
   EXPECT_EQ(storage::db::database_replaced_count(), replaced + 1);
   EXPECT_TRUE(ask(dir.path(), "load_app_settings").value.is_null());
-  for (const auto game : games::all_game_ids()) {
-    const json::Value params = {{"game", games::game_id_str(game)}};
+  for (const auto game : model::all_game_ids()) {
+    const json::Value params = {{"game", model::game_id_str(game)}};
     EXPECT_EQ(json::dump(ask(dir.path(), "version_list", params).value), "[]");
     EXPECT_TRUE(ask(dir.path(), "load_document", params).value.is_null());
   }

@@ -222,7 +222,7 @@ TEST(ExportLapsContext, TheGameBeforeTheCategory) {
   EXPECT_EQ(export_context_of(session).game, "") << "an empty category is still the category";
   session.category = "Gr.3";
   EXPECT_EQ(export_context_of(session).game, "Gr.3");
-  session.context.gameId = games::GameId::AcEvo;
+  session.context.gameId = model::GameId::AcEvo;
   const auto context = export_context_of(session);
   EXPECT_EQ(context.game, "AC EVO");
   EXPECT_EQ(context.driver, "Ana");

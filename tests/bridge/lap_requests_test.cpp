@@ -32,12 +32,12 @@ class LapRequests : public ::testing::Test {
     auto five_slow = clean_lap("five-slow", 5, 90'000.2);
     five_slow.avgSpeed = 30.5;  // m/s, answered unchanged
     ASSERT_TRUE(storage::laps::store_lap(db, "s1", five_slow, 1,
-                                         std::span<const LapSample>(samples),
+                                         std::span<const model::LapSample>(samples),
                                          std::pair{trace_of(40), analysis}));
     ASSERT_TRUE(storage::laps::store_lap(db, "s1", clean_lap("five-fast", 5, 89'000), 1,
                                          std::nullopt, std::nullopt));
     ASSERT_TRUE(storage::laps::store_lap(db, "s1", clean_lap("zero", 0, 2'000), 1,
-                                         std::span<const LapSample>(samples),
+                                         std::span<const model::LapSample>(samples),
                                          std::pair{trace_of(30), analysis}));
   }
   BridgeOutcome ask(std::string_view method, const json::Value& params) {

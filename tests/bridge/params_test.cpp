@@ -17,25 +17,25 @@ TEST(Params, ParamsThatAreNoObjectHaveNoParameters) {
     EXPECT_EQ(text_param(params, "name"), "") << text;
     EXPECT_EQ(required_text_param(params, "name").error(), "missing name") << text;
     EXPECT_EQ(required_int_param(params, "id").error(), "missing or invalid id") << text;
-    EXPECT_EQ(request_game(params), games::GameId::Gt7) << text;
+    EXPECT_EQ(request_game(params), model::GameId::Gt7) << text;
   }
 }
 
 TEST(Params, RequestGameFallsBackToGt7WithoutFailing) {
   struct Case {
     const char* params;
-    games::GameId expected;
+    model::GameId expected;
   };
   const Case cases[] = {
-      {R"({"game":"f1"})", games::GameId::F1},
-      {R"({"game":"iracing"})", games::GameId::IRacing},
-      {R"({"game":{"acevo":null}})", games::GameId::AcEvo},
-      {R"({"game":"F1"})", games::GameId::Gt7},
-      {R"({"game":7})", games::GameId::Gt7},
-      {R"({"game":"ac "})", games::GameId::Gt7},
-      {R"({"game":"nosuch"})", games::GameId::Gt7},
-      {R"({"game":null})", games::GameId::Gt7},
-      {R"({})", games::GameId::Gt7},
+      {R"({"game":"f1"})", model::GameId::F1},
+      {R"({"game":"iracing"})", model::GameId::IRacing},
+      {R"({"game":{"acevo":null}})", model::GameId::AcEvo},
+      {R"({"game":"F1"})", model::GameId::Gt7},
+      {R"({"game":7})", model::GameId::Gt7},
+      {R"({"game":"ac "})", model::GameId::Gt7},
+      {R"({"game":"nosuch"})", model::GameId::Gt7},
+      {R"({"game":null})", model::GameId::Gt7},
+      {R"({})", model::GameId::Gt7},
   };
   for (const auto& c : cases) EXPECT_EQ(request_game(parse(c.params)), c.expected) << c.params;
 }

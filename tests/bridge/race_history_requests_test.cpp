@@ -105,13 +105,13 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
   o.position = 2;
   o.pitSignalAvailable = true;
   o.provenance = "normalizedTelemetry";
-  session::standings::CarStanding with_place;
+  model::CarStanding with_place;
   with_place.position = 1;
   with_place.name = "A";
   with_place.gapMs = 0.0;
   with_place.lapFraction = 0.1f;
   with_place.x = -1347.3f;
-  session::standings::CarStanding bare;
+  model::CarStanding bare;
   bare.position = 2;
   bare.name = "Me";
   bare.player = true;

@@ -23,7 +23,7 @@ class ReferenceLapRequests : public ::testing::Test {
     rankable_session(db, "s1");
     const auto samples = straight_samples(10);
     ASSERT_TRUE(storage::laps::store_lap(db, "s1", clean_lap("l1", 1, 90'000), 1,
-                                         std::span<const LapSample>(samples), std::nullopt));
+                                         std::span<const model::LapSample>(samples), std::nullopt));
   }
   BridgeOutcome ask(std::string_view method, const json::Value& params) {
     return bridge_call(method, params, dir.path(), CommandSink{});

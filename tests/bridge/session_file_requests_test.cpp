@@ -22,7 +22,7 @@ class SessionFileRequests : public ::testing::Test {
     rankable_session(db, "s1");
     const auto samples = straight_samples(40);
     ASSERT_TRUE(storage::laps::store_lap(db, "s1", clean_lap("a", 1, 90'000), 1,
-                                         std::span<const LapSample>(samples),
+                                         std::span<const model::LapSample>(samples),
                                          std::pair{trace_of(40), analysis::LapAnalysis{}}));
     ASSERT_TRUE(storage::db::close_session(db, "s1"));
   }

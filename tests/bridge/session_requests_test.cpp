@@ -15,7 +15,7 @@ namespace varnell_core::bridge {
 namespace {
 
 using Kind = BridgeOutcome::Kind;
-using games::GameId;
+using model::GameId;
 using varnell_test::db::insert_session;
 using varnell_test::db::keyed_context;
 using varnell_test::db::one;

@@ -7,7 +7,7 @@
 namespace varnell_core::context {
 namespace {
 
-using games::GameId;
+using model::GameId;
 
 constexpr std::string_view kDefaultJson =
     R"({"gameId":null,"carKey":null,"vehicleClassKey":null,"vehicleClassName":null,)"

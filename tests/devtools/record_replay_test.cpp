@@ -131,7 +131,7 @@ TEST(DevtoolsRecordReplay, DemoRecordingReplaysWithTheDemosLapTimes) {
 TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
   varnell_test::TempDir dir;
   recorder::file::RecordingMeta meta{
-      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+      1, model::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
   constexpr std::uint32_t kDay = 86'400'000;
   const struct Case {
     std::vector<std::uint32_t> times;
@@ -173,7 +173,7 @@ TEST(DevtoolsRecordReplay, GapsCostOnePollEachAndAFifoIsRefusedAtOnce) {
 TEST(DevtoolsRecordReplay, BurstsAndRefusals) {
   varnell_test::TempDir dir;
   recorder::file::RecordingMeta meta{
-      1, games::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
+      1, model::GameId::Gt7, "0.7.0", 0, "s", 0, "", {}, "AUTO", "live", "Spa"};
   auto empty = recorder::file::write_recording_header(dir / "empty.gt7rec", meta);
   ASSERT_TRUE(empty);
   ASSERT_TRUE(recorder::file::finish_recording(std::move(*empty)));

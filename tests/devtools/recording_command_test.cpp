@@ -9,6 +9,8 @@
 #include "support/recording_bytes.h"
 #include "support/run_command.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using varnell_test::append_sample;
@@ -69,7 +71,7 @@ TEST(DevtoolsRecording, InfoCountsSamplesOrGivesTheSentence) {
 TEST(DevtoolsRecording, InfoOfAWrittenFrameRecording) {
   using namespace varnell_core::recorder;
   varnell_test::TempDir dir;
-  file::RecordingMeta meta{2,        varnell_core::games::GameId::Lmu,
+  file::RecordingMeta meta{2,        varnell_core::model::GameId::Lmu,
                            "0.7.0",  5,
                            "s",      0,
                            "",       std::nullopt,

@@ -10,7 +10,7 @@ TEST(DashboardFileName, BareForGt7AndSuffixedForTheOtherNine) {
       "dashboard.json",     "dashboard-f1.json",     "dashboard-forza.json", "dashboard-fh.json",
       "dashboard-ac.json",  "dashboard-acc.json",    "dashboard-acevo.json", "dashboard-ams2.json",
       "dashboard-lmu.json", "dashboard-iracing.json"};
-  const auto games = games::all_game_ids();
+  const auto games = model::all_game_ids();
   for (std::size_t i = 0; i < games.size(); ++i)
     EXPECT_EQ(dashboard_file_name(games[i]), expected[i]);
 }

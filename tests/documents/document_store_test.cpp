@@ -14,7 +14,7 @@ namespace varnell_core::documents {
 namespace {
 
 namespace fs = std::filesystem;
-using games::GameId;
+using model::GameId;
 using varnell_test::has_temporary_file;
 using varnell_test::read_file;
 using varnell_test::TempDir;

@@ -13,7 +13,7 @@ namespace varnell_core::documents {
 namespace {
 
 namespace fs = std::filesystem;
-using games::GameId;
+using model::GameId;
 using varnell_test::read_file;
 using varnell_test::TempDir;
 using varnell_test::write_file;

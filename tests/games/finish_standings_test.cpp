@@ -8,9 +8,9 @@
 namespace varnell_core::games {
 namespace {
 
-CarStanding car(std::uint32_t position, std::optional<double> best = std::nullopt,
-                std::optional<double> gap = std::nullopt) {
-  CarStanding c;
+model::CarStanding car(std::uint32_t position, std::optional<double> best = std::nullopt,
+                       std::optional<double> gap = std::nullopt) {
+  model::CarStanding c;
   c.position = position;
   c.name = "P" + std::to_string(position);
   c.bestLapMs = best;
@@ -18,7 +18,7 @@ CarStanding car(std::uint32_t position, std::optional<double> best = std::nullop
   return c;
 }
 
-std::vector<std::uint32_t> positions(const std::vector<CarStanding>& cars) {
+std::vector<std::uint32_t> positions(const std::vector<model::CarStanding>& cars) {
   std::vector<std::uint32_t> out;
   for (const auto& c : cars) out.push_back(c.position);
   return out;
@@ -28,7 +28,7 @@ TEST(FinishStandings, SortsStablyWithUnknownPositionsLast) {
   auto cars = finish_standings({car(3), car(0), car(1), car(2)}, RaceFlag::Race);
   EXPECT_EQ(positions(cars), (std::vector<std::uint32_t>{1, 2, 3, 0}));
 
-  std::vector<CarStanding> ties = {car(0), car(2), car(0), car(2)};
+  std::vector<model::CarStanding> ties = {car(0), car(2), car(0), car(2)};
   ties[0].name = "first unknown";
   ties[1].name = "first 2";
   auto sorted = finish_standings(ties, RaceFlag::Race);

@@ -11,35 +11,35 @@ namespace varnell_core::games {
 namespace {
 
 TEST(GameRegistry, RowsFollowGameIdOrder) {
-  for (GameId id : all_game_ids()) EXPECT_EQ(game_descriptor(id).id, id);
-  EXPECT_EQ(game_descriptor(GameId::Gt7).short_, "GT7");
-  EXPECT_EQ(game_descriptor(GameId::AcEvo).short_, "AC EVO");
+  for (model::GameId id : model::all_game_ids()) EXPECT_EQ(game_descriptor(id).id, id);
+  EXPECT_EQ(game_descriptor(model::GameId::Gt7).short_, "GT7");
+  EXPECT_EQ(game_descriptor(model::GameId::AcEvo).short_, "AC EVO");
 }
 
 TEST(GameRegistry, TransportsAsRegistered) {
   struct Case {
-    GameId id;
+    model::GameId id;
     TransportKind kind;
     bool configurable;
     std::uint16_t port;
   };
   const Case cases[] = {
-      {GameId::Gt7, TransportKind::Gt7Heartbeat, false, 33740},
-      {GameId::F1, TransportKind::UdpListen, true, 20777},
-      {GameId::Forza, TransportKind::UdpListen, true, 5300},
-      {GameId::Fh, TransportKind::UdpListen, true, 5300},
-      {GameId::Ac, TransportKind::UdpRequest, false, 9996},
-      {GameId::Acc, TransportKind::SharedMemory, false, 0},
-      {GameId::AcEvo, TransportKind::SharedMemory, false, 0},
-      {GameId::Ams2, TransportKind::UdpListen, false, 5606},
-      {GameId::Lmu, TransportKind::SharedMemory, false, 0},
-      {GameId::IRacing, TransportKind::SharedMemory, false, 0},
+      {model::GameId::Gt7, TransportKind::Gt7Heartbeat, false, 33740},
+      {model::GameId::F1, TransportKind::UdpListen, true, 20777},
+      {model::GameId::Forza, TransportKind::UdpListen, true, 5300},
+      {model::GameId::Fh, TransportKind::UdpListen, true, 5300},
+      {model::GameId::Ac, TransportKind::UdpRequest, false, 9996},
+      {model::GameId::Acc, TransportKind::SharedMemory, false, 0},
+      {model::GameId::AcEvo, TransportKind::SharedMemory, false, 0},
+      {model::GameId::Ams2, TransportKind::UdpListen, false, 5606},
+      {model::GameId::Lmu, TransportKind::SharedMemory, false, 0},
+      {model::GameId::IRacing, TransportKind::SharedMemory, false, 0},
   };
   for (const Case& c : cases) {
     const Transport& t = game_descriptor(c.id).transport;
-    EXPECT_EQ(t.kind, c.kind) << game_id_str(c.id);
-    EXPECT_EQ(t.configurable, c.configurable) << game_id_str(c.id);
-    EXPECT_EQ(t.port, c.port) << game_id_str(c.id);
+    EXPECT_EQ(t.kind, c.kind) << model::game_id_str(c.id);
+    EXPECT_EQ(t.configurable, c.configurable) << model::game_id_str(c.id);
+    EXPECT_EQ(t.port, c.port) << model::game_id_str(c.id);
   }
 }
 
@@ -47,7 +47,7 @@ TEST(GamesAnswer, TransportObjectsCarryOnlyTheirKindsMembers) {
   const json::Value answer = games_request_answer();
   EXPECT_EQ(answer["sharedMemory"], true);
   const json::Value& games = answer["games"];
-  ASSERT_EQ(games.size(), GAME_COUNT);
+  ASSERT_EQ(games.size(), model::GAME_COUNT);
   EXPECT_EQ(json::dump(games[0]["transport"]), R"({"kind":"gt7Heartbeat","port":33740})");
   EXPECT_EQ(json::dump(games[3]["transport"]),
             R"({"configurable":true,"kind":"udpListen","port":5300})");

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/poisoned_lock.h"
 #include "util/data_dir_lock.h"
-#include "util/poisoned_lock.h"
 
 namespace varnell_core::gate {
 namespace {
@@ -152,10 +152,10 @@ TEST(AppDataGate, APoisonedGateRefusesNewWorkButStillCounts) {
   EXPECT_THROW(detail::hold_app_data_gate(*gate, [] { throw std::runtime_error("inside"); }),
                std::runtime_error);
   EXPECT_TRUE(gate->poisoned());
-  EXPECT_EQ(refusal(gate), util::kPoisonedLock);
+  EXPECT_EQ(refusal(gate), base::kPoisonedLock);
   const auto locked = lock_app_data_exclusive(*gate, 1, 0);
   ASSERT_FALSE(locked.ok());
-  EXPECT_EQ(locked.error(), util::kPoisonedLock);
+  EXPECT_EQ(locked.error(), base::kPoisonedLock);
   EXPECT_FALSE(app_data_exclusive(*gate));  // refused before closing: left as it was
 
   release_app_data_write(before);
@@ -177,7 +177,7 @@ TEST(AppDataGate, PoisonedWhileWaitingFailsTheLockAndLeavesItClosed) {
   release_app_data_write(kept);  // wakes the waiter, which finds the mark
   const auto result = locked.get();
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), util::kPoisonedLock);
+  EXPECT_EQ(result.error(), base::kPoisonedLock);
   EXPECT_TRUE(app_data_exclusive(*gate));
   unlock_app_data_exclusive(*gate);
   EXPECT_FALSE(app_data_exclusive(*gate));

@@ -28,14 +28,14 @@ using varnell_test::Bytes;
 constexpr std::string_view kTarget = "varnell_core::recorder";
 
 file::RecordingMeta gt7_meta() {
-  return {1,    games::GameId::Gt7, "0.7.0", 1767225600000, "s-1", 3345, "Car", "GR3", "C", "live",
+  return {1,    model::GameId::Gt7, "0.7.0", 1767225600000, "s-1", 3345, "Car", "GR3", "C", "live",
           "Spa"};
 }
 
 file::RecordingMeta frame_meta() {
   file::RecordingMeta meta = gt7_meta();
   meta.formatVersion = 2;
-  meta.game = games::GameId::Acc;
+  meta.game = model::GameId::Acc;
   meta.category.reset();
   return meta;
 }

@@ -30,10 +30,11 @@ class SharedSessions : public ::testing::Test {
     const auto samples = straight_samples(60);
     auto first = clean_lap("lap-a", 1, 90'000.25);
     first.invalidReason = "cut";
-    ASSERT_TRUE(storage::laps::store_lap(db_, "s1", first, 1, std::span<const LapSample>(samples),
+    ASSERT_TRUE(storage::laps::store_lap(db_, "s1", first, 1,
+                                         std::span<const model::LapSample>(samples),
                                          std::pair{trace_of(60), analysis::LapAnalysis{}}));
     ASSERT_TRUE(storage::laps::store_lap(db_, "s1", clean_lap("lap-b", 2, 89'000), 1,
-                                         std::span<const LapSample>(samples), std::nullopt));
+                                         std::span<const model::LapSample>(samples), std::nullopt));
     ASSERT_TRUE(storage::laps::store_lap(db_, "s1", clean_lap("lap-c", 3, 95'000), 1, std::nullopt,
                                          std::nullopt));
     ASSERT_TRUE(db::close_session(db_, "s1"));

@@ -344,7 +344,7 @@ TEST(PrepareSessionImport, AFileWithoutAGameGetsTheLegacyContextOfItsPlainFields
   file["session"]["category"] = "ACC";
   auto prepared = prepare(file);
   ASSERT_TRUE(prepared) << prepared.error();
-  EXPECT_EQ(prepared->session.context.gameId, games::GameId::Acc);
+  EXPECT_EQ(prepared->session.context.gameId, model::GameId::Acc);
   EXPECT_EQ(prepared->session.context.contextOrigin, context::kOriginLegacy);
 }
 

@@ -20,7 +20,7 @@ inline varnell_core::games::GameFrame full_game_frame() {
   f.game_time_ms = 123456.25;
   for (std::size_t i = 0; i < normalized::kChannelCount; ++i)
     f.values[i] = i % 3 == 0 ? static_cast<double>(i) : static_cast<double>(i) * 1.0625 - 40.1;
-  games::SessionInput& in = f.input;
+  model::SessionInput& in = f.input;
   in.on_track = true;
   in.lap_count = 7;
   in.total_laps = 20;
@@ -42,10 +42,10 @@ inline varnell_core::games::GameFrame full_game_frame() {
   in.timing_sample = 99;
   in.timing_age_ms = 16.5;
   in.prefer_lap_fraction = true;
-  in.official_last_lap = games::OfficialLap{6, 92345.125};
+  in.official_last_lap = model::OfficialLap{6, 92345.125};
   in.official_lap_identity_required = true;
   in.body_slip_deg = 1.7F;
-  in.track_hint = track::learning::TrackHint{"spa", "Spa-Francorchamps"};
+  in.track_hint = model::TrackHint{"spa", "Spa-Francorchamps"};
   f.meta = {{"vehicle.carName", "Ferrari 296 GT3"},
             {"session.trackName", "Spa-Francorchamps"},
             {"car.setup", R"({"wing":7})"},
@@ -54,9 +54,9 @@ inline varnell_core::games::GameFrame full_game_frame() {
             {"tyres.temperatureSource", "surface"},
             {"vehicle.class", "GT3"},
             {"session.type", "race"}};
-  std::vector<session::standings::CarStanding> cars;
+  std::vector<model::CarStanding> cars;
   for (std::uint32_t p = 1; p <= 20; ++p) {
-    session::standings::CarStanding c;
+    model::CarStanding c;
     c.position = p;
     c.name = "Driver " + std::to_string(p);
     c.team = "Team " + std::to_string(p % 10);

@@ -38,7 +38,7 @@ class RecordingHost final : public varnell_core::engine::host::EngineHost {
   void tracks(const std::vector<varnell_core::engine::events::TrackListEntry>& tracks) override {
     keep(varnell_core::engine::events::tracks_event(tracks));
   }
-  void standings(const std::vector<varnell_core::session::standings::CarStanding>& cars) override {
+  void standings(const std::vector<varnell_core::model::CarStanding>& cars) override {
     keep(varnell_core::engine::events::standings_event(cars));
   }
   void engineer(const varnell_core::engine::events::EngineerCall& call) override {

@@ -9,6 +9,8 @@
 #include "training/training_file.h"
 #include "training/training_goal.h"
 
+namespace model = varnell_core::model;
+
 // Valid training goals, and stores of them, for the tests of the training store and requests.
 namespace varnell_test::training {
 
@@ -19,7 +21,7 @@ inline tr::TrainingGoal goal(std::size_t n, const std::string& session_id = "S")
   tr::TrainingGoal g;
   g.id = "g" + std::to_string(n);
   g.source = {session_id, "L" + std::to_string(n), 3, 91'234.5, 0.25};
-  g.context.gameId = varnell_core::games::GameId::Gt7;
+  g.context.gameId = varnell_core::model::GameId::Gt7;
   g.context.carKey = "gt7:car:24";
   g.context.trackKey = "gt7:track:spa";
   g.context.contextOrigin = "telemetry";

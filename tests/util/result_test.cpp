@@ -1,4 +1,4 @@
-#include "util/result.h"
+#include "base/result.h"
 
 #include <gtest/gtest.h>
 

@@ -49,7 +49,7 @@ Status<> DemoStore::describe_track(session::live::LiveSession& session) {
   const track::geometry::TrackRecord* track = session.identified_track();
   if (track) track_id = track->catalogId ? std::string_view(*track->catalogId) : track->id;
   const auto context =
-      context::telemetry_context(games::GameId::Gt7, car_code_, car_name_, track_name, track_id);
+      context::telemetry_context(model::GameId::Gt7, car_code_, car_name_, track_name, track_id);
   return checked(db::capture_session_context(db_, *stored_id_, context));
 }
 

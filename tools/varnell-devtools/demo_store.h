@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "gt7/protocol/raw/gt7_packet.h"
 #include "session/live/live_session.h"
 #include "storage/db/session_database.h"
-#include "util/result.h"
 
 namespace varnell_devtools {
 

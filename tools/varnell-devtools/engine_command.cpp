@@ -108,7 +108,7 @@ class PrintingHost final : public engine::host::EngineHost {
   void tracks(const std::vector<events::TrackListEntry>& t) override {
     print(events::tracks_event(t));
   }
-  void standings(const std::vector<varnell_core::session::standings::CarStanding>& c) override {
+  void standings(const std::vector<varnell_core::model::CarStanding>& c) override {
     print(events::standings_event(c));
   }
   void engineer(const events::EngineerCall& call) override { print(events::engineer_event(call)); }

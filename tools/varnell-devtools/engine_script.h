@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json.h"
-#include "util/result.h"
 
 // The script of `varnell-devtools engine`: one JSON object a line (blank and "#" lines
 // skipped), each a trigger and one action.

@@ -1,8 +1,10 @@
 #include "frame_json.h"
 
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
+#include "model/standings_json.h"
 #include "normalized/channel_ids.h"
-#include "session/standings/standings_json.h"
+
+namespace model = varnell_core::model;
 
 namespace varnell_devtools {
 
@@ -17,13 +19,13 @@ void write_frame(varnell_core::json::Writer& out, std::size_t from,
     out.key(normalized::kChannelIds[i]).f64(frame.values[i]);  // NaN prints null
   out.end_object();
   out.key("input");
-  varnell_core::games::write_session_input(out, frame.input);
+  varnell_core::model::write_session_input(out, frame.input);
   out.key("meta").begin_array();
   for (const auto& [key, text] : frame.meta) out.begin_array().string(key).string(text).end_array();
   out.end_array();
   out.key("standings");
   if (frame.standings)
-    varnell_core::session::standings::write_standings(out, *frame.standings);
+    varnell_core::model::write_standings(out, *frame.standings);
   else
     out.null();
   out.end_object();

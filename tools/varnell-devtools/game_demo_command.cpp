@@ -13,17 +13,18 @@
 #include "commands.h"
 #include "frame_json.h"
 #include "games/demo/game_demo.h"
-#include "games/game_id.h"
 #include "json/json.h"
 #include "number_option.h"
 #include "output.h"
 #include "util/atomic_file.h"
 
+namespace model = varnell_core::model;
+
 namespace varnell_devtools {
 namespace {
 
 namespace game_demo = varnell_core::games::demo;
-using varnell_core::games::GameId;
+using varnell_core::model::GameId;
 
 constexpr std::string_view kUsage =
     "usage: varnell-devtools demo --game GAME [--steps N] [--dump DIR]\n"
@@ -53,7 +54,7 @@ int run_game_demo(Args args) {
     if (i + 1 >= args.size()) return usage_error(kUsage, "");
     const std::string_view value = args[++i];
     if (arg == "--game" && !game) {
-      auto id = varnell_core::games::game_id_from_text(value);
+      auto id = varnell_core::model::game_id_from_text(value);
       if (!id || *id == GameId::Gt7) return usage_error(kUsage, "");
       game = *id;
     } else if (arg == "--steps") {
@@ -96,7 +97,7 @@ int run_game_demo(Args args) {
 
   varnell_core::json::Writer out;
   out.begin_object();
-  out.key("game").string(varnell_core::games::game_id_str(*game));
+  out.key("game").string(varnell_core::model::game_id_str(*game));
   out.key("steps").uinteger(steps);
   out.key("frames").uinteger(frames);
   out.key("last");

@@ -19,6 +19,8 @@
 #include "normalized/channel_catalogue.h"
 #include "registry_games.h"
 
+namespace model = varnell_core::model;
+
 namespace varnell_devtools {
 namespace {
 
@@ -38,7 +40,7 @@ json::Value games_json() {
   const json::Value catalog = varnell_core::games::game_catalog_json();
   json::Value games = json::Value::array();
   std::size_t row = 0;
-  for (varnell_core::games::GameId id : varnell_core::games::all_game_ids()) {
+  for (varnell_core::model::GameId id : varnell_core::model::all_game_ids()) {
     const GameChannels sets = measure_game_channels(id);
     json::Value entry = catalog[row++];
     entry["channels"] = channel_ids(sets.channels);

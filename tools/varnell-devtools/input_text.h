@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // Reading a sub-command's input text (standard input or a named file) with a size cap, so a
 // runaway pipe cannot claim unbounded memory.

@@ -17,7 +17,6 @@
 #include "commands.h"
 #include "engine/status/engine_status.h"
 #include "frame_json.h"
-#include "games/game_id.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "json/json.h"
@@ -25,6 +24,8 @@
 #include "output.h"
 #include "platform/ip_address.h"
 #include "util/words.h"
+
+namespace model = varnell_core::model;
 
 namespace varnell_devtools {
 namespace {
@@ -66,7 +67,7 @@ void print(varnell_core::json::Writer& out) {
 }  // namespace
 
 int run_listen(Args args) {
-  std::optional<varnell_core::games::GameId> game;
+  std::optional<varnell_core::model::GameId> game;
   std::optional<std::uint16_t> port;
   std::optional<varnell_core::platform::IpAddress> ip;
   std::uint64_t wanted = 1;
@@ -75,7 +76,7 @@ int run_listen(Args args) {
     const std::string_view arg = args[i];
     if (!arg.starts_with("--")) {
       if (game) return usage_error(kListenUsage, "");
-      auto id = varnell_core::games::game_id_from_text(arg);
+      auto id = varnell_core::model::game_id_from_text(arg);
       if (!id) return print_error(id.error());
       game = *id;
       continue;
@@ -155,7 +156,7 @@ int run_detect(Args args) {
   out.begin_object();
   out.key("detected");
   if (found)
-    out.string(varnell_core::games::game_id_str(source::game_source_game(*found)));
+    out.string(varnell_core::model::game_id_str(source::game_source_game(*found)));
   else
     out.null();
   out.key("status");

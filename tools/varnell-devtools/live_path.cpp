@@ -34,7 +34,7 @@ LivePath::Outcome LivePath::feed(std::span<const std::uint8_t> datagram,
   if (!pipeline_.receive(datagram)) return Outcome::Rejected;
   const auto step = pipeline_.process(frame_, settings_);
   if (step.outcome != gt7::pipeline::StepOutcome::Processed) return Outcome::Dropped;
-  const games::SessionInput input = gt7::pipeline::gt7_session_input(pipeline_.packet());
+  const model::SessionInput input = gt7::pipeline::gt7_session_input(pipeline_.packet());
   auto frame_notices =
       session::live::update_live_session(session_, input, frame_.v, step.dt, frame_.t, settings_);
   for (auto& n : frame_notices) notices.push_back(std::move(n));

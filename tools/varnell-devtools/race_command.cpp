@@ -22,12 +22,12 @@
 #include "data_dir_option.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "model/standings_json.h"
 #include "output.h"
 #include "platform/data_dir.h"
 #include "session/race/race_tracker.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
-#include "session/standings/standings_json.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/race/race_events.h"
@@ -88,8 +88,8 @@ Step read_step(const json::Node& node) {
   if (auto signal =
           f.optional("pit_signal", [](const json::Node& n) { return json::as_enum(n, kSignals); }))
     in.pit_signal = *signal == 0 ? race::PitSignal::Out : race::PitSignal::In;
-  in.standings = f.optional(
-      "standings", [](const json::Node& n) { return session::standings::read_car_standings(n); });
+  in.standings =
+      f.optional("standings", [](const json::Node& n) { return model::read_car_standings(n); });
   return step;
 }
 

@@ -10,10 +10,10 @@
 #include "engine/settings/engine_settings.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "model/standings_json.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
-#include "session/standings/standings_json.h"
 #include "storage/ranking/lap_ranking_record.h"
 #include "storage/setups/setup_records.h"
 
@@ -50,8 +50,7 @@ Written read_kind(std::string_view kind, std::string_view text, bool value) {
                                   : session::records::serialize_lap_summary(s);
                    });
   if (kind == "standings")
-    return written(session::standings::read_car_standings(text),
-                   session::standings::standings_list_json);
+    return written(model::read_car_standings(text), model::standings_list_json);
   if (kind == "session-event")
     return written(session::records::parse_session_event(text),
                    session::records::session_event_json);

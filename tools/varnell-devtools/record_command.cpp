@@ -72,7 +72,7 @@ recorder::file::RecordingMeta demo_meta(const gt7::protocol::raw::Gt7Packet& pac
                                         gt7::protocol::raw::PacketType layout) {
   recorder::file::RecordingMeta meta;
   meta.formatVersion = 1;
-  meta.game = games::GameId::Gt7;
+  meta.game = model::GameId::Gt7;
   meta.appVersion = version();
   meta.startedUnixMs = util::now_unix_ms();
   meta.sessionId = util::new_uuid_v4();

@@ -106,7 +106,7 @@ class DemoClock final : public platform::MonotonicClock {
   time_point now_{};
 };
 
-GameChannels measure_game(games::GameId game) {
+GameChannels measure_game(model::GameId game) {
   GameChannels sets;
   DemoClock clock;
   auto demo = games::demo::start_game_demo(game, clock);
@@ -134,8 +134,8 @@ GameChannels measure_game(games::GameId game) {
 
 }  // namespace
 
-GameChannels measure_game_channels(games::GameId game) {
-  return game == games::GameId::Gt7 ? measure_gt7() : measure_game(game);
+GameChannels measure_game_channels(model::GameId game) {
+  return game == model::GameId::Gt7 ? measure_gt7() : measure_game(game);
 }
 
 }  // namespace varnell_devtools

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 
-#include "games/game_id.h"
+#include "model/game_id.h"
 #include "normalized/channel_ids.h"
+
+namespace model = varnell_core::model;
 
 namespace varnell_devtools {
 
@@ -19,6 +21,6 @@ struct GameChannels {
 
 // Runs the game's demo (GT7 in layout C) until its live session completed two laps.
 // Deterministic: the same program measures the same sets.
-GameChannels measure_game_channels(varnell_core::games::GameId game);
+GameChannels measure_game_channels(varnell_core::model::GameId game);
 
 }  // namespace varnell_devtools

@@ -88,7 +88,7 @@ std::uint64_t empty_turns_ahead(const recorder::replay::ReplaySource& replay, St
 // The engine's processing of replayed samples, reduced to the game's lap counter.
 class ReplayProcessing {
  public:
-  explicit ReplayProcessing(games::GameId game) : gt7_(game == games::GameId::Gt7) {}
+  explicit ReplayProcessing(model::GameId game) : gt7_(game == model::GameId::Gt7) {}
 
   void process(const recorder::replay::RecordedSample& sample) {
     if (!gt7_) {

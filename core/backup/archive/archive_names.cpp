@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "documents/dashboard_file_name.h"
-#include "games/game_id.h"
+#include "model/game_id.h"
 
 namespace varnell_core::backup::archive {
 namespace {
@@ -63,8 +63,8 @@ std::optional<std::string_view> per_game_folder_rest(std::string_view name, std:
   const std::size_t slash = name.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view id = name.substr(0, slash);
-  for (std::size_t i = 1; i < games::GAME_COUNT; ++i)
-    if (games::kGameIdTexts[i] == id) return name.substr(slash + 1);
+  for (std::size_t i = 1; i < model::GAME_COUNT; ++i)
+    if (model::kGameIdTexts[i] == id) return name.substr(slash + 1);
   return std::nullopt;
 }
 
@@ -82,16 +82,16 @@ bool is_track_pack_name(std::string_view rest) {
   if (rest == "world.json.gz") return true;
   if (!rest.ends_with(".json.gz")) return false;
   const std::string_view id = rest.substr(0, rest.size() - 8);
-  for (std::string_view game : games::kGameIdTexts)
+  for (std::string_view game : model::kGameIdTexts)
     if (game == id) return true;
   return false;
 }
 
-const std::array<std::string, games::GAME_COUNT>& dashboard_names() {
+const std::array<std::string, model::GAME_COUNT>& dashboard_names() {
   static const auto names = [] {
-    std::array<std::string, games::GAME_COUNT> out;
-    for (std::size_t i = 0; i < games::GAME_COUNT; ++i)
-      out[i] = documents::dashboard_file_name(games::all_game_ids()[i]);
+    std::array<std::string, model::GAME_COUNT> out;
+    for (std::size_t i = 0; i < model::GAME_COUNT; ++i)
+      out[i] = documents::dashboard_file_name(model::all_game_ids()[i]);
     return out;
   }();
   return names;

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json.h"
 #include "storage/backup/backup_database.h"
-#include "util/result.h"
 
 namespace varnell_core::backup::archive {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "games/game_id.h"
+#include "model/game_id.h"
 #include "util/os_error.h"
 #include "util/unicode.h"
 
@@ -144,8 +144,8 @@ Result<Inventory> collect_app_data_files(const std::filesystem::path& data_dir,
   for (const auto& name : fixed)
     if (auto added = offer(name); !added) return fail(std::move(added).error());
 
-  for (std::size_t i = 0; i < games::kGameIdTexts.size(); ++i) {
-    const std::string id(games::kGameIdTexts[i]);
+  for (std::size_t i = 0; i < model::kGameIdTexts.size(); ++i) {
+    const std::string id(model::kGameIdTexts[i]);
     const std::string suffix = i == 0 ? "" : "-" + id;
     if (auto added = offer("dashboard" + suffix + ".json"); !added)
       return fail(std::move(added).error());

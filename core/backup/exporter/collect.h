@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "backup/exporter/inventory.h"
-#include "util/result.h"
+#include "base/result.h"
 
 // The app-data inventory of an export: every name it may take, offered in a fixed order
 // through add_export_file (which skips absent and redirected files).

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::backup::exporter {
 

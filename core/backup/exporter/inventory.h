@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backup/exporter/trusted_file.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::backup::exporter {
 

@@ -4,8 +4,8 @@
 
 #include "backup/exporter/inventory.h"
 #include "backup/exporter/temp_file.h"
+#include "base/result.h"
 #include "storage/backup/backup_database.h"
-#include "util/result.h"
 
 namespace varnell_core::backup::exporter {
 

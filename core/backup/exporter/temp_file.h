@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The temporary files of the backup operations and the names they take.
 namespace varnell_core::backup::exporter {

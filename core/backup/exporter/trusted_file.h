@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "backup/exporter/unique_fd.h"
-#include "util/result.h"
+#include "base/result.h"
 
 // Files of the data directory as an export may read them: regular files reached from the
 // directory by plain names, no link on the way (the directory itself may be reached through

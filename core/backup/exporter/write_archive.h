@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "backup/archive/results.h"
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::backup::exporter {
 

@@ -11,7 +11,7 @@
 
 #include "backup/archive/manifest.h"
 #include "backup/zip/zip_reader.h"
-#include "util/result.h"
+#include "base/result.h"
 
 // Reading one entry of a backup archive as a stream held to a size known beforehand, in
 // chunks of 64 KiB: an entry that yields more is stopped at the chunk that crosses the size.

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // Exact reads at absolute offsets of a file the caller owns, repeating interrupted reads.
 namespace varnell_core::backup::zip {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "backup/zip/zip_structure.h"
-#include "util/result.h"
+#include "base/result.h"
 
 // Our own reader of a backup archive over zlib's raw inflate. It reads only the directory that
 // validate_zip_structure settled: sizes and offsets from the central directory (0xFFFFFFFF

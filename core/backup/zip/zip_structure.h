@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The raw checks of a backup archive's ZIP structure, read straight from the file before any
 // reader is trusted with it: the end record fills the file's last 22 bytes, no earlier end

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // Writes a backup archive's ZIP container onto a file the caller opened, owns and closes.
 // Every entry has the same fixed options: Deflate at level 6, a ZIP64 extended-information

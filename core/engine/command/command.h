@@ -18,8 +18,8 @@
 
 #include "engine/command/track_command.h"
 #include "engine/settings/engine_settings.h"
-#include "games/game_id.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "model/game_id.h"
 #include "util/reply.h"
 
 namespace varnell_core::engine::command {
@@ -49,11 +49,11 @@ struct FindPlayStation {
 };
 struct StartDemo {
   std::optional<gt7::protocol::raw::PacketType> packet;  // GT7 demo layout; none: C
-  std::optional<games::GameId> game;                     // none: gt7
+  std::optional<model::GameId> game;                     // none: gt7
   friend bool operator==(const StartDemo&, const StartDemo&) = default;
 };
 struct ConnectGame {
-  games::GameId game = games::GameId::Gt7;
+  model::GameId game = model::GameId::Gt7;
   std::optional<std::string> ip;      // the game PC's IPv4 address, as given
   std::optional<std::uint16_t> port;  // replaces the game's registered UDP port
   friend bool operator==(const ConnectGame&, const ConnectGame&) = default;

@@ -66,9 +66,9 @@ struct Numbers {
   }
 };
 struct Game {
-  using T = games::GameId;
-  static T read(const Node& n) { return games::read_game_id(n); }
-  static void write(json::Writer& w, T v) { w.string(games::game_id_str(v)); }
+  using T = model::GameId;
+  static T read(const Node& n) { return model::read_game_id(n); }
+  static void write(json::Writer& w, T v) { w.string(model::game_id_str(v)); }
 };
 struct Mode {
   using T = gt7::protocol::raw::PacketMode;

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // The track variants of the engine command: JSON objects tagged by `type`, each carrying
 // the fields of its track-library operation. Plain values; read on the caller's thread and

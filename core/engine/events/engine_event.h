@@ -15,9 +15,9 @@
 #include "engine/events/notice.h"
 #include "engine/events/track_list_entry.h"
 #include "engine/status/engine_status.h"
+#include "model/car_standing.h"
 #include "normalized/frame.h"
 #include "session/live/snapshot.h"
-#include "session/standings/car_standing.h"
 
 namespace varnell_core::engine::events {
 
@@ -44,7 +44,7 @@ std::string_view event_kind_text(EventKind kind);
 struct EngineEvent {
   std::variant<const normalized::Frame*, const session::live::SessionSnapshot*, const MetaChannels*,
                const status::EngineStatus*, const Notice*, const std::vector<TrackListEntry>*,
-               const std::vector<session::standings::CarStanding>*, const EngineerCall*>
+               const std::vector<model::CarStanding>*, const EngineerCall*>
       payload;
 
   EventKind kind() const { return static_cast<EventKind>(payload.index()); }
@@ -58,9 +58,7 @@ inline EngineEvent meta_event(const MetaChannels& meta) { return {&meta}; }
 inline EngineEvent status_event(const status::EngineStatus& status) { return {&status}; }
 inline EngineEvent notice_event(const Notice& notice) { return {&notice}; }
 inline EngineEvent tracks_event(const std::vector<TrackListEntry>& tracks) { return {&tracks}; }
-inline EngineEvent standings_event(const std::vector<session::standings::CarStanding>& cars) {
-  return {&cars};
-}
+inline EngineEvent standings_event(const std::vector<model::CarStanding>& cars) { return {&cars}; }
 inline EngineEvent engineer_event(const EngineerCall& call) { return {&call}; }
 
 }  // namespace varnell_core::engine::events

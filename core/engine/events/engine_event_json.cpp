@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "json/json.h"
+#include "model/standings_json.h"
 #include "session/records/lap_summary.h"
-#include "session/standings/standings_json.h"
 
 namespace varnell_core::engine::events {
 namespace {
@@ -80,7 +80,7 @@ void write_notice(json::Writer& out, const Notice& notice) {
         } else if constexpr (std::is_same_v<T, Notice::PlayStationFound>) {
           out.key("ip").string(n.ip);
         } else if constexpr (std::is_same_v<T, Notice::GameDetected>) {
-          out.key("game").string(games::game_id_str(n.game));
+          out.key("game").string(model::game_id_str(n.game));
         } else if constexpr (std::is_same_v<T, Notice::SessionEnded>) {
           out.key("sessionId").string(n.sessionId);
           out.key("laps").uinteger(n.laps);
@@ -144,8 +144,8 @@ void write_payload(json::Writer& out, const Notice& p) { write_notice(out, p); }
 void write_payload(json::Writer& out, const std::vector<TrackListEntry>& p) {
   write_tracks(out, p);
 }
-void write_payload(json::Writer& out, const std::vector<session::standings::CarStanding>& p) {
-  session::standings::write_standings(out, p);
+void write_payload(json::Writer& out, const std::vector<model::CarStanding>& p) {
+  model::write_standings(out, p);
 }
 void write_payload(json::Writer& out, const EngineerCall& p) { write_engineer(out, p); }
 

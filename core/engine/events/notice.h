@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "games/game_id.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "model/game_id.h"
 #include "model/restore_report.h"
 #include "session/live/live_session.h"
 
@@ -56,7 +56,7 @@ struct Notice {
   };
   struct PlayStationNotFound {};
   struct GameDetected {
-    games::GameId game = games::GameId::Gt7;
+    model::GameId game = model::GameId::Gt7;
   };
   // A stored live session with at least one lap was closed.
   struct SessionEnded {

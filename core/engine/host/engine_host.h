@@ -27,7 +27,7 @@ class EngineHost {
   virtual void status(const status::EngineStatus& status) = 0;
   virtual void notice(const events::Notice& notice) = 0;
   virtual void tracks(const std::vector<events::TrackListEntry>& tracks) = 0;
-  virtual void standings(const std::vector<session::standings::CarStanding>& cars) = 0;
+  virtual void standings(const std::vector<model::CarStanding>& cars) = 0;
   virtual void engineer(const events::EngineerCall& call) = 0;
 };
 

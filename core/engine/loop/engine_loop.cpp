@@ -29,7 +29,7 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
     std::error_code ignored;  // whatever needs the folder fails later in its own way
     std::filesystem::create_directories(*start.data_dir, ignored);
   }
-  auto library = load_game_track_library(start, games::GameId::Gt7);
+  auto library = load_game_track_library(start, model::GameId::Gt7);
   auto recorder = recorder::spawn_recorder_thread();
   if (!recorder) return fail(std::move(recorder).error());
 

@@ -11,7 +11,7 @@
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
 #include "engine/loop/engine_state.h"
-#include "games/game_id.h"
+#include "model/game_id.h"
 #include "track/library/track_library.h"
 
 namespace varnell_core::engine::loop {
@@ -53,6 +53,6 @@ void engine_main(CommandReceiver commands, EngineStart start, host::SharedHost h
 
 // The game's learned tracks ("tracks" for gt7, "tracks-<game>" in the data directory,
 // created when missing; none without a data directory) linked to the game's track pack.
-track::library::TrackLibrary load_game_track_library(const EngineStart& start, games::GameId game);
+track::library::TrackLibrary load_game_track_library(const EngineStart& start, model::GameId game);
 
 }  // namespace varnell_core::engine::loop

@@ -176,7 +176,7 @@ void process_game_frame(EngineState& state, const games::GameFrame& frame, bool 
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish) {
   const auto* player = std::get_if<Replay>(&state.source);
   const bool gt7 =
-      player ? player->player.meta.game == games::GameId::Gt7 : state.game == games::GameId::Gt7;
+      player ? player->player.meta.game == model::GameId::Gt7 : state.game == model::GameId::Gt7;
   if (gt7) {
     if (sample.kind >= gt7::protocol::raw::kPacketTypeCount) return;
     if (!state.gt7.receive_deciphered(sample.payload,

@@ -15,19 +15,19 @@
 #include "engine/status/engine_status.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
-#include "games/game_id.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "gt7/udp/gt7_link.h"
+#include "model/car_standing.h"
+#include "model/game_id.h"
 #include "normalized/frame.h"
 #include "platform/ip_address.h"
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_source.h"
 #include "session/live/live_session.h"
-#include "session/standings/car_standing.h"
 
 namespace varnell_core::engine::loop {
 
@@ -81,8 +81,8 @@ struct EngineState {
   std::optional<recorder::RecorderHandle> recorder;
 
   std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
-  std::vector<session::standings::CarStanding> standings;
-  std::optional<std::vector<session::standings::CarStanding>> published_standings;
+  std::vector<model::CarStanding> standings;
+  std::optional<std::vector<model::CarStanding>> published_standings;
 
   SourceState source;
   Instant last_status_at{};
@@ -90,7 +90,7 @@ struct EngineState {
   Instant last_standings_at{};
   Instant clock_origin{};  // game frames are stamped in ms since this instant; never reset
 
-  games::GameId game = games::GameId::Gt7;
+  model::GameId game = model::GameId::Gt7;
   bool live = false;  // the source is a live game connection (not demo, not replay)
   bool maintenance = false;
   bool paused = false;

@@ -6,11 +6,11 @@
 
 #include <optional>
 
+#include "base/result.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
 #include "util/named_thread.h"
-#include "util/result.h"
 
 namespace varnell_core::engine::loop {
 

@@ -5,7 +5,7 @@
 
 namespace varnell_core::engine::loop {
 
-track::library::TrackLibrary load_game_track_library(const EngineStart& start, games::GameId game) {
+track::library::TrackLibrary load_game_track_library(const EngineStart& start, model::GameId game) {
   track::library::TrackLibrary library;
   if (start.data_dir) {
     const auto folder = track::library::learned_track_dir(*start.data_dir, game);
@@ -14,7 +14,7 @@ track::library::TrackLibrary load_game_track_library(const EngineStart& start, g
     library = track::library::load_track_library(folder);
   }
   library.relink_library_to_packs(
-      track::pack::load_track_pack(games::game_id_str(game), start.data_dir));
+      track::pack::load_track_pack(model::game_id_str(game), start.data_dir));
   return library;
 }
 

@@ -66,7 +66,7 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   out.key("replay");
   optional_value(out, s.replay,
                  [&](const ReplayStatus& replay) { write_replay_status(out, replay); });
-  out.key("game").string(games::game_id_str(s.game));
+  out.key("game").string(model::game_id_str(s.game));
   out.end_object();
 }
 

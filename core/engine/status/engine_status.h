@@ -7,9 +7,9 @@
 
 #include "engine/status/connection_state.h"
 #include "engine/status/replay_status.h"
-#include "games/game_id.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 
 namespace varnell_core::engine::status {
 
@@ -46,7 +46,7 @@ struct EngineStatus {
   std::optional<std::string> lastError;
   bool recording = false;              // a recording file is being written
   std::optional<ReplayStatus> replay;  // only while a recording is loaded
-  games::GameId game = games::GameId::Gt7;
+  model::GameId game = model::GameId::Gt7;
 };
 
 // Writes the snapshot as the next value: an object with the 24 members in declaration order,

@@ -101,7 +101,7 @@ GameFrame car_information(const PacketFields& in, const AcUdpState& state) {
   set(channel_index("motion.position.y"), position[1]);
   set(channel_index("motion.position.z"), position[2]);
 
-  SessionInput& input = frame.input;
+  model::SessionInput& input = frame.input;
   input.on_track = true;
   if (const auto lap_ms = in.get<std::int32_t>(40)) {
     set(channel_index("timing.currentLapTimeGame"), *lap_ms);

@@ -58,7 +58,8 @@ double rain_pct(std::optional<std::int32_t> intensity) {
   return intensity && *intensity >= 0 && *intensity <= 5 ? *intensity * 20.0 : kNaN;
 }
 
-void read_physics(AcLayout layout, const PacketFields& p, ValueWriter& out, SessionInput& in) {
+void read_physics(AcLayout layout, const PacketFields& p, ValueWriter& out,
+                  model::SessionInput& in) {
   read_driving(p, out, in);
   const double fuel = p.f32(12);
   out.set(channel_index("fuel.level"), fuel);
@@ -88,7 +89,7 @@ void read_physics(AcLayout layout, const PacketFields& p, ValueWriter& out, Sess
 }
 
 // ACC: the position of the car slot that holds the player's car id.
-void read_player_slot(const PacketFields& g, ValueWriter& out, SessionInput& in) {
+void read_player_slot(const PacketFields& g, ValueWriter& out, model::SessionInput& in) {
   const std::int32_t player = g.get_or<std::int32_t>(1216, -1);
   for (std::size_t i = 0; i < kCarSlots; ++i) {
     const auto id = g.get<std::int32_t>(976 + 4 * i);
@@ -100,7 +101,7 @@ void read_player_slot(const PacketFields& g, ValueWriter& out, SessionInput& in)
   }
 }
 
-void read_acc_graphics(const PacketFields& g, ValueWriter& out, SessionInput& in) {
+void read_acc_graphics(const PacketFields& g, ValueWriter& out, model::SessionInput& in) {
   out.set(channel_index("race.carCount"), positive_or_nan(g.get_or<std::int32_t>(252, 0)));
   read_player_slot(g, out, in);
   out.set(channel_index("session.flag"),
@@ -130,7 +131,8 @@ void read_acc_graphics(const PacketFields& g, ValueWriter& out, SessionInput& in
   out.set(channel_index("race.gapBehind"), positive_or_nan(g.get_or<std::int32_t>(1584, 0)));
 }
 
-void read_graphics(AcLayout layout, const PacketFields& g, ValueWriter& out, SessionInput& in) {
+void read_graphics(AcLayout layout, const PacketFields& g, ValueWriter& out,
+                   model::SessionInput& in) {
   const std::int32_t status = g.get_or<std::int32_t>(4, 0);
   in.on_track = status == 2 || status == 3;
   in.paused = status == 3;
@@ -165,7 +167,7 @@ void read_graphics(AcLayout layout, const PacketFields& g, ValueWriter& out, Ses
   }
 }
 
-void read_static(const PacketFields& s, ValueWriter& out, SessionInput& in) {
+void read_static(const PacketFields& s, ValueWriter& out, model::SessionInput& in) {
   const std::size_t max_rpm = channel_index("engine.alertRpmMax");
   const std::int32_t static_max = s.get_or<std::int32_t>(412, 0);
   if (std::isnan(out.get(max_rpm)) && static_max >= 1) out.set(max_rpm, static_max);

@@ -10,7 +10,7 @@ namespace varnell_core::games::acc {
 
 using normalized::channel_index;
 
-void read_driving(const PacketFields& p, ValueWriter& out, SessionInput& in) {
+void read_driving(const PacketFields& p, ValueWriter& out, model::SessionInput& in) {
   const double throttle = unit_clamped(p.f32(4));
   const double brake = unit_clamped(p.f32(8));
   out.set(channel_index("inputs.throttle"), throttle * 100);

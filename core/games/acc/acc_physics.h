@@ -4,12 +4,12 @@
 // page has ACC's layout).
 
 #include "games/packet_fields.h"
-#include "games/session_input.h"
+#include "model/session_input.h"
 
 namespace varnell_core::games::acc {
 
 // Pedals (4, 8), gear (16), rpm (20), steering (24), speed (28) and velocity (32..40).
-void read_driving(const PacketFields& p, ValueWriter& out, SessionInput& in);
+void read_driving(const PacketFields& p, ValueWriter& out, model::SessionInput& in);
 
 // Air and road temperature (288, 292) and the clutch (364).
 void read_air_road_clutch(const PacketFields& p, ValueWriter& out);

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "games/packet_fields.h"
-#include "games/session_input.h"
+#include "model/session_input.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "util/nan.h"
@@ -63,7 +63,8 @@ inline std::int32_t plus_one(std::int32_t v) {
 
 // The car's world position (x, y, z, m) into the channels and the snapshot when all three
 // are finite; otherwise none of them.
-inline void set_position(const std::array<double, 3>& xyz, ValueWriter& out, SessionInput& in) {
+inline void set_position(const std::array<double, 3>& xyz, ValueWriter& out,
+                         model::SessionInput& in) {
   if (!std::all_of(xyz.begin(), xyz.end(), [](double v) { return std::isfinite(v); })) return;
   out.set(normalized::channel_index("motion.position.x"), xyz[0]);
   out.set(normalized::channel_index("motion.position.y"), xyz[1]);

@@ -27,9 +27,10 @@ std::optional<double> lap_ms(const std::optional<std::int32_t>& ms) {
   return static_cast<double>(*ms);
 }
 
-CarStanding standing_of(const AccBroadcastState& state, std::uint16_t index,
-                        const AccCarUpdate& car, const std::optional<double>& leader_progress) {
-  CarStanding s;
+model::CarStanding standing_of(const AccBroadcastState& state, std::uint16_t index,
+                               const AccCarUpdate& car,
+                               const std::optional<double>& leader_progress) {
+  model::CarStanding s;
   s.position = car.position;
   s.laps = car.laps;
   s.lapFraction = std::clamp(car.spline_position, 0.0f, 1.0f);
@@ -71,7 +72,7 @@ AccStandingsCursor acc_car_standings(const AccBroadcastState& state, SteadyTime 
   return cursor;
 }
 
-std::optional<CarStanding> next_acc_car_standing(AccStandingsCursor& cursor) {
+std::optional<model::CarStanding> next_acc_car_standing(AccStandingsCursor& cursor) {
   while (cursor.at != cursor.state->cars.end()) {
     const auto& [index, car] = *cursor.at++;
     if (!fresh(car.updated_at, cursor.now)) continue;
@@ -80,10 +81,10 @@ std::optional<CarStanding> next_acc_car_standing(AccStandingsCursor& cursor) {
   return std::nullopt;
 }
 
-std::optional<std::vector<CarStanding>> acc_broadcast_standings(const AccBroadcastState& state,
-                                                                SteadyTime now) {
+std::optional<std::vector<model::CarStanding>> acc_broadcast_standings(
+    const AccBroadcastState& state, SteadyTime now) {
   if (state.cars.empty()) return std::nullopt;
-  std::vector<CarStanding> cars;
+  std::vector<model::CarStanding> cars;
   AccStandingsCursor cursor = acc_car_standings(state, now);
   while (auto car = next_acc_car_standing(cursor)) cars.push_back(std::move(*car));
   return finish_standings(std::move(cars), state.race);

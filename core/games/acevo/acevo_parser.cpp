@@ -38,7 +38,7 @@ double session_flag(std::int32_t game) {
   return game >= 0 && game < static_cast<std::int32_t>(kFlags.size()) ? kFlags[game] : kNaN;
 }
 
-void read_physics(const PacketFields& p, ValueWriter& out, SessionInput& in) {
+void read_physics(const PacketFields& p, ValueWriter& out, model::SessionInput& in) {
   acc::read_driving(p, out, in);
   // 48 and 52 the other way round from ACC's page.
   out.set(channel_index("motion.gLateral"), p.f32(44));
@@ -50,7 +50,7 @@ void read_physics(const PacketFields& p, ValueWriter& out, SessionInput& in) {
 }
 
 // The position of the first car slot whose two id words equal the player's (0, 0: none).
-void read_player_slot(const PacketFields& g, ValueWriter& out, SessionInput& in) {
+void read_player_slot(const PacketFields& g, ValueWriter& out, model::SessionInput& in) {
   const std::uint64_t hi = g.get_or<std::uint64_t>(24, 0);
   const std::uint64_t lo = g.get_or<std::uint64_t>(32, 0);
   if (hi == 0 && lo == 0) return;
@@ -65,7 +65,7 @@ void read_player_slot(const PacketFields& g, ValueWriter& out, SessionInput& in)
   }
 }
 
-void read_graphics(const PacketFields& g, ValueWriter& out, SessionInput& in) {
+void read_graphics(const PacketFields& g, ValueWriter& out, model::SessionInput& in) {
   const std::int32_t status = g.get_or<std::int32_t>(4, 0);
   in.on_track = status == 2 || status == 3;
   in.paused = status == 3;

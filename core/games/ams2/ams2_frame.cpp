@@ -19,8 +19,8 @@ namespace varnell_core::games::ams2 {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
+using model::CarStanding;
 using normalized::channel_index;
-using session::standings::CarStanding;
 
 using util::kNaN;
 constexpr double kKelvinOffset = 273.15;
@@ -179,15 +179,15 @@ std::int32_t saturated_ms(double seconds) {
   return static_cast<std::int32_t>(std::min<double>(ms, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::optional<OfficialLap> official_last_lap(const Ams2ParserState& s,
-                                             const Ams2Participant* viewed) {
+std::optional<model::OfficialLap> official_last_lap(const Ams2ParserState& s,
+                                                    const Ams2Participant* viewed) {
   if (!viewed || viewed->current_lap < 2) return std::nullopt;
   const Ams2LapChange* change = s.lap_change.find(viewed->participant_index);
   const std::uint32_t* stats = s.statistics.find(viewed->participant_index);
   const auto last = player_last_lap_s(s, viewed);
   if (!change || !stats || !positive_ms(last)) return std::nullopt;
   if (ams2_serial_diff(*stats, change->packet_number) < 0) return std::nullopt;
-  return OfficialLap{viewed->current_lap - 1, *last * 1000};
+  return model::OfficialLap{viewed->current_lap - 1, *last * 1000};
 }
 
 bool on_track(const Ams2ParserState& s, const Ams2Participant* viewed) {
@@ -197,9 +197,9 @@ bool on_track(const Ams2ParserState& s, const Ams2Participant* viewed) {
   return !s.local_participant || viewed->participant_index == *s.local_participant;
 }
 
-SessionInput session_input(const Ams2ParserState& s, Bytes p, const Ams2Participant* viewed,
-                           const TyreTemps& tyres) {
-  SessionInput in;
+model::SessionInput session_input(const Ams2ParserState& s, Bytes p, const Ams2Participant* viewed,
+                                  const TyreTemps& tyres) {
+  model::SessionInput in;
   in.on_track = on_track(s, viewed);
   in.paused = s.game_state == 3;
   in.loading = s.game_state == 5;

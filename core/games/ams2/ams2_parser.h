@@ -13,7 +13,7 @@
 
 #include "games/ams2/ams2_state.h"
 #include "games/game_frame.h"
-#include "session/standings/car_standing.h"
+#include "model/car_standing.h"
 
 namespace varnell_core::games::ams2 {
 
@@ -42,9 +42,8 @@ std::vector<Ams2Participant> read_ams2_timing_records(std::span<const std::uint8
 // The standing of the next counted participant (race position above 0, active) at or after
 // list position `position`, which moves past it; `viewed` is the telemetry packet's viewed
 // participant (a list position, negative for none). None when no participant is left.
-std::optional<session::standings::CarStanding> next_ams2_standing(const Ams2ParserState& state,
-                                                                  int viewed,
-                                                                  std::size_t& position);
+std::optional<model::CarStanding> next_ams2_standing(const Ams2ParserState& state, int viewed,
+                                                     std::size_t& position);
 
 // The frame of one accepted telemetry datagram with the current state.
 GameFrame build_ams2_frame(const Ams2ParserState& state, std::span<const std::uint8_t> datagram);

@@ -9,7 +9,7 @@
 namespace varnell_core::games::ams2 {
 namespace {
 
-using session::standings::CarStanding;
+using model::CarStanding;
 
 constexpr std::size_t kFirstRecord = 33;
 constexpr std::size_t kRecordSize = 32;

@@ -96,7 +96,7 @@ std::vector<std::uint8_t> demo_ac_handshake_answer() {
   return ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "magione", "");
 }
 
-GameDemoState start_game_demo(GameId game, platform::MonotonicClock& clock) {
+GameDemoState start_game_demo(model::GameId game, platform::MonotonicClock& clock) {
   GameDemoState state;
   (void)ac::parse_ac_packet(state.ac, demo_ac_handshake_answer());
   state.acc = demo_acc_client(clock);
@@ -108,29 +108,29 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
   const demo_car::DemoStep step = state.stepper.next();
   std::vector<GameFrame> frames;
   switch (state.game) {
-    case GameId::F1:
+    case model::GameId::F1:
       run_datagrams(f1::encode_demo_f1_packets(step), writes, frames,
                     [&](const auto& d) { return f1::parse_f1_packet(state.f1, d); });
       break;
-    case GameId::Forza:
-    case GameId::Fh:
-      run_datagrams(state.game == GameId::Forza ? forza::encode_demo_forza_packet(step)
-                                                : forza::encode_demo_fh_packet(step),
+    case model::GameId::Forza:
+    case model::GameId::Fh:
+      run_datagrams(state.game == model::GameId::Forza ? forza::encode_demo_forza_packet(step)
+                                                       : forza::encode_demo_fh_packet(step),
                     writes, frames,
                     [&](const auto& d) { return forza::parse_forza_packet(state.forza, d); });
       break;
-    case GameId::Ac:
+    case model::GameId::Ac:
       run_datagrams(ac::encode_demo_ac_packet(step), writes, frames,
                     [&](const auto& d) { return ac::parse_ac_packet(state.ac, d); });
       break;
-    case GameId::Ams2: {
+    case model::GameId::Ams2: {
       if (!state.ams2_first_ms) state.ams2_first_ms = step.elapsed_ms;
       const double elapsed = step.elapsed_ms - *state.ams2_first_ms;
       run_datagrams(ams2::encode_demo_ams2_packets(step), writes, frames,
                     [&](const auto& d) { return ams2::parse_ams2_packet(state.ams2, d, elapsed); });
       break;
     }
-    case GameId::Acc: {
+    case model::GameId::Acc: {
       const auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
       keep_page(writes, "physics", pages.physics);
       keep_page(writes, "graphics", pages.graphics);
@@ -143,7 +143,7 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
       frames.push_back(std::move(frame));
       break;
     }
-    case GameId::AcEvo: {
+    case model::GameId::AcEvo: {
       const auto pages = acevo::build_demo_acevo_pages(step);
       keep_page(writes, "physics", pages.physics);
       keep_page(writes, "graphics", pages.graphics);
@@ -151,20 +151,20 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
       frames.push_back(acevo::parse_acevo_memory(pages.physics, pages.graphics, pages.static_page));
       break;
     }
-    case GameId::Lmu: {
+    case model::GameId::Lmu: {
       const auto block = lmu::build_demo_lmu_block(step);
       keep_page(writes, "block", block);
       if (auto record = lmu::read_lmu_block(block))
         frames.push_back(lmu::parse_lmu_memory(std::move(*record)));
       break;
     }
-    case GameId::IRacing: {
+    case model::GameId::IRacing: {
       const auto image = iracing::build_demo_iracing_memory(step);
       keep_page(writes, "memory", image);
       if (auto frame = iracing_frame(state, image)) frames.push_back(std::move(*frame));
       break;
     }
-    case GameId::Gt7: break;
+    case model::GameId::Gt7: break;
   }
   return frames;
 }

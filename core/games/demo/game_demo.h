@@ -19,14 +19,14 @@
 #include "games/f1/f1_state.h"
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
-#include "games/game_id.h"
 #include "games/iracing/iracing_position.h"
+#include "model/game_id.h"
 #include "platform/monotonic_clock.h"
 
 namespace varnell_core::games::demo {
 
 struct GameDemoState {
-  GameId game = GameId::Gt7;
+  model::GameId game = model::GameId::Gt7;
   demo_car::DemoStepper stepper;  // the demo circuit (layout C) and car; counts the steps
   f1::F1State f1;
   forza::ForzaLapState forza;
@@ -49,7 +49,7 @@ struct DemoWrites {
 };
 
 // The ACC demo client reads `clock` (its messages then stay fresh); no socket is opened.
-GameDemoState start_game_demo(GameId game,
+GameDemoState start_game_demo(model::GameId game,
                               platform::MonotonicClock& clock = platform::steady_clock());
 
 // One step's frames in the order the parser produced them; none for GT7.

@@ -17,8 +17,8 @@
 namespace varnell_core::games::f1 {
 namespace {
 
+using model::CarStanding;
 using normalized::channel_index;
-using session::standings::CarStanding;
 
 using util::kNaN;
 constexpr double kKpaPerPsi = 6.894757;
@@ -182,8 +182,8 @@ std::string session_key(std::uint64_t uid) {
   return text;
 }
 
-SessionInput session_input(const F1State& s) {
-  SessionInput in;
+model::SessionInput session_input(const F1State& s) {
+  model::SessionInput in;
   in.on_track = s.lap_data_seen && s.driver_status != 0 && s.result_status == 2;
   in.paused = s.paused;
   in.lap_count = s.lap_number;

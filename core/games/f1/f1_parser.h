@@ -12,7 +12,7 @@
 
 #include "games/f1/f1_state.h"
 #include "games/game_frame.h"
-#include "session/standings/car_standing.h"
+#include "model/car_standing.h"
 
 namespace varnell_core::games::f1 {
 
@@ -26,7 +26,6 @@ GameFrame build_f1_frame(const F1State& state, float session_time_s);
 
 // The standing of the first eligible slot at or after `slot` (seen in lap data, result
 // status 2 or more, a position), with `slot` moved past it; none when no slot is left.
-std::optional<session::standings::CarStanding> next_f1_standing(const F1State& state,
-                                                                std::size_t& slot);
+std::optional<model::CarStanding> next_f1_standing(const F1State& state, std::size_t& slot);
 
 }  // namespace varnell_core::games::f1

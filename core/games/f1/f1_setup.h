@@ -13,7 +13,7 @@
 
 namespace varnell_core::games::f1 {
 
-using session::records::SetupItem;
+using model::SetupItem;
 
 // The items of the finite values, in the given order, each rounded to two decimals
 // (round(v × 100) / 100).

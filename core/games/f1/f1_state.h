@@ -63,7 +63,7 @@ struct F1MotionEx {
 // The stored car setup with its JSON text (written once, when a car-setups packet
 // changes it, rather than on every frame).
 struct F1Setup {
-  std::vector<session::records::SetupItem> items;
+  std::vector<model::SetupItem> items;
   std::string json;  // `setup_items_json` of items; empty when writing failed
 
   bool operator==(const F1Setup&) const = default;

@@ -72,7 +72,7 @@ void fill_sled(const PacketFields& in, bool race_on, GameFrame& frame) {
   out.set(channel_index("vehicle.carCode"), car);
   out.set(channel_index("flags.onTrack"), race_on ? 1 : 0);
 
-  SessionInput& input = frame.input;
+  model::SessionInput& input = frame.input;
   input.on_track = race_on;
   input.car_code = car;
   input.rpm = static_cast<float>(rpm);
@@ -81,7 +81,7 @@ void fill_sled(const PacketFields& in, bool race_on, GameFrame& frame) {
 // The dash part at offset `d`: channels, the snapshot's lap, fuel, motion and input fields.
 void fill_dash(const PacketFields& in, std::size_t d, bool race_on, GameFrame& frame) {
   ValueWriter out(frame.values);
-  SessionInput& input = frame.input;
+  model::SessionInput& input = frame.input;
   const std::array<double, 3> position = {in.f32(d), in.f32(d + 4), in.f32(d + 8)};
   const double speed = in.f32(d + 12);
   out.set(channel_index("motion.position.x"), position[0]);

@@ -19,8 +19,8 @@
 namespace varnell_core::games::iracing {
 namespace {
 
+using model::CarStanding;
 using normalized::channel_index;
-using session::standings::CarStanding;
 
 using util::kNaN;
 
@@ -143,7 +143,7 @@ double session_flag(std::uint32_t bits) {
 }
 
 // The gear: written only when "Gear" is present; the snapshot's gear byte in any case.
-void fill_gear(const Vars& v, ValueWriter& out, SessionInput& input) {
+void fill_gear(const Vars& v, ValueWriter& out, model::SessionInput& input) {
   const auto raw = v.get("Gear");
   const std::int32_t gear = raw ? saturated<std::int32_t>(*raw) : 0;
   const int forward = gear <= 0 ? 0 : std::min(gear, kIracingHighestGear);
@@ -182,7 +182,7 @@ void fill_car_count(const Vars& v, ValueWriter& out) {
   if (cars >= 1) out.set(channel_index("race.carCount"), cars);
 }
 
-void fill_tyres(const Vars& v, ValueWriter& out, SessionInput& input) {
+void fill_tyres(const Vars& v, ValueWriter& out, model::SessionInput& input) {
   static constexpr std::array<std::string_view, 3> kZones = {"tempCL", "tempCM", "tempCR"};
   static constexpr std::array<std::string_view, 3> kTreads = {"wearL", "wearM", "wearR"};
   for (std::size_t w = 0; w < kWheels.size(); ++w) {
@@ -299,7 +299,7 @@ void fill_scalars(const Vars& v, const IracingSessionInfo& info, ValueWriter& ou
 }
 
 void fill_input(const Vars& v, const IracingSessionInfo& info, const ValueWriter& out,
-                SessionInput& input) {
+                model::SessionInput& input) {
   input.on_track = v.on("IsOnTrack") && !v.on("IsReplayPlaying");
   if (const auto lap = v.get("Lap")) input.lap_count = saturated<std::int32_t>(*lap);
   if (const auto laps = v.get("SessionLapsTotal"); laps) {

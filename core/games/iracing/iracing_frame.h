@@ -12,7 +12,7 @@
 #include "games/game_frame.h"
 #include "games/iracing/iracing_session_info.h"
 #include "games/iracing/iracing_vars.h"
-#include "session/standings/car_standing.h"
+#include "model/car_standing.h"
 
 namespace varnell_core::games::iracing {
 
@@ -32,7 +32,7 @@ GameFrame parse_iracing_memory(const IracingVarMap& vars, std::span<const std::u
 
 // The standing of one driver from the per-car arrays at its car index; none when the car
 // has no position above 0. Classes only when `multi_class`.
-std::optional<session::standings::CarStanding> build_iracing_standing(
+std::optional<model::CarStanding> build_iracing_standing(
     const IracingDriver& driver, const IracingVarMap& vars, std::span<const std::uint8_t> buffer,
     bool multi_class, std::optional<std::uint64_t> player_car_idx);
 

@@ -21,7 +21,7 @@ std::optional<double> ms_of(double seconds) {
 
 }  // namespace
 
-std::optional<session::standings::CarStanding> build_iracing_standing(
+std::optional<model::CarStanding> build_iracing_standing(
     const IracingDriver& driver, const IracingVarMap& vars, std::span<const std::uint8_t> buffer,
     bool multi_class, std::optional<std::uint64_t> player_car_idx) {
   const std::uint64_t c = driver.car_idx;
@@ -29,7 +29,7 @@ std::optional<session::standings::CarStanding> build_iracing_standing(
   const auto position = var("CarIdxPosition");
   if (!position || !(*position > 0)) return std::nullopt;
 
-  session::standings::CarStanding s;
+  model::CarStanding s;
   s.position = truncated_u32(*position);
   s.name = driver.user_name;
   if (!driver.car_name.empty()) s.team = driver.car_name;

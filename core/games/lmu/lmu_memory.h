@@ -17,11 +17,11 @@
 
 #include "games/game_frame.h"
 #include "games/lmu/lmu_layout.h"
-#include "session/standings/car_standing.h"
+#include "model/car_standing.h"
 
 namespace varnell_core::games::lmu {
 
-using session::standings::CarStanding;
+using model::CarStanding;
 
 // What both readers give: the player's records, the scoring header and the standings.
 struct LmuRecord {

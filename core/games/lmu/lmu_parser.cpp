@@ -229,12 +229,12 @@ void fill_values(const LmuRecord& r, bool ext, const std::optional<Bytes>& p,
   out.set(channel_index("session.flag"), session_flag(h, p));
 }
 
-SessionInput session_input(const LmuRecord& r, bool ext, const std::optional<Bytes>& p,
-                           const normalized::Values& v) {
+model::SessionInput session_input(const LmuRecord& r, bool ext, const std::optional<Bytes>& p,
+                                  const normalized::Values& v) {
   const Bytes t = r.telemetry;
   const Bytes h = r.scoring_info;
   const auto value = [&v](std::size_t index) { return v[index]; };
-  SessionInput in;
+  model::SessionInput in;
   in.on_track = field_or<std::uint8_t>(h, hdr::kDriving, 0) != 0;
   in.paused = field_or<std::uint8_t>(h, hdr::kPhase, 0) == 9;
   in.lap_invalid = ext && field_or<std::uint8_t>(t, tel::kLapInvalid, 0) != 0;

@@ -45,10 +45,10 @@ bool race_session(Bytes scoring_info) {
 
 }  // namespace
 
-std::optional<CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, bool race,
-                                            std::set<std::string>& class_names) {
+std::optional<model::CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, bool race,
+                                                   std::set<std::string>& class_names) {
   if (vehicle.size() < kMinStandingBytes || vehicle[veh::kPosition] == 0) return std::nullopt;
-  CarStanding out;
+  model::CarStanding out;
   out.position = vehicle[veh::kPosition];
   out.name = read_utf8z(vehicle, veh::kDriverName, 32);
   out.team = unless_empty(read_utf8z(vehicle, veh::kVehicleName, 64));
@@ -92,11 +92,11 @@ std::optional<CarStanding> lmu_car_standing(Bytes vehicle, Bytes scoring_info, b
   return out;
 }
 
-std::optional<std::vector<CarStanding>> build_lmu_standings(std::span<const Bytes> vehicles,
-                                                            Bytes scoring_info) {
+std::optional<std::vector<model::CarStanding>> build_lmu_standings(std::span<const Bytes> vehicles,
+                                                                   Bytes scoring_info) {
   const bool race = race_session(scoring_info);
   std::set<std::string> class_names;
-  std::vector<CarStanding> cars;
+  std::vector<model::CarStanding> cars;
   cars.reserve(vehicles.size());
   for (const Bytes vehicle : vehicles) {
     if (auto car = lmu_car_standing(vehicle, scoring_info, race, class_names))

@@ -11,32 +11,34 @@ namespace {
 constexpr std::string_view kLog = "varnell_core::games::source";
 
 // The enumerator names the log and status texts use.
-constexpr std::array<std::string_view, GAME_COUNT> kEnumeratorNames = {
+constexpr std::array<std::string_view, model::GAME_COUNT> kEnumeratorNames = {
     "Gt7", "F1", "Forza", "Fh", "Ac", "Acc", "Acevo", "Ams2", "Lmu", "Iracing"};
 
-std::string_view enumerator_name(GameId game) {
+std::string_view enumerator_name(model::GameId game) {
   return kEnumeratorNames[static_cast<std::size_t>(game)];
 }
 
 // The entry's own game first (for the Forza port Horizon, then Motorsport), then the rest.
-std::optional<GameId> recognise(GameId own, std::span<const std::uint8_t> datagram) {
-  std::vector<GameId> order;
-  if (own == GameId::Forza)
-    order = {GameId::Fh, GameId::Forza};
+std::optional<model::GameId> recognise(model::GameId own, std::span<const std::uint8_t> datagram) {
+  std::vector<model::GameId> order;
+  if (own == model::GameId::Forza)
+    order = {model::GameId::Fh, model::GameId::Forza};
   else
     order = {own};
-  for (GameId g : {GameId::F1, GameId::Fh, GameId::Forza, GameId::Ams2}) {
+  for (model::GameId g :
+       {model::GameId::F1, model::GameId::Fh, model::GameId::Forza, model::GameId::Ams2}) {
     bool tried = false;
-    for (GameId t : order) tried = tried || t == g;
+    for (model::GameId t : order) tried = tried || t == g;
     if (!tried) order.push_back(g);
   }
-  for (GameId g : order)
+  for (model::GameId g : order)
     if (game_packet_accepted(g, datagram)) return g;
   return std::nullopt;
 }
 
-constexpr GameId kProbeOrder[] = {GameId::AcEvo, GameId::Acc, GameId::Ac, GameId::IRacing,
-                                  GameId::Lmu};
+constexpr model::GameId kProbeOrder[] = {model::GameId::AcEvo, model::GameId::Acc,
+                                         model::GameId::Ac, model::GameId::IRacing,
+                                         model::GameId::Lmu};
 
 }  // namespace
 
@@ -44,8 +46,9 @@ GameDetector open_detection_sockets(std::uint16_t f1_port, std::uint16_t forza_p
                                     const SourceEnvironment& env, std::uint16_t ams2_port) {
   GameDetector detector;
   detector.env = env;
-  const std::pair<GameId, std::uint16_t> candidates[] = {
-      {GameId::F1, f1_port}, {GameId::Forza, forza_port}, {GameId::Ams2, ams2_port}};
+  const std::pair<model::GameId, std::uint16_t> candidates[] = {{model::GameId::F1, f1_port},
+                                                                {model::GameId::Forza, forza_port},
+                                                                {model::GameId::Ams2, ams2_port}};
   for (const auto& [game, port] : candidates) {
     auto socket = bind_udp_listener(*env.sockets, port);
     if (!socket) {
@@ -93,7 +96,7 @@ std::optional<GameSource> poll_game_detection(GameDetector& detector) {
   const Instant now = detector.env.clock->now();
   if (now < detector.next_probe) return std::nullopt;
   detector.next_probe = now + kReopenInterval;
-  for (GameId game : kProbeOrder) {
+  for (model::GameId game : kProbeOrder) {
     auto maps = open_shared_memory_maps(game, detector.env);
     if (!maps) continue;
     SharedMemoryGameSource source = shared_memory_source(game, std::move(maps), detector.env);
@@ -120,7 +123,7 @@ engine::status::EngineStatus detection_status(const GameDetector& detector) {
     status.lastError = text;
   }
   status.source = engine::status::StatusSource::Live;
-  status.game = GameId::Gt7;
+  status.game = model::GameId::Gt7;
   return status;
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/status/engine_status.h"
-#include "games/game_id.h"
 #include "games/source/game_source.h"
+#include "model/game_id.h"
 #include "platform/udp_socket.h"
 
 namespace varnell_core::games::source {
@@ -23,13 +23,13 @@ inline constexpr std::uint16_t kAms2DetectionPort = 5606;
 
 struct DetectionSocket {
   std::uint16_t port = 0;  // as bound
-  GameId game = GameId::F1;
+  model::GameId game = model::GameId::F1;
   std::unique_ptr<platform::UdpSocket> socket;
 };
 
 struct GameDetector {
   std::vector<DetectionSocket> sockets;
-  std::vector<std::pair<GameId, std::uint16_t>> failed;
+  std::vector<std::pair<model::GameId, std::uint16_t>> failed;
   std::vector<std::uint8_t> buffer;
   Instant next_probe{};
   std::uint64_t ignored = 0;

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/status/engine_status.h"
 #include "games/ac/ac_udp.h"
 #include "games/acc/acc_memory.h"
@@ -25,13 +26,12 @@
 #include "games/f1/f1_state.h"
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
-#include "games/game_id.h"
 #include "games/iracing/iracing_memory.h"
+#include "model/game_id.h"
 #include "platform/ip_address.h"
 #include "platform/monotonic_clock.h"
 #include "platform/shared_memory.h"
 #include "platform/udp_socket.h"
-#include "util/result.h"
 
 namespace varnell_core::games::source {
 
@@ -65,7 +65,7 @@ using GameParserState =
     std::variant<f1::F1State, forza::ForzaLapState, ac::AcUdpState, ams2::Ams2ParserState>;
 
 struct UdpGameSource {
-  GameId game = GameId::F1;
+  model::GameId game = model::GameId::F1;
   std::uint16_t local_port = 0;
   std::unique_ptr<platform::UdpSocket> socket;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kUdpReceiveBuffer);
@@ -132,7 +132,7 @@ using SharedMemoryMaps =
     std::variant<AcFamilyMaps, AcevoMaps, LmuBlockMaps, Rf2PairMaps, IracingMaps>;
 
 struct SharedMemoryGameSource {
-  GameId game = GameId::Acc;
+  model::GameId game = model::GameId::Acc;
   std::optional<SharedMemoryMaps> maps;
   Instant reopen_at{};
   std::uint64_t frames = 0;
@@ -147,7 +147,7 @@ using GameSource = std::variant<UdpGameSource, SharedMemoryGameSource>;
 
 // Opens the game's source. `port` replaces a listening game's registered port (the engine
 // passes only ports above 1023); `ip` is Assetto Corsa's PC. Fails with a message key.
-Result<GameSource> open_game_source(GameId game, std::optional<std::uint16_t> port,
+Result<GameSource> open_game_source(model::GameId game, std::optional<std::uint16_t> port,
                                     std::optional<platform::IpAddress> ip,
                                     const SourceEnvironment& env = {});
 
@@ -158,17 +158,18 @@ std::vector<GameFrame> poll_game_source(GameSource& source);
 engine::status::EngineStatus udp_source_status(const UdpGameSource& source);
 engine::status::EngineStatus shm_source_status(const SharedMemoryGameSource& source);
 engine::status::EngineStatus game_source_status(const GameSource& source);
-GameId game_source_game(const GameSource& source);
+model::GameId game_source_game(const GameSource& source);
 
 // A UDP socket on 0.0.0.0:`port` with the 5 ms receive time-out, broadcast allowed.
 Result<std::unique_ptr<platform::UdpSocket>, platform::SocketError> bind_udp_listener(
     platform::UdpSocketFactory& sockets, std::uint16_t port);
-std::optional<GameParserState> new_game_parser_state(GameId game);
-bool game_packet_accepted(GameId game, std::span<const std::uint8_t> datagram);
+std::optional<GameParserState> new_game_parser_state(model::GameId game);
+bool game_packet_accepted(model::GameId game, std::span<const std::uint8_t> datagram);
 // Automobilista 2 counts `elapsed_ms` from its state's first datagram.
 std::optional<GameFrame> parse_udp_packet(GameParserState& parser,
                                           std::span<const std::uint8_t> datagram, Instant now);
-std::optional<SharedMemoryMaps> open_shared_memory_maps(GameId game, const SourceEnvironment& env);
+std::optional<SharedMemoryMaps> open_shared_memory_maps(model::GameId game,
+                                                        const SourceEnvironment& env);
 
 // One variant's read; at most one frame. Exposed for the fuzz target and tests.
 std::optional<GameFrame> read_shared_memory_maps(SharedMemoryMaps& maps, Instant now);
@@ -179,10 +180,11 @@ bool shared_memory_maps_intact(SharedMemoryMaps& maps);
 bool sender_allowed(const platform::IpAddress& ip);
 
 // A listen-mode UDP source around an already bound socket.
-UdpGameSource listening_source(GameId game, std::uint16_t port,
+UdpGameSource listening_source(model::GameId game, std::uint16_t port,
                                std::unique_ptr<platform::UdpSocket> socket, GameParserState parser,
                                const SourceEnvironment& env);
-SharedMemoryGameSource shared_memory_source(GameId game, std::optional<SharedMemoryMaps> maps,
+SharedMemoryGameSource shared_memory_source(model::GameId game,
+                                            std::optional<SharedMemoryMaps> maps,
                                             const SourceEnvironment& env);
 
 }  // namespace varnell_core::games::source

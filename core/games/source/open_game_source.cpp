@@ -7,7 +7,7 @@
 
 namespace varnell_core::games::source {
 
-Result<GameSource> open_game_source(GameId game, std::optional<std::uint16_t> port,
+Result<GameSource> open_game_source(model::GameId game, std::optional<std::uint16_t> port,
                                     std::optional<platform::IpAddress> ip,
                                     const SourceEnvironment& env) {
   const Transport transport = game_descriptor(game).transport;
@@ -49,7 +49,7 @@ engine::status::EngineStatus game_source_status(const GameSource& source) {
   return shm_source_status(std::get<SharedMemoryGameSource>(source));
 }
 
-GameId game_source_game(const GameSource& source) {
+model::GameId game_source_game(const GameSource& source) {
   return std::visit([](const auto& s) { return s.game; }, source);
 }
 

@@ -38,29 +38,30 @@ bool forza_header_ok(const PacketFields& p) {
 
 }  // namespace
 
-bool game_packet_accepted(GameId game, std::span<const std::uint8_t> datagram) {
+bool game_packet_accepted(model::GameId game, std::span<const std::uint8_t> datagram) {
   const PacketFields p(datagram);
   const std::size_t n = datagram.size();
   switch (game) {
-    case GameId::F1:
+    case model::GameId::F1:
       return n >= 7 && p.get<std::uint16_t>(0) == 2025 && listed(kF1Packets, datagram[6], n);
-    case GameId::Forza: return (n == 232 || n == 311 || n == 324 || n == 331) && forza_header_ok(p);
-    case GameId::Fh: return n == 324 && forza_header_ok(p);
-    case GameId::Ac:
+    case model::GameId::Forza:
+      return (n == 232 || n == 311 || n == 324 || n == 331) && forza_header_ok(p);
+    case model::GameId::Fh: return n == 324 && forza_header_ok(p);
+    case model::GameId::Ac:
       return n == ac::kAcLapRecordSize || n == ac::kAcHandshakeAnswerSize ||
              (n == ac::kAcCarInfoSize && datagram[0] == 'a' && p.get<std::uint32_t>(4) == 328);
-    case GameId::Ams2: return n >= 12 && listed(kAms2Packets, datagram[10], n);
+    case model::GameId::Ams2: return n >= 12 && listed(kAms2Packets, datagram[10], n);
     default: return false;
   }
 }
 
-std::optional<GameParserState> new_game_parser_state(GameId game) {
+std::optional<GameParserState> new_game_parser_state(model::GameId game) {
   switch (game) {
-    case GameId::F1: return GameParserState(std::in_place_type<f1::F1State>);
-    case GameId::Forza:
-    case GameId::Fh: return GameParserState(std::in_place_type<forza::ForzaLapState>);
-    case GameId::Ac: return GameParserState(std::in_place_type<ac::AcUdpState>);
-    case GameId::Ams2: return GameParserState(std::in_place_type<ams2::Ams2ParserState>);
+    case model::GameId::F1: return GameParserState(std::in_place_type<f1::F1State>);
+    case model::GameId::Forza:
+    case model::GameId::Fh: return GameParserState(std::in_place_type<forza::ForzaLapState>);
+    case model::GameId::Ac: return GameParserState(std::in_place_type<ac::AcUdpState>);
+    case model::GameId::Ams2: return GameParserState(std::in_place_type<ams2::Ams2ParserState>);
     default: return std::nullopt;
   }
 }

@@ -59,11 +59,11 @@ std::optional<ViewSet> open_three(const SourceEnvironment& env, std::string_view
   return set;
 }
 
-std::optional<SharedMemoryMaps> open_ac_family(GameId game, const SourceEnvironment& env) {
+std::optional<SharedMemoryMaps> open_ac_family(model::GameId game, const SourceEnvironment& env) {
   auto views =
       open_three(env, "Local\\acpmf_physics", "Local\\acpmf_graphics", "Local\\acpmf_static");
   if (!views) return std::nullopt;
-  const auto wanted = game == GameId::Acc ? acc::AcLayout::Acc : acc::AcLayout::Ac;
+  const auto wanted = game == model::GameId::Acc ? acc::AcLayout::Acc : acc::AcLayout::Ac;
   const auto page = copy_prefix(*views->c, kAcStaticCopy);
   if (acc::classify_ac_static_page(page) != wanted) return std::nullopt;
   AcFamilyMaps maps;
@@ -240,13 +240,14 @@ std::optional<GameFrame> read_rf2_pair(Rf2PairMaps& m) {
 
 }  // namespace
 
-std::optional<SharedMemoryMaps> open_shared_memory_maps(GameId game, const SourceEnvironment& env) {
+std::optional<SharedMemoryMaps> open_shared_memory_maps(model::GameId game,
+                                                        const SourceEnvironment& env) {
   switch (game) {
-    case GameId::Ac:
-    case GameId::Acc: return open_ac_family(game, env);
-    case GameId::AcEvo: return open_acevo(env);
-    case GameId::Lmu: return open_lmu(env);
-    case GameId::IRacing: return open_iracing(env);
+    case model::GameId::Ac:
+    case model::GameId::Acc: return open_ac_family(game, env);
+    case model::GameId::AcEvo: return open_acevo(env);
+    case model::GameId::Lmu: return open_lmu(env);
+    case model::GameId::IRacing: return open_iracing(env);
     default: return std::nullopt;
   }
 }

@@ -5,7 +5,8 @@
 
 namespace varnell_core::games::source {
 
-SharedMemoryGameSource shared_memory_source(GameId game, std::optional<SharedMemoryMaps> maps,
+SharedMemoryGameSource shared_memory_source(model::GameId game,
+                                            std::optional<SharedMemoryMaps> maps,
                                             const SourceEnvironment& env) {
   SharedMemoryGameSource source;
   source.game = game;

@@ -14,7 +14,8 @@ void note_rate(std::optional<Instant>& window_start, std::uint64_t& count, doubl
   }
 }
 
-engine::status::EngineStatus live_status(GameId game, std::optional<Instant> last, Instant now) {
+engine::status::EngineStatus live_status(model::GameId game, std::optional<Instant> last,
+                                         Instant now) {
   using engine::status::ConnectionState;
   engine::status::EngineStatus status;
   status.source = engine::status::StatusSource::Live;

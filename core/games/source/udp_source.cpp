@@ -125,7 +125,7 @@ Result<std::unique_ptr<platform::UdpSocket>, platform::SocketError> bind_udp_lis
   return std::move(*socket);
 }
 
-UdpGameSource listening_source(GameId game, std::uint16_t port,
+UdpGameSource listening_source(model::GameId game, std::uint16_t port,
                                std::unique_ptr<platform::UdpSocket> socket, GameParserState parser,
                                const SourceEnvironment& env) {
   UdpGameSource source;
@@ -172,7 +172,8 @@ std::vector<GameFrame> poll_udp_source(UdpGameSource& source) {
       }
     }
     if (!frame) continue;
-    if (source.game == GameId::Ams2) apply_local_tyre_block(source, sender, datagram, *frame, now);
+    if (source.game == model::GameId::Ams2)
+      apply_local_tyre_block(source, sender, datagram, *frame, now);
     ++source.frames;
     frames.push_back(std::move(*frame));
   }

@@ -10,12 +10,12 @@
 #include <span>
 #include <string_view>
 
+#include "base/result.h"
 #include "derived/derived_channels.h"
 #include "engine/settings/engine_settings.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/gt7_packet.h"
 #include "normalized/frame.h"
-#include "util/result.h"
 
 namespace varnell_core::gt7::pipeline {
 

@@ -2,9 +2,9 @@
 
 namespace varnell_core::gt7::pipeline {
 
-games::SessionInput gt7_session_input(const gt7::protocol::raw::Gt7Packet& p) {
+model::SessionInput gt7_session_input(const gt7::protocol::raw::Gt7Packet& p) {
   namespace flag = gt7::protocol::raw::gt7_flag;
-  games::SessionInput in;
+  model::SessionInput in;
   in.on_track = (p.flags & flag::kOnTrack) != 0;
   in.paused = (p.flags & flag::kPaused) != 0;
   in.loading = (p.flags & flag::kLoading) != 0;

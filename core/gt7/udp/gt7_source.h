@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/status/connection_state.h"
 #include "engine/status/engine_status.h"
 #include "gt7/protocol/raw/packet_type.h"
@@ -16,7 +17,6 @@
 #include "platform/monotonic_clock.h"
 #include "platform/network_adapters.h"
 #include "platform/udp_socket.h"
-#include "util/result.h"
 
 // The network half of the Gran Turismo 7 link: the UDP socket, the console search, the
 // heartbeat, the layout the heartbeats ask for (learned in AUTO mode), the sender filter,

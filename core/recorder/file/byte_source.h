@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 namespace varnell_core::recorder::file {
 

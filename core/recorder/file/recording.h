@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "games/game_id.h"
+#include "model/game_id.h"
 
 namespace varnell_core::recorder::file {
 
@@ -15,7 +15,7 @@ namespace varnell_core::recorder::file {
 // keys' names.
 struct RecordingMeta {
   std::uint32_t formatVersion = 1;          // 1 for "gt7" (packet samples), 2 for every other game
-  games::GameId game = games::GameId::Gt7;  // a missing key reads as "gt7"
+  model::GameId game = model::GameId::Gt7;  // a missing key reads as "gt7"
   std::string appVersion;
   std::int64_t startedUnixMs = 0;  // wall clock at the start; the file name has it too
   std::string sessionId;           // the live session recorded

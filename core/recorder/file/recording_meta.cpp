@@ -17,7 +17,7 @@ RecordingMeta read_meta(const json::Node& node) {
   const json::Fields f(node, kKeys, "struct RecordingMeta");
   RecordingMeta m;
   m.formatVersion = f.require("formatVersion", json::as_u32);
-  m.game = f.or_default("game", games::read_game_id, games::GameId::Gt7);
+  m.game = f.or_default("game", model::read_game_id, model::GameId::Gt7);
   m.appVersion = f.require("appVersion", json::as_string);
   m.startedUnixMs = f.require("startedUnixMs", json::as_i64);
   m.sessionId = f.require("sessionId", json::as_string);
@@ -36,7 +36,7 @@ std::string recording_meta_json(const RecordingMeta& m) {
   json::Writer out;
   out.begin_object();
   out.key("formatVersion").uinteger(m.formatVersion);
-  out.key("game").string(games::game_id_str(m.game));
+  out.key("game").string(model::game_id_str(m.game));
   out.key("appVersion").string(m.appVersion);
   out.key("startedUnixMs").integer(m.startedUnixMs);
   out.key("sessionId").string(m.sessionId);

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "recorder/file/recording.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::file {
 

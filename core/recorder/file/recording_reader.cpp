@@ -105,7 +105,7 @@ Result<RecordingMeta> read_head(ByteSource& source, const ReadLimits& limits) {
   if (*got != Fill::Full) return fail(kEndOfFile);
   auto meta = read_recording_meta(bytes);
   if (!meta) return fail("corrupted recording metadata: " + json::json_error_text(meta.error()));
-  const std::uint32_t expected = meta->game == games::GameId::Gt7 ? kPacketVersion : kFrameVersion;
+  const std::uint32_t expected = meta->game == model::GameId::Gt7 ? kPacketVersion : kFrameVersion;
   if (meta->formatVersion != expected) return fail("unsupported recording version or game");
   return std::move(meta).value();
 }

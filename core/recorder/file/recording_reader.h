@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/result.h"
 #include "recorder/file/byte_source.h"
 #include "recorder/file/recording.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::file {
 

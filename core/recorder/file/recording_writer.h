@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "base/result.h"
 #include "recorder/file/recording.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::file {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <cmath>
 
-#include "games/session_input_json.h"
 #include "json/json.h"
+#include "model/session_input_json.h"
+#include "model/standings_json.h"
 #include "normalized/channel_ids.h"
 #include "recorder/frame/session_input_reader.h"
-#include "session/standings/standings_json.h"
 
 namespace varnell_core::recorder::frame {
 
@@ -74,8 +74,8 @@ games::GameFrame read_sample(const json::Node& node) {
   read_values(f.required("values"), frame.values);
   frame.input = read_session_input(f.required("input"));
   frame.meta = read_meta(f.required("meta"));
-  frame.standings = f.optional(
-      "standings", [](const json::Node& n) { return session::standings::read_car_standings(n); });
+  frame.standings =
+      f.optional("standings", [](const json::Node& n) { return model::read_car_standings(n); });
   return frame;
 }
 
@@ -92,13 +92,13 @@ Result<std::string> encode_recorded_frame(const games::GameFrame& frame) {
   }
   out.end_array();
   out.key("input");
-  games::write_session_input(out, frame.input);
+  model::write_session_input(out, frame.input);
   out.key("meta").begin_array();
   for (const auto& [key, text] : frame.meta) out.begin_array().string(key).string(text).end_array();
   out.end_array();
   out.key("standings");
   if (frame.standings)
-    session::standings::write_standings(out, *frame.standings);
+    model::write_standings(out, *frame.standings);
   else
     out.null();
   out.end_object();

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "games/game_frame.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::frame {
 

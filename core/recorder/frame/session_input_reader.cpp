@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "json/reader_helpers.h"
+#include "model/track_hint_json.h"
 #include "session/live/vec4_json.h"
-#include "track/learning/track_hint_json.h"
 
 namespace varnell_core::recorder::frame {
 
@@ -53,20 +53,20 @@ std::array<float, 3> read_position(const json::Node& node) {
   return {json::as_finite_f32(xyz[0]), json::as_finite_f32(xyz[1]), json::as_finite_f32(xyz[2])};
 }
 
-games::OfficialLap read_official_lap(const json::Node& node) {
+model::OfficialLap read_official_lap(const json::Node& node) {
   const auto& lap = json::as_tuple(node, 2, "a tuple of size 2");
   return {json::as_i32(lap[0]), json::as_f64(lap[1])};
 }
 
 }  // namespace
 
-games::SessionInput read_session_input(const json::Node& node) {
+model::SessionInput read_session_input(const json::Node& node) {
   const json::Fields f(node, kKeys, "struct SessionInput");
   // A missing key keeps the default already in place.
   const auto read = [&f](std::string_view key, auto& out, auto read_value) {
     if (const json::Node* n = f.get(key)) out = read_value(*n);
   };
-  games::SessionInput in;
+  model::SessionInput in;
   read("on_track", in.on_track, json::as_bool);
   read("paused", in.paused, json::as_bool);
   read("loading", in.loading, json::as_bool);
@@ -95,7 +95,7 @@ games::SessionInput read_session_input(const json::Node& node) {
   read("official_lap_identity_required", in.official_lap_identity_required, json::as_bool);
   read("wheel_frame", in.wheel_frame, json::as_bool);
   read("body_slip_deg", in.body_slip_deg, json::optional_of(json::as_finite_f32));
-  read("track_hint", in.track_hint, json::optional_of(track::learning::read_track_hint));
+  read("track_hint", in.track_hint, json::optional_of(model::read_track_hint));
   return in;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // Reading the per-frame game snapshot back from a recorded frame's "input" object, the form
-// games/session_input_json.h writes. Any thread.
+// model/session_input_json.h writes. Any thread.
 
-#include "games/session_input.h"
 #include "json/json_fwd.h"
+#include "model/session_input.h"
 
 namespace varnell_core::recorder::frame {
 
@@ -14,6 +14,6 @@ namespace varnell_core::recorder::frame {
 // "speed", "rpm" or a "tyre_temp" element reads as NaN, null elsewhere as none; "position"
 // exactly three numbers, "tyre_temp" exactly four, "official_last_lap" exactly two, and no
 // single-precision number beyond the float range. Throws json::ReadError.
-games::SessionInput read_session_input(const json::Node& node);
+model::SessionInput read_session_input(const json::Node& node);
 
 }  // namespace varnell_core::recorder::frame

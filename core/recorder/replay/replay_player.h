@@ -12,7 +12,6 @@
 #include "engine/status/replay_status.h"
 #include "platform/monotonic_clock.h"
 #include "recorder/replay/replay_source.h"
-#include "util/result.h"
 
 namespace varnell_core::recorder::replay {
 

@@ -98,7 +98,7 @@ std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceL
   return finish_delta_reading(delta, raw, progress, d, engine_ms, alpha);
 }
 
-std::optional<DeltaReading> live_delta_step(LiveSession& s, const games::SessionInput& in,
+std::optional<DeltaReading> live_delta_step(LiveSession& s, const model::SessionInput& in,
                                             bool lap_running, double engine_ms) {
   if (!lap_running) return std::nullopt;
   const double elapsed = s.lap.elapsed_ms;

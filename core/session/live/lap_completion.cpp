@@ -20,7 +20,7 @@ bool same_time(double a, double b) { return std::abs(a - b) < kSameTimeMs; }
 void rescale_lap(LapRecord& record, double time_ms, double estimate_ms) {
   const auto factor = static_cast<float>(time_ms / estimate_ms);
   if (record.samples)
-    for (LapSample& x : *record.samples) x.t *= factor;
+    for (model::LapSample& x : *record.samples) x.t *= factor;
   if (record.trace && std::isfinite(factor) && factor > 0)
     for (float& t : record.trace->time) t *= factor;
 }
@@ -46,7 +46,7 @@ void learn_track(LiveSession& s, const LapRecord& record, const EngineSettings& 
   std::vector<track::geometry::Point> positions;
   if (record.summary.valid && record.samples) {
     positions.reserve(record.samples->size());
-    for (const LapSample& x : *record.samples) positions.push_back({x.x, x.z});
+    for (const model::LapSample& x : *record.samples) positions.push_back({x.x, x.z});
   }
   const TrackView before = track_view(s);
   const auto event = s.track_learner->on_lap_completed({record.summary.valid, positions});

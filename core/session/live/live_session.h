@@ -17,25 +17,25 @@
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_trace.h"
 #include "analysis/trace_recorder.h"
+#include "base/result.h"
 #include "engine/settings/engine_settings.h"
-#include "games/session_input.h"
 #include "json/json_fwd.h"
+#include "model/lap_sample.h"
+#include "model/session_input.h"
 #include "session/live/delta.h"
 #include "session/live/reference.h"
 #include "session/live/sectors.h"
 #include "session/records/lap_summary.h"
-#include "storage/samples/lap_sample.h"
 #include "track/geometry/track_line.h"
 #include "track/learning/track_learner.h"
 #include "track/library/track_library.h"
-#include "util/result.h"
 
 namespace varnell_core::session::live {
 
 using engine::settings::EngineSettings;
 using engine::settings::ReferenceMode;
+using model::LapSample;
 using records::LapSummary;
-using storage::samples::LapSample;
 
 // Published as the number of the session.state channel.
 enum class SessionState : std::uint8_t {
@@ -231,7 +231,7 @@ Result<SessionNotice> set_stored_reference(LiveSession& session, std::int32_t la
 // otherwise the reading against the reference (by lap fraction on its curve when the game
 // prefers its fraction, else by position) or, without a reference, the progress along the
 // identified track's line.
-std::optional<DeltaReading> live_delta_step(LiveSession& session, const games::SessionInput& input,
+std::optional<DeltaReading> live_delta_step(LiveSession& session, const model::SessionInput& input,
                                             bool lap_running, double engine_ms);
 
 // Per processed frame, after the direct and derived channels: follows the snapshot, detects
@@ -239,7 +239,7 @@ std::optional<DeltaReading> live_delta_step(LiveSession& session, const games::S
 // writes the session channels into `values` (which must still hold the previous frame's
 // lap progress and delta). The notices of this frame, in order.
 std::vector<SessionNotice> update_live_session(LiveSession& session,
-                                               const games::SessionInput& input,
+                                               const model::SessionInput& input,
                                                std::span<double> values, double dt_s,
                                                double engine_ms, const EngineSettings& settings);
 

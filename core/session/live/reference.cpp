@@ -59,10 +59,10 @@ const LapRecord* choose_lap(const LiveSession& s, ReferenceMode mode) {
 
 // The samples' positions thinned to steps of 0.5 to 30 m, with their lap times.
 std::pair<std::vector<Point>, std::vector<double>> reference_path(
-    std::span<const LapSample> samples) {
+    std::span<const model::LapSample> samples) {
   std::vector<Point> points;
   std::vector<double> times;
-  for (const LapSample& x : samples) {
+  for (const model::LapSample& x : samples) {
     if (!std::isfinite(x.x) || !std::isfinite(x.z) || !std::isfinite(x.t)) continue;
     const Point p{x.x, x.z};
     if (!points.empty()) {
@@ -75,11 +75,12 @@ std::pair<std::vector<Point>, std::vector<double>> reference_path(
   return {std::move(points), std::move(times)};
 }
 
-std::optional<ReferenceCurve> reference_curve(std::span<const LapSample> samples, double time_ms) {
+std::optional<ReferenceCurve> reference_curve(std::span<const model::LapSample> samples,
+                                              double time_ms) {
   ReferenceCurve c;
   c.fractions.push_back(0);
   c.times.push_back(0);
-  for (const LapSample& x : samples) {
+  for (const model::LapSample& x : samples) {
     if (!x.lap_fraction) continue;
     const double f = *x.lap_fraction, t = x.t;
     if (!std::isfinite(f) || !std::isfinite(t) || !(f < 1) || !(f > c.fractions.back()) ||
@@ -94,10 +95,10 @@ std::optional<ReferenceCurve> reference_curve(std::span<const LapSample> samples
   return c;
 }
 
-std::vector<ReferenceTracePoint> reference_trace(std::span<const LapSample> samples) {
+std::vector<ReferenceTracePoint> reference_trace(std::span<const model::LapSample> samples) {
   std::vector<ReferenceTracePoint> trace;
   double last = kNoDistanceYet;
-  for (const LapSample& x : samples) {
+  for (const model::LapSample& x : samples) {
     if (!(x.dist - last >= kTraceStepM)) continue;
     last = x.dist;
     trace.push_back({x.x, x.z, x.speed, x.t, x.throttle, x.brake, x.gear});
@@ -141,7 +142,7 @@ void compute_reference_sector_times(LiveSession& s) {
 }
 
 std::optional<SessionNotice> build_reference_lap(LiveSession& s, std::int32_t lap, double time_ms,
-                                                 std::span<const LapSample> samples) {
+                                                 std::span<const model::LapSample> samples) {
   auto [points, times] = reference_path(samples);
   if (points.size() < kMinPathPoints) return std::nullopt;
   ReferenceLap r;
@@ -202,11 +203,11 @@ std::optional<SessionNotice> set_reference(LiveSession& s, ReferenceMode mode,
 }
 
 Result<SessionNotice> set_stored_reference(LiveSession& s, std::int32_t lap, double time_ms,
-                                           std::span<const LapSample> samples) {
+                                           std::span<const model::LapSample> samples) {
   if (!s.track_line) return fail("reference.needTrack");
   std::vector<Point> positions;
   positions.reserve(samples.size());
-  for (const LapSample& x : samples) positions.push_back({x.x, x.z});
+  for (const model::LapSample& x : samples) positions.push_back({x.x, x.z});
   namespace learning = track::learning;
   std::vector<Point> cleaned = track::geometry::smooth_track_line(
       positions, learning::kLapMinSpacingM, learning::kLapMaxJumpM, learning::kLapToleranceM);

@@ -83,7 +83,7 @@ LapFigures lap_figures(const std::vector<LapRecord>& laps, bool exclude_invalid)
 }
 
 // Laps still to drive in the race, when the race's length is known.
-std::optional<double> race_laps_remaining(const games::SessionInput& in, std::span<double> values,
+std::optional<double> race_laps_remaining(const model::SessionInput& in, std::span<double> values,
                                           std::optional<double> progress,
                                           std::optional<double> typical) {
   if (in.total_laps > 0) {
@@ -106,7 +106,7 @@ void write(std::span<double> values, std::size_t index, double value) {
 
 }  // namespace
 
-void write_session_channels(LiveSession& s, const games::SessionInput& in, std::span<double> values,
+void write_session_channels(LiveSession& s, const model::SessionInput& in, std::span<double> values,
                             const FrameTerms& terms, std::optional<DeltaReading> reading,
                             const EngineSettings& settings) {
   // Progress, delta and trend, with their fallbacks.

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "games/session_input.h"
+#include "model/session_input.h"
 #include "session/live/live_session.h"
 
 // The last step of the per-frame update, and the ids of the channels it writes.
@@ -62,7 +62,7 @@ struct FrameTerms {
 // Works out the frame's progress, delta and trend from `reading` (the delta step's, or none)
 // with the game's and the last known fallbacks, advances the sectors, and writes every
 // timing, sector, statistics, fuel, strategy and state channel into `values`.
-void write_session_channels(LiveSession& session, const games::SessionInput& input,
+void write_session_channels(LiveSession& session, const model::SessionInput& input,
                             std::span<double> values, const FrameTerms& terms,
                             std::optional<DeltaReading> reading, const EngineSettings& settings);
 

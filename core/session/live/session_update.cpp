@@ -36,7 +36,7 @@ struct Frame {
   std::optional<double> fuel;  // the current fuel level, when a number
 };
 
-Frame frame_terms(const LiveSession& s, const games::SessionInput& in) {
+Frame frame_terms(const LiveSession& s, const model::SessionInput& in) {
   Frame f;
   f.terms.fresh = !in.timing_age_ms ||
                   (std::isfinite(*in.timing_age_ms) && *in.timing_age_ms <= kFreshTimingMs);
@@ -65,7 +65,7 @@ PedalShares pedals(std::uint8_t throttle, std::uint8_t brake) {
   return {t >= kFullThrottle, b > kPedalOff, t < kPedalOff && b <= kPedalOff};
 }
 
-void session_key_step(LiveSession& s, const games::SessionInput& in, const EngineSettings& settings,
+void session_key_step(LiveSession& s, const model::SessionInput& in, const EngineSettings& settings,
                       std::vector<SessionNotice>& notices, bool& reset) {
   if (!in.session_key || s.session_key == in.session_key) return;
   if (s.session_key) {
@@ -77,7 +77,7 @@ void session_key_step(LiveSession& s, const games::SessionInput& in, const Engin
   reset = true;
 }
 
-void car_step(LiveSession& s, const games::SessionInput& in, const EngineSettings& settings,
+void car_step(LiveSession& s, const model::SessionInput& in, const EngineSettings& settings,
               std::vector<SessionNotice>& notices, bool reset_this_frame) {
   if (in.car_code == 0) return;
   const auto code = static_cast<std::uint32_t>(in.car_code);
@@ -91,7 +91,7 @@ void car_step(LiveSession& s, const games::SessionInput& in, const EngineSetting
   }
 }
 
-void state_step(LiveSession& s, const games::SessionInput& in) {
+void state_step(LiveSession& s, const model::SessionInput& in) {
   SessionState next;
   if (in.loading)
     next = SessionState::Loading;
@@ -105,7 +105,7 @@ void state_step(LiveSession& s, const games::SessionInput& in) {
   ++s.change_counter;
 }
 
-void close_lap(LiveSession& s, const games::SessionInput& in, const Frame& f, double engine_ms,
+void close_lap(LiveSession& s, const model::SessionInput& in, const Frame& f, double engine_ms,
                const EngineSettings& settings, std::vector<SessionNotice>& notices) {
   RunningLap& lap = s.lap;
   const double n = static_cast<double>(std::max<std::uint64_t>(lap.driving_frames, 1));
@@ -127,7 +127,7 @@ void close_lap(LiveSession& s, const games::SessionInput& in, const Frame& f, do
   summary.sectorTimes = s.sector_tracker.finish_sector_lap(lap.elapsed_ms, summary.valid);
 
   LapRecord record;
-  std::vector<LapSample> samples = std::exchange(lap.samples, {});
+  std::vector<model::LapSample> samples = std::exchange(lap.samples, {});
   record.trace = lap.trace_recorder.take_lap_trace();
   summary.lapId = util::new_uuid_v4();
   summary.number = s.last_lap_count;
@@ -150,7 +150,7 @@ void close_lap(LiveSession& s, const games::SessionInput& in, const Frame& f, do
   s.awaiting_game_timer = true;
 }
 
-void lap_detection_step(LiveSession& s, const games::SessionInput& in, const Frame& f,
+void lap_detection_step(LiveSession& s, const model::SessionInput& in, const Frame& f,
                         double engine_ms, const EngineSettings& settings,
                         std::vector<SessionNotice>& notices) {
   if (!f.terms.fresh) return;
@@ -175,7 +175,7 @@ void lap_detection_step(LiveSession& s, const games::SessionInput& in, const Fra
   ++s.change_counter;
 }
 
-void finalise_pending_step(LiveSession& s, const games::SessionInput& in, double engine_ms,
+void finalise_pending_step(LiveSession& s, const model::SessionInput& in, double engine_ms,
                            const EngineSettings& settings, std::vector<SessionNotice>& notices) {
   if (s.pending_lap) {
     const PendingLap& p = *s.pending_lap;
@@ -193,7 +193,7 @@ void finalise_pending_step(LiveSession& s, const games::SessionInput& in, double
   s.last_game_lap_ms = in.last_lap_ms;
 }
 
-void relocation_steps(LiveSession& s, const games::SessionInput& in, const Frame& f,
+void relocation_steps(LiveSession& s, const model::SessionInput& in, const Frame& f,
                       double engine_ms) {
   if (in.lap_count > 0 && !in.on_track && !in.paused && !in.loading && s.lap_count_seen &&
       in.lap_count == s.last_lap_count && s.last_position && !s.left_track_since_ms)
@@ -219,7 +219,8 @@ void relocation_steps(LiveSession& s, const games::SessionInput& in, const Frame
 void cut_lap_back(LiveSession& s, double cur) {
   RunningLap& lap = s.lap;
   const std::size_t before = lap.samples.size();
-  std::erase_if(lap.samples, [cur](const LapSample& x) { return static_cast<double>(x.t) > cur; });
+  std::erase_if(lap.samples,
+                [cur](const model::LapSample& x) { return static_cast<double>(x.t) > cur; });
   const std::size_t kept = lap.samples.size();
   lap.distance_m = kept ? static_cast<double>(lap.samples.back().dist) : 0;
   lap.trace_recorder.cut_back(cur);
@@ -230,7 +231,7 @@ void cut_lap_back(LiveSession& s, double cur) {
       std::clamp(drift, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
   lap.full_throttle_frames = lap.braking_frames = lap.coasting_frames = 0;
   lap.max_speed = 0;
-  for (const LapSample& x : lap.samples) {
+  for (const model::LapSample& x : lap.samples) {
     const PedalShares p = pedals(x.throttle, x.brake);
     lap.full_throttle_frames += p.full_throttle;
     lap.braking_frames += p.braking;
@@ -258,7 +259,7 @@ void rewind_step(LiveSession& s, const Frame& f) {
   ++s.change_counter;
 }
 
-void accumulate_step(LiveSession& s, const games::SessionInput& in, std::span<const double> values,
+void accumulate_step(LiveSession& s, const model::SessionInput& in, std::span<const double> values,
                      const Frame& f, double dt_s) {
   RunningLap& lap = s.lap;
   if (in.body_slip_deg && in.speed >= kDriftSpeed && std::abs(*in.body_slip_deg) >= kDriftSlipDeg)
@@ -295,7 +296,7 @@ void accumulate_step(LiveSession& s, const games::SessionInput& in, std::span<co
   lap.off_track_active = off_track;
 
   if (in.position && f.terms.new_sample && lap.samples.size() < kMaxLapSamples) {
-    LapSample x;
+    model::LapSample x;
     if (in.lap_fraction && in.prefer_lap_fraction)
       x.lap_fraction = static_cast<float>(*in.lap_fraction);
     x.t = static_cast<float>(lap.elapsed_ms);
@@ -315,7 +316,7 @@ void accumulate_step(LiveSession& s, const games::SessionInput& in, std::span<co
   }
 }
 
-void track_step(LiveSession& s, const games::SessionInput& in, std::span<const double> values,
+void track_step(LiveSession& s, const model::SessionInput& in, std::span<const double> values,
                 const Frame& f, const EngineSettings& settings,
                 std::vector<SessionNotice>& notices) {
   track::learning::TrackFrameInput t;
@@ -335,7 +336,7 @@ void track_step(LiveSession& s, const games::SessionInput& in, std::span<const d
 
 }  // namespace
 
-std::vector<SessionNotice> update_live_session(LiveSession& s, const games::SessionInput& in,
+std::vector<SessionNotice> update_live_session(LiveSession& s, const model::SessionInput& in,
                                                std::span<double> values, double dt_s,
                                                double engine_ms, const EngineSettings& settings) {
   std::vector<SessionNotice> notices;

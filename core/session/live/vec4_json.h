@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 namespace varnell_core::session::live {
 

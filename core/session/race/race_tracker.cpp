@@ -7,11 +7,11 @@ namespace varnell_core::session::race {
 
 namespace {
 
+using model::CarStanding;
 using records::new_race_event;
 using records::RaceObservation;
 using records::RaceUpdate;
 using records::SessionEventKind;
-using standings::CarStanding;
 
 constexpr std::int32_t kMaxLap = 1'000'000;
 constexpr std::uint32_t kMaxPosition = 1000;

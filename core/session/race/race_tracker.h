@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/car_standing.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
-#include "session/standings/car_standing.h"
 
 // The race event tracker of one stored live session: turns what the engine sees (frames,
 // completed laps, breaks in the frame timing, the end) into session events and periodic
@@ -33,10 +33,10 @@ PitSignal pit_signal_of(double in_pit_lane);
 // track, paused, loading, stale timing) carries no speed, standings, lap or position and an
 // unknown pit signal; the tracker takes the input as given.
 struct RaceObservationInput {
-  bool speed_present = false;  // the frame has a finite vehicle.speed
-  double speed = 0;            // m/s
-  std::optional<std::vector<standings::CarStanding>> standings;  // the engine's current list
-  std::optional<std::int32_t> lap;                               // the game's lap counter
+  bool speed_present = false;                                // the frame has a finite vehicle.speed
+  double speed = 0;                                          // m/s
+  std::optional<std::vector<model::CarStanding>> standings;  // the engine's current list
+  std::optional<std::int32_t> lap;                           // the game's lap counter
   std::optional<std::uint32_t> position;  // race.position when a whole number 1..1000
   std::int64_t observed_at_ms = 0;        // wall-clock Unix ms of the frame
   double clock_ms = 0;                    // engine monotonic clock, ms
@@ -60,7 +60,7 @@ struct RaceTracker {
   std::int64_t started_at_ms = 0;
   std::optional<std::int32_t> current_lap;        // last lap seen in 1..1,000,000
   std::optional<std::uint32_t> current_position;  // last position seen in 1..1000
-  std::vector<standings::CarStanding> standings;  // last non-empty cleaned list
+  std::vector<model::CarStanding> standings;      // last non-empty cleaned list
   std::set<std::string> seen_lap_ids;             // laps that made a "lapCompleted"
   std::optional<PitVisit> pit_visit;
   PitSignal last_pit_signal = PitSignal::Unknown;  // of the last observation in the pit timing
@@ -110,7 +110,6 @@ records::RaceUpdate race_session_ended(RaceTracker& tracker, std::int64_t now_ms
 
 // A standings list as the tracker and the store keep it: cars above position 1000 dropped,
 // negative or non-finite lastLapMs, bestLapMs, gapMs and intervalMs removed. May be empty.
-std::vector<standings::CarStanding> clean_race_standings(
-    const std::vector<standings::CarStanding>& cars);
+std::vector<model::CarStanding> clean_race_standings(const std::vector<model::CarStanding>& cars);
 
 }  // namespace varnell_core::session::race

@@ -6,6 +6,7 @@
 
 #include "json/optional.h"
 #include "json/record.h"
+#include "model/setup_item_json.h"
 
 namespace varnell_core::session::records {
 
@@ -39,9 +40,6 @@ enum SummaryKey : std::size_t {
 };
 constexpr json::RecordShape kSummaryShape{"struct LapSummary", kSummaryKeys};
 
-constexpr std::array<std::string_view, 2> kSetupItemKeys = {"key", "value"};
-constexpr json::RecordShape kSetupItemShape{"struct SetupItem", kSetupItemKeys};
-
 // A float figure; null is the writer's form of a non-finite one and reads as NaN.
 double figure(const json::Node& node) {
   if (node.is_null()) return std::numeric_limits<double>::quiet_NaN();
@@ -56,33 +54,7 @@ std::optional<std::string> optional_string(const json::Node& node) {
   return json::as_optional(node, json::as_string);
 }
 
-SetupItem read_setup_item(const json::Node& node) {
-  const json::Record r(node, kSetupItemShape);
-  SetupItem item;
-  r.read(0, item.key, json::as_string);
-  r.read(1, item.value, figure);
-  r.require({0, 1});
-  return item;
-}
-
 }  // namespace
-
-void write_setup_items(json::Writer& out, const std::vector<SetupItem>& items) {
-  out.begin_array();
-  for (const SetupItem& item : items) {
-    out.begin_object();
-    out.key("key").string(item.key);
-    out.key("value").f64(item.value);
-    out.end_object();
-  }
-  out.end_array();
-}
-
-std::string write_setup_item_list(const std::vector<SetupItem>& items) {
-  json::Writer out;
-  write_setup_items(out, items);
-  return out.take();
-}
 
 void write_lap_summary(json::Writer& out, const LapSummary& s) {
   out.begin_object();
@@ -107,7 +79,7 @@ void write_lap_summary(json::Writer& out, const LapSummary& s) {
   out.key("hasTrace").boolean(s.hasTrace);
   if (s.setup) {
     out.key("setup");
-    write_setup_items(out, *s.setup);
+    model::write_setup_items(out, *s.setup);
   }
   out.key("rewinds").uinteger(s.rewinds);
   out.key("drift").boolean(s.drift);
@@ -142,7 +114,7 @@ json::Value lap_summary_value(const LapSummary& s) {
   v["hasTrace"] = s.hasTrace;
   if (s.setup) {
     json::Value items = json::Value::array();
-    for (const SetupItem& item : *s.setup)
+    for (const model::SetupItem& item : *s.setup)
       items.push_back(json::Value{{"key", item.key}, {"value", json::number(item.value)}});
     v["setup"] = std::move(items);
   }
@@ -171,7 +143,7 @@ LapSummary read_lap_summary(const json::Node& node) {
          [](const json::Node& n) { return json::as_array(n, optional_f64); });
   r.read(kHasSamples, s.hasSamples, json::as_bool);
   r.read(kHasTrace, s.hasTrace, json::as_bool);
-  r.read(kSetup, s.setup, [](const json::Node& n) { return read_setup_items(n); });
+  r.read(kSetup, s.setup, [](const json::Node& n) { return model::read_setup_items(n); });
   r.read(kRewinds, s.rewinds, json::as_u32);
   r.read(kDrift, s.drift, json::as_bool);
   r.require({kNumber, kTimeMs, kEstimated, kValid, kAvgSpeed, kMaxSpeed, kFullThrottlePct,
@@ -185,16 +157,6 @@ Result<LapSummary, json::Error> deserialize_lap_summary(std::string_view text) {
 
 Result<LapSummary, json::Error> deserialize_lap_summary_value(const json::Value& value) {
   return json::read_value(value, read_lap_summary);
-}
-
-std::optional<std::vector<SetupItem>> read_setup_items(const json::Node& node) {
-  return json::as_optional(node,
-                           [](const json::Node& n) { return json::as_array(n, read_setup_item); });
-}
-
-Result<std::optional<std::vector<SetupItem>>, json::Error> read_setup_items(
-    const json::Value& value) {
-  return json::read_value(value, [](const json::Node& n) { return read_setup_items(n); });
 }
 
 }  // namespace varnell_core::session::records

@@ -6,21 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/setup_item.h"
 
 // The record of one completed lap and its one JSON form, wherever a lap travels (session
 // events, the writer's journal, `stored_laps.data`, saved references, shared sessions, lap
 // lists in answers). Pure functions; any thread.
 namespace varnell_core::session::records {
-
-// One setup parameter as the game adapter names it.
-struct SetupItem {
-  std::string key;
-  double value = 0;  // NaN when the game gave no finite value
-
-  bool operator==(const SetupItem&) const = default;
-};
 
 // Members keep their JSON keys. Times in ms, speeds in m/s, shares in percent (0-100).
 struct LapSummary {
@@ -40,7 +33,7 @@ struct LapSummary {
   std::vector<std::optional<double>> sectorTimes;  // one per custom sector; none: no time
   bool hasSamples = false;
   bool hasTrace = false;
-  std::optional<std::vector<SetupItem>> setup;  // the car setup in force, for games that say
+  std::optional<std::vector<model::SetupItem>> setup;  // the car setup in force, for games that say
   std::uint32_t rewinds = 0;
   bool drift = false;
 
@@ -68,15 +61,5 @@ Result<LapSummary, json::Error> deserialize_lap_summary(std::string_view text);
 Result<LapSummary, json::Error> deserialize_lap_summary_value(const json::Value& value);
 // The reader of one record inside a larger document; throws json::ReadError.
 LapSummary read_lap_summary(const json::Node& node);
-
-// A setup list as a compact JSON array of {"key":...,"value":...} objects.
-std::string write_setup_item_list(const std::vector<SetupItem>& items);
-void write_setup_items(json::Writer& out, const std::vector<SetupItem>& items);
-// The optional list: null gives none, an array gives the items (each `key` and `value`
-// required, unknown keys skipped). Throws json::ReadError.
-std::optional<std::vector<SetupItem>> read_setup_items(const json::Node& node);
-// The same on a parsed value tree.
-Result<std::optional<std::vector<SetupItem>>, json::Error> read_setup_items(
-    const json::Value& value);
 
 }  // namespace varnell_core::session::records

@@ -4,7 +4,7 @@
 
 #include "json/reader_helpers.h"
 #include "json/record.h"
-#include "session/standings/standings_json.h"
+#include "model/standings_json.h"
 #include "util/uuid.h"
 
 namespace varnell_core::session::records {
@@ -73,7 +73,7 @@ void write_race_observation(json::Writer& out, const RaceObservation& o) {
   out.key("observedAtMs").integer(o.observedAtMs);
   optional_integer(out, "position", o.position);
   out.key("standings");
-  standings::write_standings(out, o.standings);
+  model::write_standings(out, o.standings);
   out.key("pitSignalAvailable").boolean(o.pitSignalAvailable);
   out.key("isFinal").boolean(o.isFinal);
   out.key("provenance").string(o.provenance);
@@ -129,7 +129,7 @@ RaceObservation read_race_observation(const json::Node& node) {
   RaceObservation o;
   r.read(0, o.observedAtMs, json::as_i64);
   r.read(1, o.position, json::optional_of(json::as_u32));
-  r.read(2, o.standings, [](const json::Node& n) { return standings::read_car_standings(n); });
+  r.read(2, o.standings, [](const json::Node& n) { return model::read_car_standings(n); });
   r.read(3, o.pitSignalAvailable, json::as_bool);
   r.read(4, o.isFinal, json::as_bool);
   r.read(5, o.provenance, json::as_string);

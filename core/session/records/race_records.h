@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "session/standings/car_standing.h"
-#include "util/result.h"
+#include "model/car_standing.h"
 
 // What the race event tracker reports: moments of a session, observations of the race, and
 // the update of one tracker call, each with its one compact JSON form (the writer's journal,
@@ -45,7 +45,7 @@ struct SessionEvent {
 struct RaceObservation {
   std::int64_t observedAtMs = 0;          // wall-clock Unix ms
   std::optional<std::uint32_t> position;  // the player's, 1-1000 when set
-  std::vector<standings::CarStanding> standings;
+  std::vector<model::CarStanding> standings;
   bool pitSignalAvailable = false;
   bool isFinal = false;  // always false: observed positions, never an official result
   std::string provenance;

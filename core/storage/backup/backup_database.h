@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // A backup's copy of "gt7.db" is hostile input: it is opened read-only, never migrated and
 // never written, and only fixed table and column names are ever written into its SQL.

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "storage/backup/backup_database.h"
 #include "storage/backup/backup_merge_report.h"
 #include "storage/db/session_database.h"
-#include "util/result.h"
 
 // The merge of a validated backup database into the local "gt7.db". It only adds: sessions
 // the local database lacks, with their laps, references, events, observation and declared

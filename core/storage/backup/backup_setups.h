@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "storage/backup/backup_merge_report.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // The setup share of a backup's check and merge. Below schema version 6 a backup holds no
 // setups and all three steps do nothing. The merge only adds: a local setup or declared

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
+#include "base/result.h"
 #include "storage/backup/backup_database.h"
-#include "util/result.h"
 
 namespace varnell_core::storage::backup {
 

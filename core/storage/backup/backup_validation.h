@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "base/result.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // The checks a backup's database passes before anything of it is shown or merged. Each
 // step gives nothing or the first error text; nothing is repaired or written.

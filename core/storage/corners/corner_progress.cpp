@@ -36,7 +36,7 @@ db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& 
                                                                 const progress::ProgressQuery& q,
                                                                 bool& truncated) {
   VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kSessionsSql));
-  VARNELL_TRY(statement.bind_all(games::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
+  VARNELL_TRY(statement.bind_all(model::game_id_str(q.gameId), q.carKey, q.trackKey, q.fromMs,
                                  q.toMs, kMaxSessions + 1));
   std::vector<SessionCornerHistory> sessions;
   auto read = db::for_each_row(statement, [&](const db::Statement& row) -> db::DbStatus {

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // The one way list reads of "gt7.db" map rows onto records: `collect_rows` steps a bound
 // statement and maps each row with a row mapping that reads fixed columns with the

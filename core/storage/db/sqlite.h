@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "games/game_id.h"
 #include "json/json.h"
+#include "model/game_id.h"
 #include "storage/db/unicode_lower.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -70,7 +70,7 @@ db::DbResult<HistoryConditions> history_conditions(const SessionFilters& f) {
   HistoryConditions where;
   if (f.gameId)
     push_history_condition(where, "json_extract(s.context,'$.gameId')", "=",
-                           std::string(games::game_id_str(*f.gameId)));
+                           std::string(model::game_id_str(*f.gameId)));
   if (f.carKey) push_history_condition(where, "json_extract(s.context,'$.carKey')", "=", *f.carKey);
   if (f.trackKey)
     push_history_condition(where, "json_extract(s.context,'$.trackKey')", "=", *f.trackKey);

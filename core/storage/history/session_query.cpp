@@ -23,7 +23,7 @@ SessionFilters parse_history_filters(const json::Node& node) {
   const json::Record r(node, kFilterShape);
   SessionFilters f;
   r.read(0, f.search, json::as_string);
-  r.read_optional(1, f.gameId, games::read_game_id);
+  r.read_optional(1, f.gameId, model::read_game_id);
   r.read_optional(2, f.carKey, json::as_string);
   r.read_optional(3, f.trackKey, json::as_string);
   r.read_optional(4, f.fromMs, json::as_i64);

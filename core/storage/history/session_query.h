@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "context/session_context.h"
-#include "games/game_id.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/game_id.h"
 
 // The parameters of the session history: filters, paging and order, read strictly from the
 // request's JSON (an object, or an array of the values in field order; keys that are no
@@ -17,7 +17,7 @@ namespace varnell_core::storage::history {
 // What the sessions must match; unset filters match everything.
 struct SessionFilters {
   std::string search;  // free text in title, car, track, notes and driver
-  std::optional<games::GameId> gameId;
+  std::optional<model::GameId> gameId;
   std::optional<std::string> carKey;
   std::optional<std::string> trackKey;
   std::optional<std::int64_t> fromMs;  // Unix ms, inclusive

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // A stored lap as the web interface names it for a comparison: the session id with the lap
 // id, or with the lap number and time when no lap id is known.

@@ -6,13 +6,13 @@
 #include "analysis/compare.h"
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_trace.h"
+#include "base/result.h"
 #include "context/session_context.h"
 #include "json/json_fwd.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"
 #include "storage/laps/lap_pick.h"
-#include "util/result.h"
 
 // Picked stored laps, loaded with everything a comparison needs, and the comparison of two.
 // Reads only, on the caller's connection; errors are the texts the user sees ("invalid lap

@@ -9,9 +9,9 @@
 
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_trace.h"
+#include "model/lap_sample.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/row_reader.h"
-#include "storage/samples/lap_sample.h"
 
 // Reading stored laps back. Single-lap reads fetch one row; listings read only what they
 // answer. A `data` or `analysis` text that does not read fails the read with the
@@ -38,7 +38,7 @@ db::DbResult<std::optional<StoredLapBlobs>> read_lap_blobs(db::Connection& db,
 // The stored summary's lap time with the decoded samples; none without a row or samples.
 struct StoredLapSamples {
   double time_ms = 0;
-  std::vector<samples::LapSample> samples;
+  std::vector<model::LapSample> samples;
 };
 db::DbResult<std::optional<StoredLapSamples>> load_lap_samples(db::Connection& db,
                                                                std::string_view session_id,

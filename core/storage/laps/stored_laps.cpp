@@ -66,7 +66,7 @@ DbStatus upsert_lap(db::Connection& db, std::string_view session_id, const LapSu
 }
 
 DbStatus store_lap_samples(db::Connection& db, std::string_view session_id,
-                           const LapSummary& summary, std::span<const samples::LapSample> samples) {
+                           const LapSummary& summary, std::span<const model::LapSample> samples) {
   if (auto s = upsert_lap(db, session_id, summary); !s) return s;
   VARNELL_ASSIGN_OR_RETURN(auto id, find_lap_id(db, session_id, summary));
   return db.execute("UPDATE stored_laps SET samples=?3 WHERE session_id=?1 AND lap_id=?2",
@@ -86,7 +86,7 @@ DbStatus store_lap_trace(db::Connection& db, std::string_view session_id, const 
 
 DbStatus store_lap(db::Connection& db, std::string_view session_id, const LapSummary& summary,
                    std::int64_t completed_ms,
-                   std::optional<std::span<const samples::LapSample>> samples,
+                   std::optional<std::span<const model::LapSample>> samples,
                    const std::optional<LapDetail>& detail) {
   // IMMEDIATE: the store reads (the lap id) before it writes, and a deferred transaction
   // could not take the write lock after another connection committed in between.

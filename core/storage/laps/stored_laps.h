@@ -9,9 +9,9 @@
 
 #include "analysis/lap_analysis.h"
 #include "analysis/lap_trace.h"
+#include "model/lap_sample.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/sqlite.h"
-#include "storage/samples/lap_sample.h"
 
 // Storing a completed lap in `stored_laps`: its summary, samples blob, trace blob and
 // analysis, keyed by (session id, lap id), and its ranking outbox rows. The session writer
@@ -39,7 +39,7 @@ db::DbStatus upsert_lap(db::Connection& db, std::string_view session_id, const L
 // upsert_lap, then the samples blob.
 db::DbStatus store_lap_samples(db::Connection& db, std::string_view session_id,
                                const LapSummary& summary,
-                               std::span<const samples::LapSample> samples);
+                               std::span<const model::LapSample> samples);
 // upsert_lap, then the trace blob and the analysis (its lapId set to the resolved id),
 // always together.
 db::DbStatus store_lap_trace(db::Connection& db, std::string_view session_id,
@@ -52,7 +52,7 @@ db::DbStatus store_lap_trace(db::Connection& db, std::string_view session_id,
 // on the same row; a store without samples or trace leaves the stored ones as they are.
 db::DbStatus store_lap(db::Connection& db, std::string_view session_id, const LapSummary& summary,
                        std::int64_t completed_ms,
-                       std::optional<std::span<const samples::LapSample>> samples,
+                       std::optional<std::span<const model::LapSample>> samples,
                        const std::optional<LapDetail>& detail);
 
 }  // namespace varnell_core::storage::laps

@@ -34,7 +34,7 @@ bool complete(const SessionContext& c) { return c.gameId && c.carKey && c.trackK
 
 // Step 5 of the edit: a context built by hand from the game and the session's names. Keys
 // the user did not touch stay when the game stays.
-SessionContext associated_context(const db::StoredSession& session, games::GameId game,
+SessionContext associated_context(const db::StoredSession& session, model::GameId game,
                                   const SessionPatch& patch) {
   const SessionContext& current = session.context;
   const bool same_game = current.gameId && *current.gameId == game;
@@ -45,7 +45,7 @@ SessionContext associated_context(const db::StoredSession& session, games::GameI
   fresh.carKey = same_game && !patch.carName ? current.carKey : derived.carKey;
   if (same_game && !patch.trackName)
     fresh.trackKey = current.trackKey;
-  else if (game != games::GameId::Gt7)
+  else if (game != model::GameId::Gt7)
     fresh.trackKey = derived.trackKey;
   else if (!session.trackName.empty() && session.trackName != kUnknownTrack)
     fresh.trackKey = std::string(kGt7ManualTrack) + util::to_lower(session.trackName);
@@ -101,7 +101,7 @@ SessionPatch read_session_patch(const json::Node& node) {
   r.read_optional(2, p.favorite, json::as_bool);
   r.read_optional(3, p.excludedFromStats, json::as_bool);
   r.read_optional(4, p.contextSessionId, json::as_string);
-  r.read_optional(5, p.gameId, games::read_game_id);
+  r.read_optional(5, p.gameId, model::read_game_id);
   r.read_optional(6, p.carName, json::as_string);
   r.read_optional(7, p.trackName, json::as_string);
   r.read_optional(8, p.sessionType, context::read_session_type);

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "context/session_context.h"
-#include "games/game_id.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // Editing a stored session: its title, notes and flags, and for a session whose game, car,
 // track or type were not recognised, its context (taken over from another session or
@@ -26,7 +26,7 @@ struct SessionPatch {
   std::optional<bool> favorite;
   std::optional<bool> excludedFromStats;
   std::optional<std::string> contextSessionId;
-  std::optional<games::GameId> gameId;
+  std::optional<model::GameId> gameId;
   std::optional<std::string> carName;
   std::optional<std::string> trackName;
   std::optional<context::SessionType> sessionType;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"
 #include "storage/multilap/multilap_query.h"
-#include "util/result.h"
 
 // The multi-lap comparison on the caller's own connection: the laps of a session that
 // have a trace (for the lap pickers), and two to four picked laps of one game, car and

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // The parameters of a multi-lap comparison. Members keep their JSON keys.
 namespace varnell_core::storage::multilap {

@@ -22,7 +22,7 @@ std::optional<std::int64_t> optional_i64(const json::Node& node) {
 ProgressQuery read_progress_query(const json::Node& node) {
   const json::Record r(node, kShape);
   ProgressQuery q;
-  r.read(0, q.gameId, games::read_game_id);
+  r.read(0, q.gameId, model::read_game_id);
   r.read(1, q.carKey, json::as_string);
   r.read(2, q.trackKey, json::as_string);
   r.read(3, q.fromMs, optional_i64);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "games/game_id.h"
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/game_id.h"
 
 // The parameters that name one context (game, car, track) and an optional range of start
 // times: the lap-time progress and the corner-by-corner progress read them alike.
@@ -14,7 +14,7 @@ namespace varnell_core::storage::progress {
 
 // Members keep their JSON keys.
 struct ProgressQuery {
-  games::GameId gameId = games::GameId::Gt7;
+  model::GameId gameId = model::GameId::Gt7;
   std::string carKey;
   std::string trackKey;
   std::optional<std::int64_t> fromMs;  // Unix ms, inclusive; none: no lower bound

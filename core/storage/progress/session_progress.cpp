@@ -39,7 +39,7 @@ db::DbResult<std::vector<SessionProgress>> query_session_progress(db::Connection
                                                                   const ProgressQuery& query) {
   if (query.carKey.empty() || query.trackKey.empty()) return fail(db::DbError::invalid_query());
   VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kProgressSql));
-  VARNELL_TRY(statement.bind_all(games::game_id_str(query.gameId), query.carKey, query.trackKey,
+  VARNELL_TRY(statement.bind_all(model::game_id_str(query.gameId), query.carKey, query.trackKey,
                                  query.fromMs, query.toMs));
 
   std::vector<SessionProgress> sessions;

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "session/records/race_records.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // Race events and observations per session: every SessionEvent one row of `session_events`
 // (stored once per event id), and only the newest RaceObservation of a session in

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // The payload of the lap-ranking outbox: one queued lap as the online ranking receives it,
 // stored as compact JSON text in `lap_rank_outbox.payload`. SQL reads its `timeMs` with

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "context/session_context.h"
-#include "games/game_id.h"
+#include "model/game_id.h"
 #include "storage/db/row_reader.h"
 #include "util/words.h"
 
@@ -72,7 +72,7 @@ std::optional<LapRankingRecord> eligible_record(const SessionFacts& session,
   record.lapId = lap.lapId;
   record.completedMs = completed_ms;
   record.timeMs = lap.timeMs;
-  record.gameId = std::string(games::game_id_str(*context.gameId));
+  record.gameId = std::string(model::game_id_str(*context.gameId));
   record.trackKey = *context.trackKey;
   record.trackName = std::string(track);
   record.carKey = *context.carKey;

@@ -37,7 +37,7 @@ std::string ascii_lower(std::string_view text) {
 
 bool context_is_complete(const context::SessionContext& context) {
   if (!context.gameId) return false;
-  const std::string game(games::game_id_str(*context.gameId));
+  const std::string game(model::game_id_str(*context.gameId));
   return context_key_is_known(context.carKey, game + ":car:", {"unknown", "unknown car"}) &&
          context_key_is_known(context.trackKey, game + ":track:", {"unknown", "unknown track"});
 }
@@ -112,7 +112,7 @@ Result<ReferenceFilter> parse_reference_filter(const json::Value& filter) {
   auto read = json::read_value(filter, [](const json::Node& node) {
     const json::Fields fields(node, kKeys, "struct ReferenceFilter");
     ReferenceFilter out;
-    out.game_id = fields.optional("gameId", games::read_game_id);
+    out.game_id = fields.optional("gameId", model::read_game_id);
     out.car_key = fields.optional("carKey", json::as_string);
     out.track_key = fields.optional("trackKey", json::as_string);
     return out;
@@ -136,7 +136,7 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
 Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                                                            const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
-  if (filter.game_id) game = games::game_id_str(*filter.game_id);
+  if (filter.game_id) game = model::game_id_str(*filter.game_id);
   auto references = db::collect_rows(
       db,
       std::string(kReferenceSelect) +

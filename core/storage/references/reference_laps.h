@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "games/game_id.h"
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 #include "storage/references/reference_lookups.h"
-#include "util/result.h"
 
 // Saved reference laps: stored laps the user keeps under a name as a benchmark for a game,
 // car and track. A row of `saved_reference_laps` only names its lap; everything else is
@@ -24,7 +23,7 @@ inline constexpr std::string_view kReferenceNameRule =
 
 // The `filter` of a reference listing; an absent member matches every reference.
 struct ReferenceFilter {
-  std::optional<games::GameId> game_id;
+  std::optional<model::GameId> game_id;
   std::optional<std::string> car_key;
   std::optional<std::string> track_key;
 };

@@ -35,12 +35,12 @@ json::Value f32_or_null(float v) { return json::number(static_cast<double>(v)); 
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const LapSample> samples) {
+std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const model::LapSample> samples) {
   std::vector<std::uint8_t> payload(5 + kRecordBytes * samples.size());
   payload[0] = kFormatV2;
   put_u32(payload.data() + 1, static_cast<std::uint32_t>(samples.size()));
   std::uint8_t* r = payload.data() + 5;
-  for (const LapSample& s : samples) {
+  for (const model::LapSample& s : samples) {
     put_f32(r + 0, s.t);
     put_f32(r + 4, s.x);
     put_f32(r + 8, s.y);
@@ -63,12 +63,12 @@ std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const LapSample> 
   return payload;
 }
 
-std::vector<std::uint8_t> encode_lap_samples(std::span<const LapSample> samples) {
+std::vector<std::uint8_t> encode_lap_samples(std::span<const model::LapSample> samples) {
   auto blob = codec::deflate_raw(encode_lap_samples_payload(samples), kLevel);
   return blob ? std::move(*blob) : std::vector<std::uint8_t>{};
 }
 
-std::optional<std::vector<LapSample>> decode_lap_samples_payload(
+std::optional<std::vector<model::LapSample>> decode_lap_samples_payload(
     std::span<const std::uint8_t> payload) {
   if (payload.size() <= 4) return std::nullopt;
   std::size_t record = 0;
@@ -82,9 +82,9 @@ std::optional<std::vector<LapSample>> decode_lap_samples_payload(
   if (count > kMaxBlobSamples) return std::nullopt;
   if (payload.size() != 5 + count * record) return std::nullopt;
 
-  std::vector<LapSample> samples(count);
+  std::vector<model::LapSample> samples(count);
   const std::uint8_t* r = payload.data() + 5;
-  for (LapSample& s : samples) {
+  for (model::LapSample& s : samples) {
     s.t = get_f32(r + 0);
     s.x = get_f32(r + 4);
     s.y = get_f32(r + 8);
@@ -126,7 +126,8 @@ bool is_oversized_lap_samples(std::span<const std::uint8_t> blob) {
   return count && *count > kMaxDecodedSamples;
 }
 
-std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::uint8_t> blob) {
+std::optional<std::vector<model::LapSample>> decode_lap_samples(
+    std::span<const std::uint8_t> blob) {
   const auto count = header_count(blob);
   if (!count || *count > kMaxDecodedSamples) return std::nullopt;
   // One byte past the longest payload of that count, so that a longer one still fails.
@@ -135,7 +136,7 @@ std::optional<std::vector<LapSample>> decode_lap_samples(std::span<const std::ui
   return decode_lap_samples_payload(*payload);
 }
 
-json::Value lap_sample_value(const LapSample& s) {
+json::Value lap_sample_value(const model::LapSample& s) {
   json::Value tyres = json::Value::array();
   for (float v : s.tyre_temp) tyres.push_back(f32_or_null(v));
   json::Value out = json::Value::object();

@@ -51,9 +51,9 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
 }  // namespace
 
 Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
-                                                                 games::GameId game) {
+                                                                 model::GameId game) {
   VARNELL_ASSIGN_OR_RETURN(auto statement, db::with_text_error(db.prepare(kCandidatesSql)));
-  VARNELL_TRY(db::with_text_error(statement.bind(1, games::game_id_str(game))));
+  VARNELL_TRY(db::with_text_error(statement.bind(1, model::game_id_str(game))));
   SetupComparisonCandidates out;
   for (std::size_t examined = 0;; ++examined) {
     VARNELL_ASSIGN_OR_RETURN(auto row, db::with_text_error(statement.step()));

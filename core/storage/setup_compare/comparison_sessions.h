@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "context/session_context.h"
-#include "games/game_id.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 #include "storage/db/sqlite.h"
-#include "util/result.h"
 
 // The sessions of one game that can take part in a setup comparison: own live sessions
 // counted in statistics, with a car, a non-blank track and a declared setup that still
@@ -38,7 +38,7 @@ struct SetupComparisonCandidates {
 // A row's context or declaration that does not read fails the whole list with its reader's
 // text; a database error with its text.
 Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
-                                                                 games::GameId game);
+                                                                 model::GameId game);
 
 // {"sessions":[...],"truncated":...}; each session the candidate's own members, the
 // context's eight members and `setupName`, keys in byte order.

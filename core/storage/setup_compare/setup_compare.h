@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "storage/db/sqlite.h"
 #include "storage/setup_compare/setup_compare_query.h"
 #include "storage/setups/setup_records.h"
 #include "storage/stints/setup_compare_side.h"
-#include "util/result.h"
 
 // The setup A/B comparison: two own live sessions of one game, car, layout and session
 // type, each driven with a declared setup that still fits it, set side by side by the

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 // The parameters of `setup_compare`. Pure; any thread.
 namespace varnell_core::storage::setup_compare {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/result.h"
 #include "storage/db/sqlite.h"
 #include "storage/setups/setup_records.h"
-#include "util/result.h"
 
 // The setup declared for a session: table `session_setups`, at most one row per session
 // (removed with it), holding a copy of the library setup made when it was declared, so a

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "storage/setups/setup_records.h"
-#include "util/result.h"
 
 // The parameters of `setup_save`: what the driver asks to store, before the library fills
 // in the rest from the session. Pure; any thread.

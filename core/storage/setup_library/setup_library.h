@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "storage/db/session_rows.h"
 #include "storage/db/sqlite.h"
 #include "storage/setup_library/setup_draft.h"
 #include "storage/setups/setup_records.h"
-#include "util/result.h"
 
 // The setup library: table `setup_library`, one row per saved setup (its id and its
 // SavedSetup text). A setup is taken from one of the driver's own live sessions, which

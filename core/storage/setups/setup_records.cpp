@@ -44,8 +44,8 @@ bool has_control(const std::u32string& chars) {
 
 std::size_t char_count(std::string_view text) { return util::decode_utf8(text).size(); }
 
-bool has_prefix(std::string_view text, games::GameId game, std::string_view kind) {
-  const std::string prefix = std::string(games::game_id_str(game)) + std::string(kind);
+bool has_prefix(std::string_view text, model::GameId game, std::string_view kind) {
+  const std::string prefix = std::string(model::game_id_str(game)) + std::string(kind);
   return text.substr(0, prefix.size()) == prefix;
 }
 
@@ -100,7 +100,7 @@ SavedSetup read_saved_setup(const json::Node& node) {
   r.read(0, s.id, json::as_string);
   r.read(1, s.name, json::as_string);
   r.read(2, s.notes, json::as_string);
-  r.read(3, s.gameId, games::read_game_id);
+  r.read(3, s.gameId, model::read_game_id);
   r.read(4, s.carKey, json::as_string);
   r.read(5, s.carName, json::as_string);
   r.read(6, s.trackKey, optional_string);
@@ -121,7 +121,7 @@ bool is_valid_setup_text(std::string_view text, std::size_t max_chars) {
   return chars.size() <= max_chars && !has_control(chars);
 }
 
-bool is_valid_setup_track_key(games::GameId game, std::string_view track_key) {
+bool is_valid_setup_track_key(model::GameId game, std::string_view track_key) {
   return is_valid_setup_text(track_key, 256) && has_prefix(track_key, game, ":track:");
 }
 
@@ -169,7 +169,7 @@ void write_saved_setup(json::Writer& out, const SavedSetup& s) {
   out.key("id").string(s.id);
   out.key("name").string(s.name);
   out.key("notes").string(s.notes);
-  out.key("gameId").string(games::game_id_str(s.gameId));
+  out.key("gameId").string(model::game_id_str(s.gameId));
   out.key("carKey").string(s.carKey);
   out.key("carName").string(s.carName);
   out.key("trackKey");
@@ -222,7 +222,7 @@ json::Value saved_setup_value(const SavedSetup& s) {
   v["id"] = s.id;
   v["name"] = s.name;
   v["notes"] = s.notes;
-  v["gameId"] = games::game_id_value(s.gameId);
+  v["gameId"] = model::game_id_value(s.gameId);
   v["carKey"] = s.carKey;
   v["carName"] = s.carName;
   v["trackKey"] = json::optional_value(s.trackKey);

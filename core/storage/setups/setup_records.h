@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "context/session_context.h"
-#include "games/game_id.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
+#include "model/game_id.h"
 
 // Setup records: a setup of the library (`setup_library.data`), the setup declared for a
 // session (`session_setups.data`), the parameters of `setup_update`, their stored JSON texts
@@ -30,7 +30,7 @@ struct SavedSetup {
   std::string id;  // the key of its `setup_library` row
   std::string name;
   std::string notes;
-  games::GameId gameId = games::GameId::Gt7;
+  model::GameId gameId = model::GameId::Gt7;
   std::string carKey;  // "<game>:car:..."
   std::string carName;
   std::optional<std::string> trackKey;  // "<game>:track:..."; none: any layout of the car
@@ -77,7 +77,7 @@ bool validate_saved_setup(const SavedSetup& setup);
 // U+007F-U+009F).
 bool is_valid_setup_text(std::string_view text, std::size_t max_chars);
 // Setup text of at most 256 characters beginning with the game's text id and ":track:".
-bool is_valid_setup_track_key(games::GameId game, std::string_view track_key);
+bool is_valid_setup_track_key(model::GameId game, std::string_view track_key);
 // 1 to 64 parameters with valid, distinct keys, finite values within +-1e9 and short units.
 bool check_setup_parameters(const std::vector<SetupParameter>& parameters);
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "track/geometry/track_line.h"
-#include "util/result.h"
 #include "util/unicode.h"
 
 // One learned track as stored in its file, and the reader, writer and checks of that file.

@@ -108,7 +108,7 @@ TrackRecord build_track_from_lap(std::string id, std::string name, std::vector<P
   return t;
 }
 
-bool apply_track_hint(TrackRecord& track, const std::optional<TrackHint>& hint) {
+bool apply_track_hint(TrackRecord& track, const std::optional<model::TrackHint>& hint) {
   if (!hint || !track.gameTrack.empty()) return false;
   bool changed = !hint->id.empty();
   track.gameTrack = hint->id;

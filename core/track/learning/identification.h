@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/track_hint.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_line.h"
 #include "track/geometry/track_record.h"
@@ -34,13 +35,6 @@ inline constexpr double kLapMinSpacingM = 2.0;
 inline constexpr double kLapMaxJumpM = 30.0;
 inline constexpr double kLapToleranceM = 0.6;
 inline constexpr std::size_t kMinLapLinePoints = 20;
-
-// The game's own identity of the track, when the game reports one.
-struct TrackHint {
-  std::string id;  // compared byte for byte
-  std::optional<std::string> name;
-  friend bool operator==(const TrackHint&, const TrackHint&) = default;
-};
 
 // One learned track watched by identification; built once per library change.
 struct TrackCandidate {
@@ -82,6 +76,6 @@ TrackRecord build_track_from_lap(std::string id, std::string name, std::vector<P
 
 // Sets gameTrack from the hint when the track has none, and takes the hint's trimmed name
 // (first 80 characters) when the track is unnamed or "Unknown Track". Whether it changed.
-bool apply_track_hint(TrackRecord& track, const std::optional<TrackHint>& hint);
+bool apply_track_hint(TrackRecord& track, const std::optional<model::TrackHint>& hint);
 
 }  // namespace varnell_core::track::learning

@@ -21,8 +21,8 @@ struct TrackFrameInput {
   std::optional<Point> position;  // motion.position x and z, when both are finite
   std::array<double, 4> surfaces{normalized::kAbsent, normalized::kAbsent, normalized::kAbsent,
                                  normalized::kAbsent};  // surface.fl, .fr, .rl, .rr kinds
-  bool wheel_frame = false;       // the snapshot's wheel_frame flag: left and right are known
-  std::optional<TrackHint> hint;  // the snapshot's hint, when it carries one
+  bool wheel_frame = false;  // the snapshot's wheel_frame flag: left and right are known
+  std::optional<model::TrackHint> hint;  // the snapshot's hint, when it carries one
   // On track, not paused, not loading, and the game's timing data at most 500 ms old.
   bool identification_allowed = false;
 };
@@ -78,7 +78,7 @@ class TrackLearner {
   // The current track, or nullptr; its sectors are the session's when it has any.
   const geometry::TrackRecord* current_track() const { return current_ ? &*current_ : nullptr; }
   bool current_is_probable() const { return current_ && probable_; }
-  const std::optional<TrackHint>& kept_hint() const { return hint_; }
+  const std::optional<model::TrackHint>& kept_hint() const { return hint_; }
   const std::vector<TrackCandidate>& candidates() const { return candidates_; }
   // Marks collected since the last lap ended.
   const SurfaceGrid& lap_surfaces() const { return lap_grid_; }
@@ -97,7 +97,7 @@ class TrackLearner {
   std::vector<TrackCandidate> candidates_;
   std::optional<geometry::TrackRecord> current_;
   bool probable_ = false;
-  std::optional<TrackHint> hint_;
+  std::optional<model::TrackHint> hint_;
   SurfaceGrid lap_grid_;
   std::optional<Point> last_surface_position_;
   std::uint64_t frame_counter_ = 0;

@@ -54,9 +54,9 @@ std::optional<TrackRecord> read_valid_track(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path learned_track_dir(const std::filesystem::path& data_dir, games::GameId game) {
-  if (game == games::GameId::Gt7) return data_dir / "tracks";
-  return data_dir / ("tracks-" + std::string(games::game_id_str(game)));
+std::filesystem::path learned_track_dir(const std::filesystem::path& data_dir, model::GameId game) {
+  if (game == model::GameId::Gt7) return data_dir / "tracks";
+  return data_dir / ("tracks-" + std::string(model::game_id_str(game)));
 }
 
 std::string track_file_name(std::string_view id) {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "games/game_id.h"
+#include "base/result.h"
+#include "model/game_id.h"
 #include "track/geometry/track_record.h"
 #include "track/learning/track_store.h"
 #include "track/pack/pack_geometry.h"
-#include "util/result.h"
 
 // The learned tracks of one game: a folder of track files and, in memory, their records
 // with the game's loaded pack. Owned by one thread (the engine's library by the engine
@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxSectorBoundaries = geometry::kMaxTrackSectors;
 
 // The data directory's folder of a game's learned tracks: "tracks" for gt7, "tracks-<game>"
 // for the others.
-std::filesystem::path learned_track_dir(const std::filesystem::path& data_dir, games::GameId game);
+std::filesystem::path learned_track_dir(const std::filesystem::path& data_dir, model::GameId game);
 
 // The id with every character but ASCII letters, digits and "-" removed, then ".json".
 std::string track_file_name(std::string_view id);

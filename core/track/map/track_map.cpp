@@ -239,7 +239,7 @@ std::string_view map_quality_text(MapQuality quality) {
 
 std::optional<TrackMap> track_map_edges(const library::TrackLibrary& library,
                                         const geometry::TrackLine& path,
-                                        const world::WorldPack* world, games::GameId game) {
+                                        const world::WorldPack* world, model::GameId game) {
   const TrackRecord* learned = matching_learned_track(library, path);
   const pack::LoadedPackTrack* layout = matching_pack_track(library, learned, path);
   if (layout == nullptr && learned == nullptr) return std::nullopt;
@@ -263,7 +263,7 @@ std::optional<TrackMap> track_map_edges(const library::TrackLibrary& library,
       measured ? pack_offsets(*layout) : surface_offsets(centre, normals, grid, surface);
 
   TrackMap map;
-  if (game != games::GameId::Fh) {
+  if (game != model::GameId::Fh) {
     const boards::BoardLine board_line{centre.points, centre.closed, normals,
                                        offsets.left,  offsets.right, offsets.left_sign};
     map.boards = boards::place_braking_boards(
@@ -303,11 +303,11 @@ std::optional<TrackMap> track_map_edges(const library::TrackLibrary& library,
   }
 
   if (layout != nullptr) map.id = layout->id;
-  if (game != games::GameId::Fh) {
+  if (game != model::GameId::Fh) {
     if (layout != nullptr) {
       map.key = layout->id;
     } else if (const auto own = util::trim_white_space(learned->gameTrack); !own.empty()) {
-      map.key = std::string(games::game_id_str(game)) + ":" + std::string(own);
+      map.key = std::string(model::game_id_str(game)) + ":" + std::string(own);
     }
   }
 

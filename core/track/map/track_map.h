@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "games/game_id.h"
 #include "json/json_fwd.h"
+#include "model/game_id.h"
 #include "track/boards/braking_boards.h"
 #include "track/geometry/track_line.h"
 #include "track/library/track_library.h"
@@ -65,7 +65,7 @@ struct TrackMap {
 // without a pack layout; for `fh` the map has no key and no boards.
 std::optional<TrackMap> track_map_edges(const library::TrackLibrary& library,
                                         const geometry::TrackLine& path,
-                                        const world::WorldPack* world, games::GameId game);
+                                        const world::WorldPack* world, model::GameId game);
 
 // `labels` of the answer: [{"name", "x", "z"}].
 json::Value labels_to_json(const std::vector<pack::PackLabel>& labels);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The track pack document: a game's catalogue of known layouts as stored (compact JSON
 // inside gzip), its reader, writer and merge. Plain data, copied by value; the pure

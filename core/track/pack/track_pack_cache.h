@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "track/pack/pack_document.h"
 #include "track/pack/pack_geometry.h"
-#include "util/result.h"
 
 // Loading a game's pack (the built-in document merged with the stored "track-packs" file)
 // and the process-wide cache of loaded packs. Any thread: the cache has one readers-writer

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "track/world/world_document.h"
-#include "util/result.h"
 
 // Circuits from the public racetrack database: its table of 25 keys and the conversion of
 // their CSV files (lines "x_m,y_m,w_tr_right_m,w_tr_left_m") into a world-tracks document.

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "base/result.h"
 
 // The world-tracks document: real-world circuits in a flat metric frame of their own (compact
 // JSON inside gzip), its reader and writer. Plain data copied by value; the functions here

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "track/world/world_document.h"
-#include "util/result.h"
 
 // The current set of world circuits: the built-in ones (decoded once per process) and the
 // stored "track-packs/world.json.gz" of a data directory, with the process-wide cache of one

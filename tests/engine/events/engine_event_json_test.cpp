@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "json/json.h"
+#include "model/standings_json.h"
 #include "normalized/channel_ids.h"
 #include "session/records/lap_summary.h"
-#include "session/standings/standings_json.h"
 
 namespace varnell_core::engine::events {
 namespace {
@@ -141,7 +141,7 @@ TEST(NoticeEvent, EachKindWritesItsMembers) {
       {{Notice::PlayStationFound{"192.168.1.30"}},
        R"({"kind":"playStationFound","ip":"192.168.1.30"})"},
       {{Notice::PlayStationNotFound{}}, R"({"kind":"playStationNotFound"})"},
-      {{Notice::GameDetected{games::GameId::Ams2}}, R"({"kind":"gameDetected","game":"ams2"})"},
+      {{Notice::GameDetected{model::GameId::Ams2}}, R"({"kind":"gameDetected","game":"ams2"})"},
       {{Notice::SessionEnded{"s", 12}}, R"({"kind":"sessionEnded","sessionId":"s","laps":12})"},
       {{Notice::RecordingStarted{"/r/a.gt7rec"}},
        R"({"kind":"recordingStarted","path":"/r/a.gt7rec"})"},
@@ -174,12 +174,12 @@ TEST(TracksEvent, EntriesInOrderWithTheCurrentOneMarked) {
 
 TEST(StandingsEvent, EmptyListAndOneCar) {
   EXPECT_EQ(engine_event_json(standings_event({})), R"({"t":"standings","d":[]})");
-  session::standings::CarStanding car;
+  model::CarStanding car;
   car.position = 1;
   car.name = "Ana";
   const std::string text = engine_event_json(standings_event({car}));
   std::string expected;
-  session::standings::standings_to_json(car, expected);
+  model::standings_to_json(car, expected);
   EXPECT_EQ(text, R"({"t":"standings","d":[)" + expected + "]}");
 }
 

@@ -225,11 +225,11 @@ TEST(TrackLibraryLoad, FolderPerGameOnlyWithADataDirectory) {
   varnell_test::TempDir temp;
   const auto dir = temp.path();
   EngineStart start;
-  EXPECT_TRUE(load_game_track_library(start, games::GameId::F1).tracks().empty());
-  EXPECT_FALSE(load_game_track_library(start, games::GameId::F1).folder());
+  EXPECT_TRUE(load_game_track_library(start, model::GameId::F1).tracks().empty());
+  EXPECT_FALSE(load_game_track_library(start, model::GameId::F1).folder());
   start.data_dir = dir;
-  EXPECT_EQ(load_game_track_library(start, games::GameId::F1).folder(), dir / "tracks-f1");
-  EXPECT_EQ(load_game_track_library(start, games::GameId::Gt7).folder(), dir / "tracks");
+  EXPECT_EQ(load_game_track_library(start, model::GameId::F1).folder(), dir / "tracks-f1");
+  EXPECT_EQ(load_game_track_library(start, model::GameId::Gt7).folder(), dir / "tracks");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks-f1"));
 }
 

@@ -186,7 +186,7 @@ TEST(AcPacket, DirectValues) {
   EXPECT_NEAR(value(*frame, "suspension.rr.height"), 0.15, 1e-7);
   EXPECT_EQ(value(*frame, "motion.position.x"), 10);
   EXPECT_TRUE(std::isnan(value(*frame, "motion.position.y")));
-  const SessionInput& in = frame->input;
+  const model::SessionInput& in = frame->input;
   EXPECT_TRUE(in.on_track);
   EXPECT_EQ(in.speed, 41.5F);
   EXPECT_EQ(in.rpm, 7200.0F);

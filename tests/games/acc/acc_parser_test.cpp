@@ -68,7 +68,7 @@ TEST(AccMemory, EmptyPagesGiveTheDefaultsOfBothLayouts) {
     EXPECT_EQ(present, set.size() - (acc ? 0 : 3)) << name(layout) << ": nothing else is set";
     EXPECT_TRUE(f.meta.empty());
     EXPECT_FALSE(f.standings);
-    SessionInput expected;
+    model::SessionInput expected;
     expected.lap_count = 1;
     expected.current_lap_ms = 0;
     expected.last_lap_ms = -1;

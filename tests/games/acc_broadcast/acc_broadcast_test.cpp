@@ -93,7 +93,7 @@ TEST(AccBroadcastStandings, FillsEachCarFromItsUpdateAndEntry) {
   state.entries[6] = {"Nobody", std::nullopt, 1};  // entry without an update: not listed
   const auto cars = *acc_broadcast_standings(state, kNow);
   ASSERT_EQ(cars.size(), 2u);
-  const CarStanding& a = cars[0];
+  const model::CarStanding& a = cars[0];
   EXPECT_EQ(a.name, "Ana Lima");
   EXPECT_EQ(a.team, "Team Verde");
   EXPECT_EQ(a.number, "77");
@@ -106,7 +106,7 @@ TEST(AccBroadcastStandings, FillsEachCarFromItsUpdateAndEntry) {
   EXPECT_TRUE(a.inPit);
   EXPECT_TRUE(a.player);
   EXPECT_FALSE(a.out);
-  const CarStanding& b = cars[1];
+  const model::CarStanding& b = cars[1];
   EXPECT_EQ(b.team, std::nullopt);  // an empty team name is none
   EXPECT_EQ(b.number, "-3");
   EXPECT_EQ(b.lapFraction, 0.0f);
@@ -166,7 +166,7 @@ TEST(ApplyAccBroadcast, EveryUpdateStaleGivesAnEmptyListAndCountZero) {
   auto state = live_state();
   state.cars[1] = update(1, 2, 0.5f, 180, kNow - 6s);
   GameFrame frame;
-  frame.standings = std::vector<CarStanding>(3);
+  frame.standings = std::vector<model::CarStanding>(3);
   apply_acc_broadcast(state, frame, kNow);
   ASSERT_TRUE(frame.standings);
   EXPECT_TRUE(frame.standings->empty());
@@ -178,7 +178,7 @@ TEST(ApplyAccBroadcast, NoCarUpdatesKeepsTheSharedMemoryStandings) {
   auto state = live_state();
   state.rain_level = 10.0;
   GameFrame frame;
-  frame.standings = std::vector<CarStanding>(3);
+  frame.standings = std::vector<model::CarStanding>(3);
   frame.values[channel_index("race.carCount")] = 3;
   apply_acc_broadcast(state, frame, kNow);
   EXPECT_EQ(frame.standings->size(), 3u);
@@ -197,7 +197,7 @@ TEST(ApplyAccBroadcast, SilentOrUnregisteredBroadcastIsOffAndChangesNothingElse)
     state->rain_level = 50.0;
     state->cars[1] = update(1, 2, 0.5f);
     GameFrame frame;
-    frame.standings = std::vector<CarStanding>(4);
+    frame.standings = std::vector<model::CarStanding>(4);
     frame.values[channel_index("weather.rain")] = 12.0;
     apply_acc_broadcast(*state, frame, kNow);
     ASSERT_EQ(frame.meta.size(), 1u);

@@ -31,7 +31,7 @@ struct Pages {
 bool all_absent(const GameFrame& f) {
   for (double v : f.values)
     if (!std::isnan(v)) return false;
-  return f.meta.empty() && f.input == SessionInput{};
+  return f.meta.empty() && f.input == model::SessionInput{};
 }
 
 TEST(AcevoMemory, ShortPagesGiveTheAllAbsentFrame) {

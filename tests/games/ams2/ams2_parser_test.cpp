@@ -220,7 +220,7 @@ TEST(Ams2Parser, TelemetryChannels) {
   EXPECT_TRUE(std::isnan(value(*frame, "race.position")));
   EXPECT_TRUE(std::isnan(value(*frame, "timing.bestLap")));
 
-  const SessionInput& in = frame->input;
+  const model::SessionInput& in = frame->input;
   EXPECT_EQ(in.fuel_capacity, 100);
   EXPECT_EQ(in.fuel_level, 25);
   EXPECT_EQ(in.throttle, 255);
@@ -269,7 +269,7 @@ TEST(Ams2Parser, ValuesFromTheState) {
   EXPECT_DOUBLE_EQ(value(*frame, "timing.currentLapTimeGame"), 45500);
   EXPECT_EQ(value(*frame, "flags.inPitLane"), 1);
   EXPECT_EQ(*meta(*frame, "session.trackName"), "Demo Circuit \u2014 GP");
-  const SessionInput& in = frame->input;
+  const model::SessionInput& in = frame->input;
   EXPECT_TRUE(in.on_track);
   EXPECT_EQ(in.lap_count, 3);
   EXPECT_EQ(in.last_lap_ms, 92250);

@@ -11,7 +11,7 @@ namespace varnell_core::games::ams2 {
 namespace {
 
 using namespace varnell_test::ams2;
-using session::standings::CarStanding;
+using model::CarStanding;
 
 std::vector<CarStanding> standings_of(Ams2ParserState& s, std::uint32_t number,
                                       std::int8_t viewed = 0) {

@@ -8,7 +8,7 @@ namespace varnell_core::games::demo {
 namespace {
 
 TEST(GameDemo, AssettoCorsaCarriesTheDemoNamesFromTheFirstStep) {
-  auto state = start_game_demo(GameId::Ac);
+  auto state = start_game_demo(model::GameId::Ac);
   const auto frames = demo_game_tick(state);
   ASSERT_EQ(frames.size(), 1u);
   ASSERT_TRUE(varnell_test::meta(frames[0], "vehicle.carId"));
@@ -18,7 +18,7 @@ TEST(GameDemo, AssettoCorsaCarriesTheDemoNamesFromTheFirstStep) {
 }
 
 TEST(GameDemo, AccMergesTheBroadcastingSession) {
-  auto state = start_game_demo(GameId::Acc);
+  auto state = start_game_demo(model::GameId::Acc);
   DemoWrites writes;
   const auto frames = demo_game_tick(state, &writes);
   ASSERT_EQ(frames.size(), 1u);
@@ -41,14 +41,14 @@ TEST(GameDemo, AccMergesTheBroadcastingSession) {
 }
 
 TEST(GameDemo, SixtyStepsAreOneSecond) {
-  auto state = start_game_demo(GameId::F1);
+  auto state = start_game_demo(model::GameId::F1);
   for (int i = 0; i < 60; ++i) demo_game_tick(state);
   EXPECT_EQ(state.step(), 60u);
   EXPECT_DOUBLE_EQ(demo_car::demo_step_at(60).elapsed_ms, 1000.0);
 }
 
 TEST(GameDemo, EveryGameButGt7GivesFrames) {
-  for (const GameId game : all_game_ids()) {
+  for (const model::GameId game : model::all_game_ids()) {
     auto state = start_game_demo(game);
     std::size_t frames = 0;
     DemoWrites writes;
@@ -56,12 +56,12 @@ TEST(GameDemo, EveryGameButGt7GivesFrames) {
       writes = {};
       frames += demo_game_tick(state, &writes).size();
     }
-    if (game == GameId::Gt7) {
+    if (game == model::GameId::Gt7) {
       EXPECT_EQ(frames, 0u);
       continue;
     }
-    EXPECT_GT(frames, 0u) << game_id_str(game);
-    EXPECT_TRUE(!writes.datagrams.empty() || !writes.pages.empty()) << game_id_str(game);
+    EXPECT_GT(frames, 0u) << model::game_id_str(game);
+    EXPECT_TRUE(!writes.datagrams.empty() || !writes.pages.empty()) << model::game_id_str(game);
   }
 }
 

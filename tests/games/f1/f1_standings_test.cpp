@@ -8,7 +8,7 @@
 namespace varnell_core::games::f1 {
 namespace {
 
-using session::standings::CarStanding;
+using model::CarStanding;
 using varnell_test::f1::Packet;
 
 constexpr std::size_t kLap = 29, kLapBlock = 57;

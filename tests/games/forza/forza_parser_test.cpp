@@ -86,7 +86,7 @@ TEST(ForzaPacket, SledGivesMotionWithoutDashFields) {
   EXPECT_TRUE(std::isnan(value(*frame, "motion.position.x")));
   EXPECT_TRUE(std::isnan(value(*frame, "timing.lapCount")));
   EXPECT_TRUE(std::isnan(value(*frame, "vehicle.speed")));
-  const SessionInput& in = frame->input;
+  const model::SessionInput& in = frame->input;
   EXPECT_TRUE(in.on_track);
   EXPECT_EQ(in.car_code, 3072);
   EXPECT_EQ(in.rpm, 6500.0F);

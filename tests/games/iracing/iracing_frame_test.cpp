@@ -203,12 +203,12 @@ TEST(ParseIracingMemory, EmptyMap) {
   EXPECT_EQ(finite, 2u);
   EXPECT_EQ(varnell_test::value(f, "fuel.capacity"), 60);
   EXPECT_EQ(varnell_test::value(f, "engine.alertRpmMax"), 7'800);
-  SessionInput expected;
+  model::SessionInput expected;
   expected.last_lap_ms = -1;
   expected.fuel_capacity = 60;
   expected.speed = expected.rpm = std::numeric_limits<float>::quiet_NaN();
   EXPECT_TRUE(std::isnan(f.input.speed) && std::isnan(f.input.rpm));
-  SessionInput got = f.input;
+  model::SessionInput got = f.input;
   got.speed = got.rpm = expected.speed = expected.rpm = 0;
   EXPECT_EQ(got, expected);
   ASSERT_NE(varnell_test::meta(f, "session.type"), nullptr)

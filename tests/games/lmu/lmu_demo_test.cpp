@@ -24,8 +24,8 @@ TEST(LmuDemo, BlockReadBack) {
 
   ASSERT_TRUE(f.standings);
   ASSERT_EQ(f.standings->size(), 2u);
-  const CarStanding& leader = (*f.standings)[0];
-  const CarStanding& player = (*f.standings)[1];
+  const model::CarStanding& leader = (*f.standings)[0];
+  const model::CarStanding& player = (*f.standings)[1];
   EXPECT_EQ(leader.position, 1u);
   EXPECT_EQ(leader.name, demo_car::kDemoDriverNames[0]);
   EXPECT_EQ(leader.gapMs, 0.0);

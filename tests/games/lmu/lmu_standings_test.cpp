@@ -28,7 +28,7 @@ struct Field {
     }
   }
   ImageWriter vehicle(std::size_t i) { return ImageWriter(vehicles[i]); }
-  std::optional<std::vector<CarStanding>> standings() const {
+  std::optional<std::vector<model::CarStanding>> standings() const {
     std::vector<std::span<const std::uint8_t>> spans(vehicles.begin(), vehicles.end());
     return build_lmu_standings(spans, header);
   }

@@ -35,7 +35,7 @@ struct Rig {
     env.clock = &clock;
     env.sockets = &sockets;
     env.open_map = maps.opener();
-    auto source = open_game_source(GameId::Ams2, std::nullopt, std::nullopt, env);
+    auto source = open_game_source(model::GameId::Ams2, std::nullopt, std::nullopt, env);
     EXPECT_TRUE(source.ok());
     return std::move(std::get<UdpGameSource>(*source));
   }

@@ -105,7 +105,7 @@ TEST(GameDetection, AnF1DatagramGivesAnF1SourceOwningThatSocket) {
   ASSERT_TRUE(source);
   auto* udp = std::get_if<UdpGameSource>(&*source);
   ASSERT_TRUE(udp);
-  EXPECT_EQ(udp->game, GameId::F1);
+  EXPECT_EQ(udp->game, model::GameId::F1);
   EXPECT_EQ(udp->local_port, 20777);
   EXPECT_EQ(udp->accepted, 0u) << "the detecting datagram is not parsed";
   EXPECT_EQ(detector.sockets.size(), 2u);
@@ -117,11 +117,13 @@ TEST(GameDetection, DatagramsAreRecognisedInTheEntrysOrder) {
   struct Case {
     std::uint16_t port;
     std::vector<std::uint8_t> bytes;
-    GameId game;
+    model::GameId game;
   } cases[] = {
-      {5300, forza_packet(324), GameId::Fh},     {5300, forza_packet(331), GameId::Forza},
-      {5300, f1_motion(), GameId::F1},           {20777, forza_packet(324), GameId::Fh},
-      {20777, forza_packet(232), GameId::Forza},
+      {5300, forza_packet(324), model::GameId::Fh},
+      {5300, forza_packet(331), model::GameId::Forza},
+      {5300, f1_motion(), model::GameId::F1},
+      {20777, forza_packet(324), model::GameId::Fh},
+      {20777, forza_packet(232), model::GameId::Forza},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -154,7 +156,7 @@ TEST(GameDetection, ABusyPortIsReportedAndDetectionGoesOn) {
   EXPECT_TRUE(status.discovering);
   EXPECT_EQ(status.lastError, "Forza: UDP 5300 busy");
   EXPECT_EQ(status.localPort, 20777);
-  EXPECT_EQ(status.game, GameId::Gt7);
+  EXPECT_EQ(status.game, model::GameId::Gt7);
   rig.net.taken = {20777, 5300, 5606};
   auto none = open_detection_sockets(20777, 5300, rig.env());
   EXPECT_EQ(detection_status(none).lastError,
@@ -181,7 +183,7 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
   auto source = poll_game_detection(detector);
   log::set_sink(previous);
   ASSERT_TRUE(source);
-  EXPECT_EQ(game_source_game(*source), GameId::Acc);
+  EXPECT_EQ(game_source_game(*source), model::GameId::Acc);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "game detected: Acc (shared memory)"),
             lines.end());
 }
@@ -195,7 +197,7 @@ TEST(GameDetection, AssettoCorsaIsFoundByItsStaticPage) {
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   auto source = poll_game_detection(detector);
   ASSERT_TRUE(source);
-  EXPECT_EQ(game_source_game(*source), GameId::Ac);
+  EXPECT_EQ(game_source_game(*source), model::GameId::Ac);
   EXPECT_TRUE(std::holds_alternative<SharedMemoryGameSource>(*source));
 }
 

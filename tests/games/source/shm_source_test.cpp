@@ -33,7 +33,7 @@ struct Rig {
     e.open_map = maps.opener();
     return e;
   }
-  SharedMemoryGameSource open(GameId game) {
+  SharedMemoryGameSource open(model::GameId game) {
     auto source = open_game_source(game, std::nullopt, std::nullopt, env());
     EXPECT_TRUE(source.ok());
     return std::move(std::get<SharedMemoryGameSource>(*source));
@@ -61,7 +61,7 @@ TEST(AccMemory, PausedLiveAndOffWithAnUnchangedPacketId) {
   for (const Case& c : cases) {
     Rig rig;
     rig.put_acc(10, c.status);
-    auto source = rig.open(GameId::Acc);
+    auto source = rig.open(model::GameId::Acc);
     ASSERT_TRUE(source.maps);
     EXPECT_EQ(poll_shared_memory_source(source).size(), c.first) << c.status;
     EXPECT_EQ(poll_shared_memory_source(source).size(), c.second) << c.status;
@@ -71,7 +71,7 @@ TEST(AccMemory, PausedLiveAndOffWithAnUnchangedPacketId) {
 TEST(AccMemory, FramesCarryTheBroadcastingMergeAndStatus) {
   Rig rig;
   rig.put_acc();
-  auto source = rig.open(GameId::Acc);
+  auto source = rig.open(model::GameId::Acc);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
   rig.clock.advance(16ms);
   const auto status = shm_source_status(source);
@@ -79,17 +79,17 @@ TEST(AccMemory, FramesCarryTheBroadcastingMergeAndStatus) {
   EXPECT_EQ(status.packetsReceived, 1u);
   EXPECT_EQ(status.lastPacketAgeMs, 16u);
   EXPECT_EQ(status.localPort, 0);
-  EXPECT_EQ(status.game, GameId::Acc);
+  EXPECT_EQ(status.game, model::GameId::Acc);
   EXPECT_FALSE(rig.net.binds.empty()) << "the broadcasting client was polled";
 }
 
 TEST(AcFamilyMemory, TheStaticPageDecidesBetweenAcAndAcc) {
   Rig rig;
   rig.put_acc();
-  EXPECT_TRUE(open_shared_memory_maps(GameId::Acc, rig.env()));
-  EXPECT_FALSE(open_shared_memory_maps(GameId::Ac, rig.env()));
+  EXPECT_TRUE(open_shared_memory_maps(model::GameId::Acc, rig.env()));
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::Ac, rig.env()));
   rig.maps.remove("Local\\acpmf_static");
-  EXPECT_FALSE(open_shared_memory_maps(GameId::Acc, rig.env()));
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::Acc, rig.env()));
 }
 
 // A view whose first `torn` copies see the game rewrite the marker at `marker`.
@@ -104,15 +104,15 @@ TEST(SharedMemoryReads, TornCopiesAreRetriedUpToTheVariantsLimit) {
   // Each attempt reads the marker, copies and reads it again: copies per attempt differ.
   struct Case {
     const char* name;
-    GameId game;
+    model::GameId game;
     const char* view;
     std::size_t marker;
     int copies_per_attempt;
     int limit;
   } cases[] = {
-      {"acc", GameId::Acc, "Local\\acpmf_physics", 0, 3, 3},
-      {"acevo", GameId::AcEvo, "Local\\acevo_pmf_physics", 0, 3, 3},
-      {"lmu block", GameId::Lmu, "LMU_Data", 1700, 6, 5},
+      {"acc", model::GameId::Acc, "Local\\acpmf_physics", 0, 3, 3},
+      {"acevo", model::GameId::AcEvo, "Local\\acevo_pmf_physics", 0, 3, 3},
+      {"lmu block", model::GameId::Lmu, "LMU_Data", 1700, 6, 5},
   };
   for (const Case& c : cases) {
     for (const bool within : {true, false}) {
@@ -137,7 +137,7 @@ TEST(SharedMemoryReads, Rf2PairNeedsEqualCountersAndAnUnchangedPair) {
   auto pair = varnell_test::demo_rf2_pair();
   rig.maps.put("$rFactor2SMMP_Telemetry$", pair.telemetry);
   rig.maps.put("$rFactor2SMMP_Scoring$", pair.scoring);
-  auto maps = open_shared_memory_maps(GameId::Lmu, rig.env());
+  auto maps = open_shared_memory_maps(model::GameId::Lmu, rig.env());
   ASSERT_TRUE(maps);
   ASSERT_TRUE(std::holds_alternative<Rf2PairMaps>(*maps)) << "no LMU_Data: the plugin pair";
   EXPECT_TRUE(read_shared_memory_maps(*maps, rig.clock.now()));
@@ -151,31 +151,31 @@ TEST(SharedMemoryReads, Rf2PairNeedsEqualCountersAndAnUnchangedPair) {
 
 TEST(SharedMemoryMapsOpen, LmuAndIracingChecks) {
   Rig rig;
-  EXPECT_FALSE(open_shared_memory_maps(GameId::Lmu, rig.env()));
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::Lmu, rig.env()));
   rig.maps.put("LMU_Data", std::vector<std::uint8_t>(1000));  // too small: the pair is tried
   auto pair = varnell_test::demo_rf2_pair();
   rig.maps.put("$rFactor2SMMP_Telemetry$", pair.telemetry);
-  EXPECT_FALSE(open_shared_memory_maps(GameId::Lmu, rig.env())) << "half a pair";
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::Lmu, rig.env())) << "half a pair";
   rig.maps.put("$rFactor2SMMP_Scoring$", pair.scoring);
-  EXPECT_TRUE(open_shared_memory_maps(GameId::Lmu, rig.env()));
+  EXPECT_TRUE(open_shared_memory_maps(model::GameId::Lmu, rig.env()));
   rig.maps.put("LMU_Data", varnell_test::demo_lmu_block());
-  auto block = open_shared_memory_maps(GameId::Lmu, rig.env());
+  auto block = open_shared_memory_maps(model::GameId::Lmu, rig.env());
   ASSERT_TRUE(block);
   EXPECT_TRUE(std::holds_alternative<LmuBlockMaps>(*block));
 
   auto image = varnell_test::demo_iracing_image();
   rig.maps.put("Local\\IRSDKMemMapFileName", image);
-  EXPECT_TRUE(open_shared_memory_maps(GameId::IRacing, rig.env()));
+  EXPECT_TRUE(open_shared_memory_maps(model::GameId::IRacing, rig.env()));
   image[4] &= 0xfe;  // not connected
   rig.maps.put("Local\\IRSDKMemMapFileName", image);
-  EXPECT_FALSE(open_shared_memory_maps(GameId::IRacing, rig.env()));
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::IRacing, rig.env()));
   rig.maps.put("Local\\IRSDKMemMapFileName", std::vector<std::uint8_t>(111, 1));
-  EXPECT_FALSE(open_shared_memory_maps(GameId::IRacing, rig.env()));
+  EXPECT_FALSE(open_shared_memory_maps(model::GameId::IRacing, rig.env()));
 }
 
 TEST(SharedMemorySource, NotRunningRetriesOnceASecond) {
   Rig rig;
-  auto source = rig.open(GameId::AcEvo);
+  auto source = rig.open(model::GameId::AcEvo);
   EXPECT_FALSE(source.maps);
   const int opens = rig.maps.opens();
   rig.clock.advance(999ms);
@@ -189,7 +189,7 @@ TEST(SharedMemorySource, NotRunningRetriesOnceASecond) {
 TEST(SharedMemorySource, ClosesAfterTenSecondsWithoutAFrameAndReopensOnceASecond) {
   Rig rig;
   rig.put_acevo();
-  auto source = rig.open(GameId::AcEvo);
+  auto source = rig.open(model::GameId::AcEvo);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
   rig.clock.advance(10'000ms);
   EXPECT_TRUE(poll_shared_memory_source(source).empty());
@@ -214,7 +214,7 @@ TEST(SharedMemorySource, ClosesAfterTenSecondsWithoutAFrameAndReopensOnceASecond
 TEST(SharedMemorySource, AShrunkObjectCountsAsClosed) {
   Rig rig;
   rig.put_acevo();
-  auto source = rig.open(GameId::AcEvo);
+  auto source = rig.open(model::GameId::AcEvo);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
   rig.maps.shrink("Local\\acevo_pmf_graphics");
   const auto copies = rig.maps.at("Local\\acevo_pmf_graphics").copies();

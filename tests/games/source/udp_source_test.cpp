@@ -36,7 +36,7 @@ struct Rig {
     e.open_map = [](std::string_view) { return nullptr; };
     return e;
   }
-  UdpGameSource open(GameId game, std::optional<IpAddress> ip = std::nullopt) {
+  UdpGameSource open(model::GameId game, std::optional<IpAddress> ip = std::nullopt) {
     auto source = open_game_source(game, std::nullopt, ip, env());
     EXPECT_TRUE(source.ok());
     return std::move(std::get<UdpGameSource>(*source));
@@ -58,16 +58,16 @@ std::vector<std::uint8_t> forza(std::size_t size, float timestamp) {
 
 TEST(OpenGameSource, FailuresGiveTheirMessageKeys) {
   struct Case {
-    GameId game;
+    model::GameId game;
     std::optional<IpAddress> ip;
     std::optional<SocketErrorKind> open_error;
     const char* key;
   } cases[] = {
-      {GameId::Ac, std::nullopt, std::nullopt, "conn.msg.pcIpRequired"},
-      {GameId::Ac, IpAddress::v4(8, 8, 8, 8), std::nullopt, "conn.msg.pcIpRequired"},
-      {GameId::F1, std::nullopt, SocketErrorKind::AddressInUse, "conn.msg.portBusy"},
-      {GameId::Ams2, std::nullopt, SocketErrorKind::Other, "conn.msg.socketError"},
-      {GameId::Gt7, std::nullopt, std::nullopt, "conn.msg.socketError"},
+      {model::GameId::Ac, std::nullopt, std::nullopt, "conn.msg.pcIpRequired"},
+      {model::GameId::Ac, IpAddress::v4(8, 8, 8, 8), std::nullopt, "conn.msg.pcIpRequired"},
+      {model::GameId::F1, std::nullopt, SocketErrorKind::AddressInUse, "conn.msg.portBusy"},
+      {model::GameId::Ams2, std::nullopt, SocketErrorKind::Other, "conn.msg.socketError"},
+      {model::GameId::Gt7, std::nullopt, std::nullopt, "conn.msg.socketError"},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -80,12 +80,12 @@ TEST(OpenGameSource, FailuresGiveTheirMessageKeys) {
 
 TEST(OpenGameSource, ListeningGamesBindTheirPortOrTheGivenOne) {
   struct Case {
-    GameId game;
+    model::GameId game;
     std::optional<std::uint16_t> port;
     std::uint16_t bound;
-  } cases[] = {{GameId::F1, std::nullopt, 20777}, {GameId::Forza, std::nullopt, 5300},
-               {GameId::Fh, std::nullopt, 5300},  {GameId::Ams2, std::nullopt, 5606},
-               {GameId::F1, 30000, 30000},        {GameId::Ams2, 6000, 6000}};
+  } cases[] = {{model::GameId::F1, std::nullopt, 20777}, {model::GameId::Forza, std::nullopt, 5300},
+               {model::GameId::Fh, std::nullopt, 5300},  {model::GameId::Ams2, std::nullopt, 5606},
+               {model::GameId::F1, 30000, 30000},        {model::GameId::Ams2, 6000, 6000}};
   for (const Case& c : cases) {
     Rig rig;
     auto source = open_game_source(c.game, c.port, std::nullopt, rig.env());
@@ -100,7 +100,7 @@ TEST(OpenGameSource, ListeningGamesBindTheirPortOrTheGivenOne) {
 
 TEST(AcRequestMode, HandshakeSubscribeAndRenewedHandshake) {
   Rig rig;
-  auto source = rig.open(GameId::Ac, kPc);
+  auto source = rig.open(model::GameId::Ac, kPc);
   EXPECT_EQ(rig.net.binds[0].port, 0);  // any free port
   poll_udp_source(source);
   ASSERT_EQ(rig.net.sent.size(), 1u);
@@ -150,7 +150,7 @@ TEST(UdpSource, SenderFilterAndPeerCheck) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    auto source = rig.open(GameId::Ac, kPc);
+    auto source = rig.open(model::GameId::Ac, kPc);
     rig.net.inbox.push_back(datagram_from(c.from, car, c.port));
     const auto frames = poll_udp_source(source);
     EXPECT_EQ(source.accepted, c.accepted ? 1u : 0u) << platform::ip_text(c.from);
@@ -196,25 +196,25 @@ TEST(GamePacketAccepted, RecogniserBoundaries) {
   auto ams2_telemetry = std::vector<std::uint8_t>(559, 0);
   struct Case {
     const char* name;
-    GameId game;
+    model::GameId game;
     std::vector<std::uint8_t> bytes;
     bool accepted;
   } cases[] = {
-      {"f1 motion 1348", GameId::F1, f1_motion(1348), false},
-      {"f1 motion 1349", GameId::F1, f1_motion(1349), true},
-      {"f1 6 bytes", GameId::F1, f1_motion(6), false},
-      {"forza 331 at 30000", GameId::Forza, forza(331, 30000), false},
-      {"forza 331 at 29999", GameId::Forza, forza(331, 29999), true},
-      {"forza negative time", GameId::Forza, forza(232, -1), false},
-      {"forza 324", GameId::Forza, forza(324, 1), true},
-      {"horizon 324", GameId::Fh, forza(324, 1), true},
-      {"horizon 331", GameId::Fh, forza(331, 1), false},
-      {"ac car info", GameId::Ac, ac_car, true},
-      {"ac car info without 'a'", GameId::Ac, ac_car_wrong, false},
-      {"ac handshake answer", GameId::Ac, std::vector<std::uint8_t>(408), true},
-      {"ams2 telemetry 559", GameId::Ams2, ams2_telemetry, true},
-      {"ams2 11 bytes", GameId::Ams2, std::vector<std::uint8_t>(11), false},
-      {"acc never", GameId::Acc, f1_motion(), false},
+      {"f1 motion 1348", model::GameId::F1, f1_motion(1348), false},
+      {"f1 motion 1349", model::GameId::F1, f1_motion(1349), true},
+      {"f1 6 bytes", model::GameId::F1, f1_motion(6), false},
+      {"forza 331 at 30000", model::GameId::Forza, forza(331, 30000), false},
+      {"forza 331 at 29999", model::GameId::Forza, forza(331, 29999), true},
+      {"forza negative time", model::GameId::Forza, forza(232, -1), false},
+      {"forza 324", model::GameId::Forza, forza(324, 1), true},
+      {"horizon 324", model::GameId::Fh, forza(324, 1), true},
+      {"horizon 331", model::GameId::Fh, forza(331, 1), false},
+      {"ac car info", model::GameId::Ac, ac_car, true},
+      {"ac car info without 'a'", model::GameId::Ac, ac_car_wrong, false},
+      {"ac handshake answer", model::GameId::Ac, std::vector<std::uint8_t>(408), true},
+      {"ams2 telemetry 559", model::GameId::Ams2, ams2_telemetry, true},
+      {"ams2 11 bytes", model::GameId::Ams2, std::vector<std::uint8_t>(11), false},
+      {"acc never", model::GameId::Acc, f1_motion(), false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(game_packet_accepted(c.game, c.bytes), c.accepted) << c.name;
@@ -222,13 +222,13 @@ TEST(GamePacketAccepted, RecogniserBoundaries) {
 
 TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
   Rig rig;
-  auto source = rig.open(GameId::Forza);
+  auto source = rig.open(model::GameId::Forza);
   auto status = udp_source_status(source);
   EXPECT_EQ(status.state, engine::status::ConnectionState::WAITING_FOR_GAME);
   EXPECT_EQ(status.messageKey, "conn.msg.waitingGame");
   EXPECT_FALSE(status.lastPacketAgeMs);
   EXPECT_EQ(status.source, engine::status::StatusSource::Live);
-  EXPECT_EQ(status.game, GameId::Forza);
+  EXPECT_EQ(status.game, model::GameId::Forza);
   EXPECT_EQ(status.localPort, 5300);
   EXPECT_FALSE(status.psIp);
 
@@ -248,7 +248,7 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
 
 TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
   Rig rig;
-  auto source = rig.open(GameId::Forza);
+  auto source = rig.open(model::GameId::Forza);
   const auto packets = forza::encode_demo_forza_packet(games::demo_car::demo_step_at(1));
   for (int i = 0; i < 300; ++i)
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(10, 0, 0, 2), packets[0], 1));
@@ -261,7 +261,7 @@ TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
 
 TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
   Rig rig;
-  auto source = rig.open(GameId::F1);
+  auto source = rig.open(model::GameId::F1);
   for (auto& d : f1::encode_demo_f1_packets(games::demo_car::demo_step_at(1)))
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(127, 0, 0, 1), d, 1));
   const auto frames = poll_udp_source(source);
@@ -273,7 +273,7 @@ TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
 
 TEST(UdpSource, RefusedConnectionsAreSkippedOtherErrorsEndThePoll) {
   Rig rig;
-  auto source = rig.open(GameId::Forza);
+  auto source = rig.open(model::GameId::Forza);
   const auto packet = forza(331, 1);
   rig.net.inbox.push_back(varnell_test::receive_error(SocketErrorKind::ConnectionRefused));
   rig.net.inbox.push_back(datagram_from(IpAddress::v4(10, 0, 0, 2), packet, 1));

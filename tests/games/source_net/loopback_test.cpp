@@ -53,18 +53,18 @@ std::vector<GameFrame> poll_for(GameSource& source, std::size_t wanted) {
 }
 
 TEST(LoopbackSources, DemoDatagramsReachTheF1AndAms2Sources) {
-  for (const GameId game : {GameId::F1, GameId::Ams2}) {
+  for (const model::GameId game : {model::GameId::F1, model::GameId::Ams2}) {
     auto opened = open_game_source(game, 0, std::nullopt);
     ASSERT_TRUE(opened.ok());
     const std::uint16_t port = std::get<UdpGameSource>(*opened).local_port;
     ASSERT_NE(port, 0);
     auto sender = loopback_socket();
     const auto step = demo_car::demo_step_at(30);
-    const auto datagrams = game == GameId::F1 ? f1::encode_demo_f1_packets(step)
-                                              : ams2::encode_demo_ams2_packets(step);
+    const auto datagrams = game == model::GameId::F1 ? f1::encode_demo_f1_packets(step)
+                                                     : ams2::encode_demo_ams2_packets(step);
     for (const auto& d : datagrams) ASSERT_TRUE(sender->send_to(d, {kLoopback, port}).ok());
     const auto frames = poll_for(*opened, 1);
-    EXPECT_FALSE(frames.empty()) << game_id_str(game);
+    EXPECT_FALSE(frames.empty()) << model::game_id_str(game);
     EXPECT_EQ(std::get<UdpGameSource>(*opened).ignored, 0u);
   }
 }
@@ -73,7 +73,7 @@ TEST(LoopbackSources, AFakeAssettoCorsaGameAnswersTheConversation) {
   auto game = loopback_socket();
   SourceEnvironment env;
   env.ac_game_port = port_of(*game);
-  auto opened = open_game_source(GameId::Ac, std::nullopt, kLoopback, env);
+  auto opened = open_game_source(model::GameId::Ac, std::nullopt, kLoopback, env);
   ASSERT_TRUE(opened.ok());
   poll_game_source(*opened);  // sends the handshake
   std::vector<std::uint8_t> buffer(2048);
@@ -103,7 +103,7 @@ TEST(LoopbackSources, AnF1PortTakenByAnotherProgramIsBusy) {
   auto holder = platform::system_udp_sockets().open_udp(SocketAddress{IpAddress::v4(0), 0});
   ASSERT_TRUE(holder.ok());
   const std::uint16_t port = port_of(**holder);
-  auto opened = open_game_source(GameId::F1, port, std::nullopt);
+  auto opened = open_game_source(model::GameId::F1, port, std::nullopt);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "conn.msg.portBusy");
 }
@@ -123,13 +123,14 @@ TEST(SharedMemoryObjects, WrittenByTheTestAndReadByTheSources) {
   ASSERT_TRUE(writer.write("Local\\acpmf_static", pages.static_page));
   ASSERT_TRUE(writer.write("LMU_Data", varnell_test::demo_lmu_block()));
   ASSERT_TRUE(writer.write("Local\\IRSDKMemMapFileName", varnell_test::demo_iracing_image()));
-  for (const GameId game : {GameId::Acc, GameId::Lmu, GameId::IRacing}) {
+  for (const model::GameId game :
+       {model::GameId::Acc, model::GameId::Lmu, model::GameId::IRacing}) {
     auto opened = open_game_source(game, std::nullopt, std::nullopt, env);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(poll_game_source(*opened).size(), 1u) << game_id_str(game);
+    EXPECT_EQ(poll_game_source(*opened).size(), 1u) << model::game_id_str(game);
   }
   // An object cut under the mapping: the source drops its maps instead of faulting.
-  auto lmu = open_game_source(GameId::Lmu, std::nullopt, std::nullopt, env);
+  auto lmu = open_game_source(model::GameId::Lmu, std::nullopt, std::nullopt, env);
   ASSERT_TRUE(lmu.ok());
   ASSERT_TRUE(writer.resize("LMU_Data", 4096));
   EXPECT_TRUE(poll_game_source(*lmu).empty());

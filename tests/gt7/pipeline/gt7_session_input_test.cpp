@@ -13,9 +13,9 @@ TEST(Gt7SessionInput, TakesThePacketsValuesAndLeavesTheRestAbsent) {
   gt7::protocol::raw::Gt7Packet p = varnell_test::gt7_sample_packet(PacketType::C);
   p.flags = 0b101;  // on track and loading, not paused
   p.gear = 0x53;    // suggested 5, current 3
-  const games::SessionInput in = gt7_session_input(p);
+  const model::SessionInput in = gt7_session_input(p);
 
-  games::SessionInput want;
+  model::SessionInput want;
   want.on_track = true;
   want.loading = true;
   want.lap_count = 3;

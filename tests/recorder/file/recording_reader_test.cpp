@@ -107,7 +107,7 @@ TEST(RecordingReader, HeaderChecks) {
 TEST(RecordingReader, MetadataReadsEveryKey) {
   auto r = read(recording_bytes(meta_json(R"("formatVersion":1)"), {}));
   ASSERT_TRUE(r) << r.error();
-  const RecordingMeta want{1,     games::GameId::Gt7, "0.7.0", 1767225600000, "s-1", 3345,
+  const RecordingMeta want{1,     model::GameId::Gt7, "0.7.0", 1767225600000, "s-1", 3345,
                            "Car", std::nullopt,       "AUTO",  "live",        "Spa"};
   EXPECT_EQ(r->meta, want);
   EXPECT_TRUE(r->samples.empty());

@@ -19,7 +19,7 @@ namespace {
 using varnell_test::Bytes;
 
 RecordingMeta gt7_meta() {
-  return {1,           games::GameId::Gt7,
+  return {1,           model::GameId::Gt7,
           "0.7.0",     1767225600000,
           "session-a", 3345,
           "Car",       "GR3",
@@ -81,7 +81,7 @@ TEST(RecordingWriter, FrameRecordingReadsBack) {
   const auto path = dir / "f1.gt7rec";
   RecordingMeta meta = gt7_meta();
   meta.formatVersion = 2;
-  meta.game = games::GameId::F1;
+  meta.game = model::GameId::F1;
   meta.category = std::nullopt;
   auto writer = write_recording_header(path, meta);
   ASSERT_TRUE(writer) << writer.error();
@@ -160,7 +160,7 @@ TEST(RecordingWriter, PayloadSizeLimit) {
   varnell_test::TempDir dir;
   RecordingMeta meta = gt7_meta();
   meta.formatVersion = 2;
-  meta.game = games::GameId::Ac;
+  meta.game = model::GameId::Ac;
   auto writer = write_recording_header(dir / "big.gt7rec", meta);
   ASSERT_TRUE(writer);
   std::string largest = R"({"values":[],"input":{},"meta":[]})";

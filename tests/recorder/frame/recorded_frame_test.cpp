@@ -77,7 +77,7 @@ TEST(RecordedFrame, ReadsOrRefusesEachRecord) {
       {"an integer where a single is expected", record("", R"("rpm":7000)", ""), "", rpm(7000.0F)},
       {"an empty input reads as the defaults", record("", "", ""), "",
        [](const GameFrame& f) {
-         EXPECT_EQ(f.input, games::SessionInput{});
+         EXPECT_EQ(f.input, model::SessionInput{});
          EXPECT_FALSE(f.game_time_ms);
          EXPECT_FALSE(f.standings);
          EXPECT_TRUE(f.meta.empty());
@@ -118,7 +118,7 @@ TEST(RecordedFrame, ReadsOrRefusesEachRecord) {
       {"a track hint with only an id has no name",
        record("", R"("track_hint":{"id":"monza","extra":1})", ""), "",
        [](const GameFrame& f) {
-         EXPECT_EQ(f.input.track_hint, (track::learning::TrackHint{"monza", std::nullopt}));
+         EXPECT_EQ(f.input.track_hint, (model::TrackHint{"monza", std::nullopt}));
        }},
       {"unknown keys are skipped at the top and in input",
        R"({"x":[1],"values":[],"input":{"new_field":{"a":[]}},"meta":[],"game_time_ms":12})", "",
@@ -231,9 +231,9 @@ TEST(RecordedFrame, WritesAFullFrameExactly) {
   f.input.tyre_temp = {80.1F, kNaNf, 1e-7F, 12.0F};
   f.input.position = std::array<float, 3>{1.5F, -2.25F, 3.0F};
   f.input.timing_sample = 18446744073709551615ull;
-  f.input.track_hint = track::learning::TrackHint{"spa", "Spa \"F\""};
+  f.input.track_hint = model::TrackHint{"spa", "Spa \"F\""};
   f.meta = {{"vehicle.carName", "Ferrari"}, {"vehicle.class", "GT3"}};
-  session::standings::CarStanding car;
+  model::CarStanding car;
   car.position = 1;
   car.name = "A";
   car.x = 1.1F;
@@ -299,7 +299,7 @@ TEST(RecordedFrame, FullFrameReadsBackEqual) {
 TEST(RecordedFrame, NonFinitePositionAndOfficialLapReadBackAsNone) {
   GameFrame f = varnell_test::full_game_frame();
   f.input.position = std::array<float, 3>{1.0F, kInff, 3.0F};
-  f.input.official_last_lap = games::OfficialLap{4, std::nan("")};
+  f.input.official_last_lap = model::OfficialLap{4, std::nan("")};
   auto back = decode_recorded_frame(encoded(f));
   ASSERT_TRUE(back) << back.error();
   EXPECT_FALSE(back->input.position);

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "games/session_input.h"
+#include "model/session_input.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
@@ -24,7 +24,7 @@ struct Harness {
   engine::settings::EngineSettings settings;
   session::live::LiveSession s;
   normalized::Values values = normalized::absent_values();
-  games::SessionInput in;
+  model::SessionInput in;
   double engine_ms = 0;
   std::vector<SessionNotice> notices;  // every notice so far
 

@@ -6,6 +6,8 @@
 #include "live_session_harness.h"
 #include "session/live/snapshot.h"
 
+namespace model = varnell_core::model;
+
 namespace varnell_test {
 namespace {
 
@@ -33,7 +35,7 @@ void lap(Harness& h, int n, double official_ms, bool invalid = false, bool still
   h.in.lap_invalid = false;
   h.in.lap_count = n + 1;
   h.in.current_lap_ms = 0;
-  h.in.official_last_lap = games::OfficialLap{n, official_ms};
+  h.in.official_last_lap = model::OfficialLap{n, official_ms};
   h.place(0, radius);
   h.frame();
   h.in.official_last_lap.reset();

@@ -10,10 +10,10 @@
 namespace varnell_core::session::race {
 namespace {
 
+using model::CarStanding;
 using records::RaceUpdate;
 using records::SessionEvent;
 using records::SessionEventKind;
-using standings::CarStanding;
 
 constexpr std::int64_t kStart = 1'767'225'600'000;  // the tracker's creation, Unix ms
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

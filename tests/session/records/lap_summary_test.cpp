@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "json/json.h"
+#include "model/setup_item_json.h"
 
 namespace varnell_core::session::records {
 namespace {
@@ -52,7 +53,7 @@ TEST(LapSummary, SetupAndNonFiniteFiguresAreWrittenAndReadBack) {
   LapSummary s = sample_lap();
   s.invalidReason = "drift";
   s.fuelUsed = 2.5;
-  s.setup = std::vector<SetupItem>{{"camber.front", -2.0}, {"wing", std::nan("")}};
+  s.setup = std::vector<model::SetupItem>{{"camber.front", -2.0}, {"wing", std::nan("")}};
   s.timeMs = std::numeric_limits<double>::infinity();
   const std::string text = serialize_lap_summary(s);
   EXPECT_NE(text.find(R"("timeMs":null)"), std::string::npos) << text;
@@ -73,7 +74,7 @@ TEST(LapSummary, SetupAndNonFiniteFiguresAreWrittenAndReadBack) {
 
 TEST(LapSummary, ValueFormPrintsKeysInByteOrder) {
   LapSummary s = sample_lap();
-  s.setup = std::vector<SetupItem>{{"wing", 3.0}};
+  s.setup = std::vector<model::SetupItem>{{"wing", 3.0}};
   const std::string printed = json::dump(lap_summary_value(s));
   EXPECT_EQ(printed.rfind(R"({"avgSpeed":41.25,"brakingPct":12.0,)", 0), 0u) << printed;
   EXPECT_NE(printed.find(R"("setup":[{"key":"wing","value":3.0}])"), std::string::npos);
@@ -164,18 +165,18 @@ TEST(LapSummary, ArrayFormReadsInDeclarationOrder) {
 }
 
 TEST(SetupItems, ListTextAndReader) {
-  const std::vector<SetupItem> items = {{"a\"b", 1.5}, {"c", 2.0}};
-  EXPECT_EQ(write_setup_item_list(items),
+  const std::vector<model::SetupItem> items = {{"a\"b", 1.5}, {"c", 2.0}};
+  EXPECT_EQ(model::write_setup_item_list(items),
             R"([{"key":"a\"b","value":1.5},{"key":"c","value":2.0}])");
-  EXPECT_EQ(write_setup_item_list({}), "[]");
-  auto r = read_setup_items(json::parse(write_setup_item_list(items)).value());
+  EXPECT_EQ(model::write_setup_item_list({}), "[]");
+  auto r = model::read_setup_items(json::parse(model::write_setup_item_list(items)).value());
   ASSERT_TRUE(r);
   ASSERT_TRUE(*r);
   EXPECT_EQ(**r, items);
-  auto none = read_setup_items(json::Value(nullptr));
+  auto none = model::read_setup_items(json::Value(nullptr));
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  auto bad = read_setup_items(json::Value(3));
+  auto bad = model::read_setup_items(json::Value(3));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "invalid type: integer `3`, expected a sequence");
 }

@@ -15,6 +15,8 @@
 #include "support/lap_rows.h"
 #include "support/paths.h"
 
+namespace model = varnell_core::model;
+
 // Small databases for the backup tests: a local "gt7.db" of the current schema and rows
 // written straight into it, so that a test can shape a backup exactly.
 namespace varnell_test::backup {
@@ -98,7 +100,7 @@ inline setups::SavedSetup setup(const std::string& id, double camber = -2.5) {
   setups::SavedSetup s;
   s.id = id;
   s.name = "Race";
-  s.gameId = varnell_core::games::GameId::Gt7;
+  s.gameId = varnell_core::model::GameId::Gt7;
   s.carKey = "gt7:car:24";
   s.carName = "Mazda RX-7";
   s.parameters = {{"Camber", camber, "deg"}};

@@ -7,6 +7,8 @@
 #include "backup_fixtures.h"
 #include "storage/backup/backup_database.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using namespace varnell_test::backup;
@@ -147,7 +149,7 @@ TEST(BackupValidation, StandingTimesMustBeFiniteAndNotNegative) {
     const auto file = dir / "b.db";
     write_valid(file);
     auto o = observation();
-    varnell_core::session::standings::CarStanding standing;
+    varnell_core::model::CarStanding standing;
     standing.position = 1000;
     standing.name = "A";
     o.standings.push_back(standing);

@@ -23,7 +23,7 @@ class CornerProgressTest : public ::testing::Test {
  protected:
   TempDir dir;
   db::SessionDatabase db = open_db(dir.path());
-  progress::ProgressQuery query{games::GameId::Acc, "acc:car:a", "acc:track:t", {}, {}};
+  progress::ProgressQuery query{model::GameId::Acc, "acc:car:a", "acc:track:t", {}, {}};
 
   void session(const std::string& id, std::int64_t started, const std::string& title = "") {
     insert_session(db, {.id = id, .started_ms = started, .context = kContext, .title = title});
@@ -137,14 +137,14 @@ TEST_F(CornerProgressTest, SixtySectionsAreCutAtFifty) {
 TEST_F(CornerProgressTest, RefusalsBeforeAnyStatementAndAnEmptyAnswer) {
   auto bare = db::Connection::open(dir / "bare.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   ASSERT_TRUE(bare);
-  for (auto q : {progress::ProgressQuery{games::GameId::Acc, "  ", "t", {}, {}},
-                 progress::ProgressQuery{games::GameId::Acc, "c", "", {}, {}},
-                 progress::ProgressQuery{games::GameId::Acc, "c", "t", 5, 4}}) {
+  for (auto q : {progress::ProgressQuery{model::GameId::Acc, "  ", "t", {}, {}},
+                 progress::ProgressQuery{model::GameId::Acc, "c", "", {}, {}},
+                 progress::ProgressQuery{model::GameId::Acc, "c", "t", 5, 4}}) {
     auto refused = compute_corner_progress(*bare, q);
     ASSERT_FALSE(refused);
     EXPECT_EQ(db::sql_error_text(refused.error()), "Query is not read-only");
   }
-  auto unreadable = compute_corner_progress(*bare, {games::GameId::Acc, "c", "t", 4, 4});
+  auto unreadable = compute_corner_progress(*bare, {model::GameId::Acc, "c", "t", 4, 4});
   ASSERT_FALSE(unreadable);
   EXPECT_NE(unreadable.error().message.find("no such table"), std::string::npos);
 

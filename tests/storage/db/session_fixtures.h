@@ -11,6 +11,8 @@
 #include "context/session_context.h"
 #include "storage/db/sqlite.h"
 
+namespace model = varnell_core::model;
+
 // Session rows written straight into "gt7.db" for the tests of the session library, and a
 // way to let another connection commit while one of ours is inside a transaction.
 namespace varnell_test::db {
@@ -45,7 +47,7 @@ inline void insert_session(varnell_core::storage::db::Connection& c, const Sessi
 }
 
 // A complete context of `game` ("acc:car:<car>", "acc:track:<track>").
-inline ctx::SessionContext keyed_context(varnell_core::games::GameId game, const std::string& car,
+inline ctx::SessionContext keyed_context(varnell_core::model::GameId game, const std::string& car,
                                          const std::string& track) {
   return ctx::telemetry_context(game, 0, car, track, track);
 }

@@ -8,6 +8,8 @@
 #include "support/paths.h"
 #include "util/clock.h"
 
+namespace model = varnell_core::model;
+
 using namespace varnell_core::storage::db;
 using namespace varnell_test::db;
 using varnell_core::context::SessionContext;
@@ -35,7 +37,7 @@ class SessionRows : public ::testing::Test {
 };
 
 SessionContext manual_context() {
-  SessionContext c = context::telemetry_context(varnell_core::games::GameId::Acc, 0, "My Car",
+  SessionContext c = context::telemetry_context(varnell_core::model::GameId::Acc, 0, "My Car",
                                                 "My Track", std::nullopt);
   c.contextOrigin = std::string(context::kOriginManual);
   return c;
@@ -74,7 +76,7 @@ TEST_F(SessionRows, StartLeavesAContextAlreadySet) {
 
 TEST_F(SessionRows, CaptureFollowsTelemetryUnlessTheContextIsManual) {
   const auto captured =
-      context::telemetry_context(varnell_core::games::GameId::Gt7, 3610, "Car", "Track", "abc");
+      context::telemetry_context(varnell_core::model::GameId::Gt7, 3610, "Car", "Track", "abc");
   const auto captured_text = context::serialize_session_context(captured);
   ASSERT_TRUE(start_session(db_, "auto", 0, "", std::nullopt, "Unknown Track", "live"));
   ASSERT_TRUE(capture_session_context(db_, "auto", captured));

@@ -13,7 +13,7 @@
 namespace varnell_core::storage::history {
 namespace {
 
-using games::GameId;
+using model::GameId;
 using varnell_test::db::insert_session;
 using varnell_test::db::keyed_context;
 

@@ -30,7 +30,7 @@ TEST(SessionQueryReader, DefaultsAndBothForms) {
       parse_text(R"([["monza","acc","acc:car:x",null,5,-7,"race","own",true],10,20,"oldest"])");
   ASSERT_TRUE(array) << array.error();
   EXPECT_EQ(array->filters.search, "monza");
-  EXPECT_EQ(array->filters.gameId, games::GameId::Acc);
+  EXPECT_EQ(array->filters.gameId, model::GameId::Acc);
   EXPECT_EQ(array->filters.carKey, "acc:car:x");
   EXPECT_FALSE(array->filters.trackKey);
   EXPECT_EQ(array->filters.fromMs, 5);

@@ -10,6 +10,8 @@
 #include "storage/laps/lap_fixtures.h"
 #include "support/paths.h"
 
+namespace model = varnell_core::model;
+
 using namespace varnell_core::storage::db;
 using namespace varnell_core::storage::import;
 using namespace varnell_test::db;
@@ -104,7 +106,7 @@ TEST_F(ImportSharedSession, AnIdCarriedByAnotherLapIsSkippedByTheCounter) {
 TEST_F(ImportSharedSession, AReimportReplacesTheLapsAndKeepsHandSetNamesAndUserFields) {
   const auto id = import({lap("a", 1, 100, true), lap("b", 2, 200, true)});
   auto manual =
-      context::telemetry_context(varnell_core::games::GameId::Acc, 0, "Mine", "Here", std::nullopt);
+      context::telemetry_context(varnell_core::model::GameId::Acc, 0, "Mine", "Here", std::nullopt);
   manual.contextOrigin = std::string(context::kOriginManual);
   exec(db_, ("UPDATE sessions SET car_name='Mine',track_name='Here',title='t',favorite=1,"
              "context='" +

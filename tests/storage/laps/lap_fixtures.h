@@ -7,12 +7,14 @@
 
 #include "analysis/lap_trace.h"
 #include "context/session_context.h"
+#include "model/lap_sample.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
-#include "storage/samples/lap_sample.h"
 #include "support/lap_rows.h"
 #include "support/paths.h"
+
+namespace model = varnell_core::model;
 
 // Small stored-lap fixtures: a database in a fresh folder, a live session with a rankable
 // telemetry context, summaries, samples and traces of a given size.
@@ -20,8 +22,8 @@ namespace varnell_test::laps {
 
 namespace sdb = varnell_core::storage::db;
 using varnell_core::analysis::LapTrace;
+using varnell_core::model::LapSample;
 using varnell_core::session::records::LapSummary;
-using varnell_core::storage::samples::LapSample;
 
 using varnell_test::rows::open_db;
 
@@ -30,7 +32,7 @@ inline void rankable_session(sdb::Connection& db, const std::string& id,
                              const std::string& track = "Spa") {
   if (!sdb::start_session(db, id, 24, "Mazda RX-7", std::nullopt, track, sdb::kSourceLive))
     throw std::runtime_error("start_session");
-  auto context = varnell_core::context::telemetry_context(varnell_core::games::GameId::Gt7, 24,
+  auto context = varnell_core::context::telemetry_context(varnell_core::model::GameId::Gt7, 24,
                                                           "Mazda RX-7", track, "spa");
   context.sessionType = varnell_core::context::SessionType::Practice;
   if (!sdb::capture_session_context(db, id, context))

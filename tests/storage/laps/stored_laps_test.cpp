@@ -9,6 +9,8 @@
 #include "storage/ranking/ranking_consents.h"
 #include "util/clock.h"
 
+namespace model = varnell_core::model;
+
 namespace {
 
 using namespace varnell_core::storage;
@@ -67,7 +69,7 @@ TEST(StoreLap, AFailingOutboxInsertLeavesNothingOfTheLap) {
   const auto samples = straight_samples(100);
   auto stored =
       laps::store_lap(db, "s1", clean_lap("L", 1, 90'000), varnell_core::util::now_unix_ms() + 1000,
-                      std::span<const LapSample>(samples),
+                      std::span<const model::LapSample>(samples),
                       std::pair{trace_of(100), varnell_core::analysis::LapAnalysis{}});
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().message, "outbox refused");
@@ -78,7 +80,7 @@ TEST(StoreLap, AFailingOutboxInsertLeavesNothingOfTheLap) {
   varnell_test::db::exec(db, "DROP TRIGGER refuse");
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("L", 1, 90'000),
                               varnell_core::util::now_unix_ms() + 1000,
-                              std::span<const LapSample>(samples), std::nullopt));
+                              std::span<const model::LapSample>(samples), std::nullopt));
   EXPECT_EQ(one(db, "SELECT count(*) FROM lap_rank_outbox"), "1");
   EXPECT_EQ(one(db, "SELECT samples IS NOT NULL,trace IS NULL FROM stored_laps"), "1|1");
 }
@@ -151,17 +153,18 @@ TEST(LoadLapTrace, StoredTraceAgainstTheOneRebuiltFromSamples) {
   const auto dense_samples = straight_samples(5398);  // 90 s at 60 Hz: 1,800 rebuilt points
   const auto short_samples = straight_samples(448);   // 7.5 s: 150 rebuilt points
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("dense", 1, 90'000), 1,
-                              std::span<const LapSample>(dense_samples),
+                              std::span<const model::LapSample>(dense_samples),
                               std::pair{trace_of(100), varnell_core::analysis::LapAnalysis{}}));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("short", 2, 90'000), 1,
-                              std::span<const LapSample>(short_samples),
+                              std::span<const model::LapSample>(short_samples),
                               std::pair{trace_of(100), varnell_core::analysis::LapAnalysis{}}));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("none", 3, 90'000), 1,
-                              std::span<const LapSample>(short_samples), std::nullopt));
+                              std::span<const model::LapSample>(short_samples), std::nullopt));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("few", 4, 90'000), 1,
-                              std::span<const LapSample>(straight_samples(19)), std::nullopt));
+                              std::span<const model::LapSample>(straight_samples(19)),
+                              std::nullopt));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("kept", 5, 90'000), 1,
-                              std::span<const LapSample>(dense_samples),
+                              std::span<const model::LapSample>(dense_samples),
                               std::pair{trace_of(450), varnell_core::analysis::LapAnalysis{}}));
   auto points = [&](const char* id) -> std::optional<std::size_t> {
     auto trace = laps::load_lap_trace(db, "s1", {0, std::nullopt, std::string(id)});
@@ -201,7 +204,7 @@ TEST(LoadLapAnalyses, RefreshRules) {
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("short", 3, 90'000), 1, std::nullopt,
                               std::pair{trace_of(500), with(3, 0.5)}));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("thin", 4, 90'000), 1,
-                              std::span<const LapSample>(dense_samples),
+                              std::span<const model::LapSample>(dense_samples),
                               std::pair{trace_of(100), with(4, 5'000)}));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("alone", 5, 90'000), 1, std::nullopt,
                               std::pair{trace_of(100), with(5, 5'000)}));
@@ -230,7 +233,7 @@ TEST(LoadLapSamples, AnswersTheStoredTimeWithTheSamplesOrNone) {
   rankable_session(db, "s1");
   const auto samples = straight_samples(30);
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("a", 1, 812.5), 1,
-                              std::span<const LapSample>(samples), std::nullopt));
+                              std::span<const model::LapSample>(samples), std::nullopt));
   ASSERT_TRUE(laps::store_lap(db, "s1", clean_lap("b", 2, 900), 1, std::nullopt, std::nullopt));
   auto a = laps::load_lap_samples(db, "s1", {1, std::nullopt, std::nullopt});
   ASSERT_TRUE(a && *a);

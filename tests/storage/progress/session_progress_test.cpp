@@ -182,7 +182,7 @@ TEST(ParseProgressQuery, ReadsObjectsAndTheFiveValueArray) {
           R"({"gameId":"acc","carKey":"c","trackKey":"t","fromMs":-5,"toMs":null,"other":1})")
           .value());
   ASSERT_TRUE(q) << q.error();
-  EXPECT_EQ(q->gameId, games::GameId::Acc);
+  EXPECT_EQ(q->gameId, model::GameId::Acc);
   EXPECT_EQ(q->carKey, "c");
   EXPECT_EQ(q->trackKey, "t");
   EXPECT_EQ(q->fromMs, -5);

@@ -11,14 +11,16 @@
 #include "storage/db/session_rows.h"
 #include "support/paths.h"
 
+namespace model = varnell_core::model;
+
 using namespace varnell_core::storage::db;
 using namespace varnell_core::storage::race;
 using namespace varnell_test::db;
+using varnell_core::model::CarStanding;
 using varnell_core::session::records::RaceObservation;
 using varnell_core::session::records::RaceUpdate;
 using varnell_core::session::records::SessionEvent;
 using varnell_core::session::records::SessionEventKind;
-using varnell_core::session::standings::CarStanding;
 using varnell_test::TempDir;
 namespace records = varnell_core::session::records;
 

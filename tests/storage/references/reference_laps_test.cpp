@@ -79,7 +79,7 @@ TEST(ReferenceFilterParse, KeysTypesAndGames) {
   auto some = parse_reference_filter(
       json::Value{{"gameId", "acc"}, {"carKey", "acc:car:x"}, {"trackKey", nullptr}, {"z", 1}});
   ASSERT_TRUE(some);
-  EXPECT_EQ(some->game_id, games::GameId::Acc);
+  EXPECT_EQ(some->game_id, model::GameId::Acc);
   EXPECT_EQ(some->car_key, "acc:car:x");
   EXPECT_FALSE(some->track_key);
   auto bad_game = parse_reference_filter(json::Value{{"gameId", "GT7"}});
@@ -108,7 +108,7 @@ class ReferenceLaps : public ::testing::Test {
     ASSERT_TRUE(
         db::start_session(db, id, 210, "Demo Car", std::nullopt, "Demo Track", db::kSourceLive));
     context::SessionContext context;
-    context.gameId = games::GameId::Gt7;
+    context.gameId = model::GameId::Gt7;
     context.carKey = std::string(car_key);
     context.trackKey = std::string(track_key);
     context.contextOrigin = std::string(context::kOriginTelemetry);
@@ -125,7 +125,7 @@ class ReferenceLaps : public ::testing::Test {
   }
 
   static db::Blob samples_blob(int count) {
-    std::vector<samples::LapSample> samples(static_cast<std::size_t>(count));
+    std::vector<model::LapSample> samples(static_cast<std::size_t>(count));
     return samples::encode_lap_samples(samples);
   }
 
@@ -254,8 +254,8 @@ TEST_F(ReferenceLaps, ListingOrderAndFilters) {
   EXPECT_EQ(ids({}), (std::vector<std::string>{"c", "a", "b"}));
   EXPECT_EQ(ids({std::nullopt, "gt7:car:210", std::nullopt}), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ids({std::nullopt, std::nullopt, "gt7:track:other"}), std::vector<std::string>{"c"});
-  EXPECT_EQ(ids({games::GameId::Gt7, std::nullopt, std::nullopt}).size(), 3u);
-  EXPECT_TRUE(ids({games::GameId::Acc, std::nullopt, std::nullopt}).empty());
+  EXPECT_EQ(ids({model::GameId::Gt7, std::nullopt, std::nullopt}).size(), 3u);
+  EXPECT_TRUE(ids({model::GameId::Acc, std::nullopt, std::nullopt}).empty());
 
   // The reference goes with its lap.
   ASSERT_TRUE(db.execute("DELETE FROM stored_laps WHERE lap_id='l1'"));

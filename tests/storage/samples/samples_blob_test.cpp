@@ -11,6 +11,8 @@
 #include "codec/deflate.h"
 #include "json/json.h"
 
+namespace model = varnell_core::model;
+
 using namespace varnell_core::storage::samples;
 namespace codec = varnell_core::codec;
 
@@ -20,8 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-LapSample make_sample(int i) {
-  LapSample s;
+model::LapSample make_sample(int i) {
+  model::LapSample s;
   s.t = 16.7f * static_cast<float>(i);
   s.x = -1347.3f + static_cast<float>(i);
   s.y = 12.25f;
@@ -39,7 +41,7 @@ LapSample make_sample(int i) {
   return s;
 }
 
-void expect_same(const LapSample& a, const LapSample& b) {
+void expect_same(const model::LapSample& a, const model::LapSample& b) {
   // Bitwise: NaN tyre temperatures must come back as NaN.
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
   EXPECT_EQ(bits(a.t), bits(b.t));
@@ -91,7 +93,7 @@ void put_record(Bytes& b, std::size_t at, bool with_fraction, float fraction) {
   if (with_fraction) put_f32(b, at + 52, fraction);
 }
 
-void expect_hand_record(const LapSample& s) {
+void expect_hand_record(const model::LapSample& s) {
   EXPECT_EQ(s.t, 1234.5f);
   EXPECT_EQ(s.x, -10.25f);
   EXPECT_EQ(s.y, 3.0f);
@@ -115,7 +117,7 @@ Bytes deflate(const Bytes& payload) { return *codec::deflate_raw(payload, 6); }
 }  // namespace
 
 TEST(LapSamplesBlob, RoundTripsEveryField) {
-  std::vector<LapSample> in;
+  std::vector<model::LapSample> in;
   for (int i = 0; i < 400; ++i) in.push_back(make_sample(i));
   in[2].lap_fraction = 0.0f;
   in[3].lap_fraction = 1.0f;
@@ -134,7 +136,7 @@ TEST(LapSamplesBlob, EmptyListIsAFiveBytePayloadAndDecodesToEmpty) {
 }
 
 TEST(LapSamplesBlob, EncoderPlacesFieldsAtTheDocumentedOffsets) {
-  LapSample s;
+  model::LapSample s;
   s.t = 1234.5f;
   s.x = -10.25f;
   s.y = 3.0f;
@@ -274,7 +276,7 @@ TEST(LapSamplesBlob, ACountAboveALiveLapIsRefusedFromTheHeader) {
 }
 
 TEST(LapSamplesBlob, JsonFormWritesNonFiniteValuesAsNullAndWidensFloats) {
-  LapSample s = make_sample(1);  // NaN rear-left tyre, with a lap fraction
+  model::LapSample s = make_sample(1);  // NaN rear-left tyre, with a lap fraction
   s.rpm = kInf;
   auto v = lap_sample_value(s);
   EXPECT_TRUE(v["tyre_temp"][2].is_null());

@@ -16,7 +16,7 @@ using varnell_test::setups::context_json;
 using varnell_test::setups::kCar;
 using varnell_test::setups::kSpa;
 
-SetupComparisonCandidates list(db::Connection& db, games::GameId game = games::GameId::Gt7) {
+SetupComparisonCandidates list(db::Connection& db, model::GameId game = model::GameId::Gt7) {
   auto out = list_setup_comparison_sessions(db, game);
   if (!out) throw std::runtime_error(out.error());
   return std::move(out).value();
@@ -38,7 +38,7 @@ TEST(ListSetupComparisonSessions, OwnCountedSessionsWithAFittingDeclarationNewes
   // imported, excluded from statistics, and a declaration that no longer fits the car.
   varnell_test::rows::insert_session(f.db, varnell_test::setups::own_session("bare"));
   auto f1 = setup("s5");
-  f1.gameId = games::GameId::F1;
+  f1.gameId = model::GameId::F1;
   f1.carKey = "f1:car:1";
   f.session("f1", f1, R"({"gameId":"f1","carKey":"f1:car:1","trackKey":"f1:track:1"})");
   f.session("no-track", setup("s6"), context_json(kCar, ""));
@@ -65,8 +65,8 @@ TEST(ListSetupComparisonSessions, OwnCountedSessionsWithAFittingDeclarationNewes
             R"("setupName":"Setup s2","startedMs":3000,"title":"Title new",)"
             R"("trackKey":"gt7:track:spa","trackName":"Spa-Francorchamps",)"
             R"("vehicleClassKey":null,"vehicleClassName":null})");
-  EXPECT_EQ(ids(list(f.db, games::GameId::F1)), std::vector<std::string>{"f1"});
-  EXPECT_TRUE(list(f.db, games::GameId::Acc).sessions.empty());
+  EXPECT_EQ(ids(list(f.db, model::GameId::F1)), std::vector<std::string>{"f1"});
+  EXPECT_TRUE(list(f.db, model::GameId::Acc).sessions.empty());
 }
 
 TEST(ListSetupComparisonSessions, ExaminesAtMostFiveHundredRows) {
@@ -108,7 +108,7 @@ TEST(ListSetupComparisonSessions, AnUnreadableRowFailsTheList) {
     CompareDb f;
     f.session("S", setup("x"), c.context ? c.context : context_json());
     ASSERT_TRUE(f.db.execute("UPDATE session_setups SET data=?1", std::string(c.setup)));
-    auto out = list_setup_comparison_sessions(f.db, games::GameId::Gt7);
+    auto out = list_setup_comparison_sessions(f.db, model::GameId::Gt7);
     ASSERT_FALSE(out) << c.error;
     EXPECT_EQ(out.error().rfind(c.error, 0), 0u) << out.error();
   }

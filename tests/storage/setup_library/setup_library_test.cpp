@@ -67,7 +67,7 @@ TEST(SaveSetup, FillsTheRecordFromTheSession) {
   EXPECT_EQ(saved->id.size(), 36u);
   EXPECT_EQ(saved->name, "Quali");
   EXPECT_EQ(saved->notes, "  notes  ");
-  EXPECT_EQ(saved->gameId, games::GameId::Gt7);
+  EXPECT_EQ(saved->gameId, model::GameId::Gt7);
   EXPECT_EQ(saved->carKey, "gt7:car:24");
   EXPECT_EQ(saved->carName, "Mazda RX-Vision GT3");
   EXPECT_EQ(saved->trackKey, "gt7:track:spa");

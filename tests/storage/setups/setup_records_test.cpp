@@ -14,7 +14,7 @@ SavedSetup base() {
   s.id = "setup-1";
   s.name = "Quali";
   s.notes = "line\nbreak\tand tab";
-  s.gameId = games::GameId::Gt7;
+  s.gameId = model::GameId::Gt7;
   s.carKey = "gt7:car:123";
   s.carName = "Car";
   s.parameters = {{"Camber Front", -2.5, "deg"}, {"wing", 3.0, ""}};
@@ -88,7 +88,7 @@ TEST(SavedSetup, Rules) {
       {[](SavedSetup& s) { s.carKey = "f1:car:1"; }, false, "other game's prefix"},
       {[](SavedSetup& s) { s.trackKey = "gt7:track:9"; }, true, "track key of the game"},
       {[](SavedSetup& s) {
-         s.gameId = games::GameId::F1;
+         s.gameId = model::GameId::F1;
          s.carKey = "f1:car:1";
          s.trackKey = "gt7:track:9";
        },
@@ -166,7 +166,7 @@ TEST(SavedSetup, ReaderRefusals) {
 
 TEST(SavedSetup, MatchesContext) {
   context::SessionContext ctx;
-  ctx.gameId = games::GameId::Gt7;
+  ctx.gameId = model::GameId::Gt7;
   ctx.carKey = "gt7:car:123";
   SavedSetup any_track = base();
   EXPECT_TRUE(setup_matches_context(any_track, ctx));

@@ -7,6 +7,8 @@
 
 #include "circuit.h"
 
+namespace model = varnell_core::model;
+
 namespace learning = varnell_core::track::learning;
 namespace geo = varnell_core::track::geometry;
 using geo::Point;
@@ -128,7 +130,7 @@ TEST(BuildTrack, FreshRecordFromLap) {
 TEST(TrackHint, AppliedOnlyToTracksWithoutGameTrack) {
   geo::TrackRecord unknown;
   unknown.name = "Unknown Track";
-  const learning::TrackHint hint{"gt7:355", "  Circuit de Sainte-Croix \t"};
+  const model::TrackHint hint{"gt7:355", "  Circuit de Sainte-Croix \t"};
 
   auto t = unknown;
   EXPECT_TRUE(learning::apply_track_hint(t, hint));
@@ -136,7 +138,7 @@ TEST(TrackHint, AppliedOnlyToTracksWithoutGameTrack) {
   EXPECT_EQ(t.gameTrack, "gt7:355");
 
   t = unknown;
-  learning::apply_track_hint(t, learning::TrackHint{"g", std::string(100, 'n')});
+  learning::apply_track_hint(t, model::TrackHint{"g", std::string(100, 'n')});
   EXPECT_EQ(t.name, std::string(80, 'n'));
 
   t = unknown;
@@ -146,7 +148,7 @@ TEST(TrackHint, AppliedOnlyToTracksWithoutGameTrack) {
   EXPECT_EQ(t.gameTrack, "gt7:355");
 
   t = unknown;
-  learning::apply_track_hint(t, learning::TrackHint{"g", std::string("   ")});
+  learning::apply_track_hint(t, model::TrackHint{"g", std::string("   ")});
   EXPECT_EQ(t.name, "Unknown Track");
 
   t = unknown;

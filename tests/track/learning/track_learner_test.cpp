@@ -7,6 +7,8 @@
 #include "circuit.h"
 #include "track/learning/memory_track_store.h"
 
+namespace model = varnell_core::model;
+
 namespace learning = varnell_core::track::learning;
 namespace geo = varnell_core::track::geometry;
 using geo::Point;
@@ -57,7 +59,7 @@ class TrackLearnerTest : public ::testing::Test {
 TEST_F(TrackLearnerTest, FirstCleanLapTeachesANewTrack) {
   learning::TrackLearner l(store, fixed_services());
   auto f = frame_at(lap[0]);
-  f.hint = learning::TrackHint{"demo:ring", "  Demo Ring  "};
+  f.hint = model::TrackHint{"demo:ring", "  Demo Ring  "};
   l.on_frame(f);
   drive(l, 600, /*allowed=*/true, 1);
   const auto event = complete(l, lap);
@@ -185,7 +187,7 @@ TEST_F(TrackLearnerTest, MatchedTrackIsLinkedAndGetsTheHint) {
   });
   learning::TrackLearner l(linked, fixed_services());
   auto f = frame_at(lap[0], /*allowed=*/false);
-  f.hint = learning::TrackHint{"demo:ring", std::string("Hint Name")};
+  f.hint = model::TrackHint{"demo:ring", std::string("Hint Name")};
   l.on_frame(f);
   const auto event = complete(l, lap);
   ASSERT_TRUE(event);
@@ -199,11 +201,11 @@ TEST_F(TrackLearnerTest, MatchedTrackIsLinkedAndGetsTheHint) {
 TEST_F(TrackLearnerTest, HintOfAnotherGameTrackLearnsASecondTrack) {
   learning::TrackLearner l(store, fixed_services());
   auto f = frame_at(lap[0], false);
-  f.hint = learning::TrackHint{"a", std::nullopt};
+  f.hint = model::TrackHint{"a", std::nullopt};
   l.on_frame(f);
   complete(l, lap);
   l.session_key_changed();
-  f.hint = learning::TrackHint{"b", std::nullopt};
+  f.hint = model::TrackHint{"b", std::nullopt};
   l.on_frame(f);
   EXPECT_EQ(complete(l, lap)->kind, Kind::Learned);
   ASSERT_EQ(store.tracks().size(), 2u);

@@ -10,11 +10,13 @@
 #include "track/library/library_builders.h"
 #include "track/pack/pack_geometry.h"
 
+namespace model = varnell_core::model;
+
 namespace lib = varnell_core::track::library;
 namespace geo = varnell_core::track::geometry;
 namespace pk = varnell_core::track::pack;
 namespace vlog = varnell_core::log;
-using varnell_core::games::GameId;
+using varnell_core::model::GameId;
 using varnell_test::read_file;
 using varnell_test::TempDir;
 using varnell_test::write_file;

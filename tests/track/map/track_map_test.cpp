@@ -16,6 +16,8 @@
 #include "track/learning/identification.h"
 #include "track/pack/pack_geometry.h"
 
+namespace model = varnell_core::model;
+
 namespace geo = varnell_core::track::geometry;
 namespace lib = varnell_core::track::library;
 namespace mp = varnell_core::track::map;
@@ -23,7 +25,7 @@ namespace pk = varnell_core::track::pack;
 namespace wd = varnell_core::track::world;
 namespace json = varnell_core::json;
 using geo::Point;
-using varnell_core::games::GameId;
+using varnell_core::model::GameId;
 using varnell_test::LineBuilder;
 
 namespace {

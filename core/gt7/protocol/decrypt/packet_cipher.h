@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "gt7/protocol/raw/packet_type.h"
-#include "util/result.h"
 
 namespace varnell_core::gt7::protocol::decrypt {
 

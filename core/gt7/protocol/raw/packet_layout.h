@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "gt7/protocol/raw/gt7_packet.h"
 #include "gt7/protocol/raw/packet_type.h"
-#include "util/result.h"
 
 namespace varnell_core::gt7::protocol::raw {
 

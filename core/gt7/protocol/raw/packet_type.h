@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
 namespace varnell_core::gt7::protocol::raw {
 

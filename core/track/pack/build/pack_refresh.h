@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 #include "track/pack/build/pack_builder.h"
 #include "track/pack/pack_document.h"
 #include "track/pack/pack_geometry.h"
 #include "track/pack/track_pack_cache.h"
-#include "util/result.h"
 
 // Bringing the GT7 pack up to date from the public track dataset: which bundle files the
 // installed pack lacks, and the refresh that builds, merges and stores the new layouts in

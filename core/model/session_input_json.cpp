@@ -1,12 +1,12 @@
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "json/json.h"
-#include "track/learning/track_hint_json.h"
+#include "model/track_hint_json.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 void write_session_input(json::Writer& out, const SessionInput& in) {
   out.begin_object();
   out.key("on_track").boolean(in.on_track);
@@ -67,7 +67,7 @@ void write_session_input(json::Writer& out, const SessionInput& in) {
     out.null();
   out.key("track_hint");
   if (in.track_hint)
-    track::learning::write_track_hint(out, *in.track_hint);
+    write_track_hint(out, *in.track_hint);
   else
     out.null();
   out.end_object();
@@ -79,4 +79,4 @@ std::string session_input_json(const SessionInput& input) {
   return out.take();
 }
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

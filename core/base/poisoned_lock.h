@@ -3,7 +3,7 @@
 #include <exception>
 #include <string_view>
 
-namespace varnell_core::util {
+namespace varnell_core::base {
 
 // The refusal of a process-wide lock whose holder failed (an exception unwound out of it):
 // such a lock is marked for good, since the state it guards may be half-changed. The
@@ -28,4 +28,4 @@ class PoisonOnUnwind {
   int exceptions_;
 };
 
-}  // namespace varnell_core::util
+}  // namespace varnell_core::base

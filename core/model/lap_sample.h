@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace varnell_core::storage::samples {
+namespace varnell_core::model {
 
 // One recorded sample of a running lap (at most one per processed frame). Stored only
 // inside the lap samples blob; the field order is also the order of its JSON form.
@@ -25,4 +25,4 @@ struct LapSample {
   bool off_track = false;             // alerts.offTrackSurface == 1 at this sample
 };
 
-}  // namespace varnell_core::storage::samples
+}  // namespace varnell_core::model

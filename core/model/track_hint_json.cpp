@@ -1,11 +1,11 @@
-#include "track/learning/track_hint_json.h"
+#include "model/track_hint_json.h"
 
 #include <array>
 #include <string_view>
 
 #include "json/json.h"
 
-namespace varnell_core::track::learning {
+namespace varnell_core::model {
 
 namespace {
 constexpr std::array<std::string_view, 2> kKeys = {"id", "name"};
@@ -27,4 +27,4 @@ TrackHint read_track_hint(const json::Node& node) {
   return {f.require("id", json::as_string), f.optional("name", json::as_string)};
 }
 
-}  // namespace varnell_core::track::learning
+}  // namespace varnell_core::model

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "games/session_input.h"
 #include "json/json_fwd.h"
+#include "model/session_input.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 
 // Writes the object. Single-precision fields in their shortest f32 text, doubles in their
 // shortest f64 text (a whole number keeps ".0"), absent or non-finite values null;
@@ -20,4 +20,4 @@ void write_session_input(json::Writer& out, const SessionInput& input);
 // The same object as its own text.
 std::string session_input_json(const SessionInput& input);
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

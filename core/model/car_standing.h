@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace varnell_core::session::standings {
+namespace varnell_core::model {
 
 // One car of a race standings list: built by the game parsers, consumed by live session
 // tracking. Fields in their declaration (and JSON) order; optional means the game did not
@@ -36,4 +36,4 @@ struct CarStanding {
   bool operator==(const CarStanding&) const = default;
 };
 
-}  // namespace varnell_core::session::standings
+}  // namespace varnell_core::model

@@ -1,4 +1,4 @@
-#include "session/standings/standings_json.h"
+#include "model/standings_json.h"
 
 #include <array>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "json/reader_helpers.h"
 #include "json/record.h"
 
-namespace varnell_core::session::standings {
+namespace varnell_core::model {
 
 namespace {
 
@@ -124,4 +124,4 @@ Result<std::vector<CarStanding>, json::Error> read_car_standings(std::string_vie
   return json::read_text(text, [](const json::Node& n) { return read_car_standings(n); });
 }
 
-}  // namespace varnell_core::session::standings
+}  // namespace varnell_core::model

@@ -1,4 +1,4 @@
-#include "session/standings/standings_json.h"
+#include "model/standings_json.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "json/json.h"
 
-namespace varnell_core::session::standings {
+namespace varnell_core::model {
 namespace {
 
 CarStanding full_car() {
@@ -163,4 +163,4 @@ TEST(CarStandingJson, ArrayElementOfTwentyOneValues) {
 }
 
 }  // namespace
-}  // namespace varnell_core::session::standings
+}  // namespace varnell_core::model

@@ -1,4 +1,4 @@
-#include "games/game_id.h"
+#include "model/game_id.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "json/json.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 namespace {
 
 const std::string kExpectedList =
@@ -120,4 +120,4 @@ TEST(GameId, TextReaderPlacesTheErrorAndRefusesTrailingContent) {
 }
 
 }  // namespace
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

@@ -1,8 +1,8 @@
-#include "games/game_id.h"
+#include "model/game_id.h"
 
 #include "json/json.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 namespace {
 
 constexpr std::array<GameId, GAME_COUNT> kAllGameIds = {
@@ -48,4 +48,4 @@ Result<GameId> game_id_from_json_value(const json::Value& value) {
   return *id;
 }
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "session/standings/car_standing.h"
-#include "util/result.h"
+#include "model/car_standing.h"
 
 // The one JSON form of a standings record: the standings event, race observations, the
 // writer's journal and recorded frames. Pure functions; any thread.
-namespace varnell_core::session::standings {
+namespace varnell_core::model {
 
 // The 21 fields in declaration order, and `Skip` for a key that names none.
 enum class CarStandingField : std::uint8_t {
@@ -58,4 +58,4 @@ std::vector<CarStanding> read_car_standings(const json::Node& node);
 // The same from the whole text (only white space may follow).
 Result<std::vector<CarStanding>, json::Error> read_car_standings(std::string_view text);
 
-}  // namespace varnell_core::session::standings
+}  // namespace varnell_core::model

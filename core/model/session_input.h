@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "track/learning/identification.h"
+#include "model/track_hint.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 
 // (lap number, lap time in ms) as the game records its last completed lap.
 using OfficialLap = std::pair<std::int32_t, double>;
@@ -48,9 +48,9 @@ struct SessionInput {
   bool official_lap_identity_required = false;  // the official lap counts only for its number
   bool wheel_frame = false;                     // set only for Gran Turismo 7's snapshot
   std::optional<float> body_slip_deg;
-  std::optional<track::learning::TrackHint> track_hint;  // the game's own track identity
+  std::optional<TrackHint> track_hint;  // the game's own track identity
 
   friend bool operator==(const SessionInput&, const SessionInput&) = default;
 };
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

@@ -4,9 +4,9 @@
 // "track_hint": {"id": string, "name": string or null}. Any thread.
 
 #include "json/json_fwd.h"
-#include "track/learning/identification.h"
+#include "model/track_hint.h"
 
-namespace varnell_core::track::learning {
+namespace varnell_core::model {
 
 // Writes the object, "name" null when the game gives none.
 void write_track_hint(json::Writer& out, const TrackHint& hint);
@@ -15,4 +15,4 @@ void write_track_hint(json::Writer& out, const TrackHint& hint);
 // skipped, a repeated key refused. Throws json::ReadError.
 TrackHint read_track_hint(const json::Node& node);
 
-}  // namespace varnell_core::track::learning
+}  // namespace varnell_core::model

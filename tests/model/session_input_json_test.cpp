@@ -1,4 +1,4 @@
-#include "games/session_input_json.h"
+#include "model/session_input_json.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "json/json.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 namespace {
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
@@ -53,7 +53,7 @@ TEST(SessionInputJson, EveryFieldSet) {
   in.official_lap_identity_required = true;
   in.wheel_frame = true;
   in.body_slip_deg = -3.3F;
-  in.track_hint = track::learning::TrackHint{"monza", std::nullopt};
+  in.track_hint = TrackHint{"monza", std::nullopt};
   EXPECT_EQ(session_input_json(in),
             R"({"on_track":true,"paused":false,"loading":false,"lap_count":3,"total_laps":10,)"
             R"("last_lap_ms":-1,"current_lap_ms":12345.5,"car_code":156,"fuel_level":0.1,)"
@@ -70,7 +70,7 @@ TEST(SessionInputJson, NonFinitePositionAndOfficialLapAreNullAsAWhole) {
   SessionInput in;
   in.position = std::array<float, 3>{1, std::numeric_limits<float>::infinity(), 3};
   in.official_last_lap = OfficialLap{2, kNaN};
-  in.track_hint = track::learning::TrackHint{"spa", "Spa-Francorchamps"};
+  in.track_hint = TrackHint{"spa", "Spa-Francorchamps"};
   const std::string text = session_input_json(in);
   EXPECT_NE(text.find(R"("position":null)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("official_last_lap":null)"), std::string::npos) << text;
@@ -90,4 +90,4 @@ TEST(SessionInputJson, WritesIntoALargerRecord) {
 }
 
 }  // namespace
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
-#include "util/result.h"
 
-namespace varnell_core::games {
+namespace varnell_core::model {
 
 // Registry order; the index is the row of the game's descriptor.
 enum class GameId : std::uint8_t {
@@ -61,4 +61,4 @@ Result<GameId, json::Error> parse_game_id_value(std::span<const std::uint8_t> by
 // without position.
 Result<GameId> game_id_from_json_value(const json::Value& value);
 
-}  // namespace varnell_core::games
+}  // namespace varnell_core::model
