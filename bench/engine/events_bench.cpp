@@ -10,6 +10,7 @@
 
 #include "engine/events/engine_event_json.h"
 #include "engine/loop/engine_thread.h"
+#include "util/channel.h"
 
 namespace {
 
@@ -129,5 +130,37 @@ void BM_CommandSendToHandle(benchmark::State& state) {
   loop::shutdown_engine(*handle);
 }
 BENCHMARK(BM_CommandSendToHandle)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+
+// The floor under the figure above: the same channel with a thread in the same timed wait
+// that only counts what it receives, so the ratio shows what the engine adds to the
+// operating system's wake-up of a sleeping thread.
+void BM_CommandSendToHandleAnchor(benchmark::State& state) {
+  auto [sender, receiver] = varnell_core::util::make_channel<int>();
+  std::atomic<std::uint64_t> received{0};
+  std::thread waiter([&received, receiver = std::move(receiver)]() mutable {
+    for (;;) {
+      const auto message =
+          receiver.receive_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+      if (!message) continue;
+      if (*message < 0) return;
+      received.fetch_add(1, std::memory_order_release);
+    }
+  });
+  for (auto _ : state) {
+    const auto before = received.load(std::memory_order_acquire);
+    sender.send(1);
+    while (received.load(std::memory_order_acquire) == before) {
+    }
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.ResumeTiming();
+  }
+  sender.send(-1);
+  waiter.join();
+}
+BENCHMARK(BM_CommandSendToHandleAnchor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "json/check.h"
 #include "json/json.h"
 #include "json/node_arena.h"
+#include "json/quick_check.h"
 
 namespace varnell_core::json {
 namespace {
@@ -458,6 +459,10 @@ Result<Node, Error> detail::parse_node_within(std::string_view text, const TreeB
 }
 
 Status<Error> check(std::string_view text) {
+  // Most texts are valid: the quick pass answers those, the grammar every other one.
+  if (text.size() <= std::numeric_limits<std::uint32_t>::max() &&
+      detail::quick_check(text) == detail::QuickVerdict::Valid)
+    return Unit{};
   std::size_t consumed = 0;
   SyntaxChecker checker(text, &consumed);
   if (auto error = run_grammar(text, consumed, checker)) return fail(std::move(*error));

@@ -73,15 +73,23 @@ void write_timestamp(char* out, std::chrono::system_clock::time_point time) {
 }
 
 // The whole line, repeating a write that a signal stopped and going on after a short one;
-// an error or a write that takes nothing loses the rest.
-void write_all(int fd, std::string_view bytes) {
+// an error or a write that takes nothing loses the rest. The bytes written.
+std::size_t write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  return done;
+}
+
+// The size of the open file, or -1 when it cannot be asked.
+std::int64_t file_size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace
@@ -179,6 +187,7 @@ Result<std::shared_ptr<FileLogger>> FileLogger::start(const std::filesystem::pat
   }
   auto logger = std::make_shared<FileLogger>(logs_dir);
   logger->fd_ = open_log_file(logs_dir);
+  if (logger->fd_ >= 0) logger->size_ = file_size(logger->fd_);
   return logger;
 }
 
@@ -208,16 +217,21 @@ void FileLogger::write_line(std::string_view line) {
   std::lock_guard lock(mutex_);
   const base::PoisonOnUnwind mark(poisoned_);
   if (poisoned_.load()) return;
-  if (fd_ >= 0) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_size > kRotateAboveBytes) {
+  if (fd_ >= 0 && (size_ > kRotateAboveBytes || ++records_since_size_check_ >= kSizeCheckEvery)) {
+    records_since_size_check_ = 0;
+    size_ = file_size(fd_);
+    if (size_ > kRotateAboveBytes) {
       ::close(fd_);
       fd_ = -1;
       rotate_logs(logs_dir_);
     }
   }
-  if (fd_ < 0) fd_ = open_log_file(logs_dir_);
-  if (fd_ >= 0) write_all(fd_, line);
+  if (fd_ < 0) {
+    fd_ = open_log_file(logs_dir_);
+    if (fd_ >= 0) size_ = file_size(fd_);
+    records_since_size_check_ = 0;
+  }
+  if (fd_ >= 0) size_ += static_cast<std::int64_t>(write_all(fd_, line));
 }
 
 namespace detail {

@@ -27,6 +27,8 @@ inline constexpr std::string_view kLogsFolder = "logs";
 inline constexpr const char* kLogFileName = "gt7.log";
 // A file larger than this is rotated (so one line may take it past the size).
 inline constexpr std::int64_t kRotateAboveBytes = 1'048'576;
+// How often the logger asks the file for its size rather than counting what it wrote.
+inline constexpr unsigned kSizeCheckEvery = 64;
 inline constexpr std::string_view kLoggingTarget = "varnell_core::logging";
 
 // The data directory's "logs" folder.
@@ -63,8 +65,9 @@ void hold_file_logger(FileLogger& logger, const std::function<void()>& inside);
 }  // namespace detail
 
 // The appender of one logs folder. Any thread may log at any time: the line is formatted
-// first, then under the logger's one lock come one size query, a rotation when the file has
-// grown too large, a reopen when no file is open, and one unbuffered write; nothing is
+// first, then under the logger's one lock come a rotation when the file has grown too large
+// (its size counted, and asked of the file every kSizeCheckEvery records and before any
+// rotation), a reopen when no file is open, and one unbuffered write; nothing is
 // allocated, flushed or queued under it. A record is never reported as failed: a file that
 // cannot be opened loses the line and is tried again at the next record. A holder that an
 // exception unwinds out of marks the logger failed, and then nothing more is written.
@@ -98,7 +101,11 @@ class FileLogger {
 
   const std::filesystem::path logs_dir_;
   std::mutex mutex_;
-  int fd_ = -1;  // guarded by mutex_
+  int fd_ = -1;  // guarded by mutex_, as are the two below
+  // The open file's size as this logger knows it: taken from the file when it is opened
+  // and every kSizeCheckEvery records (another writer may append too), counted between.
+  std::int64_t size_ = 0;
+  unsigned records_since_size_check_ = 0;
   std::atomic<bool> poisoned_{false};
 };
 

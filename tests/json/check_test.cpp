@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/json.h"
+#include "json/quick_check.h"
 
 namespace varnell_core::json {
 namespace {
@@ -15,10 +16,15 @@ std::string nested(std::size_t levels, char open = '[', char close = ']') {
 
 // The check-only pass answers what parse answers: success, or the same message at the same
 // place.
+// The quick pass in front of it may leave a number's range open, never answer wrongly.
 void expect_same_as_parse(std::string_view text, const char* why) {
   const auto parsed = parse(text);
   const auto checked = check(text);
   ASSERT_EQ(checked.ok(), parsed.ok()) << why << ": " << text.substr(0, 60);
+  const auto quick = detail::quick_check(text);
+  if (quick != detail::QuickVerdict::Unsure) {
+    EXPECT_EQ(quick == detail::QuickVerdict::Valid, parsed.ok()) << why << " (quick pass)";
+  }
   if (!parsed.ok()) {
     EXPECT_EQ(json_error_text(checked.error()), json_error_text(parsed.error())) << why;
   }
@@ -61,6 +67,30 @@ TEST(JsonCheck, AgreesWithParseOnEveryKindOfText) {
       {nested(128), "128 levels fail"},
       {nested(127, '{', '}'), "an object opened where a key is due"},
       {"[" + nested(200) + "]", "far too deep"},
+      {"[1.5e+3, -0.25E-2, 0, -7]", "numbers of every form"},
+      {"1e300", "a large number in range"},
+      {"1e-400", "a number below the smallest double, read as zero"},
+      {"0.0e999", "zero with a large exponent"},
+      {std::string(320, '9'), "an integer of 320 digits"},
+      {"[1.]", "a point without digits"},
+      {"1e", "an exponent without digits"},
+      {"-", "a lone minus"},
+      {"[-01]", "a leading zero after a minus"},
+      {".5", "a number without its whole part"},
+      {"tRue", "a literal in the wrong case"},
+      {"nulll", "a literal with a byte after it"},
+      {"{\"a\":1}x", "a byte after the object"},
+      {"\"\\udc00\"", "a lone low surrogate"},
+      {"\"\\ud83dx\"", "a high surrogate before a plain byte"},
+      {"\"\\ud83d\\u0041\"", "a high surrogate before a letter's escape"},
+      {"\"\\u12G4\"", "a short unicode escape"},
+      {"\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"", "two-, three- and four-byte sequences"},
+      {"\"\xc0\xaf\"", "an overlong sequence"},
+      {"\"\xed\xa0\x80\"", "a surrogate written in UTF-8"},
+      {"\"\xf4\x90\x80\x80\"", "a code point above U+10FFFF"},
+      {"\"\xe2\x82\"", "a cut sequence"},
+      {"\"\x7f\"", "the delete character"},
+      {"{\"a\" : [ true , false , null ] }", "white space between every token"},
   };
   for (const auto& c : cases) expect_same_as_parse(c.text, c.why);
 }
@@ -82,6 +112,15 @@ TEST(JsonCheck, NamesTheFirstErrorWithItsPosition) {
     EXPECT_EQ(json_error_text(checked.error()), c.expected);
   }
   EXPECT_TRUE(check(nested(127)).ok());
+}
+
+// Valid documents never need the full grammar; only a number near the double's range does.
+TEST(JsonCheck, TheQuickPassAnswersValidTextsItself) {
+  EXPECT_EQ(detail::quick_check("{\"w\":[{\"x\":12.25,\"label\":\"Vitesse \\u00e9\"}]}"),
+            detail::QuickVerdict::Valid);
+  EXPECT_EQ(detail::quick_check(nested(127)), detail::QuickVerdict::Valid);
+  EXPECT_EQ(detail::quick_check("[1e999]"), detail::QuickVerdict::Unsure);
+  EXPECT_EQ(detail::quick_check("[1e999"), detail::QuickVerdict::Invalid);
 }
 
 }  // namespace

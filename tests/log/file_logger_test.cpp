@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -163,6 +164,21 @@ TEST(FileLogger, AFileGrownPastTheLimitIsRotatedBeforeTheNextRecord) {
   const auto current = lines_of(read_file(dir / "logs" / "gt7.log"));
   ASSERT_EQ(current.size(), 1u);
   EXPECT_EQ(without_timestamp(current[0]), "WARN  gt7::ui: next");
+}
+
+// The logger counts what it writes; what another writer appends is seen at the next size
+// check, so the file is rotated within kSizeCheckEvery records.
+TEST(FileLogger, AnotherWritersGrowthIsSeenWithinTheSizeCheckPeriod) {
+  TempDir dir;
+  auto logger = started(dir / "logs");
+  logger->log(Level::Info, kLoggingTarget, "header");
+  {
+    std::ofstream other(dir / "logs" / "gt7.log", std::ios::binary | std::ios::app);
+    other << std::string(1'048'576, 'x') << '\n';
+  }
+  for (unsigned i = 0; i <= kSizeCheckEvery; ++i) logger->log(Level::Warn, "gt7::ui", "more");
+  ASSERT_TRUE(std::filesystem::exists(dir / "logs" / "gt7.log.1"));
+  EXPECT_LT(std::filesystem::file_size(dir / "logs" / "gt7.log"), 1'048'576u);
 }
 
 TEST(FileLogger, RotationShiftsTheOlderFilesAndKeepsThree) {

@@ -45,6 +45,17 @@ export function RestoreReport() {
   return (
     <section class="banner restore-report" aria-label={backupText(lang, "reportTitle")}>
       <h2>{backupText(lang, "reportTitle")}</h2>
+      <p class="restore-figures">
+        {backupText(lang, "restored", {
+          sessions: report.sessionsAdded,
+          laps: report.lapsAdded,
+          references: report.referencesAdded,
+          events: report.eventsAdded,
+          files: report.filesAdded,
+          skipped: report.skipped,
+        })}
+      </p>
+      {report.setupsAdded > 0 && <p class="restore-setups">{backupText(lang, "setups", { count: report.setupsAdded })}</p>}
       {report.warnings.map((warning, at) => (
         <p key={at} class="banner warning">
           {warning}

@@ -48,6 +48,11 @@ describe("the built page's start-up and window", () => {
     expect(report.persistenceBanner).toContain("disk full");
     expect(report.restoreReport).toContain("Restore report");
     expect(report.restoreReport).toContain("<i>a warning</i>");
+    expect(report.restoreReport).toContain(
+      "Backup restored: 3 sessions, 41 laps, 2 references, 5 events and 7 files added; 1 skipped.",
+    );
+    expect(report.restoreReport).toContain("Saved setups: 4");
+    expect(report.restoreReport).toContain("Dismiss restore report");
     expect(report.restoreAfterReload).toEqual({ retention: false, detectGame: false });
     expect(report.screenshots).toHaveLength(5);
   });

@@ -163,8 +163,8 @@ describe("the lookup", () => {
     expect(raceHistoryText("en", "eventCountPartial", { shown: 5, count: 9 })).toBe("5 of 9 events");
     expect(raceHistoryText("pt-BR", "positionObserved", { position: "{count}" })).toBe("Posição observada: P{count}");
     // Backup: a placeholder without a value stays.
-    expect(backupText("en", "counts", { sessions: 2, laps: 30 })).toBe("2 sessions · 30 laps · {setups} setups · {dashboards} dashboards");
-    expect(backupText("pt-BR", "exported", { path: "C:\\backups\\a.gt7backup" })).toBe("Backup salvo: C:\\backups\\a.gt7backup");
+    expect(backupText("en", "counts", { sessions: 2, laps: 30 })).toBe("2 sessions · 30 laps · {references} references · {events} events");
+    expect(backupText("pt-BR", "keptAsset", { path: "C:\\backups\\a.gt7backup" })).toBe("O arquivo local em C:\\backups\\a.gt7backup foi mantido.");
   });
 
   it.each([

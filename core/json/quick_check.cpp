@@ -1,0 +1,255 @@
+#include "json/quick_check.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace varnell_core::json::detail {
+namespace {
+
+// Containers open at once; opening one more is the full pass's "recursion limit exceeded".
+constexpr std::size_t kMaxOpen = 127;
+// A number below 10^300 is surely a finite double; above, only a conversion can tell (its
+// digits may still be zeros).
+constexpr long kSureDecimalDigits = 300;
+constexpr long kExponentCap = 1'000'000'000;
+
+// Bytes a string holds as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> plain_string_bytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  plain['"'] = false;
+  plain['\\'] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = plain_string_bytes();
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  QuickVerdict run() {
+    if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF &&
+        static_cast<unsigned char>(p_[1]) == 0xBB && static_cast<unsigned char>(p_[2]) == 0xBF)
+      p_ += 3;
+    std::array<bool, kMaxOpen> in_object{};
+    std::size_t open = 0;
+    skip_blanks();
+
+  value:
+    if (p_ == end_) return QuickVerdict::Invalid;
+    switch (*p_) {
+      case '{':
+      case '[': {
+        if (open == kMaxOpen) return QuickVerdict::Invalid;
+        const bool object = *p_ == '{';
+        in_object[open++] = object;
+        ++p_;
+        skip_blanks();
+        if (p_ != end_ && *p_ == (object ? '}' : ']')) {
+          ++p_;
+          --open;
+          goto after_value;
+        }
+        if (object) goto key;
+        goto value;
+      }
+      case '"':
+        if (!string()) return QuickVerdict::Invalid;
+        goto after_value;
+      case 't':
+        if (!literal("true")) return QuickVerdict::Invalid;
+        goto after_value;
+      case 'f':
+        if (!literal("false")) return QuickVerdict::Invalid;
+        goto after_value;
+      case 'n':
+        if (!literal("null")) return QuickVerdict::Invalid;
+        goto after_value;
+      default:
+        if (!number()) return QuickVerdict::Invalid;
+        goto after_value;
+    }
+
+  key:
+    if (p_ == end_ || *p_ != '"' || !string()) return QuickVerdict::Invalid;
+    skip_blanks();
+    if (p_ == end_ || *p_ != ':') return QuickVerdict::Invalid;
+    ++p_;
+    skip_blanks();
+    goto value;
+
+  after_value:
+    skip_blanks();
+    if (open == 0) {
+      if (p_ != end_) return QuickVerdict::Invalid;
+      return unsure_ ? QuickVerdict::Unsure : QuickVerdict::Valid;
+    }
+    if (p_ == end_) return QuickVerdict::Invalid;
+    if (*p_ == ',') {
+      ++p_;
+      skip_blanks();
+      if (in_object[open - 1]) goto key;
+      goto value;
+    }
+    if (*p_ == (in_object[open - 1] ? '}' : ']')) {
+      ++p_;
+      --open;
+      goto after_value;
+    }
+    return QuickVerdict::Invalid;
+  }
+
+ private:
+  void skip_blanks() {
+    while (p_ != end_ && is_blank(*p_)) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word)
+      return false;
+    p_ += word.size();
+    return true;
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool number() {
+    if (*p_ == '-') ++p_;
+    if (p_ == end_ || !is_digit(*p_)) return false;
+    long whole_digits = 0;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && is_digit(*p_)) {
+        ++p_;
+        ++whole_digits;
+      }
+    }
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (p_ == end_ || !is_digit(*p_)) return false;
+      while (p_ != end_ && is_digit(*p_)) ++p_;
+    }
+    long exponent = 0;
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      bool negative = false;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) negative = *p_++ == '-';
+      if (p_ == end_ || !is_digit(*p_)) return false;
+      while (p_ != end_ && is_digit(*p_)) {
+        if (exponent < kExponentCap) exponent = exponent * 10 + (*p_ - '0');
+        ++p_;
+      }
+      if (negative) exponent = -exponent;
+    }
+    if (whole_digits + exponent > kSureDecimalDigits) unsure_ = true;
+    return true;
+  }
+
+  // At the opening quote; past the closing one on success.
+  bool string() {
+    ++p_;
+    for (;;) {
+      while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c == '\\') {
+        if (!escape()) return false;
+      } else if (c < 0x20 || !utf8_sequence()) {
+        return false;
+      }
+    }
+  }
+
+  bool escape() {
+    ++p_;
+    if (p_ == end_) return false;
+    switch (*p_++) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': return true;
+      case 'u': break;
+      default: return false;
+    }
+    const int first = code_unit();
+    if (first < 0) return false;
+    if (first >= 0xDC00 && first <= 0xDFFF) return false;  // a low half alone
+    if (first < 0xD800 || first > 0xDBFF) return true;
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+    p_ += 2;
+    const int second = code_unit();
+    return second >= 0xDC00 && second <= 0xDFFF;
+  }
+
+  // Four hex digits; -1 unless they stand there.
+  int code_unit() {
+    if (end_ - p_ < 4) return -1;
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(*p_++);
+      if (digit < 0) return -1;
+      unit = unit * 16 + digit;
+    }
+    return unit;
+  }
+
+  // One well-formed UTF-8 sequence of two to four bytes (no overlong form, no surrogate,
+  // nothing above U+10FFFF).
+  bool utf8_sequence() {
+    const auto lead = static_cast<unsigned char>(*p_);
+    unsigned char low = 0x80, high = 0xBF;
+    int tail = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      tail = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      tail = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      tail = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end_ - p_ <= tail) return false;
+    ++p_;
+    for (int i = 0; i < tail; ++i) {
+      const auto b = static_cast<unsigned char>(*p_++);
+      if (b < low || b > high) return false;
+      low = 0x80;
+      high = 0xBF;
+    }
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  bool unsure_ = false;
+};
+
+}  // namespace
+
+QuickVerdict quick_check(std::string_view text) { return Scanner(text).run(); }
+
+}  // namespace varnell_core::json::detail
