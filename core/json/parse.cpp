@@ -55,6 +55,36 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
+// The length of the number the lexer has just read at the start of `text`: the longest
+// prefix in the number grammar, -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, as the
+// lexer's byte past it may itself look like part of a number ("2-").
+std::size_t number_length(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0')
+    ++i;
+  else
+    digits();
+  if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+    ++i;
+    digits();
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t at = i + 1;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      i = at;
+      digits();
+    }
+  }
+  return i;
+}
+
 // Maps the library's parse error to a short message of our own. `closer` is the byte the
 // parser stopped at when the error is about one (0 otherwise), `after_comma` whether a comma
 // comes right before it (white space aside).
@@ -416,9 +446,8 @@ class ValueScanner {
   }
   // Returns false to stop the grammar: the value is whole.
   bool finish(bool number) {
-    end_ = *consumed_;
-    // The lexer reads one byte past a number to see where it ends.
-    if (number && end_ > 0 && !is_number_char(text_[end_ - 1])) --end_;
+    // The lexer reads one byte past a number to see where it ends; the value starts the text.
+    end_ = number ? number_length(text_) : *consumed_;
     done_ = true;
     return false;
   }

@@ -68,6 +68,13 @@ TEST(JsonScan, AcceptsAndRefusesWhatTheKitsParserDoes) {
       {std::string("[1]\0", 4), "a NUL byte after the value"},
       {std::string("[1\0]", 4), "a NUL byte inside"},
       {"{\"a\":1,\"b\":[true,{\"c\":\"d\"}]} ", "members after a key"},
+      {"2-", "a number followed by a sign"},
+      {"-0-", "minus zero followed by a sign"},
+      {"1e5+", "an exponent followed by a sign"},
+      {"12.5e-3e", "an exponent followed by another"},
+      {"1.5.", "a second point"},
+      {"2", "a number alone"},
+      {"-12.5e-3 ", "a number alone before white space"},
   };
   for (const Case& c : cases) EXPECT_EQ(scans(c.text), json::parse(c.text).ok()) << c.why;
 }
