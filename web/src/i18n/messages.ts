@@ -1,27 +1,27 @@
 // The two merged message tables and the lookup by key.
+import { kTableTexts } from "virtual:varnell-messages";
+
 import { gameById } from "../registry";
 import { settings } from "../settings/current";
 import type { Language } from "../settings/defaults";
-import { enModules } from "./en";
 import { fillPlaceholders, type MessageValues } from "./placeholders";
-import { ptModules } from "./pt";
-import { assemble, moduleTables, type LanguageModules, type ModuleTables, type Table } from "./table";
+import type { ModuleTables, Table } from "./table";
 
 export const kLanguages: readonly Language[] = ["en", "pt-BR"];
 
-const sources: Readonly<Record<Language, LanguageModules>> = { en: enModules, "pt-BR": ptModules };
 const built = new Map<Language, { table: Table; own: ModuleTables }>();
 
 const now = (): number => (typeof performance === "object" ? performance.now() : Date.now());
 
-// Builds a language's tables on first use and marks the time it took on the performance
-// timeline ("varnell:messages:" + language), for the start-up benchmark.
+// Reads a language's tables, assembled when the interface was built, on first use and marks
+// the time it took on the performance timeline ("varnell:messages:" + language), for the
+// start-up benchmark. The merged table has no prototype, as the key lookups expect.
 function build(lang: Language): { table: Table; own: ModuleTables } {
   let entry = built.get(lang);
   if (entry === undefined) {
     const start = now();
-    const own = moduleTables(sources[lang]);
-    entry = { table: assemble(sources[lang], own), own };
+    const read = JSON.parse(kTableTexts[lang]) as { table: Table; own: ModuleTables };
+    entry = { table: Object.setPrototypeOf(read.table, null) as Table, own: read.own };
     built.set(lang, entry);
     try {
       performance.measure(`varnell:messages:${lang}`, { start, end: now() });
