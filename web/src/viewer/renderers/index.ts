@@ -1,0 +1,2 @@
+// The renderers of this folder, registered on import.
+import "./values";
