@@ -23,6 +23,14 @@
 //   shell [--dist DIR]  the built page's first start in Chromium with a fake desktop bridge:
 //                       the requests in order, the root's attributes, the maintenance notice,
 //                       the update banner and the screenshots
+//   track-request N     the indices of N finite path points a track map request sends, or
+//                       null when none is sent
+//   kerbs FILE          a track map answer's kerb flags after smoothing, {left, right}
+//   tower ROWS PLAYER-INDEX CARS FOCUS PIN
+//                       the car indices the timing tower shows (null: the pinned leader's
+//                       separator)
+//   pressure PRESET AVG-KPA UNIT
+//                       a settled hot average against the preset's window, {text, tone}
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -34,6 +42,11 @@ import { kLanguages, readMessageValues, tables, translate } from "../src/i18n";
 import { registry } from "../src/registry";
 import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
+import { computeKerbFlags } from "../src/trackmap/kerbs";
+import { readTrackMap } from "../src/trackmap/map";
+import { kMinPathPoints, pathIndices } from "../src/trackmap/request";
+import { pressureVerdict, pressureWindow } from "../src/widgets/pressure";
+import { towerWindow } from "../src/widgets/standings";
 import { probeHost } from "../tests/support/host_probe";
 import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
@@ -41,7 +54,13 @@ import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR]";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa";
+
+function wholeArgument(text: string | undefined, name: string): number {
+  const value = Number(text);
+  if (text === undefined || !Number.isSafeInteger(value)) throw new Error(`${name} must be a whole number`);
+  return value;
+}
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -150,6 +169,38 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "shell":
       useDist(args);
       return probeShell(distDir());
+    case "track-request": {
+      if (args[0] === undefined) return undefined;
+      const count = wholeArgument(args[0], "N");
+      if (count > 10_000_000) throw new Error("N must be at most 10000000");
+      return count < kMinPathPoints ? null : pathIndices(count);
+    }
+    case "kerbs": {
+      if (args[0] === undefined) return undefined;
+      const map = readTrackMap(JSON.parse(readFileSync(args[0], "utf8")));
+      if (!map) throw new Error("not a track map");
+      const flags = computeKerbFlags(map);
+      return { left: [...flags.left].map(Boolean), right: [...flags.right].map(Boolean) };
+    }
+    case "tower": {
+      const [rows, player, cars, focus, pin] = args;
+      if (pin === undefined) return undefined;
+      if (focus !== "me" && focus !== "top") throw new Error("FOCUS must be me or top");
+      if (pin !== "true" && pin !== "false") throw new Error("PIN must be true or false");
+      const count = wholeArgument(cars, "CARS");
+      if (count > 10_000) throw new Error("CARS must be at most 10000");
+      return towerWindow(wholeArgument(rows, "ROWS"), wholeArgument(player, "PLAYER-INDEX"), count, focus, pin === "true");
+    }
+    case "pressure": {
+      const [preset, average, unit] = args;
+      if (unit === undefined) return undefined;
+      if (!["custom", "accDry", "accWet"].includes(preset as string)) throw new Error("PRESET must be custom, accDry or accWet");
+      if (!["psi", "bar", "kpa"].includes(unit)) throw new Error("UNIT must be psi, bar or kpa");
+      const kpa = Number(average);
+      if (!Number.isFinite(kpa)) throw new Error("AVG-KPA must be a number");
+      const window = pressureWindow(preset as string, { low: 26, high: 27, unit: "psi" });
+      return pressureVerdict(window, kpa, true, unit, "measuring…");
+    }
     default:
       return undefined;
   }
