@@ -173,3 +173,24 @@ export class PointTrail {
     return true;
   }
 }
+
+// `deltaGraph`: (lap progress, live delta) points while the progress grows by more than 0.001,
+// restarted when the lap count changes.
+export class DeltaTrace {
+  readonly progress = new Float64Array(1100);
+  readonly delta = new Float64Array(1100);
+  count = 0;
+  private lap = Number.NaN;
+
+  offer(lapCount: number, progress: number, delta: number): void {
+    if (!Object.is(lapCount, this.lap)) {
+      this.count = 0;
+      this.lap = lapCount;
+    }
+    if (!Number.isFinite(progress) || !Number.isFinite(delta) || this.count >= this.progress.length) return;
+    if (this.count > 0 && !(progress > (this.progress[this.count - 1] as number) + 0.001)) return;
+    this.progress[this.count] = progress;
+    this.delta[this.count] = delta;
+    ++this.count;
+  }
+}

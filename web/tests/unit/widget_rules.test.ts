@@ -6,7 +6,7 @@ import { cornerChannels, cornerDecimals, cornerNumberText, rampInput, rampPositi
 import { modelName, weatherBar } from "../../src/widgets/identity";
 import { PressureAverager, pressureVerdict, pressureWindow } from "../../src/widgets/pressure";
 import { dangerLevel, HeadingTracker, radarPicture, RadarFade } from "../../src/widgets/radar_rules";
-import { GraphSeries, PointTrail, SampleRing } from "../../src/widgets/series";
+import { DeltaTrace, GraphSeries, PointTrail, SampleRing } from "../../src/widgets/series";
 import { carShapeOf } from "../../src/widgets/silhouette";
 import { leaderGapText, myGap, rankedCars, readStanding, signedTime, towerName, towerWindow, type CarStanding } from "../../src/widgets/standings";
 
@@ -326,5 +326,19 @@ describe("identity and weather", () => {
     expect(weatherBar(0)).toEqual({ width: 2, colour: "hsl(210 55% 68%)" });
     expect(weatherBar(100)).toEqual({ width: 100, colour: "hsl(190 90% 38%)" });
     expect(weatherBar(Number.NaN).width).toBe(2);
+  });
+});
+
+describe("delta graph trace", () => {
+  it("takes points as the progress grows and restarts on a lap change", () => {
+    const trace = new DeltaTrace();
+    trace.offer(3, 0.1, 100);
+    trace.offer(3, 0.1005, 120);
+    trace.offer(3, 0.2, -50);
+    trace.offer(3, Number.NaN, 0);
+    expect(trace.count).toBe(2);
+    trace.offer(4, 0.001, 5);
+    expect(trace.count).toBe(1);
+    expect([trace.progress[0], trace.delta[0]]).toEqual([0.001, 5]);
   });
 });
