@@ -3,7 +3,7 @@ import { channelById } from "../../registry";
 import { channelReader } from "../reader";
 import type { RendererProps, WidgetView } from "../renderer";
 import { kDash, signedSeconds } from "../time_text";
-import { blinkOn, choiceOption, clamp01, colourOption, element, fontPx, numberOption, Out, out, pick, textOption, widgetLabel, boolOption } from "./kit";
+import { alignLine, blinkOn, choiceOption, clamp01, colourOption, element, fontPx, numberOption, Out, out, pick, textOption, widgetLabel, boolOption } from "./kit";
 import { registerRenderer } from "./registry";
 
 // "3" or "3/20"; "—" for a lap that is not finite.
@@ -25,6 +25,7 @@ function labelledValue(root: HTMLElement, props: RendererProps, label: string) {
   labelOut.set(label);
   labelOut.colour(props.style.labelColor);
   const line = element("div", "r-value-line", root);
+  alignLine(line, props);
   const value = out("span", "r-value", line);
   const unit = out("span", "r-unit", line);
   const size = fontPx(props, 0.55, 0.26);
@@ -151,6 +152,7 @@ function deltaNumberView(root: HTMLElement, props: RendererProps): WidgetView {
   label.set(widgetLabel(props, undefined, { en: "DELTA", pt: "DELTA" }));
   label.colour(props.style.labelColor);
   const line = element("div", "r-value-line", root);
+  alignLine(line, props);
   const value = out("span", "r-value", line);
   const unit = out("span", "r-unit", line);
   const size = fontPx(props, 0.62, 0.24);
