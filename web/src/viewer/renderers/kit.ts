@@ -100,6 +100,12 @@ export function fontPx(props: RendererProps, ofHeight: number, ofWidth: number, 
   return Math.max(1, Math.min(props.height * ofHeight, props.width * ofWidth) * scale);
 }
 
+// A flex line of value and unit aligned by the style's `textAlign`.
+export function alignLine(line: HTMLElement, props: RendererProps): void {
+  const align = props.style.textAlign;
+  line.style.setProperty("justify-content", align === "left" ? "flex-start" : align === "right" ? "flex-end" : "center");
+}
+
 export function channelFormatter(props: RendererProps, id: string): (raw: number) => Formatted {
   const channel = channelById(id);
   const context = {

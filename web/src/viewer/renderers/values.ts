@@ -5,6 +5,7 @@ import type { RendererProps, WidgetView } from "../renderer";
 import { convertUnit } from "../units";
 import { kDash } from "../time_text";
 import {
+  alignLine,
   blinkOn,
   boolOption,
   channelFormatter,
@@ -41,7 +42,7 @@ function numberView(root: HTMLElement, props: RendererProps): WidgetView {
   root.classList.add("r-number", `r-number-${layout}`);
   const label = layout === "valueOnly" ? undefined : out("div", "r-label", root);
   const line = element("div", "r-value-line", root);
-  line.style.setProperty("justify-content", props.style.textAlign === "left" ? "flex-start" : props.style.textAlign === "right" ? "flex-end" : "center");
+  alignLine(line, props);
   const value = out("span", "r-value", line);
   const unit = out("span", "r-unit", line);
   const size = layout === "inline" ? fontPx(props, 0.7, 0.28, scale) : fontPx(props, 0.55, 0.28, scale);
