@@ -37,7 +37,7 @@ function towerView(root: HTMLElement, props: RendererProps): WidgetView {
   root.classList.add("r-tower");
   const note = accNote(root, props);
   const body = element("div", "r-tower-rows", root);
-  body.style.setProperty("font-size", `${Math.max(9, Math.min(16, props.height / (rows + 0.5)) * 0.62)}px`);
+  body.style.setProperty("font-size", `${Math.max(9, Math.min(22, (props.height / rows) * 0.5, props.width / 22))}px`);
   let drawn: unknown;
   const rebuild = () => {
     body.replaceChildren();
