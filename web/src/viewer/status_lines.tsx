@@ -4,14 +4,7 @@ import { useEffect, useState } from "preact/hooks";
 import { telemetry } from "../host";
 import { t } from "../i18n";
 import { registerDraw } from "./loop";
-
-export type StatusKey = "status.waiting" | "status.demo" | "status.replay" | "";
-
-export function statusKey(hasData: boolean, source: unknown): StatusKey {
-  if (source === "demo") return "status.demo";
-  if (!hasData) return "status.waiting";
-  return source === "replay" ? "status.replay" : "";
-}
+import { statusKey, type StatusKey } from "./status";
 
 function currentKey(): StatusKey {
   return statusKey(telemetry.hasData, telemetry.status?.source);
