@@ -24,7 +24,7 @@ const kCorner = 2;
 
 export const boardText = (board: Pick<MapBoard, "n" | "feet">) => (board.feet ? `${board.n}ft` : `${board.n}`);
 
-function roundedRect(context: MapContext, x: number, y: number, w: number, h: number, r: number): void {
+export function roundedRect(context: Pick<MapContext, "beginPath" | "moveTo" | "arcTo" | "closePath">, x: number, y: number, w: number, h: number, r: number): void {
   context.beginPath();
   context.moveTo(x + r, y);
   context.arcTo(x + w, y, x + w, y + h, r);

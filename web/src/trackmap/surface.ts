@@ -10,6 +10,7 @@ export interface SurfaceOptions {
   marks?: boolean; // surface tiles and kerbs, default true
   labels?: boolean;
   minWidthPx?: number; // a road thinner than this is drawn as a centre line this wide
+  clip?: Clip; // the drawn area in canvas pixels: road strips outside it are skipped
   makeSurface?: MakeSurface;
 }
 
@@ -42,6 +43,57 @@ function traceWorldLine(context: MapContext, line: readonly MapPoint[], project:
     if (at === 0) context.moveTo(x, y);
     else context.lineTo(x, y);
   });
+}
+
+// The road's segments i (left[i], left[i+1], right[i+1], right[i]) traced in strips of 64,
+// each one segment into the next so that no seam shows: one subpath per strip rather than per
+// quadrilateral, which a software rasteriser fills fifty times faster. A strip wholly outside
+// `clip` (canvas pixels) is left out.
+const kStrip = 64;
+
+function traceRoad(context: MapContext, left: Float64Array, right: Float64Array, segments: number, clip: Clip | undefined): void {
+  const n = left.length / 2;
+  context.beginPath();
+  for (let first = 0; first < segments; first += kStrip) {
+    const last = Math.min(segments, first + kStrip + 1);
+    if (clip && !stripVisible(left, right, first, last, n, clip)) continue;
+    for (let i = first; i <= last; ++i) {
+      const at = 2 * (i % n);
+      if (i === first) context.moveTo(left[at] as number, left[at + 1] as number);
+      else context.lineTo(left[at] as number, left[at + 1] as number);
+    }
+    for (let i = last; i >= first; --i) {
+      const at = 2 * (i % n);
+      context.lineTo(right[at] as number, right[at + 1] as number);
+    }
+    context.closePath();
+  }
+}
+
+export interface Clip {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+function stripVisible(left: Float64Array, right: Float64Array, first: number, last: number, n: number, clip: Clip): boolean {
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  for (let i = first; i <= last; ++i) {
+    const at = 2 * (i % n);
+    for (const line of [left, right]) {
+      const x = line[at] as number;
+      const y = line[at + 1] as number;
+      if (x < x0) x0 = x;
+      if (x > x1) x1 = x;
+      if (y < y0) y0 = y;
+      if (y > y1) y1 = y;
+    }
+  }
+  return x1 >= clip.x0 && x0 <= clip.x1 && y1 >= clip.y0 && y0 <= clip.y1;
 }
 
 function segmentCount(map: TrackMap): number {
@@ -122,16 +174,7 @@ export function drawTrackSurface(
 
   const left = projectLine(map.left, project);
   const right = projectLine(map.right, project);
-  const segments = segmentCount(map);
-  context.beginPath();
-  for (let i = 0; i < segments; ++i) {
-    const j = (i + 1) % n;
-    context.moveTo(left[2 * i] as number, left[2 * i + 1] as number);
-    context.lineTo(left[2 * j] as number, left[2 * j + 1] as number);
-    context.lineTo(right[2 * j] as number, right[2 * j + 1] as number);
-    context.lineTo(right[2 * i] as number, right[2 * i + 1] as number);
-    context.closePath();
-  }
+  traceRoad(context, left, right, segmentCount(map), options.clip);
   context.fillStyle = colors.road;
   context.fill("nonzero");
   context.strokeStyle = colors.road;

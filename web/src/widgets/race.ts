@@ -7,6 +7,7 @@ import { registerRenderer } from "../viewer/renderers/registry";
 import { convertUnit } from "../viewer/units";
 import { kDash, lapTimeText, signedSeconds } from "../viewer/time_text";
 import { channelById } from "../registry";
+import { roundedRect } from "../trackmap/boards";
 import { accNote } from "./acc_note";
 import { canvasView, font } from "./canvas";
 import { kWeatherRows, modelName, weatherBar } from "./identity";
@@ -194,16 +195,6 @@ function radarView(root: HTMLElement, props: RendererProps): WidgetView {
       if (!hidden) view.draw(now);
     },
   };
-}
-
-function roundedRect(context: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, r: number): void {
-  context.beginPath();
-  context.moveTo(x + r, y);
-  context.arcTo(x + w, y, x + w, y + h, r);
-  context.arcTo(x + w, y + h, x, y + h, r);
-  context.arcTo(x, y + h, x, y, r);
-  context.arcTo(x, y, x + w, y, r);
-  context.closePath();
 }
 
 function identityView(root: HTMLElement, props: RendererProps): WidgetView {

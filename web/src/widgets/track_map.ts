@@ -30,6 +30,11 @@ function surfaceFlag(props: RendererProps): number {
   return flag;
 }
 
+function lineShape(line: Line, learned: boolean): string {
+  const mark = (p: readonly [number, number] | undefined) => (p ? `${p[0]},${p[1]}` : "");
+  return `${learned}|${line.length}|${mark(line[0])}|${mark(line[line.length >> 1])}|${mark(line[line.length - 1])}`;
+}
+
 function traceBucket(mode: Mode, point: TracePoint, topSpeed: number): number | null {
   const bucket = (value: number) => Math.min(15, Math.max(0, Math.floor(value * 16)));
   if (mode === "speed") return Number.isFinite(point.speed) && topSpeed > 0 ? bucket(point.speed / topSpeed) : null;
@@ -63,11 +68,12 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     throttle: [palette.track, "#1d5e38", palette.green],
     brake: ["#6b2522", palette.red],
   };
+  const surface = new SurfaceCache(root.ownerDocument);
   const breadcrumb = new PointTrail(kTrailPoints, 2, kStepM);
   const trail = new PointTrail(kTrailPoints, 4, kStepM);
   const sample = new Float64Array(4);
   let lap = Number.NaN;
-  let fitFor: { line: unknown; count: number } = { line: undefined, count: -1 };
+  let fitFor = "";
   let fit: Fit | null = null;
   let lengths: Float64Array | undefined;
   let outlineKey = "";
@@ -110,11 +116,12 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
       context.fillText(pick(props, "LEARNING TRACK", "APRENDENDO A PISTA"), width / 2, height / 2);
       return;
     }
-    const growing = !learned && session.points.length < 2 && breadcrumb.count >= 2;
-    if (fitFor.line !== line && (!growing || fitFor.count !== line.length)) {
+    // A new snapshot of the same line keeps the fit (and the cached surface with it).
+    const shape = lineShape(line, learned);
+    if (shape !== fitFor) {
       fit = fitPoints(line, width, height, fitOptions);
       lengths = learned ? lineLengths(line, true) : undefined;
-      fitFor = { line, count: line.length };
+      fitFor = shape;
     }
     if (!fit) return;
     let view = fit;
@@ -136,7 +143,9 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     context.lineJoin = "round";
     context.lineCap = "round";
     if (realTrack && outline && learned) {
-      drawTrackSurface(context as never, outline, project, view.scale, mapColours, { minWidthPx: Math.max(3, 0.6 * lineWidth) });
+      const options = { minWidthPx: Math.max(3, 0.6 * lineWidth), clip: { x0: 0, y0: 0, x1: width, y1: height } };
+      if (view === fit) surface.draw(context, outline, fit, width, height, (target) => drawTrackSurface(target as never, outline as TrackMap, project, view.scale, mapColours, options));
+      else drawTrackSurface(context as never, outline, project, view.scale, mapColours, options);
     } else {
       context.beginPath();
       line.forEach((p, i) => {
@@ -268,6 +277,37 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     }
   };
   return canvasView(root, props, draw);
+}
+
+// The whole-track view keeps its real track surface as an image: it changes only with the
+// outline or the fit, while the car and the trail move on every frame.
+class SurfaceCache {
+  private canvas: HTMLCanvasElement | undefined;
+  private outline: TrackMap | undefined;
+  private fit: Fit | undefined;
+
+  constructor(private readonly owner: Document) {}
+
+  draw(context: CanvasRenderingContext2D, outline: TrackMap, fit: Fit, width: number, height: number, paint: (target: CanvasRenderingContext2D) => void): void {
+    const ratio = context.getTransform().a || 1;
+    if (!this.canvas || this.outline !== outline || this.fit !== fit || this.canvas.width !== Math.round(width * ratio)) {
+      const canvas = this.canvas ?? this.owner.createElement("canvas");
+      canvas.width = Math.max(1, Math.round(width * ratio));
+      canvas.height = Math.max(1, Math.round(height * ratio));
+      const target = canvas.getContext("2d");
+      if (!target) {
+        paint(context);
+        return;
+      }
+      target.setTransform(ratio, 0, 0, ratio, 0, 0);
+      target.clearRect(0, 0, width, height);
+      paint(target);
+      this.canvas = canvas;
+      this.outline = outline;
+      this.fit = fit;
+    }
+    context.drawImage(this.canvas, 0, 0, width, height);
+  }
 }
 
 let fieldCache: { standings: unknown; cars: CarStanding[] } = { standings: undefined, cars: [] };

@@ -108,6 +108,12 @@ export class RecordingContext {
   setTransform(...args: unknown[]): void {
     this.record("setTransform", args);
   }
+  createImageData(width: number, height: number): { data: Uint8ClampedArray; width: number; height: number } {
+    return { data: new Uint8ClampedArray(width * height * 4), width, height };
+  }
+  putImageData(...args: unknown[]): void {
+    this.record("putImageData", args);
+  }
   drawImage(...args: unknown[]): void {
     this.record("drawImage", args, true);
   }

@@ -195,8 +195,16 @@ describe("surface tiles", () => {
     expect(made).toHaveLength(count);
     surfaceTiles(map, { ...colors, sand: "#fff" }, recordingSurface(made));
     expect(made).toHaveLength(2 * count);
-    const fills = made.slice(count).flatMap((context) => context.styled("fill").map((call) => call.style?.fill));
-    expect(new Set(fills)).toEqual(new Set([colors.grass, "#fff", colors.dirt]));
+    // Every tile's pixels hold only the three surface colours, blended over nothing.
+    const seen = new Set<string>();
+    for (const context of made.slice(count)) {
+      const data = (context.styled("putImageData")[0]?.args[0] as { data: Uint8ClampedArray }).data;
+      for (let at = 0; at < data.length; at += 4) if (data[at + 3] === 255) seen.add(`${data[at]},${data[at + 1]},${data[at + 2]}`);
+    }
+    expect(seen).toEqual(new Set(["36,71,45", "255,255,255", "92,70,49"]));
+    const named = surfaceTiles(loadMap("oval.json"), { ...colors, grass: "green" }, recordingSurface(made));
+    expect(named.length).toBe(count);
+    expect(made.at(-1)?.count("fill")).toBeGreaterThan(0);
   });
 
   it("draws the tiles under the world-to-pixel transform at 85 %", () => {
@@ -244,6 +252,25 @@ describe("track surface drawing", () => {
     expect(kerbB?.style).toMatchObject({ lineCap: "butt", dash: [3.2, 3.2], lineWidth: 2.4 });
     expect(context.styled("stroke").find((call) => call.style?.stroke === colors.wall)?.style?.lineWidth).toBe(1.2);
     expect(context.styled("fillText").map((call) => call.args[0])).toEqual(["Turn 1", "<b>Hairpin</b>"]);
+  });
+
+  it("fills the road in overlapping strips that cover every segment, and skips strips outside the clip", () => {
+    const map = readTrackMap({
+      left: Array.from({ length: 200 }, (_, i) => [Math.cos((i / 100) * Math.PI) * 500, Math.sin((i / 100) * Math.PI) * 500]),
+      right: Array.from({ length: 200 }, (_, i) => [Math.cos((i / 100) * Math.PI) * 490, Math.sin((i / 100) * Math.PI) * 490]),
+      closed: true,
+    }) as TrackMap;
+    const road = (clip?: { x0: number; y0: number; x1: number; y1: number }) => {
+      const context = new RecordingContext();
+      drawTrackSurface(context as never, map, identity, 1, colors, clip ? { clip } : {});
+      const fill = context.calls.findIndex((call) => call.op === "fill" && call.style?.fill === colors.road);
+      return context.calls.slice(0, fill).filter((call) => call.op === "moveTo" || call.op === "lineTo");
+    };
+    const all = road();
+    expect(all.filter((call) => call.op === "moveTo")).toHaveLength(4);
+    const lefts = new Set(all.map((call) => `${Math.round(call.args[0] as number)},${Math.round(call.args[1] as number)}`));
+    for (const p of map.left) expect(lefts.has(`${Math.round(p[0])},${Math.round(p[1])}`)).toBe(true);
+    expect(road({ x0: 400, y0: -50, x1: 600, y1: 50 }).filter((call) => call.op === "moveTo")).toHaveLength(2);
   });
 
   it("falls back to a centre line when a 10 m road would be thinner than the minimum", () => {
