@@ -31,7 +31,13 @@
 //                       separator)
 //   pressure PRESET AVG-KPA UNIT
 //                       a settled hot average against the preset's window, {text, tone}
+//   widgets [--dist DIR] the built page in Chromium with a session on a learned oval, 30 cars
+//                       and the oval's real outline: the track map requests, the tower's
+//                       positions, the ACC note, the drawn canvases and the screenshots; then
+//                       the frame times of a 40-widget screen and of an empty page, 10 s each
+//                       at 60 frames a second, with the load average
 import { readFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import { resolve } from "node:path";
 
 import { isFixVersion } from "../src/app/fix_rule";
@@ -47,6 +53,9 @@ import { readTrackMap } from "../src/trackmap/map";
 import { kMinPathPoints, pathIndices } from "../src/trackmap/request";
 import { pressureVerdict, pressureWindow } from "../src/widgets/pressure";
 import { towerWindow } from "../src/widgets/standings";
+import { measureWidgetFrames } from "../tests/support/widgets_frames";
+import { probeWidgets } from "../tests/support/widgets_probe";
+import { checkMix, fieldDocument, gridDocument, raceValues, session, standings, startValues, trackMapAnswer } from "../tests/support/widgets_world";
 import { probeHost } from "../tests/support/host_probe";
 import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
@@ -54,7 +63,7 @@ import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR]";
 
 function wholeArgument(text: string | undefined, name: string): number {
   const value = Number(text);
@@ -190,6 +199,23 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       const count = wholeArgument(cars, "CARS");
       if (count > 10_000) throw new Error("CARS must be at most 10000");
       return towerWindow(wholeArgument(rows, "ROWS"), wholeArgument(player, "PLAYER-INDEX"), count, focus, pin === "true");
+    }
+    case "widgets": {
+      useDist(args);
+      const report = await probeWidgets(distDir(), { document: fieldDocument(), session, standings: standings(), trackMap: trackMapAnswer(), values: raceValues, start: startValues });
+      const frames = await measureWidgetFrames(distDir(), { dashboard: gridDocument(checkMix), empty: gridDocument([], 0) }, 600);
+      const round = (value: number) => Math.round(value * 1000) / 1000;
+      const figures = (name: string) => Object.fromEntries(Object.entries(frames[name] ?? {}).map(([key, value]) => [key, round(value)]));
+      return {
+        trackMapRequests: report.trackMapRequests,
+        towerPositions: report.towerPositions,
+        accNote: report.accNote && report.accNoteGone,
+        canvasesDrawn: report.canvasesDrawn,
+        screenshots: report.screenshots,
+        consoleErrors: report.consoleErrors,
+        frameTimes: { dashboard: figures("dashboard"), empty: figures("empty"), p95AboveEmptyMs: round((frames.dashboard?.p95 ?? NaN) - (frames.empty?.p95 ?? NaN)), bar: 4 },
+        loadAverage: loadavg().map((value) => Math.round(value * 100) / 100),
+      };
     }
     case "pressure": {
       const [preset, average, unit] = args;

@@ -7,20 +7,29 @@ export type Draw = (context: CanvasRenderingContext2D, width: number, height: nu
 
 export const kMinBoxPx = 2;
 
-export function canvasView(root: HTMLElement, props: RendererProps, draw: Draw, extra?: Partial<WidgetView>): WidgetView {
+// `state` names what the drawing depends on besides the clock: while it returns the same
+// values as at the last drawing, the canvas keeps its pixels.
+export type DrawState = (now: number) => readonly unknown[];
+
+export function canvasView(root: HTMLElement, props: RendererProps, draw: Draw, state?: DrawState): WidgetView {
   root.classList.add("r-canvas");
   const width = props.width;
   const height = props.height;
   const drawable = width >= kMinBoxPx && height >= kMinBoxPx;
   const sized = drawable ? sizedCanvas(root, width, height) : undefined;
+  let last: readonly unknown[] | undefined;
   return {
     draw(now) {
       const context = sized?.context;
       if (!context) return;
+      if (state) {
+        const next = state(now);
+        if (last && next.length === last.length && next.every((value, at) => Object.is(value, last?.[at]))) return;
+        last = next;
+      }
       context.clearRect(0, 0, width, height);
       draw(context, width, height, now);
     },
-    ...extra,
   };
 }
 

@@ -2,10 +2,10 @@
 // steering, each on its own canvas.
 import { channelReader } from "../viewer/reader";
 import type { RendererProps, WidgetView } from "../viewer/renderer";
-import { boolOption, channelFormatter, choiceOption, colourOption, coloursOption, numberOption, textOption, widgetLabel } from "../viewer/renderers/kit";
+import { boolOption, channelFormatter, option, choiceOption, colourOption, coloursOption, numberOption, textOption, widgetLabel } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
 import { canvasView, font } from "./canvas";
-import { displayReader, frameTicker, rateLimit } from "./frames";
+import { displayReader, frameState, frameTicker, rateLimit } from "./frames";
 import { DeltaTrace, finiteRange, GraphSeries, PointTrail, SampleRing } from "./series";
 import { sessionView } from "./session";
 
@@ -76,7 +76,7 @@ function sparklineView(root: HTMLElement, props: RendererProps): WidgetView {
 type GraphWindow = 5 | 10 | 30 | 60 | "lap" | "session";
 
 function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
-  const value = props.config.channels;
+  const value = option(props, "channels");
   const ids = (Array.isArray(value) && value.length > 0 ? value : ["vehicle.speed"]).filter((id): id is string => typeof id === "string").slice(0, 4);
   const defaults = [props.palette.green, props.palette.red, props.palette.blue, props.palette.amber];
   const own = coloursOption(props, "colors", ["$green", "$red", "$blue", "$amber"], 4);
@@ -179,7 +179,7 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
       x += context.measureText(text).width + 10;
     });
   };
-  return canvasView(root, props, draw);
+  return canvasView(root, props, draw, frameState(props));
 }
 
 function deltaGraphView(root: HTMLElement, props: RendererProps): WidgetView {
@@ -276,7 +276,7 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
     context.strokeStyle = props.palette.fg;
     context.lineWidth = 1.5;
     context.stroke();
-  });
+  }, frameState(props));
 }
 
 function gearRatiosView(root: HTMLElement, props: RendererProps): WidgetView {

@@ -33,3 +33,9 @@ export function rateLimit(hz: number): (now: number) => boolean {
     return true;
   };
 }
+
+// What a chart's drawing depends on: the newest frame, or every tick while placeholders
+// stand in for live data.
+export function frameState(props: RendererProps): (now: number) => readonly unknown[] {
+  return (now) => [props.store.placeholders && !props.store.hasData ? now : props.store.seq, props.store.session];
+}

@@ -186,7 +186,14 @@ function radarView(root: HTMLElement, props: RendererProps): WidgetView {
     context.fill();
     context.stroke();
     context.globalAlpha = 1;
-  });
+  }, (now) => [
+    props.store.readId("motion.position.x"),
+    props.store.readId("motion.position.z"),
+    props.store.readId("race.carLeftRight"),
+    props.store.standings,
+    props.store.session,
+    autoHide ? now : 0, // fading wants every tick
+  ]);
   const canvas = root.querySelector("canvas");
   return {
     draw(now) {

@@ -4,7 +4,7 @@ import { translateEnum } from "../viewer/enum_text";
 import { automaticDecimals } from "../viewer/format";
 import { rampColour } from "../viewer/ramp";
 import type { RendererProps, WidgetView } from "../viewer/renderer";
-import { boolOption, choiceOption, coloursOption, element, numberOption, Out, out, pick } from "../viewer/renderers/kit";
+import { boolOption, choiceOption, coloursOption, element, numberOption, option, Out, out, pick } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
 import { resolveColour } from "../viewer/themes";
 import { kDash } from "../viewer/time_text";
@@ -28,7 +28,8 @@ const isAms2Tread = (props: RendererProps) => props.store.text("tyres.temperatur
 
 function cornerView(root: HTMLElement, props: RendererProps): WidgetView {
   const mode = choiceOption<CornerMode>(props, "mode", kCornerModes, "temperature");
-  const custom = Array.isArray(props.config.channels) ? (props.config.channels as unknown[]).map((id) => (typeof id === "string" ? id : "")) : [];
+  const listed = option(props, "channels");
+  const custom = Array.isArray(listed) ? (listed as unknown[]).map((id) => (typeof id === "string" ? id : "")) : [];
   const ids = cornerChannels(mode, custom);
   const layout = choiceOption(props, "layout", ["car", "grid"] as const, "car");
   const shapeOption = choiceOption(props, "carShape", ["auto", ...kCarShapes] as const, "auto");
