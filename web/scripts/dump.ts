@@ -23,6 +23,15 @@
 //   shell [--dist DIR]  the built page's first start in Chromium with a fake desktop bridge:
 //                       the requests in order, the root's attributes, the maintenance notice,
 //                       the update banner and the screenshots
+//   format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME]  one value as the widgets show it:
+//                       {text, unit} (a text channel takes VALUE as its text)
+//   fill CW CH PW PH    the "fill" stretch of a CW × CH canvas in a PW × PH page: {x, y}
+//   viewer [--dist DIR] the viewer in Chromium with a fake desktop bridge: the race screen's
+//                       texts, status lines, the low-fuel banner, an unknown widget, the
+//                       screenshots, then frame times of the race screen grown to 40 widgets
+//                       and of an empty screen, each fed 60 frames/s for 10 s
+//   reflow FILE W H     the automatic rearrangement of FILE (a document's first screen, a
+//                       screen or a list of nodes) on a W × H canvas: rectangles by node id
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -39,9 +48,10 @@ import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
+import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR]";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR]";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -150,6 +160,15 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "shell":
       useDist(args);
       return probeShell(distDir());
+    case "format":
+      return dumpFormat(args);
+    case "fill":
+      return dumpFill(args);
+    case "reflow":
+      return dumpReflow(args);
+    case "viewer":
+      useDist(args);
+      return dumpViewer(distDir());
     default:
       return undefined;
   }
