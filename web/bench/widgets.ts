@@ -5,14 +5,14 @@
 import { cpus, loadavg } from "node:os";
 
 import { distDir } from "../tests/support/policy_probe";
-import { measureWidgetFrames } from "../tests/support/widgets_frames";
-import { benchMix, gridDocument } from "../tests/support/widgets_world";
+import { measureFrames } from "../tests/support/frame_timing";
+import { benchMix, frameWorld, gridDocument } from "../tests/support/widgets_world";
 
 const kGoalP95Ms = 4;
 
 async function main() {
   const round = (value: number) => Math.round(value * 1000) / 1000;
-  const results = await measureWidgetFrames(distDir(), { dashboard: gridDocument(benchMix), empty: gridDocument([], 0) }, 1200);
+  const results = await measureFrames(distDir(), { dashboard: gridDocument(benchMix), empty: gridDocument([], 0) }, 1200, frameWorld());
   const figures = Object.fromEntries(Object.entries(results).map(([name, value]) => [name, Object.fromEntries(Object.entries(value).map(([key, v]) => [key, round(v)]))]));
   console.log(JSON.stringify({ ...figures, goals: { p95Ms: kGoalP95Ms }, loadAverage: loadavg().map((v) => Math.round(v * 100) / 100), cpus: cpus().length }));
   if ((results.dashboard?.p95 ?? Infinity) > kGoalP95Ms) process.exitCode = 1;

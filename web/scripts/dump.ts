@@ -23,6 +23,15 @@
 //   shell [--dist DIR]  the built page's first start in Chromium with a fake desktop bridge:
 //                       the requests in order, the root's attributes, the maintenance notice,
 //                       the update banner and the screenshots
+//   format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME]  one value as the widgets show it:
+//                       {text, unit} (a text channel takes VALUE as its text)
+//   fill CW CH PW PH    the "fill" stretch of a CW × CH canvas in a PW × PH page: {x, y}
+//   viewer [--dist DIR] the viewer in Chromium with a fake desktop bridge: the race screen's
+//                       texts, status lines, the low-fuel banner, an unknown widget, the
+//                       screenshots, then frame times of the race screen grown to 40 widgets
+//                       and of an empty screen, each fed 60 frames/s for 10 s
+//   reflow FILE W H     the automatic rearrangement of FILE (a document's first screen, a
+//                       screen or a list of nodes) on a W × H canvas: rectangles by node id
 //   track-request N     the indices of N finite path points a track map request sends, or
 //                       null when none is sent
 //   kerbs FILE          a track map answer's kerb flags after smoothing, {left, right}
@@ -37,7 +46,6 @@
 //                       the frame times of a 40-widget screen and of an empty page, 10 s each
 //                       at 60 frames a second, with the load average
 import { readFileSync } from "node:fs";
-import { loadavg } from "node:os";
 import { resolve } from "node:path";
 
 import { isFixVersion } from "../src/app/fix_rule";
@@ -48,28 +56,16 @@ import { kLanguages, readMessageValues, tables, translate } from "../src/i18n";
 import { registry } from "../src/registry";
 import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
-import { computeKerbFlags } from "../src/trackmap/kerbs";
-import { readTrackMap } from "../src/trackmap/map";
-import { kMinPathPoints, pathIndices } from "../src/trackmap/request";
-import { pressureVerdict, pressureWindow } from "../src/widgets/pressure";
-import { towerWindow } from "../src/widgets/standings";
-import { measureWidgetFrames } from "../tests/support/widgets_frames";
-import { probeWidgets } from "../tests/support/widgets_probe";
-import { checkMix, fieldDocument, gridDocument, raceValues, session, standings, startValues, trackMapAnswer } from "../tests/support/widgets_world";
 import { probeHost } from "../tests/support/host_probe";
 import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
+import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
+import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR]";
-
-function wholeArgument(text: string | undefined, name: string): number {
-  const value = Number(text);
-  if (text === undefined || !Number.isSafeInteger(value)) throw new Error(`${name} must be a whole number`);
-  return value;
-}
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR]";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -178,55 +174,26 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "shell":
       useDist(args);
       return probeShell(distDir());
-    case "track-request": {
-      if (args[0] === undefined) return undefined;
-      const count = wholeArgument(args[0], "N");
-      if (count > 10_000_000) throw new Error("N must be at most 10000000");
-      return count < kMinPathPoints ? null : pathIndices(count);
-    }
-    case "kerbs": {
-      if (args[0] === undefined) return undefined;
-      const map = readTrackMap(JSON.parse(readFileSync(args[0], "utf8")));
-      if (!map) throw new Error("not a track map");
-      const flags = computeKerbFlags(map);
-      return { left: [...flags.left].map(Boolean), right: [...flags.right].map(Boolean) };
-    }
-    case "tower": {
-      const [rows, player, cars, focus, pin] = args;
-      if (pin === undefined) return undefined;
-      if (focus !== "me" && focus !== "top") throw new Error("FOCUS must be me or top");
-      if (pin !== "true" && pin !== "false") throw new Error("PIN must be true or false");
-      const count = wholeArgument(cars, "CARS");
-      if (count > 10_000) throw new Error("CARS must be at most 10000");
-      return towerWindow(wholeArgument(rows, "ROWS"), wholeArgument(player, "PLAYER-INDEX"), count, focus, pin === "true");
-    }
-    case "widgets": {
+    case "format":
+      return dumpFormat(args);
+    case "fill":
+      return dumpFill(args);
+    case "reflow":
+      return dumpReflow(args);
+    case "viewer":
       useDist(args);
-      const report = await probeWidgets(distDir(), { document: fieldDocument(), session, standings: standings(), trackMap: trackMapAnswer(), values: raceValues, start: startValues });
-      const frames = await measureWidgetFrames(distDir(), { dashboard: gridDocument(checkMix), empty: gridDocument([], 0) }, 600);
-      const round = (value: number) => Math.round(value * 1000) / 1000;
-      const figures = (name: string) => Object.fromEntries(Object.entries(frames[name] ?? {}).map(([key, value]) => [key, round(value)]));
-      return {
-        trackMapRequests: report.trackMapRequests,
-        towerPositions: report.towerPositions,
-        accNote: report.accNote && report.accNoteGone,
-        canvasesDrawn: report.canvasesDrawn,
-        screenshots: report.screenshots,
-        consoleErrors: report.consoleErrors,
-        frameTimes: { dashboard: figures("dashboard"), empty: figures("empty"), p95AboveEmptyMs: round((frames.dashboard?.p95 ?? NaN) - (frames.empty?.p95 ?? NaN)), bar: 4 },
-        loadAverage: loadavg().map((value) => Math.round(value * 100) / 100),
-      };
-    }
-    case "pressure": {
-      const [preset, average, unit] = args;
-      if (unit === undefined) return undefined;
-      if (!["custom", "accDry", "accWet"].includes(preset as string)) throw new Error("PRESET must be custom, accDry or accWet");
-      if (!["psi", "bar", "kpa"].includes(unit)) throw new Error("UNIT must be psi, bar or kpa");
-      const kpa = Number(average);
-      if (!Number.isFinite(kpa)) throw new Error("AVG-KPA must be a number");
-      const window = pressureWindow(preset as string, { low: 26, high: 27, unit: "psi" });
-      return pressureVerdict(window, kpa, true, unit, "measuring…");
-    }
+      return dumpViewer(distDir());
+    case "track-request":
+      return dumpTrackRequest(args);
+    case "kerbs":
+      return dumpKerbs(args);
+    case "tower":
+      return dumpTower(args);
+    case "pressure":
+      return dumpPressure(args);
+    case "widgets":
+      useDist(args);
+      return dumpWidgets(distDir());
     default:
       return undefined;
   }

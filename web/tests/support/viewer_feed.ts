@@ -11,7 +11,7 @@ export function frameValues(values: Record<string, number>): (number | null)[] {
 
 // Runs in the page: replaces the values the feeder sends, starting it at `hz` when needed.
 export function feedFrames(values: (number | null)[] | null, hz: number): void {
-  const page = window as unknown as { __feed?: { values: (number | null)[]; timer: ReturnType<typeof setInterval>; seq: number } };
+  const page = window as unknown as { __feed: { values: (number | null)[]; timer: ReturnType<typeof setInterval>; seq: number } | undefined };
   if (values === null) {
     if (page.__feed) clearInterval(page.__feed.timer);
     page.__feed = undefined;

@@ -109,7 +109,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     const qualifying = await text(page, ".viewer-screen-name");
     await sleep(1_200);
     await shoot(page, "viewer-screen-2", screenshots);
-    for (const key of ["3", "4"]) {
+    for (const key of ["3", "4"] as const) {
       await page.keyboard.press(key);
       await sleep(1_300);
       await shoot(page, `viewer-screen-${key}`, screenshots);

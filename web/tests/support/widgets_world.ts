@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { lookupWidget, newNode } from "../../src/dashboard/catalogue";
 import type { WidgetNode } from "../../src/dashboard/document/types";
 import { defaultDashboard } from "../../src/dashboard/templates";
+import { benchDocument, type FrameWorld } from "./frame_timing";
 
 const kOvalUrl = new URL("../fixtures/trackmap/oval.json", import.meta.url);
 export const oval = JSON.parse(readFileSync(kOvalUrl, "utf8")) as { left: number[][]; right: number[][] };
@@ -116,12 +117,20 @@ export function gridDocument(heavy: readonly [string, Record<string, unknown>][]
     const [type, config] = heavy[at] ?? [kValueTypes[(at - heavy.length) % kValueTypes.length] as string, {}];
     return { ...node(type, (at % columns) * width, Math.floor(at / columns) * height, width - 8, height - 8, config), zIndex: at, id: `bench-${at}` };
   });
-  const doc = defaultDashboard("en", "gt7");
-  const screen = doc.screens[0];
-  if (!screen) throw new Error("no first screen");
-  screen.nodes = nodes;
-  doc.alerts = [];
-  return JSON.stringify(doc);
+  return benchDocument(nodes);
+}
+
+// The race world of the frame measurements: the car drives round the oval.
+export function frameWorld(): FrameWorld {
+  return {
+    answers: { track_map: trackMapAnswer() },
+    events: [
+      { t: "session", d: session },
+      { t: "standings", d: standings() },
+    ],
+    values: raceValues,
+    path: centre,
+  };
 }
 
 const realMap: [string, Record<string, unknown>] = ["map.simple", { realTrack: true }];

@@ -115,7 +115,7 @@ function rpmBarView(root: HTMLElement, props: RendererProps): WidgetView {
       const fraction = Number.isFinite(rpm) ? clamp01((rpm - limits.min) / span) : 0;
       const flashing = flashAtMax && (rpm >= limits.shift || store.readId("flags.revLimitAlert") >= 0.5) && !blinkOn(now, 80);
       if (fill) {
-        fill.style("width", `${(fraction * 100).toFixed(2)}%`);
+        fill.fill(fraction);
         fill.style("background-color", flashing ? props.palette.blue : rampColour(colours, fraction, props.palette.track));
       } else {
         const lit = Math.round(fraction * segments);
@@ -157,7 +157,7 @@ function shiftLightsView(root: HTMLElement, props: RendererProps): WidgetView {
         const colour = flashing ? (flashOn ? flashColour : off) : at < lit ? (colours[at] as string) : off;
         led.style("background-color", colour);
         led.style("box-shadow", colour === off ? "none" : `0 0 12px ${colour}`);
-        led.node.dataset.lit = colour === off ? "0" : "1";
+        led.data("lit", colour === off ? "0" : "1");
       });
     },
   };
@@ -198,7 +198,7 @@ function pedalsView(root: HTMLElement, props: RendererProps): WidgetView {
       for (const bar of bars) {
         const raw = props.store.readId(bar.id);
         const percent = Number.isFinite(raw) ? Math.min(100, Math.max(0, raw)) : 0;
-        bar.fill.style(vertical ? "height" : "width", `${percent.toFixed(1)}%`);
+        bar.fill.fill(percent / 100, vertical);
         if (showValues) bar.value.set(Number.isFinite(raw) ? String(Math.round(raw)) : kDash);
       }
     },
@@ -220,8 +220,8 @@ function throttleBrakeView(root: HTMLElement, props: RendererProps): WidgetView 
   };
   return {
     draw() {
-      brake.style("width", `${(percent("inputs.brake") / 2).toFixed(2)}%`);
-      throttle.style("width", `${(percent("inputs.throttle") / 2).toFixed(2)}%`);
+      brake.fill(percent("inputs.brake") / 100);
+      throttle.fill(percent("inputs.throttle") / 100);
     },
   };
 }

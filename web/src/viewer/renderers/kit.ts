@@ -64,14 +64,18 @@ export function element<K extends keyof HTMLElementTagNameMap>(tag: K, className
 // One element's text and single style properties, written only when they change.
 export class Out {
   private text: string | undefined;
+  private textNode: Text | undefined;
   private readonly styles = new Map<string, string>();
 
   constructor(readonly node: HTMLElement) {}
 
+  // The text goes into one Text node kept for the element's life: a changed value updates
+  // that node's data instead of replacing it, so the browser keeps its layout object.
   set(text: string): void {
     if (text === this.text) return;
     this.text = text;
-    this.node.textContent = text;
+    this.textNode ??= this.node.appendChild(this.node.ownerDocument.createTextNode(""));
+    this.textNode.data = text;
   }
 
   style(property: string, value: string): void {
@@ -82,6 +86,18 @@ export class Out {
 
   colour(value: string): void {
     this.style("color", value);
+  }
+
+  // A data attribute (tests and styles read it), written when it changes.
+  data(name: string, value: string): void {
+    if (this.styles.get(`data-${name}`) === value) return;
+    this.styles.set(`data-${name}`, value);
+    this.node.dataset[name] = value;
+  }
+
+  // A fill of `fraction` of its full-size element, drawn as a scale so no layout runs.
+  fill(fraction: number, vertical = false): void {
+    this.style("transform", `${vertical ? "scaleY" : "scaleX"}(${clamp01(fraction).toFixed(4)})`);
   }
 
   show(shown: boolean): void {
@@ -100,10 +116,10 @@ export function fontPx(props: RendererProps, ofHeight: number, ofWidth: number, 
   return Math.max(1, Math.min(props.height * ofHeight, props.width * ofWidth) * scale);
 }
 
-// A flex line of value and unit aligned by the style's `textAlign`.
+// A line of value and unit aligned by the style's `textAlign`.
 export function alignLine(line: HTMLElement, props: RendererProps): void {
   const align = props.style.textAlign;
-  line.style.setProperty("justify-content", align === "left" ? "flex-start" : align === "right" ? "flex-end" : "center");
+  line.style.setProperty("text-align", align === "left" || align === "right" ? align : "center");
 }
 
 export function channelFormatter(props: RendererProps, id: string): (raw: number) => Formatted {

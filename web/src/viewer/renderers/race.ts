@@ -3,7 +3,7 @@ import { channelById } from "../../registry";
 import { channelReader } from "../reader";
 import type { RendererProps, WidgetView } from "../renderer";
 import { kDash, signedSeconds } from "../time_text";
-import { alignLine, blinkOn, choiceOption, clamp01, colourOption, element, fontPx, numberOption, Out, out, pick, textOption, widgetLabel, boolOption } from "./kit";
+import { alignLine, blinkOn, choiceOption, colourOption, element, fontPx, numberOption, Out, out, pick, textOption, widgetLabel, boolOption } from "./kit";
 import { registerRenderer } from "./registry";
 
 // "3" or "3/20"; "—" for a lap that is not finite.
@@ -185,17 +185,19 @@ function deltaBarView(root: HTMLElement, props: RendererProps): WidgetView {
   value.style("font-size", `${fontPx(props, 0.45, 0.14)}px`);
   const track = element("div", "r-track", root);
   track.style.setProperty("background-color", props.palette.track);
-  const fill = out("div", "r-delta-fill", track);
+  // Gains fill the left half towards the left, losses the right half towards the right.
+  const gain = out("div", "r-delta-fill r-delta-gain", track);
+  gain.style("background-color", faster);
+  const loss = out("div", "r-delta-fill r-delta-loss", track);
+  loss.style("background-color", slower);
   element("div", "r-delta-mid", track).style.setProperty("background-color", props.palette.fg);
   return {
     draw() {
       const delta = read();
       const t = Number.isFinite(delta) ? Math.min(1, Math.max(-1, delta / 1000 / range)) : 0;
       const colour = t > 0 ? slower : faster;
-      const width = clamp01(Math.abs(t)) * 50;
-      fill.style("width", `${width.toFixed(2)}%`);
-      fill.style("left", t < 0 ? `${(50 - width).toFixed(2)}%` : "50%");
-      fill.style("background-color", colour);
+      gain.fill(t < 0 ? -t : 0);
+      loss.fill(t > 0 ? t : 0);
       if (showValue) {
         const text = signedSeconds(delta / 1000, decimals);
         value.set(text);

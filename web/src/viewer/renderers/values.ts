@@ -131,7 +131,7 @@ function barView(root: HTMLElement, props: RendererProps): WidgetView {
       let fraction = fillFraction(displayValue(props, id, raw), range);
       if (!Number.isFinite(raw)) fraction = 0;
       if (segments > 1) fraction = Math.round(fraction * segments) / segments;
-      fill.style(vertical ? "height" : "width", `${(fraction * 100).toFixed(2)}%`);
+      fill.fill(fraction, vertical);
       if (showValue) {
         const formatted = format(raw);
         headerValue.set(formatted.unit === "" ? formatted.text : `${formatted.text} ${formatted.unit}`);
@@ -187,7 +187,9 @@ function gaugeView(root: HTMLElement, props: RendererProps): WidgetView {
     const [x2, y2] = polar(angle, 34);
     svgElement(svg, "line", { x1, y1, x2, y2, stroke: props.palette.tick, "stroke-width": 1 });
   }
-  const valueArc = svgElement(svg, "path", { ...arc, d: "", stroke: colour });
+  // The value arc is the whole sweep, shown up to the fraction by its dash pattern, so a new
+  // value repaints without a new geometry.
+  const valueArc = svgElement(svg, "path", { ...arc, d: arcPath(start, start + sweep, 40), stroke: colour, pathLength: 1000 });
   const centre = element("div", "r-gauge-centre", root);
   const value = out("div", "r-value", centre);
   value.style("font-size", `${fontPx(props, 0.22, 0.22)}px`);
@@ -196,17 +198,18 @@ function gaugeView(root: HTMLElement, props: RendererProps): WidgetView {
   const label = out("div", "r-label", centre);
   label.set(widgetLabel(props, id));
   label.colour(props.style.labelColor);
-  let lastPath = "";
+  let lastDash = "";
   let lastStroke = colour;
   return {
     draw() {
       const raw = read();
       const shown = displayValue(props, id, raw);
       const fraction = Number.isFinite(shown) ? fillFraction(shown, range) : 0;
-      const path = fraction <= 0 ? "" : arcPath(start, start + Math.max(0.5, fraction * sweep), 40);
-      if (path !== lastPath) {
-        lastPath = path;
-        valueArc.setAttribute("d", path);
+      const dash = fraction <= 0 ? "0 1000" : `${Math.max(1, Math.round(fraction * 1000))} 1000`;
+      if (dash !== lastDash) {
+        lastDash = dash;
+        valueArc.style.setProperty("stroke-dasharray", dash);
+        valueArc.style.setProperty("opacity", fraction <= 0 ? "0" : "1");
       }
       const stroke = redFrom !== undefined && shown >= redFrom ? props.palette.red : colour;
       if (stroke !== lastStroke) {

@@ -1,0 +1,44 @@
+// Dashboard documents the viewer probes load: the gt7 default with an unknown widget type,
+// with each theme preset, and its race screen grown to a number of widgets.
+import type { DashboardDocument } from "../../src/dashboard/document/types";
+import { defaultDashboard } from "../../src/dashboard/templates";
+import { kThemePresets } from "../../src/viewer/themes";
+import { benchNodes } from "./frame_timing";
+
+function raceScreen(doc: DashboardDocument) {
+  const screen = doc.screens[0];
+  if (!screen || screen.nodes.length === 0) throw new Error("no race screen");
+  return screen;
+}
+
+export function unknownDocument(): string {
+  const doc = defaultDashboard("en", "gt7");
+  const screen = raceScreen(doc);
+  const [first, ...rest] = screen.nodes;
+  screen.nodes = first ? [{ ...first, id: "unknown-1", type: "xyz" }, ...rest] : rest;
+  return JSON.stringify(doc);
+}
+
+// The document of a theme preset and the screen colour its palette publishes.
+export function themedDocument(preset: string): [string, string] {
+  const doc = defaultDashboard("en", "gt7");
+  doc.theme = { preset, border: preset === "paddock" ? "category" : "off", borderColor: "", borderWidth: 2 };
+  const colours = kThemePresets.find((entry) => entry.id === preset)?.colours;
+  return [JSON.stringify(doc), colours?.screen ?? ""];
+}
+
+// The race screen with value widgets added until it holds `count`.
+export function grownRaceDocument(count: number): string {
+  const doc = defaultDashboard("en", "gt7");
+  const screen = raceScreen(doc);
+  const extra = benchNodes(Math.max(0, count - screen.nodes.length)).map((node, at) => ({ ...node, zIndex: screen.nodes.length + at }));
+  screen.nodes = [...screen.nodes, ...extra];
+  return JSON.stringify(doc);
+}
+
+export function emptyScreenDocument(): string {
+  const doc = defaultDashboard("en", "gt7");
+  raceScreen(doc).nodes = [];
+  doc.alerts = [];
+  return JSON.stringify(doc);
+}
