@@ -1,5 +1,6 @@
 // `DashboardViewer`: the dashboard page. One regular screen of the current document, scaled
 // to the window, with the on-screen controls, the status line, the replay bar and the alerts.
+import { Maximize, Minimize } from "lucide-preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import { DetachButton, Navigation } from "../app/top_bar";
@@ -228,6 +229,7 @@ export function DashboardViewer() {
         <DetachButton page="dashboard" pane={pane} />
         {!phone && (
           <button type="button" class="viewer-fullscreen" aria-pressed={fullscreen} onClick={() => toggleFullscreen()}>
+            {fullscreen ? <Minimize size={16} aria-hidden="true" /> : <Maximize size={16} aria-hidden="true" />}
             {t(fullscreen ? "viewer.exit" : "editor.fullscreen")}
           </button>
         )}
