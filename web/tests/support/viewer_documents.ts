@@ -11,11 +11,20 @@ function raceScreen(doc: DashboardDocument) {
   return screen;
 }
 
+// The race screen with its first widget of an unknown type, its second a text whose style tries
+// to reach an address, and its third an image whose source is an address.
 export function unknownDocument(): string {
   const doc = defaultDashboard("en", "gt7");
   const screen = raceScreen(doc);
-  const [first, ...rest] = screen.nodes;
-  screen.nodes = first ? [{ ...first, id: "unknown-1", type: "xyz" }, ...rest] : rest;
+  const [first, second, third, ...rest] = screen.nodes;
+  if (!first || !second || !third) throw new Error("a short race screen");
+  const hostile = "red; background-image: url(http://127.0.0.2/x)";
+  screen.nodes = [
+    { ...first, id: "unknown-1", type: "xyz" },
+    { ...second, id: "hostile-text", type: "deco.text", config: { text: "<b>bold</b>" }, style: { background: hostile, fontFamily: `x"; background: url(http://127.0.0.2/y)`, textColor: hostile } },
+    { ...third, id: "hostile-image", type: "deco.image", config: { src: "http://127.0.0.2/z.png" } },
+    ...rest,
+  ];
   return JSON.stringify(doc);
 }
 

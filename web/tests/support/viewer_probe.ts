@@ -27,6 +27,8 @@ export interface ViewerReport {
   qualifying: string;
   unknownWidget: string;
   unknownLogs: number;
+  // The hostile text's shown text and background image, and the hostile image's content.
+  hostile: { text: string; backgroundImage: string; images: number; imageText: string };
   acksFor5Frames: number;
   screenshots: string[];
   consoleErrors: string[];
@@ -144,6 +146,16 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
     const unknownWidget = await until("the unknown widget", async () => (await text(page, ".w-unknown")) || undefined);
     await sleep(500);
+    const hostile = await page.evaluate(() => {
+      const box = document.querySelector('[data-node="hostile-text"]');
+      const image = document.querySelector('[data-node="hostile-image"]');
+      return {
+        text: box?.querySelector(".r-text-body")?.textContent ?? "",
+        backgroundImage: box ? getComputedStyle(box.querySelector(".w-bg") as Element).backgroundImage + getComputedStyle(box).backgroundImage : "",
+        images: image?.querySelectorAll("img").length ?? -1,
+        imageText: (image as HTMLElement | null)?.innerText.trim() ?? "",
+      };
+    });
     const unknownLogs = (await calls(page)).filter((c) => c.method === "log" && JSON.stringify(c.params).includes('unknown widget type \\"xyz\\"')).length;
     await page.evaluate(feedFrames, null, 0);
     return {
@@ -159,6 +171,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       qualifying,
       unknownWidget,
       unknownLogs,
+      hostile,
       acksFor5Frames,
       screenshots,
       consoleErrors,
