@@ -17,7 +17,6 @@ import { holdScreen, isFullscreen, isPhone, setFullscreen } from "./device";
 import { Floating } from "./floating";
 import { fillFactors, landscape, stageScale, stretchCanvas, stretchScreen, type Size } from "./geometry";
 import { classifyPress, keyAction, stepScreen, type Press } from "./gestures";
-import { setDrawRate } from "./loop";
 import type { RenderContext } from "./renderer";
 import "./renderers";
 import "./fonts";
@@ -101,7 +100,6 @@ export function DashboardViewer() {
   const theme = useMemo(() => applyTheme(doc?.theme), [doc?.theme]);
   useEffect(() => publishPalette(theme.palette, document.documentElement.style), [theme]);
   useEffect(() => setChannelTextGame(game), [game]);
-  useEffect(() => setDrawRate(current.viewerFps), [current.viewerFps]);
   useEffect(() => holdScreen(), []);
   useEffect(() => {
     isFullscreen().then(setFullscreenState, () => setFullscreenState(false));
@@ -122,10 +120,8 @@ export function DashboardViewer() {
     [current.units, current.language, theme.key, game],
   );
 
-  const selectScreen = (next: number) => {
-    ui.setScreen(next);
-    if (settings.value.lastScreen !== next) settings.set({ lastScreen: next });
-  };
+  // The window remembers the screen as `lastScreen` (app/window_effects.ts).
+  const selectScreen = (next: number) => ui.setScreen(next);
   const toggleFullscreen = (on = !fullscreen) => {
     setFullscreen(on).then(setFullscreenState, () => undefined);
   };
