@@ -117,6 +117,11 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       await shoot(page, `viewer-screen-${key}`, screenshots);
     }
     await page.keyboard.press("1");
+    // Held upright: the automatic rearrangement on the swapped canvas.
+    await page.setViewport({ width: 900, height: 1600 });
+    await sleep(600);
+    await shoot(page, "viewer-portrait", screenshots);
+    await page.setViewport({ width: 1600, height: 900 });
 
     await page.evaluate(feedFrames, null, 0);
     const waiting = await until("the waiting line", async () => {
