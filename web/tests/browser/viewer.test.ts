@@ -24,6 +24,7 @@ describe("the dashboard viewer on the release page", () => {
     // A document's texts stay text, its colours and fonts cannot reach an address, and an image
     // that is not a data URL is not drawn.
     expect(report.hostile).toEqual({ text: "<b>bold</b>", backgroundImage: "nonenone", images: 0, imageText: "IMG" });
+    expect(report.packetA).toEqual({ placeholder: "N/A", hideShown: false, gatedShown: false });
     expect(report.screenshots).toHaveLength(6 + 7);
   });
 });

@@ -29,6 +29,8 @@ export interface ViewerReport {
   unknownLogs: number;
   // The hostile text's shown text and background image, and the hostile image's content.
   hostile: { text: string; backgroundImage: string; images: number; imageText: string };
+  // With packet A frames: the placeholder's text, and whether the hidden ones are drawn.
+  packetA: { placeholder: string; hideShown: boolean; gatedShown: boolean };
   acksFor5Frames: number;
   screenshots: string[];
   consoleErrors: string[];
@@ -147,6 +149,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       await shoot(page, `viewer-theme-${preset}`, screenshots);
     }
 
+    await page.evaluate((v) => ((window as unknown as { __raceFrame: unknown }).__raceFrame = v), frameValues(kRaceValues));
     await page.evaluate((json) => window.__fakeBridge.answer("load_document", json), unknownDocument);
     await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
     const unknownWidget = await until("the unknown widget", async () => (await text(page, ".w-unknown")) || undefined);
@@ -161,6 +164,26 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
         imageText: (image as HTMLElement | null)?.innerText.trim() ?? "",
       };
     });
+    await page.evaluate(feedFrames, null, 0);
+    await page.evaluate(() => {
+      const page = window as unknown as { __packetA?: ReturnType<typeof setInterval> };
+      const v = (window as unknown as { __raceFrame: (number | null)[] }).__raceFrame;
+      let seq = 10_000;
+      page.__packetA = setInterval(() => window.__fakeBridge.push(JSON.stringify({ t: "frame", d: { seq: ++seq, t: seq, cap: 1, source: 1, v } })), 33);
+    });
+    await sleep(800);
+    const packetA = await page.evaluate(() => {
+      const shown = (id: string) => {
+        const box = document.querySelector(`[data-node="${id}"]`) as HTMLElement | null;
+        return box !== null && getComputedStyle(box).display !== "none";
+      };
+      return {
+        placeholder: (document.querySelector('[data-node="needs-b-placeholder"] .w-placeholder') as HTMLElement | null)?.innerText ?? "",
+        hideShown: shown("needs-b-hide"),
+        gatedShown: shown("shown-above-300"),
+      };
+    });
+    await page.evaluate(() => clearInterval((window as unknown as { __packetA?: ReturnType<typeof setInterval> }).__packetA));
     const unknownLogs = (await calls(page)).filter((c) => c.method === "log" && JSON.stringify(c.params).includes('unknown widget type \\"xyz\\"')).length;
     await page.evaluate(feedFrames, null, 0);
     return {
@@ -177,6 +200,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       unknownWidget,
       unknownLogs,
       hostile,
+      packetA,
       acksFor5Frames,
       screenshots,
       consoleErrors,
