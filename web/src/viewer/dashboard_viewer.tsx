@@ -1,5 +1,6 @@
 // `DashboardViewer`: the dashboard page. One regular screen of the current document, scaled
 // to the window, with the on-screen controls, the status line, the replay bar and the alerts.
+import { Maximize, Minimize } from "lucide-preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import { DetachButton, Navigation } from "../app/top_bar";
@@ -16,7 +17,6 @@ import { holdScreen, isFullscreen, isPhone, setFullscreen } from "./device";
 import { Floating } from "./floating";
 import { fillFactors, landscape, stageScale, stretchCanvas, stretchScreen, type Size } from "./geometry";
 import { classifyPress, keyAction, stepScreen, type Press } from "./gestures";
-import { setDrawRate } from "./loop";
 import type { RenderContext } from "./renderer";
 import "./renderers";
 import "./fonts";
@@ -100,7 +100,6 @@ export function DashboardViewer() {
   const theme = useMemo(() => applyTheme(doc?.theme), [doc?.theme]);
   useEffect(() => publishPalette(theme.palette, document.documentElement.style), [theme]);
   useEffect(() => setChannelTextGame(game), [game]);
-  useEffect(() => setDrawRate(current.viewerFps), [current.viewerFps]);
   useEffect(() => holdScreen(), []);
   useEffect(() => {
     isFullscreen().then(setFullscreenState, () => setFullscreenState(false));
@@ -121,10 +120,8 @@ export function DashboardViewer() {
     [current.units, current.language, theme.key, game],
   );
 
-  const selectScreen = (next: number) => {
-    ui.setScreen(next);
-    if (settings.value.lastScreen !== next) settings.set({ lastScreen: next });
-  };
+  // The window remembers the screen as `lastScreen` (app/window_effects.ts).
+  const selectScreen = (next: number) => ui.setScreen(next);
   const toggleFullscreen = (on = !fullscreen) => {
     setFullscreen(on).then(setFullscreenState, () => undefined);
   };
@@ -228,6 +225,7 @@ export function DashboardViewer() {
         <DetachButton page="dashboard" pane={pane} />
         {!phone && (
           <button type="button" class="viewer-fullscreen" aria-pressed={fullscreen} onClick={() => toggleFullscreen()}>
+            {fullscreen ? <Minimize size={16} aria-hidden="true" /> : <Maximize size={16} aria-hidden="true" />}
             {t(fullscreen ? "viewer.exit" : "editor.fullscreen")}
           </button>
         )}

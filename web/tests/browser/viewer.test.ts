@@ -21,6 +21,10 @@ describe("the dashboard viewer on the release page", () => {
     expect(report.demo).toBe("DEMO DATA");
     expect(report.unknownWidget).toBe("Unknown widget (xyz)");
     expect(report.unknownLogs).toBe(1);
-    expect(report.screenshots).toHaveLength(5 + 7);
+    // A document's texts stay text, its colours and fonts cannot reach an address, and an image
+    // that is not a data URL is not drawn.
+    expect(report.hostile).toEqual({ text: "<b>bold</b>", backgroundImage: "nonenone", images: 0, imageText: "IMG" });
+    expect(report.packetA).toEqual({ placeholder: "N/A", hideShown: false, gatedShown: false });
+    expect(report.screenshots).toHaveLength(6 + 7);
   });
 });

@@ -11,11 +11,28 @@ function raceScreen(doc: DashboardDocument) {
   return screen;
 }
 
+// The race screen with its first widget of an unknown type, its second a text whose style tries
+// to reach an address, and its third an image whose source is an address.
 export function unknownDocument(): string {
   const doc = defaultDashboard("en", "gt7");
   const screen = raceScreen(doc);
-  const [first, ...rest] = screen.nodes;
-  screen.nodes = first ? [{ ...first, id: "unknown-1", type: "xyz" }, ...rest] : rest;
+  const [first, second, third, fourth, fifth, sixth, ...rest] = screen.nodes;
+  if (!first || !second || !third || !fourth || !fifth || !sixth) throw new Error("a short race screen");
+  const hostile = "red; background-image: url(http://127.0.0.2/x)";
+  screen.nodes = [
+    { ...first, id: "unknown-1", type: "xyz" },
+    { ...second, id: "hostile-text", type: "deco.text", config: { text: "<b>bold</b>" }, style: { background: hostile, fontFamily: `x"; background: url(http://127.0.0.2/y)`, textColor: hostile } },
+    { ...third, id: "hostile-image", type: "deco.image", config: { src: "http://127.0.0.2/z.png" } },
+    // Packet B widgets while the game sends packet A, and one shown only above 300 km/h.
+    { ...fourth, id: "needs-b-placeholder", type: "ch:motion.sway", config: {}, behavior: { unavailable: "placeholder", placeholderText: "N/A" } },
+    { ...fifth, id: "needs-b-hide", type: "ch:motion.sway", config: {}, behavior: { unavailable: "hide" } },
+    {
+      ...sixth,
+      id: "shown-above-300",
+      rules: [{ id: "r", enabled: true, channel: "vehicle.speed", op: ">", value: 300, value2: 0, actions: { show: true } }],
+    },
+    ...rest,
+  ];
   return JSON.stringify(doc);
 }
 

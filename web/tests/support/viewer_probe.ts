@@ -27,6 +27,10 @@ export interface ViewerReport {
   qualifying: string;
   unknownWidget: string;
   unknownLogs: number;
+  // The hostile text's shown text and background image, and the hostile image's content.
+  hostile: { text: string; backgroundImage: string; images: number; imageText: string };
+  // With packet A frames: the placeholder's text, and whether the hidden ones are drawn.
+  packetA: { placeholder: string; hideShown: boolean; gatedShown: boolean };
   acksFor5Frames: number;
   screenshots: string[];
   consoleErrors: string[];
@@ -115,6 +119,11 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       await shoot(page, `viewer-screen-${key}`, screenshots);
     }
     await page.keyboard.press("1");
+    // Held upright: the automatic rearrangement on the swapped canvas.
+    await page.setViewport({ width: 900, height: 1600 });
+    await sleep(600);
+    await shoot(page, "viewer-portrait", screenshots);
+    await page.setViewport({ width: 1600, height: 900 });
 
     await page.evaluate(feedFrames, null, 0);
     const waiting = await until("the waiting line", async () => {
@@ -140,10 +149,41 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       await shoot(page, `viewer-theme-${preset}`, screenshots);
     }
 
+    await page.evaluate((v) => ((window as unknown as { __raceFrame: unknown }).__raceFrame = v), frameValues(kRaceValues));
     await page.evaluate((json) => window.__fakeBridge.answer("load_document", json), unknownDocument);
     await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
     const unknownWidget = await until("the unknown widget", async () => (await text(page, ".w-unknown")) || undefined);
     await sleep(500);
+    const hostile = await page.evaluate(() => {
+      const box = document.querySelector('[data-node="hostile-text"]');
+      const image = document.querySelector('[data-node="hostile-image"]');
+      return {
+        text: box?.querySelector(".r-text-body")?.textContent ?? "",
+        backgroundImage: box ? getComputedStyle(box.querySelector(".w-bg") as Element).backgroundImage + getComputedStyle(box).backgroundImage : "",
+        images: image?.querySelectorAll("img").length ?? -1,
+        imageText: (image as HTMLElement | null)?.innerText.trim() ?? "",
+      };
+    });
+    await page.evaluate(feedFrames, null, 0);
+    await page.evaluate(() => {
+      const page = window as unknown as { __packetA?: ReturnType<typeof setInterval> };
+      const v = (window as unknown as { __raceFrame: (number | null)[] }).__raceFrame;
+      let seq = 10_000;
+      page.__packetA = setInterval(() => window.__fakeBridge.push(JSON.stringify({ t: "frame", d: { seq: ++seq, t: seq, cap: 1, source: 1, v } })), 33);
+    });
+    await sleep(800);
+    const packetA = await page.evaluate(() => {
+      const shown = (id: string) => {
+        const box = document.querySelector(`[data-node="${id}"]`) as HTMLElement | null;
+        return box !== null && getComputedStyle(box).display !== "none";
+      };
+      return {
+        placeholder: (document.querySelector('[data-node="needs-b-placeholder"] .w-placeholder') as HTMLElement | null)?.innerText ?? "",
+        hideShown: shown("needs-b-hide"),
+        gatedShown: shown("shown-above-300"),
+      };
+    });
+    await page.evaluate(() => clearInterval((window as unknown as { __packetA?: ReturnType<typeof setInterval> }).__packetA));
     const unknownLogs = (await calls(page)).filter((c) => c.method === "log" && JSON.stringify(c.params).includes('unknown widget type \\"xyz\\"')).length;
     await page.evaluate(feedFrames, null, 0);
     return {
@@ -159,6 +199,8 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       qualifying,
       unknownWidget,
       unknownLogs,
+      hostile,
+      packetA,
       acksFor5Frames,
       screenshots,
       consoleErrors,

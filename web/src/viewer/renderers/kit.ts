@@ -122,6 +122,23 @@ export function alignLine(line: HTMLElement, props: RendererProps): void {
   line.style.setProperty("text-align", align === "left" || align === "right" ? align : "center");
 }
 
+// A label above a value and its unit, the value `size` pixels high.
+export function stackedValue(root: HTMLElement, props: RendererProps, label: string, size: number): { value: Out; unit: Out } {
+  root.classList.add("r-number", "r-number-stacked");
+  const labelOut = out("div", "r-label", root);
+  labelOut.set(label);
+  labelOut.colour(props.style.labelColor);
+  labelOut.style("font-size", `${Math.max(9, Math.min(props.height * 0.16, size * 0.32))}px`);
+  const line = element("div", "r-value-line", root);
+  alignLine(line, props);
+  const value = out("span", "r-value", line);
+  const unit = out("span", "r-unit", line);
+  value.style("font-size", `${size}px`);
+  unit.style("font-size", `${Math.max(8, size * 0.35)}px`);
+  unit.colour(props.style.labelColor);
+  return { value, unit };
+}
+
 export function channelFormatter(props: RendererProps, id: string): (raw: number) => Formatted {
   const channel = channelById(id);
   const context = {

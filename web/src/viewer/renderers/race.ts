@@ -3,7 +3,7 @@ import { channelById } from "../../registry";
 import { channelReader } from "../reader";
 import type { RendererProps, WidgetView } from "../renderer";
 import { kDash, signedSeconds } from "../time_text";
-import { alignLine, blinkOn, choiceOption, colourOption, element, fontPx, numberOption, Out, out, pick, textOption, widgetLabel, boolOption } from "./kit";
+import { blinkOn, choiceOption, colourOption, element, fontPx, numberOption, Out, out, pick, stackedValue, textOption, widgetLabel, boolOption } from "./kit";
 import { registerRenderer } from "./registry";
 
 // "3" or "3/20"; "—" for a lap that is not finite.
@@ -20,20 +20,7 @@ export function positionText(position: number, cars: number): { text: string; un
 }
 
 function labelledValue(root: HTMLElement, props: RendererProps, label: string) {
-  root.classList.add("r-number", "r-number-stacked");
-  const labelOut = out("div", "r-label", root);
-  labelOut.set(label);
-  labelOut.colour(props.style.labelColor);
-  const line = element("div", "r-value-line", root);
-  alignLine(line, props);
-  const value = out("span", "r-value", line);
-  const unit = out("span", "r-unit", line);
-  const size = fontPx(props, 0.55, 0.26);
-  value.style("font-size", `${size}px`);
-  unit.style("font-size", `${Math.max(8, size * 0.4)}px`);
-  unit.colour(props.style.labelColor);
-  labelOut.style("font-size", `${Math.max(9, Math.min(props.height * 0.16, size * 0.32))}px`);
-  return { value, unit };
+  return stackedValue(root, props, label, fontPx(props, 0.55, 0.26));
 }
 
 function lapCounterView(root: HTMLElement, props: RendererProps): WidgetView {
@@ -147,19 +134,7 @@ function deltaNumberView(root: HTMLElement, props: RendererProps): WidgetView {
   const slower = colourOption(props, "slowerColor", "$red");
   const decimals = decimalsOr(props, id === "delta.trend" ? 2 : 3);
   const read = channelReader(props.store, id, props.behaviour.smoothing);
-  root.classList.add("r-number", "r-number-stacked");
-  const label = out("div", "r-label", root);
-  label.set(widgetLabel(props, undefined, { en: "DELTA", pt: "DELTA" }));
-  label.colour(props.style.labelColor);
-  const line = element("div", "r-value-line", root);
-  alignLine(line, props);
-  const value = out("span", "r-value", line);
-  const unit = out("span", "r-unit", line);
-  const size = fontPx(props, 0.62, 0.24);
-  value.style("font-size", `${size}px`);
-  unit.style("font-size", `${Math.max(8, size * 0.3)}px`);
-  unit.colour(props.style.labelColor);
-  label.style("font-size", `${Math.max(9, Math.min(props.height * 0.14, size * 0.3))}px`);
+  const { value, unit } = stackedValue(root, props, widgetLabel(props, undefined, { en: "DELTA", pt: "DELTA" }), fontPx(props, 0.62, 0.24));
   return {
     draw() {
       const raw = read();
