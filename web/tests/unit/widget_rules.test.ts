@@ -3,6 +3,7 @@
 import { describe, expect, it } from "vitest";
 
 import { cornerChannels, cornerDecimals, cornerNumberText, rampInput, rampPosition, surfaceLook, treadOrder } from "../../src/widgets/corners";
+import { fitPoints, fractionNear, lineLengths, pointAt, projector, zoomed } from "../../src/widgets/map_fit";
 import { modelName, weatherBar } from "../../src/widgets/identity";
 import { PressureAverager, pressureVerdict, pressureWindow } from "../../src/widgets/pressure";
 import { dangerLevel, HeadingTracker, radarPicture, RadarFade } from "../../src/widgets/radar_rules";
@@ -340,5 +341,52 @@ describe("delta graph trace", () => {
     trace.offer(4, 0.001, 5);
     expect(trace.count).toBe(1);
     expect([trace.progress[0], trace.delta[0]]).toEqual([0.001, 5]);
+  });
+});
+
+describe("track map fit", () => {
+  const square: [number, number][] = [
+    [0, 0],
+    [100, 0],
+    [100, 50],
+    [0, 50],
+    [0, 10],
+    [0, 5],
+  ];
+
+  it("scales the line into the box less its padding, centred, z upwards", () => {
+    const fit = fitPoints(square, 220, 120, { orientation: "north", rotation: 0, mirror: false, padding: 10 });
+    const project = projector(fit as NonNullable<typeof fit>);
+    expect(fit?.scale).toBe(2);
+    expect(project(0, 0)).toEqual([10, 110]);
+    expect(project(100, 50)).toEqual([210, 10]);
+  });
+
+  it("mirrors x, turns the start upwards and finds the widest automatic angle", () => {
+    const mirrored = projector(fitPoints(square, 220, 120, { orientation: "north", rotation: 0, mirror: true, padding: 10 }) as never);
+    expect(mirrored(0, 0)[0]).toBeCloseTo(210);
+    const start = projector(fitPoints(square, 200, 200, { orientation: "startFinish", rotation: 0, mirror: false, padding: 0 }) as never);
+    const [x0, y0] = start(0, 0);
+    const [x5, y5] = start(0, 5);
+    expect(x5).toBeCloseTo(x0);
+    expect(y5).toBeLessThan(y0);
+    const tall = fitPoints(square, 120, 220, { orientation: "auto", rotation: 0, mirror: false, padding: 10 });
+    expect(tall?.scale).toBeCloseTo(2);
+  });
+
+  it("zooms around the car and finds points along a closed line", () => {
+    const fit = fitPoints(square, 220, 120, { orientation: "north", rotation: 0, mirror: false, padding: 10 }) as NonNullable<ReturnType<typeof fitPoints>>;
+    expect(projector(zoomed(fit, 100, 50, 3))(100, 50)).toEqual([110, 60]);
+    const ring: [number, number][] = [
+      [0, 0],
+      [10, 0],
+      [10, 10],
+      [0, 10],
+    ];
+    const lengths = lineLengths(ring, true);
+    expect(lengths.at(-1)).toBe(40);
+    expect(pointAt(ring, lengths, 0.375)).toEqual([10, 5]);
+    expect(pointAt(ring, lengths, -0.25)).toEqual([0, 10]);
+    expect(fractionNear(ring, lengths, 9, 11)).toBe(0.5);
   });
 });
