@@ -1,6 +1,6 @@
 // Property tests of the track map reader and drawing: mutated answers never make the reader
-// throw, whatever it accepts has edges of equal length of finite pairs, and drawing an accepted
-// map never throws. VARNELL_FC_RUNS sets the number of runs, VARNELL_FC_SEED the seed.
+// throw, whatever it accepts has edges of equal length of finite pairs and kerb runs of flagged
+// points, and drawing an accepted map never throws (a tenth of the runs). VARNELL_FC_RUNS sets the number of runs, VARNELL_FC_SEED the seed.
 import { readFileSync } from "node:fs";
 
 import fc from "fast-check";
@@ -42,23 +42,41 @@ function mutate(edits: { key: string; value: unknown; entry: number }[]): unknow
 
 describe("track map reader properties", () => {
   it(
-    "accepts only equal edges of finite pairs, and draws whatever it accepts",
+    "accepts only equal edges of finite pairs",
     async () => {
       for (const { options } of chunks(kRuns, kSeed)) {
         fc.assert(
-          fc.property(mutation, fc.double({ min: 0.01, max: 20, noNaN: true }), (edits, scale) => {
+          fc.property(mutation, (edits) => {
             const map = readTrackMap(mutate(edits));
             if (!map) return;
             expect(map.left.length).toBe(map.right.length);
             for (const p of [...map.left, ...map.right]) expect(Number.isFinite(p[0]) && Number.isFinite(p[1])).toBe(true);
             expect(map.markSize).toBeGreaterThan(0);
+            const flags = computeKerbFlags(map);
+            for (const run of kerbRuns(flags.left, map.closed)) for (const at of run) expect(flags.left[at]).toBe(1);
+          }),
+          options,
+        );
+        await yieldToRunner();
+      }
+    },
+    kTimeoutMs,
+  );
+
+  // Drawing renders every surface tile of the map, so it runs a tenth as often.
+  it(
+    "draws whatever it accepts",
+    async () => {
+      for (const { options } of chunks(Math.ceil(kRuns / 10), kSeed + 3)) {
+        fc.assert(
+          fc.property(mutation, fc.double({ min: 0.01, max: 20, noNaN: true }), (edits, scale) => {
+            const map = readTrackMap(mutate(edits));
+            if (!map) return;
             const project = (x: number, z: number) => [x * scale, z * scale] as const;
             const context = new RecordingContext();
             drawTrackSurface(context as never, map, project, scale, colors, { labels: true, minWidthPx: 3, makeSurface: recordingSurface([]) });
             drawBoards(context as never, map.boards, project, scale);
             roadOutlinePath(map, project);
-            const flags = computeKerbFlags(map);
-            for (const run of kerbRuns(flags.left, map.closed)) for (const at of run) expect(flags.left[at]).toBe(1);
           }),
           options,
         );
