@@ -1,5 +1,5 @@
 // A colour at a position along a list of colours, mixed channel by channel.
-function parseHex(colour: string): [number, number, number] | undefined {
+export function parseHex(colour: string): [number, number, number] | undefined {
   const match = /^#([0-9a-f]{6})$/i.exec(colour.trim());
   if (!match) return undefined;
   const value = Number.parseInt(match[1] as string, 16);
@@ -24,4 +24,10 @@ export function rampColour(colours: readonly string[], position: number, fallbac
   const b = parseHex(to);
   if (!a || !b) return fraction < 0.5 ? from : to;
   return hex(a.map((channel, index) => channel + ((b[index] as number) - channel) * fraction));
+}
+
+// A six-digit hex colour at an opacity, as rgba(); other colours as they are.
+export function withAlpha(colour: string, alpha: number): string {
+  const rgb = parseHex(colour);
+  return rgb ? `rgba(${rgb[0]}, ${rgb[1]}, ${rgb[2]}, ${Math.min(1, Math.max(0, alpha)).toFixed(3)})` : colour;
 }

@@ -5,7 +5,7 @@ import { kRenderers } from "../../src/dashboard/catalogue/renderers";
 import type { DashboardAlert, WidgetNode } from "../../src/dashboard/document/types";
 import { AlertTracker, beepFor } from "../../src/viewer/alerts";
 import { boxShadow, fontStack } from "../../src/viewer/frame/box";
-import { rampColour } from "../../src/viewer/ramp";
+import { rampColour, withAlpha } from "../../src/viewer/ramp";
 import { ledColour, litCount, rpmBarLimits, shiftRange } from "../../src/viewer/renderers/engine_rules";
 import { flagLook, lapCounterText, positionText } from "../../src/viewer/renderers/race";
 import { SeekThrottle } from "../../src/viewer/replay";
@@ -198,5 +198,12 @@ describe("the viewer's lines and replay", () => {
     }
     throttle.release(10_500);
     expect(sent).toEqual([0, 3000, 6000, 9000, 10_500]);
+  });
+});
+
+describe("dimmed colours", () => {
+  it("puts a hex colour at an opacity and keeps other colours", () => {
+    expect(withAlpha("#1b2129", 0.5)).toBe("rgba(27, 33, 41, 0.500)");
+    expect(withAlpha("rgba(0,0,0,.5)", 0.5)).toBe("rgba(0,0,0,.5)");
   });
 });

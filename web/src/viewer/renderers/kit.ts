@@ -5,6 +5,7 @@ import { channelById } from "../../registry";
 import { channelLabel } from "../channel_text";
 import { enumTranslator } from "../enum_text";
 import { formatChannelValue, type Formatted } from "../format";
+import { withAlpha } from "../ramp";
 import type { RendererProps } from "../renderer";
 import { resolveColour } from "../themes";
 
@@ -195,5 +196,5 @@ export function clamp01(value: number): number {
 // A colour mixed into the widget's background opacity: unlit LEDs and segments.
 export function dimmed(colour: string, props: RendererProps): string {
   const opacity = clamp01(props.style.backgroundOpacity * props.context.bgScale);
-  return `color-mix(in srgb, ${colour} ${Math.round(opacity * 100)}%, transparent)`;
+  return withAlpha(colour, opacity);
 }
