@@ -1,5 +1,23 @@
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { defineConfig } from "vite";
+import { defineConfig, type Plugin } from "vite";
+
+const kFontFamilies = ["barlow-condensed", "inter", "rajdhani", "oswald", "jetbrains-mono"];
+
+// Each bundled font family's licence, as "/fonts/<family>-LICENSE.txt" beside the page.
+function fontLicences(): Plugin {
+  return {
+    name: "varnell-font-licences",
+    generateBundle() {
+      for (const family of kFontFamilies)
+        this.emitFile({
+          type: "asset",
+          fileName: `fonts/${family}-LICENSE.txt`,
+          source: readFileSync(fileURLToPath(new URL(`node_modules/@fontsource/${family}/LICENSE`, import.meta.url)), "utf8"),
+        });
+    },
+  };
+}
 
 import { messagesPlugin } from "./scripts/messages_plugin";
 
@@ -12,6 +30,7 @@ export default defineConfig({
   base: "/",
   publicDir: "public",
   esbuild: { jsx: "automatic", jsxImportSource: "preact" },
+  plugins: [fontLicences()],
   build: {
     target: "safari15",
     modulePreload: { polyfill: false },

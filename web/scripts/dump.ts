@@ -23,6 +23,28 @@
 //   shell [--dist DIR]  the built page's first start in Chromium with a fake desktop bridge:
 //                       the requests in order, the root's attributes, the maintenance notice,
 //                       the update banner and the screenshots
+//   format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME]  one value as the widgets show it:
+//                       {text, unit} (a text channel takes VALUE as its text)
+//   fill CW CH PW PH    the "fill" stretch of a CW × CH canvas in a PW × PH page: {x, y}
+//   viewer [--dist DIR] the viewer in Chromium with a fake desktop bridge: the race screen's
+//                       texts, status lines, the low-fuel banner, an unknown widget, the
+//                       screenshots, then frame times of the race screen grown to 40 widgets
+//                       and of an empty screen, each fed 60 frames/s for 10 s
+//   reflow FILE W H     the automatic rearrangement of FILE (a document's first screen, a
+//                       screen or a list of nodes) on a W × H canvas: rectangles by node id
+//   track-request N     the indices of N finite path points a track map request sends, or
+//                       null when none is sent
+//   kerbs FILE          a track map answer's kerb flags after smoothing, {left, right}
+//   tower ROWS PLAYER-INDEX CARS FOCUS PIN
+//                       the car indices the timing tower shows (null: the pinned leader's
+//                       separator)
+//   pressure PRESET AVG-KPA UNIT
+//                       a settled hot average against the preset's window, {text, tone}
+//   widgets [--dist DIR] the built page in Chromium with a session on a learned oval, 30 cars
+//                       and the oval's real outline: the track map requests, the tower's
+//                       positions, the ACC note, the drawn canvases and the screenshots; then
+//                       the frame times of a 40-widget screen and of an empty page, 10 s each
+//                       at 60 frames a second, with the load average
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -39,9 +61,11 @@ import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
+import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
+import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR]";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR]";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -150,6 +174,26 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "shell":
       useDist(args);
       return probeShell(distDir());
+    case "format":
+      return dumpFormat(args);
+    case "fill":
+      return dumpFill(args);
+    case "reflow":
+      return dumpReflow(args);
+    case "viewer":
+      useDist(args);
+      return dumpViewer(distDir());
+    case "track-request":
+      return dumpTrackRequest(args);
+    case "kerbs":
+      return dumpKerbs(args);
+    case "tower":
+      return dumpTower(args);
+    case "pressure":
+      return dumpPressure(args);
+    case "widgets":
+      useDist(args);
+      return dumpWidgets(distDir());
     default:
       return undefined;
   }

@@ -18,6 +18,7 @@ import { isRecord } from "../host/types";
 import { t } from "../i18n";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
+import { clearTrackMapCache } from "../trackmap";
 import { gameFollower } from "./game_following";
 import { applyNotice, takeRestoreReload } from "./notices";
 import { prefetchPages } from "./pages";
@@ -59,7 +60,13 @@ export async function startWindow(): Promise<void> {
   const main = mode.kind === "main";
   const wiring = connectDashboard((text, tone) => toasts.push(text, tone), { main });
   onNotice((notice) =>
-    applyNotice(notice, { main, persistence, storage: sessionStore(), reload: () => window.location.reload() }),
+    applyNotice(notice, {
+      main,
+      persistence,
+      storage: sessionStore(),
+      reload: () => window.location.reload(),
+      clearTrackOutlines: clearTrackMapCache,
+    }),
   );
   onFlush(() => persistence.wait());
   if (mode.kind === "pane") {

@@ -1,8 +1,9 @@
-// Reactions every window keeps for its life: the root element follows the settings, the screen
-// goes back into `lastScreen`, and uncaught errors reach the log.
+// Reactions every window keeps for its life: the root element and the drawing loop's cap follow
+// the settings, the screen goes back into `lastScreen`, and uncaught errors reach the log.
 import { effect } from "@preact/signals";
 
 import type { SettingsStore } from "../settings/store";
+import { setDrawRate } from "../viewer/loop";
 import type { UiStore } from "./ui_store";
 
 export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement): () => void {
@@ -13,6 +14,7 @@ export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement
     root.dataset.theme = value.theme;
     root.classList.toggle("no-aa", !value.antialias);
     ui.viewerFps.value = value.viewerFps;
+    setDrawRate(value.viewerFps);
   });
 }
 

@@ -11,7 +11,9 @@ describe("the built page's start-up and window", () => {
 
   it("starts in order, detaches a page, goes inert in maintenance and shows the banners", () => {
     expect(report.consoleErrors).toEqual([]);
-    const order = report.requests.filter((r) => r.what !== "save_document").map((r) => r.what);
+    // The dashboard viewer's own requests come when it appears, apart from start-up.
+    const viewer = new Set(["keep_awake", "is_fullscreen"]);
+    const order = report.requests.filter((r) => r.what !== "save_document" && !viewer.has(r.what)).map((r) => r.what);
     expect(order).toEqual([
       "subscribe",
       "app_info",
@@ -27,6 +29,8 @@ describe("the built page's start-up and window", () => {
       "updater_status",
     ]);
     const at = (what: string) => report.requests.find((r) => r.what === what);
+    expect(at("keep_awake")?.params).toEqual({ on: true });
+    expect(at("is_fullscreen")).toBeDefined();
     expect(at("load_document")?.params).toEqual({ game: "gt7" });
     expect(at("apply_retention")?.params).toEqual({ days: 30 });
     expect(at("engine_command detectGame")?.params).toEqual({ f1Port: 20777, forzaPort: 5300 });

@@ -46,12 +46,15 @@ export function installFakeBridge(extra: Record<string, unknown> = {}): void {
     value: {
       calls,
       push: (message: unknown) => channel?.onmessage?.(message),
+      answer: (method: string, value: unknown) => {
+        answers[method] = value;
+      },
     },
   });
 }
 
 declare global {
   interface Window {
-    __fakeBridge: { calls: FakeBridgeRecord[]; push: (message: unknown) => void };
+    __fakeBridge: { calls: FakeBridgeRecord[]; push: (message: unknown) => void; answer: (method: string, value: unknown) => void };
   }
 }

@@ -33,7 +33,7 @@ export interface LanguageReport {
 const texts = (page: Page) =>
   page.evaluate(() => ({
     lang: document.documentElement.lang,
-    title: document.querySelector("h1")?.textContent ?? "",
+    title: document.querySelector(".shell-header h1")?.textContent ?? "",
     status: document.querySelector(".game-status")?.textContent ?? "",
     games: document.querySelector(".games")?.getAttribute("aria-label") ?? "",
     language: document.querySelector(".language-choice")?.firstChild?.textContent ?? "",
@@ -63,6 +63,9 @@ export async function probeLanguage(dist: string, screenshot?: string): Promise<
     });
     await page.goto(`${site.origin}/?devbridge=${await freePort()}`);
     const host = await until("the host", () => page.evaluate(() => document.documentElement.dataset.host ?? undefined));
+    // The game and language choices live on the settings page.
+    await page.waitForSelector('[data-tour="nav-settings"]', { timeout: 10_000 });
+    await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
     await page.waitForSelector(".game-status", { timeout: 10_000 });
     const before = await texts(page);
     // A reload would lose this mark.

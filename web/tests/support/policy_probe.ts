@@ -56,6 +56,9 @@ export async function probePolicy(dist: string, screenshot?: string): Promise<Po
     // The release page runs inside the desktop shell, whose bridge is there before any script.
     await page.evaluateOnNewDocument(installFakeBridge);
     await page.goto(`${site.origin}/`, { waitUntil: "networkidle0" });
+    // The game list lives on the settings page.
+    await page.waitForSelector('[data-tour="nav-settings"]', { timeout: 10_000 });
+    await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
     await page.waitForSelector(".game-summary", { timeout: 10_000 });
     // What the page itself logged while loading; the probes below log their refusals.
     const loadTexts = [...consoleTexts];

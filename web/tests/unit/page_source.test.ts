@@ -25,8 +25,14 @@ describe("the page's source", () => {
     const all = { ...pkg.dependencies, ...pkg.devDependencies } as Record<string, string>;
     for (const [name, version] of Object.entries(all)) expect(version, name).toMatch(/^\d+\.\d+\.\d+$/);
     expect(all).toEqual({
+      "@fontsource/barlow-condensed": "5.3.1",
+      "@fontsource/inter": "5.3.1",
+      "@fontsource/jetbrains-mono": "5.3.1",
+      "@fontsource/oswald": "5.3.0",
+      "@fontsource/rajdhani": "5.3.0",
       "@preact/signals": "2.11.4",
       "fast-check": "4.11.0",
+      "lucide-preact": "1.74.0",
       preact: "10.29.8",
       "puppeteer-core": "24.43.1",
       typescript: "5.9.3",

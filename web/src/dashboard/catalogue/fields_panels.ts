@@ -1,0 +1,218 @@
+// The option fields of the chart, tyre, track map, race and session renderers.
+import { boolField, colourField, coloursField, field, kLabels, numberField, pair, selectField, when, type OptionField } from "./fields";
+
+const kTrackModes = [
+  ["simple", "Simple", "Simples"],
+  ["trail", "Trail", "Rastro"],
+  ["speed", "Speed", "Velocidade"],
+  ["delta", "Delta", "Delta"],
+  ["throttle", "Throttle", "Acelerador"],
+  ["brake", "Brake", "Freio"],
+  ["gear", "Gear", "Marcha"],
+  ["surface", "Surface", "Superfície"],
+  ["reference", "Reference lap", "Volta de referência"],
+] as const;
+
+const kCornerModes = [
+  ["temperature", "Temperature", "Temperatura"],
+  ["slip", "Slip", "Deslizamento"],
+  ["wheelSpeed", "Wheel speed", "Velocidade da roda"],
+  ["suspension", "Suspension", "Suspensão"],
+  ["surface", "Surface", "Superfície"],
+  ["torque", "Torque", "Torque"],
+  ["pressure", "Pressure", "Pressão"],
+  ["wear", "Wear", "Desgaste"],
+  ["brakeTemp", "Brake temperature", "Temperatura do freio"],
+  ["custom", "Custom channels", "Canais personalizados"],
+] as const;
+
+export const kPanelFields: Readonly<Record<string, readonly OptionField[]>> = {
+  sparkline: [
+    field("channel", kLabels.channel, "channel", { kinds: ["number", "time"] }),
+    numberField("seconds", pair("Seconds shown", "Segundos exibidos"), 10, [2, 120]),
+    colourField("color", kLabels.color, "$blue"),
+    boolField("showValue", kLabels.showValue, true),
+  ],
+  timeGraph: [
+    field("channels", kLabels.channels, "channels", { kinds: ["number", "time", "bool"], maxItems: 4, default: ["vehicle.speed"] }),
+    coloursField("colors", kLabels.colors, ["$green", "$red", "$blue", "$amber"], 4),
+    selectField(
+      "window",
+      pair("Window", "Janela"),
+      [
+        [5, "5 s", "5 s"],
+        [10, "10 s", "10 s"],
+        [30, "30 s", "30 s"],
+        [60, "60 s", "60 s"],
+        ["lap", "Lap", "Volta"],
+        ["session", "Session", "Sessão"],
+      ],
+      10,
+    ),
+    selectField(
+      "scale",
+      pair("Scale", "Escala"),
+      [
+        ["auto", "Automatic", "Automática"],
+        ["manual", "Manual", "Manual"],
+      ],
+      "auto",
+    ),
+    numberField("min", kLabels.min, 0, [], when("scale", "manual")),
+    numberField("max", kLabels.max, 100, [], when("scale", "manual")),
+    numberField("lineWidth", kLabels.lineWidth, 1.6, [0.5, 6, 0.5]),
+    boolField("showLegend", pair("Show legend", "Mostrar legenda"), true),
+  ],
+  fourCorner: [
+    selectField("mode", kLabels.mode, kCornerModes, "temperature"),
+    field("channels", pair("Channels FL, FR, RL, RR", "Canais DE, DD, TE, TD"), "channels", { maxItems: 4, ...when("mode", "custom") }),
+    selectField(
+      "layout",
+      pair("Layout", "Disposição"),
+      [
+        ["car", "Car", "Carro"],
+        ["grid", "Grid", "Grade"],
+      ],
+      "car",
+    ),
+    selectField(
+      "carShape",
+      pair("Car shape", "Formato do carro"),
+      [
+        ["auto", "Automatic", "Automático"],
+        ["formula", "Formula", "Fórmula"],
+        ["prototype", "Prototype", "Protótipo"],
+        ["gt", "GT", "GT"],
+        ["touring", "Touring", "Turismo"],
+        ["stock", "Stock car", "Stock car"],
+      ],
+      "auto",
+      when("layout", "car"),
+    ),
+    boolField("colorize", pair("Colour by value", "Colorir pelo valor"), true),
+    numberField("low", kLabels.low, 60),
+    numberField("high", kLabels.high, 100),
+    coloursField("colorStops", pair("Colour stops", "Cores da escala"), ["$blue", "$green", "$amber", "$red"], 5),
+  ],
+  pressureTarget: [
+    selectField(
+      "preset",
+      pair("Target", "Alvo"),
+      [
+        ["custom", "Custom", "Personalizado"],
+        ["accDry", "ACC dry", "ACC seco"],
+        ["accWet", "ACC wet", "ACC molhado"],
+      ],
+      "custom",
+    ),
+    selectField(
+      "targetUnit",
+      pair("Target unit", "Unidade do alvo"),
+      [
+        ["psi", "psi", "psi"],
+        ["bar", "bar", "bar"],
+        ["kpa", "kPa", "kPa"],
+      ],
+      "psi",
+      when("preset", "custom"),
+    ),
+    numberField("targetLow", pair("Target low", "Alvo mínimo"), 26, [0, 400, 0.1], when("preset", "custom")),
+    numberField("targetHigh", pair("Target high", "Alvo máximo"), 27, [0, 400, 0.1], when("preset", "custom")),
+  ],
+  tower: [
+    numberField("rows", pair("Rows", "Linhas"), 10, [3, 40]),
+    selectField(
+      "focus",
+      pair("Focus", "Foco"),
+      [
+        ["me", "Around me", "Ao meu redor"],
+        ["top", "From the leader", "A partir do líder"],
+      ],
+      "me",
+    ),
+    boolField("pinLeader", pair("Keep the leader on top", "Manter o líder no topo"), true),
+    selectField(
+      "nameStyle",
+      pair("Names", "Nomes"),
+      [
+        ["last", "Surname", "Sobrenome"],
+        ["full", "Full name", "Nome completo"],
+        ["code", "Three letters", "Três letras"],
+      ],
+      "last",
+    ),
+    boolField("showNumber", pair("Car number", "Número do carro"), true),
+    boolField("showLeaderGap", pair("Gap to the leader", "Diferença para o líder"), true),
+    boolField("showMyGap", pair("Gap to me", "Diferença para mim"), true),
+    boolField("showLast", pair("Last lap", "Última volta"), false),
+    boolField("showBest", pair("Best lap", "Melhor volta"), false),
+    boolField("showPit", pair("Pit and out", "Box e fora"), true),
+  ],
+  radar: [
+    numberField("range", pair("Range (metres)", "Alcance (metros)"), 25, [10, 80, 5]),
+    boolField("autoHide", pair("Hide when nobody is near", "Ocultar sem carros por perto"), false),
+    boolField("numbers", pair("Car numbers", "Números dos carros"), true),
+  ],
+  carIdentity: [boolField("maker", pair("Maker", "Fabricante"), true), boolField("category", pair("Category", "Categoria"), true)],
+  weatherRadar: [],
+  tyreBars: [
+    numberField("min", kLabels.min, 40),
+    numberField("max", kLabels.max, 120),
+    numberField("low", pair("Cold below", "Frio abaixo de"), 60),
+    numberField("high", pair("Hot above", "Quente acima de"), 100),
+  ],
+  gg: [
+    selectField(
+      "scale",
+      pair("Scale", "Escala"),
+      [
+        ["auto", "Automatic", "Automática"],
+        ["fixed", "Fixed", "Fixa"],
+      ],
+      "auto",
+    ),
+    numberField("maxG", pair("Maximum G", "G máximo"), 2.5, [0.5, 6, 0.5], when("scale", "fixed")),
+    selectField(
+      "trail",
+      pair("Trail", "Rastro"),
+      [
+        ["none", "None", "Nenhum"],
+        ["short", "Short", "Curto"],
+        ["lap", "Whole lap", "Volta inteira"],
+      ],
+      "short",
+    ),
+    numberField("trailSeconds", pair("Trail seconds", "Segundos de rastro"), 2, [0.5, 20, 0.5], when("trail", "short")),
+    colourField("dotColor", pair("Dot colour", "Cor do ponto"), "$red"),
+    boolField("showLabels", pair("Show labels", "Mostrar rótulos"), true),
+  ],
+  trackMap: [
+    selectField("mode", kLabels.mode, kTrackModes, "simple"),
+    selectField(
+      "orientation",
+      kLabels.orientation,
+      [
+        ["auto", "Automatic", "Automática"],
+        ["north", "North up", "Norte para cima"],
+        ["startFinish", "Start line up", "Largada para cima"],
+        ["manual", "Manual", "Manual"],
+      ],
+      "auto",
+    ),
+    numberField("rotation", pair("Rotation (degrees)", "Rotação (graus)"), 0, [-180, 180], when("orientation", "manual")),
+    boolField("mirror", pair("Mirror", "Espelhar"), false),
+    numberField("zoom", pair("Zoom (1 = whole track, >1 follows car)", "Zoom (1 = pista inteira, >1 segue o carro)"), 1, [1, 8, 0.25]),
+    numberField("lineWidth", kLabels.lineWidth, 6, [1, 24]),
+    colourField("trackColor", kLabels.trackColor, "$tick"),
+    numberField("markerSize", pair("Car marker size", "Tamanho do marcador"), 7, [2, 20]),
+    colourField("markerColor", pair("Car marker colour", "Cor do marcador"), "$red"),
+    numberField("padding", pair("Padding", "Margem"), 14, [0, 80]),
+    boolField("showStartFinish", pair("Start/finish line", "Linha de largada"), true),
+    boolField("showSectors", pair("Sectors", "Setores"), false),
+    boolField("realTrack", pair("Real track (asphalt, walls, kerbs)", "Pista real (asfalto, muros, zebras)"), false),
+    boolField("showField", pair("Other cars (with their numbers)", "Outros carros (com os números)"), true),
+  ],
+  lapTable: [numberField("maxRows", pair("Rows", "Linhas"), 8, [1, 30]), boolField("showFuel", pair("Fuel column", "Coluna de combustível"), true)],
+  sectorTable: [],
+  fuelHistory: [numberField("laps", pair("Laps", "Voltas"), 10, [3, 40]), colourField("color", kLabels.color, "$amber")],
+};

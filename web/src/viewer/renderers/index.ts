@@ -1,0 +1,5 @@
+// The renderers of this folder, registered on import.
+import "./values";
+import "./race";
+import "./engine";
+import "./decorations";
