@@ -5,10 +5,12 @@ export const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 
 const kChunk = 5_000;
 
-export function chunks(runs: number, seed: number) {
-  return Array.from({ length: Math.ceil(runs / kChunk) }, (_, at) => ({
+// A property whose run costs milliseconds takes smaller chunks, so that one chunk stays well
+// inside the runner's time-out on a slow machine.
+export function chunks(runs: number, seed: number, size = kChunk) {
+  return Array.from({ length: Math.ceil(runs / size) }, (_, at) => ({
     at,
-    options: { numRuns: Math.min(kChunk, runs - at * kChunk), seed: seed + at },
+    options: { numRuns: Math.min(size, runs - at * size), seed: seed + at },
   }));
 }
 

@@ -18,6 +18,8 @@ import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_217);
 const kTimeoutMs = 600_000;
+// A run copies and reads a whole fixture map: about 12 ms on a loaded machine.
+const kChunkRuns = 500;
 const oval = JSON.parse(readFileSync(new URL("../fixtures/trackmap/oval.json", import.meta.url), "utf8")) as Record<string, unknown>;
 const colors = mapColorsFrom(() => "");
 const kKeys = ["left", "right", "walls", "runoff", "labels", "boards", "marks", "markSize", "closed"];
@@ -44,7 +46,7 @@ describe("track map reader properties", () => {
   it(
     "accepts only equal edges of finite pairs",
     async () => {
-      for (const { options } of chunks(kRuns, kSeed)) {
+      for (const { options } of chunks(kRuns, kSeed, kChunkRuns)) {
         fc.assert(
           fc.property(mutation, (edits) => {
             const map = readTrackMap(mutate(edits));
@@ -67,7 +69,7 @@ describe("track map reader properties", () => {
   it(
     "draws whatever it accepts",
     async () => {
-      for (const { options } of chunks(Math.ceil(kRuns / 10), kSeed + 3)) {
+      for (const { options } of chunks(Math.ceil(kRuns / 10), kSeed + 3, kChunkRuns)) {
         fc.assert(
           fc.property(mutation, fc.double({ min: 0.01, max: 20, noNaN: true }), (edits, scale) => {
             const map = readTrackMap(mutate(edits));

@@ -31,7 +31,7 @@ describe("engine event readers", () => {
   it(
     "read any snapshot and standings into bounded, finite values",
     async () => {
-      for (const { options } of chunks(kRuns, kSeed)) {
+      for (const { options } of chunks(kRuns, kSeed, 1_000)) {
         fc.assert(
           fc.property(session, fc.array(fc.oneof(car, odd), { maxLength: 12 }), fc.integer({ min: -5, max: 50 }), (snapshot, list, rows) => {
             const view = sessionView(snapshot as Record<string, unknown>);
