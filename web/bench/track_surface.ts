@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { build } from "vite";
+import { messagesPlugin } from "../scripts/messages_plugin";
 
 import { launchChromium } from "../tests/support/chromium";
 
@@ -19,6 +20,7 @@ async function bundle(): Promise<string> {
   try {
     await build({
       configFile: false,
+      plugins: [messagesPlugin(fileURLToPath(new URL("../", import.meta.url)))],
       logLevel: "silent",
       build: {
         outDir: out,

@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 
 import { build, type Rollup } from "vite";
+import { messagesPlugin } from "./messages_plugin";
 
 const kInitialRawLimit = 700 * 1000;
 const kInitialGzipLimit = 200 * 1000;
@@ -44,6 +45,7 @@ async function tableBytes(): Promise<{ raw: number; gzip: number }> {
   const webDir = fileURLToPath(new URL("..", import.meta.url));
   const output = (await build({
     configFile: false,
+    plugins: [messagesPlugin(webDir)],
     logLevel: "silent",
     root: webDir,
     build: {

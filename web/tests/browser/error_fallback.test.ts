@@ -4,6 +4,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { build } from "vite";
+import { messagesPlugin } from "../../scripts/messages_plugin";
 import { describe, expect, it } from "vitest";
 
 import { launchChromium } from "../support/chromium";
@@ -14,6 +15,7 @@ async function bundle(): Promise<string> {
   try {
     await build({
       configFile: false,
+      plugins: [messagesPlugin(fileURLToPath(new URL("../../", import.meta.url)))],
       logLevel: "silent",
       esbuild: { jsx: "automatic", jsxImportSource: "preact" },
       build: {
