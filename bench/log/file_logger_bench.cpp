@@ -2,9 +2,12 @@
 // percentile of each record's latency), and a debug record of a module target, which the
 // filter refuses before anything is built.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +62,20 @@ void BM_LogRecordOneThread(benchmark::State& state) {
   state.counters["p999_us"] = percentile_us(ns, 0.999);
 }
 BENCHMARK(BM_LogRecordOneThread);
+
+// The floor under the figure above: the same line appended by one bare write to a file in
+// the same folder, which every record pays.
+void BM_LogRecordOneThreadAnchor(benchmark::State& state) {
+  varnell_bench::ScratchDir dir;
+  const std::string path = (dir.path / "gt7.log").string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return state.SkipWithError("no file");
+  const std::string line =
+      log::format_log_line(log::Level::Warn, kTarget, kMessage, std::chrono::system_clock::now());
+  for (auto _ : state) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+  ::close(fd);
+}
+BENCHMARK(BM_LogRecordOneThreadAnchor);
 
 void BM_LogRecordFourThreads(benchmark::State& state) {
   constexpr int kThreads = 4;
