@@ -1,10 +1,7 @@
 // Recorded frames: the record of a full frame (258 values, every meta key, 20 cars with
-// every field) written and read. Targets: 50 us to write, 100 us to read. Beside each, the
-// third-party JSON library doing the bare part of the same work: dumping an equivalent tree
-// (the record parsed into its order-keeping tree) and a SAX parse of the record into nothing.
+// every field) written and read. Targets: 50 us to write, 100 us to read; their anchors are
+// in recorded_frame_anchor_bench.cpp.
 #include <benchmark/benchmark.h>
-
-#include <nlohmann/json.hpp>
 
 #include "recorder/frame/recorded_frame.h"
 #include "support/full_game_frame.h"
@@ -22,45 +19,11 @@ void BM_EncodeRecordedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeRecordedFrame);
 
-void BM_EncodeRecordedFrameAnchor(benchmark::State& state) {
-  const auto tree = nlohmann::ordered_json::parse(full_record());
-  for (auto _ : state) benchmark::DoNotOptimize(tree.dump());
-  state.counters["bytes"] = static_cast<double>(tree.dump().size());
-}
-BENCHMARK(BM_EncodeRecordedFrameAnchor);
-
 void BM_DecodeRecordedFrame(benchmark::State& state) {
   const std::string record = full_record();
   if (!decode_recorded_frame(record)) state.SkipWithError("the record does not read");
   for (auto _ : state) benchmark::DoNotOptimize(decode_recorded_frame(record));
 }
 BENCHMARK(BM_DecodeRecordedFrame);
-
-// Takes every event and keeps nothing.
-struct NoSax : nlohmann::json_sax<nlohmann::json> {
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-};
-
-void BM_DecodeRecordedFrameAnchor(benchmark::State& state) {
-  const std::string record = full_record();
-  NoSax sax;
-  if (!nlohmann::json::sax_parse(record, &sax)) state.SkipWithError("the record does not parse");
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::sax_parse(record, &sax));
-}
-BENCHMARK(BM_DecodeRecordedFrameAnchor);
 
 }  // namespace
