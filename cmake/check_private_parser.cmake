@@ -2,7 +2,8 @@
 #
 # The JSON parser's header (nlohmann) stays inside the JSON kit's sources: no header of
 # core/ outside core/json/ names it, and no file of core/, tools/, bench/ or fuzz/ outside
-# core/json/ includes a header of core/json/ that does. Fails naming each file.
+# core/json/ includes a header of core/json/ that does. Fails naming each file. Anchor
+# benchmarks (bench/**/*_anchor_bench.cpp) measure the library itself and may include it.
 file(GLOB_RECURSE kit_headers RELATIVE ${ROOT}/core ${ROOT}/core/json/*.h)
 set(private_headers "")
 foreach(header IN LISTS kit_headers)
@@ -29,7 +30,7 @@ file(GLOB_RECURSE sources ${ROOT}/core/*.h ${ROOT}/core/*.cpp ${ROOT}/tools/*.h 
      ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp)
 foreach(path IN LISTS sources)
   file(RELATIVE_PATH rel ${ROOT} ${path})
-  if(rel MATCHES "^core/json/")
+  if(rel MATCHES "^core/json/" OR rel MATCHES "^bench/.*_anchor_bench\\.cpp$")
     continue()
   endif()
   file(STRINGS ${path} includes REGEX "^#include [<\"]")

@@ -1,5 +1,6 @@
 // Recorded frames: the record of a full frame (258 values, every meta key, 20 cars with
-// every field) written and read. Targets: 50 us to write, 100 us to read.
+// every field) written and read. Targets: 50 us to write, 100 us to read; their anchors are
+// in recorded_frame_anchor_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include "recorder/frame/recorded_frame.h"
@@ -9,6 +10,8 @@ namespace {
 
 using namespace varnell_core::recorder::frame;
 
+std::string full_record() { return *encode_recorded_frame(varnell_test::full_game_frame()); }
+
 void BM_EncodeRecordedFrame(benchmark::State& state) {
   const auto frame = varnell_test::full_game_frame();
   for (auto _ : state) benchmark::DoNotOptimize(encode_recorded_frame(frame));
@@ -17,7 +20,7 @@ void BM_EncodeRecordedFrame(benchmark::State& state) {
 BENCHMARK(BM_EncodeRecordedFrame);
 
 void BM_DecodeRecordedFrame(benchmark::State& state) {
-  const std::string record = *encode_recorded_frame(varnell_test::full_game_frame());
+  const std::string record = full_record();
   if (!decode_recorded_frame(record)) state.SkipWithError("the record does not read");
   for (auto _ : state) benchmark::DoNotOptimize(decode_recorded_frame(record));
 }

@@ -5,6 +5,7 @@
 // resident memory the import raised (the target: at most 4 × the file + 64 MiB).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,25 @@ void BM_ExportSession20Laps(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ExportSession20Laps)->Unit(benchmark::kMillisecond);
+
+// The floor under the export: copying the bytes of the same file.
+void BM_ExportSession20LapsAnchor(benchmark::State& state) {
+  BenchDir dir;
+  auto db = lap_session(dir.path, kLaps);
+  auto text = share::export_session_file(db, "s1", "Ann");
+  if (!text) {
+    state.SkipWithError(text.error().c_str());
+    return;
+  }
+  std::string copy(text->size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), text->data(), text->size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["file_bytes"] = static_cast<double>(text->size());
+}
+BENCHMARK(BM_ExportSession20LapsAnchor)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSession20Laps(benchmark::State& state) {
   BenchDir from, to;

@@ -1,11 +1,13 @@
-// Opening an existing, current "gt7.db" (configuration and schema check; no upgrade runs),
-// as every request does.
+// Opening an existing, current "gt7.db" (configuration and schema check; no upgrade runs)
+// and closing it again, as every request does; beside it the floor under that figure, the
+// bare library opening the same file and reading its user version.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "bench_dir.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 
@@ -13,37 +15,24 @@ namespace {
 
 namespace db = varnell_core::storage::db;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("varnell-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
+// A current database of 200 sessions, closed.
+bool make_database(benchmark::State& state, const std::filesystem::path& dir) {
+  auto database = db::open_database_in(dir);
+  if (!database) {
+    state.SkipWithError(database.error().c_str());
+    return false;
   }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  for (int i = 0; i < 200; ++i)
+    db::start_session(*database, "session-" + std::to_string(i), 24, "Car", std::nullopt, "Track",
+                      "live");
+  return true;
+}
 
- private:
-  std::filesystem::path path_;
-};
-
-void BM_OpenCurrentDatabase(benchmark::State& state) {
-  ScratchDir dir;
-  {
-    auto database = db::open_database_in(dir.path());
-    if (!database) {
-      state.SkipWithError(database.error().c_str());
-      return;
-    }
-    for (int i = 0; i < 200; ++i)
-      db::start_session(*database, "session-" + std::to_string(i), 24, "Car", std::nullopt, "Track",
-                        "live");
-  }
+void BM_OpenRequestDatabase(benchmark::State& state) {
+  varnell_bench::BenchDir dir;
+  if (!make_database(state, dir.path)) return;
   for (auto _ : state) {
-    auto database = db::open_database_in(dir.path());
+    auto database = db::open_database_in(dir.path);
     if (!database) {
       state.SkipWithError(database.error().c_str());
       return;
@@ -51,6 +40,27 @@ void BM_OpenCurrentDatabase(benchmark::State& state) {
     benchmark::DoNotOptimize(database);
   }
 }
-BENCHMARK(BM_OpenCurrentDatabase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenRequestDatabase)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenRequestDatabaseAnchor(benchmark::State& state) {
+  varnell_bench::BenchDir dir;
+  if (!make_database(state, dir.path)) return;
+  const std::string file = (dir.path / db::kDatabaseFileName).string();
+  for (auto _ : state) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      state.SkipWithError("open");
+      sqlite3_close_v2(handle);
+      return;
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr);
+    benchmark::DoNotOptimize(sqlite3_step(statement));
+    benchmark::DoNotOptimize(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(handle);
+  }
+}
+BENCHMARK(BM_OpenRequestDatabaseAnchor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

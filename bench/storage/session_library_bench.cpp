@@ -4,6 +4,7 @@
 // opens its own connection, as the web interface's requests do), and a retention run that
 // deletes 1,000 old sessions of 30 laps.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "context/session_context.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/session_database.h"
+#include "storage/db/session_rows.h"
 #include "storage/library/recording_path.h"
 #include "storage/library/session_delete.h"
 #include "util/clock.h"
@@ -109,6 +111,40 @@ void request(benchmark::State& state, std::string_view method, const char* param
 }
 
 void BM_QuerySessionsFirstPage(benchmark::State& state) { request(state, "query_sessions", "{}"); }
+// The floor under the first page: the library opening the file and stepping the page's own
+// statements (the count, then 50 rows of the newest) with no row read.
+void BM_QuerySessionsFirstPageAnchor(benchmark::State& state) {
+  const auto& lib = library();
+  const std::string file = (lib.dir.path / db::kDatabaseFileName).string();
+  const std::string count = "SELECT COUNT(*) FROM sessions s WHERE 1=1";
+  const std::string page = std::string(db::kSessionSelect) +
+                           " WHERE 1=1 ORDER BY s.started_ms DESC,s.id DESC LIMIT ?1 OFFSET ?2";
+  for (auto _ : state) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(handle);
+      state.SkipWithError("open");
+      return;
+    }
+    sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, count.c_str(), -1, &statement, nullptr);
+    benchmark::DoNotOptimize(sqlite3_step(statement));
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(handle, page.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_int64(statement, 1, 50);
+    sqlite3_bind_int64(statement, 2, 0);
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(statement);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(handle);
+    if (rows != 50) {
+      state.SkipWithError("the page is not 50 rows");
+      return;
+    }
+  }
+}
 void BM_QuerySessionsOffset9950(benchmark::State& state) {
   request(state, "query_sessions", R"({"offset":9950})");
 }
@@ -142,6 +178,7 @@ void BM_RetentionDeletes1000(benchmark::State& state) {
 }
 
 BENCHMARK(BM_QuerySessionsFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuerySessionsFirstPageAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySessionsOffset9950)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySessionsSearchAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySessionsGameCarTrack)->Unit(benchmark::kMillisecond);

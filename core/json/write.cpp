@@ -10,64 +10,77 @@ namespace varnell_core::json {
 namespace {
 
 // Appends the shortest round-trip digits: plain decimals for magnitudes from 1e-5 up to
-// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside. Works in stack
-// buffers: a frame writes hundreds of numbers, and no allocation is made per number.
+// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside. `std::to_chars`
+// gives the digits and the exponent; they are laid out straight into `out`, which grows once
+// by the longest text a number can take: a frame writes hundreds of numbers.
 template <class F>
 void append_shortest(std::string& out, F value) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
   }
-  char sci[64];
-  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  char sci[40];
+  const char* const end =
+      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* p = sci;
-  const char* const end = res.ptr;
-  char buf[96];
-  char* o = buf;
-  if (*p == '-') {
-    *o++ = '-';
-    ++p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // "d.ddde±xx": the lead digit, then the fraction digits after the point.
+  const char lead = *p++;
+  const char* fraction = p;
+  int fraction_length = 0;
+  if (*p == '.') {
+    fraction = ++p;
+    while (*p != 'e') ++p;
+    fraction_length = static_cast<int>(p - fraction);
   }
-  char digits[40];
-  int length = 0;
-  for (; p < end && *p != 'e'; ++p)
-    if (*p != '.') digits[length++] = *p;
+  ++p;  // 'e'
+  const bool exp_negative = *p++ == '-';
   int exp10 = 0;
-  bool exp_negative = false;
-  if (p < end) ++p;  // 'e'
-  if (p < end && (*p == '-' || *p == '+')) exp_negative = *p++ == '-';
   for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
   if (exp_negative) exp10 = -exp10;
+  const int length = fraction_length + 1;
   const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
   const int k = kk - length;
+
+  // Longest text: sign, "0.0000" and 17 digits, or sign, 17 digits, point and "e-324".
+  constexpr std::size_t kLongest = 32;
+  const std::size_t start = out.size();
+  out.resize(start + kLongest);
+  char* const first = out.data() + start;
+  char* o = first;
   const auto put = [&o](const char* from, int count) {
     std::memcpy(o, from, static_cast<std::size_t>(count));
     o += count;
   };
+  if (negative) *o++ = '-';
   if (k >= 0 && kk <= 16) {
-    put(digits, length);
+    *o++ = lead;
+    put(fraction, fraction_length);
     std::memset(o, '0', static_cast<std::size_t>(k));
     o += k;
     put(".0", 2);
   } else if (kk > 0 && kk <= 16) {
-    put(digits, kk);
+    *o++ = lead;
+    put(fraction, kk - 1);
     *o++ = '.';
-    put(digits + kk, length - kk);
+    put(fraction + kk - 1, length - kk);
   } else if (kk > -5 && kk <= 0) {
     put("0.", 2);
     std::memset(o, '0', static_cast<std::size_t>(-kk));
     o += -kk;
-    put(digits, length);
+    *o++ = lead;
+    put(fraction, fraction_length);
   } else {
-    *o++ = digits[0];
-    if (length > 1) {
+    *o++ = lead;
+    if (fraction_length > 0) {
       *o++ = '.';
-      put(digits + 1, length - 1);
+      put(fraction, fraction_length);
     }
     *o++ = 'e';
-    o = std::to_chars(o, buf + sizeof buf, kk - 1).ptr;
+    o = std::to_chars(o, first + kLongest, kk - 1).ptr;
   }
-  out.append(buf, static_cast<std::size_t>(o - buf));
+  out.resize(start + static_cast<std::size_t>(o - first));
 }
 
 template <class F>
@@ -142,9 +155,9 @@ void newline_indent(std::string& out, int depth) {
 void dump_into(std::string& out, const Value& v, bool pretty, int depth) {
   switch (v.type()) {
     case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Value::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case Value::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-    case Value::value_t::number_float: out += format_f64(v.get<double>()); return;
+    case Value::value_t::number_integer: append_integer(out, v.get<std::int64_t>()); return;
+    case Value::value_t::number_unsigned: append_integer(out, v.get<std::uint64_t>()); return;
+    case Value::value_t::number_float: append_shortest(out, v.get<double>()); return;
     case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
     case Value::value_t::array: {
       if (v.empty()) {
@@ -207,12 +220,18 @@ void append_escaped(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
-    // A run of plain ASCII goes in one append.
+    // A run of plain ASCII and valid UTF-8 sequences goes in one append.
     std::size_t run = i;
     while (run < text.size()) {
       const auto b = static_cast<unsigned char>(text[run]);
-      if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
-      ++run;
+      if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+        ++run;
+        continue;
+      }
+      if (b < 0x80) break;
+      const std::size_t len = utf8_sequence(text, run);
+      if (len == 0) break;
+      run += len;
     }
     if (run > i) {
       out.append(text.data() + i, run - i);
@@ -221,15 +240,9 @@ void append_escaped(std::string& out, std::string_view text) {
     }
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      const std::size_t len = utf8_sequence(text, i);
-      if (len == 0) {
-        append_utf8(out, 0xFFFD);
-        ++i;
-      } else {
-        out.append(text.substr(i, len));
-        i += len;
-      }
+    if (u >= 0x80) {  // not a valid sequence: the replacement character
+      append_utf8(out, 0xFFFD);
+      ++i;
       continue;
     }
     switch (c) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace varnell_core::storage::library {
@@ -43,13 +44,21 @@ StorageSummary storage_summary(db::Connection& db) {
     summary.sessions = (*sessions)[0];
     summary.bytes = (*sessions)[1];
   }
-  if (auto samples = integers<1>(db, "SELECT COALESCE(SUM(LENGTH(samples)),0) FROM stored_laps"))
+  // Both lap sums in one scan of the laps; should that fail, each is counted on its own, so
+  // that laps whose traces cannot be read still add their samples. Each of the two sums
+  // trace and analysis on their own: a lap with a trace but no analysis still adds its trace.
+  constexpr const char* kSamples = "COALESCE(SUM(LENGTH(samples)),0)";
+  constexpr const char* kTraces =
+      "COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)";
+  const std::string from = " FROM stored_laps";
+  if (auto both =
+          integers<2>(db, ("SELECT " + std::string(kSamples) + "," + kTraces + from).c_str())) {
+    summary.bytes = saturating_add(saturating_add(summary.bytes, (*both)[0]), (*both)[1]);
+    return summary;
+  }
+  if (auto samples = integers<1>(db, ("SELECT " + std::string(kSamples) + from).c_str()))
     summary.bytes = saturating_add(summary.bytes, (*samples)[0]);
-  // Each of the two counted on its own: a lap with a trace but no analysis still adds its
-  // trace.
-  if (auto traces = integers<1>(db,
-                                "SELECT COALESCE(SUM(COALESCE(LENGTH(trace),0)+"
-                                "COALESCE(LENGTH(analysis),0)),0) FROM stored_laps"))
+  if (auto traces = integers<1>(db, ("SELECT " + std::string(kTraces) + from).c_str()))
     summary.bytes = saturating_add(summary.bytes, (*traces)[0]);
   return summary;
 }
