@@ -48,8 +48,10 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
     case Gt7CloseReason::LostClosed:
       log::info(kEngineLog, "connection lost; auto-reconnect disabled, closing");
       stop_source(state);
-      notice(state, {Notice::ConnectionLost{}});
-      // This notice tells the loss: the status that follows must not tell it again.
+      // One notice per loss: from here when no status has told it yet, and the status that
+      // follows does not tell it again.
+      if (state.last_reported_state != status::ConnectionState::CONNECTION_LOST)
+        notice(state, {Notice::ConnectionLost{}});
       state.last_reported_state = status::ConnectionState::CONNECTION_LOST;
       close_with_status_key(state, "conn.msg.lostClosed");
       return;

@@ -199,6 +199,35 @@ TEST(EmitStatus, ADemoConnectsWithoutANotice) {
   EXPECT_EQ(rig.host->count(EventKind::Frame), 0u) << "a fresh source publishes its own frames";
 }
 
+// A console streams for 3 s, then goes silent; without auto-reconnect the loop closes the
+// link. Status ticks every 250 ms meanwhile: one connected, one connectionLost.
+TEST(EmitStatus, ALostGt7LinkIsToldOnce) {
+  log::Capture capture;
+  Rig rig(std::nullopt, with_auto_reconnect(false));
+  rig.apply(cmd::ConnectLive{"192.168.1.30", {}});
+  auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
+  for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().source); ++i) {
+    rig.net.clock.advance(16ms);
+    if (i < 180)
+      rig.net.net.inbox.push_back(
+          varnell_test::datagram_from(varnell_test::kConsole, gt7::demo::next_demo_packet(demo)));
+    step_source(rig.s());
+    if (i % 16 == 0) emit_status(rig.s());
+  }
+  ASSERT_TRUE(std::holds_alternative<Idle>(rig.s().source));
+  for (int i = 0; i < 4; ++i) {
+    rig.net.clock.advance(300ms);
+    emit_status(rig.s());
+  }
+  const auto notices = rig.notices();
+  EXPECT_EQ(
+      std::count(notices.begin(), notices.end(), R"({"t":"notice","d":{"kind":"connected"}})"), 1);
+  EXPECT_EQ(
+      std::count(notices.begin(), notices.end(), R"({"t":"notice","d":{"kind":"connectionLost"}})"),
+      1);
+  EXPECT_EQ(rig.last(EventKind::Status).at("messageKey"), "conn.msg.lostClosed");
+}
+
 games::GameFrame game_frame(double value, bool paused = false) {
   games::GameFrame frame;
   frame.values.fill(value);
