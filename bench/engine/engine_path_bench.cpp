@@ -2,7 +2,8 @@
 // through the engine's frame path with a host that drops every event: the part beyond
 // BM_Gt7Pipeline_LayoutC (decipher + decode + fill + derive) is the engine's bookkeeping,
 // the SYSTEM channels and the frame hand-off, and must stay within 2 µs. `emit_status`
-// runs four times a second and after commands, within 5 µs.
+// runs four times a second and after commands, within 5 µs. A backward seek re-feeds the
+// recording up to its target through the frame path: over an hour of GT7 packets, reported.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/loop/engine_loop.h"
 #include "engine/loop/engine_operations.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/protocol/raw/packet_layout.h"
 
 namespace {
 
@@ -71,5 +73,28 @@ void BM_EmitStatusIdle(benchmark::State& state) {
   for (auto _ : state) engine::loop::emit_status(engine);
 }
 BENCHMARK(BM_EmitStatusIdle);
+
+// A backward seek from the end of an hour-long GT7 recording to one second before it: the
+// session rebuilt and 215,940 samples fed through the frame path unpublished (the forward
+// seek back to the end feeds 60 more).
+void BM_ReplaySeekBackwardOverAnHour(benchmark::State& state) {
+  EngineState engine = started_engine();
+  engine::loop::Replay replay;
+  auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
+  for (std::uint32_t i = 0; i < 216'000; ++i)  // about 70 MB of packets
+    replay.player.samples.push_back(
+        {i * 1000 / 60, 3,
+         gt7::protocol::raw::encode_demo_packet(gt7::demo::step_demo_physics(demo))});
+  replay.player.playing = false;
+  engine.kind = engine::status::StatusSource::Replay;
+  engine.source = std::move(replay);
+  engine::loop::replay_seek(engine, 3'600'000, false);
+  for (auto _ : state) {
+    engine::loop::replay_seek(engine, 3'599'000, false);
+    engine::loop::replay_seek(engine, 3'600'000, false);
+  }
+  state.SetItemsProcessed(state.iterations() * 216'000);
+}
+BENCHMARK(BM_ReplaySeekBackwardOverAnHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

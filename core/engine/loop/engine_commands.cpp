@@ -252,6 +252,24 @@ bool handle_command(EngineState& state, Command command) {
           detect_game(state, c);
         } else if constexpr (std::is_same_v<T, cmd::LoadReplay>) {
           load_replay(state, c);
+        } else if constexpr (std::is_same_v<T, cmd::ReplayPlay>) {
+          const auto* replay = std::get_if<Replay>(&state.source);
+          if (replay && replay->player.next >= replay->player.samples.size())
+            replay_seek(state, 0, true);
+          else
+            replay_play(state);
+        } else if constexpr (std::is_same_v<T, cmd::ReplayPause>) {
+          if (auto* replay = std::get_if<Replay>(&state.source))
+            recorder::replay::pause_replay(replay->player, *state.env.clock);
+          emit_status(state);
+        } else if constexpr (std::is_same_v<T, cmd::ReplaySpeed>) {
+          if (auto* replay = std::get_if<Replay>(&state.source))
+            recorder::replay::set_replay_speed(replay->player, c.speed, *state.env.clock);
+          emit_status(state);
+        } else if constexpr (std::is_same_v<T, cmd::ReplayRestart>) {
+          replay_seek(state, 0, true);
+        } else if constexpr (std::is_same_v<T, cmd::ReplaySeek>) {
+          replay_seek(state, c.ms, false);
         } else if constexpr (std::is_same_v<T, cmd::SetSettings>) {
           set_settings(state, std::move(c.settings));
         } else if constexpr (std::is_same_v<T, cmd::RetryPersistence>) {
@@ -283,9 +301,8 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::Shutdown>) {
           go_on = false;
         }
-        // The replay controls, the session, reference and track commands and startRecording
-        // take effect with the replay, reference and recording operations; until then they
-        // change nothing.
+        // The session, reference and track commands and startRecording take effect with the
+        // reference and recording operations; until then they change nothing.
       },
       command.body);
   return go_on;

@@ -73,6 +73,18 @@ void finish_engine(EngineState& state);
 // one, no source, `key` as message key; it is held while no source runs.
 void close_with_status_key(EngineState& state, std::string key);
 
+// --- Replay control ---------------------------------------------------------------------
+
+// Plays (or resumes) the replay, from the start when it had ended; then the status. Without a
+// replay only the status.
+void replay_play(EngineState& state);
+// Moves the replay to `target_ms` (limited to 0 .. its duration): a forward seek feeds the
+// samples in between, any other rebuilds the live session from the first sample; each
+// unpublished. It plays on when `play` or when it played; one that then stands at its end
+// starts again from 0 on a new session. Then frame, session, standings and status. Nothing
+// without a replay.
+void replay_seek(EngineState& state, double target_ms, bool play);
+
 // --- Status and snapshot ----------------------------------------------------------------
 
 // The status event: the record of the current source with `recording` and `game`, the
