@@ -6,6 +6,7 @@
 // snapshot events, and the least frame path (a GT7 packet through its pipeline, a game
 // frame's values copied, the SYSTEM channels and the frame event).
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,11 @@ void emit_status(EngineState& state);
 void emit_snapshot(EngineState& state);
 // The session event; its change counter and instant become the last sent.
 void emit_session_event(EngineState& state);
+
+// The standings event: with `force` always; otherwise only when the list differs from the
+// last one sent (a NaN field always differs) and 500 ms have passed since it.
+void publish_standings(EngineState& state, bool force);
+inline constexpr std::chrono::milliseconds kStandingsEvery{500};
 
 // The learned tracks of the session's library, the session's own marked current.
 void emit_tracks(EngineState& state);

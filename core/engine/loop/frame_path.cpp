@@ -99,7 +99,9 @@ void process_game_frame(EngineState& state, const games::GameFrame& frame, bool 
   state.frame.v = frame.values;
   if (!frame.meta.empty()) state.text_channels = frame.meta;
   if (frame.standings) state.standings = *frame.standings;
-  if (publish) publish_frame(state);
+  if (!publish) return;
+  publish_frame(state);
+  publish_standings(state, false);
 }
 
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish) {

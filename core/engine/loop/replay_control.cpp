@@ -12,12 +12,6 @@ void restart_session(EngineState& state) {
   start_new_session(state, load_game_track_library(state.start, state.game));
 }
 
-void publish_standings_now(EngineState& state) {
-  state.host->standings(state.standings);
-  state.published_standings = state.standings;
-  state.last_standings_at = state.env.clock->now();
-}
-
 }  // namespace
 
 void replay_play(EngineState& state) {
@@ -49,7 +43,7 @@ void replay_seek(EngineState& state, double target_ms, bool play) {
   state.source = std::move(replay);
   publish_frame(state);
   emit_session_event(state);
-  publish_standings_now(state);
+  publish_standings(state, true);
   emit_status(state);
 }
 

@@ -54,10 +54,7 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.standings.clear();
   state.running = false;
   state.paused = false;
-  // The windows see the empty standings at once.
-  state.host->standings(state.standings);
-  state.published_standings = state.standings;
-  state.last_standings_at = state.env.clock->now();
+  publish_standings(state, true);  // the windows see the empty standings at once
 }
 
 void open_live_source(EngineState& state, const std::optional<platform::IpAddress>& target) {

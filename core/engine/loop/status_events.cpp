@@ -141,6 +141,20 @@ void emit_session_event(EngineState& state) {
   state.last_session_event_at = state.env.clock->now();
 }
 
+void publish_standings(EngineState& state, bool force) {
+  const Instant now = state.env.clock->now();
+  if (!force) {
+    // CarStanding's equality compares numbers as numbers: a NaN never equals itself.
+    if (state.published_standings && *state.published_standings == state.standings) return;
+    const auto since =
+        now > state.last_standings_at ? now - state.last_standings_at : Instant::duration::zero();
+    if (since < kStandingsEvery) return;
+  }
+  state.host->standings(state.standings);
+  state.published_standings = state.standings;
+  state.last_standings_at = now;
+}
+
 void emit_tracks(EngineState& state) {
   std::vector<events::TrackListEntry> entries;
   const track::geometry::TrackRecord* current = state.session.identified_track();
@@ -164,9 +178,7 @@ void emit_snapshot(EngineState& state) {
   emit_tracks(state);
   emit_meta(state);
   publish_frame(state);
-  state.host->standings(state.standings);
-  state.published_standings = state.standings;
-  state.last_standings_at = state.env.clock->now();
+  publish_standings(state, true);
 }
 
 }  // namespace varnell_core::engine::loop

@@ -330,6 +330,38 @@ TEST(EmitStatus, ANonFiniteRateIsNull) {
   EXPECT_TRUE(rig.last(EventKind::Status).at("packetRate").is_null());
 }
 
+TEST(PublishStandings, ChangedListsAtMostEvery500MsUnlessForced) {
+  Rig rig;
+  EngineState& s = rig.s();
+  model::CarStanding leader;
+  leader.position = 1;
+  leader.name = "A";
+  struct Step {
+    std::chrono::milliseconds advance;
+    std::optional<double> gap;  // the leader's gap this step
+    bool force;
+    bool sent;
+  };
+  const Step steps[] = {
+      {600ms, 0.0, false, true},           // changed, 500 ms passed
+      {100ms, 0.0, false, false},          // unchanged
+      {100ms, 1.0, false, false},          // changed, 200 ms after the last
+      {300ms, 1.0, false, true},           // 500 ms after the last
+      {10ms, 1.0, true, true},             // forced
+      {600ms, std::nan(""), false, true},  // a NaN differs
+      {600ms, std::nan(""), false, true},  // from itself too
+  };
+  for (std::size_t n = 0; n < std::size(steps); ++n) {
+    const Step& step = steps[n];
+    rig.net.clock.advance(step.advance);
+    leader.gapMs = step.gap;
+    s.standings = {leader};
+    rig.host->clear();
+    publish_standings(s, step.force);
+    EXPECT_EQ(rig.host->count(EventKind::Standings), step.sent ? 1u : 0u) << "step " << n;
+  }
+}
+
 TEST(EmitSnapshot, SixEventsWithOneFrameWhateverTheSource) {
   Rig rig;
   rig.host->clear();
