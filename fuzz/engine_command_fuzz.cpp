@@ -1,6 +1,8 @@
 // The engine command reader on any text: as the raw text of `read command`, as the parsed
 // `cmd` of the request entry, and as the `settings` of a setSettings command in both forms
 // (and on its own). A command that reads writes a form that reads back to the same command.
+// A connectLive's address goes through the console address reader: an address or the
+// refusal, and an address written as text reads back to itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "bridge/bridge.h"
 #include "engine/command/command.h"
+#include "engine/command/console_ip.h"
 #include "engine/settings/engine_settings.h"
 #include "json/json.h"
 
@@ -16,10 +19,21 @@ namespace engine = varnell_core::engine;
 
 namespace {
 
+void check_console_ip(const engine::Command& command) {
+  const auto* live = std::get_if<engine::command::ConnectLive>(&command.body);
+  if (!live || !live->ip) return;
+  const auto ip = engine::command::parse_console_ip(*live->ip);
+  if (!ip) return;
+  if (!ip->is_v4()) std::abort();
+  (void)engine::command::usable_console_address(*ip);
+  if (engine::command::parse_console_ip(varnell_core::platform::ip_text(*ip)) != ip) std::abort();
+}
+
 // Reads `text` as a command; a command that reads must round-trip through its written form.
 void read_and_round_trip(std::string_view text) {
   auto command = json::read_text(text, engine::command::parse_command);
   if (!command) return;
+  check_console_ip(*command);
   const auto written = engine::command::command_json(*command);
   if (!written) std::abort();  // only JSON variants are read
   auto again = json::read_text(*written, engine::command::parse_command);
@@ -38,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json::Value params = json::Value::object();
     params["cmd"] = *parsed;
     int sent = 0;
-    const varnell_core::bridge::CommandSink sink = [&](engine::Command) { ++sent; };
+    const varnell_core::bridge::CommandSink sink = [&](engine::Command command) {
+      ++sent;
+      check_console_ip(command);
+    };
     const auto outcome = varnell_core::bridge::bridge_call("engine_command", params, "/fuzz", sink);
     using Kind = varnell_core::bridge::BridgeOutcome::Kind;
     const bool accepted = outcome.kind == Kind::Value;

@@ -58,18 +58,19 @@ TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
   EXPECT_EQ(lines[4]["d"]["cap"], 0);
   EXPECT_EQ(lines[4]["d"]["v"].size(), 258u);
   EXPECT_EQ(count(kinds, "status"), 4u) << "0, 300, 600 and 900 ms";
+  EXPECT_EQ(count(kinds, "frame"), 4u) << "the snapshot's, then one before each status tick";
   const json& end = lines.back();
   EXPECT_EQ(end, (json{{"devtools", "end"},
                        {"reason", "max-ms"},
                        {"engineMs", 1000},
                        {"events", lines.size() - 1},
-                       {"frames", 1},
+                       {"frames", 4},
                        {"laps", 0}}));
   // The line as printed: the members in this order.
   EXPECT_TRUE(result.out.ends_with(R"({"devtools":"end","reason":"max-ms","engineMs":1000,)"
                                    R"("events":)" +
                                    std::to_string(lines.size() - 1) +
-                                   R"(,"frames":1,"laps":0})"
+                                   R"(,"frames":4,"laps":0})"
                                    "\n"));
 }
 
@@ -79,7 +80,7 @@ TEST(DevtoolsEngine, NoFramesPrintedWithFrameEveryZero) {
   const auto kinds = kinds_of(lines_of(result.out));
   EXPECT_EQ(count(kinds, "status"), 6u);
   EXPECT_EQ(count(kinds, "frame"), 0u);
-  EXPECT_EQ(lines_of(result.out).back()["frames"], 1) << "counted, not printed";
+  EXPECT_EQ(lines_of(result.out).back()["frames"], 6) << "counted, not printed";
 }
 
 TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
@@ -150,6 +151,12 @@ TEST(DevtoolsEngine, ErrorsAndUsage) {
        1,
        "error: script line 2: not a JSON object"},
       {{"engine", "--clock", "fast"}, 2, "--clock is virtual or real"},
+      {{"engine", "--start-demo", "gt7", "--demo", "f1"}, 2, "at most one of"},
+      {{"engine", "--start-demo", "pong"}, 2, "unknown game: pong"},
+      {{"engine", "--demo", "acc"}, 2, "--demo takes gt7, f1, forza, fh or ams2"},
+      {{"engine", "--layout", "A"}, 2, "--layout goes with --start-demo or --demo"},
+      {{"engine", "--demo", "f1", "--layout", "A"}, 2, "--layout is for gt7"},
+      {{"engine", "--start-demo", "gt7", "--layout", "D"}, 2, "--layout is A, B, TILDE or C"},
   };
   for (const Case& c : cases) {
     const auto result = run_devtools(c.args);
@@ -157,6 +164,96 @@ TEST(DevtoolsEngine, ErrorsAndUsage) {
     EXPECT_TRUE(result.err.starts_with(c.err_start)) << result.err;
     EXPECT_TRUE(result.out.empty()) << result.out;
   }
+}
+
+std::vector<json> of_kind(const std::vector<json>& lines, const std::string& kind) {
+  std::vector<json> out;
+  for (const json& l : lines)
+    if (l.value("t", "") == kind) out.push_back(l["d"]);
+  return out;
+}
+
+std::vector<std::string> notice_kinds(const std::vector<json>& lines) {
+  std::vector<std::string> out;
+  for (const json& n : of_kind(lines, "notice")) out.push_back(n["kind"]);
+  return out;
+}
+
+TEST(DevtoolsEngine, StartDemoRunsTheGt7Demo) {
+  const auto result = run_devtools({"engine", "--start-demo", "gt7", "--max-ms", "3000"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  const auto kinds = kinds_of(lines);
+  EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
+  EXPECT_EQ(lines[6], (json{{"devtools", "command"}, {"line", 0}, {"answer", nullptr}}));
+  std::size_t demo_frames = 0;
+  for (const json& f : of_kind(lines, "frame")) demo_frames += f["cap"] == 4 && f["source"] == 3;
+  EXPECT_NEAR(static_cast<double>(demo_frames), 179, 2);
+  const json status = of_kind(lines, "status").back();
+  EXPECT_EQ(status["source"], "demo");
+  EXPECT_EQ(status["state"], "CONNECTED");
+  EXPECT_EQ(status["messageKey"], "conn.msg.demo");
+  EXPECT_EQ(status["packetRate"], 60.0);
+  EXPECT_EQ(count(notice_kinds(lines), "connected"), 0u) << "a demo is not a connection";
+}
+
+TEST(DevtoolsEngine, DemoGt7IsAConsoleOnTheToolsNetwork) {
+  varnell_test::TempDir dir;
+  const auto script = dir / "script.jsonl";
+  varnell_test::write_file(script, R"({"at_ms":2000,"internal":"queryBusy"})"
+                                   "\n"
+                                   R"({"at_ms":2500,"feed":"pause"})"
+                                   "\n"
+                                   R"({"at_ms":9000,"feed":"resume"})"
+                                   "\n"
+                                   R"({"at_ms":11000,"cmd":{"type":"findPlayStation"}})"
+                                   "\n");
+  const auto result = run_devtools({"engine", "--demo", "gt7", "--script", script.string(),
+                                    "--max-ms", "13000", "--frame-every", "0"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  EXPECT_EQ(notice_kinds(lines), (std::vector<std::string>{"connected", "connectionLost",
+                                                           "connected", "playStationFound"}));
+  for (const json& n : of_kind(lines, "notice")) {
+    if (n["kind"] == "playStationFound") {
+      EXPECT_EQ(n["ip"], "192.168.1.30");
+    }
+  }
+  bool busy = false;
+  for (const json& l : lines)
+    if (l.value("devtools", "") == "reply") busy = l["reply"] == "update.session";
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(of_kind(lines, "status").back()["psIp"], "192.168.1.30");
+}
+
+TEST(DevtoolsEngine, DemoF1IsDetected) {
+  varnell_test::TempDir dir;
+  const auto script = dir / "script.jsonl";
+  varnell_test::write_file(script, R"({"at_ms":1000,"cmd":{"type":"detectGame"}})"
+                                   "\n");
+  const auto result = run_devtools({"engine", "--demo", "f1", "--script", script.string(),
+                                    "--max-ms", "2000", "--frame-every", "0"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  bool detected = false;
+  for (const json& n : of_kind(lines, "notice"))
+    detected = detected || n == json{{"kind", "gameDetected"}, {"game", "f1"}};
+  EXPECT_TRUE(detected);
+  EXPECT_EQ(of_kind(lines, "status").back()["game"], "f1");
+}
+
+TEST(DevtoolsEngine, ReplayEndsAtTheRecordingsEnd) {
+  varnell_test::TempDir dir;
+  const auto file = dir / "lap.gt7rec";
+  ASSERT_EQ(run_devtools({"record", "--demo", "--laps", "1", file.string()}).exit_code, 0);
+  const auto result = run_devtools({"engine", "--replay", file.string(), "--frame-every", "0"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = lines_of(result.out);
+  EXPECT_EQ(lines.back()["reason"], "source-end");
+  const json status = of_kind(lines, "status").back();
+  EXPECT_EQ(status["messageKey"], "conn.msg.replay");
+  EXPECT_EQ(status["replay"]["playing"], false);
+  EXPECT_EQ(status["replay"]["positionMs"], status["replay"]["durationMs"]);
 }
 
 // The real clock: the engine's own threads run and nothing is written anywhere.

@@ -1,5 +1,13 @@
 // varnell-devtools engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS]
 //                         [--clock virtual|real] [--frame-every N]
+//                         [--start-demo GAME [--layout L] | --replay FILE | --demo GAME [--layout
+//                         L]]
+//
+// At most one source, its command sent at engine time 0 before the script: --start-demo runs
+// the engine's own demo; --replay loads the recording (the run ends with "source-end" once a
+// status shows it paused at its end); --demo puts the game itself on the tool's network (a
+// GT7 console at 192.168.1.30 answering heartbeats, or a game PC at 192.168.1.31 sending to
+// the game's port) and connects to it.
 //
 // A headless engine off the network: the default start block (`data_dir` DIR; without
 // --data-dir none, and nothing is written), the tool's in-memory network and, by default, a
@@ -8,6 +16,7 @@
 // {"devtools":"end","reason":...,"engineMs":T,"events":E,"frames":F,"laps":N}. Ends after the
 // N-th lap, at --max-ms (600000), on a "quit" step or at the source's end; exit 0. An error
 // is "error: TEXT", exit 1; usage, exit 2.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -27,6 +36,7 @@
 #include "json/json.h"
 #include "output.h"
 #include "platform/data_dir.h"
+#include "tool_demo_peer.h"
 #include "tool_network.h"
 #include "util/clock.h"
 #include "util/uuid.h"
@@ -40,7 +50,8 @@ namespace events = varnell_core::engine::events;
 
 constexpr std::string_view kUsage =
     "usage: varnell-devtools engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] "
-    "[--clock virtual|real] [--frame-every N]\n";
+    "[--clock virtual|real] [--frame-every N] [--start-demo GAME [--layout L] | --replay FILE | "
+    "--demo GAME [--layout L]]\n";
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 constexpr auto kReplyLimit = std::chrono::seconds(12);  // real time
 
@@ -90,7 +101,14 @@ class PrintingHost final : public engine::host::EngineHost {
     print(events::session_event(s));
   }
   void meta(const events::MetaChannels& m) override { print(events::meta_event(m)); }
-  void status(const engine::status::EngineStatus& s) override { print(events::status_event(s)); }
+  void status(const engine::status::EngineStatus& s) override {
+    print(events::status_event(s));
+    if (end_at_replay_end_ && s.replay && !s.replay->playing &&
+        s.replay->positionMs >= s.replay->durationMs)
+      run_.end("source-end");
+  }
+  // A replay run ends once its recording has played to the end.
+  void end_at_replay_end() { end_at_replay_end_ = true; }
   void notice(const events::Notice& notice) override {
     print(events::notice_event(notice));
     const auto* session = std::get_if<events::Notice::Session>(&notice.body);
@@ -142,7 +160,47 @@ class PrintingHost final : public engine::host::EngineHost {
   const std::optional<std::uint64_t> laps_;
   mutable std::mutex mutex_;
   std::uint64_t events_ = 0, frames_ = 0, laps_seen_ = 0;
+  bool end_at_replay_end_ = false;  // set before the engine starts
 };
+
+// The run's one source, from the command line.
+struct SourceOption {
+  enum class Kind : std::uint8_t { StartDemo, Replay, Demo } kind = Kind::StartDemo;
+  std::string value;  // the game or the file
+};
+
+constexpr std::string_view kDemoGames[] = {"gt7", "f1", "forza", "fh", "ams2"};
+
+// The command that starts the source, as an engine_command's `cmd`.
+json::Value source_command(const SourceOption& source,
+                           std::optional<varnell_core::gt7::protocol::raw::PacketType> layout) {
+  using varnell_core::gt7::protocol::raw::packet_type_text;
+  json::Value cmd = json::Value::object();
+  switch (source.kind) {
+    case SourceOption::Kind::StartDemo:
+      cmd["type"] = "startDemo";
+      cmd["game"] = source.value;
+      if (layout) cmd["packet"] = std::string(packet_type_text(*layout));
+      break;
+    case SourceOption::Kind::Replay: {
+      std::error_code ignored;
+      cmd["type"] = "loadReplay";
+      cmd["path"] = std::filesystem::absolute(source.value, ignored).string();
+      break;
+    }
+    case SourceOption::Kind::Demo:
+      if (source.value == "gt7") {
+        cmd["type"] = "connectLive";
+        cmd["ip"] = "192.168.1.30";
+        cmd["mode"] = layout ? std::string(packet_type_text(*layout)) : std::string("AUTO");
+      } else {
+        cmd["type"] = "connectGame";
+        cmd["game"] = source.value;
+      }
+      break;
+  }
+  return cmd;
+}
 
 engine::Command internal_command(std::string_view name,
                                  std::optional<engine::command::CommandReplyReceiver>& reply) {
@@ -265,6 +323,8 @@ int run_engine(Args args) {
   std::optional<std::uint64_t> laps;
   std::uint64_t max_ms = 600'000, frame_every = 1;
   bool virtual_clock = true;
+  std::optional<SourceOption> source;
+  std::optional<varnell_core::gt7::protocol::raw::PacketType> layout;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -283,6 +343,21 @@ int run_engine(Args args) {
       const auto n = number_arg(args[++i]);
       if (!n) return usage_error("--frame-every needs a whole number\n");
       frame_every = *n;
+    } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo") && has_value) {
+      if (source) return usage_error("at most one of --start-demo, --replay and --demo\n");
+      using Kind = SourceOption::Kind;
+      const Kind kind =
+          arg == "--start-demo" ? Kind::StartDemo : (arg == "--replay" ? Kind::Replay : Kind::Demo);
+      source = SourceOption{kind, std::string(args[++i])};
+      if (kind == Kind::StartDemo && !varnell_core::model::game_id_from_text(source->value))
+        return usage_error("unknown game: " + source->value + "\n");
+      if (kind == Kind::Demo && std::find(std::begin(kDemoGames), std::end(kDemoGames),
+                                          source->value) == std::end(kDemoGames))
+        return usage_error("--demo takes gt7, f1, forza, fh or ams2\n");
+    } else if (arg == "--layout" && has_value) {
+      auto parsed = varnell_core::gt7::protocol::raw::packet_type_from_str(args[++i]);
+      if (!parsed) return usage_error("--layout is A, B, TILDE or C\n");
+      layout = *parsed;
     } else if (arg == "--clock" && has_value) {
       const std::string_view mode = args[++i];
       if (mode != "virtual" && mode != "real") return usage_error("--clock is virtual or real\n");
@@ -291,6 +366,9 @@ int run_engine(Args args) {
       return usage_error("unknown argument: " + std::string(arg) + "\n");
     }
   }
+  if (layout && (!source || source->kind == SourceOption::Kind::Replay))
+    return usage_error("--layout goes with --start-demo or --demo\n");
+  if (layout && source->value != "gt7") return usage_error("--layout is for gt7\n");
   if (data_dir && !varnell_core::platform::usable_data_dir(*data_dir))
     return print_error(varnell_core::platform::kDataDirNotAbsolute);
   std::vector<EngineScriptStep> steps;
@@ -300,6 +378,12 @@ int run_engine(Args args) {
     auto parsed = parse_engine_script(*text);
     if (!parsed) return print_error(parsed.error());
     steps = std::move(parsed).value();
+  }
+  if (source) {  // at engine time 0, before the script
+    EngineScriptStep first;
+    first.at_ms = 0;
+    first.action = EngineScriptStep::Command{source_command(*source, layout)};
+    steps.insert(steps.begin(), std::move(first));
   }
   // Script requests without a data directory get a private empty folder, gone at the end.
   TempFolder temp;
@@ -321,6 +405,15 @@ int run_engine(Args args) {
   ToolNetwork network(clock);
   Lines lines;
   auto host = std::make_shared<PrintingHost>(lines, run, frame_every, laps);
+  if (source && source->kind == SourceOption::Kind::Replay) host->end_at_replay_end();
+  if (source && source->kind == SourceOption::Kind::Demo) {
+    if (source->value == "gt7")
+      network.set_peer(std::make_unique<DemoConsole>(
+          layout.value_or(varnell_core::gt7::protocol::raw::PacketType::C)));
+    else
+      network.set_peer(std::make_unique<DemoGamePc>(
+          varnell_core::model::game_id_from_text(source->value).value(), clock));
+  }
 
   engine::loop::EngineStart start;
   start.data_dir = data_dir;

@@ -42,8 +42,11 @@ class ToolSocket final : public varnell_core::platform::UdpSocket {
   }
   varnell_core::Result<varnell_core::platform::ReceivedDatagram, SocketError> receive_from(
       std::span<std::uint8_t> buffer) override {
-    if (endpoint_->inbox.empty() && !nonblocking_)
+    network_.pump();
+    if (endpoint_->inbox.empty() && !nonblocking_) {
       network_.clock().sleep_for(timeout_.count() > 0 ? timeout_ : std::chrono::milliseconds(10));
+      network_.pump();
+    }
     if (endpoint_->inbox.empty())
       return fail(SocketError{SocketErrorKind::WouldBlock, "no datagram"});
     ToolNetwork::Datagram d = std::move(endpoint_->inbox.front());
@@ -87,6 +90,7 @@ std::vector<varnell_core::platform::AdapterAddress> ToolNetwork::ipv4_addresses(
 }
 
 bool ToolNetwork::deliver(const SocketAddress& to, Datagram datagram) {
+  if (peer_) peer_->heard(to, datagram.from);
   const bool to_this_pc =
       to.ip == kThisPc || to.ip == kLoopback || to.ip == kBroadcast || to.ip == kLimitedBroadcast;
   bool delivered = false;

@@ -40,6 +40,8 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   state.session = session::live::new_live_session(std::move(library), state.start.settings);
   state.frame = normalized::Frame{};
   state.recorder.emplace(std::move(recorder).value());
+  state.auto_record = state.start.auto_record;
+  state.engineer.level = state.start.settings.engineerLevel;
   const Instant now = state.env.clock->now();
   state.last_status_at = now;
   state.last_session_event_at = now;

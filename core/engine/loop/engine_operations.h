@@ -1,14 +1,17 @@
 #pragma once
 
-// The engine's operations on its state that the loop calls, each on the engine thread.
-// Command handling applies Shutdown and RequestSnapshot; the status is the held or idle
-// record (or the source's own); frame processing runs a GT7 packet through its pipeline or
-// copies a game frame, and publishes. The session, source switching, recording and storage
-// sides of these operations grow around the same calls.
+// The engine's operations on its state, each on the engine thread: the commands
+// (`handle_command` and the maintenance and busy answers), the source switching (stop, new
+// session, the GT7 link's open with its failure record and reopen, the end), the status and
+// snapshot events, and the least frame path (a GT7 packet through its pipeline, a game
+// frame's values copied, the SYSTEM channels and the frame event).
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "engine/command/command.h"
+#include "engine/engineer/engineer_state.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
 #include "platform/ip_address.h"
@@ -20,53 +23,110 @@ namespace varnell_core::engine::loop {
 // The log target of the engine's lines.
 inline constexpr std::string_view kEngineLog = "varnell_core::engine";
 
-// Applies one command; false only for Shutdown (the engine ends).
+// A failed GT7 open with a console and auto-reconnect is tried again this much later.
+inline constexpr std::chrono::seconds kGt7OpenRetry{3};
+// A source that sent nothing for longer counts as silent (its frame is blanked); a game that
+// reports itself paused counts as fresh for this long and its last frame is published again
+// when older than the quiet hold.
+inline constexpr std::chrono::milliseconds kFreshFor{1500};
+inline constexpr std::chrono::seconds kPausedFreshFor{1800};
+inline constexpr std::chrono::milliseconds kQuietHold{750};
+
+// --- Commands ---------------------------------------------------------------------------
+
+// Applies one command; false only for Shutdown (the engine ends). In maintenance only
+// retryPersistence, requestSnapshot and the internal commands other than Reconnect are
+// applied; every other command is dropped without a trace.
 bool handle_command(EngineState& state, Command command);
 
-// The status of the current source as the "status" event (the held status or a fresh idle
-// one while no source runs), its `game` the engine's; sets `last_status_at`.
-void emit_status(EngineState& state);
+// "update.recording" while a recording runs; else "update.session" while a live source runs
+// and the car is on track or a stored session is open; else none.
+std::optional<std::string> busy_reason(const EngineState& state);
 
-// The six events of a snapshot, in this order: status, session, tracks, meta, frame and the
-// standings (without their change and 500 ms checks). Changes nothing else.
+// Maintenance on, the source stopped, with `finish` the recording finished (a failure is the
+// answer); then the writer's barrier answers (none at once without a writer, "sending on a
+// closed channel" when it has ended) and the snapshot goes out again.
+void enter_maintenance(EngineState& state, command::CommandReply reply, bool finish);
+
+// Max's answer as an engineer event.
+void send_max_answer(EngineState& state, engineer::MaxAnswer answer);
+
+// --- Sources ----------------------------------------------------------------------------
+
+// Ends the current source: the held status cleared, Stop to the recorder (and the
+// "recordingStopped" notice when one ran), the stored session ended, the source dropped;
+// the slot Idle, the source kind none. The live session, the frame, the game and the packet
+// mode stay.
+void stop_source(EngineState& state);
+// A new live session over `library`: the frame values absent, `cap` 0, the session time 0,
+// the derived memory, layout, frame time and per-session state cleared, the engineer and Max
+// reset, and the empty standings sent.
+void start_new_session(EngineState& state, track::library::TrackLibrary library);
+// Opens the GT7 link to `target` (none: a search of the local network); the caller has ended
+// the previous source and set the source kind. A failure is held as the status record
+// ("conn.msg.portBusy" / "conn.msg.socketError"); with a target and auto-reconnect the slot
+// waits 3 s in Gt7ReopenAt, otherwise the source kind becomes none.
+void open_live_source(EngineState& state, const std::optional<platform::IpAddress>& target);
+// The end of the engine: the source stopped, the writer closed and joined.
+void finish_engine(EngineState& state);
+
+// Gives the source up with a status that keeps the connection state and game of the current
+// one, no source, `key` as message key; it is held while no source runs.
+void close_with_status_key(EngineState& state, std::string key);
+
+// --- Replay control ---------------------------------------------------------------------
+
+// Plays (or resumes) the replay, from the start when it had ended; then the status. Without a
+// replay only the status.
+void replay_play(EngineState& state);
+// Moves the replay to `target_ms` (limited to 0 .. its duration): a forward seek feeds the
+// samples in between, any other rebuilds the live session from the first sample; each
+// unpublished. It plays on when `play` or when it played; one that then stands at its end
+// starts again from 0 on a new session. Then frame, session, standings and status. Nothing
+// without a replay.
+void replay_seek(EngineState& state, double target_ms, bool play);
+
+// --- Status and snapshot ----------------------------------------------------------------
+
+// The status event: the record of the current source with `recording` and `game`, the
+// connection notices on a change of state, the frame kept fresh (blanked when the source
+// went silent, published for no source and for a paused game's quiet hold); sets
+// `last_status_at`.
+void emit_status(EngineState& state);
+// The six events of a snapshot, in this order: status (without frame upkeep), session,
+// tracks, meta, frame and the standings (forced).
 void emit_snapshot(EngineState& state);
+// The session event; its change counter and instant become the last sent.
+void emit_session_event(EngineState& state);
+
+// The standings event: with `force` always; otherwise only when the list differs from the
+// last one sent (a NaN field always differs) and 500 ms have passed since it.
+void publish_standings(EngineState& state, bool force);
+inline constexpr std::chrono::milliseconds kStandingsEvery{500};
 
 // The learned tracks of the session's library, the session's own marked current.
 void emit_tracks(EngineState& state);
 // The text channels of the current source by id.
 void emit_meta(EngineState& state);
 
-// Stops the current source; the state becomes Idle and not live.
-void stop_source(EngineState& state);
-// The end of the engine: the source stopped.
-void finish_engine(EngineState& state);
+// The source kind of the current source (also `session.source`).
+status::StatusSource source_kind(const EngineState& state);
 
-// Opens the GT7 link to `address` on the engine's GT7 ports; the source becomes Gt7Live
-// (a failed open shows in the link's status and is tried again by the link).
-void open_live_source(EngineState& state, const platform::IpAddress& address);
+// --- Frames -----------------------------------------------------------------------------
 
-// A new live session over `library`: the frame values absent, the session time 0, the
-// derived memory empty.
-void start_new_session(EngineState& state, track::library::TrackLibrary library);
-
-// Gives the source up with a status that keeps the connection state and game of the current
-// one, no source, `key` as message key; it is held while no source runs.
-void close_with_status_key(EngineState& state, std::string key);
-
-// The GT7 packet waiting in `state.gt7` (received or received deciphered) into the frame,
-// published when `publish`.
+// The GT7 packet waiting in `state.gt7` (received or received deciphered) into the frame:
+// the layout, the capability, the frame's instant and the running flag kept; published when
+// `publish`.
 void process_gt7_frame(EngineState& state, bool publish);
-// One frame of another game, `frame_ms` after the engine's clock origin.
+// One frame of another game, `frame_ms` its time (engine ms since the clock origin, or the
+// recorded time): the time step, the values copied, the text channels and standings kept.
 void process_game_frame(EngineState& state, const games::GameFrame& frame, bool publish,
                         double frame_ms);
 // One recorded sample: a GT7 packet (kind = layout) or a game frame record.
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish);
 
-// The frame as the "frame" event, its sequence number one higher; its source code is the one
-// the stepping source set.
+// The SYSTEM channels written from the status record, then the frame as the "frame" event
+// (its sequence number one higher), then the engineer's and Max's per-frame answers.
 void publish_frame(EngineState& state);
-
-// The source kind of the current source (also `session.source`).
-status::StatusSource source_kind(const EngineState& state);
 
 }  // namespace varnell_core::engine::loop

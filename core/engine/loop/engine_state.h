@@ -5,13 +5,17 @@
 // alone for its whole life; nothing else holds a reference and nothing locks.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "engine/engineer/engineer_state.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
+#include "engine/loop/session_writer_link.h"
 #include "engine/status/engine_status.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
@@ -46,6 +50,7 @@ struct Gt7ReopenAt {
 struct Gt7Demo {
   gt7::demo::DemoState demo;
   Instant next_step;
+  std::uint64_t steps = 0;  // demo datagrams made
 };
 struct Replay {
   recorder::replay::ReplaySource player;
@@ -78,22 +83,40 @@ struct EngineState {
 
   status::EngineStatus status;                      // the current status record
   std::optional<status::EngineStatus> held_status;  // shown while no source runs
+  status::ConnectionState last_reported_state = status::ConnectionState::DISCONNECTED;
   std::optional<recorder::RecorderHandle> recorder;
+  std::optional<Instant> recording_started_at;
+  // None: the writer is closed (no data directory, or the engine has ended).
+  std::unique_ptr<SessionWriterLink> writer;
+  std::optional<std::string> stored_session_id;  // the live session as the writer knows it
+
+  engineer::EngineerQueue engineer;
+  engineer::MaxState max;
 
   std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
   std::vector<model::CarStanding> standings;
   std::optional<std::vector<model::CarStanding>> published_standings;
 
   SourceState source;
+  status::StatusSource kind = status::StatusSource::None;  // the source kind
   Instant last_status_at{};
   Instant last_session_event_at{};
+  std::uint64_t session_counter_sent = 0;  // the session's change counter last sent
   Instant last_standings_at{};
-  Instant clock_origin{};  // game frames are stamped in ms since this instant; never reset
+  std::optional<Instant> last_frame_at;  // the last frame of this session
+  Instant clock_origin{};                // game frames are stamped in ms since this instant
+  // The previous game frame's clocks; none before the first frame of a session.
+  struct GameFrameTime {
+    std::optional<double> game_ms;  // the game's own clock, when the frame carried it
+    double frame_ms = 0;            // the frame's time
+  };
+  std::optional<GameFrameTime> previous_game_time;
 
   model::GameId game = model::GameId::Gt7;
-  bool live = false;  // the source is a live game connection (not demo, not replay)
   bool maintenance = false;
-  bool paused = false;
+  bool auto_record = false;
+  bool running = false;  // the car is on track, neither paused nor loading
+  bool paused = false;   // the game reports itself paused
   gt7::protocol::raw::PacketMode packet_mode = gt7::protocol::raw::PacketMode::Auto;
   std::optional<gt7::protocol::raw::PacketType> last_layout;
 };

@@ -48,7 +48,11 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
     case Gt7CloseReason::LostClosed:
       log::info(kEngineLog, "connection lost; auto-reconnect disabled, closing");
       stop_source(state);
-      notice(state, {Notice::ConnectionLost{}});
+      // One notice per loss: from here when no status has told it yet, and the status that
+      // follows does not tell it again.
+      if (state.last_reported_state != status::ConnectionState::CONNECTION_LOST)
+        notice(state, {Notice::ConnectionLost{}});
+      state.last_reported_state = status::ConnectionState::CONNECTION_LOST;
       close_with_status_key(state, "conn.msg.lostClosed");
       return;
     case Gt7CloseReason::SocketErrors:
@@ -70,6 +74,7 @@ void step_gt7_demo(EngineState& state, Gt7Demo demo) {
   while (now >= demo.next_step && steps < kDemoMaxSteps) {
     const auto datagram = gt7::demo::next_demo_packet(demo.demo);
     if (state.gt7.receive(datagram)) process_gt7_frame(state, true);
+    ++demo.steps;
     demo.next_step += kDemoStep;
     ++steps;
   }
@@ -119,8 +124,7 @@ void step_detecting(EngineState& state, Detecting detecting) {
   }
   state.game = games::source::game_source_game(*found);
   start_new_session(state, load_game_track_library(state.start, state.game));
-  state.live = true;
-  state.frame.source = static_cast<std::uint8_t>(status::StatusSource::Live);
+  state.kind = status::StatusSource::Live;
   notice(state, {Notice::GameDetected{state.game}});
   state.source = GameLive{std::move(*found)};
   emit_status(state);
@@ -130,8 +134,6 @@ void step_detecting(EngineState& state, Detecting detecting) {
 }  // namespace
 
 void step_source(EngineState& state) {
-  // The frames of this step carry the source's kind, though the slot holds Idle meanwhile.
-  state.frame.source = static_cast<std::uint8_t>(source_kind(state));
   SourceState current = std::exchange(state.source, Idle{});
   std::visit(
       [&state](auto&& s) {

@@ -17,11 +17,16 @@ constexpr auto kReopenAfterErrors = 1s;
 
 Gt7Link::Gt7Link(const Gt7Environment& env) : env_(env) {}
 
-void Gt7Link::connect(const Gt7SourceOptions& options, bool auto_reconnect) {
+std::optional<Gt7OpenError> Gt7Link::connect(const Gt7SourceOptions& options, bool auto_reconnect) {
   source_.reset();
   options_ = options;
   auto_reconnect_ = auto_reconnect;
-  open_now(env_.clock->now());
+  return open_now(env_.clock->now());
+}
+
+void Gt7Link::set_heartbeat_interval(std::uint64_t interval_ms) {
+  options_.heartbeat_interval_ms = interval_ms;
+  if (source_) source_->set_heartbeat_interval(interval_ms);
 }
 
 void Gt7Link::find_playstation(const Gt7SourceOptions& options, bool auto_reconnect) {
@@ -43,29 +48,25 @@ void Gt7Link::close() {
   shown_.mode = options_.mode;
 }
 
-void Gt7Link::open_now(platform::MonotonicClock::time_point now) {
+std::optional<Gt7OpenError> Gt7Link::open_now(platform::MonotonicClock::time_point now) {
   open_at_.reset();
   auto opened = open_gt7_source(options_, env_);
   if (opened) {
     source_.emplace(std::move(opened).value());
-    return;
+    return std::nullopt;
   }
-  const Gt7OpenError& error = opened.error();
+  Gt7OpenError error = std::move(opened).error();
+  log::warn(kLog, "cannot open UDP " + std::to_string(options_.local_port) + ": " +
+                      (error.port_busy ? std::string("port busy") : error.text));
   shown_ = EngineStatus{};
   shown_.localPort = options_.local_port;
   shown_.mode = options_.mode;
   if (options_.console) shown_.psIp = platform::ip_text(*options_.console);
-  if (error.port_busy) {
-    shown_.state = ConnectionState::UDP_PORT_BUSY;
-    shown_.messageKey = "conn.msg.portBusy";
-    log::warn(kLog, "GT7 receive port " + std::to_string(options_.local_port) + " is busy");
-  } else {
-    shown_.state = ConnectionState::DISCONNECTED;
-    shown_.messageKey = "conn.msg.socketError";
-    shown_.lastError = error.text;
-    log::warn(kLog, "GT7 link could not open: " + error.text);
-  }
-  if (auto_reconnect_) open_at_ = now + kOpenRetry;
+  shown_.state = error.port_busy ? ConnectionState::UDP_PORT_BUSY : ConnectionState::DISCONNECTED;
+  shown_.messageKey = error.port_busy ? "conn.msg.portBusy" : "conn.msg.socketError";
+  // Only a known console is worth another try; a failed search waits for the user.
+  if (auto_reconnect_ && options_.console) open_at_ = now + kOpenRetry;
+  return error;
 }
 
 std::vector<Gt7Datagram> Gt7Link::poll() {

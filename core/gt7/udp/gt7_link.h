@@ -41,16 +41,19 @@ class Gt7Link {
  public:
   explicit Gt7Link(const Gt7Environment& env = {});
 
-  // Opens a source now (closing any open one). A failed open shows UDP_PORT_BUSY
-  // ("conn.msg.portBusy") or DISCONNECTED ("conn.msg.socketError" with the error text) and,
-  // with auto-reconnect, is tried again 3 s later.
-  void connect(const Gt7SourceOptions& options, bool auto_reconnect);
+  // Opens a source now (closing any open one); the error when it failed. A failed open is
+  // logged ("cannot open UDP <port>: <error>"), shows UDP_PORT_BUSY ("conn.msg.portBusy") or
+  // DISCONNECTED ("conn.msg.socketError"), without a last error, and, with auto-reconnect
+  // and a console address, is tried again 3 s later (a search is not).
+  std::optional<Gt7OpenError> connect(const Gt7SourceOptions& options, bool auto_reconnect);
   // Searches again with the open source; without one, opens a source without a console
   // address (which searches).
   void find_playstation(const Gt7SourceOptions& options, bool auto_reconnect);
   // Closes the source and cancels any pending open; the status becomes idle.
   void close();
   void set_auto_reconnect(bool on) { auto_reconnect_ = on; }
+  // The settings' heartbeat interval for the open source and later opens.
+  void set_heartbeat_interval(std::uint64_t interval_ms);
 
   bool is_open() const { return source_.has_value(); }
   Gt7Source* source() { return source_ ? &*source_ : nullptr; }
@@ -73,7 +76,7 @@ class Gt7Link {
   engine::status::EngineStatus status();
 
  private:
-  void open_now(platform::MonotonicClock::time_point now);
+  std::optional<Gt7OpenError> open_now(platform::MonotonicClock::time_point now);
   void close_with(engine::status::EngineStatus shown);
 
   Gt7Environment env_;

@@ -64,6 +64,11 @@ std::uint64_t whole_ms(std::chrono::steady_clock::duration elapsed) {
 
 }  // namespace
 
+void Gt7Source::set_heartbeat_interval(std::uint64_t interval_ms) {
+  interval_ =
+      std::chrono::milliseconds(std::clamp(interval_ms, kGt7MinHeartbeatMs, kGt7MaxHeartbeatMs));
+}
+
 Result<Gt7Source, Gt7OpenError> open_gt7_source(const Gt7SourceOptions& options,
                                                 const Gt7Environment& env) {
   auto socket = env.sockets->open_udp({IpAddress::v4(0), options.local_port});

@@ -75,6 +75,8 @@ class Gt7Source {
   gt7::protocol::raw::PacketMode mode() const { return mode_; }
   PacketType requested() const { return requested_; }
   std::chrono::milliseconds heartbeat_interval() const { return interval_; }
+  // A new interval from the settings, clamped to 1000-10000 ms; the next heartbeat follows it.
+  void set_heartbeat_interval(std::uint64_t interval_ms);
   bool searching() const { return searching_; }
   bool search_given_up() const { return search_given_up_; }
   std::uint32_t consecutive_socket_errors() const { return socket_errors_in_row_; }

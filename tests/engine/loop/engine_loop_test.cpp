@@ -4,56 +4,15 @@
 
 #include <filesystem>
 
-#include "engine/loop/engine_operations.h"
-#include "gt7/udp/gt7_test_support.h"
-#include "json/json.h"
-#include "support/manual_engine_clock.h"
+#include "engine_rig.h"
 #include "support/paths.h"
-#include "support/recording_host.h"
 
 namespace varnell_core::engine::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using events::EventKind;
-using varnell_test::RecordingHost;
-
-constexpr EventKind kSnapshotKinds[] = {EventKind::Status, EventKind::Session,
-                                        EventKind::Tracks, EventKind::Meta,
-                                        EventKind::Frame,  EventKind::Standings};
-
-// An engine on a manual clock with scripted sockets, run pass by pass on the test thread.
-struct Rig {
-  varnell_test::Gt7Rig net;
-  varnell_test::ManualEngineClock clock{net.clock};
-  std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
-  std::pair<CommandSender, CommandReceiver> channel = util::make_channel<Command>();
-  std::optional<EngineState> state;
-
-  explicit Rig(std::optional<std::filesystem::path> data_dir = std::nullopt) {
-    EngineStart start;
-    start.data_dir = std::move(data_dir);
-    EngineEnvironment env;
-    env.clock = &clock;
-    env.sockets = &net.sockets;
-    env.adapters = &net.adapters;
-    env.open_map = [](std::string_view) { return nullptr; };
-    auto started = start_engine(std::move(start), host, std::move(env));
-    if (!started) throw std::runtime_error(started.error());
-    state.emplace(std::move(started).value());
-  }
-  bool pass() { return run_engine_pass(*state, channel.second); }
-  void send(Command command) { channel.first.send(std::move(command)); }
-  std::vector<EventKind> kinds() const { return host->kinds(); }
-};
 
 Command snapshot_request() { return Command{command::RequestSnapshot{}}; }
-
-std::vector<EventKind> repeated(std::span<const EventKind> kinds, int times) {
-  std::vector<EventKind> out;
-  for (int i = 0; i < times; ++i) out.insert(out.end(), kinds.begin(), kinds.end());
-  return out;
-}
 
 TEST(EngineStart, FirstEventsAreTheSnapshot) {
   Rig rig;
@@ -138,6 +97,7 @@ TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
   EngineState& s = *rig.state;
   s.source =
       Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
+  s.kind = status::StatusSource::Demo;
   rig.host->clear();
   rig.net.clock.advance(2s);
   step_source(s);
@@ -158,6 +118,7 @@ TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
 TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
   Rig rig;
   EngineState& s = *rig.state;
+  s.kind = status::StatusSource::Live;  // as the command sets it
   open_live_source(s, varnell_test::kConsole);
   ASSERT_TRUE(std::holds_alternative<Gt7Live>(s.source));
   for (int i = 0; i < 49; ++i) {
@@ -170,7 +131,7 @@ TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
   ASSERT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
   EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).address, varnell_test::kConsole);
   EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).due, rig.clock.now() + 1s);
-  EXPECT_TRUE(s.live);
+  EXPECT_EQ(s.kind, status::StatusSource::Live);
   rig.net.clock.advance(999ms);
   step_source(s);
   EXPECT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
@@ -214,7 +175,7 @@ TEST(EngineLoop, SearchGivenUpHoldsNotFound) {
   ASSERT_TRUE(s.held_status);
   EXPECT_EQ(s.held_status->messageKey, "conn.msg.notFound");
   EXPECT_EQ(s.held_status->localPort, 0u);
-  EXPECT_FALSE(s.live);
+  EXPECT_EQ(s.kind, status::StatusSource::None);
   rig.host->clear();
   emit_status(s);
   const auto status = json::parse(rig.host->calls().back().json).value().at("d");

@@ -40,8 +40,11 @@ TEST(EngineThread, RunsNamedWithItsRecorderAndLeavesNoThreadBehind) {
   ASSERT_TRUE(handle) << handle.error();
   handle->commands.send(Command{command::RequestSnapshot{}});
   handle->commands.send(Command{command::RequestSnapshot{}});
-  // Both threads are up once the second snapshot is out (the first is the start's).
-  for (int i = 0; i < 2000 && host->count(EventKind::Standings) < 3; ++i)
+  // Both threads are up once the second snapshot is out (the first is the start's); a new
+  // thread carries its creator's name until it first runs, which a busy machine delays.
+  for (int i = 0;
+       i < 2000 && (host->count(EventKind::Standings) < 3 || threads_named("gt7-recorder") == 0);
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(threads_named("varnell-engine"), 1);
   EXPECT_EQ(threads_named("gt7-recorder"), 1);

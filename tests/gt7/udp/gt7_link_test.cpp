@@ -98,7 +98,22 @@ TEST(Gt7Link, FailedOpenWithoutAutoReconnectStays) {
   const auto status = link.status();
   EXPECT_EQ(status.state, ConnectionState::DISCONNECTED);
   EXPECT_EQ(status.messageKey, "conn.msg.socketError");
-  EXPECT_EQ(status.lastError, "Permission denied");
+  EXPECT_EQ(status.lastError, std::nullopt) << "the log has the error";
+  EXPECT_EQ(capture.messages("varnell_core::gt7::udp", log::Level::Warn),
+            std::vector<std::string>{"cannot open UDP 33740: Permission denied"});
+  rig.net.open_error.reset();
+  run(rig, link, 10s);
+  EXPECT_EQ(link_binds(rig), 1u);
+  EXPECT_FALSE(link.is_open());
+}
+
+TEST(Gt7Link, FailedSearchIsNotRetriedEvenWithAutoReconnect) {
+  log::Capture capture;
+  Gt7Rig rig;
+  rig.net.open_error = platform::SocketError{SocketErrorKind::AddressInUse, "in use"};
+  Gt7Link link(rig.env());
+  ASSERT_TRUE(link.connect({}, true));
+  EXPECT_EQ(link.status().psIp, std::nullopt);
   rig.net.open_error.reset();
   run(rig, link, 10s);
   EXPECT_EQ(link_binds(rig), 1u);

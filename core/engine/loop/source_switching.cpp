@@ -1,0 +1,117 @@
+#include <utility>
+
+#include "engine/loop/engine_operations.h"
+#include "log/log.h"
+#include "platform/ip_address.h"
+
+namespace varnell_core::engine::loop {
+namespace {
+
+using status::ConnectionState;
+using status::EngineStatus;
+using status::StatusSource;
+
+void notice(EngineState& state, events::Notice notice) { state.host->notice(notice); }
+
+// The stored session ends with the source. Its race events and End message belong to the
+// session writer's side; until that lands there is nothing to tell it.
+void end_stored_session(EngineState& state) { state.stored_session_id.reset(); }
+
+std::string target_text(const std::optional<platform::IpAddress>& target) {
+  return target ? platform::ip_text(*target) : std::string("none");
+}
+
+}  // namespace
+
+void stop_source(EngineState& state) {
+  state.held_status.reset();
+  if (state.recorder) {
+    state.recorder->send({recorder::RecorderMsg::Stop{}});  // a recorder gone: nothing to stop
+    if (auto path = state.recorder->active_path()) {
+      state.recorder->set_active_path(std::nullopt);
+      notice(state, {events::Notice::RecordingStopped{path->string()}});
+    }
+  }
+  if (state.stored_session_id) end_stored_session(state);
+  state.source = Idle{};  // the source's sockets and views close with it
+  state.kind = StatusSource::None;
+}
+
+void start_new_session(EngineState& state, track::library::TrackLibrary library) {
+  state.session = session::live::new_live_session(std::move(library), state.start.settings);
+  state.gt7.reset();
+  state.frame.v = normalized::absent_values();
+  state.frame.cap = 0;
+  state.frame.t = 0;
+  engineer::engineer_reset(state.engineer);
+  engineer::max_reset(state.max);
+  state.last_layout.reset();
+  state.last_frame_at.reset();
+  state.session_counter_sent = 0;
+  state.stored_session_id.reset();
+  state.previous_game_time.reset();
+  state.text_channels.clear();
+  state.standings.clear();
+  state.running = false;
+  state.paused = false;
+  publish_standings(state, true);  // the windows see the empty standings at once
+}
+
+void open_live_source(EngineState& state, const std::optional<platform::IpAddress>& target) {
+  gt7::udp::Gt7SourceOptions options;
+  options.console = target;
+  options.heartbeat_interval_ms = state.start.settings.heartbeatIntervalMs;
+  options.local_port = state.start.gt7_local_port;
+  options.console_port = state.start.gt7_console_port;
+  options.mode = state.packet_mode;
+  const bool auto_reconnect = state.start.settings.autoReconnect;
+  Gt7Live live{gt7::udp::Gt7Link({state.env.clock, state.env.sockets, state.env.adapters})};
+  const auto error = live.link.connect(options, auto_reconnect);
+  state.gt7.reset();
+  if (!error) {
+    log::info(kEngineLog, "live source open (target " + target_text(target) + ", mode " +
+                              std::string(gt7::protocol::raw::packet_mode_text(state.packet_mode)) +
+                              ")");
+    state.source = std::move(live);
+    return;
+  }
+  // The link has logged the failure; the engine holds it as the status until the next
+  // source command.
+  EngineStatus failed;
+  failed.source = StatusSource::Live;
+  failed.state = error->port_busy ? ConnectionState::UDP_PORT_BUSY : ConnectionState::DISCONNECTED;
+  if (target) failed.psIp = platform::ip_text(*target);
+  failed.localPort = state.start.gt7_local_port;
+  failed.mode = state.packet_mode;
+  failed.messageKey = error->port_busy ? "conn.msg.portBusy" : "conn.msg.socketError";
+  failed.game = model::GameId::Gt7;
+  state.status = failed;
+  state.held_status = std::move(failed);
+  if (target && auto_reconnect) {
+    state.source = Gt7ReopenAt{state.env.clock->now() + kGt7OpenRetry, *target};
+    return;
+  }
+  state.source = Idle{};
+  state.kind = StatusSource::None;
+}
+
+void finish_engine(EngineState& state) {
+  stop_source(state);
+  if (state.writer) {
+    state.writer->close_and_join();
+    state.writer.reset();
+  }
+}
+
+void close_with_status_key(EngineState& state, std::string key) {
+  EngineStatus shown;
+  shown.state = state.status.state;
+  shown.game = state.status.game;
+  shown.messageKey = std::move(key);
+  state.status = shown;
+  state.held_status = std::move(shown);
+  state.kind = StatusSource::None;
+  state.source = Idle{};
+}
+
+}  // namespace varnell_core::engine::loop
