@@ -1,6 +1,7 @@
 #include "backup/validation/entry_content.h"
 
 #include <span>
+#include <vector>
 
 #include "backup/archive/archive_names.h"
 #include "backup/zip/entry_reading.h"
@@ -25,20 +26,24 @@ bool is_gzip(std::string_view bytes) {
 }
 
 // A game's track pack or the world pack, gzip or plain; a gzip stream is inflated to at most
-// kMaxCheckedEntryBytes, whatever it claims.
+// kMaxCheckedEntryBytes, whatever it claims, and read in place (no second copy).
 Status<> check_pack(std::string_view name, std::string content) {
   const std::string pack_fault = "invalid track pack " + std::string(name) + ": ";
+  std::vector<std::uint8_t> inflated;
+  std::string_view text = content;
   if (is_gzip(content)) {
     const std::span<const std::uint8_t> stream(
         reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-    auto inflated = codec::gzip_inflate(stream, kMaxCheckedEntryBytes);
-    if (!inflated) return fail(pack_fault + inflated.error());
-    if (inflated->capped) return fail("expanded track pack exceeds 32 MiB: " + std::string(name));
-    content.assign(inflated->bytes.begin(), inflated->bytes.end());
+    auto expanded = codec::gzip_inflate(stream, kMaxCheckedEntryBytes);
+    if (!expanded) return fail(pack_fault + expanded.error());
+    if (expanded->capped) return fail("expanded track pack exceeds 32 MiB: " + std::string(name));
+    std::string().swap(content);  // the stored bytes are no longer needed
+    inflated = std::move(expanded->bytes);
+    text = {reinterpret_cast<const char*>(inflated.data()), inflated.size()};
   }
-  if (!codec::is_valid_utf8(content)) return fail("track pack is not UTF-8: " + std::string(name));
+  if (!codec::is_valid_utf8(text)) return fail("track pack is not UTF-8: " + std::string(name));
   if (name == kWorldPackName) {
-    auto pack = track::world::world_pack_from_json(content);
+    auto pack = track::world::world_pack_from_json(text);
     if (!pack)
       return fail("invalid world pack " + std::string(name) + ": " +
                   json::json_error_text(pack.error()));
@@ -46,7 +51,7 @@ Status<> check_pack(std::string_view name, std::string content) {
       return fail("unsupported world pack format/version: " + std::string(name));
     return ok_status();
   }
-  if (auto pack = track::pack::decode_track_pack(content); !pack)
+  if (auto pack = track::pack::decode_track_pack(text); !pack)
     return fail(pack_fault + pack.error());
   return ok_status();
 }
