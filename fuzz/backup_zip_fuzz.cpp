@@ -2,7 +2,6 @@
 // fallback scan, our reader over the directory they validated, and every entry hashed against
 // its declared size and read whole within 1 MiB. Every failure must be a text; a hash never
 // takes more than the declared size and one chunk from its stream.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,21 +12,11 @@
 #include "backup/zip/entry_reading.h"
 #include "backup/zip/zip_reader.h"
 #include "backup/zip/zip_structure.h"
+#include "memory_file.h"
 
 namespace zip = varnell_core::backup::zip;
 
 namespace {
-
-int memory_file(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::memfd_create("fuzz-zip", MFD_CLOEXEC);
-  if (fd < 0) std::abort();
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t put = ::write(fd, data + done, size - done);
-    if (put <= 0) std::abort();
-    done += static_cast<std::size_t>(put);
-  }
-  return fd;
-}
 
 void require_text(const std::string& text) {
   if (text.empty()) std::abort();
@@ -51,7 +40,7 @@ class CountingStream final : public zip::ZipEntryStream {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memory_file(data, size);
+  const int fd = varnell_fuzz::memory_file(data, size);
   auto directory = zip::validate_zip_structure(fd, size);
   if (!directory) {
     require_text(directory.error());

@@ -1,5 +1,6 @@
 #include "documents/version_info.h"
 
+#include <array>
 #include <string_view>
 
 #include "json/json.h"
@@ -12,6 +13,26 @@ constexpr std::size_t kMinIdDigits = 13;
 constexpr std::size_t kMaxIdDigits = 20;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+constexpr std::array<std::string_view, 4> kVersionFields = {"id", "at", "label", "bytes"};
+
+// The four values in field order, `value(i)` giving the i-th: the first missing or mistyped
+// one throws the kit's ReadError.
+template <class Value>
+VersionInfo read_info(Value&& value) {
+  VersionInfo out;
+  out.id = json::as_string(value(0));
+  out.at = json::as_u64(value(1));
+  out.label = json::as_string(value(2));
+  out.bytes = json::as_u64(value(3));
+  return out;
+}
+
+VersionInfo read_info_object(const json::Node& node, std::string_view expected) {
+  const json::Fields fields(node, kVersionFields, expected);
+  return read_info(
+      [&](std::size_t i) -> const json::Node& { return fields.required(kVersionFields[i]); });
+}
 }  // namespace
 
 bool is_valid_version_id(std::string_view id) {
@@ -52,18 +73,20 @@ std::string write_version_meta(const VersionInfo& info) {
 
 std::optional<VersionInfo> read_version_meta(std::string_view text) {
   if (text.size() > kMaxVersionMetaBytes) return std::nullopt;
-  static constexpr std::string_view kKnown[] = {"id", "at", "label", "bytes"};
-  auto info = json::read_text(text, [](const json::Node& node) {
-    const json::Fields fields(node, kKnown);
-    VersionInfo out;
-    out.id = fields.require("id", json::as_string);
-    out.at = fields.require("at", json::as_u64);
-    out.label = fields.require("label", json::as_string);
-    out.bytes = fields.require("bytes", json::as_u64);
-    return out;
-  });
+  auto info =
+      json::read_text(text, [](const json::Node& node) { return read_info_object(node, "a map"); });
   if (!info) return std::nullopt;
   return std::move(info).value();
+}
+
+Result<VersionInfo, json::Error> version_info_from_json(std::string_view text) {
+  return json::read_text(text, [](const json::Node& node) {
+    if (node.is_array()) {
+      const auto& items = json::as_tuple(node, kVersionFields.size(), "struct VersionInfo");
+      return read_info([&](std::size_t i) -> const json::Node& { return items[i]; });
+    }
+    return read_info_object(node, "struct VersionInfo");
+  });
 }
 
 json::Value version_info_value(const VersionInfo& info) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/json_fwd.h"
 
 // The record beside each dashboard version: its ".meta" file and its answer form. Pure.
@@ -37,6 +38,12 @@ std::string write_version_meta(const VersionInfo& info);
 // none when a field is missing, of a wrong type, a negative or fractional number, the text
 // is no JSON or longer than kMaxVersionMetaBytes. The id is not checked here.
 std::optional<VersionInfo> read_version_meta(std::string_view text);
+
+// The record as a backup's content check reads a ".meta" entry: the object above (other
+// members ignored, one given twice refused) or the array of the four values in this order;
+// only white space after it; no size limit here. The JSON reader's fault with its position
+// ("missing field `label` at line 1 column 30").
+Result<VersionInfo, json::Error> version_info_from_json(std::string_view text);
 
 // The answer form: {"at","bytes","id","label"}.
 json::Value version_info_value(const VersionInfo& info);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/version_info.h"
+#include "json/json.h"
 #include "support/paths.h"
 #include "support/processes.h"
 
@@ -174,6 +176,35 @@ TEST(VersionStore, TwoProcessesSavingAtOnceTakeTwentyDistinctIds) {
     sizes.insert(v.bytes);
   }
   EXPECT_EQ(sizes.size(), 20u);
+}
+
+// A backup's ".meta" entry: the object or the array of the four values, with the reader's
+// fault and its position otherwise.
+TEST(VersionMeta, BackupReaderTakesTheArrayFormAndReportsTheFault) {
+  struct Case {
+    std::string text;
+    std::string error;  // "" reads
+  };
+  const Case cases[] = {
+      {R"({"id":"1","at":1,"label":"","bytes":0,"other":[1]})", ""},
+      {R"(["1",1,"",0])", ""},
+      {R"(["1",1,""])", "invalid length 3, expected struct VersionInfo at line 1 column 10"},
+      {R"({"id":"1","at":1,"bytes":0})", "missing field `label` at line 1 column 27"},
+      {R"({"id":"1","id":"2","at":1,"label":"","bytes":0})",
+       "duplicate field `id` at line 1 column 14"},
+      {R"({"id":"1","at":-1,"label":"","bytes":0})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 17"},
+      {"{} x", "trailing characters at line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    const auto info = version_info_from_json(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(info.ok()) << c.text;
+    } else {
+      ASSERT_FALSE(info.ok()) << c.text;
+      EXPECT_EQ(json::json_error_text(info.error()), c.error) << c.text;
+    }
+  }
 }
 
 TEST(VersionMeta, ReadsOnlyTheFourFieldsWithTheirTypes) {

@@ -1,6 +1,7 @@
 // varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
 // (backup names and backup manifest: backup_archive_command.cpp; backup export:
-// backup_export_command.cpp; backup zip and backup entry: backup_zip_command.cpp)
+// backup_export_command.cpp; backup zip and backup entry: backup_zip_command.cpp; backup open
+// and backup preview: backup_open_command.cpp)
 //
 // Stands in for the backup archive around the database side of backup and restore:
 //   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
@@ -47,7 +48,9 @@ constexpr std::string_view kUsage =
     "       varnell-devtools backup manifest FILE [--preview]\n"
     "       varnell-devtools backup export DEST [--recordings] [--data-dir DIR]\n"
     "       varnell-devtools backup zip FILE\n"
-    "       varnell-devtools backup entry FILE INDEX --expect N | --limit N\n";
+    "       varnell-devtools backup entry FILE INDEX --expect N | --limit N\n"
+    "       varnell-devtools backup open FILE\n"
+    "       varnell-devtools backup preview FILE [--data-dir DIR]\n";
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
@@ -133,6 +136,8 @@ int run_backup(Args args) {
   if (action == "export") return run_backup_export(args.subspan(1));
   if (action == "zip") return run_backup_zip(args.subspan(1));
   if (action == "entry") return run_backup_entry(args.subspan(1));
+  if (action == "open") return run_backup_open(args.subspan(1));
+  if (action == "preview") return run_backup_preview(args.subspan(1));
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";

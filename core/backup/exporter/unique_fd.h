@@ -21,6 +21,8 @@ class UniqueFd {
     return *this;
   }
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  int release() { return std::exchange(fd_, -1); }
   // Closes now; the result of close(2), 0 when nothing was open.
   int reset() { return fd_ < 0 ? 0 : ::close(std::exchange(fd_, -1)); }
 

@@ -91,9 +91,13 @@ bool supported_world_pack(const WorldPack& pack) {
   return pack.format == kWorldTracksFormat && pack.version == kWorldTracksVersion;
 }
 
+Result<WorldPack, json::Error> world_pack_from_json(std::string_view json_text) {
+  return json::read_text(json_text, read_pack);
+}
+
 Result<WorldPack> decode_world_pack(std::string_view json_text) {
   if (json_text.size() > kMaxWorldDocumentBytes) return fail(std::string(kTooLarge));
-  auto pack = json::read_text(json_text, read_pack);
+  auto pack = world_pack_from_json(json_text);
   if (!pack) return fail("invalid world tracks: " + json::json_error_text(pack.error()));
   return std::move(pack).value();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "json/json_fwd.h"
 
 // The world-tracks document: real-world circuits in a flat metric frame of their own (compact
 // JSON inside gzip), its reader and writer. Plain data copied by value; the functions here
@@ -53,9 +54,12 @@ bool supported_world_pack(const WorldPack& pack);
 
 // Reads one document from JSON text (an object or an array of its values in key order;
 // tracks likewise). Every key is required, a key given twice is an error, other keys are
-// ignored; a coordinate or width beyond the 32-bit float range is a reader's error. Errors:
-// "invalid world tracks: " and the reader's text, or "document is too large" above
-// kMaxWorldDocumentBytes.
+// ignored, only white space may follow; a coordinate or width beyond the 32-bit float range
+// is a reader's error. Format and version are not looked at. The reader's fault as it is.
+Result<WorldPack, json::Error> world_pack_from_json(std::string_view json_text);
+
+// world_pack_from_json with the loaders' texts: "invalid world tracks: " and the reader's
+// text, or "document is too large" above kMaxWorldDocumentBytes.
 Result<WorldPack> decode_world_pack(std::string_view json_text);
 
 // Inflates a gzip stream and decodes it; refused when the stream or the JSON inside is

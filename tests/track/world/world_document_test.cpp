@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec/gzip.h"
+#include "json/json.h"
 
 namespace varnell_core::track::world {
 namespace {
@@ -87,6 +88,10 @@ TEST(WorldDocument, ReadingErrors) {
     const auto pack = decode_world_pack(text);
     ASSERT_FALSE(pack) << text;
     EXPECT_EQ(pack.error().rfind("invalid world tracks: ", 0), 0u) << pack.error();
+    // The reader alone gives the same fault without the loaders' prefix.
+    const auto read = world_pack_from_json(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ("invalid world tracks: " + json::json_error_text(read.error()), pack.error());
   }
 }
 

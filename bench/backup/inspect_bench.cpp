@@ -1,0 +1,201 @@
+// The preview of a backup: inspect_backup_archive over the export (with recordings) of the
+// 1 GiB data directory of data_dir_fixture.h, whose learned tracks, version metadata and
+// track pack are first rewritten as documents the content checks accept (the fixture's own
+// are JSON-looking noise). Timed once, beside what the same bytes cost in the same run:
+// `unzip -tq` plus `sha256sum` of the archive and the database validation alone on a staged
+// copy (the bound: the preview at most twice the tools plus the validation). Reports how far
+// its peak resident memory rose (bound: 64 MiB + 3 x the largest checked entry). Also the
+// content check of a worst-case track pack: gzip that expands to 32 MiB of pack JSON.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "backup/data_dir_fixture.h"
+#include "backup/exporter/write_archive.h"
+#include "backup/validation/entry_content.h"
+#include "backup/validation/inspect.h"
+#include "backup/validation/open_archive.h"
+#include "backup/validation/stage_database.h"
+#include "codec/gzip.h"
+#include "resident_memory.h"
+#include "storage/backup/backup_validation.h"
+#include "track/geometry/track_record.h"
+#include "track/pack/pack_document.h"
+#include "util/atomic_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+namespace validation = varnell_core::backup::validation;
+
+double seconds_of(const std::string& command) {
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::vector<std::uint8_t> gzip(const std::string& text) {
+  auto packed = varnell_core::codec::gzip_compress(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 6);
+  if (!packed) throw std::runtime_error(packed.error());
+  return std::move(packed).value();
+}
+
+// A pack of `tracks` layouts of `points` random centre points each, with both edges.
+std::string pack_json(std::size_t tracks, std::size_t points, std::mt19937_64& random) {
+  varnell_core::track::pack::TrackPack pack;
+  pack.game = "gt7";
+  pack.built = "2024-01-01";
+  std::uniform_real_distribution<float> coordinate(-2000, 2000);
+  for (std::size_t t = 0; t < tracks; ++t) {
+    varnell_core::track::pack::PackTrack track;
+    track.id = "gt7:" + std::to_string(t);
+    track.name = "Track " + std::to_string(t);
+    for (std::size_t p = 0; p < points; ++p) {
+      track.center.push_back({coordinate(random), coordinate(random)});
+      track.left.push_back(coordinate(random) / 200);
+      track.right.push_back(coordinate(random) / 200);
+    }
+    pack.tracks.push_back(std::move(track));
+  }
+  return varnell_core::track::pack::encode_track_pack_json(pack);
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+  if (auto written = varnell_core::util::write_file_replacing(path, std::string(bytes), "tmp");
+      !written)
+    throw std::runtime_error(written.error());
+}
+
+// The fixture's documents as the content checks accept them, about as large as before.
+void make_documents_valid(const fs::path& data_dir) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> coordinate(-2000, 2000);
+  for (const auto& entry : fs::recursive_directory_iterator(data_dir)) {
+    const fs::path& path = entry.path();
+    const std::string relative = fs::relative(path, data_dir).generic_string();
+    if (relative.starts_with("tracks/")) {
+      varnell_core::track::geometry::TrackRecord track;
+      track.id = path.stem().string();
+      track.name = "Track";
+      track.sampleCount = 2500;
+      track.lengthM = 5000;
+      for (int i = 0; i < 1200; ++i)
+        track.points.push_back({coordinate(random), coordinate(random)});
+      put(path, *varnell_core::track::geometry::track_to_json(track));
+    } else if (relative.starts_with("versions/") && relative.ends_with(".meta")) {
+      const std::string id = path.stem().string();
+      put(path, R"({"id":")" + id + R"(","at":)" + id + R"(,"label":"race","bytes":60000})");
+    }
+  }
+  const auto pack = gzip(pack_json(60, 5000, random));  // about the fixture's 8 MiB
+  put(data_dir / "track-packs/gt7.json.gz",
+      std::string_view(reinterpret_cast<const char*>(pack.data()), pack.size()));
+}
+
+void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
+  varnell_bench::DataDirFixture data;
+  make_documents_valid(data.data_dir());
+  const fs::path archive = data.scratch() / "export.gt7backup";
+  if (auto written =
+          varnell_core::backup::exporter::write_backup_archive(data.data_dir(), archive, true);
+      !written) {
+    state.SkipWithError(written.error().c_str());
+    return;
+  }
+  std::uint64_t conflicts = 0;
+  double inspect_s = 0;
+  long growth_kib = 0;
+  for (auto _ : state) {
+    const long before = varnell_bench::status_kib("VmRSS");
+    varnell_bench::reset_peak();
+    const auto start = Clock::now();
+    auto preview = validation::inspect_backup_archive(data.data_dir(), archive);
+    inspect_s = std::chrono::duration<double>(Clock::now() - start).count();
+    growth_kib = varnell_bench::status_kib("VmHWM") - before;
+    if (!preview) {
+      state.SkipWithError(preview.error().c_str());
+      return;
+    }
+    conflicts = preview->conflictingSessions;
+  }
+  // Outside the timed loop: the tools over the same archive, and the database check alone.
+  const double unzip_s = seconds_of("unzip -tq " + quoted(archive) + " > /dev/null");
+  const double sha_s = seconds_of("sha256sum " + quoted(archive) + " > /dev/null");
+  double validate_s = 0;
+  std::uint64_t largest_checked = 0;
+  {
+    auto opened = validation::open_backup_archive(archive);
+    if (!opened) {
+      state.SkipWithError(opened.error().c_str());
+      return;
+    }
+    for (const auto& file : opened->manifest.files)
+      if (validation::is_checked_entry(file.path))
+        largest_checked = std::max(largest_checked, file.size);
+    auto staged = validation::stage_backup_database(*opened);
+    if (!staged) {
+      state.SkipWithError(staged.error().c_str());
+      return;
+    }
+    const auto start = Clock::now();
+    auto valid = varnell_core::storage::backup::validate_backup_database(
+        staged->path(), opened->manifest.schemaVersion);
+    validate_s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!valid) state.SkipWithError(valid.error().c_str());
+  }
+  const double bound_s = 2 * (unzip_s + sha_s) + validate_s;
+  state.counters["inspect_s"] = inspect_s;
+  state.counters["unzip_t_plus_sha_s"] = unzip_s + sha_s;
+  state.counters["validate_db_s"] = validate_s;
+  state.counters["bound_s"] = bound_s;
+  state.counters["ratio_to_bound"] = inspect_s / bound_s;
+  state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
+  state.counters["rss_bound_MiB"] = 64 + 3 * static_cast<double>(largest_checked) / (1 << 20);
+  state.counters["conflicts"] = static_cast<double>(conflicts);
+}
+BENCHMARK(BM_InspectBackupOfLargeProfile)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The worst a checked entry can cost: a compressed pack that expands to 32 MiB of JSON that
+// decodes, inflated, checked and decoded whole.
+void BM_CheckWorstCaseTrackPack(benchmark::State& state) {
+  std::mt19937_64 random(3);
+  // Layouts of random points filling about 31 MiB, then padding to exactly 32 MiB.
+  const double per_point = static_cast<double>(pack_json(20, 1000, random).size()) / 20'000;
+  const auto points = static_cast<std::size_t>(31.0 * (1 << 20) / per_point / 20);
+  std::string json = pack_json(20, points, random);
+  if (json.size() > validation::kMaxCheckedEntryBytes) {
+    state.SkipWithError("the pack came out too large");
+    return;
+  }
+  json.append(validation::kMaxCheckedEntryBytes - json.size(), ' ');
+  const auto packed = gzip(json);
+  const std::string stored(packed.begin(), packed.end());
+  long growth_kib = 0;
+  for (auto _ : state) {
+    const long before = varnell_bench::status_kib("VmRSS");
+    varnell_bench::reset_peak();
+    auto checked = validation::check_entry_content(
+        "track-packs/gt7.json.gz",
+        [&](std::uint64_t) -> varnell_core::Result<std::string> { return stored; });
+    growth_kib = std::max(growth_kib, varnell_bench::status_kib("VmHWM") - before);
+    if (!checked) {
+      state.SkipWithError(checked.error().c_str());
+      return;
+    }
+  }
+  state.counters["stored_MiB"] = static_cast<double>(stored.size()) / (1 << 20);
+  state.counters["expanded_MiB"] = static_cast<double>(json.size()) / (1 << 20);
+  state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
+}
+BENCHMARK(BM_CheckWorstCaseTrackPack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
