@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/json_lines.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -14,16 +15,7 @@ namespace {
 using nlohmann::json;
 using varnell_test::run_devtools;
 
-std::vector<json> lines_of(const std::string& out) {
-  std::vector<json> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const auto end = out.find('\n', at);
-    lines.push_back(json::parse(out.substr(at, end - at)));
-    at = end + 1;
-  }
-  return lines;
-}
+using varnell_test::json_lines;
 
 std::vector<std::string> kinds_of(const std::vector<json>& lines) {
   std::vector<std::string> kinds;
@@ -43,7 +35,7 @@ const std::vector<std::string> kSnapshot = {"status", "session", "tracks",
 TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
   const auto result = run_devtools({"engine", "--max-ms", "1000"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   const auto kinds = kinds_of(lines);
   ASSERT_GE(kinds.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
@@ -76,10 +68,10 @@ TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
 TEST(DevtoolsEngine, NoFramesPrintedWithFrameEveryZero) {
   const auto result = run_devtools({"engine", "--max-ms", "1730", "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto kinds = kinds_of(lines_of(result.out));
+  const auto kinds = kinds_of(json_lines(result.out));
   EXPECT_EQ(count(kinds, "status"), 6u);
   EXPECT_EQ(count(kinds, "frame"), 0u);
-  EXPECT_EQ(lines_of(result.out).back()["frames"], 1) << "counted, not printed";
+  EXPECT_EQ(json_lines(result.out).back()["frames"], 1) << "counted, not printed";
 }
 
 TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
@@ -102,7 +94,7 @@ TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
                            "\n");
   const auto result = run_devtools({"engine", "--script", script.string()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   const auto kinds = kinds_of(lines);
   // The first command's line, then the snapshot it asked for.
   const auto command = std::find(kinds.begin(), kinds.end(), "devtools:command");
@@ -166,7 +158,7 @@ TEST(DevtoolsEngine, RealClockWritesNothing) {
                                                  varnell_test::devtools_path().string(), "engine",
                                                  "--clock", "real", "--max-ms", "400"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   EXPECT_EQ(lines.back()["reason"], "max-ms");
   EXPECT_GE(lines.back()["engineMs"].get<int>(), 400);
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
