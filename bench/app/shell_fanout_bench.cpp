@@ -48,20 +48,23 @@ core::normalized::Frame full_frame(std::uint64_t seq) {
 
 struct Rig {
   std::shared_ptr<state::Subscribers> subscribers = std::make_shared<state::Subscribers>();
-  core::overlay::SharedOverlayServer overlay = core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-  std::shared_ptr<core::remote::LatestFrameSlot> slot = std::make_shared<core::remote::LatestFrameSlot>();
+  core::overlay::SharedOverlayServer overlay =
+      core::overlay::new_overlay_server(nullptr, nullptr, [] {});
+  std::shared_ptr<core::remote::LatestFrameSlot> slot =
+      std::make_shared<core::remote::LatestFrameSlot>();
   std::shared_ptr<varnell_discord::bot::DiscordState> discord =
       std::make_shared<varnell_discord::bot::DiscordState>(
           "/nonexistent/discord.json", varnell_discord::bot::new_discord_bot(nullptr),
           varnell_discord::bot::DiscordSettings{});
   std::vector<std::shared_ptr<core::overlay::OverlayClient>> clients;
-  host::AppEngineHost engine_host{host::HostParts{
-      overlay, discord, subscribers, slot,
-      core::remote::new_remote_link("/nonexistent", nullptr, slot, true)}};
+  host::AppEngineHost engine_host{
+      host::HostParts{overlay, discord, subscribers, slot,
+                      core::remote::new_remote_link("/nonexistent", nullptr, slot, true)}};
 
   Rig(int windows, int overlay_clients) {
     for (int i = 0; i < windows; ++i)
-      state::store_subscriber(*subscribers, "pane-" + std::to_string(i), std::make_shared<CopyChannel>());
+      state::store_subscriber(*subscribers, "pane-" + std::to_string(i),
+                              std::make_shared<CopyChannel>());
     for (int i = 0; i < overlay_clients; ++i) {
       clients.push_back(std::make_shared<core::overlay::OverlayClient>());
       core::overlay::overlay_hub_add(overlay->hub, clients.back());
@@ -86,7 +89,8 @@ void BM_FrameRenderAndSend(benchmark::State& state) {
   for (auto _ : state) {
     const auto frame = full_frame(++seq);
     const auto start = Clock::now();
-    const std::string text = core::engine::events::engine_event_json(core::engine::events::frame_event(frame));
+    const std::string text =
+        core::engine::events::engine_event_json(core::engine::events::frame_event(frame));
     if (core::overlay::overlay_has_clients(rig.overlay->hub))
       core::overlay::overlay_publish(*rig.overlay, text, true);
     state::shell_broadcast(*rig.subscribers, text);
@@ -111,7 +115,8 @@ BENCHMARK(BM_FrameRenderOnly);
 // the Discord prefix check and four windows.
 void BM_EventToFourWindows(benchmark::State& state) {
   Rig rig(4, 0);
-  const core::engine::events::Notice notice{core::engine::events::Notice::Error{"error.gameOpen", "the game's port is taken"}};
+  const core::engine::events::Notice notice{
+      core::engine::events::Notice::Error{"error.gameOpen", "the game's port is taken"}};
   std::vector<std::int64_t> ns;
   ns.reserve(1 << 20);
   for (auto _ : state) {
@@ -139,7 +144,9 @@ class ArrivalChannel final : public state::EventChannel {
     if (text.starts_with(R"({"t":"frame")")) {
       const auto at = Clock::now();
       const auto seq_at = text.find(R"("seq":)");
-      const std::uint64_t seq = seq_at == std::string_view::npos ? 0 : std::stoull(std::string(text.substr(seq_at + 6, 20)));
+      const std::uint64_t seq = seq_at == std::string_view::npos
+                                    ? 0
+                                    : std::stoull(std::string(text.substr(seq_at + 6, 20)));
       {
         std::lock_guard lock(mutex_);
         arrivals_.emplace_back(seq, at);

@@ -52,7 +52,7 @@ struct OverlayServer {
   OverlayHub hub;
   const AssetLink asset_link;
   const RequestLink request_link;
-  std::mutex server_mutex;  // before the hub's lock when both are taken
+  std::mutex server_mutex;                     // before the hub's lock when both are taken
   std::optional<RunningOverlayServer> server;  // empty: stopped
   std::mutex handler_mutex;  // held to take a reference or to replace, never to run
   std::shared_ptr<const ClientConnectedHandler> client_connected_handler;

@@ -16,9 +16,8 @@ std::optional<normalized::Frame> wait_latest_frame(LatestFrameSlot& slot,
   using std::chrono::milliseconds;
   const auto limit = std::chrono::ceil<milliseconds>(timeout);
   std::unique_lock lock(slot.mutex_);
-  const bool ready = slot.changed_.wait_for(lock, limit, [&] {
-    return slot.frame_.has_value() || (stop && stop->load());
-  });
+  const bool ready = slot.changed_.wait_for(
+      lock, limit, [&] { return slot.frame_.has_value() || (stop && stop->load()); });
   if (!ready || !slot.frame_ || (stop && stop->load())) return std::nullopt;
   std::optional<normalized::Frame> taken = std::move(slot.frame_);
   slot.frame_.reset();

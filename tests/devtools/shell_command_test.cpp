@@ -82,10 +82,13 @@ TEST(ShellCommand, DiscordListsAndNothingWhileFollowing) {
 }
 
 TEST(ShellCommand, UpdateQueryAfterTheEngineEnded) {
-  const auto run = run_shell("{\"engine\":\"end\"}\n{\"update_query\":true}\n{\"quit\":true}\n", {});
+  const auto run =
+      run_shell("{\"engine\":\"end\"}\n{\"update_query\":true}\n{\"quit\":true}\n", {});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   ASSERT_GE(run.lines.size(), 2U);
-  EXPECT_EQ(run.lines[0], json::parse(R"({"update_query":true,"answer":{"error":"sending on a closed channel"}})"));
+  EXPECT_EQ(
+      run.lines[0],
+      json::parse(R"({"update_query":true,"answer":{"error":"sending on a closed channel"}})"));
 }
 
 TEST(ShellCommand, RefusalsAndTheirExitCodes) {
@@ -96,16 +99,28 @@ TEST(ShellCommand, RefusalsAndTheirExitCodes) {
     int code;
     const char* err;
   } cases[] = {
-      {"a window label that is no text", "{\"window\":1,\"subscribe\":true}\n", {}, 1,
+      {"a window label that is no text",
+       "{\"window\":1,\"subscribe\":true}\n",
+       {},
+       1,
        "error: script line 1: \"window\" must be a text\n"},
-      {"an unknown member", "\n{\"window\":\"main\",\"subscribe\":true,\"x\":1}\n", {}, 1,
+      {"an unknown member",
+       "\n{\"window\":\"main\",\"subscribe\":true,\"x\":1}\n",
+       {},
+       1,
        "error: script line 2: unknown member \"x\"\n"},
-      {"an ack of the wrong kind", "{\"window\":\"main\",\"subscribe\":true,\"ack\":-1}\n", {}, 1,
+      {"an ack of the wrong kind",
+       "{\"window\":\"main\",\"subscribe\":true,\"ack\":-1}\n",
+       {},
+       1,
        "error: script line 1: \"ack\" must be \"each\", \"none\" or a whole number of ms\n"},
       {"an unknown host operation", "{\"host\":\"frames\",\"d\":{}}\n", {}, 1, nullptr},
       {"an unknown demo game", "", {"--start-demo", "nosuch"}, 1, nullptr},
       {"a feed rate out of range", "", {"--feed", "0"}, 2, nullptr},
-      {"a relative data directory", "", {"--data-dir", "rel"}, 1,
+      {"a relative data directory",
+       "",
+       {"--data-dir", "rel"},
+       1,
        "error: data directory must be an absolute path\n"},
   };
   for (const auto& c : cases) {

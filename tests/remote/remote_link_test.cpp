@@ -7,7 +7,8 @@ namespace {
 
 TEST(RemoteLink, StartsOffAndNotFollowing) {
   auto slot = std::make_shared<LatestFrameSlot>();
-  auto link = new_remote_link("/tmp/varnell-test", [](std::string) {}, slot, true);
+  auto link = new_remote_link(
+      "/tmp/varnell-test", [](std::string) {}, slot, true);
   EXPECT_FALSE(link->following.load());
   EXPECT_EQ(remote_status_snapshot(*link).role, RemoteRole::Off);
 }
@@ -15,8 +16,8 @@ TEST(RemoteLink, StartsOffAndNotFollowing) {
 TEST(RemoteLink, ReplacedEngineSenderIsClosed) {
   auto [first, first_receiver] = util::make_channel<engine::Command>();
   auto [second, second_receiver] = util::make_channel<engine::Command>();
-  auto link = new_remote_link("/tmp/varnell-test", [](std::string) {},
-                              std::make_shared<LatestFrameSlot>(), true);
+  auto link = new_remote_link(
+      "/tmp/varnell-test", [](std::string) {}, std::make_shared<LatestFrameSlot>(), true);
   set_remote_engine_sender(*link, std::move(first));
   EXPECT_FALSE(first_receiver.senders_gone());
   set_remote_engine_sender(*link, std::move(second));

@@ -29,9 +29,9 @@ struct ShellFixture {
     parts.frame_slot = std::make_shared<state::FrameAck>();
     parts.remote = varnell_core::remote::new_remote_link(parts.data_dir, nullptr, frames, true);
     parts.overlay = varnell_core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-    parts.discord = std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
-                                                        bot::new_discord_bot(nullptr),
-                                                        bot::DiscordSettings{});
+    parts.discord =
+        std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
+                                            bot::new_discord_bot(nullptr), bot::DiscordSettings{});
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     shell = std::make_unique<state::Shell>(std::move(parts));
   }

@@ -30,8 +30,8 @@ varnell_core::Result<std::vector<Step>> parse_script_steps(std::string_view text
                                                            Parse parse_step) {
   std::vector<Step> steps;
   auto read = read_script_lines(
-      text, [&](const varnell_core::json::Value& value, std::size_t line)
-                -> varnell_core::Result<bool> {
+      text,
+      [&](const varnell_core::json::Value& value, std::size_t line) -> varnell_core::Result<bool> {
         auto step = parse_step(value, line);
         if (!step) return varnell_core::fail(std::move(step).error());
         steps.push_back(std::move(step).value());

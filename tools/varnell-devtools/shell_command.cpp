@@ -62,7 +62,8 @@ struct Options {
 class Feeder {
  public:
   Feeder(engine::host::EngineHost& host, double hz)
-      : host_(host), step_(std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz))),
+      : host_(host),
+        step_(std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz))),
         thread_([this] { run(); }) {}
   ~Feeder() { stop(); }
   void stop() {
@@ -99,7 +100,8 @@ class Feeder {
 // Prints every play the Discord bot queued, as the bot task would take it.
 class DiscordWatch {
  public:
-  DiscordWatch(bot::DiscordBot& bot, LineOut& out) : bot_(bot), out_(out), thread_([this] { run(); }) {}
+  DiscordWatch(bot::DiscordBot& bot, LineOut& out)
+      : bot_(bot), out_(out), thread_([this] { run(); }) {}
   ~DiscordWatch() { stop(); }
   void stop() {
     if (stop_.exchange(true)) return;
@@ -187,8 +189,9 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       },
       [] {});
   auto discord = std::make_shared<bot::DiscordState>(
-      dir / "discord.json",
-      bot::new_discord_bot([](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); }),
+      dir / "discord.json", bot::new_discord_bot([](std::string_view) {
+        return std::optional<std::vector<std::uint8_t>>();
+      }),
       bot::DiscordSettings{});
   rig.engine_host = std::make_shared<host::AppEngineHost>(
       host::HostParts{overlay, discord, rig.subscribers, rig.slot, remote});
@@ -248,7 +251,9 @@ std::string update_answer_json(bool enter, const host::UpdateState& s) {
     case host::UpdateBlock::Idle: w.string("idle"); break;
     case host::UpdateBlock::Session: w.string("session"); break;
     case host::UpdateBlock::Recording: w.string("recording"); break;
-    case host::UpdateBlock::Error: w.begin_object().key("error").string(s.error).end_object(); break;
+    case host::UpdateBlock::Error:
+      w.begin_object().key("error").string(s.error).end_object();
+      break;
   }
   return w.end_object().take();
 }
@@ -263,11 +268,13 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
         if constexpr (std::is_same_v<T, ShellStep::Subscribe>) {
           auto& stats = rig.windows[a.window];
           if (!stats) stats = std::make_shared<WindowStats>();
-          auto channel = std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out, rig.start);
+          auto channel =
+              std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out, rig.start);
           rig.channels[a.window] = channel;
           state::subscribe(shell, a.window, channel);
         } else if constexpr (std::is_same_v<T, ShellStep::Gone>) {
-          if (auto it = rig.channels.find(a.window); it != rig.channels.end()) it->second->set_gone();
+          if (auto it = rig.channels.find(a.window); it != rig.channels.end())
+            it->second->set_gone();
         } else if constexpr (std::is_same_v<T, ShellStep::Overlay>) {
           auto& client = rig.overlay_clients[a.name];
           if (!client) client = std::make_unique<ToolOverlayClient>();
@@ -287,14 +294,22 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
               [&](const auto& payload) {
                 using P = std::decay_t<decltype(payload)>;
                 namespace ev = engine::events;
-                if constexpr (std::is_same_v<P, varnell_core::normalized::Frame>) h.frame(payload);
-                else if constexpr (std::is_same_v<P, varnell_core::session::live::SessionSnapshot>) h.session(payload);
-                else if constexpr (std::is_same_v<P, ev::MetaChannels>) h.meta(payload);
-                else if constexpr (std::is_same_v<P, engine::status::EngineStatus>) h.status(payload);
-                else if constexpr (std::is_same_v<P, ev::Notice>) h.notice(payload);
-                else if constexpr (std::is_same_v<P, std::vector<ev::TrackListEntry>>) h.tracks(payload);
-                else if constexpr (std::is_same_v<P, std::vector<varnell_core::model::CarStanding>>) h.standings(payload);
-                else h.engineer(payload);
+                if constexpr (std::is_same_v<P, varnell_core::normalized::Frame>)
+                  h.frame(payload);
+                else if constexpr (std::is_same_v<P, varnell_core::session::live::SessionSnapshot>)
+                  h.session(payload);
+                else if constexpr (std::is_same_v<P, ev::MetaChannels>)
+                  h.meta(payload);
+                else if constexpr (std::is_same_v<P, engine::status::EngineStatus>)
+                  h.status(payload);
+                else if constexpr (std::is_same_v<P, ev::Notice>)
+                  h.notice(payload);
+                else if constexpr (std::is_same_v<P, std::vector<ev::TrackListEntry>>)
+                  h.tracks(payload);
+                else if constexpr (std::is_same_v<P, std::vector<varnell_core::model::CarStanding>>)
+                  h.standings(payload);
+                else
+                  h.engineer(payload);
               },
               a.call);
         } else if constexpr (std::is_same_v<T, ShellStep::Forward>) {
@@ -302,7 +317,8 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
         } else if constexpr (std::is_same_v<T, ShellStep::EngineEnd>) {
           end_engine(shell);
         } else if constexpr (std::is_same_v<T, ShellStep::UpdateQuery>) {
-          rig.out.push(update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));
+          rig.out.push(
+              update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));
         } else {
           go_on = false;
         }
@@ -313,10 +329,21 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
 
 std::string end_line(ShellRig& rig, std::uint64_t fed) {
   json::Writer w;
-  w.begin_object().key("devtools").string("end").key("ms").integer(rig.ms()).key("fed").uinteger(fed);
+  w.begin_object()
+      .key("devtools")
+      .string("end")
+      .key("ms")
+      .integer(rig.ms())
+      .key("fed")
+      .uinteger(fed);
   w.key("windows").begin_object();
   for (const auto& [label, stats] : rig.windows) {
-    w.key(label).begin_object().key("frames").uinteger(stats->frames).key("acks").uinteger(stats->acks);
+    w.key(label)
+        .begin_object()
+        .key("frames")
+        .uinteger(stats->frames)
+        .key("acks")
+        .uinteger(stats->acks);
     w.key("events").begin_object();
     std::lock_guard lock(stats->mutex);
     for (const auto& [kind, n] : stats->events) w.key(kind).uinteger(n);
@@ -324,7 +351,13 @@ std::string end_line(ShellRig& rig, std::uint64_t fed) {
   }
   w.end_object().key("overlay").begin_object();
   for (const auto& [name, client] : rig.overlay_clients)
-    w.key(name).begin_object().key("frames").uinteger(client->frames()).key("events").uinteger(client->events()).end_object();
+    w.key(name)
+        .begin_object()
+        .key("frames")
+        .uinteger(client->frames())
+        .key("events")
+        .uinteger(client->events())
+        .end_object();
   return w.end_object().end_object().take();
 }
 
@@ -358,8 +391,9 @@ int run_shell(Args args) {
     json::Value params = json::Value::object();
     params["cmd"] = json::Value::object({{"type", "startDemo"}, {"game", *o.start_demo}});
     const auto outcome = varnell_core::bridge::bridge_call(
-        "engine_command", params, dir,
-        [&shell](engine::Command command) { state::send_engine_command(shell, std::move(command)); });
+        "engine_command", params, dir, [&shell](engine::Command command) {
+          state::send_engine_command(shell, std::move(command));
+        });
     if (outcome.kind == varnell_core::bridge::BridgeOutcome::Kind::Error) failure = outcome.error;
   }
   std::unique_ptr<Feeder> feeder;

@@ -16,8 +16,8 @@ using varnell_core::fail;
 using varnell_core::Result;
 
 constexpr std::array<std::string_view, 15> kKeys = {
-    "at_ms", "window",  "subscribe", "ack",    "gone",         "overlay", "following", "discord",
-    "lang",  "host",    "d",         "forward", "update_query", "engine",  "quit"};
+    "at_ms", "window", "subscribe", "ack",     "gone",         "overlay", "following", "discord",
+    "lang",  "host",   "d",         "forward", "update_query", "engine",  "quit"};
 
 Result<std::string> text_member(const json::Value& v, std::string_view key) {
   if (!v.at(key).is_string()) return fail("\"" + std::string(key) + "\" must be a text");
@@ -41,7 +41,8 @@ Result<varnell_core::normalized::Frame> read_frame(const json::Value& d) {
   varnell_core::normalized::Frame frame;
   if (d.contains("seq")) frame.seq = whole_number(d.at("seq")).value_or(0);
   if (d.contains("t") && d.at("t").is_number()) frame.t = d.at("t").get<double>();
-  if (d.contains("cap")) frame.cap = static_cast<std::uint8_t>(whole_number(d.at("cap")).value_or(0) & 0xff);
+  if (d.contains("cap"))
+    frame.cap = static_cast<std::uint8_t>(whole_number(d.at("cap")).value_or(0) & 0xff);
   if (d.contains("source"))
     frame.source = static_cast<std::uint8_t>(whole_number(d.at("source")).value_or(0) & 0xff);
   if (d.contains("v")) {
@@ -158,7 +159,8 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
     VARNELL_ASSIGN_OR_RETURN(std::string name, text_member(v, "overlay"));
     step.action = ShellStep::Overlay{std::move(name)};
   } else if (v.contains("following")) {
-    if (!v.at("following").is_boolean()) return fail(std::string("\"following\" must be true or false"));
+    if (!v.at("following").is_boolean())
+      return fail(std::string("\"following\" must be true or false"));
     step.action = ShellStep::Following{v.at("following") == true};
   } else if (v.contains("discord")) {
     if (v.at("discord") != "start") return fail(std::string("\"discord\" must be \"start\""));

@@ -120,7 +120,9 @@ bool ToolWindow::send(std::string_view text) noexcept {
   if (varnell_core::json::check(text))
     line.append(R"(,"event":)").append(text).append("}");
   else
-    line.append(R"(,"event":)").append(varnell_core::json::Writer().string(text).take()).append("}");
+    line.append(R"(,"event":)")
+        .append(varnell_core::json::Writer().string(text).take())
+        .append("}");
   out_.push(std::move(line));
   return true;
 }

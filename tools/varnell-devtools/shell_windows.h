@@ -72,7 +72,8 @@ class Acker {
 class ToolWindow final : public varnell_app_lib::state::EventChannel {
  public:
   ToolWindow(std::string label, ShellStep::Ack ack, std::shared_ptr<WindowStats> stats,
-             varnell_app_lib::state::FrameAck& frame_ack, LineOut& out, ShellClock::time_point start);
+             varnell_app_lib::state::FrameAck& frame_ack, LineOut& out,
+             ShellClock::time_point start);
   bool send(std::string_view text) noexcept override;
   void set_gone() { gone_ = true; }
 

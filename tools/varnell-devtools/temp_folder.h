@@ -30,7 +30,8 @@ inline varnell_core::Result<std::filesystem::path> working_folder(
     TempFolder& temp) {
   if (given) return *given;
   std::error_code error;
-  temp.path = std::filesystem::temp_directory_path(error) / (prefix + varnell_core::util::new_uuid_v4());
+  temp.path =
+      std::filesystem::temp_directory_path(error) / (prefix + varnell_core::util::new_uuid_v4());
   if (error || !std::filesystem::create_directory(temp.path, error))
     return varnell_core::fail("cannot make a temporary folder: " + error.message());
   return temp.path;

@@ -17,8 +17,8 @@ using Clock = std::chrono::steady_clock;
 bool windows_due(state::FrameAck& ack, Clock::time_point now) noexcept {
   std::lock_guard ack_lock(ack.ack_mutex);
   std::lock_guard send_lock(ack.send_mutex);
-  const bool due = ack.acknowledged || !ack.last_window_send ||
-                   now - *ack.last_window_send >= kFramePace;
+  const bool due =
+      ack.acknowledged || !ack.last_window_send || now - *ack.last_window_send >= kFramePace;
   if (due) {
     ack.acknowledged = false;
     ack.last_window_send = now;
@@ -63,7 +63,8 @@ core::Result<std::unique_ptr<FrameEmitter>> FrameEmitter::start(EmitterParts par
           frame_emitter_loop(self->parts_, self->stop_);
         } catch (const std::exception& e) {
           // Only running out of memory gets here; the windows then get no more frames.
-          core::log::error("varnell_app_lib::frames", std::string("frame emitter ended: ") + e.what());
+          core::log::error("varnell_app_lib::frames",
+                           std::string("frame emitter ended: ") + e.what());
         }
       },
       "spawn frame emitter", create);

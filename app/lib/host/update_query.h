@@ -34,15 +34,13 @@ struct UpdateState {
 inline constexpr std::chrono::seconds kUpdateQueryTimeout{12};
 
 // How the reply is waited for: the receiver and the limit. Tests hand in a clock of their own.
-using ReplyWait =
-    std::function<core::Result<core::engine::command::ReplyText, core::util::NoReply>(
-        core::engine::command::CommandReplyReceiver&, std::chrono::nanoseconds)>;
+using ReplyWait = std::function<core::Result<core::engine::command::ReplyText, core::util::NoReply>(
+    core::engine::command::CommandReplyReceiver&, std::chrono::nanoseconds)>;
 
 // QueryBusy (check only) or, with `enter`, EnterMaintenanceIfIdle. Errors: "sending on a
 // closed channel" (the engine has ended), "timed out waiting on channel" (no answer in
 // 12 s), "channel is empty and sending half is closed" (dropped unanswered), or the engine's
 // own text.
-UpdateState query_engine_update_state(state::Shell& shell, bool enter,
-                                      const ReplyWait& wait = {});
+UpdateState query_engine_update_state(state::Shell& shell, bool enter, const ReplyWait& wait = {});
 
 }  // namespace varnell_app_lib::host

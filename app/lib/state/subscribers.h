@@ -32,8 +32,7 @@ void store_subscriber(Subscribers& subscribers, std::string label,
 void shell_broadcast(Subscribers& subscribers, std::string_view text);
 
 // The same, except the window whose label equals `skip` byte for byte.
-void shell_broadcast_synced(Subscribers& subscribers, std::string_view text,
-                            std::string_view skip);
+void shell_broadcast_synced(Subscribers& subscribers, std::string_view text, std::string_view skip);
 
 // The text to the one window with that label, if it is subscribed.
 void send_to_window(Subscribers& subscribers, std::string_view label, std::string_view text);

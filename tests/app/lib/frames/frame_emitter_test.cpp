@@ -171,8 +171,7 @@ TEST(FrameEmitter, ThreadThatCannotBeMadeFails) {
   varnell_test::ShellFixture f;
   auto refused = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
   auto started = FrameEmitter::start(
-      EmitterParts{f.frames, f.shell->overlay, f.shell->frame_slot, f.shell->subscribers},
-      refused);
+      EmitterParts{f.frames, f.shell->overlay, f.shell->frame_slot, f.shell->subscribers}, refused);
   ASSERT_FALSE(started);
   EXPECT_TRUE(started.error().starts_with("spawn frame emitter: ")) << started.error();
 }

@@ -15,8 +15,8 @@ namespace events = core::engine::events;
 namespace bot = varnell_discord::bot;
 
 struct HostFixture : varnell_test::ShellFixture {
-  AppEngineHost host{HostParts{shell->overlay, shell->discord, shell->subscribers, frames,
-                               shell->remote}};
+  AppEngineHost host{
+      HostParts{shell->overlay, shell->discord, shell->subscribers, frames, shell->remote}};
   std::shared_ptr<varnell_test::RecordingChannel> main = subscribe("main");
   std::shared_ptr<core::overlay::OverlayClient> overlay_client =
       std::make_shared<core::overlay::OverlayClient>();
@@ -27,7 +27,9 @@ struct HostFixture : varnell_test::ShellFixture {
     std::lock_guard lock(shell->discord->lang_mutex);
     shell->discord->lang = lang;
   }
-  std::size_t overlay_events() { return core::overlay::overlay_client_take(*overlay_client).events.size(); }
+  std::size_t overlay_events() {
+    return core::overlay::overlay_client_take(*overlay_client).events.size();
+  }
 };
 
 events::EngineerCall call(std::string id, std::vector<std::string> clips) {
@@ -76,7 +78,8 @@ TEST(AppEngineHost, DiscordRuleOnRawTexts) {
     Plays plays;
   } cases[] = {
       {"clips all non-strings: the two bips alone",
-       R"({"t":"engineer","d":{"id":"x","clips":[1,null]}})", Plays{{"radio/bip_in", "radio/bip_out"}}},
+       R"({"t":"engineer","d":{"id":"x","clips":[1,null]}})",
+       Plays{{"radio/bip_in", "radio/bip_out"}}},
       {"one non-string clip is no radio:open", R"({"t":"engineer","d":{"id":"x","clips":[7]}})",
        Plays{{"radio/bip_in", "radio/bip_out"}}},
       {"clips not an array: the id", R"({"t":"engineer","d":{"id":"volta_02","clips":"a"}})",
