@@ -25,4 +25,22 @@ RemoteStatus remote_status_snapshot(RemoteLink& link) {
   return link.status_;
 }
 
+Status<> data_operation_guard(RemoteLink& link, bool begin, std::chrono::nanoseconds wait) {
+  if (!begin) {
+    gate::unlock_app_data_exclusive(*link.app_data_gate);
+    return ok_status();
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds);
+  VARNELL_TRY(gate::lock_app_data_exclusive(*link.app_data_gate,
+                                            static_cast<std::uint64_t>(seconds.count()),
+                                            static_cast<std::uint32_t>(nanos.count())));
+  if (link.following.load()) return fail("backup unavailable while following a driver");
+  return ok_status();
+}
+
+void remote_share_stop(RemoteLink& /*link*/) {}
+
+void remote_disconnect(RemoteLink& link) { link.following.store(false); }
+
 }  // namespace varnell_core::remote

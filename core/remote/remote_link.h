@@ -6,6 +6,7 @@
 // same operations; the shell that calls them does not change.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/command/command.h"
+#include "gate/app_data_gate.h"
 #include "normalized/frame.h"
 #include "remote/latest_frame_slot.h"
 #include "util/channel.h"
@@ -39,6 +42,9 @@ class RemoteLink {
   RemoteLink(std::filesystem::path data_dir, EventSink sink,
              std::shared_ptr<LatestFrameSlot> frames)
       : data_dir_(std::move(data_dir)), sink_(std::move(sink)), frames_(std::move(frames)) {}
+
+  // The app-data write gate of the process, shared with the shell and the backup code.
+  const std::shared_ptr<gate::AppDataGate> app_data_gate = gate::AppDataGate::create();
   RemoteLink(const RemoteLink&) = delete;
   RemoteLink& operator=(const RemoteLink&) = delete;
 
@@ -78,5 +84,20 @@ inline void publish_frame_to_engineers(RemoteLink& /*link*/,
 
 // A copy of the status taken under the link's lock.
 RemoteStatus remote_status_snapshot(RemoteLink& link);
+
+// How long a data operation waits for the running writers to give their permits back.
+inline constexpr std::chrono::seconds kExclusiveWait{12};
+
+// Begin (true): closes the gate to new writers and waits up to `wait` for the running ones
+// ("timed out waiting for app data writes"), then refuses while the app follows a driver
+// ("backup unavailable while following a driver"); the gate stays closed on a failure until
+// the caller ends the operation. End (false): reopens the gate.
+Status<> data_operation_guard(RemoteLink& link, bool begin,
+                              std::chrono::nanoseconds wait = kExclusiveWait);
+
+// Ends driver-side sharing (nothing is shared yet).
+void remote_share_stop(RemoteLink& link);
+// Returns the link to off from following a driver (the flag is cleared).
+void remote_disconnect(RemoteLink& link);
 
 }  // namespace varnell_core::remote

@@ -25,5 +25,20 @@ TEST(RemoteLink, ReplacedEngineSenderIsClosed) {
   EXPECT_FALSE(second_receiver.senders_gone());
 }
 
+TEST(DataOperationGuard, FollowingRefusesWithTheGateLeftClosedUntilEnd) {
+  auto link =
+      new_remote_link("/tmp/varnell-test", nullptr, std::make_shared<LatestFrameSlot>(), true);
+  link->following = true;
+  const auto begun = data_operation_guard(*link, true);
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error(), "backup unavailable while following a driver");
+  EXPECT_TRUE(gate::app_data_exclusive(*link->app_data_gate)) << "the caller ends it";
+  EXPECT_FALSE(gate::enter_app_data_write(link->app_data_gate));
+  EXPECT_TRUE(data_operation_guard(*link, false));
+  EXPECT_TRUE(gate::enter_app_data_write(link->app_data_gate));
+  remote_disconnect(*link);
+  EXPECT_FALSE(link->following.load());
+}
+
 }  // namespace
 }  // namespace varnell_core::remote
