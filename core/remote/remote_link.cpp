@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "json/json.h"
+
 namespace varnell_core::remote {
 
 std::shared_ptr<RemoteLink> new_remote_link(std::filesystem::path data_dir, EventSink sink,
@@ -37,6 +39,27 @@ Status<> data_operation_guard(RemoteLink& link, bool begin, std::chrono::nanosec
                                             static_cast<std::uint32_t>(nanos.count())));
   if (link.following.load()) return fail("backup unavailable while following a driver");
   return ok_status();
+}
+
+bridge::BridgeOutcome remote_request(RemoteLink& link, std::string_view method,
+                                     const json::Value& /*params*/) {
+  if (method == "remote_status") {
+    const RemoteStatus status = remote_status_snapshot(link);
+    json::Value answer = json::Value::object();
+    answer["role"] = status.role == RemoteRole::Off       ? "off"
+                     : status.role == RemoteRole::Sharing ? "sharing"
+                                                          : "engineer";
+    return bridge::BridgeOutcome::answer(std::move(answer));
+  }
+  if (method == "remote_share_stop") {
+    remote_share_stop(link);
+    return bridge::BridgeOutcome::answer(nullptr);
+  }
+  if (method == "remote_disconnect") {
+    remote_disconnect(link);
+    return bridge::BridgeOutcome::answer(nullptr);
+  }
+  return bridge::BridgeOutcome::not_handled();
 }
 
 void remote_share_stop(RemoteLink& /*link*/) {}

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "bridge/bridge.h"
 #include "engine/command/command.h"
 #include "gate/app_data_gate.h"
 #include "normalized/frame.h"
@@ -94,6 +95,12 @@ inline constexpr std::chrono::seconds kExclusiveWait{12};
 // the caller ends the operation. End (false): reopens the gate.
 Status<> data_operation_guard(RemoteLink& link, bool begin,
                               std::chrono::nanoseconds wait = kExclusiveWait);
+
+// The peer link's own methods: `remote_status` ({"role":"off"}), `remote_share_stop` and
+// `remote_disconnect` (null); every other method is not handled (the link follows no one, so
+// nothing is forwarded to a driver).
+bridge::BridgeOutcome remote_request(RemoteLink& link, std::string_view method,
+                                     const json::Value& params);
 
 // Ends driver-side sharing (nothing is shared yet).
 void remote_share_stop(RemoteLink& link);

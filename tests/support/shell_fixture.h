@@ -18,13 +18,13 @@ struct ShellFixture {
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
   std::unique_ptr<varnell_app_lib::state::Shell> shell;
 
-  ShellFixture() {
+  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test") {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
     engine.emplace(std::move(receiver));
     state::ShellParts parts;
-    parts.data_dir = "/tmp/varnell-shell-test";
+    parts.data_dir = std::move(data_dir);
     parts.subscribers = std::make_shared<state::Subscribers>();
     parts.frame_slot = std::make_shared<state::FrameAck>();
     parts.remote = varnell_core::remote::new_remote_link(parts.data_dir, nullptr, frames, true);
