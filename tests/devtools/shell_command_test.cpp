@@ -91,6 +91,35 @@ TEST(ShellCommand, UpdateQueryAfterTheEngineEnded) {
       json::parse(R"({"update_query":true,"answer":{"error":"sending on a closed channel"}})"));
 }
 
+TEST(ShellCommand, RequestsGoThroughTheRouter) {
+  varnell_test::TempDir data;
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true}\n"
+      "{\"window\":\"main\",\"request\":\"no_such\",\"params\":{}}\n"
+      "{\"window\":\"pane-tools\",\"subscribe\":true}\n"
+      "{\"window\":\"pane-tools\",\"request\":\"save_app_settings\","
+      "\"params\":{\"json\":\"{}\",\"origin\":\"o\"}}\n"
+      "{\"quit\":true}\n",
+      {"--data-dir", data.path().string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<json> answers;
+  std::vector<json> synced;
+  for (json line : run.lines) {
+    if (line.contains("request")) {
+      EXPECT_TRUE(line["us"].is_number_integer());
+      line.erase("us");
+      answers.push_back(line);
+    }
+    if (line.contains("event") && line["event"]["t"] == "synced") synced.push_back(line["window"]);
+  }
+  EXPECT_EQ(answers,
+            (std::vector<json>{json::parse(R"({"window":"main","step":2,"request":"no_such",
+                                         "error":"unknown request: no_such"})"),
+                               json::parse(R"({"window":"pane-tools","step":4,
+                                         "request":"save_app_settings","answer":null})")}));
+  EXPECT_EQ(synced, std::vector<json>{"main"});
+}
+
 TEST(ShellCommand, RefusalsAndTheirExitCodes) {
   const struct {
     const char* why;

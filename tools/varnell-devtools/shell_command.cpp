@@ -16,9 +16,11 @@
 #include <thread>
 #include <type_traits>
 
+#include "app/lib/dataop/data_operation.h"
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/host/app_engine_host.h"
 #include "app/lib/host/update_query.h"
+#include "app/lib/router/router.h"
 #include "app/lib/state/shell.h"
 #include "bridge/bridge.h"
 #include "commands.h"
@@ -171,6 +173,7 @@ struct ShellRig {
   std::map<std::string, std::shared_ptr<WindowStats>> windows;  // by label, first subscribe first
   std::map<std::string, std::shared_ptr<ToolWindow>> channels;
   std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
+  std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
 
   std::int64_t ms() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start).count();
@@ -232,6 +235,12 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   return true;
 }
 
+std::shared_ptr<WindowStats>& window_stats(ShellRig& rig, const std::string& label) {
+  auto& stats = rig.windows[label];
+  if (!stats) stats = std::make_shared<WindowStats>();
+  return stats;
+}
+
 // Joins the engine thread; the shell keeps its sender, whose sends then fail.
 void end_engine(state::Shell& shell) {
   engine::loop::EngineHandle joining;
@@ -266,12 +275,50 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
       [&](const auto& a) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, ShellStep::Subscribe>) {
-          auto& stats = rig.windows[a.window];
-          if (!stats) stats = std::make_shared<WindowStats>();
-          auto channel =
-              std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out, rig.start);
+          auto& stats = window_stats(rig, a.window);
+          auto flushed = [&shell, label = a.window](std::uint64_t id, bool ok) {
+            json::Value params = json::Value::object();
+            params["requestId"] = id;
+            params["ok"] = ok;
+            varnell_app_lib::router::dispatch_request("flushed", params, label, shell);
+          };
+          auto channel = std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out,
+                                                      rig.start, std::move(flushed));
           rig.channels[a.window] = channel;
           state::subscribe(shell, a.window, channel);
+        } else if constexpr (std::is_same_v<T, ShellStep::Request>) {
+          const auto began = ShellClock::now();
+          const auto answer =
+              varnell_app_lib::router::dispatch_request(a.method, a.params, a.window, shell);
+          const auto us =
+              std::chrono::duration_cast<std::chrono::microseconds>(ShellClock::now() - began);
+          json::Writer w;
+          w.begin_object().key("window").string(a.window).key("step").uinteger(step.line);
+          w.key("request").string(a.method);
+          answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
+          rig.out.push(w.key("us").integer(us.count()).end_object().take());
+        } else if constexpr (std::is_same_v<T, ShellStep::Flush>) {
+          auto& stats = window_stats(rig, a.window);
+          stats->flush_answer = a.answer;
+          stats->flush_after_ms = a.after_ms;
+        } else if constexpr (std::is_same_v<T, ShellStep::DataOpBegin>) {
+          json::Writer w;
+          w.begin_object().key("dataop").string("begin").key("step").uinteger(step.line);
+          auto operation = varnell_app_lib::dataop::begin_data_operation(shell);
+          if (operation) {
+            rig.operation.emplace(std::move(operation).value());
+            w.key("answer").null();
+          } else {
+            w.key("error").string(operation.error());
+          }
+          rig.out.push(w.end_object().take());
+        } else if constexpr (std::is_same_v<T, ShellStep::DataOpEnd>) {
+          if (rig.operation && a.report) rig.operation->set_restore_report(*a.report);
+          const bool ran = rig.operation.has_value();
+          rig.operation.reset();  // ends it
+          json::Writer w;
+          w.begin_object().key("dataop").string("end").key("step").uinteger(step.line);
+          rig.out.push(w.key("ended").boolean(ran).end_object().take());
         } else if constexpr (std::is_same_v<T, ShellStep::Gone>) {
           if (auto it = rig.channels.find(a.window); it != rig.channels.end())
             it->second->set_gone();
@@ -415,6 +462,7 @@ int run_shell(Args args) {
   // Down in the order the shell stops: the feed, the overlay clients, the engine, then the
   // frame emitter last.
   const std::uint64_t fed = feeder ? (feeder->stop(), feeder->fed()) : 0;
+  rig.operation.reset();  // a data operation still running ends with the run
   for (auto& [name, client] : rig.overlay_clients) client->stop();
   end_engine(shell);
   rig.emitter->stop();

@@ -15,9 +15,10 @@ namespace events = varnell_core::engine::events;
 using varnell_core::fail;
 using varnell_core::Result;
 
-constexpr std::array<std::string_view, 15> kKeys = {
-    "at_ms", "window", "subscribe", "ack",     "gone",         "overlay", "following", "discord",
-    "lang",  "host",   "d",         "forward", "update_query", "engine",  "quit"};
+constexpr std::array<std::string_view, 21> kKeys = {
+    "at_ms",   "window",  "subscribe", "ack",   "gone",     "overlay",      "following",
+    "discord", "lang",    "host",      "d",     "forward",  "update_query", "engine",
+    "quit",    "request", "params",    "flush", "after_ms", "dataop",       "report"};
 
 Result<std::string> text_member(const json::Value& v, std::string_view key) {
   if (!v.at(key).is_string()) return fail("\"" + std::string(key) + "\" must be a text");
@@ -130,6 +131,23 @@ Result<ShellStep::Host> read_host(const json::Value& v) {
               "\" (frame, session, meta, status, notice, tracks, standings, engineer)");
 }
 
+// A restore report's counts by their keys (missing ones 0) and its warnings.
+Result<varnell_core::model::RestoreReport> read_report(const json::Value& r) {
+  if (!r.is_object()) return fail(std::string("\"report\" must be an object"));
+  varnell_core::model::RestoreReport report;
+  const std::pair<std::string_view, std::uint64_t*> counts[] = {
+      {"setupsAdded", &report.setupsAdded}, {"sessionsAdded", &report.sessionsAdded},
+      {"lapsAdded", &report.lapsAdded},     {"referencesAdded", &report.referencesAdded},
+      {"eventsAdded", &report.eventsAdded}, {"filesAdded", &report.filesAdded},
+      {"skipped", &report.skipped}};
+  for (const auto& [key, field] : counts)
+    if (r.contains(key)) *field = whole_number(r.at(key)).value_or(0);
+  if (r.contains("warnings") && r.at("warnings").is_array())
+    for (const json::Value& w : r.at("warnings"))
+      if (w.is_string()) report.warnings.push_back(w.get<std::string>());
+  return report;
+}
+
 Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
   for (const auto& [key, value] : v.items()) {
@@ -149,11 +167,33 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
       if (v.at("subscribe") != true) return fail(std::string("\"subscribe\" must be true"));
       VARNELL_ASSIGN_OR_RETURN(auto ack, read_ack(v));
       step.action = ShellStep::Subscribe{std::move(window), ack};
+    } else if (v.contains("request")) {
+      VARNELL_ASSIGN_OR_RETURN(std::string method, text_member(v, "request"));
+      step.action =
+          ShellStep::Request{std::move(window), std::move(method),
+                             v.contains("params") ? v.at("params") : json::Value::object()};
+    } else if (v.contains("flush")) {
+      using Answer = ShellStep::Flush::Answer;
+      const json::Value& answer = v.at("flush");
+      if (answer != "ok" && answer != "fail" && answer != "never")
+        return fail(std::string("\"flush\" must be \"ok\", \"fail\" or \"never\""));
+      std::uint64_t after = 0;
+      if (v.contains("after_ms")) {
+        const auto ms = whole_number(v.at("after_ms"));
+        if (!ms) return fail(std::string("\"after_ms\" must be a whole number of ms"));
+        after = *ms;
+      }
+      step.action = ShellStep::Flush{std::move(window),
+                                     answer == "ok"     ? Answer::Ok
+                                     : answer == "fail" ? Answer::Fail
+                                                        : Answer::Never,
+                                     after};
     } else if (v.contains("gone")) {
       if (v.at("gone") != true) return fail(std::string("\"gone\" must be true"));
       step.action = ShellStep::Gone{std::move(window)};
     } else {
-      return fail(std::string("a window step needs \"subscribe\" or \"gone\""));
+      return fail(
+          std::string("a window step needs \"subscribe\", \"gone\", \"request\" or \"flush\""));
     }
   } else if (v.contains("overlay")) {
     VARNELL_ASSIGN_OR_RETURN(std::string name, text_member(v, "overlay"));
@@ -184,6 +224,19 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
     if (!v.at("update_query").is_boolean())
       return fail(std::string("\"update_query\" must be true or false"));
     step.action = ShellStep::UpdateQuery{v.at("update_query") == true};
+  } else if (v.contains("dataop")) {
+    if (v.at("dataop") == "begin") {
+      step.action = ShellStep::DataOpBegin{};
+    } else if (v.at("dataop") == "end") {
+      ShellStep::DataOpEnd end;
+      if (v.contains("report") && !v.at("report").is_null()) {
+        VARNELL_ASSIGN_OR_RETURN(auto report, read_report(v.at("report")));
+        end.report = std::move(report);
+      }
+      step.action = std::move(end);
+    } else {
+      return fail(std::string("\"dataop\" must be \"begin\" or \"end\""));
+    }
   } else if (v.contains("quit")) {
     if (v.at("quit") != true) return fail(std::string("\"quit\" must be true"));
     step.action = ShellStep::Quit{};

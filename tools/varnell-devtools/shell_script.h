@@ -9,6 +9,8 @@
 
 #include "base/result.h"
 #include "engine/events/engine_event.h"
+#include "json/json.h"
+#include "model/restore_report.h"
 
 // The script of `varnell-devtools shell`: one JSON object a line, each one step, run in file
 // order (a step with "at_ms" waits until that many ms after the start).
@@ -56,6 +58,22 @@ struct UpdateQuery {
   bool enter = false;
 };
 struct Quit {};
+// A page's request through the router, from that window.
+struct Request {
+  std::string window;
+  std::string method;
+  varnell_core::json::Value params;
+};
+// How a window answers flush requests from now: saved, not saved, or never, `after_ms` late.
+struct Flush {
+  std::string window;
+  enum class Answer : std::uint8_t { Ok, Fail, Never } answer = Answer::Ok;
+  std::uint64_t after_ms = 0;
+};
+struct DataOpBegin {};
+struct DataOpEnd {
+  std::optional<varnell_core::model::RestoreReport> report;
+};
 
 }  // namespace shell_steps
 
@@ -74,8 +92,12 @@ struct ShellStep {
   using EngineEnd = shell_steps::EngineEnd;
   using UpdateQuery = shell_steps::UpdateQuery;
   using Quit = shell_steps::Quit;
+  using Request = shell_steps::Request;
+  using Flush = shell_steps::Flush;
+  using DataOpBegin = shell_steps::DataOpBegin;
+  using DataOpEnd = shell_steps::DataOpEnd;
   std::variant<Subscribe, Gone, Overlay, Following, DiscordStart, Host, Forward, EngineEnd,
-               UpdateQuery, Quit>
+               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd>
       action;
 };
 

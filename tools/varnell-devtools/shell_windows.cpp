@@ -1,6 +1,7 @@
 #include "shell_windows.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "json/check.h"
@@ -48,10 +49,9 @@ void LineOut::run() {
   }
 }
 
-Acker::Acker(state::FrameAck& ack, WindowStats& stats, std::chrono::milliseconds delay)
-    : ack_(ack), stats_(stats), delay_(delay), thread_([this] { run(); }) {}
+WindowJobs::WindowJobs() : thread_([this] { run(); }) {}
 
-Acker::~Acker() {
+WindowJobs::~WindowJobs() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -60,52 +60,71 @@ Acker::~Acker() {
   thread_.join();
 }
 
-void Acker::frame_arrived() {
+void WindowJobs::add(ShellClock::time_point at, std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    due_.push_back(ShellClock::now() + delay_);
+    jobs_.emplace(at, std::move(job));
   }
   ready_.notify_one();
 }
 
-void Acker::run() {
+void WindowJobs::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
-    if (due_.empty()) {
+    if (jobs_.empty()) {
       ready_.wait(lock);
       continue;
     }
-    const auto at = due_.front();
+    const auto at = jobs_.begin()->first;
     if (ShellClock::now() < at) {
       ready_.wait_until(lock, at);
       continue;
     }
-    due_.pop_front();
+    std::function<void()> job = std::move(jobs_.begin()->second);
+    jobs_.erase(jobs_.begin());
     lock.unlock();
-    state::acknowledge_frame(ack_);  // what the router does for a frame_ack request
-    ++stats_.acks;
+    job();
     lock.lock();
   }
 }
 
 ToolWindow::ToolWindow(std::string label, ShellStep::Ack ack, std::shared_ptr<WindowStats> stats,
-                       state::FrameAck& frame_ack, LineOut& out, ShellClock::time_point start)
+                       state::FrameAck& frame_ack, LineOut& out, ShellClock::time_point start,
+                       FlushedRequest flushed)
     : label_(std::move(label)),
       label_json_(varnell_core::json::Writer().string(label_).take()),
       stats_(std::move(stats)),
       out_(out),
-      start_(start) {
-  if (ack.mode != ShellStep::Ack::Mode::None)
-    acker_ = std::make_unique<Acker>(frame_ack, *stats_, std::chrono::milliseconds(ack.ms));
-}
+      start_(start),
+      ack_(ack),
+      frame_ack_(frame_ack),
+      flushed_(std::move(flushed)) {}
 
 bool ToolWindow::send(std::string_view text) noexcept {
   if (gone_) return false;
   const std::string_view kind = event_kind_of(text);
   if (kind == "frame") {
     ++stats_->frames;
-    if (acker_) acker_->frame_arrived();
+    if (ack_.mode != ShellStep::Ack::Mode::None) {
+      jobs_.add(ShellClock::now() + std::chrono::milliseconds(ack_.ms), [this] {
+        state::acknowledge_frame(frame_ack_);  // what the router does for a frame_ack request
+        ++stats_->acks;
+      });
+    }
     return true;
+  }
+  if (kind == "flush") {
+    // {"t":"flush","d":{"requestId":N}}: answered as the script said, with a `flushed`.
+    constexpr std::string_view kId = R"("requestId":)";
+    const auto at = text.find(kId);
+    const auto answer = stats_->flush_answer.load();
+    if (at != std::string_view::npos && answer != ShellStep::Flush::Answer::Never) {
+      const std::uint64_t id =
+          std::strtoull(std::string(text.substr(at + kId.size(), 20)).c_str(), nullptr, 10);
+      const bool ok = answer == ShellStep::Flush::Answer::Ok;
+      jobs_.add(ShellClock::now() + std::chrono::milliseconds(stats_->flush_after_ms.load()),
+                [this, id, ok] { flushed_(id, ok); });
+    }
   }
   {
     std::lock_guard lock(stats_->mutex);

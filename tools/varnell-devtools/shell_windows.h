@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,23 +47,27 @@ struct WindowStats {
   std::atomic<std::uint64_t> acks{0};
   std::mutex mutex;
   std::map<std::string, std::uint64_t> events;  // by kind
+  // How the window answers flush requests (the script's "flush" step); by default at once.
+  std::atomic<ShellStep::Flush::Answer> flush_answer{ShellStep::Flush::Answer::Ok};
+  std::atomic<std::uint64_t> flush_after_ms{0};
 };
 
-// Acknowledges the frames a window got, at once or `delay` after each, on a thread of its own.
-class Acker {
+// The window's `flushed` request: id and whether it saved.
+using FlushedRequest = std::function<void(std::uint64_t id, bool ok)>;
+
+// Runs a window's timed work (its frame acknowledgements, its flush answers) on a thread of
+// its own, each job at its time.
+class WindowJobs {
  public:
-  Acker(varnell_app_lib::state::FrameAck& ack, WindowStats& stats, std::chrono::milliseconds delay);
-  ~Acker();
-  void frame_arrived();
+  WindowJobs();
+  ~WindowJobs();
+  void add(ShellClock::time_point at, std::function<void()> job);
 
  private:
   void run();
-  varnell_app_lib::state::FrameAck& ack_;
-  WindowStats& stats_;
-  const std::chrono::milliseconds delay_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<ShellClock::time_point> due_;
+  std::multimap<ShellClock::time_point, std::function<void()>> jobs_;
   bool stop_ = false;
   std::thread thread_;
 };
@@ -73,7 +78,7 @@ class ToolWindow final : public varnell_app_lib::state::EventChannel {
  public:
   ToolWindow(std::string label, ShellStep::Ack ack, std::shared_ptr<WindowStats> stats,
              varnell_app_lib::state::FrameAck& frame_ack, LineOut& out,
-             ShellClock::time_point start);
+             ShellClock::time_point start, FlushedRequest flushed);
   bool send(std::string_view text) noexcept override;
   void set_gone() { gone_ = true; }
 
@@ -83,8 +88,11 @@ class ToolWindow final : public varnell_app_lib::state::EventChannel {
   std::shared_ptr<WindowStats> stats_;
   LineOut& out_;
   const ShellClock::time_point start_;
-  std::unique_ptr<Acker> acker_;  // none: never acknowledges
+  const ShellStep::Ack ack_;
+  varnell_app_lib::state::FrameAck& frame_ack_;
+  FlushedRequest flushed_;
   std::atomic<bool> gone_{false};
+  WindowJobs jobs_;  // last: its thread ends first
 };
 
 // An overlay client with the session thread that takes its outbox and counts.
