@@ -83,31 +83,34 @@ TEST(FrameEmitter, AcknowledgingWindowGetsFramesAtTheProducersPace) {
   EXPECT_EQ(slow->count_starting(kFrame), static_cast<std::size_t>(window->frames.load()));
 }
 
+// Each frame is posted once the client has taken the one before: the client must get every
+// one, while the windows, which never acknowledge, get one per 250 ms at most.
 TEST(FrameEmitter, OverlayClientGetsEveryFrameWhileWindowsArePaced) {
   EmitterFixture f;
   auto main = f.subscribe("main");
   auto client = std::make_shared<core::overlay::OverlayClient>();
   core::overlay::overlay_hub_add(f.shell->overlay->hub, client);
-  std::atomic<bool> done{false};
-  std::set<std::string> seen;
-  std::thread session([&] {
-    while (!done) {
-      std::unique_lock lock(client->mutex);
-      client->wake.wait_for(lock, 5ms, [&] { return client->latest_frame != nullptr; });
-      if (client->latest_frame) seen.insert(*client->latest_frame);
-      client->latest_frame.reset();
-    }
-  });
   f.start();
-  f.feed(50, 1000ms);
-  std::this_thread::sleep_for(50ms);
+  const auto start = Clock::now();
+  int taken = 0;
+  for (int i = 0; i < 30; ++i) {
+    f.post();
+    const std::string expected = "\"seq\":" + std::to_string(f.seq) + ",";
+    for (auto until = Clock::now() + 2s; Clock::now() < until;) {
+      auto out = core::overlay::overlay_client_take(*client);
+      if (out.frame && out.frame->find(expected) != std::string::npos) {
+        ++taken;
+        break;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  const auto elapsed = Clock::now() - start;
   f.emitter->stop();
-  done = true;
-  session.join();
-  EXPECT_GE(seen.size(), f.seq * 9 / 10) << "of " << f.seq;
-  const std::size_t windows = main->count_starting(kFrame);
-  EXPECT_GE(windows, 3U);
-  EXPECT_LE(windows, 7U);
+  EXPECT_EQ(taken, 30);
+  const auto most = static_cast<std::size_t>(elapsed / 250ms) + 2;
+  EXPECT_LE(main->count_starting(kFrame), most);
+  EXPECT_GE(main->count_starting(kFrame), 1U) << "the first frame goes to the windows too";
 }
 
 TEST(FrameEmitter, NoSourceNoFrame) {
