@@ -138,6 +138,38 @@ TEST(AppEngineHost, FrameGoesIntoTheSlotNotToTheWindows) {
   EXPECT_TRUE(f.main->texts().empty()) << "the emitter renders frames";
 }
 
+// The windows come last: when a window gets the text, the overlay client has it queued and
+// the Discord bot its clip.
+class OrderCheckingWindow final : public state::EventChannel {
+ public:
+  OrderCheckingWindow(core::overlay::OverlayClient& client, bot::DiscordBot& bot)
+      : client_(client), bot_(bot) {}
+  bool send(std::string_view) noexcept override {
+    {
+      std::lock_guard lock(client_.mutex);
+      overlay_had_it = client_.events.size() == 1;
+    }
+    discord_had_it = bot::take_discord_plays(bot_).size() == 1;
+    return true;
+  }
+  bool overlay_had_it = false;
+  bool discord_had_it = false;
+
+ private:
+  core::overlay::OverlayClient& client_;
+  bot::DiscordBot& bot_;
+};
+
+TEST(AppEngineHost, WindowsAreServedAfterOverlayAndDiscord) {
+  HostFixture f;
+  bot::start_discord_bot(*f.shell->discord->bot, "token");
+  auto window = std::make_shared<OrderCheckingWindow>(*f.overlay_client, *f.shell->discord->bot);
+  state::store_subscriber(*f.shell->subscribers, "main", window);
+  f.host.engineer(call("volta_01", {}));
+  EXPECT_TRUE(window->overlay_had_it);
+  EXPECT_TRUE(window->discord_had_it);
+}
+
 TEST(AppEngineHost, EachEventKindIsRenderedOnceForEveryReceiver) {
   HostFixture f;
   auto pane = f.subscribe("pane-tools");
