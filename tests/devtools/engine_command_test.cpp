@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/json_lines.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -14,16 +15,7 @@ namespace {
 using nlohmann::json;
 using varnell_test::run_devtools;
 
-std::vector<json> lines_of(const std::string& out) {
-  std::vector<json> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const auto end = out.find('\n', at);
-    lines.push_back(json::parse(out.substr(at, end - at)));
-    at = end + 1;
-  }
-  return lines;
-}
+using varnell_test::json_lines;
 
 std::vector<std::string> kinds_of(const std::vector<json>& lines) {
   std::vector<std::string> kinds;
@@ -43,7 +35,7 @@ const std::vector<std::string> kSnapshot = {"status", "session", "tracks",
 TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
   const auto result = run_devtools({"engine", "--max-ms", "1000"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   const auto kinds = kinds_of(lines);
   ASSERT_GE(kinds.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
@@ -77,10 +69,10 @@ TEST(DevtoolsEngine, AnIdleEngineSnapshotsThenTicksItsStatus) {
 TEST(DevtoolsEngine, NoFramesPrintedWithFrameEveryZero) {
   const auto result = run_devtools({"engine", "--max-ms", "1730", "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto kinds = kinds_of(lines_of(result.out));
+  const auto kinds = kinds_of(json_lines(result.out));
   EXPECT_EQ(count(kinds, "status"), 6u);
   EXPECT_EQ(count(kinds, "frame"), 0u);
-  EXPECT_EQ(lines_of(result.out).back()["frames"], 6) << "counted, not printed";
+  EXPECT_EQ(json_lines(result.out).back()["frames"], 6) << "counted, not printed";
 }
 
 TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
@@ -103,7 +95,7 @@ TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
                            "\n");
   const auto result = run_devtools({"engine", "--script", script.string()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   const auto kinds = kinds_of(lines);
   // The first command's line, then the snapshot it asked for.
   const auto command = std::find(kinds.begin(), kinds.end(), "devtools:command");
@@ -182,7 +174,7 @@ std::vector<std::string> notice_kinds(const std::vector<json>& lines) {
 TEST(DevtoolsEngine, StartDemoRunsTheGt7Demo) {
   const auto result = run_devtools({"engine", "--start-demo", "gt7", "--max-ms", "3000"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   const auto kinds = kinds_of(lines);
   EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
   EXPECT_EQ(lines[6], (json{{"devtools", "command"}, {"line", 0}, {"answer", nullptr}}));
@@ -211,7 +203,7 @@ TEST(DevtoolsEngine, DemoGt7IsAConsoleOnTheToolsNetwork) {
   const auto result = run_devtools({"engine", "--demo", "gt7", "--script", script.string(),
                                     "--max-ms", "13000", "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   EXPECT_EQ(notice_kinds(lines), (std::vector<std::string>{"connected", "connectionLost",
                                                            "connected", "playStationFound"}));
   for (const json& n : of_kind(lines, "notice")) {
@@ -234,7 +226,7 @@ TEST(DevtoolsEngine, DemoF1IsDetected) {
   const auto result = run_devtools({"engine", "--demo", "f1", "--script", script.string(),
                                     "--max-ms", "2000", "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   bool detected = false;
   for (const json& n : of_kind(lines, "notice"))
     detected = detected || n == json{{"kind", "gameDetected"}, {"game", "f1"}};
@@ -248,7 +240,7 @@ TEST(DevtoolsEngine, ReplayEndsAtTheRecordingsEnd) {
   ASSERT_EQ(run_devtools({"record", "--demo", "--laps", "1", file.string()}).exit_code, 0);
   const auto result = run_devtools({"engine", "--replay", file.string(), "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   EXPECT_EQ(lines.back()["reason"], "source-end");
   const json status = of_kind(lines, "status").back();
   EXPECT_EQ(status["messageKey"], "conn.msg.replay");
@@ -263,7 +255,7 @@ TEST(DevtoolsEngine, RealClockWritesNothing) {
                                                  varnell_test::devtools_path().string(), "engine",
                                                  "--clock", "real", "--max-ms", "400"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const auto lines = lines_of(result.out);
+  const auto lines = json_lines(result.out);
   EXPECT_EQ(lines.back()["reason"], "max-ms");
   EXPECT_GE(lines.back()["engineMs"].get<int>(), 400);
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));

@@ -39,5 +39,6 @@ int run_app_config(Args args);
 int run_assets(Args args);
 int run_gate(Args args);
 int run_engine(Args args);
+int run_shell(Args args);
 
 }  // namespace varnell_devtools

@@ -37,6 +37,7 @@
 #include "output.h"
 #include "platform/data_dir.h"
 #include "tool_demo_peer.h"
+#include "temp_folder.h"
 #include "tool_network.h"
 #include "util/clock.h"
 #include "util/uuid.h"
@@ -307,14 +308,6 @@ bool run_step(const EngineScriptStep& step, ScriptContext& c) {
   return go_on;
 }
 
-struct TempFolder {
-  std::filesystem::path path;
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
 }  // namespace
 
 int run_engine(Args args) {
@@ -387,17 +380,9 @@ int run_engine(Args args) {
   }
   // Script requests without a data directory get a private empty folder, gone at the end.
   TempFolder temp;
-  std::filesystem::path request_dir;
-  if (data_dir) {
-    request_dir = *data_dir;
-  } else {
-    std::error_code error;
-    temp.path = std::filesystem::temp_directory_path(error) /
-                ("varnell-engine-" + varnell_core::util::new_uuid_v4());
-    if (error || !std::filesystem::create_directory(temp.path, error))
-      return print_error("cannot make a temporary folder: " + error.message());
-    request_dir = temp.path;
-  }
+  auto folder = working_folder(data_dir, "varnell-engine-", temp);
+  if (!folder) return print_error(folder.error());
+  const std::filesystem::path request_dir = *folder;
 
   const auto real_start = std::chrono::steady_clock::now();
   EngineRun run(real_start, max_ms);

@@ -1,7 +1,8 @@
 #include "engine_script.h"
 
 #include <array>
-#include <cmath>
+
+#include "script_lines.h"
 
 namespace varnell_devtools {
 namespace {
@@ -15,20 +16,6 @@ constexpr std::array<std::string_view, 7> kInternalNames = {
     "shutdown"};
 constexpr std::array<std::string_view, 9> kKeys = {
     "at_ms", "after", "count", "cmd", "request", "params", "internal", "feed", "hold_ms"};
-
-std::optional<std::uint64_t> whole_number(const json::Value& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer()) {
-    const auto n = v.get<std::int64_t>();
-    if (n >= 0) return static_cast<std::uint64_t>(n);
-    return std::nullopt;
-  }
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (d >= 0 && d <= 9.0e15 && std::floor(d) == d) return static_cast<std::uint64_t>(d);
-  }
-  return std::nullopt;
-}
 
 varnell_core::Result<EngineScriptStep> parse_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
@@ -107,25 +94,7 @@ bool is_internal_command_name(std::string_view name) {
 }
 
 varnell_core::Result<std::vector<EngineScriptStep>> parse_engine_script(std::string_view text) {
-  std::vector<EngineScriptStep> steps;
-  std::size_t line = 0;
-  while (!text.empty()) {
-    ++line;
-    const auto end = text.find('\n');
-    std::string_view row = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    while (!row.empty() && (row.back() == '\r' || row.back() == ' ' || row.back() == '\t'))
-      row.remove_suffix(1);
-    while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
-    if (row.empty() || row.front() == '#') continue;
-    const std::string where = "script line " + std::to_string(line) + ": ";
-    auto value = json::parse(row);
-    if (!value) return fail(where + json::json_error_text(value.error()));
-    auto step = parse_step(*value, line);
-    if (!step) return fail(where + step.error());
-    steps.push_back(std::move(step).value());
-  }
-  return steps;
+  return parse_script_steps<EngineScriptStep>(text, parse_step);
 }
 
 }  // namespace varnell_devtools

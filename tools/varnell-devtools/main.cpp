@@ -51,6 +51,9 @@ constexpr SubCommand kCommands[] = {
      "engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] [--clock virtual|real] "
      "[--frame-every N]",
      varnell_devtools::run_engine},
+    {"shell",
+     "shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS] [--script FILE]",
+     varnell_devtools::run_shell},
 };
 
 int usage() {

@@ -1,0 +1,137 @@
+#include "app/lib/dataop/data_operation.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/command/command.h"
+#include "engine/events/engine_event_json.h"
+#include "engine/events/notice.h"
+#include "json/json.h"
+#include "remote/remote_link.h"
+#include "track/pack/track_pack_cache.h"
+#include "track/world/world_store.h"
+
+namespace varnell_app_lib::dataop {
+
+namespace command = core::engine::command;
+namespace events = core::engine::events;
+using core::fail;
+
+namespace {
+
+std::string notice_text(events::Notice notice) {
+  return events::engine_event_json(events::notice_event(notice));
+}
+
+// Steps 4 to 9 of a begin; an error leaves the caller to end the operation.
+core::Status<> prepare(state::Shell& shell, const DataOperationLimits& limits) {
+  auto [reply, receiver] = command::command_reply();
+  bool sent = false;
+  {
+    std::lock_guard lock(shell.engine.mutex);
+    if (shell.engine.handle)
+      sent = shell.engine.handle->commands.send(
+          core::engine::Command{command::EnterMaintenanceFlushRecorder{std::move(reply)}});
+  }
+  if (!sent) return fail("sending on a closed channel");
+  auto answer = receiver.wait_for(limits.engine);
+  if (!answer) {
+    return fail(std::string("engine maintenance: ") +
+                (answer.error() == core::util::NoReply::TimedOut
+                     ? "timed out waiting on channel"
+                     : "channel is empty and sending half is closed"));
+  }
+  if (*answer) return fail(std::move(**answer));
+
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(shell.subscribers->mutex);
+    for (const auto& entry : shell.subscribers->channels) labels.push_back(entry.first);
+  }
+  // The map keeps its labels in byte order already; each window saves before the next is asked.
+  for (const std::string& label : labels) {
+    state::FlushWaiter& waiter = label == state::kMainWindow ? shell.main_flush : shell.pane_flush;
+    const std::uint64_t id = waiter.new_flush_request();
+    request_flush(shell, label, id);
+    if (!waiter.wait_flush_ack(id, limits.window)) return fail("could not save window " + label);
+  }
+  VARNELL_TRY(core::remote::data_operation_guard(*shell.remote, true, limits.writers));
+  shell.app_data_locked.store(true);
+  return core::ok_status();
+}
+
+}  // namespace
+
+DataOperation::~DataOperation() {
+  if (shell_) end_data_operation(*shell_, report_);
+}
+
+core::Result<DataOperation> begin_data_operation(state::Shell& shell,
+                                                 const DataOperationLimits& limits) {
+  if (shell.data_operation.exchange(true)) return fail("a data operation is already running");
+  if (shell.closing.exchange(true)) {
+    shell.app_data_locked.store(false);
+    shell.data_operation.store(false);
+    return fail("a window is closing");
+  }
+  state::shell_broadcast(*shell.subscribers, state::maintenance_notice_text(true));
+  if (auto prepared = prepare(shell, limits); !prepared) {
+    end_data_operation(shell, std::nullopt);
+    return fail(std::move(prepared).error());
+  }
+  return DataOperation(shell);
+}
+
+void end_data_operation(state::Shell& shell,
+                        const std::optional<core::model::RestoreReport>& report) {
+  if (report) {
+    core::track::pack::clear_track_pack_cache();
+    core::track::world::clear_world_cache();
+    state::shell_broadcast(*shell.subscribers,
+                           notice_text(events::Notice{events::Notice::DataRestored{*report}}));
+  }
+  shell.main_flush.new_flush_request();
+  shell.pane_flush.new_flush_request();
+  state::shell_broadcast(*shell.subscribers, state::maintenance_notice_text(false));
+  state::send_engine_command(shell, core::engine::Command{command::LeaveMaintenance{}});
+  core::remote::data_operation_guard(*shell.remote, false);
+  shell.closing.store(false);
+  shell.app_data_locked.store(false);
+  shell.data_operation.store(false);
+}
+
+void request_flush(state::Shell& shell, std::string_view label, std::uint64_t id) {
+  core::json::Writer w;
+  w.begin_object().key("t").string("flush").key("d").begin_object().key("requestId").uinteger(id);
+  state::send_to_window(*shell.subscribers, label, w.end_object().end_object().take());
+}
+
+bool is_backup_method(std::string_view method) {
+  return method == "backup_export" || method == "backup_preview" || method == "backup_restore" ||
+         method == "backup_discard";
+}
+
+core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell& shell,
+                                                                   std::string_view method) {
+  if (shell.app_data_locked.load()) return fail(std::string(core::gate::kAppDataBusy));
+  const auto& gate = shell.remote->app_data_gate;
+  if (is_backup_method(method)) {
+    if (core::gate::app_data_exclusive(*gate)) return fail(std::string(core::gate::kAppDataBusy));
+    return std::optional<core::gate::WritePermit>();
+  }
+  VARNELL_ASSIGN_OR_RETURN(auto permit, core::gate::enter_app_data_write(gate));
+  return std::optional<core::gate::WritePermit>(std::move(permit));
+}
+
+void discard_previews_when_following(state::Shell& shell, std::string_view method, bool following) {
+  if (!following || !is_backup_method(method)) return;
+  std::map<std::string, core::backup::previews::BackupPreview, std::less<>> dropped;
+  {
+    std::lock_guard lock(shell.backup_previews.mutex);
+    dropped.swap(shell.backup_previews.by_token);
+  }
+  // The staged files go as `dropped` does, outside the lock.
+}
+
+}  // namespace varnell_app_lib::dataop

@@ -1,0 +1,68 @@
+#pragma once
+
+// The shell's side of the engine's host interface. Frames go to the engineers' fan-out and
+// into the newest-frame slot (the frame emitter renders them); every other event is rendered
+// once with `engine_event_json` and the one text goes, in this order, to the connected
+// engineers, the overlay clients, the Discord bot (engineer calls while it runs) and the
+// windows. While the app follows another driver its own engine's frames and events reach
+// nobody: the driver's come through the peer link instead.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lib/state/subscribers.h"
+#include "discord/bot/discord_bot.h"
+#include "engine/host/engine_host.h"
+#include "overlay/overlay_server.h"
+#include "remote/latest_frame_slot.h"
+#include "remote/remote_link.h"
+
+namespace varnell_app_lib::host {
+
+namespace core = varnell_core;
+
+// The services the host hands to; each is shared with the shell.
+struct HostParts {
+  core::overlay::SharedOverlayServer overlay;
+  std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  state::SharedSubscribers subscribers;
+  std::shared_ptr<core::remote::LatestFrameSlot> frames;
+  std::shared_ptr<core::remote::RemoteLink> remote;
+};
+
+// Called on the engine thread, one operation at a time, and by the session writer for
+// `notice`; keeps no state of its own between calls (each call takes the services' own
+// locks, one at a time, for a copy or a send).
+class AppEngineHost final : public core::engine::host::EngineHost {
+ public:
+  explicit AppEngineHost(HostParts parts) : parts_(std::move(parts)) {}
+
+  void frame(const core::normalized::Frame& frame) override;
+  void session(const core::session::live::SessionSnapshot& snapshot) override;
+  void meta(const core::engine::events::MetaChannels& channels) override;
+  void status(const core::engine::status::EngineStatus& status) override;
+  void notice(const core::engine::events::Notice& notice) override;
+  void tracks(const std::vector<core::engine::events::TrackListEntry>& tracks) override;
+  void standings(const std::vector<core::model::CarStanding>& cars) override;
+  void engineer(const core::engine::events::EngineerCall& call) override;
+
+  const HostParts& parts() const { return parts_; }
+
+ private:
+  void forward(const core::engine::events::EngineEvent& event);
+
+  HostParts parts_;
+};
+
+// One event text through the fan-out: dropped while following a driver; else to the
+// engineers, the overlay clients, Discord (an engineer call while the bot runs) and the
+// windows. A text that does not parse still reaches everyone but Discord.
+void forward_engine_event(const AppEngineHost& host, std::string text);
+
+// The Discord rule alone: the clips an engineer-call text plays in `lang` ("pt-BR", "en"),
+// each inner list one play; none for any other text.
+std::vector<std::vector<std::string>> discord_plays_for(std::string_view text,
+                                                        std::string_view lang);
+
+}  // namespace varnell_app_lib::host

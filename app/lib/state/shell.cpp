@@ -1,0 +1,53 @@
+#include "app/lib/state/shell.h"
+
+#include <utility>
+
+#include "engine/events/engine_event_json.h"
+#include "engine/events/notice.h"
+
+namespace varnell_app_lib::state {
+
+namespace events = core::engine::events;
+
+Shell::Shell(ShellParts parts)
+    : data_dir(std::move(parts.data_dir)),
+      subscribers(std::move(parts.subscribers)),
+      frame_slot(std::move(parts.frame_slot)),
+      remote(std::move(parts.remote)),
+      overlay(std::move(parts.overlay)),
+      discord(std::move(parts.discord)),
+      ears(std::move(parts.ears)) {
+  engine.handle = std::move(parts.engine);
+}
+
+namespace {
+
+// The updater sends the main window its current status as an `update` event here; the
+// updater service fills this.
+void send_updater_status(Shell& /*shell*/, std::string_view /*label*/) {}
+
+}  // namespace
+
+void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> channel) {
+  const bool main = label == kMainWindow;
+  std::string kept_label = label;
+  store_subscriber(*shell.subscribers, std::move(label), std::move(channel));
+  acknowledge_frame(*shell.frame_slot);
+  if (main) send_updater_status(shell, kept_label);
+  if (shell.data_operation.load())
+    send_to_window(*shell.subscribers, kept_label, maintenance_notice_text(true));
+  send_engine_command(shell, core::engine::Command{core::engine::command::RequestSnapshot{}});
+}
+
+void send_engine_command(Shell& shell, core::engine::Command command) {
+  std::lock_guard lock(shell.engine.mutex);
+  // A failed send (the engine has ended) hands the command back, dropped here.
+  if (shell.engine.handle) shell.engine.handle->commands.send(std::move(command));
+}
+
+std::string maintenance_notice_text(bool active) {
+  const events::Notice notice{events::Notice::Maintenance{active}};
+  return events::engine_event_json(events::notice_event(notice));
+}
+
+}  // namespace varnell_app_lib::state

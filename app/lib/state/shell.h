@@ -1,0 +1,100 @@
+#pragma once
+
+// The desktop shell's shared state: one `Shell`, built once by the setup hook after the
+// engine and the services it holds have started, never replaced, read by every command
+// handler, the run-event callback, the request workers, the blocking jobs and the close
+// threads until the process ends.
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/lib/state/ears_seam.h"
+#include "app/lib/state/event_channel.h"
+#include "app/lib/state/file_access.h"
+#include "app/lib/state/flush_waiter.h"
+#include "app/lib/state/frame_ack.h"
+#include "app/lib/state/subscribers.h"
+#include "backup/previews/backup_preview.h"
+#include "discord/bot/discord_bot.h"
+#include "engine/command/command.h"
+#include "engine/loop/engine_thread.h"
+#include "overlay/overlay_server.h"
+#include "remote/remote_link.h"
+
+namespace varnell_app_lib::state {
+
+namespace core = varnell_core;
+
+// The engine handle under its lock, held for the length of one send (or to take the handle
+// at shut-down).
+struct EngineSlot {
+  std::mutex mutex;
+  std::optional<core::engine::loop::EngineHandle> handle;  // none once shut down
+};
+
+// The held backup previews by token.
+struct BackupPreviews {
+  std::mutex mutex;
+  std::map<std::string, core::backup::previews::BackupPreview, std::less<>> by_token;
+};
+
+// What the setup hook hands over; every shared part is set.
+struct ShellParts {
+  std::filesystem::path data_dir;
+  SharedSubscribers subscribers;
+  std::shared_ptr<FrameAck> frame_slot;
+  std::shared_ptr<core::remote::RemoteLink> remote;
+  core::overlay::SharedOverlayServer overlay;
+  std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  std::shared_ptr<ears::Ears> ears;  // none until the speech state is wired
+  std::optional<core::engine::loop::EngineHandle> engine;
+};
+
+struct Shell {
+  explicit Shell(ShellParts parts);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  const std::filesystem::path data_dir;
+  const SharedSubscribers subscribers;
+  const std::shared_ptr<FrameAck> frame_slot;
+  FlushWaiter main_flush;  // the main window's
+  FlushWaiter pane_flush;  // every other window's (panes and overlay windows)
+  const std::shared_ptr<core::remote::RemoteLink> remote;
+  const core::overlay::SharedOverlayServer overlay;
+  const std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  const std::shared_ptr<ears::Ears> ears;
+  EngineSlot engine;
+  FileAccess file_access;
+  BackupPreviews backup_previews;
+
+  // Sequentially consistent; set and cleared by data operations and the close sequence,
+  // read by the updater.
+  std::atomic<bool> data_operation{false};   // an exclusive data operation runs
+  std::atomic<bool> app_data_locked{false};  // that operation holds the app-data gate
+  std::atomic<bool> closing{false};          // a close sequence or a data operation holds it
+  std::atomic<bool> close_confirmed{false};  // main saved: it may close without asking
+};
+
+// The label of the main window; every other label shares `pane_flush`.
+inline constexpr std::string_view kMainWindow = "main";
+
+// The `subscribe` command of the window `label`: stores its channel, releases the frame
+// acknowledgement, tells it alone of a running data operation (before any snapshot event)
+// and asks the engine for a snapshot. Answers null (nothing to return).
+void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> channel);
+
+// Hands the command to the engine thread; dropped when the engine has ended.
+void send_engine_command(Shell& shell, core::engine::Command command);
+
+// The shell's maintenance notice as its event text: {"t":"notice","d":{"kind":
+// "maintenance","active":…}}.
+std::string maintenance_notice_text(bool active);
+
+}  // namespace varnell_app_lib::state

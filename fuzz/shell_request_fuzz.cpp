@@ -1,0 +1,88 @@
+// A page's `request` arguments as any text, through the router: the arguments' reading, the
+// twelve steps (`frame_ack`, `flushed`, the gate, the peer link's own methods, the engine
+// commands' path check, the core request entry and the `synced` echo). The shell is one for
+// the run, over a fresh data directory, with a fake engine (a command channel drained after
+// each input) and two windows whose channels keep nothing. Byte 0's low bit picks the
+// calling window ("main" or "pane-tools"); the rest is the arguments' JSON text (a text that
+// does not parse is passed as a JSON string). Every answer must be a value or a text, and
+// nothing may be left outside the data directory's own folder.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/lib/router/router.h"
+#include "fuzz_data_dir.h"
+#include "json/json.h"
+#include "log/log.h"
+
+namespace state = varnell_app_lib::state;
+namespace json = varnell_core::json;
+namespace core = varnell_core;
+
+namespace {
+
+class QuietWindow final : public state::EventChannel {
+ public:
+  bool send(std::string_view) noexcept override { return true; }
+};
+
+varnell_fuzz::FreshDataDir g_dir;
+
+struct Rig {
+  std::optional<core::util::ChannelReceiver<core::engine::Command>> engine;
+  std::unique_ptr<state::Shell> shell;
+
+  Rig() {
+    auto [sender, receiver] = core::util::make_channel<core::engine::Command>();
+    engine.emplace(std::move(receiver));
+    auto slot = std::make_shared<core::remote::LatestFrameSlot>();
+    state::ShellParts parts;
+    parts.data_dir = g_dir.path() / "data";
+    std::filesystem::create_directories(parts.data_dir);
+    parts.subscribers = std::make_shared<state::Subscribers>();
+    parts.frame_slot = std::make_shared<state::FrameAck>();
+    parts.remote = core::remote::new_remote_link(parts.data_dir, nullptr, slot, true);
+    parts.overlay = core::overlay::new_overlay_server(nullptr, nullptr, [] {});
+    parts.discord = std::make_shared<varnell_discord::bot::DiscordState>(
+        parts.data_dir / "discord.json", varnell_discord::bot::new_discord_bot(nullptr),
+        varnell_discord::bot::DiscordSettings{});
+    parts.engine = core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    shell = std::make_unique<state::Shell>(std::move(parts));
+    state::store_subscriber(*shell->subscribers, "main", std::make_shared<QuietWindow>());
+    state::store_subscriber(*shell->subscribers, "pane-tools", std::make_shared<QuietWindow>());
+    // A chosen file, so that the dialog's side of the path check is reached too.
+    shell->file_access.record_readable_path("/tmp/chosen.gt7rec");
+  }
+};
+
+// Only the data folder may appear in the run's own folder.
+void check_nothing_outside() {
+  for (const auto& entry : std::filesystem::directory_iterator(g_dir.path()))
+    if (entry.path().filename() != "data") std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  core::log::set_sink([](const core::log::Record&) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Rig rig;
+  if (size == 0) return 0;
+  const std::string_view label = (data[0] & 1) != 0 ? "pane-tools" : "main";
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  auto parsed = json::parse(text);
+  const json::Value arguments = parsed ? std::move(parsed).value() : json::Value(std::string(text));
+  const auto answer = varnell_app_lib::router::handle_request(arguments, label, *rig.shell);
+  if (!answer && answer.error().empty()) std::abort();  // a refusal always says why
+  while (rig.engine->receive_until(std::chrono::steady_clock::now())) {
+  }
+  check_nothing_outside();
+  return 0;
+}

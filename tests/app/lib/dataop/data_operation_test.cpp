@@ -1,0 +1,283 @@
+#include "app/lib/dataop/data_operation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "support/paths.h"
+#include "support/shell_fixture.h"
+
+namespace varnell_app_lib::dataop {
+namespace {
+
+using namespace std::chrono_literals;
+namespace command = core::engine::command;
+
+constexpr const char* kOn = R"({"t":"notice","d":{"kind":"maintenance","active":true}})";
+constexpr const char* kOff = R"({"t":"notice","d":{"kind":"maintenance","active":false}})";
+
+// A window that answers each flush request as told: saved, not saved, or never.
+class FlushingWindow final : public state::EventChannel {
+ public:
+  enum class Answer { Ok, Fail, Never };
+  FlushingWindow(state::FlushWaiter& waiter, Answer answer) : waiter_(waiter), answer_(answer) {}
+  bool send(std::string_view text) noexcept override {
+    {
+      std::lock_guard lock(mutex_);
+      texts_.emplace_back(text);
+    }
+    constexpr std::string_view kFlush = R"({"t":"flush","d":{"requestId":)";
+    if (text.starts_with(kFlush) && answer_ != Answer::Never) {
+      const std::uint64_t id = std::stoull(std::string(text.substr(kFlush.size())));
+      waiter_.answer_flush(id, answer_ == Answer::Ok);  // what its `flushed` request does
+    }
+    return true;
+  }
+  std::vector<std::string> texts() {
+    std::lock_guard lock(mutex_);
+    return texts_;
+  }
+  std::size_t flushes() {
+    std::size_t n = 0;
+    for (const auto& t : texts()) n += t.starts_with(R"({"t":"flush")") ? 1 : 0;
+    return n;
+  }
+
+ private:
+  state::FlushWaiter& waiter_;
+  const Answer answer_;
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+// The engine's side: answers the maintenance request as told and counts LeaveMaintenance.
+struct FakeEngine {
+  enum class Mode { Ok, Error, Drop, Silent };
+  explicit FakeEngine(varnell_test::ShellFixture& f, Mode mode)
+      : thread([&f, this, mode] {
+          while (auto message = f.engine->receive_until(std::chrono::steady_clock::now() + 5s)) {
+            if (std::holds_alternative<command::LeaveMaintenance>(message->body)) {
+              ++left;
+              return;
+            }
+            auto* enter = std::get_if<command::EnterMaintenanceFlushRecorder>(&message->body);
+            if (!enter) continue;
+            ++entered;
+            if (mode == Mode::Ok) enter->reply.send(command::ReplyText{});
+            if (mode == Mode::Error)
+              enter->reply.send(command::ReplyText{"recording flush: timed out"});
+            if (mode == Mode::Silent) kept.emplace(std::move(enter->reply));
+          }
+        }) {}
+  ~FakeEngine() { thread.join(); }
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
+  std::optional<command::CommandReply> kept;
+  std::thread thread;
+};
+
+struct OpFixture : varnell_test::ShellFixture {
+  std::map<std::string, std::shared_ptr<FlushingWindow>> windows;
+  void open(const std::string& label, FlushingWindow::Answer answer = FlushingWindow::Answer::Ok) {
+    auto& waiter = label == "main" ? shell->main_flush : shell->pane_flush;
+    windows[label] = std::make_shared<FlushingWindow>(waiter, answer);
+    state::store_subscriber(*shell->subscribers, label, windows[label]);
+  }
+  bool idle() {
+    return !shell->data_operation && !shell->app_data_locked && !shell->closing &&
+           !core::gate::app_data_exclusive(*shell->remote->app_data_gate);
+  }
+};
+
+DataOperationLimits short_limits() { return {200ms, 200ms, 200ms}; }
+
+TEST(DataOperation, ThreeWindowsSaveInByteOrderThenTheGateCloses) {
+  OpFixture f;
+  f.open("pane-tools");
+  f.open("main");
+  f.open("pane-analysis");
+  {
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_TRUE(op) << op.error();
+    EXPECT_TRUE(f.shell->data_operation && f.shell->app_data_locked && f.shell->closing);
+    EXPECT_EQ(engine.entered, 1);
+    auto refused = enter_request(*f.shell, "list_sessions");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "app data is being updated");
+    EXPECT_FALSE(begin_data_operation(*f.shell, short_limits()).ok());
+  }  // the operation ends as it goes; the engine leaves maintenance
+  EXPECT_TRUE(f.idle());
+  // Each window: maintenance on, its flush, maintenance off; "main" asked first.
+  for (const auto& [label, window] : f.windows) {
+    const auto texts = window->texts();
+    ASSERT_EQ(texts.size(), 3U) << label;
+    EXPECT_EQ(texts[0], kOn);
+    EXPECT_EQ(texts[2], kOff);
+  }
+  EXPECT_EQ(f.windows["main"]->texts()[1], R"({"t":"flush","d":{"requestId":1}})");
+  EXPECT_EQ(f.windows["pane-analysis"]->texts()[1], R"({"t":"flush","d":{"requestId":1}})");
+  EXPECT_EQ(f.windows["pane-tools"]->texts()[1], R"({"t":"flush","d":{"requestId":2}})")
+      << "the panes share one waiter: pane-analysis was asked first";
+  EXPECT_TRUE(enter_request(*f.shell, "list_sessions").ok());
+}
+
+TEST(DataOperation, SecondOperationFailsAtOnceWithoutNotice) {
+  OpFixture f;
+  f.open("main");
+  f.shell->data_operation = true;
+  auto second = begin_data_operation(*f.shell, short_limits());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "a data operation is already running");
+  EXPECT_TRUE(f.windows["main"]->texts().empty());
+  EXPECT_TRUE(f.shell->data_operation) << "the running operation is undisturbed";
+}
+
+TEST(DataOperation, ClosingMainWindowWins) {
+  OpFixture f;
+  f.shell->closing = true;
+  auto op = begin_data_operation(*f.shell, short_limits());
+  ASSERT_FALSE(op);
+  EXPECT_EQ(op.error(), "a window is closing");
+  EXPECT_FALSE(f.shell->data_operation);
+  EXPECT_TRUE(f.shell->closing) << "the close sequence keeps the shell";
+}
+
+TEST(DataOperation, WindowThatDoesNotSaveStopsItAndLaterWindowsAreNotAsked) {
+  const struct {
+    const char* why;
+    FlushingWindow::Answer answer;
+  } cases[] = {{"ok false", FlushingWindow::Answer::Fail},
+               {"no answer in time", FlushingWindow::Answer::Never}};
+  for (const auto& c : cases) {
+    OpFixture f;
+    f.open("main");
+    f.open("pane-analysis", c.answer);
+    f.open("pane-tools");
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_FALSE(op) << c.why;
+    EXPECT_EQ(op.error(), "could not save window pane-analysis") << c.why;
+    EXPECT_EQ(f.windows["pane-tools"]->flushes(), 0U) << c.why;
+    EXPECT_EQ(f.windows["pane-tools"]->texts().back(), kOff) << c.why;
+    engine.thread.join();
+    engine.thread = std::thread([] {});
+    EXPECT_EQ(engine.left, 1) << c.why << ": the engine leaves maintenance";
+    EXPECT_TRUE(f.idle()) << c.why;
+  }
+}
+
+TEST(DataOperation, EngineFailures) {
+  const struct {
+    const char* why;
+    FakeEngine::Mode mode;
+    const char* error;
+  } cases[] = {
+      {"silent", FakeEngine::Mode::Silent, "engine maintenance: timed out waiting on channel"},
+      {"drops the reply", FakeEngine::Mode::Drop,
+       "engine maintenance: channel is empty and sending half is closed"},
+      {"its own failure", FakeEngine::Mode::Error, "recording flush: timed out"},
+  };
+  for (const auto& c : cases) {
+    OpFixture f;
+    f.open("main");
+    FakeEngine engine(f, c.mode);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_FALSE(op) << c.why;
+    EXPECT_EQ(op.error(), c.error) << c.why;
+    EXPECT_EQ(f.windows["main"]->flushes(), 0U) << c.why;
+    EXPECT_TRUE(f.idle()) << c.why;
+  }
+}
+
+TEST(DataOperation, EngineEnded) {
+  OpFixture f;
+  f.engine.reset();
+  auto op = begin_data_operation(*f.shell, short_limits());
+  ASSERT_FALSE(op);
+  EXPECT_EQ(op.error(), "sending on a closed channel");
+  EXPECT_TRUE(f.idle());
+}
+
+TEST(DataOperation, GateRefusals) {
+  {
+    OpFixture f;
+    f.shell->remote->following = true;
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_FALSE(op);
+    EXPECT_EQ(op.error(), "backup unavailable while following a driver");
+    EXPECT_TRUE(f.idle()) << "the gate is open again";
+  }
+  {
+    OpFixture f;
+    auto writer = core::gate::enter_app_data_write(f.shell->remote->app_data_gate);
+    ASSERT_TRUE(writer);
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_FALSE(op);
+    EXPECT_EQ(op.error(), "timed out waiting for app data writes");
+    EXPECT_TRUE(f.idle());
+  }
+}
+
+TEST(DataOperation, RestoreNoticeBeforeMaintenanceOffAndLateAnswersCountForNothing) {
+  OpFixture f;
+  f.open("main");
+  std::uint64_t id = 0;
+  {
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    auto op = begin_data_operation(*f.shell, short_limits());
+    ASSERT_TRUE(op) << op.error();
+    core::model::RestoreReport report;
+    report.sessionsAdded = 2;
+    op->set_restore_report(report);
+    id = 1;
+  }
+  const auto texts = f.windows["main"]->texts();
+  ASSERT_EQ(texts.size(), 4U);
+  EXPECT_TRUE(texts[2].starts_with(R"({"t":"notice","d":{"kind":"dataRestored","report":{)"))
+      << texts[2];
+  EXPECT_EQ(texts[3], kOff);
+  f.shell->main_flush.answer_flush(id, true);  // a late `flushed`
+  EXPECT_FALSE(f.shell->main_flush.wait_flush_ack(id, 0ms));
+}
+
+TEST(EnterRequest, BackupMethodsOnlyLookAtTheGate) {
+  OpFixture f;
+  auto backup = enter_request(*f.shell, "backup_preview");
+  ASSERT_TRUE(backup);
+  EXPECT_FALSE(backup->has_value()) << "no write permit";
+  auto other = enter_request(*f.shell, "save_document");
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->has_value());
+  EXPECT_EQ(core::gate::app_data_writers(*f.shell->remote->app_data_gate), 1U);
+}
+
+TEST(DiscardPreviews, WhileFollowingABackupMethodDropsEveryPreview) {
+  varnell_test::TempDir dir;
+  const struct {
+    const char* why;
+    const char* method;
+    bool following;
+    bool dropped;
+  } cases[] = {{"following, backup_preview", "backup_preview", true, true},
+               {"not following", "backup_preview", false, false},
+               {"another method", "list_sessions", true, false}};
+  for (const auto& c : cases) {
+    OpFixture f;
+    const auto staged = dir.path() / "staged.zip";
+    varnell_test::write_file(staged, "zip");
+    f.shell->backup_previews.by_token.emplace("t",
+                                              core::backup::previews::BackupPreview("t", staged));
+    discard_previews_when_following(*f.shell, c.method, c.following);
+    EXPECT_EQ(f.shell->backup_previews.by_token.empty(), c.dropped) << c.why;
+    EXPECT_EQ(std::filesystem::exists(staged), !c.dropped) << c.why;
+    f.shell->backup_previews.by_token.clear();
+  }
+}
+
+}  // namespace
+}  // namespace varnell_app_lib::dataop

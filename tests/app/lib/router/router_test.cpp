@@ -1,0 +1,168 @@
+#include "app/lib/router/router.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "json/json.h"
+#include "support/paths.h"
+#include "support/shell_fixture.h"
+
+namespace varnell_app_lib::router {
+namespace {
+
+namespace json = core::json;
+namespace fs = std::filesystem;
+
+json::Value parse(std::string_view text) { return json::parse(text).value(); }
+
+// The answer as one line: the value's JSON or "error: TEXT".
+std::string line(const RequestAnswer& answer) {
+  return answer ? json::dump(*answer) : "error: " + answer.error();
+}
+
+struct RouterFixture {
+  varnell_test::TempDir dir;
+  varnell_test::ShellFixture f{dir.path()};
+  RequestAnswer call(std::string_view method, std::string_view params,
+                     std::string_view label = "main") {
+    return dispatch_request(method, parse(params), label, *f.shell);
+  }
+};
+
+TEST(DispatchRequest, DuringADataOperationOnlyTheShellsOwnAnswers) {
+  RouterFixture r;
+  r.f.shell->app_data_locked = true;
+  const struct {
+    const char* method;
+    const char* answer;
+  } cases[] = {
+      {"frame_ack", "null"},
+      {"flushed", "null"},
+      {"no_such", "error: app data is being updated"},
+      {"list_sessions", "error: app data is being updated"},
+      {"backup_preview", "error: app data is being updated"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line(r.call(c.method, "{}")), c.answer) << c.method;
+}
+
+TEST(DispatchRequest, FlushedReadsOnlyAnUnsignedIdAndOkTrue) {
+  const struct {
+    const char* why;
+    const char* params;
+    const char* label;
+    bool main_saved;
+    bool pane_saved;
+  } cases[] = {
+      {"id and ok", R"({"requestId":1,"ok":true})", "main", true, false},
+      {"a pane's answer goes to the panes' waiter", R"({"requestId":1,"ok":true})", "pane-tools",
+       false, true},
+      {"-1", R"({"requestId":-1,"ok":true})", "main", false, false},
+      {"1.5", R"({"requestId":1.5,"ok":true})", "main", false, false},
+      {"a text", R"({"requestId":"1","ok":true})", "main", false, false},
+      {"no ok: not saved", R"({"requestId":1})", "main", false, false},
+      {"ok not the boolean true", R"({"requestId":1,"ok":1})", "main", false, false},
+  };
+  for (const auto& c : cases) {
+    RouterFixture r;
+    const auto main_id = r.f.shell->main_flush.new_flush_request();
+    const auto pane_id = r.f.shell->pane_flush.new_flush_request();
+    EXPECT_EQ(line(r.call("flushed", c.params, c.label)), "null") << c.why;
+    EXPECT_EQ(r.f.shell->main_flush.wait_flush_ack(main_id, std::chrono::nanoseconds(0)),
+              c.main_saved)
+        << c.why;
+    EXPECT_EQ(r.f.shell->pane_flush.wait_flush_ack(pane_id, std::chrono::nanoseconds(0)),
+              c.pane_saved)
+        << c.why;
+  }
+}
+
+TEST(DispatchRequest, NamesNobodyHandles) {
+  RouterFixture r;
+  EXPECT_EQ(line(r.call("no_such", "{}")), "error: unknown request: no_such");
+  EXPECT_EQ(line(r.call("remote_nope", "{}")), "error: unknown request: remote_nope")
+      << "a remote_ name the link hands back goes on to the core";
+  EXPECT_EQ(line(r.call("updater_status", "{}", "pane-tools")),
+            "error: unknown request: updater_status");
+  EXPECT_EQ(line(r.call("remote_status", "{}")), R"({"role":"off"})");
+  EXPECT_EQ(line(r.call("remote_disconnect", "{}")), "null");
+}
+
+TEST(DispatchRequest, SavesEchoSyncedToTheOtherWindowsOnly) {
+  RouterFixture r;
+  auto main = r.f.subscribe("main");
+  auto pane = r.f.subscribe("pane-sessions");
+  EXPECT_EQ(line(r.call("save_app_settings", R"({"json":"{\"a\":1}","origin":"o-1"})")), "null");
+  EXPECT_EQ(pane->texts().back(),
+            R"({"t":"synced","d":{"what":"settings","game":null,"origin":"o-1"}})");
+  EXPECT_TRUE(fs::exists(r.dir / "settings.json"));
+  EXPECT_EQ(
+      line(r.call("save_document", R"({"json":"{}","game":"f1","origin":"o-2"})", "pane-sessions")),
+      "null");
+  EXPECT_EQ(main->texts().back(),
+            R"({"t":"synced","d":{"what":"document","game":"f1","origin":"o-2"}})");
+  const auto before = pane->texts().size() + main->texts().size();
+  EXPECT_FALSE(r.call("save_app_settings", R"({"json":"not json","origin":"o-3"})"));
+  EXPECT_EQ(pane->texts().size() + main->texts().size(), before) << "no event after a failed save";
+  for (const auto& text : main->texts()) EXPECT_EQ(text.find("\"settings\""), std::string::npos);
+}
+
+TEST(DispatchRequest, EngineCommandFilesChosenInTheDialogOrInsideTheDataDirectory) {
+  RouterFixture r;
+  const fs::path inside = r.dir / "recordings" / "a.gt7rec";
+  fs::create_directories(inside.parent_path());
+  varnell_test::write_file(inside, "r");
+  varnell_test::TempDir elsewhere;
+  const fs::path outside = elsewhere / "b.gt7rec";
+  varnell_test::write_file(outside, "r");
+  fs::create_symlink(outside, r.dir / "recordings" / "link.gt7rec");
+  const fs::path chosen = elsewhere / "chosen.gt7rec";
+  r.f.shell->file_access.record_readable_path(chosen.string());
+  r.f.shell->file_access.record_writable_path((elsewhere / "t.json").string());
+  constexpr const char* kDenied = "error: file access denied: choose the file in the dialog";
+  const struct {
+    const char* why;
+    std::string cmd;
+    std::string answer;
+  } cases[] = {
+      {"a replay inside the data directory",
+       R"({"type":"loadReplay","path":")" + inside.string() + R"("})", "null"},
+      {"a replay outside", R"({"type":"loadReplay","path":")" + outside.string() + R"("})",
+       kDenied},
+      {"a link inside that resolves outside",
+       R"({"type":"loadReplay","path":")" + (r.dir / "recordings" / "link.gt7rec").string() +
+           R"("})",
+       kDenied},
+      {"a replay chosen in the dialog",
+       R"({"type":"loadReplay","path":")" + chosen.string() + R"("})", "null"},
+      {"a track export without a path", R"({"type":"trackExport","id":"t"})", kDenied},
+      {"a track export to a path chosen in the save dialog",
+       R"({"type":"trackExport","id":"t","path":")" + (elsewhere / "t.json").string() + R"("})",
+       "null"},
+      {"another command", R"({"type":"resetSession"})", "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(line(r.call("engine_command", R"({"cmd":)" + c.cmd + "}")), c.answer) << c.why;
+  }
+  EXPECT_EQ(r.f.sent().size(), 4U) << "only the allowed commands reach the engine";
+}
+
+TEST(HandleRequest, ArgumentsMustNameAMethod) {
+  RouterFixture r;
+  const struct {
+    const char* args;
+    const char* answer;
+  } cases[] = {
+      {R"({"method":"frame_ack"})", "null"},
+      {R"({"method":"no_such","params":{}})", "error: unknown request: no_such"},
+      {R"({"method":7})", "error: invalid request arguments"},
+      {R"({"params":{}})", "error: invalid request arguments"},
+      {R"(["frame_ack"])", "error: invalid request arguments"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(line(handle_request(parse(c.args), "main", *r.f.shell)), c.answer) << c.args;
+  EXPECT_EQ(unknown_command_text("plugin:fs|read"), "unknown command: plugin:fs|read");
+}
+
+}  // namespace
+}  // namespace varnell_app_lib::router

@@ -1,0 +1,54 @@
+#pragma once
+
+// A Shell for tests: every service in memory, the engine a command channel whose receiving
+// end the test holds (no engine thread).
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/lib/state/shell.h"
+#include "support/recording_channel.h"
+
+namespace varnell_test {
+
+struct ShellFixture {
+  std::shared_ptr<varnell_core::remote::LatestFrameSlot> frames =
+      std::make_shared<varnell_core::remote::LatestFrameSlot>();
+  std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
+  std::unique_ptr<varnell_app_lib::state::Shell> shell;
+
+  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test") {
+    namespace state = varnell_app_lib::state;
+    namespace bot = varnell_discord::bot;
+    auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
+    engine.emplace(std::move(receiver));
+    state::ShellParts parts;
+    parts.data_dir = std::move(data_dir);
+    parts.subscribers = std::make_shared<state::Subscribers>();
+    parts.frame_slot = std::make_shared<state::FrameAck>();
+    parts.remote = varnell_core::remote::new_remote_link(parts.data_dir, nullptr, frames, true);
+    parts.overlay = varnell_core::overlay::new_overlay_server(nullptr, nullptr, [] {});
+    parts.discord =
+        std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
+                                            bot::new_discord_bot(nullptr), bot::DiscordSettings{});
+    parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    shell = std::make_unique<state::Shell>(std::move(parts));
+  }
+
+  std::shared_ptr<RecordingChannel> subscribe(const std::string& label) {
+    auto channel = std::make_shared<RecordingChannel>();
+    varnell_app_lib::state::subscribe(*shell, label, channel);
+    return channel;
+  }
+
+  // The commands the engine was sent so far, in order.
+  std::vector<varnell_core::engine::Command> sent() {
+    std::vector<varnell_core::engine::Command> out;
+    while (auto command = engine->receive_until(std::chrono::steady_clock::now()))
+      out.push_back(std::move(*command));
+    return out;
+  }
+};
+
+}  // namespace varnell_test

@@ -1,0 +1,475 @@
+// varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS]
+//                        [--script FILE]
+//
+// The shell's core as the setup hook builds it (subscribers, newest-frame slot, peer link,
+// overlay server, Discord state, engine host, the real engine on the real clock, the frame
+// emitter), without a window toolkit: windows are in-process channels whose frames a thread
+// acknowledges as the script says. The engine's network is the tool's in-memory one: nothing
+// leaves the process. See shell_script.h for the steps and the README for the lines printed.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+
+#include "app/lib/dataop/data_operation.h"
+#include "app/lib/frames/frame_emitter.h"
+#include "app/lib/host/app_engine_host.h"
+#include "app/lib/host/update_query.h"
+#include "app/lib/router/router.h"
+#include "app/lib/state/shell.h"
+#include "bridge/bridge.h"
+#include "commands.h"
+#include "engine/loop/engine_thread.h"
+#include "input_text.h"
+#include "json/json.h"
+#include "number_option.h"
+#include "output.h"
+#include "platform/data_dir.h"
+#include "shell_script.h"
+#include "shell_windows.h"
+#include "temp_folder.h"
+#include "tool_network.h"
+#include "util/uuid.h"
+
+namespace varnell_devtools {
+namespace {
+
+namespace json = varnell_core::json;
+namespace engine = varnell_core::engine;
+namespace state = varnell_app_lib::state;
+namespace host = varnell_app_lib::host;
+namespace frames = varnell_app_lib::frames;
+namespace bot = varnell_discord::bot;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kUsage =
+    "usage: varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] "
+    "[--max-ms MS] [--script FILE]\n";
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
+struct Options {
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::string> start_demo;
+  std::optional<double> feed_hz;
+  std::uint64_t max_ms = 10'000;
+  std::optional<std::string> script;
+};
+
+// Synthetic frames through the host's frame operation, seq from 1, at a steady rate.
+class Feeder {
+ public:
+  Feeder(engine::host::EngineHost& host, double hz)
+      : host_(host),
+        step_(std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hz))),
+        thread_([this] { run(); }) {}
+  ~Feeder() { stop(); }
+  void stop() {
+    if (stop_.exchange(true)) return;
+    thread_.join();
+  }
+  std::uint64_t fed() const { return fed_; }
+
+ private:
+  void run() {
+    varnell_core::normalized::Frame frame;
+    frame.cap = 4;
+    frame.source = 3;
+    auto next = ShellClock::now();
+    const auto start = next;
+    while (!stop_) {
+      frame.seq = fed_ + 1;
+      frame.t = std::chrono::duration<double, std::milli>(ShellClock::now() - start).count();
+      for (std::size_t i = 0; i < frame.v.size(); ++i)
+        frame.v[i] = static_cast<double>(frame.seq % 1000) + static_cast<double>(i) * 0.25;
+      host_.frame(frame);
+      ++fed_;
+      next += step_;
+      std::this_thread::sleep_until(next);
+    }
+  }
+  engine::host::EngineHost& host_;
+  const ShellClock::duration step_;
+  std::atomic<std::uint64_t> fed_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Prints every play the Discord bot queued, as the bot task would take it.
+class DiscordWatch {
+ public:
+  DiscordWatch(bot::DiscordBot& bot, LineOut& out)
+      : bot_(bot), out_(out), thread_([this] { run(); }) {}
+  ~DiscordWatch() { stop(); }
+  void stop() {
+    if (stop_.exchange(true)) return;
+    thread_.join();
+    drain();
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      drain();
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  void drain() {
+    for (const auto& play : bot::take_discord_plays(bot_)) {
+      json::Writer w;
+      w.begin_object().key("discord").begin_array();
+      for (const std::string& clip : play) w.string(clip);
+      out_.push(w.end_array().end_object().take());
+    }
+  }
+  bot::DiscordBot& bot_;
+  LineOut& out_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+int parse_options(Args args, Options& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (arg == "--data-dir" && has_value) {
+      o.data_dir = args[++i];
+    } else if (arg == "--start-demo" && has_value) {
+      o.start_demo = args[++i];
+    } else if (arg == "--feed" && has_value) {
+      double hz = 0;
+      if (!read_number_option<double>(args[++i], hz, 0.1, 10'000))
+        return usage_error(kUsage, "--feed needs a rate from 0.1 to 10000 Hz\n");
+      o.feed_hz = hz;
+    } else if (arg == "--max-ms" && has_value) {
+      if (!read_number_option<std::uint64_t>(args[++i], o.max_ms, 0, 86'400'000))
+        return usage_error(kUsage, "--max-ms needs a whole number of ms\n");
+    } else if (arg == "--script" && has_value) {
+      o.script = args[++i];
+    } else {
+      return usage_error(kUsage, "unknown argument: " + std::string(arg) + "\n");
+    }
+  }
+  return 0;
+}
+
+// The shell's services wired as the setup hook wires them.
+struct ShellRig {
+  ShellClock::time_point start = ShellClock::now();
+  LineOut out;
+  varnell_core::platform::MonotonicClock& clock = engine::loop::system_engine_clock();
+  ToolNetwork network{clock};
+  std::shared_ptr<state::Subscribers> subscribers = std::make_shared<state::Subscribers>();
+  std::shared_ptr<varnell_core::remote::LatestFrameSlot> slot =
+      std::make_shared<varnell_core::remote::LatestFrameSlot>();
+  std::shared_ptr<state::FrameAck> ack = std::make_shared<state::FrameAck>();
+  std::shared_ptr<host::AppEngineHost> engine_host;
+  std::unique_ptr<state::Shell> shell;
+  std::unique_ptr<frames::FrameEmitter> emitter;
+  std::map<std::string, std::shared_ptr<WindowStats>> windows;  // by label, first subscribe first
+  std::map<std::string, std::shared_ptr<ToolWindow>> channels;
+  std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
+  std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
+
+  std::int64_t ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start).count();
+  }
+};
+
+varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path& dir) {
+  auto subscribers = rig.subscribers;
+  auto remote = varnell_core::remote::new_remote_link(
+      dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
+      rig.slot, true);
+  auto overlay = varnell_core::overlay::new_overlay_server(
+      [](std::string_view) { return std::optional<varnell_core::overlay::OverlayAsset>(); },
+      [dir](std::string_view method, const json::Value& params) {
+        return varnell_core::bridge::bridge_call(method, params, dir, nullptr);  // no engine
+      },
+      [] {});
+  auto discord = std::make_shared<bot::DiscordState>(
+      dir / "discord.json", bot::new_discord_bot([](std::string_view) {
+        return std::optional<std::vector<std::uint8_t>>();
+      }),
+      bot::DiscordSettings{});
+  rig.engine_host = std::make_shared<host::AppEngineHost>(
+      host::HostParts{overlay, discord, rig.subscribers, rig.slot, remote});
+
+  engine::loop::EngineStart start;
+  start.data_dir = dir;
+  engine::loop::EngineEnvironment env;
+  env.sockets = &rig.network;
+  env.adapters = &rig.network;
+  env.open_map = [](std::string_view) { return nullptr; };
+  auto handle = engine::loop::spawn_engine(std::move(start), rig.engine_host, std::move(env));
+  if (!handle) return varnell_core::fail(std::move(handle).error());
+  varnell_core::remote::set_remote_engine_sender(*remote, handle->commands.clone());
+  auto hook_sender = std::make_shared<std::pair<std::mutex, engine::loop::CommandSender>>();
+  hook_sender->second = handle->commands.clone();
+  varnell_core::overlay::overlay_server_set_handler(*overlay, [hook_sender] {
+    std::lock_guard lock(hook_sender->first);
+    hook_sender->second.send(engine::Command{engine::command::RequestSnapshot{}});
+  });
+
+  auto emitter = frames::FrameEmitter::start(
+      frames::EmitterParts{rig.slot, overlay, rig.ack, rig.subscribers});
+  if (!emitter) {
+    engine::loop::shutdown_engine(*handle);
+    return varnell_core::fail(std::move(emitter).error());
+  }
+  rig.emitter = std::move(*emitter);
+
+  state::ShellParts parts;
+  parts.data_dir = dir;
+  parts.subscribers = rig.subscribers;
+  parts.frame_slot = rig.ack;
+  parts.remote = remote;
+  parts.overlay = overlay;
+  parts.discord = discord;
+  parts.engine = std::move(*handle);
+  rig.shell = std::make_unique<state::Shell>(std::move(parts));
+  return true;
+}
+
+std::shared_ptr<WindowStats>& window_stats(ShellRig& rig, const std::string& label) {
+  auto& stats = rig.windows[label];
+  if (!stats) stats = std::make_shared<WindowStats>();
+  return stats;
+}
+
+// Joins the engine thread; the shell keeps its sender, whose sends then fail.
+void end_engine(state::Shell& shell) {
+  engine::loop::EngineHandle joining;
+  {
+    std::lock_guard lock(shell.engine.mutex);
+    if (!shell.engine.handle || !shell.engine.handle->thread) return;
+    joining.commands = shell.engine.handle->commands.clone();
+    joining.thread = std::exchange(shell.engine.handle->thread, std::nullopt);
+  }
+  engine::loop::shutdown_engine(joining);
+}
+
+std::string update_answer_json(bool enter, const host::UpdateState& s) {
+  json::Writer w;
+  w.begin_object().key("update_query").boolean(enter).key("answer");
+  switch (s.block) {
+    case host::UpdateBlock::Idle: w.string("idle"); break;
+    case host::UpdateBlock::Session: w.string("session"); break;
+    case host::UpdateBlock::Recording: w.string("recording"); break;
+    case host::UpdateBlock::Error:
+      w.begin_object().key("error").string(s.error).end_object();
+      break;
+  }
+  return w.end_object().take();
+}
+
+// Runs one step; false after "quit".
+bool run_step(ShellRig& rig, const ShellStep& step) {
+  state::Shell& shell = *rig.shell;
+  bool go_on = true;
+  std::visit(
+      [&](const auto& a) {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, ShellStep::Subscribe>) {
+          auto& stats = window_stats(rig, a.window);
+          auto flushed = [&shell, label = a.window](std::uint64_t id, bool ok) {
+            json::Value params = json::Value::object();
+            params["requestId"] = id;
+            params["ok"] = ok;
+            varnell_app_lib::router::dispatch_request("flushed", params, label, shell);
+          };
+          auto channel = std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out,
+                                                      rig.start, std::move(flushed));
+          rig.channels[a.window] = channel;
+          state::subscribe(shell, a.window, channel);
+        } else if constexpr (std::is_same_v<T, ShellStep::Request>) {
+          const auto began = ShellClock::now();
+          const auto answer =
+              varnell_app_lib::router::dispatch_request(a.method, a.params, a.window, shell);
+          const auto us =
+              std::chrono::duration_cast<std::chrono::microseconds>(ShellClock::now() - began);
+          json::Writer w;
+          w.begin_object().key("window").string(a.window).key("step").uinteger(step.line);
+          w.key("request").string(a.method);
+          answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
+          rig.out.push(w.key("us").integer(us.count()).end_object().take());
+        } else if constexpr (std::is_same_v<T, ShellStep::Flush>) {
+          auto& stats = window_stats(rig, a.window);
+          stats->flush_answer = a.answer;
+          stats->flush_after_ms = a.after_ms;
+        } else if constexpr (std::is_same_v<T, ShellStep::DataOpBegin>) {
+          json::Writer w;
+          w.begin_object().key("dataop").string("begin").key("step").uinteger(step.line);
+          auto operation = varnell_app_lib::dataop::begin_data_operation(shell);
+          if (operation) {
+            rig.operation.emplace(std::move(operation).value());
+            w.key("answer").null();
+          } else {
+            w.key("error").string(operation.error());
+          }
+          rig.out.push(w.end_object().take());
+        } else if constexpr (std::is_same_v<T, ShellStep::DataOpEnd>) {
+          if (rig.operation && a.report) rig.operation->set_restore_report(*a.report);
+          const bool ran = rig.operation.has_value();
+          rig.operation.reset();  // ends it
+          json::Writer w;
+          w.begin_object().key("dataop").string("end").key("step").uinteger(step.line);
+          rig.out.push(w.key("ended").boolean(ran).end_object().take());
+        } else if constexpr (std::is_same_v<T, ShellStep::Gone>) {
+          if (auto it = rig.channels.find(a.window); it != rig.channels.end())
+            it->second->set_gone();
+        } else if constexpr (std::is_same_v<T, ShellStep::Overlay>) {
+          auto& client = rig.overlay_clients[a.name];
+          if (!client) client = std::make_unique<ToolOverlayClient>();
+          varnell_core::overlay::overlay_hub_add(shell.overlay->hub, client->client());
+          (*varnell_core::overlay::overlay_client_connected_handler(*shell.overlay))();
+        } else if constexpr (std::is_same_v<T, ShellStep::Following>) {
+          shell.remote->following = a.on;
+        } else if constexpr (std::is_same_v<T, ShellStep::DiscordStart>) {
+          {
+            std::lock_guard lock(shell.discord->lang_mutex);
+            shell.discord->lang = a.lang;
+          }
+          bot::start_discord_bot(*shell.discord->bot, "devtools");
+        } else if constexpr (std::is_same_v<T, ShellStep::Host>) {
+          host::AppEngineHost& h = *rig.engine_host;
+          std::visit(
+              [&](const auto& payload) {
+                using P = std::decay_t<decltype(payload)>;
+                namespace ev = engine::events;
+                if constexpr (std::is_same_v<P, varnell_core::normalized::Frame>)
+                  h.frame(payload);
+                else if constexpr (std::is_same_v<P, varnell_core::session::live::SessionSnapshot>)
+                  h.session(payload);
+                else if constexpr (std::is_same_v<P, ev::MetaChannels>)
+                  h.meta(payload);
+                else if constexpr (std::is_same_v<P, engine::status::EngineStatus>)
+                  h.status(payload);
+                else if constexpr (std::is_same_v<P, ev::Notice>)
+                  h.notice(payload);
+                else if constexpr (std::is_same_v<P, std::vector<ev::TrackListEntry>>)
+                  h.tracks(payload);
+                else if constexpr (std::is_same_v<P, std::vector<varnell_core::model::CarStanding>>)
+                  h.standings(payload);
+                else
+                  h.engineer(payload);
+              },
+              a.call);
+        } else if constexpr (std::is_same_v<T, ShellStep::Forward>) {
+          host::forward_engine_event(*rig.engine_host, a.text);
+        } else if constexpr (std::is_same_v<T, ShellStep::EngineEnd>) {
+          end_engine(shell);
+        } else if constexpr (std::is_same_v<T, ShellStep::UpdateQuery>) {
+          rig.out.push(
+              update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));
+        } else {
+          go_on = false;
+        }
+      },
+      step.action);
+  return go_on;
+}
+
+std::string end_line(ShellRig& rig, std::uint64_t fed) {
+  json::Writer w;
+  w.begin_object()
+      .key("devtools")
+      .string("end")
+      .key("ms")
+      .integer(rig.ms())
+      .key("fed")
+      .uinteger(fed);
+  w.key("windows").begin_object();
+  for (const auto& [label, stats] : rig.windows) {
+    w.key(label)
+        .begin_object()
+        .key("frames")
+        .uinteger(stats->frames)
+        .key("acks")
+        .uinteger(stats->acks);
+    w.key("events").begin_object();
+    std::lock_guard lock(stats->mutex);
+    for (const auto& [kind, n] : stats->events) w.key(kind).uinteger(n);
+    w.end_object().end_object();
+  }
+  w.end_object().key("overlay").begin_object();
+  for (const auto& [name, client] : rig.overlay_clients)
+    w.key(name)
+        .begin_object()
+        .key("frames")
+        .uinteger(client->frames())
+        .key("events")
+        .uinteger(client->events())
+        .end_object();
+  return w.end_object().end_object().take();
+}
+
+}  // namespace
+
+int run_shell(Args args) {
+  Options o;
+  if (const int code = parse_options(args, o); code != 0) return code;
+  if (o.data_dir && !varnell_core::platform::usable_data_dir(*o.data_dir))
+    return print_error(varnell_core::platform::kDataDirNotAbsolute);
+  std::vector<ShellStep> steps;
+  if (o.script) {
+    const auto text = read_file_text(*o.script, kMaxScriptBytes);
+    if (!text) return print_error(text.error());
+    auto parsed = parse_shell_script(*text);
+    if (!parsed) return print_error(parsed.error());
+    steps = std::move(parsed).value();
+  }
+  TempFolder temp;
+  auto folder = working_folder(o.data_dir, "varnell-shell-", temp);
+  if (!folder) return print_error(folder.error());
+  const std::filesystem::path dir = *folder;
+
+  ShellRig rig;
+  if (auto built = build_rig(rig, dir); !built) return print_error(built.error());
+  state::Shell& shell = *rig.shell;
+  DiscordWatch discord_watch(*shell.discord->bot, rig.out);
+
+  std::string failure;
+  if (o.start_demo) {
+    json::Value params = json::Value::object();
+    params["cmd"] = json::Value::object({{"type", "startDemo"}, {"game", *o.start_demo}});
+    const auto outcome = varnell_core::bridge::bridge_call(
+        "engine_command", params, dir, [&shell](engine::Command command) {
+          state::send_engine_command(shell, std::move(command));
+        });
+    if (outcome.kind == varnell_core::bridge::BridgeOutcome::Kind::Error) failure = outcome.error;
+  }
+  std::unique_ptr<Feeder> feeder;
+  if (failure.empty() && o.feed_hz) feeder = std::make_unique<Feeder>(*rig.engine_host, *o.feed_hz);
+
+  const auto deadline = rig.start + std::chrono::milliseconds(o.max_ms);
+  bool quit = !failure.empty();
+  for (const ShellStep& step : steps) {
+    if (quit) break;
+    if (step.at_ms) {
+      const auto at = rig.start + std::chrono::milliseconds(*step.at_ms);
+      std::this_thread::sleep_until(std::min(at, deadline));
+    }
+    if (ShellClock::now() >= deadline) break;
+    quit = !run_step(rig, step);
+  }
+  if (!quit) std::this_thread::sleep_until(deadline);
+
+  // Down in the order the shell stops: the feed, the overlay clients, the engine, then the
+  // frame emitter last.
+  const std::uint64_t fed = feeder ? (feeder->stop(), feeder->fed()) : 0;
+  rig.operation.reset();  // a data operation still running ends with the run
+  for (auto& [name, client] : rig.overlay_clients) client->stop();
+  end_engine(shell);
+  rig.emitter->stop();
+  discord_watch.stop();
+  if (!failure.empty()) return print_error(failure);
+  rig.out.push(end_line(rig, fed));
+  return 0;
+}
+
+}  // namespace varnell_devtools

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "engine/events/engine_event.h"
+#include "json/json.h"
+#include "model/restore_report.h"
+
+// The script of `varnell-devtools shell`: one JSON object a line, each one step, run in file
+// order (a step with "at_ms" waits until that many ms after the start).
+namespace varnell_devtools {
+
+// The actions, one per kind of step.
+namespace shell_steps {
+
+// How a window answers the frames it gets.
+struct Ack {
+  enum class Mode : std::uint8_t { Each, None, After } mode = Mode::Each;
+  std::uint64_t ms = 0;  // Mode::After
+};
+struct Subscribe {
+  std::string window;
+  Ack ack;
+};
+struct Gone {
+  std::string window;
+};
+struct Overlay {
+  std::string name;
+};
+struct Following {
+  bool on = false;
+};
+struct DiscordStart {
+  std::string lang;
+};
+// One host operation with its payload, read from "d".
+struct Host {
+  std::variant<varnell_core::normalized::Frame, varnell_core::session::live::SessionSnapshot,
+               varnell_core::engine::events::MetaChannels,
+               varnell_core::engine::status::EngineStatus, varnell_core::engine::events::Notice,
+               std::vector<varnell_core::engine::events::TrackListEntry>,
+               std::vector<varnell_core::model::CarStanding>,
+               varnell_core::engine::events::EngineerCall>
+      call;
+};
+struct Forward {
+  std::string text;
+};
+struct EngineEnd {};
+struct UpdateQuery {
+  bool enter = false;
+};
+struct Quit {};
+// A page's request through the router, from that window.
+struct Request {
+  std::string window;
+  std::string method;
+  varnell_core::json::Value params;
+};
+// How a window answers flush requests from now: saved, not saved, or never, `after_ms` late.
+struct Flush {
+  std::string window;
+  enum class Answer : std::uint8_t { Ok, Fail, Never } answer = Answer::Ok;
+  std::uint64_t after_ms = 0;
+};
+struct DataOpBegin {};
+struct DataOpEnd {
+  std::optional<varnell_core::model::RestoreReport> report;
+};
+
+}  // namespace shell_steps
+
+struct ShellStep {
+  std::size_t line = 0;
+  std::optional<std::uint64_t> at_ms;
+
+  using Ack = shell_steps::Ack;
+  using Subscribe = shell_steps::Subscribe;
+  using Gone = shell_steps::Gone;
+  using Overlay = shell_steps::Overlay;
+  using Following = shell_steps::Following;
+  using DiscordStart = shell_steps::DiscordStart;
+  using Host = shell_steps::Host;
+  using Forward = shell_steps::Forward;
+  using EngineEnd = shell_steps::EngineEnd;
+  using UpdateQuery = shell_steps::UpdateQuery;
+  using Quit = shell_steps::Quit;
+  using Request = shell_steps::Request;
+  using Flush = shell_steps::Flush;
+  using DataOpBegin = shell_steps::DataOpBegin;
+  using DataOpEnd = shell_steps::DataOpEnd;
+  std::variant<Subscribe, Gone, Overlay, Following, DiscordStart, Host, Forward, EngineEnd,
+               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd>
+      action;
+};
+
+// The steps in file order; "script line L: ..." for the first bad line.
+varnell_core::Result<std::vector<ShellStep>> parse_shell_script(std::string_view text);
+
+}  // namespace varnell_devtools
