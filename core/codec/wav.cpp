@@ -24,7 +24,7 @@ struct Format {
   std::uint16_t encoding = 0;  // kFormatPcm or kFormatFloat
   std::uint16_t channels = 0;
   std::uint32_t rate = 0;
-  std::uint16_t block = 0;     // bytes per frame
+  std::uint16_t block = 0;  // bytes per frame
 };
 
 Result<Format> read_format(std::span<const std::uint8_t> chunk) {
@@ -43,13 +43,15 @@ Result<Format> read_format(std::span<const std::uint8_t> chunk) {
   const bool pcm16 = f.encoding == kFormatPcm && bits == 16;
   const bool float32 = f.encoding == kFormatFloat && bits == 32;
   if (!pcm16 && !float32) return fail(kUnsupported);
-  if (f.channels < 1 || f.channels > 8 || f.rate < 8'000 || f.rate > 48'000) return fail(kUnsupported);
+  if (f.channels < 1 || f.channels > 8 || f.rate < 8'000 || f.rate > 48'000)
+    return fail(kUnsupported);
   if (f.block != f.channels * (bits / 8)) return fail(kUnsupported);
   return f;
 }
 
 float sample_at(const std::uint8_t* p, std::uint16_t encoding) {
-  if (encoding == kFormatPcm) return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
+  if (encoding == kFormatPcm)
+    return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
   float v;
   std::memcpy(&v, p, sizeof v);  // little-endian target
   if (std::isnan(v)) return 0.0f;
@@ -61,8 +63,8 @@ float sample_at(const std::uint8_t* p, std::uint16_t encoding) {
 std::vector<float> resample_to_speech_rate(std::span<const float> input, std::uint32_t rate) {
   if (rate == 0 || input.empty()) return {};
   if (rate == kSpeechRate) return {input.begin(), input.end()};
-  const std::size_t count = static_cast<std::size_t>(
-      static_cast<std::uint64_t>(input.size()) * kSpeechRate / rate);
+  const std::size_t count =
+      static_cast<std::size_t>(static_cast<std::uint64_t>(input.size()) * kSpeechRate / rate);
   std::vector<float> out(count);
   const std::size_t last = input.size() - 1;
   for (std::size_t j = 0; j < count; ++j) {

@@ -13,10 +13,10 @@ namespace varnell_core::codec {
 inline constexpr std::uint32_t kSpeechRate = 16'000;
 
 struct WavAudio {
-  std::uint32_t rate = 0;          // Hz, of the file
-  std::uint16_t channels = 0;      // of the file
-  std::size_t frames = 0;          // sample frames in the file's data
-  std::vector<float> samples;      // mono at 16 kHz, floor(frames * 16,000 / rate) of them
+  std::uint32_t rate = 0;      // Hz, of the file
+  std::uint16_t channels = 0;  // of the file
+  std::size_t frames = 0;      // sample frames in the file's data
+  std::vector<float> samples;  // mono at 16 kHz, floor(frames * 16,000 / rate) of them
 };
 
 // Reads PCM 16-bit or IEEE float 32-bit data (also in the extensible format), 1 to 8

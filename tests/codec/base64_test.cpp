@@ -50,19 +50,19 @@ namespace {
 // inside a group.
 TEST(Base64, ErrorNamesTheFirstBadByte) {
   const std::pair<std::string_view, std::size_t> cases[] = {
-      {"Zg", 2},          // ends short
-      {"Zm8", 3},         // ends short
-      {"Zg=", 3},         // padding that ends short
-      {"Zm9v\n", 4},      // white space after a whole group
-      {"Zm-_", 2},        // URL-safe alphabet
-      {"Z===", 1},        // padding too early
-      {"====", 0},        // nothing but padding
-      {"Zg==Zg==", 4},    // data after the padding
-      {"Zh==", 1},        // non-zero unused bits
-      {"Zm9=", 2},        // non-zero unused bits
-      {"Zm=v", 3},        // data after the padding inside the group
-      {"Zm9vY!==", 5},    // outside the alphabet
-      {" Zm9", 0},        // white space
+      {"Zg", 2},        // ends short
+      {"Zm8", 3},       // ends short
+      {"Zg=", 3},       // padding that ends short
+      {"Zm9v\n", 4},    // white space after a whole group
+      {"Zm-_", 2},      // URL-safe alphabet
+      {"Z===", 1},      // padding too early
+      {"====", 0},      // nothing but padding
+      {"Zg==Zg==", 4},  // data after the padding
+      {"Zh==", 1},      // non-zero unused bits
+      {"Zm9=", 2},      // non-zero unused bits
+      {"Zm=v", 3},      // data after the padding inside the group
+      {"Zm9vY!==", 5},  // outside the alphabet
+      {" Zm9", 0},      // white space
   };
   for (const auto& [text, at] : cases) {
     const auto decoded = codec::base64_decode(text);

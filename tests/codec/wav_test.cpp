@@ -84,8 +84,7 @@ TEST(Wav, Pcm16MonoAt16kIsTakenAsItIs) {
 }
 
 TEST(Wav, ChannelsAreAveragedToMono) {
-  const auto audio =
-      codec::read_wav(wav({.channels = 2}, pcm16({16384, 0, -16384, -16384})));
+  const auto audio = codec::read_wav(wav({.channels = 2}, pcm16({16384, 0, -16384, -16384})));
   ASSERT_TRUE(audio) << audio.error();
   EXPECT_EQ(audio->channels, 2);
   EXPECT_EQ(audio->samples, (std::vector<float>{0.25f, -0.5f}));
@@ -93,8 +92,8 @@ TEST(Wav, ChannelsAreAveragedToMono) {
 
 TEST(Wav, FloatsAreClampedAndNanIsSilence) {
   for (const std::uint16_t format : {std::uint16_t{3}, std::uint16_t{0xFFFE}}) {
-    const auto audio = codec::read_wav(wav({.format = format, .bits = 32, .sub_format = 3},
-                                           float32({0.25f, 3.0f, -7.0f, NAN})));
+    const auto audio = codec::read_wav(
+        wav({.format = format, .bits = 32, .sub_format = 3}, float32({0.25f, 3.0f, -7.0f, NAN})));
     ASSERT_TRUE(audio) << audio.error();
     EXPECT_EQ(audio->samples, (std::vector<float>{0.25f, 1.0f, -1.0f, 0.0f})) << format;
   }
@@ -106,8 +105,11 @@ TEST(Wav, ResamplesLinearlyToSixteenKilohertz) {
     std::uint32_t rate;
     std::size_t frames;
     std::size_t want;
-  } cases[] = {{48'000, 24'000, 8'000}, {44'100, 441'000, 160'000}, {8'000, 3, 6},
-               {22'050, 11'025, 8'000}, {11'025, 1, 1}};
+  } cases[] = {{48'000, 24'000, 8'000},
+               {44'100, 441'000, 160'000},
+               {8'000, 3, 6},
+               {22'050, 11'025, 8'000},
+               {11'025, 1, 1}};
   for (const auto& c : cases) {
     std::vector<std::int16_t> ramp(c.frames);
     for (std::size_t i = 0; i < c.frames; ++i) ramp[i] = static_cast<std::int16_t>(i % 1000);

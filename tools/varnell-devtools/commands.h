@@ -37,5 +37,7 @@ int run_app_config(Args args);
 int run_assets(Args args);
 int run_gate(Args args);
 int run_engine(Args args);
+int run_transcribe(Args args);
+int run_ears(Args args);
 
 }  // namespace varnell_devtools

@@ -51,6 +51,9 @@ constexpr SubCommand kCommands[] = {
      "engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] [--clock virtual|real] "
      "[--frame-every N]",
      varnell_devtools::run_engine},
+    {"transcribe", "transcribe WAV [--model FILE] [--lang L]", varnell_devtools::run_transcribe},
+    {"ears", "ears --data-dir DIR [--model-url URL] [--model-sha256 HEX] [--script FILE]",
+     varnell_devtools::run_ears},
 };
 
 int usage() {
