@@ -36,6 +36,7 @@ class WhisperContext final : public RecognitionContext {
     params.suppress_blank = true;
     params.suppress_non_speech_tokens = true;
     params.temperature = 0.0f;
+    params.temperature_inc = 0.0f;  // no fallback to higher temperatures: temperature stays 0
     const std::string language(request.language);
     const std::string prompt(request.prompt);
     params.language = language.c_str();

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace varnell_test {
@@ -89,6 +90,7 @@ void LoopbackHttpServer::serve() {
           std::unique_lock lock(mutex_);
           released_cv_.wait(lock, [this] { return released_; });
         }
+        if (r.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
         send_all(fd, r.body.data(), r.body.size());
       }
     }

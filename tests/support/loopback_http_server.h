@@ -22,6 +22,8 @@ struct HttpResponse {
   bool announce_length = true;
   // While set, the server waits for `release()` before it sends the body.
   bool hold = false;
+  // A pause before the body, for a client in another process that cannot release it.
+  int delay_ms = 0;
 };
 
 class LoopbackHttpServer {

@@ -24,7 +24,8 @@ std::vector<float> spoken(const char* name) {
 }
 
 // The tiny model's weights are random, so the words are not checked: the real library loads
-// the model once, recognises both languages, and gives one clip the same text twice.
+// the model once and gives one clip the same text twice (Portuguese runs in the devtools
+// test; each real recognition costs seconds).
 TEST(WhisperRecognizer, TinyModelLoadsOnceAndRecognisesRepeatably) {
   varnell_test::TempDir dir;
   fs::create_directories(dir / "models");
@@ -37,10 +38,8 @@ TEST(WhisperRecognizer, TinyModelLoadsOnceAndRecognisesRepeatably) {
   const auto again = ears::transcribe(e, english, "en");
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(*first, *again);
-  const auto portuguese = ears::transcribe(e, spoken("max-last-lap-pt-br.wav"), "pt-BR");
-  ASSERT_TRUE(portuguese) << portuguese.error();
   EXPECT_EQ(e.context_loads(), 1);
-  EXPECT_EQ(e.recognitions(), 3);
+  EXPECT_EQ(e.recognitions(), 2);
 }
 
 TEST(WhisperRecognizer, RefusesAFileThatIsNoModel) {
