@@ -29,6 +29,9 @@ class WhisperContext final : public RecognitionContext {
     params.translate = false;
     params.no_context = true;
     params.single_segment = true;
+    // No timestamp tokens: the text needs none, and with them a garbled decode can move the
+    // 30 s window on by a few 10 ms steps, running the encoder hundreds of times on 8 s.
+    params.no_timestamps = true;
     params.print_special = false;
     params.print_progress = false;
     params.print_realtime = false;

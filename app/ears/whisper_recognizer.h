@@ -12,8 +12,9 @@ inline constexpr std::string_view kStateNotCreated =
 inline constexpr std::string_view kRecognitionFailed = "speech recognition failed";
 
 // whisper.cpp on the CPU: the context loaded with the default context parameters, greedy
-// sampling with one candidate, no translation, no carried context, a single segment, blank and
-// non-speech tokens suppressed, temperature 0. whisper.cpp gives no error texts, so its
+// sampling with one candidate, no translation, no carried context, a single segment without
+// timestamps, blank and non-speech tokens suppressed, temperature 0 (no fallback to higher
+// ones). whisper.cpp gives no error texts, so its
 // failures are the three texts above. Its own log lines are dropped.
 std::unique_ptr<Recognizer> whisper_recognizer();
 
