@@ -1,6 +1,8 @@
 #include "codec/base64.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace varnell_core::codec {
 namespace {
@@ -44,30 +46,45 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
+Result<std::vector<std::uint8_t>> base64_decode(std::string_view text, std::size_t keep) {
+  const auto invalid_at = [](std::size_t position) {
+    return fail("invalid base64 at byte " + std::to_string(position));
+  };
+  const std::size_t n = text.size();
   std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const std::size_t digits = last ? 4 - padding : 4;
-    std::uint32_t n = 0;
+  out.reserve(std::min(keep, n / 4 * 3));
+  const auto put = [&](std::uint32_t byte) {
+    if (out.size() < keep) out.push_back(static_cast<std::uint8_t>(byte));
+  };
+  for (std::size_t g = 0; g < n; g += 4) {
+    std::uint32_t v[4] = {0, 0, 0, 0};
+    std::size_t digits = 4;  // data digits in this group; fewer only in a padded last group
     for (std::size_t k = 0; k < 4; ++k) {
-      std::uint32_t v = 0;
-      if (k < digits) {
-        v = kValues[static_cast<unsigned char>(text[i + k])];
-        if (v == 64) return std::nullopt;
+      const std::size_t at = g + k;
+      if (at >= n) return invalid_at(n);
+      const char c = text[at];
+      if (c == '=') {
+        if (k < 2) return invalid_at(at);
+        if (k == 2) {
+          if (at + 1 >= n) return invalid_at(n);
+          if (text[at + 1] != '=') return invalid_at(at + 1);
+        }
+        digits = k;
+        break;
       }
-      n = (n << 6) | v;
+      v[k] = kValues[static_cast<unsigned char>(c)];
+      if (v[k] == 64) return invalid_at(at);
     }
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (digits >= 3) out.push_back(static_cast<std::uint8_t>(n >> 8));
-    if (digits == 4) out.push_back(static_cast<std::uint8_t>(n));
-    // Non-canonical text: bits beyond the last byte must be zero.
-    if (digits == 2 && (n & 0xFFFF) != 0) return std::nullopt;
-    if (digits == 3 && (n & 0xFF) != 0) return std::nullopt;
+    if (digits < 4) {
+      // The padded group is the last; its unused bits must be zero (canonical text).
+      if (g + 4 < n) return invalid_at(g + 4);
+      if (digits == 2 && (v[1] & 0x0F) != 0) return invalid_at(g + 1);
+      if (digits == 3 && (v[2] & 0x03) != 0) return invalid_at(g + 2);
+    }
+    const std::uint32_t bits = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+    put(bits >> 16);
+    if (digits >= 3) put((bits >> 8) & 0xFF);
+    if (digits == 4) put(bits & 0xFF);
   }
   return out;
 }

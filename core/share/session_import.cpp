@@ -52,9 +52,13 @@ std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
   auto& summary = lap.summary;
   if (!is_plausible_time(summary.timeMs)) return std::nullopt;  // NaN fails too
   std::optional<std::vector<std::uint8_t>> samples, trace_bytes;
-  if (lap.samples) samples = codec::base64_decode(*lap.samples);
+  if (lap.samples) {
+    if (auto decoded = codec::base64_decode(*lap.samples)) samples = std::move(*decoded);
+  }
   lap.samples.reset();
-  if (lap.trace) trace_bytes = codec::base64_decode(*lap.trace);
+  if (lap.trace) {
+    if (auto decoded = codec::base64_decode(*lap.trace)) trace_bytes = std::move(*decoded);
+  }
   lap.trace.reset();
   if ((samples && storage::samples::is_oversized_lap_samples(*samples)) ||
       (trace_bytes && analysis::is_oversized_lap_trace(*trace_bytes)))

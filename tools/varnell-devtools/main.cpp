@@ -54,6 +54,9 @@ constexpr SubCommand kCommands[] = {
     {"shell",
      "shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS] [--script FILE]",
      varnell_devtools::run_shell},
+    {"transcribe", "transcribe WAV [--model FILE] [--lang L]", varnell_devtools::run_transcribe},
+    {"ears", "ears --data-dir DIR [--model-url URL] [--model-sha256 HEX] [--script FILE]",
+     varnell_devtools::run_ears},
 };
 
 int usage() {

@@ -2,6 +2,10 @@
 
 // The speech state is built beside the shell (app/ears/); the shell only keeps it for the
 // requests and jobs that use it, so a declaration is all it needs here.
-namespace varnell_app_lib::ears {
+namespace varnell_app::ears {
 class Ears;
+}  // namespace varnell_app::ears
+
+namespace varnell_app_lib::ears {
+using varnell_app::ears::Ears;
 }  // namespace varnell_app_lib::ears

@@ -1,0 +1,34 @@
+#include "discord/speech/discord_speech.h"
+
+#include <utility>
+
+namespace varnell_discord::speech {
+
+void BotSpeech::set_speech_listener(SpeechListener listener) {
+  std::lock_guard lock(listener_mutex_);
+  listener_ = std::move(listener);
+}
+
+void BotSpeech::set_discord_lang(std::string_view lang) {
+  std::lock_guard lock(lang_mutex_);
+  lang_ = lang == "en" ? "en" : "pt-BR";
+}
+
+std::string BotSpeech::lang() const {
+  std::lock_guard lock(lang_mutex_);
+  return lang_;
+}
+
+std::thread BotSpeech::hand_over_utterance(std::vector<float> samples) const {
+  SpeechListener listener;
+  {
+    std::lock_guard lock(listener_mutex_);
+    listener = listener_;
+  }
+  if (!listener) return {};
+  return std::thread([listener = std::move(listener), samples = std::move(samples)]() mutable {
+    listener(std::move(samples));
+  });
+}
+
+}  // namespace varnell_discord::speech

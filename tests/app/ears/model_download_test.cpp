@@ -1,0 +1,199 @@
+#include "app/ears/model_download.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/ears/max_handlers.h"
+#include "app/ears/whisper_recognizer.h"
+#include "codec/sha256.h"
+#include "fake_recognizer.h"
+#include "json/value.h"
+#include "log/file_logger.h"
+#include "log/log.h"
+#include "support/loopback_http_server.h"
+#include "support/paths.h"
+
+namespace ears = varnell_app::ears;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = VARNELL_SPEECH_FIXTURES;
+
+const std::string& tiny_model() {
+  static const std::string bytes = varnell_test::read_file(kFixtures / "tiny-whisper.bin");
+  return bytes;
+}
+
+struct DownloadRig {
+  varnell_test::TempDir dir;
+  varnell_test::LoopbackHttpServer server;
+  std::unique_ptr<ears::Ears> ears;
+
+  explicit DownloadRig(varnell_test::HttpResponse response, std::string sha256 = "",
+                       std::unique_ptr<ears::Recognizer> recognizer = nullptr)
+      : server(std::move(response)) {
+    if (!recognizer)
+      recognizer = std::make_unique<varnell_test::FakeRecognizer>(
+          std::make_shared<varnell_test::HeardLog>());
+    ears = std::make_unique<ears::Ears>(models(), ears::SpeechModelSource{server.url(), sha256},
+                                        std::move(recognizer));
+  }
+  fs::path models() const { return dir / "data" / "models"; }
+
+  // Polls the status until the download ends, as the page does.
+  ears::SpeechModelStatus finished() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto status = ears->status();
+      if (status.model != "downloading") return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "download did not end";
+    return ears->status();
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    if (fs::exists(models()))
+      for (const auto& entry : fs::directory_iterator(models()))
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+};
+
+TEST(ModelDownload, TinyModelArrivesOnceAndLoads) {
+  varnell_test::HttpResponse response;
+  response.body = tiny_model();
+  response.hold = true;
+  DownloadRig rig(response, "", ears::whisper_recognizer());
+  const auto first = ears::prepare_speech_model(*rig.ears);
+  EXPECT_EQ(first.model, "downloading");
+  EXPECT_EQ(first.got, 0u);
+  const auto second = ears::prepare_speech_model(*rig.ears);  // while downloading
+  EXPECT_EQ(second.model, "downloading");
+  rig.server.release();
+  const auto done = rig.finished();
+  EXPECT_EQ(ears::max_status_json(done).dump(),
+            R"({"error":null,"got":)" + std::to_string(tiny_model().size()) +
+                R"(,"model":"ready","total":)" + std::to_string(tiny_model().size()) + "}");
+  EXPECT_EQ(rig.server.gets(), 1);
+  EXPECT_EQ(rig.files(), std::vector<std::string>{"ggml-base-q5_1.bin"});
+  // Ready: no second download.
+  EXPECT_EQ(ears::prepare_speech_model(*rig.ears).model, "ready");
+  EXPECT_EQ(rig.server.gets(), 1);
+  // The downloaded file is a model whisper.cpp loads.
+  std::lock_guard recognising(rig.ears->recognition_lock());
+  const auto context = rig.ears->context();
+  EXPECT_TRUE(context) << context.error();
+}
+
+TEST(ModelDownload, ShortBodiesAreIncompleteAndLeaveNothing) {
+  varnell_test::HttpResponse no_length;
+  no_length.body.assign(9'999'999, 'x');
+  no_length.announce_length = false;
+  varnell_test::HttpResponse cut_short;
+  cut_short.body = tiny_model().substr(0, tiny_model().size() - 1'000);
+  cut_short.content_length = tiny_model().size();
+  for (const auto& response : {no_length, cut_short}) {
+    DownloadRig rig(response);
+    ears::prepare_speech_model(*rig.ears);
+    const auto done = rig.finished();
+    EXPECT_EQ(done.model, "error");
+    EXPECT_EQ(done.error, "incomplete download");
+    EXPECT_EQ(done.got, response.body.size());
+    EXPECT_TRUE(rig.files().empty());
+    // A recognition then finds no model.
+    std::lock_guard recognising(rig.ears->recognition_lock());
+    EXPECT_EQ(rig.ears->context().error(), "model");
+  }
+}
+
+TEST(ModelDownload, ASetChecksumMustMatch) {
+  varnell_test::HttpResponse response;
+  response.body = tiny_model();
+  const std::string right = varnell_core::codec::sha256_hex(tiny_model());
+  {
+    DownloadRig rig(response, right);
+    ears::prepare_speech_model(*rig.ears);
+    EXPECT_EQ(rig.finished().model, "ready");
+  }
+  {
+    std::string upper = right;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    DownloadRig rig(response, upper);
+    ears::prepare_speech_model(*rig.ears);
+    EXPECT_EQ(rig.finished().model, "ready");
+  }
+  {
+    std::string wrong = right;
+    wrong[0] = wrong[0] == '0' ? '1' : '0';
+    DownloadRig rig(response, wrong);
+    ears::prepare_speech_model(*rig.ears);
+    const auto done = rig.finished();
+    EXPECT_EQ(done.model, "error");
+    EXPECT_EQ(done.error, "speech model checksum mismatch");
+    EXPECT_TRUE(rig.files().empty());
+  }
+}
+
+// A refused GET ends in "error" with the client's text and the warning in "logs/gt7.log";
+// the next prepare tries again.
+TEST(ModelDownload, FailedGetIsLoggedAndCanBeRetried) {
+  varnell_test::HttpResponse response;
+  response.status = 404;
+  response.body = "no such file";
+  DownloadRig rig(response);
+  const auto logs = rig.dir / "data" / "logs";
+  auto logger = varnell_core::log::FileLogger::start(logs);
+  ASSERT_TRUE(logger);
+  const auto previous = varnell_core::log::set_sink(varnell_core::log::file_logger_sink(*logger));
+  ears::prepare_speech_model(*rig.ears);
+  const auto done = rig.finished();
+  varnell_core::log::set_sink(previous);
+  EXPECT_EQ(done.model, "error");
+  ASSERT_TRUE(done.error);
+  EXPECT_NE(done.error->find("404"), std::string::npos) << *done.error;
+  const std::string log = varnell_test::read_file(logs / "gt7.log");
+  EXPECT_NE(log.find("varnell_app_lib::ears"), std::string::npos) << log;
+  EXPECT_NE(log.find("speech model download: " + *done.error), std::string::npos) << log;
+
+  const auto again = ears::prepare_speech_model(*rig.ears);
+  EXPECT_EQ(again.model, "downloading");
+  EXPECT_FALSE(again.error);
+  rig.finished();
+  EXPECT_EQ(rig.server.gets(), 2);
+}
+
+TEST(ModelDownload, RefusesAddressesOtherThanHttp) {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "model.bin", tiny_model());
+  ears::Ears e(
+      dir / "models", {"file://" + (dir / "model.bin").string(), ""},
+      std::make_unique<varnell_test::FakeRecognizer>(std::make_shared<varnell_test::HeardLog>()));
+  ears::prepare_speech_model(e);
+  auto done = e.status();
+  for (int i = 0; i < 1'000 && done.model == "downloading"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    done = e.status();
+  }
+  EXPECT_EQ(done.model, "error");
+  EXPECT_FALSE(fs::exists(dir / "models" / "ggml-base-q5_1.bin"));
+}
+
+TEST(ModelDownload, ContentLengthReading) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {" 15911050\r\n", 15911050},
+      {"+42", 42},
+      {"0", 0},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"++1", std::nullopt},
+      {"12a", std::nullopt},
+      {"99999999999999999999999", std::nullopt}};
+  for (const auto& [text, want] : cases) EXPECT_EQ(ears::read_content_length(text), want) << text;
+}
+
+}  // namespace
