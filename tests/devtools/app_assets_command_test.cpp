@@ -66,6 +66,9 @@ TEST(DevtoolsAssets, ListHoldsEveryFileOfWebAssetsInByteOrderAndCatGivesItsBytes
         {"css", "text/css; charset=utf-8"},
         {"svg", "image/svg+xml"},
         {"mp3", "audio/mpeg"},
+        {"woff", "font/woff"},
+        {"woff2", "font/woff2"},
+        {"txt", "text/plain; charset=utf-8"},  // the fonts' licences
     };
     const auto type = kMime.find(key.substr(key.rfind('.') + 1));
     ASSERT_NE(type, kMime.end()) << key << ": the web build has no other kind of file";
