@@ -101,7 +101,10 @@ int run_ears(Args args) {
                                   : read_stream_text(stdin, kMaxScriptBytes);
   if (!script) return print_error(script.error());
 
-  auto [channel, commands] = varnell_core::util::make_channel<varnell_core::engine::Command>();
+  // Named members rather than a structured binding: clang 14 cannot capture a binding.
+  auto made = varnell_core::util::make_channel<varnell_core::engine::Command>();
+  auto& channel = made.first;
+  auto& commands = made.second;
   native::EngineSender engine(channel.clone());
   auto listener_sender = std::make_shared<native::EngineSender>(std::move(channel));
   auto speech =
