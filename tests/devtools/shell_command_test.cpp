@@ -47,7 +47,9 @@ TEST(ShellCommand, WindowWithoutAcksGetsAboutFourFramesASecondTheOtherEveryOne) 
   // "main" alone paces at about four a second.
   const auto fast = end["windows"]["pane-fast"]["frames"].get<std::uint64_t>();
   const auto main = end["windows"]["main"]["frames"].get<std::uint64_t>();
-  EXPECT_GE(fast, 60U);
+  // At 100 frames a second for one second; a loaded machine feeds fewer in that second, so
+  // the bound only has to stand far above the four a second of a window without acks.
+  EXPECT_GE(fast, 30U);
   EXPECT_LE(fast, fed);
   EXPECT_GE(main, fast);
   EXPECT_LE(main, fast + 4);
