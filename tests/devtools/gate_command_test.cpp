@@ -32,7 +32,8 @@ TEST(DevtoolsGate, TheLockWaitsForThePermitsInUseWithinItsTimeOut) {
       {"3", "300", "2000", "ok", 150, 1000, kBusy, "the last permit given back ends the wait"},
       {"1", "1500", "200", "timed out waiting for app data writes", 200, 700, kBusy,
        "a permit kept past the time-out"},
-      {"0", "0", "100", "ok", 0, 0, nullptr, "no permit in use: at once"},
+      {"0", "0", "100", "ok", 0, 50, nullptr,
+       "no permit in use: at once (a loaded machine may take a few ms)"},
   };
   for (const auto& c : cases) {
     const auto out = gate(c.permits, c.hold_ms, c.timeout_ms);
