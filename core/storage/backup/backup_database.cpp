@@ -44,6 +44,14 @@ db::DbError file_error(std::string text) {
   return e;
 }
 
+db::DbError structure_error(std::string text) {
+  db::DbError e;
+  e.code = SQLITE_CORRUPT;
+  e.extended_code = SQLITE_CORRUPT;
+  e.message = std::move(text);
+  return e;
+}
+
 // Every table the backup code reads, the two that every backup has first.
 constexpr std::array<const char*, 8> kReadTables{
     "sessions",       "stored_laps",    "schema_version", "saved_reference_laps",
@@ -146,6 +154,9 @@ db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db) {
 
 db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path) {
   VARNELL_ASSIGN_OR_RETURN(auto db, open_backup_database(path));
+  // A view in a table's place would spend the whole step budget on each count.
+  if (auto structure = check_backup_structure(db); !structure)
+    return fail(structure_error(std::move(structure).error()));
   BackupCounts counts;
   auto sessions = count_table_rows(db, "sessions");
   if (!sessions) return fail(std::move(sessions).error());

@@ -76,7 +76,8 @@ db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view colu
 // Sessions whose recording_path is not NULL.
 db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db);
 
-// The six database counts of the file (the others left at zero and false).
+// The six database counts of the file (the others left at zero and false), after the checks
+// of check_backup_structure (its text as the error's message).
 db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
 
 // Every session's identity by id; "backup database sessions table is missing" when

@@ -244,13 +244,13 @@ int over_step_limit(void* context) {
 }  // namespace
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), step_limit_(std::move(other.step_limit_)) {}
+    : db_(std::exchange(other.db_, nullptr)), step_limit_(std::exchange(other.step_limit_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
-    step_limit_ = std::move(other.step_limit_);
+    step_limit_ = std::exchange(other.step_limit_, nullptr);
   }
   return *this;
 }
@@ -262,14 +262,15 @@ void Connection::close() {
   if (db_ != nullptr && step_limit_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
-  step_limit_.reset();
+  delete step_limit_;
+  step_limit_ = nullptr;
 }
 
 void Connection::limit_statement_steps(std::int64_t max_steps) {
-  if (!step_limit_) step_limit_ = std::make_unique<StepLimit>();
+  if (step_limit_ == nullptr) step_limit_ = new StepLimit{};
   step_limit_->db = db_;
   step_limit_->max_steps = max_steps;
-  sqlite3_progress_handler(db_, kStepCheckInterval, over_step_limit, step_limit_.get());
+  sqlite3_progress_handler(db_, kStepCheckInterval, over_step_limit, step_limit_);
 }
 
 DbResult<Statement> Connection::prepare(std::string_view sql) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -204,7 +203,9 @@ class Connection {
   explicit Connection(sqlite3* db) : db_(db) {}
   void close();
   sqlite3* db_ = nullptr;
-  std::unique_ptr<StepLimit> step_limit_;  // a stable address for SQLite's handler
+  // Owned, on the heap: a stable address for SQLite's handler while the connection moves.
+  // A bare pointer keeps <memory> out of every file that reads the library.
+  StepLimit* step_limit_ = nullptr;
 };
 
 // A transaction; rolled back when dropped uncommitted.

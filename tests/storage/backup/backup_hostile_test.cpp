@@ -20,6 +20,10 @@ using varnell_test::TempDir;
 constexpr const char* kEndless =
     "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM r) SELECT ";
 
+// The step budget is what ends a reading; the clock only shows that it ends. Under the
+// sanitizers on a loaded machine the budget's steps take some twenty seconds.
+constexpr auto kEndsWellBefore = std::chrono::seconds(90);
+
 void write_backup(const std::filesystem::path& file, const std::string& tamper_sql) {
   {
     auto db = open_db_file(file);
@@ -31,7 +35,7 @@ void write_backup(const std::filesystem::path& file, const std::string& tamper_s
 }
 
 struct Readers {
-  std::string validate, sessions, merge;
+  std::string validate, sessions, count, merge;
 };
 
 Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
@@ -45,6 +49,8 @@ Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
     auto listed = backup::list_backup_sessions(*db);
     out.sessions = listed ? "ok" : listed.error();
   }
+  auto counted = backup::count_backup_database(file);
+  out.count = counted ? "ok" : varnell_core::storage::db::sql_error_text(std::move(counted).error());
   std::filesystem::create_directories(dir / "data");
   auto local = open_db_file(dir / "data" / "gt7.db");
   auto merged = backup::merge_backup_database(local, file, "0b1c2d3e-4f50-4617-8899-aabbccddeeff",
@@ -55,7 +61,8 @@ Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
 
 // Regression: a view over an endless recursive query grew `backup sessions` without end
 // and filled the temporary folder in `backup merge`; a generated column cost gigabytes in
-// `backup validate`.
+// `backup validate`; each count of the backup's tables spent the whole step budget on such
+// a view.
 TEST(BackupHostileSchema, EveryReaderRefusesWhatIsNoPlainTable) {
   const std::string sessions_view =
       std::string("ALTER TABLE sessions RENAME TO s0; CREATE VIEW sessions AS ") + kEndless +
@@ -93,8 +100,9 @@ TEST(BackupHostileSchema, EveryReaderRefusesWhatIsNoPlainTable) {
     const Readers r = read_all(dir, file);
     EXPECT_EQ(r.validate, c.expected) << c.why;
     EXPECT_EQ(r.sessions, c.expected) << c.why;
+    EXPECT_EQ(r.count, c.expected) << c.why;
     EXPECT_EQ(r.merge, c.expected) << c.why;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.why;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kEndsWellBefore) << c.why;
   }
 }
 
@@ -119,7 +127,7 @@ TEST(BackupHostileSchema, ValuesAndStatementsAreBounded) {
   auto row = stmt->step();
   ASSERT_FALSE(row);
   EXPECT_EQ(row.error().message, "interrupted");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kEndsWellBefore);
   EXPECT_EQ(backup::backup_read_steps(1'000'000),
             backup::kBackupStepBase + 32 * std::int64_t{1'000'000});
 }
