@@ -36,18 +36,11 @@ std::uint64_t non_negative(std::int64_t value) {
   return value > 0 ? static_cast<std::uint64_t>(value) : 0;
 }
 
-db::DbError file_error(std::string text) {
+// An error of this code's own checks, with SQLite's code for what kind of fault it is.
+db::DbError check_error(int code, std::string text) {
   db::DbError e;
-  e.code = SQLITE_CANTOPEN;
-  e.extended_code = SQLITE_CANTOPEN;
-  e.message = std::move(text);
-  return e;
-}
-
-db::DbError structure_error(std::string text) {
-  db::DbError e;
-  e.code = SQLITE_CORRUPT;
-  e.extended_code = SQLITE_CORRUPT;
+  e.code = code;
+  e.extended_code = code;
   e.message = std::move(text);
   return e;
 }
@@ -112,7 +105,7 @@ Status<> check_backup_structure(db::Connection& db) {
 db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path) {
   // A FIFO at the name would block SQLite's open() until a writer came.
   if (auto regular = util::refuse_special_file(path); !regular)
-    return fail(file_error(std::move(regular).error()));
+    return fail(check_error(SQLITE_CANTOPEN, std::move(regular).error()));
   // An absolute path, so that nothing in it is read as a "file:" URI.
   VARNELL_ASSIGN_OR_RETURN(auto opened,
                            db::Connection::open(std::filesystem::absolute(path),
@@ -156,7 +149,7 @@ db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& pa
   VARNELL_ASSIGN_OR_RETURN(auto db, open_backup_database(path));
   // A view in a table's place would spend the whole step budget on each count.
   if (auto structure = check_backup_structure(db); !structure)
-    return fail(structure_error(std::move(structure).error()));
+    return fail(check_error(SQLITE_CORRUPT, std::move(structure).error()));
   BackupCounts counts;
   auto sessions = count_table_rows(db, "sessions");
   if (!sessions) return fail(std::move(sessions).error());

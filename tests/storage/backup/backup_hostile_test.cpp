@@ -50,7 +50,8 @@ Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
     out.sessions = listed ? "ok" : listed.error();
   }
   auto counted = backup::count_backup_database(file);
-  out.count = counted ? "ok" : varnell_core::storage::db::sql_error_text(std::move(counted).error());
+  out.count =
+      counted ? "ok" : varnell_core::storage::db::sql_error_text(std::move(counted).error());
   std::filesystem::create_directories(dir / "data");
   auto local = open_db_file(dir / "data" / "gt7.db");
   auto merged = backup::merge_backup_database(local, file, "0b1c2d3e-4f50-4617-8899-aabbccddeeff",
