@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ std::string read_request(SSL* ssl) {
 }  // namespace
 
 LoopbackHttpsServer::LoopbackHttpsServer() {
+  // A client that gave up closes its end; SSL_write must then fail, not end the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   const CommandOutput made =
       run_command({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                    "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", (dir_ / "key.pem").string(),
