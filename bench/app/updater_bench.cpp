@@ -77,6 +77,18 @@ void BM_UpdaterVerify100MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdaterVerify100MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The release channel on the loopback server, trusting its certificate.
+backend::UpdateSettings loopback_settings(const varnell_test::LoopbackHttpsServer& server,
+                                          const std::string& key) {
+  backend::UpdateSettings settings;
+  settings.endpoint = server.url("/api/updates/beta/{{target}}/{{arch}}/{{current_version}}");
+  settings.publicKey = key;
+  settings.makerHost = server.host();
+  settings.installer = "/usr/bin/true";
+  settings.caFile = server.ca_file().string();
+  return settings;
+}
+
 void BM_UpdaterCheckLoopback(benchmark::State& state) {
   varnell_test::LoopbackHttpsServer server;
   const std::vector<std::uint8_t> package(16, 1);
@@ -85,12 +97,7 @@ void BM_UpdaterCheckLoopback(benchmark::State& state) {
   server.route("/api/updates/beta/linux/x86_64/0.7.0",
                varnell_test::HttpsReply(200, R"({"version":"0.8.1","notes":"n","url":")" + url +
                                                  R"(","signature":")" + s.signature + "\"}"));
-  backend::UpdateSettings settings;
-  settings.endpoint = server.url("/api/updates/beta/{{target}}/{{arch}}/{{current_version}}");
-  settings.publicKey = s.key;
-  settings.makerHost = server.host();
-  settings.installer = "/usr/bin/true";
-  settings.caFile = server.ca_file().string();
+  const backend::UpdateSettings settings = loopback_settings(server, s.key);
   const backend::UpdateBackend service(settings, varnell_core::platform::steady_clock());
   for (auto _ : state) {
     auto found = service.check("0.7.0");
@@ -120,12 +127,7 @@ void BM_UpdaterDownloadProgress100MiB(benchmark::State& state) {
                varnell_test::HttpsReply(200, R"({"version":"0.8.1","notes":null,"url":")" +
                                                  server.url(path) + R"(","signature":")" +
                                                  s.signature + "\"}"));
-  backend::UpdateSettings settings;
-  settings.endpoint = server.url("/api/updates/beta/{{target}}/{{arch}}/{{current_version}}");
-  settings.publicKey = s.key;
-  settings.makerHost = server.host();
-  settings.installer = "/usr/bin/true";
-  settings.caFile = server.ca_file().string();
+  const backend::UpdateSettings settings = loopback_settings(server, s.key);
   double events = 0, seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();

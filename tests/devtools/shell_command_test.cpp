@@ -165,4 +165,36 @@ TEST(ShellCommand, RefusalsAndTheirExitCodes) {
   }
 }
 
+TEST(ShellCommand, UpdaterWithoutAnUpdateConfigIsUnavailable) {
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
+      "{\"window\":\"main\",\"request\":\"updater_status\",\"params\":{}}\n"
+      "{\"window\":\"main\",\"request\":\"updater_check\",\"params\":{}}\n"
+      "{\"quit\":true}\n",
+      {});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<json> answers;
+  json first_update;
+  for (json line : run.lines) {
+    if (line.contains("request"))
+      answers.push_back(line.contains("answer") ? line["answer"] : line["error"]);
+    if (first_update.is_null() && line.contains("event") && line["event"]["t"] == "update")
+      first_update = line["event"]["d"];
+  }
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_EQ(answers[0]["phase"], "unsupported");
+  EXPECT_EQ(answers[0]["unsupportedReason"], "development");
+  EXPECT_EQ(answers[1], "Automatic updates are unavailable for this build");
+  EXPECT_EQ(first_update, answers[0]) << "the main window hears the status when it subscribes";
+
+  varnell_test::TempDir dir;
+  const auto config = dir / "update.json";
+  varnell_test::write_file(config, R"({"endpoints":"x"})");
+  const auto refused = run_devtools({"shell", "--update-config", config.string()});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("error: invalid update config: unknown field `endpoints`"),
+            std::string::npos)
+      << refused.err;
+}
+
 }  // namespace

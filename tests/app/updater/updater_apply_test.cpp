@@ -7,6 +7,7 @@
 #include "app/lib/dataop/data_operation.h"
 #include "app/updater/install.h"
 #include "codec/sha256.h"
+#include "support/manual_clock.h"
 #include "updater_rig.h"
 
 namespace varnell_app::updater {
@@ -32,18 +33,6 @@ std::vector<std::string> phases(const std::vector<Value>& updates) {
 bool has(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
-
-// A clock that moves on by `step` each time it is read.
-class SteppingClock final : public varnell_core::platform::MonotonicClock {
- public:
-  explicit SteppingClock(duration step) : step_(step) {}
-  time_point now() override { return now_ += step_; }
-  void sleep_for(duration length) override { now_ += length; }
-
- private:
-  duration step_;
-  time_point now_{};
-};
 
 TEST(UpdaterApply, DownloadsWithPacedProgressThenInstalls) {
   UpdaterRig rig;
@@ -234,7 +223,7 @@ TEST(UpdaterApply, DownloadFailuresKeepTheReleaseAvailable) {
     UpdaterRig rig;
     UpdateEngine engine(rig.fixture);
     const varnell_test::MinisignKeyPair other;
-    SteppingClock slow(301s);
+    varnell_test::SteppingClock slow(301s);
     const std::string why = c.why;
     if (why == "too large") {
       auto s = rig.settings();

@@ -19,18 +19,6 @@ const varnell_test::MinisignKeyPair& keys() {
   return pair;
 }
 
-// A clock that moves on by `step` each time it is read: a download that looks slow.
-class SteppingClock final : public varnell_core::platform::MonotonicClock {
- public:
-  explicit SteppingClock(duration step) : step_(step) {}
-  time_point now() override { return now_ += step_; }
-  void sleep_for(duration length) override { now_ += length; }
-
- private:
-  duration step_;
-  time_point now_{};
-};
-
 struct Rig {
   varnell_test::LoopbackHttpsServer server;
   varnell_test::ManualClock clock;
@@ -188,7 +176,7 @@ TEST(UpdateBackend, DownloadFailures) {
     varnell_test::HttpsReply held(200, rig.package);
     held.hold = true;
     rig.server.route(path, held);
-    SteppingClock slow(301s);
+    varnell_test::SteppingClock slow(301s);
     const auto late = rig.backend(rig.settings(), &slow).download(r, {});
     rig.server.release();
     ASSERT_FALSE(late);
