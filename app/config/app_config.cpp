@@ -270,8 +270,12 @@ bool window_label_matches(std::string_view pattern, std::string_view label) {
 AppConfigSources embedded_app_config_sources() {
   return {build::kAppJson, build::kCapabilityJson,
           Deployment{std::string(build::kDatasetHost), std::string(build::kMakerHost),
-                     std::string(build::kUpdateEndpoint), std::string(build::kUpdatePubkey)}};
+                     std::string(build::kUpdateEndpoint), std::string(build::kUpdatePubkey),
+                     std::string(build::kUpdateArtifact), std::string(build::kUpdateInstaller),
+                     build::kUpdateMaxBytes}};
 }
+
+bool build_check_hooks() { return build::kCheckHooks; }
 
 Result<AppConfig> load_app_config(const AppConfigSources& sources) {
   auto app = json::read_text(sources.app_json, read_app_file);
@@ -295,6 +299,11 @@ Result<AppConfig> load_app_config(const AppConfigSources& sources) {
   // An endpoint without a key would offer updates nobody can verify.
   if (deployment.updateEndpoint.empty() != deployment.updatePubkey.empty())
     return fail("VARNELL_UPDATE_ENDPOINT and VARNELL_UPDATE_PUBKEY are set together");
+  if (deployment.updateArtifact.empty() || deployment.updateArtifact.find('/') != std::string::npos)
+    return fail("VARNELL_UPDATE_ARTIFACT: not a file name end: " + deployment.updateArtifact);
+  if (!deployment.updateInstaller.empty() && !deployment.updateInstaller.starts_with('/'))
+    return fail("VARNELL_UPDATE_INSTALLER: not an absolute path: " + deployment.updateInstaller);
+  if (deployment.updateMaxBytes == 0) return fail("VARNELL_UPDATE_MAX_BYTES: must be above 0");
 
   AppConfig config;
   config.productName = std::move(app->productName);
@@ -309,6 +318,9 @@ Result<AppConfig> load_app_config(const AppConfigSources& sources) {
   config.updater.pubkey = deployment.updatePubkey;
   config.updater.requireSignedVersion = app->requireSignedVersion;
   config.updater.windowsInstallMode = std::move(app->windowsInstallMode);
+  config.updater.artifact = deployment.updateArtifact;
+  config.updater.installer = deployment.updateInstaller;
+  config.updater.maxBytes = deployment.updateMaxBytes;
   config.datasetHost = deployment.datasetHost;
   config.makerHost = deployment.makerHost;
   return config;

@@ -42,14 +42,20 @@ struct UpdaterConfig {
   std::string pubkey;                  // minisign public key, Base64; empty without endpoint
   bool requireSignedVersion = true;
   std::string windowsInstallMode;
+  std::string artifact;        // how the installer's name ends ("x64-setup.exe")
+  std::string installer;       // the installer program's absolute path; empty: none
+  std::uint64_t maxBytes = 0;  // the largest package downloaded
 };
 
 // What a build's deployment settings give; every value may be empty.
 struct Deployment {
-  std::string datasetHost;     // host name of the public track datasets
-  std::string makerHost;       // host name of the maker's web service
-  std::string updateEndpoint;  // https:// address with {{target}}, {{arch}}, {{current_version}}
-  std::string updatePubkey;    // 152 Base64 characters
+  std::string datasetHost{};     // host name of the public track datasets
+  std::string makerHost{};       // host name of the maker's web service
+  std::string updateEndpoint{};  // https:// address with {{target}}, {{arch}}, {{current_version}}
+  std::string updatePubkey{};    // 152 Base64 characters
+  std::string updateArtifact = "x64-setup.exe";
+  std::string updateInstaller{};               // an absolute path, or empty
+  std::uint64_t updateMaxBytes = 536'870'912;  // more than 0
 };
 
 struct AppConfig {
@@ -86,6 +92,9 @@ enum class CspMode : std::uint8_t { Release, Development };
 // sources separated by one blank. `connect-src` gains "https://" + the dataset host, then
 // "https://" + the maker host, when set; the development mode adds its sources after them.
 std::string csp_header(const AppConfig& config, CspMode mode);
+
+// Whether this build takes check hooks (VARNELL_CHECK_HOOKS), such as `--update-config`.
+bool build_check_hooks();
 
 // The mode this build sends: Development only in a development build (VARNELL_DEV_BUILD).
 CspMode build_csp_mode();

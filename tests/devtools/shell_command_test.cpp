@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/json_lines.h"
+#include "support/loopback_https_server.h"
+#include "support/minisign_tool.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -163,6 +170,122 @@ TEST(ShellCommand, RefusalsAndTheirExitCodes) {
       EXPECT_EQ(run.err, c.err) << c.why;
     }
   }
+}
+
+TEST(ShellCommand, UpdaterWithoutAnUpdateConfigIsUnavailable) {
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
+      "{\"window\":\"main\",\"request\":\"updater_status\",\"params\":{}}\n"
+      "{\"window\":\"main\",\"request\":\"updater_check\",\"params\":{}}\n"
+      "{\"quit\":true}\n",
+      {});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<json> answers;
+  json first_update;
+  for (json line : run.lines) {
+    if (line.contains("request"))
+      answers.push_back(line.contains("answer") ? line["answer"] : line["error"]);
+    if (first_update.is_null() && line.contains("event") && line["event"]["t"] == "update")
+      first_update = line["event"]["d"];
+  }
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_EQ(answers[0]["phase"], "unsupported");
+  EXPECT_EQ(answers[0]["unsupportedReason"], "development");
+  EXPECT_EQ(answers[1], "Automatic updates are unavailable for this build");
+  EXPECT_EQ(first_update, answers[0]) << "the main window hears the status when it subscribes";
+
+  varnell_test::TempDir dir;
+  const auto config = dir / "update.json";
+  varnell_test::write_file(config, R"({"endpoints":"x"})");
+  const auto refused = run_devtools({"shell", "--update-config", config.string()});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("error: invalid update config: unknown field `endpoints`"),
+            std::string::npos)
+      << refused.err;
+}
+
+// The whole road of an offered release through the router: the check, the download with its
+// progress, the windows' save, the installer started with the verified package.
+TEST(ShellCommand, AnUpdateConfigReachesTheInstaller) {
+  varnell_test::LoopbackHttpsServer server;
+  const varnell_test::MinisignKeyPair keys;
+  std::string package(300'000, '\0');
+  for (std::size_t i = 0; i < package.size(); ++i) package[i] = static_cast<char>(i * 7);
+  const std::string path = "/api/downloads/v0.8.1/Varnell_0.8.1_x64-setup.exe";
+  varnell_test::HttpsReply slow(200, package);
+  slow.piece_bytes = 10'000;
+  slow.piece_delay_ms = 15;  // about 450 ms: a few progress reports
+  server.route(path, slow);
+  server.route("/api/updates/beta/linux/x86_64/0.7.0",
+               varnell_test::HttpsReply(200, json{{"version", "0.8.1"},
+                                                  {"notes", nullptr},
+                                                  {"url", server.url(path)},
+                                                  {"signature", keys.signature(package, "0.8.1")}}
+                                                 .dump()));
+
+  varnell_test::TempDir dir;
+  const auto received = dir / "received";
+  const auto installer = dir / "installer.sh";
+  varnell_test::write_file(installer, "#!/bin/sh\ncp \"$1\" '" + received.string() +
+                                          ".part' && mv '" + received.string() + ".part' '" +
+                                          received.string() + "'\n");
+  ::chmod(installer.c_str(), 0755);
+  const auto config = dir / "update.json";
+  varnell_test::write_file(
+      config,
+      json{{"endpoint", server.url("/api/updates/beta/{{target}}/{{arch}}/{{current_version}}")},
+           {"publicKey", keys.public_key()},
+           {"makerHost", server.host()},
+           {"installer", installer.string()},
+           {"caFile", server.ca_file().string()}}
+          .dump());
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
+      "{\"window\":\"main\",\"request\":\"updater_check\",\"params\":{}}\n"
+      "{\"window\":\"main\",\"request\":\"updater_apply\",\"params\":{}}\n"
+      "{\"at_ms\":4000,\"quit\":true}\n",
+      {"--update-config", config.string(), "--data-dir", (dir / "data").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  std::vector<json> answers, updates;
+  std::vector<std::int64_t> downloading_ms;
+  bool exited = false, maintenance = false;
+  for (json line : run.lines) {
+    if (line.contains("request")) answers.push_back(line.value("answer", line["error"]));
+    if (line == json{{"updater", "exit"}, {"code", 0}}) exited = true;
+    if (!line.contains("event")) continue;
+    const json& event = line["event"];
+    if (event["t"] == "notice" && event["d"].value("kind", "") == "maintenance") maintenance = true;
+    if (event["t"] != "update") continue;
+    updates.push_back(event["d"]);
+    if (event["d"]["phase"] == "downloading" && event["d"]["downloadedBytes"] != 0)
+      downloading_ms.push_back(line["ms"].get<std::int64_t>());
+  }
+  ASSERT_EQ(answers.size(), 2U);
+  EXPECT_EQ(answers[0]["phase"], "available");
+  EXPECT_EQ(answers[0]["available"]["version"], "0.8.1");
+  EXPECT_EQ(answers[1]["phase"], "downloading");
+  EXPECT_GE(downloading_ms.size(), 2U) << "a download of about 450 ms reports its progress";
+  for (std::size_t i = 1; i < downloading_ms.size(); ++i)
+    EXPECT_GE(downloading_ms[i] - downloading_ms[i - 1], 100) << "progress at most every 100 ms";
+  std::vector<std::string> phases;
+  for (const json& u : updates)
+    if (phases.empty() || phases.back() != u["phase"]) phases.push_back(u["phase"]);
+  EXPECT_EQ(phases, (std::vector<std::string>{"idle", "checking", "available", "downloading",
+                                              "preparing", "installing"}));
+  const auto preparing = std::find_if(updates.begin(), updates.end(),
+                                      [](const json& u) { return u["phase"] == "preparing"; });
+  ASSERT_NE(preparing, updates.end());
+  EXPECT_EQ((*preparing)["downloadedBytes"], package.size());
+  EXPECT_EQ((*preparing)["totalBytes"], package.size());
+  EXPECT_TRUE(maintenance) << "the maintenance notice";
+  EXPECT_TRUE(exited) << "the program would end for the installer";
+  // The installer runs in a session of its own; it may still be copying.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(received) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(received));
+  EXPECT_EQ(varnell_test::read_file(received), package) << "the installer got the signed bytes";
 }
 
 }  // namespace

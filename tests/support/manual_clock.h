@@ -29,4 +29,17 @@ class ManualClock final : public varnell_core::platform::MonotonicClock {
   int sleeps_ = 0;
 };
 
+// A clock that moves on by `step` each time it is read: a long wait or a slow download
+// passes in a few readings.
+class SteppingClock final : public varnell_core::platform::MonotonicClock {
+ public:
+  explicit SteppingClock(duration step) : step_(step) {}
+  time_point now() override { return now_ += step_; }
+  void sleep_for(duration length) override { now_ += length; }
+
+ private:
+  duration step_;
+  time_point now_{};
+};
+
 }  // namespace varnell_test

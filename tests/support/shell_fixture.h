@@ -18,7 +18,8 @@ struct ShellFixture {
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
   std::unique_ptr<varnell_app_lib::state::Shell> shell;
 
-  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test") {
+  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
+                        std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
@@ -33,6 +34,7 @@ struct ShellFixture {
         std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
                                             bot::new_discord_bot(nullptr), bot::DiscordSettings{});
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    parts.updater = std::move(updater);
     shell = std::make_unique<state::Shell>(std::move(parts));
   }
 

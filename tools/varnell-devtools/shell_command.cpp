@@ -1,5 +1,5 @@
 // varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS]
-//                        [--script FILE]
+//                        [--script FILE] [--update-config FILE]
 //
 // The shell's core as the setup hook builds it (subscribers, newest-frame slot, peer link,
 // overlay server, Discord state, engine host, the real engine on the real clock, the frame
@@ -22,6 +22,8 @@
 #include "app/lib/host/update_query.h"
 #include "app/lib/router/router.h"
 #include "app/lib/state/shell.h"
+#include "app/updater/updater.h"
+#include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
 #include "commands.h"
 #include "engine/loop/engine_thread.h"
@@ -49,7 +51,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kUsage =
     "usage: varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] "
-    "[--max-ms MS] [--script FILE]\n";
+    "[--max-ms MS] [--script FILE] [--update-config FILE]\n";
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 struct Options {
@@ -58,6 +60,7 @@ struct Options {
   std::optional<double> feed_hz;
   std::uint64_t max_ms = 10'000;
   std::optional<std::string> script;
+  std::optional<std::string> update_config;
 };
 
 // Synthetic frames through the host's frame operation, seq from 1, at a steady rate.
@@ -150,6 +153,8 @@ int parse_options(Args args, Options& o) {
         return usage_error(kUsage, "--max-ms needs a whole number of ms\n");
     } else if (arg == "--script" && has_value) {
       o.script = args[++i];
+    } else if (arg == "--update-config" && has_value) {
+      o.update_config = args[++i];
     } else {
       return usage_error(kUsage, "unknown argument: " + std::string(arg) + "\n");
     }
@@ -174,11 +179,38 @@ struct ShellRig {
   std::map<std::string, std::shared_ptr<ToolWindow>> channels;
   std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
   std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
+  std::shared_ptr<varnell_app::updater::Updater> updater;
 
   std::int64_t ms() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start).count();
   }
 };
+
+// The build's update settings, or those of the `--update-config` file.
+varnell_core::Result<varnell_app::updater::backend::UpdateSettings> update_settings(
+    const Options& o) {
+  VARNELL_ASSIGN_OR_RETURN(const auto config, varnell_app::config::load_app_config());
+  auto settings = varnell_app::updater::build_update_settings(config);
+  if (!o.update_config) return settings;
+  VARNELL_ASSIGN_OR_RETURN(const std::string text, read_file_text(*o.update_config, 1u << 20));
+  return varnell_app::updater::backend::read_update_config(text, std::move(settings));
+}
+
+// The updater as the program makes it, except that the process does not end: the installer's
+// start and a restart are printed ({"updater":"exit","code":0}, {"updater":"restart"}).
+std::shared_ptr<varnell_app::updater::Updater> make_updater(
+    ShellRig& rig, varnell_app::updater::backend::UpdateSettings settings) {
+  varnell_app::updater::UpdaterHooks hooks;
+  hooks.exit_process = [&rig] { rig.out.push(R"({"updater":"exit","code":0})"); };
+  hooks.restart = [&rig] {
+    rig.out.push(R"({"updater":"restart"})");
+    return std::string("varnell-devtools does not restart");
+  };
+  const auto config = varnell_app::config::load_app_config();
+  return std::make_shared<varnell_app::updater::Updater>(
+      config ? config->version : "0.0.0", std::move(settings),
+      varnell_core::platform::steady_clock(), std::move(hooks));
+}
 
 varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path& dir) {
   auto subscribers = rig.subscribers;
@@ -231,7 +263,9 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.overlay = overlay;
   parts.discord = discord;
   parts.engine = std::move(*handle);
+  parts.updater = rig.updater;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
+  if (rig.updater) rig.updater->attach(*rig.shell);
   return true;
 }
 
@@ -428,7 +462,10 @@ int run_shell(Args args) {
   if (!folder) return print_error(folder.error());
   const std::filesystem::path dir = *folder;
 
+  auto settings = update_settings(o);
+  if (!settings) return print_error(settings.error());
   ShellRig rig;
+  rig.updater = make_updater(rig, std::move(*settings));
   if (auto built = build_rig(rig, dir); !built) return print_error(built.error());
   state::Shell& shell = *rig.shell;
   DiscordWatch discord_watch(*shell.discord->bot, rig.out);
@@ -463,6 +500,7 @@ int run_shell(Args args) {
   // frame emitter last.
   const std::uint64_t fed = feeder ? (feeder->stop(), feeder->fed()) : 0;
   rig.operation.reset();  // a data operation still running ends with the run
+  rig.updater->wait_for_apply();
   for (auto& [name, client] : rig.overlay_clients) client->stop();
   end_engine(shell);
   rig.emitter->stop();

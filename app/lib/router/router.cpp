@@ -90,7 +90,9 @@ RequestAnswer handle_request(const json::Value& arguments, std::string_view labe
 RequestAnswer dispatch_request(std::string_view method, const json::Value& params,
                                std::string_view label, state::Shell& shell) {
   const std::string caller(label);
-  if (method.starts_with("updater_")) return unknown_request(method);  // the updater's seam
+  if (method.starts_with("updater_"))
+    return shell.updater ? shell.updater->updater_request(method, params, label)
+                         : unknown_request(method);
   if (method == "frame_ack") {
     state::acknowledge_frame(*shell.frame_slot);
     return json::Value(nullptr);

@@ -5,8 +5,9 @@
 // native methods, then the core request entry. Requests run concurrently; nothing is locked
 // across one but the write permit, which only counts it as a writer of the app-data gate.
 //
-// Seams later work fills: the updater's methods ("updater_…") answer "unknown request: "
-// and the name until the updater exists; the native methods hand every request on.
+// The updater's methods ("updater_…") go to the shell's updater first (without one they
+// answer "unknown request: " and the name). A seam later work fills: the native methods
+// hand every request on.
 
 #include <optional>
 #include <string>

@@ -16,24 +16,18 @@ Shell::Shell(ShellParts parts)
       remote(std::move(parts.remote)),
       overlay(std::move(parts.overlay)),
       discord(std::move(parts.discord)),
-      ears(std::move(parts.ears)) {
+      ears(std::move(parts.ears)),
+      updater(std::move(parts.updater)) {
   engine.handle = std::move(parts.engine);
 }
-
-namespace {
-
-// The updater sends the main window its current status as an `update` event here; the
-// updater service fills this.
-void send_updater_status(Shell& /*shell*/, std::string_view /*label*/) {}
-
-}  // namespace
 
 void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> channel) {
   const bool main = label == kMainWindow;
   std::string kept_label = label;
   store_subscriber(*shell.subscribers, std::move(label), std::move(channel));
   acknowledge_frame(*shell.frame_slot);
-  if (main) send_updater_status(shell, kept_label);
+  if (main && shell.updater)
+    send_to_window(*shell.subscribers, kept_label, shell.updater->current_status_event());
   if (shell.data_operation.load())
     send_to_window(*shell.subscribers, kept_label, maintenance_notice_text(true));
   send_engine_command(shell, core::engine::Command{core::engine::command::RequestSnapshot{}});

@@ -20,6 +20,7 @@
 #include "app/lib/state/flush_waiter.h"
 #include "app/lib/state/frame_ack.h"
 #include "app/lib/state/subscribers.h"
+#include "app/lib/state/updater_seam.h"
 #include "backup/previews/backup_preview.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
@@ -54,6 +55,7 @@ struct ShellParts {
   std::shared_ptr<varnell_discord::bot::DiscordState> discord;
   std::shared_ptr<ears::Ears> ears;  // none until the speech state is wired
   std::optional<core::engine::loop::EngineHandle> engine;
+  std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
 };
 
 struct Shell {
@@ -70,6 +72,7 @@ struct Shell {
   const core::overlay::SharedOverlayServer overlay;
   const std::shared_ptr<varnell_discord::bot::DiscordState> discord;
   const std::shared_ptr<ears::Ears> ears;
+  const std::shared_ptr<UpdaterSeam> updater;
   EngineSlot engine;
   FileAccess file_access;
   BackupPreviews backup_previews;

@@ -56,6 +56,9 @@ TEST(AppConfig, TheBuiltInConfigurationLoads) {
   // A build configured without deployment values offers no update and no outside host.
   EXPECT_TRUE(config->updater.endpoints.empty());
   EXPECT_EQ(config->updater.pubkey, "");
+  EXPECT_EQ(config->updater.artifact, "x64-setup.exe");
+  EXPECT_EQ(config->updater.installer, "") << "no installer: a distribution package";
+  EXPECT_EQ(config->updater.maxBytes, 536'870'912U);
   EXPECT_EQ(config->datasetHost, "");
   EXPECT_EQ(config->makerHost, "");
 }
@@ -123,12 +126,12 @@ TEST(AppConfig, BrokenConfigurationsAreRefusedWithTheirReason) {
       {"http:// endpoint",
        app,
        capability,
-       {"", "", replaced(kEndpoint, "https://", "http://"), kPubkey},
+       {.updateEndpoint = replaced(kEndpoint, "https://", "http://"), .updatePubkey = kPubkey},
        "VARNELL_UPDATE_ENDPOINT: not an https:// address"},
       {"151-character key",
        app,
        capability,
-       {"", "", kEndpoint, kPubkey.substr(1)},
+       {.updateEndpoint = kEndpoint, .updatePubkey = kPubkey.substr(1)},
        "VARNELL_UPDATE_PUBKEY: not 152 Base64 characters"},
       {"unknown directive",
        replaced(app, R"("name": "frame-src")", R"("name": "frames-src")"),
@@ -138,9 +141,13 @@ TEST(AppConfig, BrokenConfigurationsAreRefusedWithTheirReason) {
       {"an endpoint missing a placeholder",
        app,
        capability,
-       {"", "", replaced(kEndpoint, "/{{arch}}", ""), kPubkey},
+       {.updateEndpoint = replaced(kEndpoint, "/{{arch}}", ""), .updatePubkey = kPubkey},
        "VARNELL_UPDATE_ENDPOINT"},
-      {"an endpoint without its key", app, capability, {"", "", kEndpoint, ""}, "are set together"},
+      {"an endpoint without its key",
+       app,
+       capability,
+       {.updateEndpoint = kEndpoint, .updatePubkey = ""},
+       "are set together"},
       {"a host name with a path",
        app,
        capability,
@@ -154,8 +161,23 @@ TEST(AppConfig, BrokenConfigurationsAreRefusedWithTheirReason) {
       {"a key with a character outside Base64",
        app,
        capability,
-       {"", "", kEndpoint, replaced(kPubkey, "A", "-")},
+       {.updateEndpoint = kEndpoint, .updatePubkey = replaced(kPubkey, "A", "-")},
        "VARNELL_UPDATE_PUBKEY"},
+      {"an installer path that is not absolute",
+       app,
+       capability,
+       {.updateInstaller = "bin/install"},
+       "VARNELL_UPDATE_INSTALLER: not an absolute path"},
+      {"an artifact with a folder",
+       app,
+       capability,
+       {.updateArtifact = "a/b.exe"},
+       "VARNELL_UPDATE_ARTIFACT: not a file name end"},
+      {"no size limit",
+       app,
+       capability,
+       {.updateMaxBytes = 0},
+       "VARNELL_UPDATE_MAX_BYTES: must be above 0"},
       {"a key field spelt wrong",
        replaced(app, R"("productName")", R"("product")"),
        capability,

@@ -88,6 +88,35 @@ TEST(DispatchRequest, NamesNobodyHandles) {
   EXPECT_EQ(line(r.call("remote_disconnect", "{}")), "null");
 }
 
+// The updater's side of the seam: records each request and answers its method's name.
+class EchoUpdater final : public state::UpdaterSeam {
+ public:
+  RequestAnswer updater_request(std::string_view method, const json::Value& params,
+                                std::string_view label) override {
+    seen.push_back(std::string(method) + " " + json::dump(params) + " " + std::string(label));
+    return json::Value(method);
+  }
+  std::string current_status_event() override { return R"({"t":"update","d":{}})"; }
+  std::vector<std::string> seen;
+};
+
+TEST(DispatchRequest, UpdaterMethodsGoToTheUpdaterBeforeTheGate) {
+  varnell_test::TempDir dir;
+  auto updater = std::make_shared<EchoUpdater>();
+  varnell_test::ShellFixture f(dir.path(), updater);
+  f.shell->app_data_locked = true;  // a data operation holds the gate
+  const auto answer = dispatch_request("updater_status", parse("{}"), "pane-tools", *f.shell);
+  EXPECT_EQ(line(answer), R"("updater_status")");
+  EXPECT_EQ(updater->seen, std::vector<std::string>{"updater_status {} pane-tools"});
+  EXPECT_EQ(line(dispatch_request("list_sessions", parse("{}"), "main", *f.shell)),
+            "error: app data is being updated");
+  // The main window's subscribe hands it the updater's status first.
+  auto main = f.subscribe("main");
+  ASSERT_FALSE(main->texts().empty());
+  EXPECT_EQ(main->texts()[0], R"({"t":"update","d":{}})");
+  EXPECT_EQ(f.subscribe("pane-tools")->count_starting(R"({"t":"update")"), 0U);
+}
+
 TEST(DispatchRequest, SavesEchoSyncedToTheOtherWindowsOnly) {
   RouterFixture r;
   auto main = r.f.subscribe("main");
