@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "engine/engineer/engineer_state.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
@@ -31,6 +30,7 @@
 #include "platform/ip_address.h"
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_source.h"
+#include "engineer/voice/voice_step.h"
 #include "session/live/live_session.h"
 
 namespace varnell_core::engine::loop {
@@ -90,8 +90,7 @@ struct EngineState {
   std::unique_ptr<SessionWriterLink> writer;
   std::optional<std::string> stored_session_id;  // the live session as the writer knows it
 
-  engineer::EngineerQueue engineer;
-  engineer::MaxState max;
+  varnell_core::engineer::voice::VoiceStep voice;  // the race engineer and Max
 
   std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
   std::vector<model::CarStanding> standings;
