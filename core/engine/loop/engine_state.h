@@ -16,6 +16,7 @@
 #include "engine/loop/engine_start.h"
 #include "engine/loop/session_writer_link.h"
 #include "engine/status/engine_status.h"
+#include "engineer/voice/voice_step.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
 #include "games/source/game_detector.h"
@@ -30,7 +31,6 @@
 #include "platform/ip_address.h"
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_source.h"
-#include "engineer/voice/voice_step.h"
 #include "session/live/live_session.h"
 
 namespace varnell_core::engine::loop {
