@@ -74,7 +74,7 @@ TEST(EngineerLapCalls, GoodStartFromTheGrid) {
   }
 }
 
-TEST(EngineerLapCalls, ImprovingRunNeedsStepsOfMoreThanAFifthOfASecond) {
+TEST(EngineerLapCalls, ImprovingRunNeedsEachLapMoreThan150MsFaster) {
   struct Case {
     std::vector<double> times;
     bool call;
