@@ -13,7 +13,7 @@ shift
 # -O1 is enough for the sanitizers and compiles far quicker than -O2; line tables for the reports.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVARNELL_FUZZ=ON -DVARNELL_TESTS=ON \
-  -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON \
+  -DVARNELL_BENCH=OFF -DVARNELL_WERROR=ON -DVARNELL_VOICE_CLIPS=OFF \
   -DVARNELL_WEB_DIST="${VARNELL_WEB_DIST:-$root/build/web/dist}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$dir" --target "$@"

@@ -51,7 +51,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 # ThreadSanitizer: only the test programs labelled `threads` and the modules they link.
 tsan_build() {
   cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVARNELL_WERROR=ON -DVARNELL_TSAN=ON -DVARNELL_BENCH=OFF \
+    -DVARNELL_WERROR=ON -DVARNELL_TSAN=ON -DVARNELL_BENCH=OFF -DVARNELL_VOICE_CLIPS=OFF \
     -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
   cmake --build "$root/build/tsan" --target threads-tests
 }

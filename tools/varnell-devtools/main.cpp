@@ -51,6 +51,7 @@ constexpr SubCommand kCommands[] = {
      "engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] [--clock virtual|real] "
      "[--frame-every N]",
      varnell_devtools::run_engine},
+    {"engineer", "engineer --script FILE [--tail MS]", varnell_devtools::run_engineer},
     {"shell",
      "shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS] [--script FILE]",
      varnell_devtools::run_shell},

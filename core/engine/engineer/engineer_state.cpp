@@ -4,26 +4,21 @@
 
 namespace varnell_core::engine::engineer {
 
-void engineer_reset(EngineerQueue& queue) { queue = EngineerQueue{queue.level, {}}; }
-
 void max_reset(MaxState& max) { max = MaxState{max.quiet, std::nullopt}; }
 
-std::optional<events::EngineerCall> engineer_rules(EngineerQueue& /*queue*/,
-                                                   const normalized::Values& /*values*/,
-                                                   double /*now_ms*/) {
-  return std::nullopt;
-}
-
 std::optional<MaxAnswer> on_max_heard(MaxState& /*max*/, std::string_view /*text*/,
-                                      bool /*comments*/, const normalized::Values& /*values*/,
+                                      bool /*comments*/, std::span<const double> /*values*/,
                                       std::span<const model::CarStanding> /*standings*/,
                                       double /*now_ms*/) {
   return std::nullopt;
 }
 
-std::optional<MaxAnswer> max_box_reminder(MaxState& /*max*/, const normalized::Values& /*values*/) {
+std::optional<MaxAnswer> max_box_reminder(MaxState& /*max*/, std::span<const double> /*values*/) {
   return std::nullopt;
 }
+
+void max_record_lap(MaxState& /*max*/, double /*time_ms*/, bool /*valid*/,
+                    std::span<const std::optional<double>> /*sector_times*/) {}
 
 events::EngineerCall max_call(MaxAnswer answer) {
   return {"max", events::CallTier::Critical, std::move(answer.clips), std::move(answer.note)};

@@ -161,18 +161,16 @@ void stop_recording(EngineState& state) {
 void set_settings(EngineState& state, settings::EngineSettings next) {
   if (auto* live = std::get_if<Gt7Live>(&state.source))
     live->link.set_heartbeat_interval(next.heartbeatIntervalMs);  // clamped by the link
-  state.engineer.level = next.engineerLevel;
-  if (next.engineerEnabled && !state.start.settings.engineerEnabled)
-    engineer::engineer_reset(state.engineer);
+  state.voice.on_settings(next);
   state.start.settings = std::move(next);
 }
 
 void max_heard(EngineState& state, const cmd::MaxHeard& c) {
-  auto answer = engineer::on_max_heard(state.max, c.text, c.comments, state.frame.v,
+  auto answer = engineer::on_max_heard(state.voice.max, c.text, c.comments, state.frame.v,
                                        state.standings, state.frame.t);
   if (!answer) return;
-  if (auto level = std::exchange(state.max.pending_level, std::nullopt)) {
-    state.engineer.level = *level;
+  if (auto level = std::exchange(state.voice.max.pending_level, std::nullopt)) {
+    state.voice.engineer.level = *level;
     state.start.settings.engineerLevel = *level;
   }
   send_max_answer(state, std::move(*answer));

@@ -41,7 +41,7 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   state.frame = normalized::Frame{};
   state.recorder.emplace(std::move(recorder).value());
   state.auto_record = state.start.auto_record;
-  state.engineer.level = state.start.settings.engineerLevel;
+  state.voice.on_settings(state.start.settings);
   const Instant now = state.env.clock->now();
   state.last_status_at = now;
   state.last_session_event_at = now;

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "engine/engineer/engineer_state.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
 #include "engine/loop/session_writer_link.h"
 #include "engine/status/engine_status.h"
+#include "engineer/voice/voice_step.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
 #include "games/source/game_detector.h"
@@ -90,8 +90,7 @@ struct EngineState {
   std::unique_ptr<SessionWriterLink> writer;
   std::optional<std::string> stored_session_id;  // the live session as the writer knows it
 
-  engineer::EngineerQueue engineer;
-  engineer::MaxState max;
+  varnell_core::engineer::voice::VoiceStep voice;  // the race engineer and Max
 
   std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
   std::vector<model::CarStanding> standings;

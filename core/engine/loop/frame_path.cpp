@@ -69,13 +69,9 @@ void publish_frame(EngineState& state) {
   state.frame.source = static_cast<std::uint8_t>(state.kind);
   ++state.frame.seq;
   state.host->frame(state.frame);
-  if (state.start.settings.engineerEnabled) {
-    auto call = engineer::engineer_rules(state.engineer, state.frame.v, state.frame.t);
-    if (call && (!state.max.quiet || call->tier == events::CallTier::Critical))
-      state.host->engineer(*call);
-  }
-  if (auto answer = engineer::max_box_reminder(state.max, state.frame.v))
-    send_max_answer(state, std::move(*answer));
+  auto calls = state.voice.on_frame(state.frame.v, state.frame.t);
+  if (calls.rule) state.host->engineer(*calls.rule);
+  if (calls.max) state.host->engineer(*calls.max);
 }
 
 void process_gt7_frame(EngineState& state, bool publish) {

@@ -43,8 +43,7 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.frame.v = normalized::absent_values();
   state.frame.cap = 0;
   state.frame.t = 0;
-  engineer::engineer_reset(state.engineer);
-  engineer::max_reset(state.max);
+  state.voice.on_new_session();
   state.last_layout.reset();
   state.last_frame_at.reset();
   state.session_counter_sent = 0;

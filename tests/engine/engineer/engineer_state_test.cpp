@@ -5,15 +5,6 @@
 namespace varnell_core::engine::engineer {
 namespace {
 
-TEST(EngineerReset, KeepsTheLevelOnly) {
-  EngineerQueue queue;
-  queue.level = settings::EngineerLevel::Essential;
-  queue.pending.push_back({"fuel_low", events::CallTier::Important, {}, std::nullopt});
-  engineer_reset(queue);
-  EXPECT_EQ(queue.level, settings::EngineerLevel::Essential);
-  EXPECT_TRUE(queue.pending.empty());
-}
-
 TEST(MaxReset, KeepsTheQuietFlagAndDropsThePendingLevel) {
   MaxState max{true, settings::EngineerLevel::Normal};
   max_reset(max);

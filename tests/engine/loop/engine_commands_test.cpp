@@ -318,13 +318,13 @@ TEST(SetSettings, ReplacesTheSettingsAndFollowsTheLink) {
   rig.apply(cmd::SetSettings{next});
   EXPECT_TRUE(rig.kinds().empty());
   EXPECT_EQ(rig.s().start.settings, next);
-  EXPECT_EQ(rig.s().engineer.level, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.engineer.level, settings::EngineerLevel::Essential);
   EXPECT_EQ(std::get<Gt7Live>(rig.s().source).link.source()->heartbeat_interval(), 10000ms);
 }
 
 TEST(MaxHeard, NoAnswerChangesNothing) {
   Rig rig;
-  rig.s().max.pending_level = settings::EngineerLevel::Essential;
+  rig.s().voice.max.pending_level = settings::EngineerLevel::Essential;
   rig.host->clear();
   rig.apply(cmd::MaxHeard{"max box this lap", true});
   EXPECT_TRUE(rig.kinds().empty());
