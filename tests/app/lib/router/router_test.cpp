@@ -24,9 +24,13 @@ std::string line(const RequestAnswer& answer) {
 struct RouterFixture {
   varnell_test::TempDir dir;
   varnell_test::ShellFixture f{dir.path()};
+  std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 4}).value();
   RequestAnswer call(std::string_view method, std::string_view params,
                      std::string_view label = "main") {
-    return dispatch_request(method, parse(params), label, *f.shell);
+    json::Value args = json::Value::object();
+    args["method"] = std::string(method);
+    args["params"] = parse(params);
+    return wait_request(*rt, *f.shell, args, label);
   }
 };
 
@@ -160,7 +164,7 @@ TEST(HandleRequest, ArgumentsMustNameAMethod) {
       {R"(["frame_ack"])", "error: invalid request arguments"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(line(handle_request(parse(c.args), "main", *r.f.shell)), c.answer) << c.args;
+    EXPECT_EQ(line(wait_request(*r.rt, *r.f.shell, parse(c.args), "main")), c.answer) << c.args;
   EXPECT_EQ(unknown_command_text("plugin:fs|read"), "unknown command: plugin:fs|read");
 }
 
