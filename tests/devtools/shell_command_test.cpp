@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,92 @@ TEST(ShellCommand, RequestsGoThroughTheRouter) {
                                json::parse(R"({"window":"pane-tools","step":4,
                                          "request":"save_app_settings","answer":null})")}));
   EXPECT_EQ(synced, std::vector<json>{"main"});
+}
+
+// The lines that are not the engine's own events, without their times.
+std::vector<json> shell_lines(const std::vector<json>& lines) {
+  std::vector<json> out;
+  for (json line : lines) {
+    if (line.contains("event")) {
+      const std::string t = line["event"]["t"];
+      if (t != "flush" && t != "notice" && t != "synced") continue;
+      line.erase("ms");
+    }
+    if (line.contains("destroyed")) line.erase("ms");
+    if (line.contains("us")) line.erase("us");
+    if (line.contains("devtools")) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ShellCommand, DataOperationsAndTheCloseHandshake) {
+  varnell_test::TempDir data;
+  const auto run = run_shell(
+      R"({"window":"main","subscribe":true,"ack":"none"}
+{"window":"pane-tools","subscribe":true,"ack":"none"}
+{"window":"pane-analysis","subscribe":true,"ack":"none"}
+{"at_ms":100,"dataop":"begin"}
+{"at_ms":110,"dataop":"begin"}
+{"at_ms":200,"window":"main","request":"list_sessions","params":{}}
+{"at_ms":300,"dataop":"end"}
+{"at_ms":400,"window":"pane-analysis","flush":"fail"}
+{"at_ms":410,"dataop":"begin"}
+{"at_ms":600,"window":"pane-tools","close":true}
+{"at_ms":700,"window":"pane-analysis","flush":"never"}
+{"at_ms":700,"window":"pane-analysis","close":true}
+{"at_ms":7000,"window":"main","flush":"ok","after_ms":500}
+{"at_ms":7000,"window":"main","close":true}
+)",
+      {"--data-dir", data.path().string(), "--max-ms", "20000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const json on = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":true}})");
+  const json off = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":false}})");
+  const auto ev = [](const char* window, json event) {
+    return json{{"window", window}, {"event", std::move(event)}};
+  };
+  const auto flush = [](int id, bool pane = false) {
+    json d{{"requestId", id}};
+    if (pane) d["pane"] = true;
+    return json{{"t", "flush"}, {"d", d}};
+  };
+  const json save_failed = json::parse(
+      R"({"t":"notice","d":{"kind":"error","key":"error.saveBeforeClose","detail":""}})");
+  const std::vector<json> expected = {
+      ev("main", on), ev("pane-analysis", on), ev("pane-tools", on),
+      ev("main", flush(1)), ev("pane-analysis", flush(1)), ev("pane-tools", flush(2)),
+      json::parse(R"({"dataop":"begin","step":4,"answer":null})"),
+      json::parse(R"({"dataop":"begin","step":5,"error":"a data operation is already running"})"),
+      json::parse(R"({"window":"main","step":6,"request":"list_sessions",
+                      "error":"app data is being updated"})"),
+      ev("main", off), ev("pane-analysis", off), ev("pane-tools", off),
+      json::parse(R"({"dataop":"end","step":7,"ended":true})"),
+      ev("main", on), ev("pane-analysis", on), ev("pane-tools", on),
+      ev("main", flush(3)), ev("pane-analysis", flush(4)),
+      ev("main", off), ev("pane-analysis", off), ev("pane-tools", off),
+      json::parse(R"({"dataop":"begin","step":9,"error":"could not save window pane-analysis"})"),
+      ev("pane-tools", flush(6, true)),
+      json::parse(R"({"window":"pane-tools","destroyed":true})"),
+      ev("pane-analysis", flush(7, true)),
+      ev("pane-analysis", save_failed),
+      ev("main", flush(5)), ev("pane-analysis", flush(5)),
+      json::parse(R"({"window":"pane-analysis","destroyed":true})"),
+      json::parse(R"({"window":"main","destroyed":true})"),
+      json::parse(R"({"shutdown":["overlay","discord","share_stop","disconnect","engine","frames"]})"),
+  };
+  auto lines = shell_lines(run.lines);
+  ASSERT_FALSE(lines.empty());
+  const json log = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, expected);
+  const std::string text = log.value("log", "");
+  ASSERT_TRUE(text.starts_with("window closing (UI save wait ")) << log;
+  const int ms = std::stoi(text.substr(std::string("window closing (UI save wait ").size()));
+  EXPECT_GE(ms, 500);
+  EXPECT_LT(ms, 3000);
+  std::ifstream file(data / "logs" / "gt7.log");
+  const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(text), std::string::npos) << "the line is in the shell's log file";
 }
 
 TEST(ShellCommand, RefusalsAndTheirExitCodes) {
