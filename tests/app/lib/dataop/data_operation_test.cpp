@@ -93,6 +93,29 @@ TEST(DataOperation, ThreeWindowsSaveInByteOrderThenTheGateCloses) {
   EXPECT_TRUE(enter_request(*f.shell, "list_sessions").ok());
 }
 
+TEST(DataOperation, OnlyTheMainWindowIsAskedOnceAndWaitedForAtMostItsLimit) {
+  for (const auto answer : {FlushingWindow::Answer::Ok, FlushingWindow::Answer::Never}) {
+    OpFixture f;
+    f.open("main", answer);
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      auto op = begin_data_operation(*f.shell, short_limits());
+      EXPECT_EQ(op.ok(), answer == FlushingWindow::Answer::Ok);
+      if (!op) {
+        EXPECT_EQ(op.error(), "could not save window main");
+      }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(f.windows["main"]->flushes(), 1U);
+    if (answer == FlushingWindow::Answer::Never) {
+      EXPECT_GE(took, 200ms) << "the window's whole limit";
+      EXPECT_LT(took, 2s);
+    }
+    EXPECT_TRUE(f.idle());
+  }
+}
+
 TEST(DataOperation, SecondOperationFailsAtOnceWithoutNotice) {
   OpFixture f;
   f.open("main");
