@@ -4,12 +4,13 @@
 // idle engine and three windows that save at once.
 #include <benchmark/benchmark.h>
 
+// clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
-
+// clang-format on
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -91,7 +92,8 @@ void BM_HandleRequestFrameAck(benchmark::State& state) {
   json::Value args = json::Value::object();
   args["method"] = "frame_ack";
   args["params"] = json::Value::object();
-  for (auto _ : state) benchmark::DoNotOptimize(router::wait_request(*r.rt, *r.f.shell, args, "main"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(router::wait_request(*r.rt, *r.f.shell, args, "main"));
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HandleRequestFrameAck)->Threads(1)->Threads(8)->UseRealTime();
@@ -104,8 +106,8 @@ void BM_DataOperationBeginEnd(benchmark::State& state) {
   std::atomic<bool> stop{false};
   std::thread engine([&] {
     while (!stop) {
-      auto message = f.engine->receive_until(std::chrono::steady_clock::now() +
-                                             std::chrono::milliseconds(5));
+      auto message =
+          f.engine->receive_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
       if (!message) continue;
       if (auto* enter = std::get_if<command::EnterMaintenanceFlushRecorder>(&message->body))
         enter->reply.send(command::ReplyText{});

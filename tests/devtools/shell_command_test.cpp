@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -174,28 +174,45 @@ TEST(ShellCommand, DataOperationsAndTheCloseHandshake) {
   const json save_failed = json::parse(
       R"({"t":"notice","d":{"kind":"error","key":"error.saveBeforeClose","detail":""}})");
   const std::vector<json> expected = {
-      ev("main", on), ev("pane-analysis", on), ev("pane-tools", on),
-      ev("main", flush(1)), ev("pane-analysis", flush(1)), ev("pane-tools", flush(2)),
+      ev("main", on),
+      ev("pane-analysis", on),
+      ev("pane-tools", on),
+      ev("main", flush(1)),
+      ev("pane-analysis", flush(1)),
+      ev("pane-tools", flush(2)),
       json::parse(R"({"dataop":"begin","step":4,"answer":null})"),
-      json::parse(R"({"dataop":"begin","step":5,"error":"a data operation is already running"})"),
       json::parse(R"({"window":"main","step":6,"request":"list_sessions",
                       "error":"app data is being updated"})"),
-      ev("main", off), ev("pane-analysis", off), ev("pane-tools", off),
+      ev("main", off),
+      ev("pane-analysis", off),
+      ev("pane-tools", off),
       json::parse(R"({"dataop":"end","step":7,"ended":true})"),
-      ev("main", on), ev("pane-analysis", on), ev("pane-tools", on),
-      ev("main", flush(3)), ev("pane-analysis", flush(4)),
-      ev("main", off), ev("pane-analysis", off), ev("pane-tools", off),
+      ev("main", on),
+      ev("pane-analysis", on),
+      ev("pane-tools", on),
+      ev("main", flush(3)),
+      ev("pane-analysis", flush(4)),
+      ev("main", off),
+      ev("pane-analysis", off),
+      ev("pane-tools", off),
       json::parse(R"({"dataop":"begin","step":9,"error":"could not save window pane-analysis"})"),
       ev("pane-tools", flush(6, true)),
       json::parse(R"({"window":"pane-tools","destroyed":true})"),
       ev("pane-analysis", flush(7, true)),
       ev("pane-analysis", save_failed),
-      ev("main", flush(5)), ev("pane-analysis", flush(5)),
+      ev("main", flush(5)),
+      ev("pane-analysis", flush(5)),
       json::parse(R"({"window":"pane-analysis","destroyed":true})"),
       json::parse(R"({"window":"main","destroyed":true})"),
-      json::parse(R"({"shutdown":["overlay","discord","share_stop","disconnect","engine","frames"]})"),
+      json::parse(
+          R"({"shutdown":["overlay","discord","share_stop","disconnect","engine","frames"]})"),
   };
   auto lines = shell_lines(run.lines);
+  // The second begin's refusal comes whenever it is refused, among the first operation's
+  // lines: it sends no notice of its own, so the rest stays in order.
+  const json refused =
+      json::parse(R"({"dataop":"begin","step":5,"error":"a data operation is already running"})");
+  EXPECT_EQ(std::erase(lines, refused), 1U);
   ASSERT_FALSE(lines.empty());
   const json log = lines.back();
   lines.pop_back();
@@ -206,7 +223,8 @@ TEST(ShellCommand, DataOperationsAndTheCloseHandshake) {
   EXPECT_GE(ms, 500);
   EXPECT_LT(ms, 3000);
   std::ifstream file(data / "logs" / "gt7.log");
-  const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string logged((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   EXPECT_NE(logged.find(text), std::string::npos) << "the line is in the shell's log file";
 }
 

@@ -21,8 +21,8 @@ void ToolWindowOps::destroy(std::string_view label) { remove(label); }
 bool ToolWindowOps::close(std::string_view label) {
   // The toolkit's own close raises a close request, which the handshake now lets through.
   if (!exists(label) || !closer_) return false;
-  close::on_run_event(*closer_, close::RunEvent{close::RunEvent::Kind::CloseRequested,
-                                                std::string(label)});
+  close::on_run_event(*closer_,
+                      close::RunEvent{close::RunEvent::Kind::CloseRequested, std::string(label)});
   return !exists(label);
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 #include <type_traits>
+#include <vector>
 
 #include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
@@ -183,7 +183,7 @@ struct ShellRig {
   std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
   std::mutex operation_mutex;
   std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
-  std::vector<std::thread> background;  // the data operations' begins
+  std::vector<std::thread> background;                              // the data operations' begins
   ToolWindowOps window_ops{out, start};
   std::unique_ptr<closing::Closer> closer;
   // Last: stopped (and so destroyed) before the shell its tasks use.
@@ -249,7 +249,8 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   auto runtime = varnell_app_lib::runtime::Runtime::start();
   if (!runtime) return varnell_core::fail(std::move(runtime).error());
   rig.runtime = std::move(*runtime);
-  rig.closer.reset(new closing::Closer{rig.shell.get(), rig.window_ops, rig.emitter.get(), {}, {}, {}});
+  rig.closer.reset(
+      new closing::Closer{rig.shell.get(), rig.window_ops, rig.emitter.get(), {}, {}, {}});
   rig.window_ops.set_closer(*rig.closer);
   return true;
 }
@@ -410,8 +411,8 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
         } else if constexpr (std::is_same_v<T, ShellStep::EngineEnd>) {
           end_engine(shell);
         } else if constexpr (std::is_same_v<T, ShellStep::Close>) {
-          closing::on_run_event(*rig.closer, closing::RunEvent{
-                                                 closing::RunEvent::Kind::CloseRequested, a.window});
+          closing::on_run_event(
+              *rig.closer, closing::RunEvent{closing::RunEvent::Kind::CloseRequested, a.window});
         } else if constexpr (std::is_same_v<T, ShellStep::UpdateQuery>) {
           rig.out.push(
               update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));

@@ -16,10 +16,9 @@ using varnell_core::fail;
 using varnell_core::Result;
 
 constexpr std::array<std::string_view, 23> kKeys = {
-    "at_ms",   "window",  "subscribe", "ack",   "gone",     "overlay",      "following",
-    "discord", "lang",    "host",      "d",     "forward",  "update_query", "engine",
-    "quit",    "request", "params",    "flush", "after_ms", "dataop",       "report",
-    "close",   "exit"};
+    "at_ms",  "window", "subscribe", "ack",     "gone",         "overlay", "following", "discord",
+    "lang",   "host",   "d",         "forward", "update_query", "engine",  "quit",      "request",
+    "params", "flush",  "after_ms",  "dataop",  "report",       "close",   "exit"};
 
 Result<std::string> text_member(const json::Value& v, std::string_view key) {
   if (!v.at(key).is_string()) return fail("\"" + std::string(key) + "\" must be a text");

@@ -2,8 +2,9 @@
 
 #include <pthread.h>
 
+// clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
-
+// clang-format on
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <system_error>

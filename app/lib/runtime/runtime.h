@@ -37,8 +37,8 @@ class BlockingItem {
 };
 
 struct RuntimeLimits {
-  unsigned workers = 4;         // request tasks at once
-  unsigned max_blocking = 64;   // pool threads at most; more jobs queue
+  unsigned workers = 4;        // request tasks at once
+  unsigned max_blocking = 64;  // pool threads at most; more jobs queue
 };
 
 // Blocking jobs on threads made on demand: a job that finds no idle thread gets a new one

@@ -5,8 +5,9 @@
 // starts a task. The one header that brings the asynchronous I/O library in: include it
 // from source files only.
 
+// clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
-
+// clang-format on
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -52,10 +53,10 @@ class JobItem final : public BlockingItem {
   // The awaiting task resumes on its own executor, never on the pool's thread.
   void finish(core::Result<T> answer) noexcept {
     auto executor = boost::asio::get_associated_executor(handler_);
-    boost::asio::post(executor, [handler = std::move(handler_),
-                                 answer = std::move(answer)]() mutable {
-      std::move(handler)(std::move(answer));
-    });
+    boost::asio::post(executor,
+                      [handler = std::move(handler_), answer = std::move(answer)]() mutable {
+                        std::move(handler)(std::move(answer));
+                      });
   }
   F job_;
   Handler handler_;

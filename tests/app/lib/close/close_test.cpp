@@ -64,7 +64,8 @@ class FakeWindows final : public WindowOps {
 // The engine's side of a close: answers EnterMaintenance as told, counts LeaveMaintenance.
 struct FakeEngine {
   enum class Mode { Ok, Error, Silent };
-  FakeEngine(varnell_test::ShellFixture& f, Mode mode) : mode(mode), f(f), thread([this] { run(); }) {}
+  FakeEngine(varnell_test::ShellFixture& f, Mode mode)
+      : mode(mode), f(f), thread([this] { run(); }) {}
   ~FakeEngine() {
     stop = true;
     thread.join();

@@ -43,8 +43,7 @@ Task<std::string> answer_of(Runtime& rt, std::function<std::string()> job) {
 
 TEST(Runtime, JobsAnswerFailOrAreCancelled) {
   auto rt = Runtime::start({1, 2}).value();
-  EXPECT_EQ(run(*rt, answer_of(*rt, [] { return thread_name(); })),
-            "varnell-block on varnell-work")
+  EXPECT_EQ(run(*rt, answer_of(*rt, [] { return thread_name(); })), "varnell-block on varnell-work")
       << "the job on the pool, the task back on a worker";
   EXPECT_EQ(run(*rt, answer_of(*rt, []() -> std::string { throw std::runtime_error("boom"); })),
             "error: blocking job failed: boom");
@@ -61,13 +60,17 @@ TEST(Runtime, AJobQueuedAtExitIsCancelled) {
                    std::promise<std::string>& out) -> Task<void> {
     out.set_value(co_await answer_of(r, std::move(job)));
   };
-  spawn(*rt, waiter(*rt, [&] {
-          started.count_down();
-          while (!release) std::this_thread::sleep_for(1ms);
-          return std::string("ran");
-        }, first));
+  spawn(*rt, waiter(
+                 *rt,
+                 [&] {
+                   started.count_down();
+                   while (!release) std::this_thread::sleep_for(1ms);
+                   return std::string("ran");
+                 },
+                 first));
   started.wait();
-  spawn(*rt, waiter(*rt, [] { return std::string("never"); }, second));
+  spawn(*rt, waiter(
+                 *rt, [] { return std::string("never"); }, second));
   std::thread releaser([&] {
     std::this_thread::sleep_for(50ms);
     release = true;
@@ -111,7 +114,8 @@ TEST(Runtime, PoolGrowsSoLongWaitsDoNotStarveEachOther) {
   std::latch all_running(kJobs);
   std::atomic<int> done{0};
   std::promise<void> finished;
-  auto one = [](Runtime& r, std::latch& l, std::atomic<int>& d, std::promise<void>& f) -> Task<void> {
+  auto one = [](Runtime& r, std::latch& l, std::atomic<int>& d,
+                std::promise<void>& f) -> Task<void> {
     auto ok = co_await blocking_job<bool>(r, [&l] {
       l.arrive_and_wait();  // every job waits for all the others
       return true;

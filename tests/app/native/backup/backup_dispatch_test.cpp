@@ -16,8 +16,8 @@ using Kind = varnell_core::bridge::BridgeOutcome::Kind;
 TEST(BackupDispatch, TheLeastFormHandlesNothing) {
   varnell_test::ShellFixture f;
   auto rt = runtime::Runtime::start({1, 1}).value();
-  for (const char* method : {"backup_export", "backup_preview", "backup_restore",
-                             "backup_discard", "list_sessions", ""}) {
+  for (const char* method : {"backup_export", "backup_preview", "backup_restore", "backup_discard",
+                             "list_sessions", ""}) {
     std::promise<Kind> kind;
     auto task = [](runtime::Runtime& r, varnell_app_lib::state::Shell& s, std::string m,
                    std::promise<Kind>& out) -> runtime::Task<void> {
