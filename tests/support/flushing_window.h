@@ -23,8 +23,15 @@ class FlushingWindow final : public varnell_app_lib::state::EventChannel {
   FlushingWindow(varnell_app_lib::state::FlushWaiter& waiter, Answer answer,
                  std::chrono::milliseconds delay = std::chrono::milliseconds(0))
       : waiter_(waiter), answer_(answer), delay_(delay) {}
-  ~FlushingWindow() override {
-    for (auto& t : answering_) t.join();
+  ~FlushingWindow() override { join_answers(); }
+  // Waits for the delayed answers under way; call it before the waiter goes.
+  void join_answers() {
+    std::vector<std::thread> answering;
+    {
+      std::lock_guard lock(mutex_);
+      answering.swap(answering_);
+    }
+    for (auto& t : answering) t.join();
   }
   bool send(std::string_view text) noexcept override {
     std::lock_guard lock(mutex_);

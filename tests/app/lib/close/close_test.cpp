@@ -99,7 +99,11 @@ struct CloseFixture : varnell_test::ShellFixture {
   CloseFixture() {
     windows.on_close = [this](std::string_view label) { request_close(std::string(label)); };
   }
-  ~CloseFixture() { closer.threads.join_all(); }
+  ~CloseFixture() {
+    closer.threads.join_all();
+    // The shell's subscribers keep the pages; their delayed answers end before its waiters go.
+    for (auto& [label, page] : pages) page->join_answers();
+  }
   void open(const std::string& label, FlushingWindow::Answer answer = FlushingWindow::Answer::Ok,
             std::chrono::milliseconds delay = 0ms) {
     auto& waiter = label == "main" ? shell->main_flush : shell->pane_flush;
