@@ -1,4 +1,5 @@
-// A page's `request` arguments as any text, through the router: the arguments' reading, the
+// A page's `request` arguments as any text, through the router on the shell's async runtime
+// (two workers, the blocking pool for the `remote_` job): the arguments' reading, the
 // twelve steps (`frame_ack`, `flushed`, the gate, the peer link's own methods, the engine
 // commands' path check, the core request entry and the `synced` echo). The shell is one for
 // the run, over a fresh data directory, with a fake engine (a command channel drained after
@@ -35,6 +36,8 @@ varnell_fuzz::FreshDataDir g_dir;
 struct Rig {
   std::optional<core::util::ChannelReceiver<core::engine::Command>> engine;
   std::unique_ptr<state::Shell> shell;
+  std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime =
+      varnell_app_lib::runtime::Runtime::start({2, 4}).value();
 
   Rig() {
     auto [sender, receiver] = core::util::make_channel<core::engine::Command>();
@@ -79,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   auto parsed = json::parse(text);
   const json::Value arguments = parsed ? std::move(parsed).value() : json::Value(std::string(text));
-  const auto answer = varnell_app_lib::router::handle_request(arguments, label, *rig.shell);
+  const auto answer = varnell_app_lib::router::wait_request(*rig.runtime, *rig.shell, arguments,
+                                                            label);
   if (!answer && answer.error().empty()) std::abort();  // a refusal always says why
   while (rig.engine->receive_until(std::chrono::steady_clock::now())) {
   }

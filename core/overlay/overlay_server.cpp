@@ -34,4 +34,14 @@ void overlay_publish(OverlayServer& server, std::string_view text, bool is_frame
   });
 }
 
+void stop_overlay_server(OverlayServer& server) {
+  std::optional<RunningOverlayServer> running;
+  {
+    std::lock_guard lock(server.server_mutex);
+    running.swap(server.server);
+  }
+  if (running) running->stop->store(true);
+  overlay_hub_close_all(server.hub);
+}
+
 }  // namespace varnell_core::overlay

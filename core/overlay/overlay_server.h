@@ -77,4 +77,8 @@ std::shared_ptr<const ClientConnectedHandler> overlay_client_connected_handler(
 // whose queue is full is closed and leaves the hub.
 void overlay_publish(OverlayServer& server, std::string_view text, bool is_frame);
 
+// Stops the running server, if any: its stop flag set, the slot emptied, every client
+// closed. Nothing accepts connections yet, so this is all there is to stop.
+void stop_overlay_server(OverlayServer& server);
+
 }  // namespace varnell_core::overlay

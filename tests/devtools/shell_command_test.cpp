@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -129,6 +132,110 @@ TEST(ShellCommand, RequestsGoThroughTheRouter) {
   EXPECT_EQ(synced, std::vector<json>{"main"});
 }
 
+// The lines that are not the engine's own events, without their times.
+std::vector<json> shell_lines(const std::vector<json>& lines) {
+  std::vector<json> out;
+  for (json line : lines) {
+    if (line.contains("event")) {
+      const std::string t = line["event"]["t"];
+      if (t != "flush" && t != "notice" && t != "synced") continue;
+      line.erase("ms");
+    }
+    if (line.contains("destroyed")) line.erase("ms");
+    if (line.contains("us")) line.erase("us");
+    if (line.contains("devtools")) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ShellCommand, DataOperationsAndTheCloseHandshake) {
+  varnell_test::TempDir data;
+  const auto run = run_shell(
+      R"({"window":"main","subscribe":true,"ack":"none"}
+{"window":"pane-tools","subscribe":true,"ack":"none"}
+{"window":"pane-analysis","subscribe":true,"ack":"none"}
+{"at_ms":100,"dataop":"begin"}
+{"at_ms":110,"dataop":"begin"}
+{"at_ms":200,"window":"main","request":"list_sessions","params":{}}
+{"at_ms":300,"dataop":"end"}
+{"at_ms":400,"window":"pane-analysis","flush":"fail"}
+{"at_ms":410,"dataop":"begin"}
+{"at_ms":600,"window":"pane-tools","close":true}
+{"at_ms":700,"window":"pane-analysis","flush":"never"}
+{"at_ms":700,"window":"pane-analysis","close":true}
+{"at_ms":7000,"window":"main","flush":"ok","after_ms":500}
+{"at_ms":7000,"window":"main","close":true}
+)",
+      {"--data-dir", data.path().string(), "--max-ms", "20000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const json on = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":true}})");
+  const json off = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":false}})");
+  const auto ev = [](const char* window, json event) {
+    return json{{"window", window}, {"event", std::move(event)}};
+  };
+  const auto flush = [](int id, bool pane = false) {
+    json d{{"requestId", id}};
+    if (pane) d["pane"] = true;
+    return json{{"t", "flush"}, {"d", d}};
+  };
+  const json save_failed = json::parse(
+      R"({"t":"notice","d":{"kind":"error","key":"error.saveBeforeClose","detail":""}})");
+  const std::vector<json> expected = {
+      ev("main", on),
+      ev("pane-analysis", on),
+      ev("pane-tools", on),
+      ev("main", flush(1)),
+      ev("pane-analysis", flush(1)),
+      ev("pane-tools", flush(2)),
+      json::parse(R"({"dataop":"begin","step":4,"answer":null})"),
+      json::parse(R"({"window":"main","step":6,"request":"list_sessions",
+                      "error":"app data is being updated"})"),
+      ev("main", off),
+      ev("pane-analysis", off),
+      ev("pane-tools", off),
+      json::parse(R"({"dataop":"end","step":7,"ended":true})"),
+      ev("main", on),
+      ev("pane-analysis", on),
+      ev("pane-tools", on),
+      ev("main", flush(3)),
+      ev("pane-analysis", flush(4)),
+      ev("main", off),
+      ev("pane-analysis", off),
+      ev("pane-tools", off),
+      json::parse(R"({"dataop":"begin","step":9,"error":"could not save window pane-analysis"})"),
+      ev("pane-tools", flush(6, true)),
+      json::parse(R"({"window":"pane-tools","destroyed":true})"),
+      ev("pane-analysis", flush(7, true)),
+      ev("pane-analysis", save_failed),
+      ev("main", flush(5)),
+      ev("pane-analysis", flush(5)),
+      json::parse(R"({"window":"pane-analysis","destroyed":true})"),
+      json::parse(R"({"window":"main","destroyed":true})"),
+      json::parse(
+          R"({"shutdown":["overlay","discord","share_stop","disconnect","engine","frames"]})"),
+  };
+  auto lines = shell_lines(run.lines);
+  // The second begin's refusal comes whenever it is refused, among the first operation's
+  // lines: it sends no notice of its own, so the rest stays in order.
+  const json refused =
+      json::parse(R"({"dataop":"begin","step":5,"error":"a data operation is already running"})");
+  EXPECT_EQ(std::erase(lines, refused), 1U);
+  ASSERT_FALSE(lines.empty());
+  const json log = lines.back();
+  lines.pop_back();
+  EXPECT_EQ(lines, expected);
+  const std::string text = log.value("log", "");
+  ASSERT_TRUE(text.starts_with("window closing (UI save wait ")) << log;
+  const int ms = std::stoi(text.substr(std::string("window closing (UI save wait ").size()));
+  EXPECT_GE(ms, 500);
+  EXPECT_LT(ms, 3000);
+  std::ifstream file(data / "logs" / "gt7.log");
+  const std::string logged((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(text), std::string::npos) << "the line is in the shell's log file";
+}
+
 TEST(ShellCommand, RefusalsAndTheirExitCodes) {
   const struct {
     const char* why;
@@ -180,19 +287,22 @@ TEST(ShellCommand, UpdaterWithoutAnUpdateConfigIsUnavailable) {
       "{\"quit\":true}\n",
       {});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  std::vector<json> answers;
+  // Requests run concurrently: their answers are told apart by method, not by order.
+  std::map<std::string, json> answers;
   json first_update;
   for (json line : run.lines) {
     if (line.contains("request"))
-      answers.push_back(line.contains("answer") ? line["answer"] : line["error"]);
+      answers[line["request"].get<std::string>()] =
+          line.contains("answer") ? line["answer"] : line["error"];
     if (first_update.is_null() && line.contains("event") && line["event"]["t"] == "update")
       first_update = line["event"]["d"];
   }
   ASSERT_EQ(answers.size(), 2U);
-  EXPECT_EQ(answers[0]["phase"], "unsupported");
-  EXPECT_EQ(answers[0]["unsupportedReason"], "development");
-  EXPECT_EQ(answers[1], "Automatic updates are unavailable for this build");
-  EXPECT_EQ(first_update, answers[0]) << "the main window hears the status when it subscribes";
+  EXPECT_EQ(answers["updater_status"]["phase"], "unsupported");
+  EXPECT_EQ(answers["updater_status"]["unsupportedReason"], "development");
+  EXPECT_EQ(answers["updater_check"], "Automatic updates are unavailable for this build");
+  EXPECT_EQ(first_update, answers["updater_status"])
+      << "the main window hears the status when it subscribes";
 
   varnell_test::TempDir dir;
   const auto config = dir / "update.json";
@@ -242,16 +352,19 @@ TEST(ShellCommand, AnUpdateConfigReachesTheInstaller) {
   const auto run = run_shell(
       "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
       "{\"window\":\"main\",\"request\":\"updater_check\",\"params\":{}}\n"
-      "{\"window\":\"main\",\"request\":\"updater_apply\",\"params\":{}}\n"
-      "{\"at_ms\":4000,\"quit\":true}\n",
+      // Requests run concurrently: the apply waits for the check's answer.
+      "{\"at_ms\":1000,\"window\":\"main\",\"request\":\"updater_apply\",\"params\":{}}\n"
+      "{\"at_ms\":5000,\"quit\":true}\n",
       {"--update-config", config.string(), "--data-dir", (dir / "data").string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
 
-  std::vector<json> answers, updates;
+  std::map<std::string, json> answers;
+  std::vector<json> updates;
   std::vector<std::int64_t> downloading_ms;
   bool exited = false, maintenance = false;
   for (json line : run.lines) {
-    if (line.contains("request")) answers.push_back(line.value("answer", line["error"]));
+    if (line.contains("request"))
+      answers[line["request"].get<std::string>()] = line.value("answer", line["error"]);
     if (line == json{{"updater", "exit"}, {"code", 0}}) exited = true;
     if (!line.contains("event")) continue;
     const json& event = line["event"];
@@ -262,9 +375,9 @@ TEST(ShellCommand, AnUpdateConfigReachesTheInstaller) {
       downloading_ms.push_back(line["ms"].get<std::int64_t>());
   }
   ASSERT_EQ(answers.size(), 2U);
-  EXPECT_EQ(answers[0]["phase"], "available");
-  EXPECT_EQ(answers[0]["available"]["version"], "0.8.1");
-  EXPECT_EQ(answers[1]["phase"], "downloading");
+  EXPECT_EQ(answers["updater_check"]["phase"], "available");
+  EXPECT_EQ(answers["updater_check"]["available"]["version"], "0.8.1");
+  EXPECT_EQ(answers["updater_apply"]["phase"], "downloading");
   EXPECT_GE(downloading_ms.size(), 2U) << "a download of about 450 ms reports its progress";
   for (std::size_t i = 1; i < downloading_ms.size(); ++i)
     EXPECT_GE(downloading_ms[i] - downloading_ms[i - 1], 100) << "progress at most every 100 ms";

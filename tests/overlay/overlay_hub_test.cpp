@@ -107,6 +107,24 @@ TEST(OverlayHub, RemoveTakesThatClientOnlyAndAMissingOneChangesNothing) {
   EXPECT_EQ(server->hub.clients[0], b);
 }
 
+TEST(OverlayServer, StopEndsTheRunningServerAndClosesEveryClient) {
+  auto server = server_without_links();
+  auto client = joined(*server);
+  RunningOverlayServer running;
+  const auto stop = running.stop;
+  server->server.emplace(std::move(running));
+  stop_overlay_server(*server);
+  EXPECT_TRUE(stop->load());
+  EXPECT_FALSE(server->server.has_value());
+  EXPECT_FALSE(overlay_has_clients(server->hub));
+  {
+    std::lock_guard lock(client->mutex);
+    EXPECT_TRUE(client->closed);
+  }
+  stop_overlay_server(*server);  // stopped already: nothing to do
+  EXPECT_FALSE(server->server.has_value());
+}
+
 TEST(OverlayServer, HandlerReplacedAndRunOutsideItsLock) {
   int first = 0;
   int second = 0;

@@ -15,12 +15,15 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
+#include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/host/app_engine_host.h"
 #include "app/lib/host/update_query.h"
 #include "app/lib/router/router.h"
+#include "app/lib/runtime/runtime.h"
 #include "app/lib/state/shell.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
@@ -29,9 +32,12 @@
 #include "engine/loop/engine_thread.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "log/file_logger.h"
+#include "log/log.h"
 #include "number_option.h"
 #include "output.h"
 #include "platform/data_dir.h"
+#include "shell_close.h"
 #include "shell_script.h"
 #include "shell_windows.h"
 #include "temp_folder.h"
@@ -46,6 +52,8 @@ namespace engine = varnell_core::engine;
 namespace state = varnell_app_lib::state;
 namespace host = varnell_app_lib::host;
 namespace frames = varnell_app_lib::frames;
+namespace router = varnell_app_lib::router;
+namespace closing = varnell_app_lib::close;
 namespace bot = varnell_discord::bot;
 using namespace std::chrono_literals;
 
@@ -178,8 +186,14 @@ struct ShellRig {
   std::map<std::string, std::shared_ptr<WindowStats>> windows;  // by label, first subscribe first
   std::map<std::string, std::shared_ptr<ToolWindow>> channels;
   std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
+  std::mutex operation_mutex;
   std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
   std::shared_ptr<varnell_app::updater::Updater> updater;
+  std::vector<std::thread> background;  // the data operations' begins
+  ToolWindowOps window_ops{out, start};
+  std::unique_ptr<closing::Closer> closer;
+  // Last: stopped (and so destroyed) before the shell its tasks use.
+  std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime;
 
   std::int64_t ms() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start).count();
@@ -266,7 +280,21 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.updater = rig.updater;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
+  auto runtime = varnell_app_lib::runtime::Runtime::start();
+  if (!runtime) return varnell_core::fail(std::move(runtime).error());
+  rig.runtime = std::move(*runtime);
+  rig.closer.reset(
+      new closing::Closer{rig.shell.get(), rig.window_ops, rig.emitter.get(), {}, {}, {}});
+  rig.window_ops.set_closer(*rig.closer);
   return true;
+}
+
+// {"method":M,"params":P}: the arguments of the page's `request` command.
+json::Value request_arguments(std::string_view method, json::Value params) {
+  json::Value args = json::Value::object();
+  args["method"] = std::string(method);
+  args["params"] = std::move(params);
+  return args;
 }
 
 std::shared_ptr<WindowStats>& window_stats(ShellRig& rig, const std::string& label) {
@@ -310,46 +338,65 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
         using T = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<T, ShellStep::Subscribe>) {
           auto& stats = window_stats(rig, a.window);
-          auto flushed = [&shell, label = a.window](std::uint64_t id, bool ok) {
+          auto flushed = [&rig, label = a.window](std::uint64_t id, bool ok) {
             json::Value params = json::Value::object();
             params["requestId"] = id;
             params["ok"] = ok;
-            varnell_app_lib::router::dispatch_request("flushed", params, label, shell);
+            router::handle_request(*rig.runtime, *rig.shell,
+                                   request_arguments("flushed", std::move(params)), label,
+                                   [](router::RequestAnswer) {});
           };
           auto channel = std::make_shared<ToolWindow>(a.window, a.ack, stats, *rig.ack, rig.out,
                                                       rig.start, std::move(flushed));
           rig.channels[a.window] = channel;
+          rig.window_ops.open(a.window, channel);
           state::subscribe(shell, a.window, channel);
         } else if constexpr (std::is_same_v<T, ShellStep::Request>) {
+          // In the background, as a page's request: its line comes when it is answered.
           const auto began = ShellClock::now();
-          const auto answer =
-              varnell_app_lib::router::dispatch_request(a.method, a.params, a.window, shell);
-          const auto us =
-              std::chrono::duration_cast<std::chrono::microseconds>(ShellClock::now() - began);
-          json::Writer w;
-          w.begin_object().key("window").string(a.window).key("step").uinteger(step.line);
-          w.key("request").string(a.method);
-          answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
-          rig.out.push(w.key("us").integer(us.count()).end_object().take());
+          auto answered = [&rig, window = a.window, method = a.method, line = step.line,
+                           began](router::RequestAnswer answer) {
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(ShellClock::now() - began);
+            json::Writer w;
+            w.begin_object().key("window").string(window).key("step").uinteger(line);
+            w.key("request").string(method);
+            answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
+            rig.out.push(w.key("us").integer(us.count()).end_object().take());
+          };
+          router::handle_request(*rig.runtime, shell, request_arguments(a.method, a.params),
+                                 a.window, std::move(answered));
         } else if constexpr (std::is_same_v<T, ShellStep::Flush>) {
           auto& stats = window_stats(rig, a.window);
           stats->flush_answer = a.answer;
           stats->flush_after_ms = a.after_ms;
         } else if constexpr (std::is_same_v<T, ShellStep::DataOpBegin>) {
-          json::Writer w;
-          w.begin_object().key("dataop").string("begin").key("step").uinteger(step.line);
-          auto operation = varnell_app_lib::dataop::begin_data_operation(shell);
-          if (operation) {
-            rig.operation.emplace(std::move(operation).value());
-            w.key("answer").null();
-          } else {
-            w.key("error").string(operation.error());
-          }
-          rig.out.push(w.end_object().take());
+          // In the background, as a backup job would run it on the blocking pool.
+          rig.background.emplace_back([&rig, line = step.line] {
+            json::Writer w;
+            w.begin_object().key("dataop").string("begin").key("step").uinteger(line);
+            auto operation = varnell_app_lib::dataop::begin_data_operation(*rig.shell);
+            if (operation) {
+              std::lock_guard lock(rig.operation_mutex);
+              rig.operation.emplace(std::move(operation).value());
+              w.key("answer").null();
+            } else {
+              w.key("error").string(operation.error());
+            }
+            rig.out.push(w.end_object().take());
+          });
         } else if constexpr (std::is_same_v<T, ShellStep::DataOpEnd>) {
-          if (rig.operation && a.report) rig.operation->set_restore_report(*a.report);
-          const bool ran = rig.operation.has_value();
-          rig.operation.reset();  // ends it
+          std::optional<varnell_app_lib::dataop::DataOperation> ending;
+          {
+            std::lock_guard lock(rig.operation_mutex);
+            if (rig.operation) {
+              ending.emplace(std::move(*rig.operation));
+              rig.operation.reset();  // moved from: ends nothing
+            }
+          }
+          if (ending && a.report) ending->set_restore_report(*a.report);
+          const bool ran = ending.has_value();
+          ending.reset();  // ends it
           json::Writer w;
           w.begin_object().key("dataop").string("end").key("step").uinteger(step.line);
           rig.out.push(w.key("ended").boolean(ran).end_object().take());
@@ -397,6 +444,9 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
           host::forward_engine_event(*rig.engine_host, a.text);
         } else if constexpr (std::is_same_v<T, ShellStep::EngineEnd>) {
           end_engine(shell);
+        } else if constexpr (std::is_same_v<T, ShellStep::Close>) {
+          closing::on_run_event(
+              *rig.closer, closing::RunEvent{closing::RunEvent::Kind::CloseRequested, a.window});
         } else if constexpr (std::is_same_v<T, ShellStep::UpdateQuery>) {
           rig.out.push(
               update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));
@@ -464,9 +514,33 @@ int run_shell(Args args) {
 
   auto settings = update_settings(o);
   if (!settings) return print_error(settings.error());
+  // The shell's log: the file logger in the data directory, as the setup hook starts it (a
+  // failure is ignored there too), with the close sequence's lines also kept to be printed
+  // last.
+  namespace logging = varnell_core::log;
+  std::mutex log_mutex;
+  std::vector<std::string> shell_log;
+  auto file_sink = std::make_shared<logging::Sink>();
+  if (o.data_dir && logging::init_logging(dir / "logs")) {
+    *file_sink = logging::set_sink(logging::Sink([&, file_sink](const logging::Record& record) {
+      if (record.target == "varnell_app_lib") {
+        std::lock_guard lock(log_mutex);
+        shell_log.push_back(record.message);
+      }
+      const logging::Sink& file = *file_sink;
+      if (file && (!file.filter() || file.filter()(record.level, record.target))) file(record);
+    }));
+  }
+  const auto restore_sink = [&] {
+    if (*file_sink) logging::set_sink(*file_sink);
+  };
+
   ShellRig rig;
   rig.updater = make_updater(rig, std::move(*settings));
-  if (auto built = build_rig(rig, dir); !built) return print_error(built.error());
+  if (auto built = build_rig(rig, dir); !built) {
+    restore_sink();
+    return print_error(built.error());
+  }
   state::Shell& shell = *rig.shell;
   DiscordWatch discord_watch(*shell.discord->bot, rig.out);
 
@@ -483,30 +557,48 @@ int run_shell(Args args) {
   std::unique_ptr<Feeder> feeder;
   if (failure.empty() && o.feed_hz) feeder = std::make_unique<Feeder>(*rig.engine_host, *o.feed_hz);
 
+  // The event loop: the steps at their times, until the deadline, "quit", "exit", or the
+  // last window gone.
   const auto deadline = rig.start + std::chrono::milliseconds(o.max_ms);
-  bool quit = !failure.empty();
+  bool ended = !failure.empty();
   for (const ShellStep& step : steps) {
-    if (quit) break;
+    if (ended) break;
     if (step.at_ms) {
       const auto at = rig.start + std::chrono::milliseconds(*step.at_ms);
-      std::this_thread::sleep_until(std::min(at, deadline));
+      if (rig.window_ops.wait_last_gone_until(std::min(at, deadline))) break;
     }
     if (ShellClock::now() >= deadline) break;
-    quit = !run_step(rig, step);
+    ended = !run_step(rig, step);
   }
-  if (!quit) std::this_thread::sleep_until(deadline);
+  if (!ended) rig.window_ops.wait_last_gone_until(deadline);
 
-  // Down in the order the shell stops: the feed, the overlay clients, the engine, then the
-  // frame emitter last.
+  // Down as the shell goes at exit: the feed, then every save wait still under way ended (a
+  // data operation's begin among them), a data operation still running ended with the run,
+  // the overlay clients, then the run event Exit stops the services in their order.
   const std::uint64_t fed = feeder ? (feeder->stop(), feeder->fed()) : 0;
-  rig.operation.reset();  // a data operation still running ends with the run
+  shell.main_flush.new_flush_request();
+  shell.pane_flush.new_flush_request();
+  for (auto& begin : rig.background) begin.join();
+  {
+    std::lock_guard lock(rig.operation_mutex);
+    rig.operation.reset();
+  }
   rig.updater->wait_for_apply();
   for (auto& [name, client] : rig.overlay_clients) client->stop();
-  end_engine(shell);
-  rig.emitter->stop();
-  discord_watch.stop();
+  discord_watch.stop();  // the plays queued so far printed before the bot stops
+  closing::on_run_event(*rig.closer, closing::RunEvent{closing::RunEvent::Kind::Exit, {}});
+  rig.runtime->stop();  // the requests still running answer first
+  restore_sink();
   if (!failure.empty()) return print_error(failure);
+  json::Writer w;
+  w.begin_object().key("shutdown").begin_array();
+  for (const std::string& service : rig.closer->stopped) w.string(service);
+  rig.out.push(w.end_array().end_object().take());
   rig.out.push(end_line(rig, fed));
+  for (const std::string& line : shell_log) {
+    json::Writer log_line;
+    rig.out.push(log_line.begin_object().key("log").string(line).end_object().take());
+  }
   return 0;
 }
 

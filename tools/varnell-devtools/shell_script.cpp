@@ -15,10 +15,10 @@ namespace events = varnell_core::engine::events;
 using varnell_core::fail;
 using varnell_core::Result;
 
-constexpr std::array<std::string_view, 21> kKeys = {
-    "at_ms",   "window",  "subscribe", "ack",   "gone",     "overlay",      "following",
-    "discord", "lang",    "host",      "d",     "forward",  "update_query", "engine",
-    "quit",    "request", "params",    "flush", "after_ms", "dataop",       "report"};
+constexpr std::array<std::string_view, 23> kKeys = {
+    "at_ms",  "window", "subscribe", "ack",     "gone",         "overlay", "following", "discord",
+    "lang",   "host",   "d",         "forward", "update_query", "engine",  "quit",      "request",
+    "params", "flush",  "after_ms",  "dataop",  "report",       "close",   "exit"};
 
 Result<std::string> text_member(const json::Value& v, std::string_view key) {
   if (!v.at(key).is_string()) return fail("\"" + std::string(key) + "\" must be a text");
@@ -191,9 +191,12 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
     } else if (v.contains("gone")) {
       if (v.at("gone") != true) return fail(std::string("\"gone\" must be true"));
       step.action = ShellStep::Gone{std::move(window)};
+    } else if (v.contains("close")) {
+      if (v.at("close") != true) return fail(std::string("\"close\" must be true"));
+      step.action = ShellStep::Close{std::move(window)};
     } else {
-      return fail(
-          std::string("a window step needs \"subscribe\", \"gone\", \"request\" or \"flush\""));
+      return fail(std::string(
+          "a window step needs \"subscribe\", \"gone\", \"close\", \"request\" or \"flush\""));
     }
   } else if (v.contains("overlay")) {
     VARNELL_ASSIGN_OR_RETURN(std::string name, text_member(v, "overlay"));
@@ -240,6 +243,9 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
   } else if (v.contains("quit")) {
     if (v.at("quit") != true) return fail(std::string("\"quit\" must be true"));
     step.action = ShellStep::Quit{};
+  } else if (v.contains("exit")) {
+    if (v.at("exit") != true) return fail(std::string("\"exit\" must be true"));
+    step.action = ShellStep::Exit{};
   } else {
     return fail(std::string("a step needs one action"));
   }

@@ -12,8 +12,10 @@
 #include "json/json.h"
 #include "model/restore_report.h"
 
-// The script of `varnell-devtools shell`: one JSON object a line, each one step, run in file
-// order (a step with "at_ms" waits until that many ms after the start).
+// The script of `varnell-devtools shell`: one JSON object a line, each one step, started in
+// file order (a step with "at_ms" waits until that many ms after the start). Requests and
+// data operations run in the background: the next step starts at once, their lines come
+// when they finish.
 namespace varnell_devtools {
 
 // The actions, one per kind of step.
@@ -71,6 +73,12 @@ struct Flush {
   std::uint64_t after_ms = 0;
 };
 struct DataOpBegin {};
+// The window's close button: a close request through the run-event callback.
+struct Close {
+  std::string window;
+};
+// The event loop ends (the last window gone, or the toolkit's exit).
+struct Exit {};
 struct DataOpEnd {
   std::optional<varnell_core::model::RestoreReport> report;
 };
@@ -96,8 +104,10 @@ struct ShellStep {
   using Flush = shell_steps::Flush;
   using DataOpBegin = shell_steps::DataOpBegin;
   using DataOpEnd = shell_steps::DataOpEnd;
+  using Close = shell_steps::Close;
+  using Exit = shell_steps::Exit;
   std::variant<Subscribe, Gone, Overlay, Following, DiscordStart, Host, Forward, EngineEnd,
-               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd>
+               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd, Close, Exit>
       action;
 };
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/flushing_window.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
@@ -18,39 +19,7 @@ namespace command = core::engine::command;
 constexpr const char* kOn = R"({"t":"notice","d":{"kind":"maintenance","active":true}})";
 constexpr const char* kOff = R"({"t":"notice","d":{"kind":"maintenance","active":false}})";
 
-// A window that answers each flush request as told: saved, not saved, or never.
-class FlushingWindow final : public state::EventChannel {
- public:
-  enum class Answer { Ok, Fail, Never };
-  FlushingWindow(state::FlushWaiter& waiter, Answer answer) : waiter_(waiter), answer_(answer) {}
-  bool send(std::string_view text) noexcept override {
-    {
-      std::lock_guard lock(mutex_);
-      texts_.emplace_back(text);
-    }
-    constexpr std::string_view kFlush = R"({"t":"flush","d":{"requestId":)";
-    if (text.starts_with(kFlush) && answer_ != Answer::Never) {
-      const std::uint64_t id = std::stoull(std::string(text.substr(kFlush.size())));
-      waiter_.answer_flush(id, answer_ == Answer::Ok);  // what its `flushed` request does
-    }
-    return true;
-  }
-  std::vector<std::string> texts() {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
-  std::size_t flushes() {
-    std::size_t n = 0;
-    for (const auto& t : texts()) n += t.starts_with(R"({"t":"flush")") ? 1 : 0;
-    return n;
-  }
-
- private:
-  state::FlushWaiter& waiter_;
-  const Answer answer_;
-  std::mutex mutex_;
-  std::vector<std::string> texts_;
-};
+using varnell_test::FlushingWindow;
 
 // The engine's side: answers the maintenance request as told and counts LeaveMaintenance.
 struct FakeEngine {
@@ -122,6 +91,29 @@ TEST(DataOperation, ThreeWindowsSaveInByteOrderThenTheGateCloses) {
   EXPECT_EQ(f.windows["pane-tools"]->texts()[1], R"({"t":"flush","d":{"requestId":2}})")
       << "the panes share one waiter: pane-analysis was asked first";
   EXPECT_TRUE(enter_request(*f.shell, "list_sessions").ok());
+}
+
+TEST(DataOperation, OnlyTheMainWindowIsAskedOnceAndWaitedForAtMostItsLimit) {
+  for (const auto answer : {FlushingWindow::Answer::Ok, FlushingWindow::Answer::Never}) {
+    OpFixture f;
+    f.open("main", answer);
+    FakeEngine engine(f, FakeEngine::Mode::Ok);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      auto op = begin_data_operation(*f.shell, short_limits());
+      EXPECT_EQ(op.ok(), answer == FlushingWindow::Answer::Ok);
+      if (!op) {
+        EXPECT_EQ(op.error(), "could not save window main");
+      }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(f.windows["main"]->flushes(), 1U);
+    if (answer == FlushingWindow::Answer::Never) {
+      EXPECT_GE(took, 200ms) << "the window's whole limit";
+      EXPECT_LT(took, 2s);
+    }
+    EXPECT_TRUE(f.idle());
+  }
 }
 
 TEST(DataOperation, SecondOperationFailsAtOnceWithoutNotice) {

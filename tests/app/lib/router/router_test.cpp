@@ -24,9 +24,13 @@ std::string line(const RequestAnswer& answer) {
 struct RouterFixture {
   varnell_test::TempDir dir;
   varnell_test::ShellFixture f{dir.path()};
+  std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 4}).value();
   RequestAnswer call(std::string_view method, std::string_view params,
                      std::string_view label = "main") {
-    return dispatch_request(method, parse(params), label, *f.shell);
+    json::Value args = json::Value::object();
+    args["method"] = std::string(method);
+    args["params"] = parse(params);
+    return wait_request(*rt, *f.shell, args, label);
   }
 };
 
@@ -104,12 +108,17 @@ TEST(DispatchRequest, UpdaterMethodsGoToTheUpdaterBeforeTheGate) {
   varnell_test::TempDir dir;
   auto updater = std::make_shared<EchoUpdater>();
   varnell_test::ShellFixture f(dir.path(), updater);
+  auto rt = runtime::Runtime::start({2, 4}).value();
+  const auto ask = [&](std::string_view method, std::string_view label) {
+    json::Value args = json::Value::object();
+    args["method"] = std::string(method);
+    args["params"] = parse("{}");
+    return wait_request(*rt, *f.shell, args, label);
+  };
   f.shell->app_data_locked = true;  // a data operation holds the gate
-  const auto answer = dispatch_request("updater_status", parse("{}"), "pane-tools", *f.shell);
-  EXPECT_EQ(line(answer), R"("updater_status")");
+  EXPECT_EQ(line(ask("updater_status", "pane-tools")), R"("updater_status")");
   EXPECT_EQ(updater->seen, std::vector<std::string>{"updater_status {} pane-tools"});
-  EXPECT_EQ(line(dispatch_request("list_sessions", parse("{}"), "main", *f.shell)),
-            "error: app data is being updated");
+  EXPECT_EQ(line(ask("list_sessions", "main")), "error: app data is being updated");
   // The main window's subscribe hands it the updater's status first.
   auto main = f.subscribe("main");
   ASSERT_FALSE(main->texts().empty());
@@ -189,7 +198,7 @@ TEST(HandleRequest, ArgumentsMustNameAMethod) {
       {R"(["frame_ack"])", "error: invalid request arguments"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(line(handle_request(parse(c.args), "main", *r.f.shell)), c.answer) << c.args;
+    EXPECT_EQ(line(wait_request(*r.rt, *r.f.shell, parse(c.args), "main")), c.answer) << c.args;
   EXPECT_EQ(unknown_command_text("plugin:fs|read"), "unknown command: plugin:fs|read");
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+// The router's steps as a task of the shell's runtime (see router.h). Source files only: it
+// brings the asynchronous I/O library in.
+
+#include <string>
+
+#include "app/lib/router/router.h"
+#include "app/lib/runtime/task.h"
+#include "bridge/bridge.h"
+#include "json/json.h"
+
+namespace varnell_app_lib::router {
+
+// The twelve steps, in order, for one request of the window `label`. Its arguments are its
+// own (a suspended task keeps them). The `remote_` methods run as a job on the blocking pool,
+// which the task awaits without holding its worker.
+runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::Shell& shell,
+                                              std::string method, core::json::Value params,
+                                              std::string label);
+
+// Step 8, the shell's own native methods: not handled for every method until the windows,
+// dialogs and files are the shell's (the backup methods reach `backup_dispatch` from there).
+runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& runtime,
+                                                           state::Shell& shell,
+                                                           const std::string& method,
+                                                           const core::json::Value& params,
+                                                           const std::string& label);
+
+}  // namespace varnell_app_lib::router
