@@ -33,12 +33,14 @@ TEST(EngineStart, FirstEventsAreTheSnapshot) {
   EXPECT_EQ(calls[5].json, R"({"t":"standings","d":[]})");
 }
 
-TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMade) {
+TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMadeAndTheWriterStarts) {
   varnell_test::TempDir temp;
   const auto dir = temp.path();
   Rig rig(dir);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "gt7.db")) << "the writer is not this engine's yet";
+  EXPECT_TRUE(rig.s().writer) << "a data directory starts the session writer";
+  Rig without;
+  EXPECT_FALSE(without.s().writer) << "nothing is stored without a data directory";
 }
 
 TEST(EngineLoop, IdleStatusEveryPassAfterMoreThan250Ms) {
