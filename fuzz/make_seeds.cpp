@@ -681,6 +681,12 @@ void record_texts(const fs::path& source) {
              R"("sectorTimes":[],"setup":[{"key":"k","value":null}]})");
   put_record("lap_summary", "setup_items", 2,
              R"([{"key":"Camber","value":-2.5},{"key":"x","value":null}])");
+  // "car.setup" texts: pairs and objects mixed, an empty list, a letter after the list,
+  // line breaks after it.
+  put_record("lap_summary", "car_setup_mixed", 2, R"([["wing",4],{"key":"tc","value":2}])");
+  put_record("lap_summary", "car_setup_empty", 2, "[]");
+  put_record("lap_summary", "car_setup_trailing", 2, R"([["wing",4]]x)");
+  put_record("lap_summary", "car_setup_breaks", 2, "[[\"wing\",4]]\r\n\n");
 
   auto event = records::new_race_event(records::SessionEventKind::PitExit, 10, 3, std::nullopt, 2,
                                        23'000.0, std::nullopt, true);

@@ -277,6 +277,8 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::RequestSnapshot>) {
           emit_snapshot(state);
           if (state.writer) state.writer->snapshot();
+        } else if constexpr (std::is_same_v<T, cmd::StartRecording>) {
+          start_recording(state);
         } else if constexpr (std::is_same_v<T, cmd::StopRecording>) {
           stop_recording(state);
         } else if constexpr (std::is_same_v<T, cmd::SetAutoRecord>) {
@@ -301,8 +303,8 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::Shutdown>) {
           go_on = false;
         }
-        // The session, reference and track commands and startRecording take effect with the
-        // reference and recording operations; until then they change nothing.
+        // The session, reference and track commands take effect with the reference
+        // operations; until then they change nothing.
       },
       command.body);
   return go_on;

@@ -3,19 +3,26 @@
 // The engine's operations on its state, each on the engine thread: the commands
 // (`handle_command` and the maintenance and busy answers), the source switching (stop, new
 // session, the GT7 link's open with its failure record and reopen, the end), the status and
-// snapshot events, and the least frame path (a GT7 packet through its pipeline, a game
-// frame's values copied, the SYSTEM channels and the frame event).
+// snapshot events, the frame path (a GT7 packet, a game frame or a recorded sample into the
+// live session and the published frame with its meta, standings and session events), the
+// race observation, the recording link and the session writer's side of the live session.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/command/command.h"
 #include "engine/engineer/engineer_state.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
 #include "platform/ip_address.h"
+#include "model/session_input.h"
 #include "recorder/file/recording.h"
+#include "session/live/live_session.h"
+#include "session/race/race_tracker.h"
+#include "session/records/race_records.h"
 #include "track/library/track_library.h"
 
 namespace varnell_core::engine::loop {
@@ -105,9 +112,15 @@ void publish_standings(EngineState& state, bool force);
 inline constexpr std::chrono::milliseconds kStandingsEvery{500};
 
 // The learned tracks of the session's library, the session's own marked current.
-void emit_tracks(EngineState& state);
-// The text channels of the current source by id.
+void publish_tracks(EngineState& state);
+// The "meta" map (the text channels by id with the car's maker and class, the track's name
+// and the console's address) when what it is built from changed and it differs from the
+// last one sent; `emit_meta` sends it whatever was sent before (the snapshot).
+void publish_meta(EngineState& state);
 void emit_meta(EngineState& state);
+// The session's track as the windows show it: the game's "session.trackName" text, else
+// "Unknown Track", the track's name, or its name with " (?)" while only probable.
+std::string session_track_name(const EngineState& state);
 
 // The source kind of the current source (also `session.source`).
 status::StatusSource source_kind(const EngineState& state);
@@ -128,5 +141,46 @@ void replay_sample(EngineState& state, const recorder::file::RecordedSample& sam
 // The SYSTEM channels written from the status record, then the frame as the "frame" event
 // (its sequence number one higher), then the engineer's and Max's per-frame answers.
 void publish_frame(EngineState& state);
+
+// The session event after a published frame: only when the session changed since the last
+// one and more than 150 ms have passed since it.
+void publish_session_event_when_due(EngineState& state);
+inline constexpr std::chrono::milliseconds kSessionEventEvery{150};
+
+// --- Race observation and the recording link ------------------------------------------
+
+// A frame counts for the race when the car is on track, neither paused nor loading, and the
+// game's timing is absent or between 0 and 500 ms old.
+bool fresh_running(const model::SessionInput& input);
+// The race tracker's input of one frame: lap count and clocks always; position (a whole
+// 1..1000), pit signal, speed and a copy of the standings only when `running`.
+session::race::RaceObservationInput race_observation_input(
+    const normalized::Values& values, const std::vector<model::CarStanding>& standings,
+    const model::SessionInput& input, bool running, std::int64_t unix_ms, double clock_ms);
+// Live sources only: a running car opens the stored session; with race tracking the frame is
+// folded into the tracker and its update goes to the writer under the stored id.
+void observe_race(EngineState& state, const model::SessionInput& input);
+// The startRecording command and automatic recording: "error.recordLiveOnly" for a source
+// that is not live; nothing while one runs or without a data directory; else
+// "recordings/session-<Unix ms>.gt7rec" started with its metadata, the stored session told
+// and "recordingStarted".
+void start_recording(EngineState& state);
+// The metadata of a recording started now.
+recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int64_t unix_ms);
+
+// --- The session writer's side of the live session ------------------------------------
+
+// The live session's notices of one frame, in order: a completed lap without setup takes the
+// "car.setup" list and goes to the engineer and Max, a new session resets them, each goes
+// out as a "session" notice, and a learned or identified track sends the tracks event.
+void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices);
+// The stored session (the live session as the session writer knows it) opened, refreshed
+// after a frame, told a race update or the running recording. The writer's messages are
+// not sent yet: these change nothing.
+void open_stored_session(EngineState& state);
+void refresh_stored_session(EngineState& state);
+void send_race_update(EngineState& state, const std::string& session_id,
+                      session::records::RaceUpdate update);
+void send_recording_path(EngineState& state);
 
 }  // namespace varnell_core::engine::loop

@@ -52,6 +52,13 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.previous_game_time.reset();
   state.text_channels.clear();
   state.standings.clear();
+  state.identity = {};
+  state.game_derived.reset();
+  state.previous_packet.reset();
+  state.last_car_code.reset();
+  state.last_session_key.reset();
+  state.context_dirty = false;
+  state.race.reset();  // race tracking ends with the session
   state.running = false;
   state.paused = false;
   publish_standings(state, true);  // the windows see the empty standings at once
