@@ -17,8 +17,8 @@
 #include "engine/engineer/engineer_state.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
-#include "platform/ip_address.h"
 #include "model/session_input.h"
+#include "platform/ip_address.h"
 #include "recorder/file/recording.h"
 #include "session/live/live_session.h"
 #include "session/race/race_tracker.h"
@@ -170,17 +170,34 @@ recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int6
 
 // --- The session writer's side of the live session ------------------------------------
 
-// The live session's notices of one frame, in order: a completed lap without setup takes the
-// "car.setup" list and goes to the engineer and Max, a new session resets them, each goes
-// out as a "session" notice, and a learned or identified track sends the tracks event.
+// The live session's notices of one frame, in order, each then sent as a "session" notice: a
+// new session resets the engineer and Max and, for a live source, ends the stored session
+// of another id (and, while recording, opens the new one at once); a completed lap takes the
+// "car.setup" list when it has no setup, goes to the engineer and Max and, for a live
+// source, to the writer ("saving", `Lap`, the race's lap event); a learned or identified
+// track renames the stored session's track (`Track`, its context) and sends the tracks
+// event.
 void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices);
-// The stored session (the live session as the session writer knows it) opened, refreshed
-// after a frame, told a race update or the running recording. The writer's messages are
-// not sent yet: these change nothing.
+// The stored session: the live session as the session writer knows it, live sources only.
+// Opened (a no-op while open or without a writer): `Session`, the id kept, race tracking
+// restarted, then its context and the running recording.
 void open_stored_session(EngineState& state);
+// After every frame: a dirty context of the running stored session sends `Session` again,
+// then the context.
 void refresh_stored_session(EngineState& state);
+// `Context` when the context differs from the one last delivered; a failed send is tried
+// again at the next call.
+void send_context(EngineState& state);
+// The end of the stored session `id`: race tracking ended (its pit tracking closed, the
+// update sent), `End`, the id forgotten.
+void end_live_session(EngineState& state, const std::string& id);
+// The `Session` message and the `SessionContext` of the live session as it stands.
+writer::Session build_session_message(const EngineState& state);
+context::SessionContext build_session_context(const EngineState& state);
+// `Race` unless the update is empty or the writer is closed.
 void send_race_update(EngineState& state, const std::string& session_id,
                       session::records::RaceUpdate update);
+// `Recording` with the running recording's path, while a stored session is open.
 void send_recording_path(EngineState& state);
 
 }  // namespace varnell_core::engine::loop

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "context/session_context.h"
 #include "derived/derived_channels.h"
 #include "engine/engineer/engineer_state.h"
 #include "engine/events/engine_event.h"
@@ -114,6 +115,8 @@ struct EngineState {
   // The car, its category or the text channels changed since the stored session was last
   // described to the writer.
   bool context_dirty = false;
+  // The context last delivered to the writer for the stored session.
+  std::optional<context::SessionContext> last_context;
 
   engineer::EngineerQueue engineer;
   engineer::MaxState max;

@@ -28,6 +28,51 @@ void tell_engineer_lap(EngineState& state, const session::records::LapSummary& l
   (void)lap;
 }
 
+// A new live session: the engine's own state reset; a live source ends the stored session
+// of another id and, while recording, keeps the recording on the new session at once.
+void session_started(EngineState& state, const SessionStarted& started) {
+  engineer::engineer_reset(state.engineer);
+  engineer::max_reset(state.max);
+  if (state.kind != status::StatusSource::Live) return;
+  if (state.stored_session_id && *state.stored_session_id != started.sessionId)
+    end_live_session(state, *state.stored_session_id);
+  if (state.recorder && state.recorder->active_path()) {
+    state.stored_session_id.reset();
+    if (state.running) open_stored_session(state);
+  }
+}
+
+// A completed lap of a live source goes to the writer with its samples, trace and analysis.
+void lap_completed(EngineState& state, LapCompleted& completed) {
+  take_setup(state, completed.lap);
+  tell_engineer_lap(state, completed.lap);
+  if (state.kind != status::StatusSource::Live) return;
+  if (completed.sessionId == state.session.session_id) open_stored_session(state);
+  send_context(state);
+  if (!state.writer) return;
+  const std::string& lap_id = completed.lap.lapId;
+  writer::Lap message;
+  message.lap = completed.lap;
+  message.id = completed.sessionId;
+  for (const auto& record : state.session.laps)
+    if (record.summary.lapId == lap_id && record.samples) message.samples = *record.samples;
+  message.trace = session::live::take_lap_detail(state.session, lap_id);
+  state.host->notice({events::Notice::Persistence{
+      completed.sessionId, lap_id, events::PersistenceState::Saving, 1, std::string()}});
+  const std::int64_t now = state.env.clock->unix_ms();
+  message.completed_ms = now;
+  state.writer->send(std::move(message));
+  if (state.race)
+    send_race_update(state, completed.sessionId,
+                     session::race::race_lap_completed(*state.race, now, completed.lap));
+}
+
+void track_changed(EngineState& state) {
+  if (state.writer && state.stored_session_id)
+    state.writer->send(writer::Track{*state.stored_session_id, session_track_name(state)});
+  send_context(state);
+}
+
 }  // namespace
 
 void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices) {
@@ -37,13 +82,12 @@ void handle_session_events(EngineState& state, std::vector<session::live::Sessio
         [&](auto& n) {
           using T = std::decay_t<decltype(n)>;
           if constexpr (std::is_same_v<T, SessionStarted>) {
-            engineer::engineer_reset(state.engineer);
-            engineer::max_reset(state.max);
+            session_started(state, n);
           } else if constexpr (std::is_same_v<T, LapCompleted>) {
-            take_setup(state, n.lap);
-            tell_engineer_lap(state, n.lap);
+            lap_completed(state, n);
           } else if constexpr (std::is_same_v<T, TrackLearned> ||
                                std::is_same_v<T, TrackIdentified>) {
+            track_changed(state);
             tracks_changed = true;
           }
         },
