@@ -23,6 +23,7 @@
 #include "session/live/live_session.h"
 #include "session/race/race_tracker.h"
 #include "session/records/race_records.h"
+#include "storage/db/session_rows.h"
 #include "track/library/track_library.h"
 
 namespace varnell_core::engine::loop {
@@ -54,6 +55,35 @@ std::optional<std::string> busy_reason(const EngineState& state);
 // answer); then the writer's barrier answers (none at once without a writer, "sending on a
 // closed channel" when it has ended) and the snapshot goes out again.
 void enter_maintenance(EngineState& state, command::CommandReply reply, bool finish);
+
+// --- Session, reference and track commands ---------------------------------------------
+
+// resetSession: the live session renewed in place, its start handled as a session event.
+void reset_session_command(EngineState& state);
+// setReference: the settings' reference mode, the lap pick and the reference chosen again,
+// then the session event.
+void set_reference_command(EngineState& state, const command::SetReference& c);
+// setStoredReference: the stored session's context must be the live one's, its lap's
+// samples are read on connections of their own; "reference.incompatibleContext",
+// "reference.noSamples" or the session's refusal as error notices.
+void set_stored_reference_command(EngineState& state, const command::SetStoredReference& c);
+// setSectors: the session's sectors (and its learned track's), then session and tracks.
+void set_sectors_command(EngineState& state, std::vector<double> boundaries);
+// The live context has a game, car key and track key, and the stored session's context the
+// same three.
+bool stored_session_matches(const context::SessionContext& live,
+                            const storage::db::StoredSession& stored);
+
+// The track commands on the current game's library.
+void track_command(EngineState& state, const command::TrackRename& c);
+void track_command(EngineState& state, const command::TrackDelete& c);
+void track_command(EngineState& state, const command::TrackDuplicate& c);
+void track_command(EngineState& state, const command::TrackSetSectors& c);
+void track_command(EngineState& state, const command::TrackImport& c);
+void track_command(EngineState& state, const command::TrackExport& c);
+void track_command(EngineState& state, const command::TrackPacksChanged& c);
+// The tracks event, the session event, then the meta event when its map changed.
+void after_track_change(EngineState& state);
 
 // Max's answer as an engineer event.
 void send_max_answer(EngineState& state, engineer::MaxAnswer answer);
