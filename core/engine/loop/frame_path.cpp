@@ -119,8 +119,8 @@ void record_game_frame(EngineState& state, std::unique_ptr<games::GameFrame> cop
 // A frame of another game names a new car or session: its text channels and standings go.
 void follow_game_identity(EngineState& state, const model::SessionInput& input) {
   const bool car_changed = state.last_car_code != input.car_code;
-  const bool key_changed = input.session_key && state.last_session_key &&
-                           *input.session_key != *state.last_session_key;
+  const bool key_changed =
+      input.session_key && state.last_session_key && *input.session_key != *state.last_session_key;
   if (car_changed || key_changed) {
     state.text_channels.clear();
     state.standings.clear();
@@ -234,9 +234,8 @@ void process_game_frame(EngineState& state, const games::GameFrame& frame, bool 
   state.paused = input.paused;
   games::pipeline::update_source_identity(state.identity, state.game, input, state.text_channels);
   auto notices = games::pipeline::run_frame_pipeline(state.game_derived, state.session,
-                                                     state.frame.v, frame.values, input,
-                                                     step.dt_s, state.frame.t,
-                                                     state.start.settings);
+                                                     state.frame.v, frame.values, input, step.dt_s,
+                                                     state.frame.t, state.start.settings);
   if (has_session_started(notices)) state.standings.clear();
   if (frame.standings) state.standings = *frame.standings;
   if (!notices.empty()) handle_session_events(state, std::move(notices));

@@ -51,8 +51,7 @@ void observe_race(EngineState& state, const model::SessionInput& input) {
   auto update = session::race::fold_race_observation(
       *state.race, race_observation_input(state.frame.v, state.standings, input, running,
                                           state.env.clock->unix_ms(), ms_since_start(state)));
-  if (state.stored_session_id)
-    send_race_update(state, *state.stored_session_id, std::move(update));
+  if (state.stored_session_id) send_race_update(state, *state.stored_session_id, std::move(update));
 }
 
 }  // namespace varnell_core::engine::loop

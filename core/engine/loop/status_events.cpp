@@ -165,7 +165,6 @@ void publish_tracks(EngineState& state) {
   state.host->tracks(entries);
 }
 
-
 void emit_snapshot(EngineState& state) {
   emit_status_with(state, false);  // the snapshot's frame comes fifth
   emit_session_event(state);

@@ -57,9 +57,10 @@ TEST(Gt7FramePath, LayoutChangesAreAnnouncedWhilePublishing) {
   rig.gt7(gt7_packet(1, PacketType::A));
   rig.gt7(gt7_packet(2, PacketType::A));
   rig.gt7(gt7_packet(3, PacketType::C));
-  EXPECT_EQ(rig.notices_of("packetDetected"),
-            (std::vector<std::string>{R"({"t":"notice","d":{"kind":"packetDetected","packet":"A"}})",
-                                      R"({"t":"notice","d":{"kind":"packetDetected","packet":"C"}})"}));
+  EXPECT_EQ(
+      rig.notices_of("packetDetected"),
+      (std::vector<std::string>{R"({"t":"notice","d":{"kind":"packetDetected","packet":"A"}})",
+                                R"({"t":"notice","d":{"kind":"packetDetected","packet":"C"}})"}));
   EXPECT_EQ(rig.count(EventKind::Frame), 3u);
 }
 
@@ -168,12 +169,9 @@ TEST(GameFramePath, RunningNeedsOnlyAFreshOrAbsentTimingAge) {
     std::optional<double> age;
     bool running;
   };
-  const Case cases[] = {{std::nullopt, true},
-                        {0.0, true},
-                        {500.0, true},
-                        {500.5, false},
-                        {-1.0, false},
-                        {std::numeric_limits<double>::infinity(), false},
+  const Case cases[] = {{std::nullopt, true}, {0.0, true},
+                        {500.0, true},        {500.5, false},
+                        {-1.0, false},        {std::numeric_limits<double>::infinity(), false},
                         {std::nan(""), false}};
   for (const Case& c : cases) {
     FrameRig rig(StatusSource::Live, GameId::Acc);
