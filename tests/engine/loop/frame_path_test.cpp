@@ -73,6 +73,26 @@ TEST(Gt7FramePath, WithPublishingOffOnlyTheNoticesGoOut) {
   EXPECT_EQ(rig.notices_of("session").size(), 1u) << "the session's own notices still go";
 }
 
+TEST(EngineerStep, AQuietMaxLetsOnlyCriticalCallsThrough) {
+  using events::CallTier;
+  struct Case {
+    bool quiet;
+    CallTier tier;
+    bool spoken;
+  };
+  const Case cases[] = {{false, CallTier::Info, true},
+                        {false, CallTier::Critical, true},
+                        {true, CallTier::Info, false},
+                        {true, CallTier::Important, false},
+                        {true, CallTier::Critical, true}};
+  for (const Case& c : cases) {
+    engineer::MaxState max;
+    max.quiet = c.quiet;
+    EXPECT_EQ(engineer_call_spoken(max, {"fuel_low", c.tier, {}, std::nullopt}), c.spoken)
+        << c.quiet << " " << events::call_tier_text(c.tier);
+  }
+}
+
 TEST(Gt7FramePath, TheMetaNamesTheCarOnlyForAKnownCode) {
   struct Case {
     std::int32_t code;
