@@ -40,7 +40,8 @@ void car_setup_text(std::string_view text) {
   auto items = varnell_core::games::pipeline::parse_setup_items(text);
   if (!items) return;
   if (items->empty()) __builtin_trap();
-  auto again = varnell_core::games::pipeline::parse_setup_items(model::write_setup_item_list(*items));
+  auto again =
+      varnell_core::games::pipeline::parse_setup_items(model::write_setup_item_list(*items));
   if (!again || model::write_setup_item_list(*again) != model::write_setup_item_list(*items))
     __builtin_trap();
 }
@@ -67,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       value_form_reads_back(*summary);
       break;
     }
-    default:
-      setup_items(input->value);
-      car_setup_text(input->text);
+    default: setup_items(input->value); car_setup_text(input->text);
   }
   return 0;
 }

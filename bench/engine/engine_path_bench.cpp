@@ -56,9 +56,7 @@ class RenderingHost final : public engine::host::EngineHost {
   void status(const engine::status::EngineStatus& s) override {
     render(engine::events::status_event(s));
   }
-  void notice(const engine::events::Notice& n) override {
-    render(engine::events::notice_event(n));
-  }
+  void notice(const engine::events::Notice& n) override { render(engine::events::notice_event(n)); }
   void tracks(const std::vector<engine::events::TrackListEntry>& t) override {
     render(engine::events::tracks_event(t));
   }
@@ -76,9 +74,9 @@ class RenderingHost final : public engine::host::EngineHost {
   }
 };
 
-EngineState started_engine(std::shared_ptr<engine::host::EngineHost> host =
-                               std::make_shared<NullHost>(),
-                           engine::loop::EngineEnvironment env = {}) {
+EngineState started_engine(
+    std::shared_ptr<engine::host::EngineHost> host = std::make_shared<NullHost>(),
+    engine::loop::EngineEnvironment env = {}) {
   auto started = engine::loop::start_engine({}, std::move(host), std::move(env));
   if (!started) throw std::runtime_error(started.error());
   return std::move(started).value();
@@ -120,7 +118,8 @@ std::vector<games::GameFrame> crowded_game_frames() {
   std::vector<games::GameFrame> frames;
   while (frames.size() < 1024) {
     for (auto& frame : games::demo::demo_game_tick(demo)) {
-      std::vector<model::CarStanding> cars = frame.standings.value_or(std::vector<model::CarStanding>{});
+      std::vector<model::CarStanding> cars =
+          frame.standings.value_or(std::vector<model::CarStanding>{});
       for (std::uint32_t p = static_cast<std::uint32_t>(cars.size()) + 1; p <= 20; ++p) {
         model::CarStanding car;
         car.position = p;
@@ -148,8 +147,8 @@ void BM_GameFrameLiveSession(benchmark::State& state) {
   for (auto _ : state) {
     const games::GameFrame& frame = frames[i++ % frames.size()];
     t += 1000.0 / 60;
-    auto notices = session::live::update_live_session(session, frame.input, values, 1.0 / 60, t,
-                                                      settings);
+    auto notices =
+        session::live::update_live_session(session, frame.input, values, 1.0 / 60, t, settings);
     benchmark::DoNotOptimize(notices);
     benchmark::ClobberMemory();
   }

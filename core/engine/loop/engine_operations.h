@@ -171,6 +171,8 @@ void replay_sample(EngineState& state, const recorder::file::RecordedSample& sam
 // The SYSTEM channels written from the status record, then the frame as the "frame" event
 // (its sequence number one higher), then the engineer's and Max's per-frame answers.
 void publish_frame(EngineState& state);
+// Whether the engineer's call is spoken: with Max told to keep quiet only a critical one is.
+bool engineer_call_spoken(const engineer::MaxState& max, const events::EngineerCall& call);
 
 // The session event after a published frame: only when the session changed since the last
 // one and more than 150 ms have passed since it.

@@ -158,6 +158,10 @@ bool fresh_running(const model::SessionInput& input) {
   return !age || (std::isfinite(*age) && *age >= 0 && *age <= kMaxGameStepMs);
 }
 
+bool engineer_call_spoken(const engineer::MaxState& max, const events::EngineerCall& call) {
+  return !max.quiet || call.tier == events::CallTier::Critical;
+}
+
 void publish_frame(EngineState& state) {
   write_system_channels(state);
   state.frame.source = static_cast<std::uint8_t>(state.kind);
@@ -165,8 +169,7 @@ void publish_frame(EngineState& state) {
   state.host->frame(state.frame);
   if (state.start.settings.engineerEnabled) {
     auto call = engineer::engineer_rules(state.engineer, state.frame.v, state.frame.t);
-    if (call && (!state.max.quiet || call->tier == events::CallTier::Critical))
-      state.host->engineer(*call);
+    if (call && engineer_call_spoken(state.max, *call)) state.host->engineer(*call);
   }
   if (auto answer = engineer::max_box_reminder(state.max, state.frame.v))
     send_max_answer(state, std::move(*answer));

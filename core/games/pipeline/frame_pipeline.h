@@ -20,8 +20,8 @@ namespace varnell_core::games::pipeline {
 // the game wins in `values`, so a game that reports a derived channel itself is shown as it
 // said while the session saw the computed one. The session's notices of this frame.
 std::vector<session::live::SessionNotice> run_frame_pipeline(
-    derived::DerivedState& derived, session::live::LiveSession& session,
-    normalized::Values& values, std::span<const double, normalized::kChannelCount> game_values,
+    derived::DerivedState& derived, session::live::LiveSession& session, normalized::Values& values,
+    std::span<const double, normalized::kChannelCount> game_values,
     const model::SessionInput& input, double dt_s, double session_ms,
     const engine::settings::EngineSettings& settings);
 

@@ -6,9 +6,8 @@
 namespace varnell_core::games::pipeline {
 
 std::optional<std::vector<model::SetupItem>> parse_setup_items(std::string_view text) {
-  auto read = json::read_text(text, [](const json::Node& node) {
-    return model::read_setup_items(node);
-  });
+  auto read =
+      json::read_text(text, [](const json::Node& node) { return model::read_setup_items(node); });
   if (!read || !*read || (*read)->empty()) return std::nullopt;
   return std::move(**read);
 }

@@ -11,8 +11,8 @@ bool names_its_cars(model::GameId game) {
          game == GameId::IRacing;
 }
 
-std::optional<std::string_view> first_of(std::span<const TextChannel> channels,
-                                         std::string_view id, std::string_view fallback) {
+std::optional<std::string_view> first_of(std::span<const TextChannel> channels, std::string_view id,
+                                         std::string_view fallback) {
   if (auto value = text_channel_value(channels, id)) return value;
   return text_channel_value(channels, fallback);
 }
@@ -41,8 +41,8 @@ std::optional<std::string_view> text_channel_value(std::span<const TextChannel> 
 void update_source_identity(SourceIdentity& identity, model::GameId game,
                             model::SessionInput& input, std::span<const TextChannel> channels) {
   const auto track = first_of(channels, "session.trackId", "session.trackName");
-  const auto car = names_its_cars(game) ? first_of(channels, "vehicle.carId", "vehicle.carName")
-                                        : std::nullopt;
+  const auto car =
+      names_its_cars(game) ? first_of(channels, "vehicle.carId", "vehicle.carName") : std::nullopt;
   const bool track_changed = follow(identity.track, track);
   const bool car_changed = follow(identity.car, car);
   if (track_changed || car_changed) ++identity.changes;

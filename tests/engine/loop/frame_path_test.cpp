@@ -57,9 +57,10 @@ TEST(Gt7FramePath, LayoutChangesAreAnnouncedWhilePublishing) {
   rig.gt7(gt7_packet(1, PacketType::A));
   rig.gt7(gt7_packet(2, PacketType::A));
   rig.gt7(gt7_packet(3, PacketType::C));
-  EXPECT_EQ(rig.notices_of("packetDetected"),
-            (std::vector<std::string>{R"({"t":"notice","d":{"kind":"packetDetected","packet":"A"}})",
-                                      R"({"t":"notice","d":{"kind":"packetDetected","packet":"C"}})"}));
+  EXPECT_EQ(
+      rig.notices_of("packetDetected"),
+      (std::vector<std::string>{R"({"t":"notice","d":{"kind":"packetDetected","packet":"A"}})",
+                                R"({"t":"notice","d":{"kind":"packetDetected","packet":"C"}})"}));
   EXPECT_EQ(rig.count(EventKind::Frame), 3u);
 }
 
@@ -70,6 +71,26 @@ TEST(Gt7FramePath, WithPublishingOffOnlyTheNoticesGoOut) {
   for (EventKind kind : rig.kinds()) EXPECT_EQ(kind, EventKind::Notice);
   EXPECT_TRUE(rig.notices_of("packetDetected").empty());
   EXPECT_EQ(rig.notices_of("session").size(), 1u) << "the session's own notices still go";
+}
+
+TEST(EngineerStep, AQuietMaxLetsOnlyCriticalCallsThrough) {
+  using events::CallTier;
+  struct Case {
+    bool quiet;
+    CallTier tier;
+    bool spoken;
+  };
+  const Case cases[] = {{false, CallTier::Info, true},
+                        {false, CallTier::Critical, true},
+                        {true, CallTier::Info, false},
+                        {true, CallTier::Important, false},
+                        {true, CallTier::Critical, true}};
+  for (const Case& c : cases) {
+    engineer::MaxState max;
+    max.quiet = c.quiet;
+    EXPECT_EQ(engineer_call_spoken(max, {"fuel_low", c.tier, {}, std::nullopt}), c.spoken)
+        << c.quiet << " " << events::call_tier_text(c.tier);
+  }
 }
 
 TEST(Gt7FramePath, TheMetaNamesTheCarOnlyForAKnownCode) {
@@ -168,12 +189,9 @@ TEST(GameFramePath, RunningNeedsOnlyAFreshOrAbsentTimingAge) {
     std::optional<double> age;
     bool running;
   };
-  const Case cases[] = {{std::nullopt, true},
-                        {0.0, true},
-                        {500.0, true},
-                        {500.5, false},
-                        {-1.0, false},
-                        {std::numeric_limits<double>::infinity(), false},
+  const Case cases[] = {{std::nullopt, true}, {0.0, true},
+                        {500.0, true},        {500.5, false},
+                        {-1.0, false},        {std::numeric_limits<double>::infinity(), false},
                         {std::nan(""), false}};
   for (const Case& c : cases) {
     FrameRig rig(StatusSource::Live, GameId::Acc);

@@ -114,9 +114,11 @@ TEST(StartRecording, OnlyALiveSourceRecordsAndOnlyOnce) {
     FrameRig rig(c.kind, GameId::Gt7, temp.path());
     rig.apply(command::StartRecording{});
     rig.apply(command::StartRecording{});
-    EXPECT_EQ(rig.notices_of("error"),
-              std::vector<std::string>(
-                  c.errors, R"({"t":"notice","d":{"kind":"error","key":"error.recordLiveOnly","detail":""}})"))
+    EXPECT_EQ(
+        rig.notices_of("error"),
+        std::vector<std::string>(
+            c.errors,
+            R"({"t":"notice","d":{"kind":"error","key":"error.recordLiveOnly","detail":""}})"))
         << static_cast<int>(c.kind);
     EXPECT_EQ(rig.notices_of("recordingStarted").size(), c.started);
   }

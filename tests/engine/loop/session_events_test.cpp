@@ -48,9 +48,9 @@ TEST(SessionEventsHandling, ALearnedOrIdentifiedTrackSendsTheTracksAfterItsNotic
   handle_session_events(rig.s(), {SessionNotice{session::live::TrackLearned{"t1", "Track"}},
                                   SessionNotice{session::live::ReferenceUpdated{}},
                                   SessionNotice{session::live::TrackIdentified{"t1", "Track"}}});
-  EXPECT_EQ(rig.kinds(), (std::vector<EventKind>{EventKind::Notice, EventKind::Tracks,
-                                                 EventKind::Notice, EventKind::Notice,
-                                                 EventKind::Tracks}));
+  EXPECT_EQ(rig.kinds(),
+            (std::vector<EventKind>{EventKind::Notice, EventKind::Tracks, EventKind::Notice,
+                                    EventKind::Notice, EventKind::Tracks}));
 }
 
 }  // namespace

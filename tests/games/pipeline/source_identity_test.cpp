@@ -80,7 +80,8 @@ TEST(SourceIdentity, TheTrackHintComesFromTheTextChannels) {
        {{"session.trackId", "  "}, {"session.trackName", "Magione"}},
        model::TrackHint{"Magione", "Magione"}},
       {"only spa", {{"session.trackId", "spa"}}, model::TrackHint{"spa", std::nullopt}},
-      {"id and name", {{"session.trackId", "spa"}, {"session.trackName", " Spa "}},
+      {"id and name",
+       {{"session.trackId", "spa"}, {"session.trackName", " Spa "}},
        model::TrackHint{"spa", "Spa"}},
       {"none at all", {}, std::nullopt},
   };
