@@ -114,6 +114,15 @@ std::vector<json> run_until_first_lap_then_kill(const std::filesystem::path& dir
     line.clear();
   }
   kill(pid, SIGKILL);
+  line.clear();  // what it printed before the kill is still in the pipe
+  while (read(out[0], &c, 1) == 1) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    text += line + '\n';
+    line.clear();
+  }
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -134,8 +143,8 @@ TEST(DevtoolsEngineStorage, AKilledRunKeepsWhatWasSavedOrJournalled) {
       std::filesystem::remove(dir / "gt7.db");
     }
 
-    const auto restart = run_devtools({"engine", "--data-dir", dir.path().string(), "--max-ms",
-                                       "500", "--frame-every", "0"});
+    const auto restart = run_devtools(
+        {"engine", "--data-dir", dir.path().string(), "--max-ms", "500", "--frame-every", "0"});
     ASSERT_EQ(restart.exit_code, 0) << restart.err;
     auto db = varnell_test::db::raw_open(dir / "gt7.db");
     const auto sessions = varnell_test::db::rows(
@@ -143,7 +152,14 @@ TEST(DevtoolsEngineStorage, AKilledRunKeepsWhatWasSavedOrJournalled) {
     if (!sessions.empty() || !kept.empty()) {
       EXPECT_EQ(sessions, std::vector<std::string>{"interrupted|1"}) << folder_in_the_way;
     }
-    EXPECT_EQ(stored_laps(dir.path()), kept) << folder_in_the_way;
+    // Every lap told saved or journalled is stored, and nothing else but a lap that was
+    // completed: the kill may fall between a lap's commit and its "saved" line.
+    const std::set<std::string> stored = stored_laps(dir.path());
+    for (const std::string& lap : kept) EXPECT_TRUE(stored.contains(lap)) << lap;
+    std::set<std::string> completed;
+    for (const json& n : notices(killed, "session"))
+      if (n["notice"]["kind"] == "lapCompleted") completed.insert(n["notice"]["lap"]["lapId"]);
+    for (const std::string& lap : stored) EXPECT_TRUE(completed.contains(lap)) << lap;
     EXPECT_FALSE(std::filesystem::exists(dir / "gt7.pending.json"));
   }
 }
@@ -153,13 +169,36 @@ std::vector<std::uint8_t> console_frame(const std::vector<std::uint8_t>& payload
   std::vector<std::uint8_t> f(14, 0);
   f[12] = 0x08;
   const std::size_t ip_len = 20 + 8 + payload.size();
-  const std::uint8_t ip[20] = {0x45, 0, static_cast<std::uint8_t>(ip_len >> 8),
-                               static_cast<std::uint8_t>(ip_len), 0, 0, 0x40, 0, 64, 17, 0, 0,
-                               192, 168, 1, 40, 192, 168, 1, 10};
+  const std::uint8_t ip[20] = {0x45,
+                               0,
+                               static_cast<std::uint8_t>(ip_len >> 8),
+                               static_cast<std::uint8_t>(ip_len),
+                               0,
+                               0,
+                               0x40,
+                               0,
+                               64,
+                               17,
+                               0,
+                               0,
+                               192,
+                               168,
+                               1,
+                               40,
+                               192,
+                               168,
+                               1,
+                               10};
   f.insert(f.end(), ip, ip + 20);
   const std::size_t udp_len = 8 + payload.size();
-  const std::uint8_t udp[8] = {0x83, 0xCB, 0x83, 0xCC, static_cast<std::uint8_t>(udp_len >> 8),
-                               static_cast<std::uint8_t>(udp_len), 0, 0};
+  const std::uint8_t udp[8] = {0x83,
+                               0xCB,
+                               0x83,
+                               0xCC,
+                               static_cast<std::uint8_t>(udp_len >> 8),
+                               static_cast<std::uint8_t>(udp_len),
+                               0,
+                               0};
   f.insert(f.end(), udp, udp + 8);
   f.insert(f.end(), payload.begin(), payload.end());
   return f;
@@ -188,8 +227,8 @@ TEST(DevtoolsEngineStorage, ACapturesLapsAreStoredFromItsConsole) {
   const auto data = dir / "data";
   std::filesystem::create_directory(data);
 
-  const auto result = run_devtools(
-      {"engine", "--pcap", path, "--data-dir", data.string(), "--frame-every", "0"});
+  const auto result =
+      run_devtools({"engine", "--pcap", path, "--data-dir", data.string(), "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto lines = json_lines(result.out);
   EXPECT_EQ(lines.back()["reason"], "source-end");

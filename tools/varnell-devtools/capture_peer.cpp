@@ -36,7 +36,8 @@ varnell_core::Result<std::vector<CapturedDatagram>, std::string> read_capture_da
   const u_char* data = nullptr;
   int status = 0;
   while ((status = pcap_next_ex(capture, &header, &data)) == 1) {
-    const auto ip = captured::ipv4_packet(link, std::span<const std::uint8_t>(data, header->caplen));
+    const auto ip =
+        captured::ipv4_packet(link, std::span<const std::uint8_t>(data, header->caplen));
     if (!ip) continue;
     const auto payload = captured::udp_payload_to(*ip, port);
     if (!payload) continue;

@@ -352,11 +352,9 @@ int run_engine(Args args) {
       if (!read_number_option(args[++i], port, std::uint16_t{1}))
         return usage_error("--port needs a port from 1 to 65535\n");
       capture_port = port;
-    } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo" ||
-                arg == "--pcap") &&
+    } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo" || arg == "--pcap") &&
                has_value) {
-      if (source)
-        return usage_error("at most one of --start-demo, --replay, --demo and --pcap\n");
+      if (source) return usage_error("at most one of --start-demo, --replay, --demo and --pcap\n");
       using Kind = SourceOption::Kind;
       const Kind kind = arg == "--start-demo" ? Kind::StartDemo
                         : arg == "--replay"   ? Kind::Replay

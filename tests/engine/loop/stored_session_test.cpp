@@ -49,8 +49,8 @@ struct WriterRig : FrameRig {
   }
   // The variant names of the messages kept, in order.
   std::vector<std::string> names() const {
-    static const char* const kNames[] = {"Race",     "Context", "Retry",     "Barrier", "Snapshot",
-                                         "Session",  "Lap",     "Recording", "Track",   "End"};
+    static const char* const kNames[] = {"Race",    "Context", "Retry",     "Barrier", "Snapshot",
+                                         "Session", "Lap",     "Recording", "Track",   "End"};
     std::vector<std::string> out;
     for (const auto& m : *kept) out.emplace_back(kNames[m.index()]);
     return out;
@@ -73,8 +73,8 @@ struct WriterRig : FrameRig {
 };
 
 std::string saving(const std::string& session, const std::string& lap) {
-  return R"({"t":"notice","d":{"kind":"persistence","sessionId":")" + session +
-         R"(","lapId":")" + lap + R"(","state":"saving","pending":1,"detail":""}})";
+  return R"({"t":"notice","d":{"kind":"persistence","sessionId":")" + session + R"(","lapId":")" +
+         lap + R"(","state":"saving","pending":1,"detail":""}})";
 }
 
 TEST(StoredSession, DemoAndReplayLapsReachOnlyTheEngineerAndMax) {
@@ -91,16 +91,16 @@ TEST(StoredSession, TwoLapsOfOneFrameGoInOrderEachWithItsSavingNotice) {
   WriterRig rig;
   const std::string id = rig.s().session.session_id;
   handle_session_events(rig.s(), {rig.lap("L1"), rig.lap("L2")});
-  EXPECT_EQ(rig.names(), (std::vector<std::string>{"Session", "Context", "Lap", "Race", "Lap",
-                                                   "Race"}));
+  EXPECT_EQ(rig.names(),
+            (std::vector<std::string>{"Session", "Context", "Lap", "Race", "Lap", "Race"}));
   const auto laps = rig.all<w::Lap>();
   ASSERT_EQ(laps.size(), 2u);
   EXPECT_EQ(laps[0].lap.lapId, "L1");
   EXPECT_EQ(laps[1].lap.lapId, "L2");
   EXPECT_EQ(laps[0].id, id);
   EXPECT_EQ(laps[0].completed_ms, rig.s().env.clock->unix_ms());
-  EXPECT_EQ(rig.notices_of("persistence"), (std::vector<std::string>{saving(id, "L1"),
-                                                                     saving(id, "L2")}));
+  EXPECT_EQ(rig.notices_of("persistence"),
+            (std::vector<std::string>{saving(id, "L1"), saving(id, "L2")}));
   EXPECT_EQ(rig.s().stored_session_id, id);
 }
 
@@ -265,8 +265,9 @@ TEST(ReferenceCommands, AStoredLapNeedsTheSameGameCarAndTrack) {
       tell_car_and_track(rig.s(), c.live_car);
     rig.host->clear();
     rig.apply(cmd::SetStoredReference{"stored", 3, std::nullopt, std::string("S1")});
-    EXPECT_EQ(rig.notices(), std::vector<std::string>{R"({"t":"notice","d":{"kind":"error","key":")" +
-                                                      std::string(c.key) + R"(","detail":""}})"})
+    EXPECT_EQ(rig.notices(),
+              std::vector<std::string>{R"({"t":"notice","d":{"kind":"error","key":")" +
+                                       std::string(c.key) + R"(","detail":""}})"})
         << c.what;
     EXPECT_EQ(rig.count(EventKind::Session), c.session_events) << c.what;
     EXPECT_FALSE(rig.s().session.reference.stored) << c.what;
@@ -278,7 +279,7 @@ TEST(ReferenceCommands, SelectedWithoutALapClearsThePickAndTheStoredReference) {
   rig.s().session.reference.stored = true;
   rig.s().session.reference.selected_lap = session::live::SelectedLap{4, 91'000.0};
   rig.apply(cmd::SetReference{settings::ReferenceMode::Selected, std::nullopt, std::nullopt,
-                                std::nullopt});
+                              std::nullopt});
   EXPECT_FALSE(rig.s().session.reference.stored);
   EXPECT_FALSE(rig.s().session.reference.selected_lap);
   EXPECT_EQ(rig.s().start.settings.referenceMode, settings::ReferenceMode::Selected);
@@ -312,10 +313,18 @@ TEST(TrackCommands, EachChangeStepsTheCounterAndSendsTracksAndSession) {
   const std::vector<EventKind> events = {EventKind::Tracks, EventKind::Session};
   const std::vector<EventKind> failed = {EventKind::Notice, EventKind::Tracks, EventKind::Session};
   const Case cases[] = {
-      {"rename", [] { return cmd::CommandBody{cmd::TrackRename{"a", "Ring", "GP"}}; }, 1, events},
+      {"rename",
+       [] {
+         return cmd::CommandBody{cmd::TrackRename{"a", "Ring", "GP"}};
+       },
+       1, events},
       {"delete", [] { return cmd::CommandBody{cmd::TrackDelete{"a"}}; }, 1, events},
       {"duplicate", [] { return cmd::CommandBody{cmd::TrackDuplicate{"a"}}; }, 1, events},
-      {"sectors of another track", [] { return cmd::CommandBody{cmd::TrackSetSectors{"a", {0.5}}}; }, 1, events},
+      {"sectors of another track",
+       [] {
+         return cmd::CommandBody{cmd::TrackSetSectors{"a", {0.5}}};
+       },
+       1, events},
       {"invalid import", [] { return cmd::CommandBody{cmd::TrackImport{"{"}}; }, 1, failed},
       {"packs changed", [] { return cmd::CommandBody{cmd::TrackPacksChanged{}}; }, 2, events},
   };

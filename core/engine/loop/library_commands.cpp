@@ -82,8 +82,8 @@ void track_command(EngineState& state, const command::TrackExport& c) {
 void track_command(EngineState& state, const command::TrackPacksChanged&) {
   if (state.kind == status::StatusSource::Demo) return;
   counter_step(state);
-  auto notices = lib::run_track_packs_changed(
-      library(state), model::game_id_str(state.game), state.start.data_dir);
+  auto notices = lib::run_track_packs_changed(library(state), model::game_id_str(state.game),
+                                              state.start.data_dir);
   counter_step(state);
   reload_and_tell(state, std::move(notices));
 }
