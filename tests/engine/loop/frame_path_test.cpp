@@ -7,6 +7,7 @@
 
 #include "frame_rig.h"
 #include "normalized/channel_ids.h"
+#include "recorder/frame/recorded_frame.h"
 
 namespace varnell_core::engine::loop {
 namespace {
@@ -259,6 +260,33 @@ TEST(GameFramePath, TheFrameShowsTheGamesValuesOverTheDerivedOnes) {
   rig.game(frame, 16);
   EXPECT_EQ(rig.last(EventKind::Frame).at("v").at(channel_index("fuel.percent")), 42);
   EXPECT_EQ(rig.s().frame.cap, 4);
+}
+
+TEST(ReplaySample, ASampleThatDoesNotDecodeIsSkipped) {
+  const auto packet = gt7::protocol::raw::encode_demo_packet(gt7_packet(1, PacketType::C, 210));
+  const auto encoded = recorder::frame::encode_recorded_frame(game_frame());
+  ASSERT_TRUE(encoded);
+  const std::vector<std::uint8_t> frame_bytes(encoded->begin(), encoded->end());
+  struct Case {
+    const char* what;
+    GameId game;
+    std::uint8_t kind;
+    std::vector<std::uint8_t> payload;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"a layout-C packet", GameId::Gt7, 3, packet, 1},
+      {"a kind beyond the layouts", GameId::Gt7, 4, packet, 0},
+      {"a cut packet", GameId::Gt7, 3, {packet.begin(), packet.begin() + 10}, 0},
+      {"a recorded game frame", GameId::Acc, 0, frame_bytes, 1},
+      {"bytes that are no frame", GameId::Acc, 0, {1, 2, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    FrameRig rig(StatusSource::Replay, c.game);
+    replay_sample(rig.s(), {16, c.kind, c.payload}, true);
+    EXPECT_EQ(rig.count(EventKind::Frame), c.frames) << c.what;
+    EXPECT_EQ(rig.t() > 0, c.frames > 0) << c.what;
+  }
 }
 
 }  // namespace
