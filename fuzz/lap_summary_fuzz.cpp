@@ -1,8 +1,10 @@
 // The lap summary readers: byte 0 picks the text reader, the value reader or the setup list
-// reader; the rest is the text (see record_input.h). A summary that reads is written and
-// reads back to the same text, by either reader; a setup list likewise.
+// readers (the value reader and the "car.setup" text reader); the rest is the text (see
+// record_input.h). A summary that reads is written and reads back to the same text, by
+// either reader; a setup list likewise.
 #include <cstdint>
 
+#include "games/pipeline/setup_items.h"
 #include "json/json.h"
 #include "model/setup_item_json.h"
 #include "record_input.h"
@@ -33,6 +35,17 @@ void setup_items(const json::Value& value) {
   if (!again || !*again || model::write_setup_item_list(**again) != written) __builtin_trap();
 }
 
+// The "car.setup" text reader: a list it gives is never empty and reads back through it.
+void car_setup_text(std::string_view text) {
+  auto items = varnell_core::games::pipeline::parse_setup_items(text);
+  if (!items) return;
+  if (items->empty()) __builtin_trap();
+  auto again =
+      varnell_core::games::pipeline::parse_setup_items(model::write_setup_item_list(*items));
+  if (!again || model::write_setup_item_list(*again) != model::write_setup_item_list(*items))
+    __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       value_form_reads_back(*summary);
       break;
     }
-    default: setup_items(input->value);
+    default: setup_items(input->value); car_setup_text(input->text);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "codec/gzip.h"
 #include "context/session_context.h"
 #include "datagram_stream.h"
+#include "engine/writer/journal.h"
 #include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
 #include "games/acc/acc_demo_pages.h"
@@ -96,6 +98,50 @@ std::vector<std::uint8_t> plain_datagram(PacketType type, std::int32_t id, std::
   auto bytes = vc::gt7::protocol::raw::encode_demo_packet(packet);
   if (size) bytes.resize(size, 0);
   return bytes;
+}
+
+// Session writer journals: a session with two laps (real blobs) and its end, and the
+// shapes the reader also takes (the array form, "Retry" as an object).
+void storage_journals() {
+  namespace w = vc::engine::writer;
+  std::deque<w::StorageMsg> queue;
+  queue.push_back(w::Session{"s-one", 210, "Car", std::string("Gr.4"), "Track"});
+  vc::context::SessionContext context;
+  context.gameId = vc::model::GameId::Gt7;
+  queue.push_back(w::Context{"s-one", context});
+  for (int number = 1; number <= 2; ++number) {
+    w::Lap lap;
+    lap.id = "s-one";
+    lap.lap.lapId = "lap-" + std::to_string(number);
+    lap.lap.number = number;
+    lap.lap.timeMs = 90'000 + number;
+    lap.completed_ms = 1'767'225'600'000 + number;
+    std::vector<vc::model::LapSample> samples(40);
+    vc::analysis::LapTrace trace;
+    trace.channels.push_back({"car.speed", {}});
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      samples[i].t = static_cast<float>(i) * 16.666f;
+      samples[i].speed = 40.0f + static_cast<float>(i);
+      trace.time.push_back(samples[i].t);
+      trace.channels[0].values.push_back(samples[i].speed);
+    }
+    lap.samples = std::move(samples);
+    lap.trace = vc::storage::laps::LapDetail{std::move(trace), vc::analysis::LapAnalysis{}};
+    queue.push_back(std::move(lap));
+  }
+  vc::session::records::RaceUpdate update;
+  update.events.push_back(vc::session::records::new_race_event(
+      vc::session::records::SessionEventKind::LapCompleted, 1'767'225'600'000, 1,
+      std::string("lap-1"), 2u, std::nullopt, std::nullopt, true));
+  queue.push_back(w::Race{"s-one", update});
+  queue.push_back(w::Recording{"s-one", "/data/recordings/session-1.gt7rec"});
+  queue.push_back(w::Track{"s-one", "Spa"});
+  queue.push_back(w::End{"s-one"});
+  put_text("storage_journal", "session", *w::write_journal(queue));
+  put_text("storage_journal", "shapes",
+           R"([{"Retry":null},"Retry",{"Session":["s",1,"c",null,"t"]},)"
+           R"({"Session":{"id":"s","car_code":1,"car_name":"c","track":"t","x":[1]}},)"
+           R"({"End":["s"]},{"Track":{"name":"n","id":"s"}}])");
 }
 
 void gt7_datagrams() {
@@ -635,6 +681,12 @@ void record_texts(const fs::path& source) {
              R"("sectorTimes":[],"setup":[{"key":"k","value":null}]})");
   put_record("lap_summary", "setup_items", 2,
              R"([{"key":"Camber","value":-2.5},{"key":"x","value":null}])");
+  // "car.setup" texts: pairs and objects mixed, an empty list, a letter after the list,
+  // line breaks after it.
+  put_record("lap_summary", "car_setup_mixed", 2, R"([["wing",4],{"key":"tc","value":2}])");
+  put_record("lap_summary", "car_setup_empty", 2, "[]");
+  put_record("lap_summary", "car_setup_trailing", 2, R"([["wing",4]]x)");
+  put_record("lap_summary", "car_setup_breaks", 2, "[[\"wing\",4]]\r\n\n");
 
   auto event = records::new_race_event(records::SessionEventKind::PitExit, 10, 3, std::nullopt, 2,
                                        23'000.0, std::nullopt, true);
@@ -941,5 +993,6 @@ int main(int argc, char** argv) {
   shared_session_imports();
   record_texts(argv[1]);
   training_documents();
+  storage_journals();
   return 0;
 }

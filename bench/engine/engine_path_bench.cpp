@@ -1,19 +1,28 @@
-// The engine thread's own cost around a GT7 datagram and a status tick. A demo datagram
-// through the engine's frame path with a host that drops every event: the part beyond
-// BM_Gt7Pipeline_LayoutC (decipher + decode + fill + derive) is the engine's bookkeeping,
-// the SYSTEM channels and the frame hand-off, and must stay within 2 µs. `emit_status`
-// runs four times a second and after commands, within 5 µs. A backward seek re-feeds the
-// recording up to its target through the frame path: over an hour of GT7 packets, reported.
+// The engine thread's own cost around a GT7 datagram, a game frame and a status tick.
+// A demo datagram through the engine's frame path with a host that drops every event: the
+// part beyond BM_Gt7PipelineAndLiveSession (decipher + decode + fill + derive + the live
+// session on the same datagrams) is the engine's bookkeeping, meta, the SYSTEM channels and
+// the frame hand-off, and must stay within 3 µs. A game frame with 20 cars and 30 text
+// channels beyond BM_GameFrameLiveSession (the live session on the same frames), within
+// 5 µs. With every event rendered as its JSON line, at least 20,000 GT7 frames a second on
+// the virtual clock. `emit_status` runs four times a second and after commands, within 5 µs.
+// A backward seek re-feeds the recording up to its target through the frame path: over an
+// hour of GT7 packets, reported.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/events/engine_event_json.h"
 #include "engine/loop/engine_loop.h"
 #include "engine/loop/engine_operations.h"
+#include "games/demo/game_demo.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/pipeline/gt7_session_input.h"
 #include "gt7/protocol/raw/packet_layout.h"
+#include "support/manual_clock.h"
+#include "support/manual_engine_clock.h"
 
 namespace {
 
@@ -34,19 +43,163 @@ class NullHost final : public engine::host::EngineHost {
   void engineer(const engine::events::EngineerCall&) override {}
 };
 
-EngineState started_engine() {
-  auto started = engine::loop::start_engine({}, std::make_shared<NullHost>(),
-                                            engine::loop::EngineEnvironment{});
+// Renders every event as the shell would before sending it.
+class RenderingHost final : public engine::host::EngineHost {
+ public:
+  void frame(const normalized::Frame& f) override { render(engine::events::frame_event(f)); }
+  void session(const session::live::SessionSnapshot& s) override {
+    render(engine::events::session_event(s));
+  }
+  void meta(const engine::events::MetaChannels& m) override {
+    render(engine::events::meta_event(m));
+  }
+  void status(const engine::status::EngineStatus& s) override {
+    render(engine::events::status_event(s));
+  }
+  void notice(const engine::events::Notice& n) override { render(engine::events::notice_event(n)); }
+  void tracks(const std::vector<engine::events::TrackListEntry>& t) override {
+    render(engine::events::tracks_event(t));
+  }
+  void standings(const std::vector<model::CarStanding>& c) override {
+    render(engine::events::standings_event(c));
+  }
+  void engineer(const engine::events::EngineerCall& c) override {
+    render(engine::events::engineer_event(c));
+  }
+  std::size_t bytes = 0;
+
+ private:
+  void render(const engine::events::EngineEvent& event) {
+    bytes += engine::events::engine_event_json(event).size();
+  }
+};
+
+EngineState started_engine(
+    std::shared_ptr<engine::host::EngineHost> host = std::make_shared<NullHost>(),
+    engine::loop::EngineEnvironment env = {}) {
+  auto started = engine::loop::start_engine({}, std::move(host), std::move(env));
   if (!started) throw std::runtime_error(started.error());
   return std::move(started).value();
 }
 
-void BM_EngineGt7DemoFrame(benchmark::State& state) {
-  EngineState engine = started_engine();
-  engine::loop::handle_command(engine, engine::Command{engine::command::StartDemo{}});
+std::vector<std::vector<std::uint8_t>> demo_datagrams() {
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   std::vector<std::vector<std::uint8_t>> datagrams;
   for (int i = 0; i < 4096; ++i) datagrams.push_back(gt7::demo::next_demo_packet(demo));
+  return datagrams;
+}
+
+// The same datagrams through the GT7 pipeline and the live session alone: the baseline of
+// BM_EngineGt7DemoFrame.
+void BM_Gt7PipelineAndLiveSession(benchmark::State& state) {
+  const auto datagrams = demo_datagrams();
+  engine::settings::EngineSettings settings;
+  gt7::pipeline::Gt7Pipeline pipeline;
+  normalized::Frame frame;
+  auto session = session::live::new_live_session(track::library::TrackLibrary{}, settings);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto received = pipeline.receive(datagrams[i++ % datagrams.size()]);
+    benchmark::DoNotOptimize(received);
+    const auto step = pipeline.process(frame, settings);
+    auto notices = session::live::update_live_session(
+        session, gt7::pipeline::gt7_session_input(pipeline.packet()), frame.v, step.dt, frame.t,
+        settings);
+    benchmark::DoNotOptimize(notices);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Gt7PipelineAndLiveSession);
+
+// ACC demo frames with the field widened to 20 cars and the text channels to 30.
+std::vector<games::GameFrame> crowded_game_frames() {
+  auto demo = games::demo::start_game_demo(model::GameId::Acc);
+  std::vector<games::GameFrame> frames;
+  while (frames.size() < 1024) {
+    for (auto& frame : games::demo::demo_game_tick(demo)) {
+      std::vector<model::CarStanding> cars =
+          frame.standings.value_or(std::vector<model::CarStanding>{});
+      for (std::uint32_t p = static_cast<std::uint32_t>(cars.size()) + 1; p <= 20; ++p) {
+        model::CarStanding car;
+        car.position = p;
+        car.name = "Driver " + std::to_string(p);
+        car.gapMs = 1000.0 * p;
+        cars.push_back(std::move(car));
+      }
+      frame.standings = std::move(cars);
+      for (std::size_t t = frame.meta.size(); t < 30; ++t)
+        frame.meta.emplace_back("demo.text" + std::to_string(t), "value " + std::to_string(t));
+      frames.push_back(std::move(frame));
+    }
+  }
+  return frames;
+}
+
+// The same frames through the live session alone: the baseline of BM_EngineGameFrame.
+void BM_GameFrameLiveSession(benchmark::State& state) {
+  const auto frames = crowded_game_frames();
+  engine::settings::EngineSettings settings;
+  auto session = session::live::new_live_session(track::library::TrackLibrary{}, settings);
+  normalized::Values values = normalized::absent_values();
+  double t = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const games::GameFrame& frame = frames[i++ % frames.size()];
+    t += 1000.0 / 60;
+    auto notices =
+        session::live::update_live_session(session, frame.input, values, 1.0 / 60, t, settings);
+    benchmark::DoNotOptimize(notices);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GameFrameLiveSession);
+
+void BM_EngineGameFrame(benchmark::State& state) {
+  const auto frames = crowded_game_frames();
+  EngineState engine = started_engine();
+  engine.kind = engine::status::StatusSource::Demo;
+  engine.game = model::GameId::Acc;
+  double t = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    t += 1000.0 / 60;
+    engine::loop::process_game_frame(engine, frames[i++ % frames.size()], true, t);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EngineGameFrame);
+
+// Demo datagrams 1/60 s apart on a virtual clock, every event rendered: frames a second.
+void BM_EngineGt7FramesRendered(benchmark::State& state) {
+  const auto datagrams = demo_datagrams();
+  varnell_test::ManualClock manual;
+  varnell_test::ManualEngineClock clock(manual);
+  engine::loop::EngineEnvironment env;
+  env.clock = &clock;
+  auto host = std::make_shared<RenderingHost>();
+  EngineState engine = started_engine(host, std::move(env));
+  engine::loop::handle_command(engine, engine::Command{engine::command::StartDemo{}});
+  std::size_t i = 0;
+  for (auto _ : state) {
+    manual.advance(std::chrono::nanoseconds(16'666'667));
+    auto received = engine.gt7.receive(datagrams[i++ % datagrams.size()]);
+    benchmark::DoNotOptimize(received);
+    engine::loop::process_gt7_frame(engine, true);
+    if (clock.now() - engine.last_status_at > engine::loop::kStatusTick)
+      engine::loop::emit_status(engine);
+  }
+  benchmark::DoNotOptimize(host->bytes);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EngineGt7FramesRendered);
+
+void BM_EngineGt7DemoFrame(benchmark::State& state) {
+  EngineState engine = started_engine();
+  engine::loop::handle_command(engine, engine::Command{engine::command::StartDemo{}});
+  const auto datagrams = demo_datagrams();
   std::size_t i = 0;
   for (auto _ : state) {
     auto received = engine.gt7.receive(datagrams[i++ % datagrams.size()]);

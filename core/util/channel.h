@@ -59,6 +59,19 @@ class ChannelSender {
   // Queues `message`; false (and the message dropped) when the receiving end is gone.
   bool send(T message) { return send_waking_at(std::move(message), 1); }
 
+  // The same, giving the message back when the receiving end is gone (a message that holds
+  // a reply the sender must still answer).
+  std::optional<T> send_or_return(T message) {
+    if (!state_) return message;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (!state_->receiver_open) return message;
+      state_->queue.push_back(std::move(message));
+    }
+    state_->ready.notify_one();
+    return std::nullopt;
+  }
+
   // The same, waking a waiting receiver only once `wake_at` messages are queued: a message
   // that needs no prompt handling waits for later ones, sparing the sender a system call per
   // message. A later send() takes it along, in order.

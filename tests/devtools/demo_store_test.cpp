@@ -144,3 +144,32 @@ TEST_F(DevtoolsDemoStore, UnreadableRowsFailWithTheColumnTexts) {
 }
 
 }  // namespace
+
+// The store goes through the session writer's flush: its first one marks a live session an
+// earlier run left open as interrupted, and a journal of that run is stored first.
+TEST(DevtoolsDemoStoreWriter, AnEarlierRunsOpenSessionAndJournalComeFirst) {
+  varnell_test::TempDir dir;
+  const auto made = varnell_test::run_devtools(
+      {"demo", "--packets", "1", "--store", "--data-dir", dir.path().string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  {
+    auto db = varnell_test::db::raw_open(dir.path() / "gt7.db");
+    varnell_test::db::exec(db,
+                           "INSERT INTO sessions(id,started_ms,source,status) VALUES "
+                           "('crashed',1000,'live','open')");
+  }
+  varnell_test::write_file(dir.path() / "gt7.pending.json",
+                           R"([{"Session":{"id":"journalled","car_code":1,"car_name":"c",)"
+                           R"("category":null,"track":"t"}}])");
+  const auto result = varnell_test::run_devtools(
+      {"demo", "--laps", "1", "--store", "--data-dir", dir.path().string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  auto db = varnell_test::db::raw_open(dir.path() / "gt7.db");
+  EXPECT_EQ(
+      varnell_test::db::one(db, "SELECT status||'|'||ended_ms FROM sessions WHERE id='crashed'"),
+      "interrupted|1000");
+  EXPECT_EQ(varnell_test::db::one(db, "SELECT status FROM sessions WHERE id='journalled'"),
+            "interrupted");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "gt7.pending.json"));
+  EXPECT_EQ(varnell_test::db::one(db, "SELECT count(*) FROM sessions WHERE status='closed'"), "1");
+}

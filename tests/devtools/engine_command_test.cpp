@@ -204,8 +204,10 @@ TEST(DevtoolsEngine, DemoGt7IsAConsoleOnTheToolsNetwork) {
                                     "--max-ms", "13000", "--frame-every", "0"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto lines = json_lines(result.out);
-  EXPECT_EQ(notice_kinds(lines), (std::vector<std::string>{"connected", "connectionLost",
-                                                           "connected", "playStationFound"}));
+  // The first packet is announced and starts the session before the link counts as connected.
+  EXPECT_EQ(notice_kinds(lines),
+            (std::vector<std::string>{"packetDetected", "session", "connected", "connectionLost",
+                                      "connected", "playStationFound"}));
   for (const json& n : of_kind(lines, "notice")) {
     if (n["kind"] == "playStationFound") {
       EXPECT_EQ(n["ip"], "192.168.1.30");

@@ -1,56 +1,46 @@
 #include "demo_store.h"
 
-#include <span>
-
 #include "cars/car_catalog.h"
 #include "context/session_context.h"
-#include "storage/db/session_rows.h"
-#include "storage/laps/stored_laps.h"
+#include "engine/writer/writer_thread.h"
 #include "util/clock.h"
 
 namespace varnell_devtools {
-namespace {
 
 using namespace varnell_core;
-namespace db = storage::db;
-
-Status<> checked(db::DbStatus status) {
-  if (!status) return fail(std::move(status).error());
-  return Unit{};
-}
-
-}  // namespace
+namespace writer = engine::writer;
 
 Result<DemoStore> DemoStore::open(const std::filesystem::path& data_dir) {
-  VARNELL_ASSIGN_OR_RETURN(auto database, db::open_database_in(data_dir));
-  return DemoStore(std::move(database));
+  DemoStore store(writer::make_session_writer(writer::database_path_in(data_dir), nullptr));
+  VARNELL_TRY(writer::apply_storage_messages(store.writer_));
+  return store;
+}
+
+Status<> DemoStore::apply(writer::StorageMsg message) {
+  writer_.queue.push_back(std::move(message));
+  return writer::apply_storage_messages(writer_);
 }
 
 Status<> DemoStore::open_session(session::live::LiveSession& session,
                                  const gt7::protocol::raw::Gt7Packet& packet) {
   car_code_ = static_cast<std::int32_t>(session.car_code);
   car_name_ = car_code_ > 0 ? cars::gt7_car_name(car_code_) : std::string();
-  const std::optional<std::string> category = gt7::protocol::raw::packet_text(packet);
-  std::optional<std::string_view> category_view;
-  if (category) category_view = *category;
-  if (auto s =
-          checked(db::start_session(db_, session.session_id, car_code_, car_name_, category_view,
-                                    session::live::current_track_name(session), db::kSourceLive));
-      !s)
-    return s;
+  VARNELL_TRY(apply(writer::Session{session.session_id, car_code_, car_name_,
+                                    gt7::protocol::raw::packet_text(packet),
+                                    session::live::current_track_name(session)}));
   stored_id_ = session.session_id;
   return describe_track(session);
 }
 
 Status<> DemoStore::describe_track(session::live::LiveSession& session) {
   const std::string track_name = session::live::current_track_name(session);
-  if (auto s = checked(db::set_session_track_name(db_, *stored_id_, track_name)); !s) return s;
+  VARNELL_TRY(apply(writer::Track{*stored_id_, track_name}));
   std::optional<std::string_view> track_id;
   const track::geometry::TrackRecord* track = session.identified_track();
   if (track) track_id = track->catalogId ? std::string_view(*track->catalogId) : track->id;
-  const auto context =
-      context::telemetry_context(model::GameId::Gt7, car_code_, car_name_, track_name, track_id);
-  return checked(db::capture_session_context(db_, *stored_id_, context));
+  return apply(writer::Context{
+      *stored_id_,
+      context::telemetry_context(model::GameId::Gt7, car_code_, car_name_, track_name, track_id)});
 }
 
 Status<> DemoStore::on_notices(session::live::LiveSession& session,
@@ -58,20 +48,19 @@ Status<> DemoStore::on_notices(session::live::LiveSession& session,
                                const std::vector<session::live::SessionNotice>& notices) {
   for (const auto& notice : notices) {
     if (const auto* lap = std::get_if<session::live::LapCompleted>(&notice)) {
-      if (!stored_id_)
-        if (auto s = open_session(session, packet); !s) return s;
-      std::optional<std::span<const session::live::LapSample>> samples;
+      if (!stored_id_) VARNELL_TRY(open_session(session, packet));
+      writer::Lap message;
+      message.lap = lap->lap;
+      message.id = lap->sessionId;
       for (const auto& record : session.laps)
-        if (record.summary.lapId == lap->lap.lapId && record.samples) samples = *record.samples;
-      const auto detail = session::live::take_lap_detail(session, lap->lap.lapId);
-      if (auto s = checked(storage::laps::store_lap(db_, lap->sessionId, lap->lap,
-                                                    util::now_unix_ms(), samples, detail));
-          !s)
-        return s;
+        if (record.summary.lapId == lap->lap.lapId && record.samples)
+          message.samples = *record.samples;
+      message.completed_ms = util::now_unix_ms();
+      message.trace = session::live::take_lap_detail(session, lap->lap.lapId);
+      VARNELL_TRY(apply(std::move(message)));
     } else if (std::holds_alternative<session::live::TrackLearned>(notice) ||
                std::holds_alternative<session::live::TrackIdentified>(notice)) {
-      if (stored_id_)
-        if (auto s = describe_track(session); !s) return s;
+      if (stored_id_) VARNELL_TRY(describe_track(session));
     }
   }
   return Unit{};
@@ -79,7 +68,7 @@ Status<> DemoStore::on_notices(session::live::LiveSession& session,
 
 Status<> DemoStore::close() {
   if (!stored_id_) return Unit{};
-  return checked(db::close_session(db_, *stored_id_));
+  return apply(writer::End{*stored_id_});
 }
 
 }  // namespace varnell_devtools

@@ -6,18 +6,20 @@
 #include <vector>
 
 #include "base/result.h"
+#include "engine/writer/session_writer.h"
 #include "gt7/protocol/raw/gt7_packet.h"
 #include "session/live/live_session.h"
-#include "storage/db/session_database.h"
 
 namespace varnell_devtools {
 
-// `demo --store`: writes the demo's laps into "gt7.db" the way the engine's session writer
-// stores a live session's: the session row at the first completed lap (car code, catalogue
-// car name, the packet's category, the current track name, source "live") with its
-// telemetry context, the track name and context again after a track notice, each lap with
-// its samples, trace and analysis and the completion time, and the session closed at the
-// end. The program itself never stores demo laps; this drives the storage path from
+// `demo --store`: writes the demo's laps into "gt7.db" through the session writer's own
+// flush, with the storage messages the engine sends for a live session: `Session` at the
+// first completed lap (car code, catalogue car name, the packet's category, the current
+// track name) with its telemetry `Context`, `Track` and the context again after a track
+// notice, each `Lap` with its samples, trace and analysis and the completion time, and `End`
+// at the end. The first flush marks live sessions an earlier run left open as interrupted.
+// A flush that fails is the tool's error (its messages wait in the journal, as the writer
+// keeps them). The program itself never stores demo laps; this drives the storage path from
 // outside. One thread.
 class DemoStore {
  public:
@@ -32,12 +34,14 @@ class DemoStore {
   varnell_core::Status<> close();
 
  private:
-  explicit DemoStore(varnell_core::storage::db::SessionDatabase db) : db_(std::move(db)) {}
+  explicit DemoStore(varnell_core::engine::writer::SessionWriter writer)
+      : writer_(std::move(writer)) {}
+  varnell_core::Status<> apply(varnell_core::engine::writer::StorageMsg message);
   varnell_core::Status<> open_session(varnell_core::session::live::LiveSession& session,
                                       const varnell_core::gt7::protocol::raw::Gt7Packet& packet);
   varnell_core::Status<> describe_track(varnell_core::session::live::LiveSession& session);
 
-  varnell_core::storage::db::SessionDatabase db_;
+  varnell_core::engine::writer::SessionWriter writer_;
   std::optional<std::string> stored_id_;
   std::int32_t car_code_ = 0;
   std::string car_name_;

@@ -1,13 +1,15 @@
 // varnell-devtools engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS]
 //                         [--clock virtual|real] [--frame-every N]
 //                         [--start-demo GAME [--layout L] | --replay FILE | --demo GAME [--layout
-//                         L]]
+//                         L] | --pcap CAPTURE [--port N]]
 //
 // At most one source, its command sent at engine time 0 before the script: --start-demo runs
 // the engine's own demo; --replay loads the recording (the run ends with "source-end" once a
 // status shows it paused at its end); --demo puts the game itself on the tool's network (a
 // GT7 console at 192.168.1.30 answering heartbeats, or a game PC at 192.168.1.31 sending to
-// the game's port) and connects to it.
+// the game's port) and connects to it; --pcap puts a capture's console on it (its datagrams
+// to port 33740, or N, replayed at their capture times after the link's first heartbeat; the
+// run ends with "source-end" 3,000 ms after the last) and connects to its first sender.
 //
 // A headless engine off the network: the default start block (`data_dir` DIR; without
 // --data-dir none, and nothing is written), the tool's in-memory network and, by default, a
@@ -28,12 +30,14 @@
 #include <type_traits>
 
 #include "bridge/bridge.h"
+#include "capture_peer.h"
 #include "commands.h"
 #include "engine/events/engine_event_json.h"
 #include "engine/loop/engine_thread.h"
 #include "engine_run.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "number_option.h"
 #include "output.h"
 #include "platform/data_dir.h"
 #include "temp_folder.h"
@@ -52,8 +56,9 @@ namespace events = varnell_core::engine::events;
 constexpr std::string_view kUsage =
     "usage: varnell-devtools engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] "
     "[--clock virtual|real] [--frame-every N] [--start-demo GAME [--layout L] | --replay FILE | "
-    "--demo GAME [--layout L]]\n";
+    "--demo GAME [--layout L] | --pcap CAPTURE [--port N]]\n";
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
+constexpr std::uint16_t kCapturePort = 33740;  // the console's telemetry, as gt7-capture reads
 constexpr auto kReplyLimit = std::chrono::seconds(12);  // real time
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
@@ -166,8 +171,8 @@ class PrintingHost final : public engine::host::EngineHost {
 
 // The run's one source, from the command line.
 struct SourceOption {
-  enum class Kind : std::uint8_t { StartDemo, Replay, Demo } kind = Kind::StartDemo;
-  std::string value;  // the game or the file
+  enum class Kind : std::uint8_t { StartDemo, Replay, Demo, Pcap } kind = Kind::StartDemo;
+  std::string value;  // the game, the file, or for a capture its first sender's address
 };
 
 constexpr std::string_view kDemoGames[] = {"gt7", "f1", "forza", "fh", "ams2"};
@@ -198,6 +203,11 @@ json::Value source_command(const SourceOption& source,
         cmd["type"] = "connectGame";
         cmd["game"] = source.value;
       }
+      break;
+    case SourceOption::Kind::Pcap:
+      cmd["type"] = "connectLive";
+      cmd["ip"] = source.value;
+      cmd["mode"] = "AUTO";
       break;
   }
   return cmd;
@@ -318,6 +328,7 @@ int run_engine(Args args) {
   bool virtual_clock = true;
   std::optional<SourceOption> source;
   std::optional<varnell_core::gt7::protocol::raw::PacketType> layout;
+  std::optional<std::uint16_t> capture_port;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -336,11 +347,19 @@ int run_engine(Args args) {
       const auto n = number_arg(args[++i]);
       if (!n) return usage_error("--frame-every needs a whole number\n");
       frame_every = *n;
-    } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo") && has_value) {
-      if (source) return usage_error("at most one of --start-demo, --replay and --demo\n");
+    } else if (arg == "--port" && has_value) {
+      std::uint16_t port = 0;
+      if (!read_number_option(args[++i], port, std::uint16_t{1}))
+        return usage_error("--port needs a port from 1 to 65535\n");
+      capture_port = port;
+    } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo" || arg == "--pcap") &&
+               has_value) {
+      if (source) return usage_error("at most one of --start-demo, --replay, --demo and --pcap\n");
       using Kind = SourceOption::Kind;
-      const Kind kind =
-          arg == "--start-demo" ? Kind::StartDemo : (arg == "--replay" ? Kind::Replay : Kind::Demo);
+      const Kind kind = arg == "--start-demo" ? Kind::StartDemo
+                        : arg == "--replay"   ? Kind::Replay
+                        : arg == "--demo"     ? Kind::Demo
+                                              : Kind::Pcap;
       source = SourceOption{kind, std::string(args[++i])};
       if (kind == Kind::StartDemo && !varnell_core::model::game_id_from_text(source->value))
         return usage_error("unknown game: " + source->value + "\n");
@@ -361,7 +380,18 @@ int run_engine(Args args) {
   }
   if (layout && (!source || source->kind == SourceOption::Kind::Replay))
     return usage_error("--layout goes with --start-demo or --demo\n");
-  if (layout && source->value != "gt7") return usage_error("--layout is for gt7\n");
+  if (layout && (source->kind == SourceOption::Kind::Pcap || source->value != "gt7"))
+    return usage_error("--layout is for gt7\n");
+  if (capture_port && (!source || source->kind != SourceOption::Kind::Pcap))
+    return usage_error("--port goes with --pcap\n");
+  std::vector<CapturedDatagram> captured;
+  if (source && source->kind == SourceOption::Kind::Pcap) {
+    auto read = read_capture_datagrams(source->value, capture_port.value_or(kCapturePort));
+    if (!read) return print_error(read.error());
+    captured = std::move(read).value();
+    source->value = captured.empty() ? std::string()
+                                     : varnell_core::platform::ip_text(captured.front().from.ip);
+  }
   if (data_dir && !varnell_core::platform::usable_data_dir(*data_dir))
     return print_error(varnell_core::platform::kDataDirNotAbsolute);
   std::vector<EngineScriptStep> steps;
@@ -372,7 +402,8 @@ int run_engine(Args args) {
     if (!parsed) return print_error(parsed.error());
     steps = std::move(parsed).value();
   }
-  if (source) {  // at engine time 0, before the script
+  if (source && !(source->kind == SourceOption::Kind::Pcap && captured.empty())) {
+    // at engine time 0, before the script
     EngineScriptStep first;
     first.at_ms = 0;
     first.action = EngineScriptStep::Command{source_command(*source, layout)};
@@ -391,6 +422,10 @@ int run_engine(Args args) {
   Lines lines;
   auto host = std::make_shared<PrintingHost>(lines, run, frame_every, laps);
   if (source && source->kind == SourceOption::Kind::Replay) host->end_at_replay_end();
+  if (source && source->kind == SourceOption::Kind::Pcap) {
+    if (captured.empty()) run.end("source-end");  // nothing to replay
+    network.set_peer(std::make_unique<CaptureConsole>(std::move(captured), run));
+  }
   if (source && source->kind == SourceOption::Kind::Demo) {
     if (source->value == "gt7")
       network.set_peer(std::make_unique<DemoConsole>(

@@ -5,7 +5,11 @@
 namespace varnell_core::engine::events {
 
 std::string_view persistence_state_text(PersistenceState state) {
-  return state == PersistenceState::Error ? "error" : "saved";
+  switch (state) {
+    case PersistenceState::Saving: return "saving";
+    case PersistenceState::Error: return "error";
+    default: return "saved";
+  }
 }
 
 std::string_view notice_kind(const Notice& notice) {

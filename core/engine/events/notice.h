@@ -18,10 +18,11 @@ namespace varnell_core::engine::events {
 
 using model::RestoreReport;
 
-// Where the session writer stands. "saving" is shown as "saved": the interface knows two.
+// Where a write of the live session stands: "saving" is the engine's (a lap handed to the
+// writer), "saved" and "error" the writer's.
 enum class PersistenceState : std::uint8_t { Saving = 0, Saved = 1, Error = 2 };
 
-// "saved" (also for Saving) or "error".
+// "saving", "saved" or "error".
 std::string_view persistence_state_text(PersistenceState state);
 
 struct Notice {

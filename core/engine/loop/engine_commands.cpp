@@ -275,6 +275,8 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::RequestSnapshot>) {
           emit_snapshot(state);
           if (state.writer) state.writer->snapshot();
+        } else if constexpr (std::is_same_v<T, cmd::StartRecording>) {
+          start_recording(state);
         } else if constexpr (std::is_same_v<T, cmd::StopRecording>) {
           stop_recording(state);
         } else if constexpr (std::is_same_v<T, cmd::SetAutoRecord>) {
@@ -298,9 +300,23 @@ bool handle_command(EngineState& state, Command command) {
             enter_maintenance(state, std::move(c.reply), true);
         } else if constexpr (std::is_same_v<T, cmd::Shutdown>) {
           go_on = false;
+        } else if constexpr (std::is_same_v<T, cmd::ResetSession>) {
+          reset_session_command(state);
+        } else if constexpr (std::is_same_v<T, cmd::SetReference>) {
+          set_reference_command(state, c);
+        } else if constexpr (std::is_same_v<T, cmd::SetStoredReference>) {
+          set_stored_reference_command(state, c);
+        } else if constexpr (std::is_same_v<T, cmd::SetSectors>) {
+          set_sectors_command(state, std::move(c.boundaries));
+        } else if constexpr (std::is_same_v<T, cmd::TrackRename> ||
+                             std::is_same_v<T, cmd::TrackDelete> ||
+                             std::is_same_v<T, cmd::TrackDuplicate> ||
+                             std::is_same_v<T, cmd::TrackSetSectors> ||
+                             std::is_same_v<T, cmd::TrackImport> ||
+                             std::is_same_v<T, cmd::TrackExport> ||
+                             std::is_same_v<T, cmd::TrackPacksChanged>) {
+          track_command(state, c);
         }
-        // The session, reference and track commands and startRecording take effect with the
-        // reference and recording operations; until then they change nothing.
       },
       command.body);
   return go_on;

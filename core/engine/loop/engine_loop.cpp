@@ -8,6 +8,7 @@
 
 #include "cars/car_catalog.h"
 #include "engine/loop/engine_operations.h"
+#include "engine/writer/writer_thread.h"
 #include "log/log.h"
 
 namespace varnell_core::engine::loop {
@@ -30,6 +31,13 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
     std::filesystem::create_directories(*start.data_dir, ignored);
   }
   auto library = load_game_track_library(start, model::GameId::Gt7);
+  // The session writer only with a data directory: without one nothing is stored.
+  std::unique_ptr<SessionWriterLink> writer;
+  if (start.data_dir) {
+    auto spawned = writer::spawn_session_writer(writer::database_path_in(*start.data_dir), host);
+    if (!spawned) return fail(std::move(spawned).error());
+    writer = std::move(spawned).value();
+  }
   auto recorder = recorder::spawn_recorder_thread();
   if (!recorder) return fail(std::move(recorder).error());
 
@@ -40,6 +48,7 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   state.session = session::live::new_live_session(std::move(library), state.start.settings);
   state.frame = normalized::Frame{};
   state.recorder.emplace(std::move(recorder).value());
+  state.writer = std::move(writer);
   state.auto_record = state.start.auto_record;
   state.voice.on_settings(state.start.settings);
   const Instant now = state.env.clock->now();
@@ -105,7 +114,8 @@ void engine_main(CommandReceiver commands, EngineStart start, host::SharedHost h
   try {
     auto started = start_engine(std::move(start), std::move(host), std::move(env));
     if (!started) {
-      // The engine cannot run without its recorder: as when its own thread cannot be made.
+      // The engine cannot run without its recorder or its writer: as when its own thread
+      // cannot be made.
       log::error(kEngineLog, started.error());
       std::fprintf(stderr, "%s\n", started.error().c_str());
       std::abort();

@@ -27,8 +27,9 @@ inline constexpr std::chrono::seconds kGt7ReopenDelay{1};
 
 // The start of the engine: the car catalogue with the user's overrides (with a data
 // directory, which is created), the GT7 track library and a live session over it, the 258
-// absent values, the recorder thread, the clocks' instants; then the snapshot. Fails only
-// when the recorder thread cannot be made.
+// absent values, the session writer's thread "varnell-storage" (with a data directory), the
+// recorder thread, the clocks' instants; then the snapshot. Fails only when one of the two
+// threads cannot be made.
 Result<EngineState> start_engine(EngineStart start, host::SharedHost host, EngineEnvironment env);
 
 // How long the pass waits for its first command: none for a live source, which paces

@@ -3,19 +3,27 @@
 // The engine's operations on its state, each on the engine thread: the commands
 // (`handle_command` and the maintenance and busy answers), the source switching (stop, new
 // session, the GT7 link's open with its failure record and reopen, the end), the status and
-// snapshot events, and the least frame path (a GT7 packet through its pipeline, a game
-// frame's values copied, the SYSTEM channels and the frame event).
+// snapshot events, the frame path (a GT7 packet, a game frame or a recorded sample into the
+// live session and the published frame with its meta, standings and session events), the
+// race observation, the recording link and the session writer's side of the live session.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/command/command.h"
 #include "engine/engineer/engineer_state.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
+#include "model/session_input.h"
 #include "platform/ip_address.h"
 #include "recorder/file/recording.h"
+#include "session/live/live_session.h"
+#include "session/race/race_tracker.h"
+#include "session/records/race_records.h"
+#include "storage/db/session_rows.h"
 #include "track/library/track_library.h"
 
 namespace varnell_core::engine::loop {
@@ -47,6 +55,35 @@ std::optional<std::string> busy_reason(const EngineState& state);
 // answer); then the writer's barrier answers (none at once without a writer, "sending on a
 // closed channel" when it has ended) and the snapshot goes out again.
 void enter_maintenance(EngineState& state, command::CommandReply reply, bool finish);
+
+// --- Session, reference and track commands ---------------------------------------------
+
+// resetSession: the live session renewed in place, its start handled as a session event.
+void reset_session_command(EngineState& state);
+// setReference: the settings' reference mode, the lap pick and the reference chosen again,
+// then the session event.
+void set_reference_command(EngineState& state, const command::SetReference& c);
+// setStoredReference: the stored session's context must be the live one's, its lap's
+// samples are read on connections of their own; "reference.incompatibleContext",
+// "reference.noSamples" or the session's refusal as error notices.
+void set_stored_reference_command(EngineState& state, const command::SetStoredReference& c);
+// setSectors: the session's sectors (and its learned track's), then session and tracks.
+void set_sectors_command(EngineState& state, std::vector<double> boundaries);
+// The live context has a game, car key and track key, and the stored session's context the
+// same three.
+bool stored_session_matches(const context::SessionContext& live,
+                            const storage::db::StoredSession& stored);
+
+// The track commands on the current game's library.
+void track_command(EngineState& state, const command::TrackRename& c);
+void track_command(EngineState& state, const command::TrackDelete& c);
+void track_command(EngineState& state, const command::TrackDuplicate& c);
+void track_command(EngineState& state, const command::TrackSetSectors& c);
+void track_command(EngineState& state, const command::TrackImport& c);
+void track_command(EngineState& state, const command::TrackExport& c);
+void track_command(EngineState& state, const command::TrackPacksChanged& c);
+// The tracks event, the session event, then the meta event when its map changed.
+void after_track_change(EngineState& state);
 
 // Max's answer as an engineer event.
 void send_max_answer(EngineState& state, engineer::MaxAnswer answer);
@@ -105,9 +142,15 @@ void publish_standings(EngineState& state, bool force);
 inline constexpr std::chrono::milliseconds kStandingsEvery{500};
 
 // The learned tracks of the session's library, the session's own marked current.
-void emit_tracks(EngineState& state);
-// The text channels of the current source by id.
+void publish_tracks(EngineState& state);
+// The "meta" map (the text channels by id with the car's maker and class, the track's name
+// and the console's address) when what it is built from changed and it differs from the
+// last one sent; `emit_meta` sends it whatever was sent before (the snapshot).
+void publish_meta(EngineState& state);
 void emit_meta(EngineState& state);
+// The session's track as the windows show it: the game's "session.trackName" text, else
+// "Unknown Track", the track's name, or its name with " (?)" while only probable.
+std::string session_track_name(const EngineState& state);
 
 // The source kind of the current source (also `session.source`).
 status::StatusSource source_kind(const EngineState& state);
@@ -128,5 +171,63 @@ void replay_sample(EngineState& state, const recorder::file::RecordedSample& sam
 // The SYSTEM channels written from the status record, then the frame as the "frame" event
 // (its sequence number one higher), then the engineer's and Max's per-frame answers.
 void publish_frame(EngineState& state);
+
+// The session event after a published frame: only when the session changed since the last
+// one and more than 150 ms have passed since it.
+void publish_session_event_when_due(EngineState& state);
+inline constexpr std::chrono::milliseconds kSessionEventEvery{150};
+
+// --- Race observation and the recording link ------------------------------------------
+
+// A frame counts for the race when the car is on track, neither paused nor loading, and the
+// game's timing is absent or between 0 and 500 ms old.
+bool fresh_running(const model::SessionInput& input);
+// The race tracker's input of one frame: lap count and clocks always; position (a whole
+// 1..1000), pit signal, speed and a copy of the standings only when `running`.
+session::race::RaceObservationInput race_observation_input(
+    const normalized::Values& values, const std::vector<model::CarStanding>& standings,
+    const model::SessionInput& input, bool running, std::int64_t unix_ms, double clock_ms);
+// Live sources only: a running car opens the stored session; with race tracking the frame is
+// folded into the tracker and its update goes to the writer under the stored id.
+void observe_race(EngineState& state, const model::SessionInput& input);
+// The startRecording command and automatic recording: "error.recordLiveOnly" for a source
+// that is not live; nothing while one runs or without a data directory; else
+// "recordings/session-<Unix ms>.gt7rec" started with its metadata, the stored session told
+// and "recordingStarted".
+void start_recording(EngineState& state);
+// The metadata of a recording started now.
+recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int64_t unix_ms);
+
+// --- The session writer's side of the live session ------------------------------------
+
+// The live session's notices of one frame, in order, each then sent as a "session" notice: a
+// new session resets the engineer and Max and, for a live source, ends the stored session
+// of another id (and, while recording, opens the new one at once); a completed lap takes the
+// "car.setup" list when it has no setup, goes to the engineer and Max and, for a live
+// source, to the writer ("saving", `Lap`, the race's lap event); a learned or identified
+// track renames the stored session's track (`Track`, its context) and sends the tracks
+// event.
+void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices);
+// The stored session: the live session as the session writer knows it, live sources only.
+// Opened (a no-op while open or without a writer): `Session`, the id kept, race tracking
+// restarted, then its context and the running recording.
+void open_stored_session(EngineState& state);
+// After every frame: a dirty context of the running stored session sends `Session` again,
+// then the context.
+void refresh_stored_session(EngineState& state);
+// `Context` when the context differs from the one last delivered; a failed send is tried
+// again at the next call.
+void send_context(EngineState& state);
+// The end of the stored session `id`: race tracking ended (its pit tracking closed, the
+// update sent), `End`, the id forgotten.
+void end_live_session(EngineState& state, const std::string& id);
+// The `Session` message and the `SessionContext` of the live session as it stands.
+writer::Session build_session_message(const EngineState& state);
+context::SessionContext build_session_context(const EngineState& state);
+// `Race` unless the update is empty or the writer is closed.
+void send_race_update(EngineState& state, const std::string& session_id,
+                      session::records::RaceUpdate update);
+// `Recording` with the running recording's path, while a stored session is open.
+void send_recording_path(EngineState& state);
 
 }  // namespace varnell_core::engine::loop

@@ -11,6 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "context/session_context.h"
+#include "derived/derived_channels.h"
+#include "engine/engineer/engineer_state.h"
+#include "engine/events/engine_event.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
@@ -19,10 +23,12 @@
 #include "engineer/voice/voice_step.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
+#include "games/pipeline/source_identity.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "gt7/protocol/raw/gt7_packet.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "gt7/udp/gt7_link.h"
 #include "model/car_standing.h"
@@ -32,6 +38,7 @@
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_source.h"
 #include "session/live/live_session.h"
+#include "session/race/race_tracker.h"
 
 namespace varnell_core::engine::loop {
 
@@ -68,6 +75,18 @@ struct GameDemo {
 using SourceState =
     std::variant<Idle, Gt7Live, Gt7ReopenAt, Gt7Demo, Replay, GameLive, Detecting, GameDemo>;
 
+// What the last "meta" map was built from: while none of it changes the map is not built.
+struct MetaKey {
+  model::GameId game = model::GameId::Gt7;
+  std::int32_t car_code = 0;
+  std::uint32_t gt7_category = 0;  // the raw category field of a layout-C packet
+  std::string track_name;          // as `session_track_name` gives it
+  std::optional<std::string> ps_ip;
+  std::string vehicle_class;
+  std::vector<games::TextChannel> text_channels;
+  friend bool operator==(const MetaKey&, const MetaKey&) = default;
+};
+
 struct EngineState {
   EngineStart start;
   EngineEnvironment env;
@@ -86,13 +105,30 @@ struct EngineState {
   status::ConnectionState last_reported_state = status::ConnectionState::DISCONNECTED;
   std::optional<recorder::RecorderHandle> recorder;
   std::optional<Instant> recording_started_at;
+  // Set when a recording starts: its first game-frame sample carries the current text
+  // channels and standings.
+  bool resend_recording_items = false;
   // None: the writer is closed (no data directory, or the engine has ended).
   std::unique_ptr<SessionWriterLink> writer;
   std::optional<std::string> stored_session_id;  // the live session as the writer knows it
+  // Race tracking of the stored session: none until one is opened.
+  std::optional<session::race::RaceTracker> race;
+  // The car, its category or the text channels changed since the stored session was last
+  // described to the writer.
+  bool context_dirty = false;
+  // The context last delivered to the writer for the stored session.
+  std::optional<context::SessionContext> last_context;
 
   varnell_core::engineer::voice::VoiceStep voice;  // the race engineer and Max
 
   std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
+  games::pipeline::SourceIdentity identity;       // the game source's track and car
+  derived::DerivedState game_derived;             // the other games' derived-channel memory
+  std::optional<gt7::protocol::raw::Gt7Packet> previous_packet;  // the last GT7 packet
+  std::optional<std::int32_t> last_car_code;                     // of the last game frame
+  std::optional<std::string> last_session_key;                   // as the game sent it
+  std::optional<MetaKey> meta_key;
+  std::optional<events::MetaChannels> last_meta;  // the last "meta" map sent
   std::vector<model::CarStanding> standings;
   std::optional<std::vector<model::CarStanding>> published_standings;
 

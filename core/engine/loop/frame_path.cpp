@@ -1,15 +1,25 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <utility>
 
 #include "engine/loop/engine_operations.h"
+#include "engine/loop/recorder_link.h"
+#include "games/pipeline/frame_pipeline.h"
+#include "gt7/pipeline/gt7_session_input.h"
+#include "gt7/protocol/raw/packet_type.h"
 #include "normalized/channel_ids.h"
 #include "recorder/frame/recorded_frame.h"
+#include "session/race/race_tracker.h"
 
 namespace varnell_core::engine::loop {
 namespace {
 
 using normalized::channel_index;
+using session::live::SessionNotice;
+using status::StatusSource;
 
 constexpr double kFrameStepS = 1.0 / 60.0;  // a discontinuity's step
 constexpr double kMaxGameStepMs = 500;
@@ -44,25 +54,109 @@ void write_system_channels(EngineState& state) {
 }
 
 // The time step of a game frame in s: game clocks when both frames carry one, else the
-// frames' times; a step outside (0, 500] ms is a discontinuity (0 counts as 1 ms).
-double game_frame_step(EngineState& state, const games::GameFrame& frame, double frame_ms) {
+// frames' times; a step outside (0, 500] ms is a discontinuity (0 counts as 1 ms), and so is
+// the first frame of a session.
+struct GameStep {
+  double dt_s = kFrameStepS;
+  bool discontinuity = true;
+};
+GameStep game_frame_step(EngineState& state, const games::GameFrame& frame, double frame_ms) {
   const auto previous = std::exchange(state.previous_game_time,
                                       EngineState::GameFrameTime{frame.game_time_ms, frame_ms});
-  if (!previous) return kFrameStepS;
+  if (!previous) return {};
   const double step_ms = previous->game_ms && frame.game_time_ms
                              ? *frame.game_time_ms - *previous->game_ms
                              : frame_ms - previous->frame_ms;
-  if (step_ms == 0) return 0.001;
-  if (step_ms > 0 && step_ms <= kMaxGameStepMs) return step_ms / 1000;
-  return kFrameStepS;  // negative, too long or NaN
+  if (step_ms == 0) return {0.001, false};
+  if (step_ms > 0 && step_ms <= kMaxGameStepMs) return {step_ms / 1000, false};
+  return {};  // negative, too long or NaN
 }
 
-bool fresh_timing(const model::SessionInput& input) {
-  const auto& age = input.timing_age_ms;
-  return age && std::isfinite(*age) && *age >= 0 && *age <= kMaxGameStepMs;
+// Milliseconds since the running recording started, saturated to 32 bits; none before its
+// start instant is set.
+std::optional<std::uint32_t> recording_ms(const EngineState& state) {
+  if (!state.recording_started_at) return std::nullopt;
+  const auto since = state.env.clock->now() - *state.recording_started_at;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool recording(const EngineState& state) {
+  return state.recorder && state.recorder->active_path().has_value();
+}
+
+// Automatic recording starts on a running frame of a live source.
+void start_recording_when_due(EngineState& state) {
+  if (state.running && state.auto_record && !recording(state)) start_recording(state);
+}
+
+void record_gt7_packet(EngineState& state) {
+  if (state.kind != StatusSource::Live) return;
+  start_recording_when_due(state);
+  if (!recording(state)) return;
+  const auto ms = recording_ms(state);
+  if (!ms) return;
+  const auto layout = static_cast<std::uint8_t>(state.gt7.packet().type);
+  state.recorder->send(recorder::packet_msg(state.gt7.decrypted().bytes(), *ms, layout));
+}
+
+// The recorder's copy of a game frame: the first after a start carries the current text
+// channels and standings, whatever the frame itself reported.
+void record_game_frame(EngineState& state, std::unique_ptr<games::GameFrame> copy) {
+  start_recording_when_due(state);
+  if (!recording(state)) return;
+  if (state.resend_recording_items) {
+    copy->meta = state.text_channels;
+    copy->standings = state.standings;
+    state.resend_recording_items = false;
+  }
+  const auto ms = recording_ms(state);
+  if (!ms) return;
+  state.recorder->send({recorder::RecorderMsg::Frame{std::move(copy), *ms}});
+}
+
+// A frame of another game names a new car or session: its text channels and standings go.
+void follow_game_identity(EngineState& state, const model::SessionInput& input) {
+  const bool car_changed = state.last_car_code != input.car_code;
+  const bool key_changed =
+      input.session_key && state.last_session_key && *input.session_key != *state.last_session_key;
+  if (car_changed || key_changed) {
+    state.text_channels.clear();
+    state.standings.clear();
+  }
+  if (input.session_key) state.last_session_key = input.session_key;
+  state.last_car_code = input.car_code;
+}
+
+// A non-empty list replaces the text channels; whether it differs from them.
+bool take_text_channels(EngineState& state, const games::GameFrame& frame) {
+  if (frame.meta.empty() || frame.meta == state.text_channels) return false;
+  state.text_channels = frame.meta;
+  return true;
+}
+
+bool has_session_started(const std::vector<SessionNotice>& notices) {
+  return std::any_of(notices.begin(), notices.end(), [](const SessionNotice& n) {
+    return std::holds_alternative<session::live::SessionStarted>(n);
+  });
+}
+
+// The car changed when there was no packet before, another car code or another category.
+bool gt7_context_changed(const EngineState& state, const gt7::protocol::raw::Gt7Packet& packet) {
+  if (!state.previous_packet) return true;
+  return state.previous_packet->car_code != packet.car_code ||
+         gt7::protocol::raw::packet_text(*state.previous_packet) !=
+             gt7::protocol::raw::packet_text(packet);
 }
 
 }  // namespace
+
+bool fresh_running(const model::SessionInput& input) {
+  if (!input.on_track || input.paused || input.loading) return false;
+  const auto& age = input.timing_age_ms;
+  return !age || (std::isfinite(*age) && *age >= 0 && *age <= kMaxGameStepMs);
+}
 
 void publish_frame(EngineState& state) {
   write_system_channels(state);
@@ -74,30 +168,82 @@ void publish_frame(EngineState& state) {
   if (calls.max) state.host->engineer(*calls.max);
 }
 
+void publish_session_event_when_due(EngineState& state) {
+  if (state.session.change_counter == state.session_counter_sent) return;
+  const Instant now = state.env.clock->now();
+  if (now < state.last_session_event_at || now - state.last_session_event_at <= kSessionEventEvery)
+    return;
+  emit_session_event(state);
+}
+
 void process_gt7_frame(EngineState& state, bool publish) {
+  // Packet step, time step, capability, fill and derived channels.
   const auto step = state.gt7.process(state.frame, state.start.settings);
   if (step.outcome != gt7::pipeline::StepOutcome::Processed) return;
-  state.last_layout = state.gt7.packet().type;
+  const gt7::protocol::raw::Gt7Packet& packet = state.gt7.packet();
+  if (publish && state.last_layout != packet.type)
+    state.host->notice({events::Notice::PacketDetected{packet.type}});
+  state.last_layout = packet.type;
   state.last_frame_at = state.env.clock->now();
   state.running = step.driving;
-  if (publish) publish_frame(state);
+
+  const model::SessionInput input = gt7::pipeline::gt7_session_input(packet);
+  const bool context_changed = gt7_context_changed(state, packet);
+  state.previous_packet = packet;
+  auto notices = session::live::update_live_session(state.session, input, state.frame.v, step.dt,
+                                                    state.frame.t, state.start.settings);
+  if (!notices.empty()) handle_session_events(state, std::move(notices));
+  state.context_dirty = state.context_dirty || context_changed;
+  refresh_stored_session(state);
+  observe_race(state, input);
+  record_gt7_packet(state);
+  if (!publish) return;
+  publish_meta(state);
+  publish_frame(state);
+  publish_session_event_when_due(state);
 }
 
 void process_game_frame(EngineState& state, const games::GameFrame& frame, bool publish,
                         double frame_ms) {
-  const double dt = game_frame_step(state, frame, frame_ms);
-  state.frame.t += 1000 * dt;
+  const bool live = state.kind == StatusSource::Live;
+  std::unique_ptr<games::GameFrame> copy;
+  if (live && (state.auto_record || recording(state)))
+    copy = std::make_unique<games::GameFrame>(frame);
+
+  const GameStep step = game_frame_step(state, frame, frame_ms);
+  if (step.discontinuity) {
+    state.game_derived.reset();
+    if (state.race) {
+      auto update = session::race::race_timing_break(*state.race, state.env.clock->unix_ms());
+      if (state.stored_session_id)
+        send_race_update(state, *state.stored_session_id, std::move(update));
+    }
+  }
+  state.frame.t += 1000 * step.dt_s;
   state.frame.cap = 4;
   state.last_frame_at = state.env.clock->now();
-  const model::SessionInput& input = frame.input;
-  state.running = input.on_track && !input.paused && !input.loading && fresh_timing(input);
+  model::SessionInput input = frame.input;
+  state.running = fresh_running(input);
+
+  follow_game_identity(state, input);
+  const bool setup_changed = take_text_channels(state, frame);
   state.paused = input.paused;
-  state.frame.v = frame.values;
-  if (!frame.meta.empty()) state.text_channels = frame.meta;
+  games::pipeline::update_source_identity(state.identity, state.game, input, state.text_channels);
+  auto notices = games::pipeline::run_frame_pipeline(state.game_derived, state.session,
+                                                     state.frame.v, frame.values, input, step.dt_s,
+                                                     state.frame.t, state.start.settings);
+  if (has_session_started(notices)) state.standings.clear();
   if (frame.standings) state.standings = *frame.standings;
+  if (!notices.empty()) handle_session_events(state, std::move(notices));
+  state.context_dirty = state.context_dirty || setup_changed;
+  refresh_stored_session(state);
+  observe_race(state, input);
+  if (copy) record_game_frame(state, std::move(copy));
   if (!publish) return;
+  publish_meta(state);
   publish_frame(state);
   publish_standings(state, false);
+  publish_session_event_when_due(state);
 }
 
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish) {

@@ -13,10 +13,6 @@ using status::StatusSource;
 
 void notice(EngineState& state, events::Notice notice) { state.host->notice(notice); }
 
-// The stored session ends with the source. Its race events and End message belong to the
-// session writer's side; until that lands there is nothing to tell it.
-void end_stored_session(EngineState& state) { state.stored_session_id.reset(); }
-
 std::string target_text(const std::optional<platform::IpAddress>& target) {
   return target ? platform::ip_text(*target) : std::string("none");
 }
@@ -32,7 +28,8 @@ void stop_source(EngineState& state) {
       notice(state, {events::Notice::RecordingStopped{path->string()}});
     }
   }
-  if (state.stored_session_id) end_stored_session(state);
+  // The stored session ends with the source: its race end and End go to the writer.
+  if (state.stored_session_id) end_live_session(state, *state.stored_session_id);
   state.source = Idle{};  // the source's sockets and views close with it
   state.kind = StatusSource::None;
 }
@@ -51,6 +48,14 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.previous_game_time.reset();
   state.text_channels.clear();
   state.standings.clear();
+  state.identity = {};
+  state.game_derived.reset();
+  state.previous_packet.reset();
+  state.last_car_code.reset();
+  state.last_session_key.reset();
+  state.context_dirty = false;
+  state.race.reset();  // race tracking ends with the session
+  state.last_context.reset();
   state.running = false;
   state.paused = false;
   publish_standings(state, true);  // the windows see the empty standings at once

@@ -155,7 +155,7 @@ void publish_standings(EngineState& state, bool force) {
   state.last_standings_at = now;
 }
 
-void emit_tracks(EngineState& state) {
+void publish_tracks(EngineState& state) {
   std::vector<events::TrackListEntry> entries;
   const track::geometry::TrackRecord* current = state.session.identified_track();
   if (state.session.track_library) {
@@ -165,17 +165,10 @@ void emit_tracks(EngineState& state) {
   state.host->tracks(entries);
 }
 
-void emit_meta(EngineState& state) {
-  events::MetaChannels meta;
-  for (const games::TextChannel& channel : state.text_channels)
-    meta.insert_or_assign(channel.first, channel.second);
-  state.host->meta(meta);
-}
-
 void emit_snapshot(EngineState& state) {
   emit_status_with(state, false);  // the snapshot's frame comes fifth
   emit_session_event(state);
-  emit_tracks(state);
+  publish_tracks(state);
   emit_meta(state);
   publish_frame(state);
   publish_standings(state, true);

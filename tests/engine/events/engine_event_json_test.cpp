@@ -129,7 +129,7 @@ TEST(NoticeEvent, EachKindWritesItsMembers) {
        R"({"kind":"persistence","sessionId":"s","lapId":null,"state":"error","pending":3,)"
        R"("detail":"disk full"})"},
       {{Notice::Persistence{"s", "l", PersistenceState::Saving, 0, ""}},
-       R"({"kind":"persistence","sessionId":"s","lapId":"l","state":"saved","pending":0,)"
+       R"({"kind":"persistence","sessionId":"s","lapId":"l","state":"saving","pending":0,)"
        R"("detail":""})"},
       {{Notice::Session{session::live::SessionStarted{"s", 1234}}},
        R"({"kind":"session","notice":{"kind":"sessionStarted","sessionId":"s","carCode":1234}})"},

@@ -16,12 +16,13 @@ namespace cmd = command;
 // A session writer that notes what it was sent; `open` false: it has ended.
 struct FakeWriter final : SessionWriterLink {
   struct Seen {
-    int retries = 0, snapshots = 0, barriers = 0;
+    int retries = 0, snapshots = 0, barriers = 0, sends = 0;
     bool closed = false;
   };
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   bool open = true;
   std::optional<cmd::CommandReply> held;  // the barrier's reply, answered by the test
+  bool send(varnell_core::engine::writer::StorageMsg) override { return ++seen->sends, open; }
   bool retry() override { return ++seen->retries, open; }
   bool snapshot() override { return ++seen->snapshots, open; }
   std::optional<cmd::CommandReply> barrier(cmd::CommandReply reply) override {

@@ -25,7 +25,7 @@ TEST(EngineStart, FirstEventsAreTheSnapshot) {
   EXPECT_EQ(status.at("messageKey"), "conn.msg.idle");
   EXPECT_EQ(status.at("game"), "gt7");
   EXPECT_EQ(calls[2].json, R"({"t":"tracks","d":[]})") << "no data directory: no tracks";
-  EXPECT_EQ(calls[3].json, R"({"t":"meta","d":{}})");
+  EXPECT_EQ(calls[3].json, R"({"t":"meta","d":{"session.trackName":"Unknown Track"}})");
   const auto frame = json::parse(calls[4].json).value().at("d");
   EXPECT_EQ(frame.at("seq"), 1);
   EXPECT_EQ(frame.at("cap"), 0);
@@ -33,12 +33,14 @@ TEST(EngineStart, FirstEventsAreTheSnapshot) {
   EXPECT_EQ(calls[5].json, R"({"t":"standings","d":[]})");
 }
 
-TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMade) {
+TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMadeAndTheWriterStarts) {
   varnell_test::TempDir temp;
   const auto dir = temp.path();
   Rig rig(dir);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "gt7.db")) << "the writer is not this engine's yet";
+  EXPECT_TRUE(rig.s().writer) << "a data directory starts the session writer";
+  Rig without;
+  EXPECT_FALSE(without.s().writer) << "nothing is stored without a data directory";
 }
 
 TEST(EngineLoop, IdleStatusEveryPassAfterMoreThan250Ms) {
@@ -155,7 +157,8 @@ TEST(EngineLoop, ConsoleFoundWhileSearchingIsAnnouncedOnce) {
   const auto calls = rig.host->calls();
   std::vector<std::string> notices;
   for (const auto& c : calls)
-    if (c.kind == EventKind::Notice) notices.push_back(c.json);
+    if (c.kind == EventKind::Notice && c.json.find("playStation") != std::string::npos)
+      notices.push_back(c.json);
   EXPECT_EQ(notices, std::vector<std::string>{
                          R"({"t":"notice","d":{"kind":"playStationFound","ip":"192.168.1.30"}})"});
 }

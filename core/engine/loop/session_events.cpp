@@ -1,0 +1,93 @@
+#include <type_traits>
+#include <utility>
+
+#include "engine/loop/engine_operations.h"
+#include "games/pipeline/setup_items.h"
+
+namespace varnell_core::engine::loop {
+namespace {
+
+using session::live::LapCompleted;
+using session::live::SessionStarted;
+using session::live::TrackIdentified;
+using session::live::TrackLearned;
+
+// The setup in force for a lap the game gave none: the "car.setup" text channel's list.
+void take_setup(const EngineState& state, session::records::LapSummary& lap) {
+  if (lap.setup) return;
+  for (const games::TextChannel& channel : state.text_channels) {
+    if (channel.first != "car.setup") continue;
+    if (!channel.second.empty()) lap.setup = games::pipeline::parse_setup_items(channel.second);
+    return;
+  }
+}
+
+// A new live session: the engine's own state reset; a live source ends the stored session
+// of another id and, while recording, keeps the recording on the new session at once.
+void session_started(EngineState& state, const SessionStarted& started) {
+  state.voice.on_new_session();
+  if (state.kind != status::StatusSource::Live) return;
+  if (state.stored_session_id && *state.stored_session_id != started.sessionId)
+    end_live_session(state, *state.stored_session_id);
+  if (state.recorder && state.recorder->active_path()) {
+    state.stored_session_id.reset();
+    if (state.running) open_stored_session(state);
+  }
+}
+
+// A completed lap of a live source goes to the writer with its samples, trace and analysis.
+void lap_completed(EngineState& state, LapCompleted& completed) {
+  take_setup(state, completed.lap);
+  state.voice.on_lap(completed.lap, state.frame.v, state.standings);
+  if (state.kind != status::StatusSource::Live) return;
+  if (completed.sessionId == state.session.session_id) open_stored_session(state);
+  send_context(state);
+  if (!state.writer) return;
+  const std::string& lap_id = completed.lap.lapId;
+  writer::Lap message;
+  message.lap = completed.lap;
+  message.id = completed.sessionId;
+  for (const auto& record : state.session.laps)
+    if (record.summary.lapId == lap_id && record.samples) message.samples = *record.samples;
+  message.trace = session::live::take_lap_detail(state.session, lap_id);
+  state.host->notice({events::Notice::Persistence{
+      completed.sessionId, lap_id, events::PersistenceState::Saving, 1, std::string()}});
+  const std::int64_t now = state.env.clock->unix_ms();
+  message.completed_ms = now;
+  state.writer->send(std::move(message));
+  if (state.race)
+    send_race_update(state, completed.sessionId,
+                     session::race::race_lap_completed(*state.race, now, completed.lap));
+}
+
+void track_changed(EngineState& state) {
+  if (state.writer && state.stored_session_id)
+    state.writer->send(writer::Track{*state.stored_session_id, session_track_name(state)});
+  send_context(state);
+}
+
+}  // namespace
+
+void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices) {
+  for (session::live::SessionNotice& notice : notices) {
+    bool tracks_changed = false;
+    std::visit(
+        [&](auto& n) {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, SessionStarted>) {
+            session_started(state, n);
+          } else if constexpr (std::is_same_v<T, LapCompleted>) {
+            lap_completed(state, n);
+          } else if constexpr (std::is_same_v<T, TrackLearned> ||
+                               std::is_same_v<T, TrackIdentified>) {
+            track_changed(state);
+            tracks_changed = true;
+          }
+        },
+        notice);
+    state.host->notice({events::Notice::Session{std::move(notice)}});
+    if (tracks_changed) publish_tracks(state);
+  }
+}
+
+}  // namespace varnell_core::engine::loop

@@ -1,0 +1,145 @@
+// The stored session: the live session as the session writer knows it. Only a live source
+// (never a demo or a replay) opens one; every message goes over the writer's channel, and a
+// send that fails (the writer has ended) drops its message.
+#include <utility>
+
+#include "cars/car_catalog.h"
+#include "engine/loop/engine_operations.h"
+#include "games/game_registry.h"
+#include "games/pipeline/source_identity.h"
+#include "util/words.h"
+
+namespace varnell_core::engine::loop {
+namespace {
+
+using games::pipeline::text_channel_value;
+
+bool is_live(const EngineState& state) { return state.kind == status::StatusSource::Live; }
+bool is_gt7(const EngineState& state) { return state.game == model::GameId::Gt7; }
+
+bool send(EngineState& state, writer::StorageMsg message) {
+  return state.writer && state.writer->send(std::move(message));
+}
+
+std::int32_t car_code(const EngineState& state) {
+  if (is_gt7(state)) return state.previous_packet ? state.previous_packet->car_code : 0;
+  return state.last_car_code.value_or(0);
+}
+
+// A text channel that is there and not empty.
+std::optional<std::string_view> text(const EngineState& state, std::string_view id) {
+  auto value = text_channel_value(state.text_channels, id);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+// The class text as the game tells it: the packet's category for GT7; else the
+// "vehicle.class" text, else the class of the player's car in the standings.
+std::string class_text(const EngineState& state) {
+  if (is_gt7(state)) {
+    if (!state.previous_packet) return {};
+    return gt7::protocol::raw::packet_text(*state.previous_packet).value_or(std::string());
+  }
+  if (auto value = text(state, "vehicle.class")) return std::string(*value);
+  for (const model::CarStanding& car : state.standings)
+    if (car.player && car.class_) return *car.class_;
+  return {};
+}
+
+}  // namespace
+
+writer::Session build_session_message(const EngineState& state) {
+  writer::Session message;
+  message.id = state.session.session_id;
+  message.track = session_track_name(state);
+  message.car_code = car_code(state);
+  if (is_gt7(state)) {
+    // The catalogue's name, "Unknown Car — ID <code>" for an unknown one, empty for none.
+    message.car_name = cars::gt7_car_name(message.car_code);
+    if (state.previous_packet)
+      message.category = gt7::protocol::raw::packet_text(*state.previous_packet);
+  } else {
+    message.car_name = std::string(text(state, "vehicle.carName").value_or(""));
+    message.category = std::string(games::game_descriptor(state.game).short_);
+  }
+  return message;
+}
+
+context::SessionContext build_session_context(const EngineState& state) {
+  const std::int32_t code = car_code(state);
+  std::string car;
+  if (is_gt7(state)) {
+    car = cars::gt7_car_name(code);
+  } else if (auto id = text(state, "vehicle.carId")) {
+    car = std::string(*id);
+  } else if (auto name = text(state, "vehicle.carName")) {
+    car = std::string(*name);
+  }
+  std::string track;
+  if (auto id = text(state, "session.trackId")) {
+    track = std::string(*id);
+  } else if (auto name = text(state, "session.trackName")) {
+    track = std::string(*name);
+  }
+  std::optional<std::string_view> library_track;
+  if (const auto* learned = state.session.identified_track())
+    library_track = learned->catalogId ? std::string_view(*learned->catalogId) : learned->id;
+  context::SessionContext out =
+      context::telemetry_context(state.game, code, car, track, library_track);
+  if (auto type = text_channel_value(state.text_channels, "session.type"))
+    out.sessionType =
+        context::session_type_from_text(*type).value_or(context::SessionType::Unknown);
+  context::set_vehicle_class(out, state.game, class_text(state));
+  return out;
+}
+
+void send_context(EngineState& state) {
+  context::SessionContext fresh = build_session_context(state);
+  if (state.last_context && *state.last_context == fresh) return;
+  if (!state.writer || !state.stored_session_id) return;
+  if (send(state, writer::Context{*state.stored_session_id, fresh}))
+    state.last_context = std::move(fresh);
+}
+
+void open_stored_session(EngineState& state) {
+  if (!is_live(state) || !state.writer) return;
+  if (state.stored_session_id == state.session.session_id) return;
+  send(state, build_session_message(state));
+  state.context_dirty = false;
+  state.stored_session_id = state.session.session_id;
+  state.last_context.reset();
+  state.race.emplace(state.env.clock->unix_ms());
+  send_context(state);
+  send_recording_path(state);
+}
+
+void refresh_stored_session(EngineState& state) {
+  if (!state.context_dirty || !is_live(state) || !state.running) return;
+  if (state.stored_session_id != state.session.session_id) return;
+  if (state.writer && send(state, build_session_message(state))) state.context_dirty = false;
+  send_context(state);
+}
+
+void end_live_session(EngineState& state, const std::string& id) {
+  if (state.race) {
+    auto update = session::race::race_session_ended(*state.race, state.env.clock->unix_ms());
+    state.race.reset();
+    send_race_update(state, id, std::move(update));
+  }
+  send(state, writer::End{id});
+  state.stored_session_id.reset();
+}
+
+void send_race_update(EngineState& state, const std::string& session_id,
+                      session::records::RaceUpdate update) {
+  if (update.empty() || !state.writer) return;
+  send(state, writer::Race{session_id, std::move(update)});
+}
+
+void send_recording_path(EngineState& state) {
+  if (!state.writer || !state.stored_session_id || !state.recorder) return;
+  if (auto path = state.recorder->active_path())
+    send(state, writer::Recording{*state.stored_session_id, path->string()});
+}
+
+}  // namespace varnell_core::engine::loop

@@ -1,0 +1,59 @@
+#pragma once
+
+// The session writer's state and its flush. Owned by the writer thread "varnell-storage"
+// alone (tests run a flush on their own thread); nothing locks. The one long-lived
+// connection to "gt7.db" is this state's.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.h"
+#include "engine/events/notice.h"
+#include "engine/host/engine_host.h"
+#include "engine/writer/storage_msg.h"
+#include "storage/db/session_database.h"
+
+namespace varnell_core::engine::writer {
+
+// The extensions that name the journal and the rejected file after the database
+// ("gt7.pending.json", "gt7.rejected.jsonl").
+inline constexpr std::string_view kJournalExtension = "pending.json";
+inline constexpr std::string_view kRejectedExtension = "rejected.jsonl";
+
+// The journal's text that does not read: the prefix of every such failure.
+inline constexpr std::string_view kInvalidJournal = "invalid pending session journal: ";
+
+struct SessionWriter {
+  std::filesystem::path database_path;
+  std::filesystem::path journal_path;   // beside the database, "<stem>.pending.json"
+  std::filesystem::path rejected_path;  // "<stem>.rejected.jsonl"
+  std::deque<StorageMsg> queue;         // not yet applied, front first
+  std::optional<storage::db::SessionDatabase> connection;
+  host::SharedHost host;  // only its notice operation is called
+  // The last "error" notice sent and not yet answered by a complete flush.
+  std::optional<events::Notice::Persistence> last_failure;
+  bool journal_loaded = false;  // the journal was read (or found missing)
+  // Messages of the journal still at the front of the queue; once the last has left, the
+  // crashed run's sessions it reopened are marked interrupted again.
+  std::size_t journal_left = 0;
+  bool mark_again = false;
+};
+
+// A writer over `database_path` with its derived paths; nothing opened, nothing read.
+SessionWriter make_session_writer(std::filesystem::path database_path, host::SharedHost host);
+
+// One flush: the journal read once, the database opened (with the crashed run's live
+// sessions marked interrupted), then the queue applied front first, each message stored or
+// set aside in the rejected file and reported "saved"; the emptied queue deletes the
+// journal and answers a stored failure with "saved". The first failure stops it: reported
+// "error", the queue written as the journal (once it was read), its text returned.
+Status<> apply_storage_messages(SessionWriter& writer);
+
+// The writer's end while the journal still cannot be read: every queued message goes to the
+// rejected file in its journal form (logged), so that none is lost; the journal stays.
+void set_aside_unjournalled(SessionWriter& writer);
+
+}  // namespace varnell_core::engine::writer
