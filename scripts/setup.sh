@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libsodium-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3
   libicu-dev libpcap-dev libbrotli-dev libminizip-dev zip unzip chromium
   libcurl4-openssl-dev espeak-ng
+  linux-perf  # profiles the hot paths the benchmarks time (perf record)
 )
 # Node 18.19 or later builds the web interface; one already installed (Debian's or another)
 # is kept, else Debian's nodejs and npm come with the rest.
