@@ -150,32 +150,41 @@ std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, 
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
   // are offered again in the scan below, which alone decides the answer and its ties.
+  // Walked to from the window's start: the window is a few hundred segments at most, and a
+  // walk costs less than a search of the whole line.
   double bound = kInfinity;
   if (std::isfinite(near)) {
-    const auto at =
-        static_cast<std::size_t>(std::lower_bound(cum.begin(), cum.end(), near) - cum.begin());
-    std::size_t k = std::max(at > 0 ? at - 1 : 0, k0);
+    std::size_t k = k0;
+    while (in_window(k + 1) && cum[k + 1] < near) ++k;
     for (int i = 0; i < 3 && in_window(k); ++i, ++k)
       bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
   }
 
-  // Every point of a segment j > k lies within cum[j + 1] - cum[k + 1] of point k + 1 along
-  // the line, so at most that far from it in a straight line; point k + 1 is no nearer to p
-  // than segment k. So segment j is at least lateral(k) - (cum[j + 1] - cum[k + 1]) from p:
-  // while that exceeds the bound (a distance some segment of the window has), segment j can
-  // be neither the answer nor a tie with it, and is skipped.
+  // Every point of a segment j >= k lies within cum[j + 1] - cum[k] of point k along the
+  // line, so at most that far from it in a straight line: segment j is at least
+  // gap(k) - (cum[j + 1] - cum[k]) from p, gap(k) being point k's distance. While that
+  // exceeds the bound (a distance some segment of the window has), segment j can be neither
+  // the answer nor a tie with it, and is skipped.
   Nearest best;
   for (std::size_t k = k0; in_window(k);) {
-    const SegmentHit hit = segment_hit(line, k, p);
-    best.offer(line, k, hit);
-    const double lateral = std::sqrt(hit.sq);
+    best.offer(line, k, segment_hit(line, k, p));
     bound = std::min(bound, best.lateral);
     ++k;
-    if (!std::isfinite(lateral) || !std::isfinite(bound) || k + 1 >= n) continue;
-    const double reach = lateral - bound - skip_slack(p, lateral, cum[k]);
-    if (!(reach > 0)) continue;
+    if (k + 1 >= n || !std::isfinite(bound)) continue;
+    const double gap = distance(p, line.points[k]);
+    const double reach = gap - bound - skip_slack(p, gap, cum[k]);
+    if (!(reach > 0) || !std::isfinite(reach)) continue;
+    // As many segments as the reach spans at the spacing of the one just measured, halved
+    // until the last of them is proven skippable (then all before it are: the test only
+    // weakens along the line).
     const double base = cum[k];
-    while (in_window(k) && cum[k + 1] - base < reach) ++k;
+    const double spacing = base - cum[k - 1];
+    auto skippable = [&](std::size_t j) { return in_window(j) && cum[j + 1] - base < reach; };
+    const double span = std::min(reach, to - base + spacing);  // the window ends sooner
+    auto count = static_cast<std::size_t>(
+        spacing > 0 ? std::min(span / spacing, static_cast<double>(n)) : 1.0);
+    while (count > 0 && !skippable(k + count - 1)) count /= 2;
+    k += count;
   }
   return LineProjection{best.segment, best.along, best.lateral};
 }
