@@ -34,9 +34,11 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
   const std::vector<Point> samples = resample_track_line(from, n);
   if (samples.empty()) return kInfinity;
   double sum = 0;
+  double near = kInfinity;  // consecutive samples project close together: the last answer
   for (Point p : samples) {
-    const auto hit = project_on_track_line(onto, p, -kInfinity, kInfinity);
+    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near);
     sum += hit ? hit->lateral : kInfinity;
+    near = hit ? hit->along : kInfinity;
   }
   return sum / static_cast<double>(samples.size());
 }

@@ -215,3 +215,28 @@ TEST(TrackLineNear, EdgeLinesAndPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mean distance between two lines, each sample projected from the last answer, is the
+// plain scan's figure bit for bit: the circuit against a copy shifted sideways and cut short.
+TEST(TrackLineNear, MeanLineDistanceAsWithThePlainScan) {
+  const TrackLine line = geo::track_line_lengths(circuit_outline());
+  std::vector<Point> shifted;
+  for (std::size_t i = 0; i + 300 < line.points.size(); i += 3)
+    shifted.push_back({line.points[i].x + 4 * std::sin(i / 40.0), line.points[i].z - 3});
+  const TrackLine other = geo::track_line_lengths(std::move(shifted));
+  auto directed = [](const TrackLine& from, const TrackLine& onto, std::size_t n) {
+    double sum = 0;
+    const std::vector<Point> samples = geo::resample_track_line(from, n);
+    for (const Point p : samples) sum += oracle_projection(onto, p, -kInf, kInf)->lateral;
+    return sum / static_cast<double>(samples.size());
+  };
+  for (const std::size_t n : {2u, 120u, 1000u}) {
+    const double want = (directed(line, other, n) + directed(other, line, n)) / 2;
+    const double got = geo::mean_line_distance(line, other, n);
+    EXPECT_TRUE(same_bits(got, want)) << n << ": " << got << " vs " << want;
+  }
+}
+
+}  // namespace
