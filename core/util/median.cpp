@@ -22,15 +22,23 @@ bool total_less(double a, double b) {
   return a < b;
 }
 
-std::vector<double> values_near_median(std::span<const double> values) {
-  std::vector<double> out;
-  if (values.empty()) return out;
-  std::vector<double> sorted(values.begin(), values.end());
-  std::sort(sorted.begin(), sorted.end(), total_less);
-  const double median = sorted[sorted.size() / 2];
+std::size_t values_near_median(std::span<const double> values, std::span<double> sorted,
+                               std::span<double> out) {
+  if (values.empty()) return 0;
+  std::copy(values.begin(), values.end(), sorted.begin());
+  const auto used = sorted.first(values.size());
+  std::sort(used.begin(), used.end(), total_less);
+  const double median = used[used.size() / 2];
   const double bound = kNearShare * median;
+  std::size_t n = 0;
   for (double v : values)
-    if (std::abs(v - median) <= bound) out.push_back(v);
+    if (std::abs(v - median) <= bound) out[n++] = v;
+  return n;
+}
+
+std::vector<double> values_near_median(std::span<const double> values) {
+  std::vector<double> sorted(values.size()), out(values.size());
+  out.resize(values_near_median(values, sorted, out));
   return out;
 }
 

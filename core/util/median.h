@@ -13,4 +13,9 @@ bool total_less(double a, double b);
 // order; a negative median keeps nothing. Used to drop outlying lap times before averaging.
 std::vector<double> values_near_median(std::span<const double> values);
 
+// The same values written into `out` without allocating, `sorted` holding the sort; both at
+// least as long as `values`. Returns how many were written.
+std::size_t values_near_median(std::span<const double> values, std::span<double> sorted,
+                               std::span<double> out);
+
 }  // namespace varnell_core::util

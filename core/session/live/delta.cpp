@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "session/live/live_session.h"
+#include "util/nan.h"
 
 namespace varnell_core::session::live {
 
@@ -29,6 +30,9 @@ Window search_window(std::optional<double> anchor, double length) {
   if (anchor) return {*anchor - kWindowBackM, *anchor + kWindowAheadM};
   return {0, std::max(kFirstWindowShare * length, kWindowAheadM)};
 }
+
+// Where the projection starts looking: the last accepted distance (NaN without one).
+double near(std::optional<double> anchor) { return anchor.value_or(util::kNaN); }
 
 double clamp_progress(double d, double length) {
   return std::clamp(d / length, 0.0, 1.0);  // NaN for a zero length stays NaN
@@ -84,7 +88,8 @@ std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceL
   const track::geometry::TrackLine& path = reference.path;
   const double length = path.total_length();
   const Window w = search_window(delta.path_anchor, length);
-  const auto hit = track::geometry::project_on_track_line(path, position, w.from, w.to);
+  const auto hit = track::geometry::project_on_track_line_near(path, position, w.from, w.to,
+                                                               near(delta.path_anchor));
   if (!hit || !(hit->lateral <= kMaxLateralM)) return std::nullopt;
   const double d = hit->along;
   delta.path_anchor = d;
@@ -116,7 +121,8 @@ std::optional<DeltaReading> live_delta_step(LiveSession& s, const model::Session
   const track::geometry::TrackLine& line = *s.track_line;
   const double length = line.total_length();
   const Window w = search_window(s.last_line_distance, length);
-  const auto hit = track::geometry::project_on_track_line(line, p, w.from, w.to);
+  const auto hit = track::geometry::project_on_track_line_near(line, p, w.from, w.to,
+                                                               near(s.last_line_distance));
   if (!hit || !(hit->lateral <= kMaxLateralM)) return std::nullopt;
   s.last_line_distance = hit->along;
   return DeltaReading{std::nullopt, finite_or_none(clamp_progress(hit->along, length)),

@@ -1,6 +1,7 @@
 #include "session/live/session_channels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -35,50 +36,90 @@ double mean(std::span<const double> v) {
   return sum / static_cast<double>(v.size());
 }
 
-// The newest `count` values (at most all of them) of an oldest-first list.
-std::span<const double> newest(const std::vector<double>& v, std::size_t count) {
-  const std::size_t n = std::min(count, v.size());
-  return std::span<const double>(v).subspan(v.size() - n, n);
-}
+// Figures over every lap of the session, on every frame: two passes and no lists. Each mean
+// adds its values oldest first, as the lists they replaced did.
+
+// The mean of the newest `count` of `total` values, fed oldest first.
+struct NewestMean {
+  std::size_t n = 0;
+  std::size_t skip = 0;
+  double sum = 0;
+
+  NewestMean(std::size_t count, std::size_t total) : n(std::min(count, total)), skip(total - n) {}
+  void add(std::size_t ordinal, double v) {
+    if (ordinal >= skip) sum += v;
+  }
+  double mean() const { return sum / static_cast<double>(n); }  // NaN for none
+};
+
+struct FuelFigures {
+  std::size_t count = 0;  // F: laps with fuel used above 0.001 that count for the statistics
+  double all = kNaN, newest3 = kNaN, newest5 = kNaN, rolling = kNaN;
+};
 
 struct LapFigures {
   std::optional<double> session_best;
   std::optional<double> rolling_avg;
   std::optional<double> consistency;
-  std::vector<double> fuel;       // F: fuel used above 0.001 on the statistics laps, oldest first
+  FuelFigures fuel;
   std::optional<double> typical;  // T
 };
 
-LapFigures lap_figures(const std::vector<LapRecord>& laps, bool exclude_invalid) {
+LapFigures lap_figures(const std::vector<LapRecord>& laps, bool exclude_invalid,
+                       std::uint64_t fuel_window) {
   LapFigures out;
-  std::vector<double> valid_times;  // oldest first
+  auto fuel_used = [&](const LapSummary& l) -> std::optional<double> {
+    if ((l.valid || !exclude_invalid) && l.fuelUsed && *l.fuelUsed > kMinFuelUsed)
+      return *l.fuelUsed;
+    return std::nullopt;
+  };
+  std::size_t valid = 0;
   for (const LapRecord& r : laps) {
     const LapSummary& l = r.summary;
     if (l.valid) {
-      valid_times.push_back(l.timeMs);
+      ++valid;
       if (!out.session_best || l.timeMs < *out.session_best) out.session_best = l.timeMs;
     }
-    if ((l.valid || !exclude_invalid) && l.fuelUsed && *l.fuelUsed > kMinFuelUsed)
-      out.fuel.push_back(*l.fuelUsed);
+    if (fuel_used(l)) ++out.fuel.count;
   }
-  if (!valid_times.empty()) {
-    const auto recent = newest(valid_times, kRecentLaps);
-    const double m = mean(recent);
-    out.rolling_avg = m;
-    if (recent.size() >= 2) {
-      double sq = 0;
-      for (double x : recent) sq += (x - m) * (x - m);
-      out.consistency = std::sqrt(sq / static_cast<double>(recent.size()));
+
+  const std::size_t fuels = out.fuel.count;
+  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(fuel_window, fuels));
+  NewestMean all(fuels, fuels), newest3(3, fuels), newest5(5, fuels),
+      rolling(std::max<std::size_t>(window, 1), fuels);
+  std::array<double, kRecentLaps> recent{};  // the newest valid times, oldest first
+  const std::size_t recent_n = std::min(kRecentLaps, valid);
+  std::size_t valid_seen = 0, fuel_seen = 0, kept = 0;
+  for (const LapRecord& r : laps) {
+    const LapSummary& l = r.summary;
+    if (l.valid && valid_seen++ >= valid - recent_n) recent[kept++] = l.timeMs;
+    if (const auto used = fuel_used(l)) {
+      for (NewestMean* m : {&all, &newest3, &newest5, &rolling}) m->add(fuel_seen, *used);
+      ++fuel_seen;
     }
   }
-  std::vector<double> typical;
-  for (auto it = laps.rbegin(); it != laps.rend() && typical.size() < kTypicalLaps; ++it) {
+  if (fuels > 0) out.fuel = {fuels, all.mean(), newest3.mean(), newest5.mean(), rolling.mean()};
+  if (recent_n > 0) {
+    const auto times = std::span<const double>(recent).first(recent_n);
+    const double m = mean(times);
+    out.rolling_avg = m;
+    if (recent_n >= 2) {
+      double sq = 0;
+      for (double x : times) sq += (x - m) * (x - m);
+      out.consistency = std::sqrt(sq / static_cast<double>(recent_n));
+    }
+  }
+
+  std::array<double, kTypicalLaps> typical{}, sorted{}, near{};  // newest first
+  std::size_t count = 0;
+  for (auto it = laps.rbegin(); it != laps.rend() && count < kTypicalLaps; ++it) {
     const LapSummary& l = it->summary;
     if (exclude_invalid && !l.valid) continue;
-    if (l.timeMs > kTypicalMinMs && l.timeMs < kTypicalMaxMs) typical.push_back(l.timeMs);
+    if (l.timeMs > kTypicalMinMs && l.timeMs < kTypicalMaxMs) typical[count++] = l.timeMs;
   }
-  const std::vector<double> near = util::values_near_median(typical);
-  if (!near.empty()) out.typical = mean(near);
+  const std::size_t near_n =
+      util::values_near_median(std::span<const double>(typical).first(count), sorted, near);
+  if (near_n > 0) out.typical = mean(std::span<const double>(near).first(near_n));
   return out;
 }
 
@@ -161,7 +202,7 @@ void write_session_channels(LiveSession& s, const model::SessionInput& in, std::
   write(values, channel_index("timing.predictedLap"),
         reference && delta ? *reference + *delta : kNaN);
 
-  const LapFigures figures = lap_figures(s.laps, settings.excludeInvalidLaps);
+  const LapFigures figures = lap_figures(s.laps, settings.excludeInvalidLaps, settings.fuelWindow);
   const LapSummary* newest_lap = s.laps.empty() ? nullptr : &s.laps.back().summary;
   write(values, channel_index("timing.sessionBest"), or_nan(figures.session_best));
   write(values, channel_index("timing.lastVsBest"),
@@ -186,18 +227,12 @@ void write_session_channels(LiveSession& s, const model::SessionInput& in, std::
             : kNaN);
   write(values, channel_index("fuel.usedLastLap"),
         newest_lap ? or_nan(newest_lap->fuelUsed) : kNaN);
-  const std::vector<double>& f = figures.fuel;
+  const FuelFigures& f = figures.fuel;
   std::optional<double> rolling;
-  if (!f.empty()) {
-    rolling = mean(newest(f, std::max<std::uint64_t>(settings.fuelWindow, 1)));
-    write(values, channel_index("fuel.avgAll"), mean(f));
-    write(values, channel_index("fuel.avg3"), mean(newest(f, 3)));
-    write(values, channel_index("fuel.avg5"), mean(newest(f, 5)));
-  } else {
-    write(values, channel_index("fuel.avgAll"), kNaN);
-    write(values, channel_index("fuel.avg3"), kNaN);
-    write(values, channel_index("fuel.avg5"), kNaN);
-  }
+  if (f.count > 0) rolling = f.rolling;
+  write(values, channel_index("fuel.avgAll"), f.all);
+  write(values, channel_index("fuel.avg3"), f.newest3);
+  write(values, channel_index("fuel.avg5"), f.newest5);
   write(values, channel_index("fuel.avgRolling"), or_nan(rolling));
   const std::optional<double> laps_left =
       rolling ? std::optional<double>(fuel / *rolling) : std::nullopt;

@@ -34,9 +34,11 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
   const std::vector<Point> samples = resample_track_line(from, n);
   if (samples.empty()) return kInfinity;
   double sum = 0;
+  double near = kInfinity;  // consecutive samples project close together: the last answer
   for (Point p : samples) {
-    const auto hit = project_on_track_line(onto, p, -kInfinity, kInfinity);
+    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near);
     sum += hit ? hit->lateral : kInfinity;
+    near = hit ? hit->along : kInfinity;
   }
   return sum / static_cast<double>(samples.size());
 }
@@ -55,8 +57,32 @@ TrackLine track_line_lengths(std::vector<Point> points) {
   return line;
 }
 
-std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
-                                                    double to) {
+namespace {
+
+// The nearest point of segment k to p: its squared distance and where along the segment.
+struct SegmentHit {
+  double sq = 0;
+  double t = 0;
+  double len2 = 0;
+};
+
+SegmentHit segment_hit(const TrackLine& line, std::size_t k, Point p) {
+  const Point a = line.points[k];
+  const double dx = line.points[k + 1].x - a.x;
+  const double dz = line.points[k + 1].z - a.z;
+  SegmentHit hit;
+  hit.len2 = dx * dx + dz * dz;
+  if (hit.len2 >= kTinySquared)
+    hit.t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / hit.len2, 0.0, 1.0);
+  const double ex = p.x - (a.x + hit.t * dx);
+  const double ez = p.z - (a.z + hit.t * dz);
+  hit.sq = ex * ex + ez * ez;
+  return hit;
+}
+
+// The first segment of the window and the checks every projection makes; none when the
+// window holds no segment.
+std::optional<std::size_t> first_window_segment(const TrackLine& line, double from, double to) {
   const std::size_t n = line.points.size();
   if (n < 2) return std::nullopt;
   const auto& cum = line.cumulative;
@@ -68,33 +94,101 @@ std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point
   }
   if (k0 + 1 >= n) return std::nullopt;
   if (std::isnan(to) || to < cum[k0]) return std::nullopt;
+  return k0;
+}
 
-  // Squared distances choose the best; the square root is taken only on improvement, and a
-  // strictly smaller root implies a strictly smaller square, so ties still go to the earlier.
-  std::size_t best_segment = 0;
-  double best_sq = kInfinity;
-  double best_lateral = kInfinity;
-  double best_along = 0;
-  for (std::size_t k = k0; k + 1 < n && (k == k0 || cum[k] <= to); ++k) {
-    const Point a = line.points[k];
-    const double dx = line.points[k + 1].x - a.x;
-    const double dz = line.points[k + 1].z - a.z;
-    const double len2 = dx * dx + dz * dz;
-    double t = 0;
-    if (len2 >= kTinySquared)
-      t = std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0);
-    const double ex = p.x - (a.x + t * dx);
-    const double ez = p.z - (a.z + t * dz);
-    const double sq = ex * ex + ez * ez;
-    if (!(sq < best_sq) && k != k0) continue;
-    const double lateral = std::sqrt(sq);
-    if (k != k0 && !(lateral < best_lateral)) continue;
-    best_sq = sq;
-    best_lateral = lateral;
-    best_segment = k;
-    best_along = cum[k] + t * std::sqrt(len2);
+// The nearest segment so far. Squared distances choose the best; the square root is taken
+// only on improvement, and a strictly smaller root implies a strictly smaller square, so ties
+// go to the earlier segment: the first segment offered is always taken, a later one only
+// when strictly nearer.
+struct Nearest {
+  bool any = false;
+  std::size_t segment = 0;
+  double sq = kInfinity;
+  double lateral = kInfinity;
+  double along = 0;
+
+  void offer(const TrackLine& line, std::size_t k, const SegmentHit& hit) {
+    if (any && !(hit.sq < sq)) return;
+    const double l = std::sqrt(hit.sq);
+    if (any && !(l < lateral)) return;
+    any = true;
+    sq = hit.sq;
+    lateral = l;
+    segment = k;
+    along = line.cumulative[k] + hit.t * std::sqrt(hit.len2);
   }
-  return LineProjection{best_segment, best_along, best_lateral};
+};
+
+// Slack on the skipping bound for rounding in the distances compared (m): far above the few
+// ulps each carries, far below any distance that matters.
+double skip_slack(Point p, double lateral, double along) {
+  return 1e-5 + 1e-9 * (std::abs(p.x) + std::abs(p.z) + lateral + std::abs(along));
+}
+
+}  // namespace
+
+std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
+                                                    double to) {
+  const auto first = first_window_segment(line, from, to);
+  if (!first) return std::nullopt;
+  const std::size_t n = line.points.size();
+  const auto& cum = line.cumulative;
+  Nearest best;
+  for (std::size_t k = *first; k + 1 < n && (k == *first || cum[k] <= to); ++k)
+    best.offer(line, k, segment_hit(line, k, p));
+  return LineProjection{best.segment, best.along, best.lateral};
+}
+
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near) {
+  const auto first = first_window_segment(line, from, to);
+  if (!first) return std::nullopt;
+  if (!finite(p)) return project_on_track_line(line, p, from, to);
+  const std::size_t n = line.points.size();
+  const auto& cum = line.cumulative;
+  const std::size_t k0 = *first;
+  auto in_window = [&](std::size_t k) { return k + 1 < n && (k == k0 || cum[k] <= to); };
+
+  // A bound to skip by: the segments at `near` (the car moves little between frames). They
+  // are offered again in the scan below, which alone decides the answer and its ties.
+  // Walked to from the window's start: the window is a few hundred segments at most, and a
+  // walk costs less than a search of the whole line.
+  double bound = kInfinity;
+  if (std::isfinite(near)) {
+    std::size_t k = k0;
+    while (in_window(k + 1) && cum[k + 1] < near) ++k;
+    for (int i = 0; i < 3 && in_window(k); ++i, ++k)
+      bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
+  }
+
+  // Every point of a segment j >= k lies within cum[j + 1] - cum[k] of point k along the
+  // line, so at most that far from it in a straight line: segment j is at least
+  // gap(k) - (cum[j + 1] - cum[k]) from p, gap(k) being point k's distance. While that
+  // exceeds the bound (a distance some segment of the window has), segment j can be neither
+  // the answer nor a tie with it, and is skipped.
+  Nearest best;
+  for (std::size_t k = k0; in_window(k);) {
+    best.offer(line, k, segment_hit(line, k, p));
+    bound = std::min(bound, best.lateral);
+    ++k;
+    if (k + 1 >= n || !std::isfinite(bound)) continue;
+    const double gap = distance(p, line.points[k]);
+    const double reach = gap - bound - skip_slack(p, gap, cum[k]);
+    if (!(reach > 0) || !std::isfinite(reach)) continue;
+    // As many segments as the reach spans at the spacing of the one just measured, halved
+    // until the last of them is proven skippable (then all before it are: the test only
+    // weakens along the line).
+    const double base = cum[k];
+    const double spacing = base - cum[k - 1];
+    auto skippable = [&](std::size_t j) { return in_window(j) && cum[j + 1] - base < reach; };
+    const double span = std::min(reach, to - base + spacing);  // the window ends sooner
+    auto count = static_cast<std::size_t>(
+        spacing > 0 ? std::min(span / spacing, static_cast<double>(n)) : 1.0);
+    while (count > 0 && !skippable(k + count - 1)) count /= 2;
+    k += count;
+  }
+  return LineProjection{best.segment, best.along, best.lateral};
 }
 
 std::optional<Point> track_line_point_at(const TrackLine& line, double d) {

@@ -41,6 +41,13 @@ TrackLine track_line_lengths(std::vector<Point> points);
 std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
                                                     double to);
 
+// The same answer as project_on_track_line, found by first measuring the segments at `near`
+// (m along the line, usually the last projection) and then skipping every segment that the
+// triangle inequality proves farther than the best so far. The line's running distances
+// must be its own (as track_line_lengths computes them); a NaN `near` only skips ahead.
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near);
+
 // The point at distance d (clamped to the line); none for an empty line.
 std::optional<Point> track_line_point_at(const TrackLine& line, double d);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace varnell_core::gt7::protocol::raw {
@@ -18,12 +19,19 @@ using UnsignedOf = std::conditional_t<
                        std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
 }  // namespace detail
 
+// On a little-endian host one copy (a single load or store once compiled); elsewhere byte
+// by byte.
 template <class T>
 T load_le(const std::uint8_t* p) {
   static_assert(std::is_arithmetic_v<T>);
   using U = detail::UnsignedOf<T>;
   U v = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      v |= static_cast<U>(static_cast<U>(p[i]) << (8 * i));
+  }
   return std::bit_cast<T>(v);
 }
 
@@ -31,7 +39,11 @@ template <class T>
 void store_le(std::uint8_t* p, T value) {
   static_assert(std::is_arithmetic_v<T>);
   const auto v = std::bit_cast<detail::UnsignedOf<T>>(value);
-  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
 }
 
 }  // namespace varnell_core::gt7::protocol::raw

@@ -11,12 +11,19 @@ namespace {
 // The field tables below serve both directions: `Reader` fills a record from bytes,
 // `Writer` writes a record into bytes. Offsets are the wire format's, in increasing order.
 
+// `Whole` is true when the bytes are known to hold every field read (the layout's full size):
+// then no field is checked, as the datagram of the right size is the common case.
+template <bool Whole>
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   template <class T>
   void field(std::size_t offset, T& out) {
+    if constexpr (Whole) {
+      out = load_le<T>(bytes_.data() + offset);
+      return;
+    }
     if (needed_ != 0) return;  // the first field past the end decides the error
     if (offset + sizeof(T) > bytes_.size()) {
       needed_ = offset + sizeof(T);
@@ -133,8 +140,9 @@ void c_fields(Io& io, C& c) {
 }
 
 // Reads the base and the blocks up to `type`, in offset order.
-DecodeResult decode_as(std::span<const std::uint8_t> bytes, PacketType type) {
-  Reader reader(bytes);
+template <bool Whole>
+DecodeResult decode_with(std::span<const std::uint8_t> bytes, PacketType type) {
+  Reader<Whole> reader(bytes);
   Gt7Packet packet;
   base_fields(reader, packet);
   const std::size_t index = packet_type_index(type);
@@ -144,6 +152,11 @@ DecodeResult decode_as(std::span<const std::uint8_t> bytes, PacketType type) {
   if (reader.failed()) return fail(reader.error());
   packet.type = type;
   return packet;
+}
+
+DecodeResult decode_as(std::span<const std::uint8_t> bytes, PacketType type) {
+  if (bytes.size() >= packet_size(type)) return decode_with<true>(bytes, type);
+  return decode_with<false>(bytes, type);
 }
 
 constexpr std::array<PacketLayout, kPacketTypeCount> kLayouts = {{
