@@ -37,7 +37,7 @@ constexpr SubCommand kCommands[] = {
     {"race", "race track|store --session ID [--data-dir DIR] < INPUT", varnell_devtools::run_race},
     {"recording", "recording info FILE | recording frame < SAMPLE",
      varnell_devtools::run_recording},
-    {"backup", "backup snapshot|validate|sessions|merge|names|manifest|export ... [--data-dir DIR]",
+    {"backup", "backup snapshot|validate|sessions|merge|names|manifest|export|restore ... [--data-dir DIR]",
      varnell_devtools::run_backup},
     {"record", "record --demo [--laps N] [--layout A|B|TILDE|C] FILE",
      varnell_devtools::run_record},
