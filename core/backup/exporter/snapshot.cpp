@@ -36,8 +36,8 @@ Status<> empty_database(Inventory& inventory, const TempFileGuard& snapshot) {
   // Built in memory and copied into a file made empty, exclusively and private first:
   // opening a new file as a database would take the lock of its folder, the shared
   // temporary folder here.
-  const int fd = ::open(snapshot.path().c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      ::open(snapshot.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(util::os_error_text(errno));
   ::close(fd);
   auto db = storage::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -200,7 +200,8 @@ void sweep_leftovers(const std::filesystem::path& destination) {
 }
 
 // How one export gathers its files; the database entry is always last.
-using Gather = std::function<Result<storage::backup::BackupCounts>(Inventory&, const TempFileGuard&)>;
+using Gather =
+    std::function<Result<storage::backup::BackupCounts>(Inventory&, const TempFileGuard&)>;
 
 Result<archive::BackupPreview> write_gathered_archive(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& destination,
@@ -256,8 +257,9 @@ Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path&
                                                     const std::filesystem::path& destination,
                                                     bool include_recordings,
                                                     const ExportHooks& hooks) {
-  const Gather gather = [&](Inventory& inventory,
-                            const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+  const Gather gather =
+      [&](Inventory& inventory,
+          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
     auto collected = collect_app_data_files(data_dir, include_recordings);
     if (!collected) return fail(std::move(collected).error());
     inventory = std::move(collected).value();
@@ -270,12 +272,14 @@ Result<archive::BackupPreview> write_safety_archive(const std::filesystem::path&
                                                     const std::filesystem::path& destination,
                                                     std::span<const std::string> names,
                                                     const ExportHooks& hooks) {
-  const Gather gather = [&](Inventory& inventory,
-                            const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+  const Gather gather =
+      [&](Inventory& inventory,
+          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
     for (const std::string& name : names)
       if (auto added = add_export_file(inventory, data_dir, name); !added)
         return fail(std::move(added).error());
-    if (auto made = empty_database(inventory, snapshot); !made) return fail(std::move(made).error());
+    if (auto made = empty_database(inventory, snapshot); !made)
+      return fail(std::move(made).error());
     return storage::backup::BackupCounts{};
   };
   return write_gathered_archive(data_dir, destination, gather, hooks);

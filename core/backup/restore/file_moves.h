@@ -44,7 +44,8 @@ Result<bool> place_new_file(const std::filesystem::path& temp,
 // gone takes the new file by a plain placing. On failure the temporary file is deleted, the
 // local file is where it was, and the system's text is returned. `exchanged` runs once the
 // new file is in place and before the displaced one is deleted.
-Status<> swap_into_place(const std::filesystem::path& temp, const std::filesystem::path& destination,
-                         const RestoreHooks& hooks, const std::function<void()>& exchanged);
+Status<> swap_into_place(const std::filesystem::path& temp,
+                         const std::filesystem::path& destination, const RestoreHooks& hooks,
+                         const std::function<void()>& exchanged);
 
 }  // namespace varnell_core::backup::restore

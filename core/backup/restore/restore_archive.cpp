@@ -153,7 +153,8 @@ struct MergeWatch {
 
 int watch_merge(void* context) {
   auto& watch = *static_cast<MergeWatch*>(context);
-  if (sqlite3_get_autocommit(watch.db) == 0 && sqlite3_total_changes(watch.db) > watch.changes_before)
+  if (sqlite3_get_autocommit(watch.db) == 0 &&
+      sqlite3_total_changes(watch.db) > watch.changes_before)
     watch.stops.at(RestorePoint::kMidMerge);
   return watch.hooks.interrupt_merge && watch.hooks.interrupt_merge() ? 1 : 0;
 }
@@ -161,8 +162,8 @@ int watch_merge(void* context) {
 // Steps 11 and 12: the merge into the local database, its connection closed at the end.
 Status<> merge_database(const fs::path& data_dir, const fs::path& staged, const std::string& id,
                         const RecordingPathMap& recordings, archive::RestoreReport& report,
-                        std::map<std::string, std::string>& session_ids,
-                        const RestoreHooks& hooks, Stops& stops) {
+                        std::map<std::string, std::string>& session_ids, const RestoreHooks& hooks,
+                        Stops& stops) {
   auto local = storage::db::open_database_in(data_dir);
   if (!local) return fail(std::move(local).error());
   MergeWatch watch{local->handle(), sqlite3_total_changes(local->handle()), hooks, stops};
@@ -236,8 +237,8 @@ Result<archive::RestoreReport> restore_backup_archive(const fs::path& data_dir,
   if (hooks.after_open) hooks.after_open(archive);
   auto staged = validation::stage_backup_database(archive);
   if (!staged) return fail(std::move(staged).error());
-  if (auto valid = storage::backup::validate_backup_database(staged->path(),
-                                                             archive.manifest.schemaVersion);
+  if (auto valid =
+          storage::backup::validate_backup_database(staged->path(), archive.manifest.schemaVersion);
       !valid)
     return fail(std::move(valid).error());
   auto missing = database_missing(data_dir);

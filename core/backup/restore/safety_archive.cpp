@@ -44,7 +44,8 @@ bool is_real_folder(const fs::path& path) {
 
 }  // namespace
 
-Result<fs::path> write_restore_safety_archive(const fs::path& data_dir, const std::string& folder_id,
+Result<fs::path> write_restore_safety_archive(const fs::path& data_dir,
+                                              const std::string& folder_id,
                                               std::span<const PlannedFile> replacements) {
   const fs::path backups = data_dir / "backups";
   const fs::path destination = backups / (std::string(kSafetyPrefix) + folder_id + "-" +

@@ -73,10 +73,10 @@ TEST(RemoveStaleLeftovers, AnOpenMiddleFormTakesAnyTextBeforeItsEnd) {
   const std::vector<std::string> stale = {".pre-restore-x-" + u + ".gt7backup." + u + ".tmp",
                                           ".pre-restore-a.gt7backup." + u + ".tmp"};
   const std::vector<std::string> kept = {
-      ".pre-restore-.gt7backup." + u + ".tmp",          // nothing in the middle
-      ".pre-restore-x.gt7backupX" + u + ".tmp",         // another middle end
+      ".pre-restore-.gt7backup." + u + ".tmp",             // nothing in the middle
+      ".pre-restore-x.gt7backupX" + u + ".tmp",            // another middle end
       ".pre-restore-x.gt7backup." + u.substr(1) + ".tmp",  // a short UUID
-      "pre-restore-x.gt7backup." + u + ".tmp"};         // another prefix
+      "pre-restore-x.gt7backup." + u + ".tmp"};            // another prefix
   for (const auto& name : stale) {
     varnell_test::write_file(dir / name, "x");
     age(dir / name, 2 * 3600);

@@ -69,11 +69,12 @@ TEST_F(CrashTest, EachPointLeavesAStateASecondRunCompletes) {
   make_local(clean);
   ASSERT_TRUE(core_restore::restore_backup_archive(clean, archive, {.settings = true}));
   const auto clean_state = end_state(clean);
-  const std::string clean_sessions = query_text(clean, "SELECT CAST(COUNT(*) AS TEXT) FROM sessions");
+  const std::string clean_sessions =
+      query_text(clean, "SELECT CAST(COUNT(*) AS TEXT) FROM sessions");
 
-  for (const auto point : {RestorePoint::kAfterSafety, RestorePoint::kMidAddition,
-                           RestorePoint::kAfterAdditions, RestorePoint::kMidMerge,
-                           RestorePoint::kBeforeSwap, RestorePoint::kMidSwap}) {
+  for (const auto point :
+       {RestorePoint::kAfterSafety, RestorePoint::kMidAddition, RestorePoint::kAfterAdditions,
+        RestorePoint::kMidMerge, RestorePoint::kBeforeSwap, RestorePoint::kMidSwap}) {
     const auto label = static_cast<int>(point);
     fs::remove_all(local);
     fs::create_directories(local);

@@ -16,8 +16,8 @@ void mark_as_link(const fs::path& zip, const std::string& name) {
   const std::string signature("PK\x01\x02", 4);
   for (std::size_t at = bytes.find(signature); at != std::string::npos;
        at = bytes.find(signature, at + 1)) {
-    const auto name_length = static_cast<std::uint8_t>(bytes[at + 28]) |
-                             static_cast<std::uint8_t>(bytes[at + 29]) << 8;
+    const auto name_length =
+        static_cast<std::uint8_t>(bytes[at + 28]) | static_cast<std::uint8_t>(bytes[at + 29]) << 8;
     if (bytes.compare(at + 46, name_length, name) != 0) continue;
     bytes[at + 5] = 3;  // made on Unix
     bytes[at + 38] = 0;

@@ -31,7 +31,8 @@ using exporter::put;
 // A learned track the content checks accept.
 inline std::string track_json() {
   std::string points = "[";
-  for (int i = 0; i < 10; ++i) points += (i ? "," : "") + std::string("[") + std::to_string(i) + ",0]";
+  for (int i = 0; i < 10; ++i)
+    points += (i ? "," : "") + std::string("[") + std::to_string(i) + ",0]";
   return R"({"schemaVersion":1,"id":"monza","name":"Monza","created":0,"sampleCount":10,)"
          R"("lengthM":5000.0,"fingerprint":{"lengthM":5000.0,"widthM":9.0,"heightM":0.0,)"
          R"("start":[0,0]},"points":)" +

@@ -1,11 +1,10 @@
-#include "backup/restore/restore_archive.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
 #include "backup/archive/results.h"
+#include "backup/restore/restore_archive.h"
 #include "backup/restore/restore_fixture.h"
 #include "codec/sha256.h"
 
@@ -222,7 +221,9 @@ TEST_F(RestoreTest, ARenameTheSwapCannotMakeBecomesAWarning) {
       {"the exchange refused", [](core_restore::SwapStep) { return EBUSY; }, false,
        "Device or resource busy (os error 16)"},
       {"no exchange on this file system",
-       [](core_restore::SwapStep step) { return step == core_restore::SwapStep::kExchange ? EINVAL : 0; },
+       [](core_restore::SwapStep step) {
+         return step == core_restore::SwapStep::kExchange ? EINVAL : 0;
+       },
        true, ""},
       {"no exchange, and the new file cannot move in",
        [](core_restore::SwapStep step) {
@@ -235,14 +236,17 @@ TEST_F(RestoreTest, ARenameTheSwapCannotMakeBecomesAWarning) {
   for (const Case& c : cases) {
     put(local / "settings.json", R"({"host":"local"})");
     RestoreHooks hooks;
-    hooks.rename_fault = [&](core_restore::SwapStep step, const fs::path&) { return c.fault(step); };
+    hooks.rename_fault = [&](core_restore::SwapStep step, const fs::path&) {
+      return c.fault(step);
+    };
     auto report = restore({.settings = true}, hooks);
     ASSERT_TRUE(report) << c.why << ": " << report.error();
     EXPECT_EQ(read_file(local / "settings.json"),
               c.replaced ? read_file(source / "settings.json") : R"({"host":"local"})")
         << c.why;
-    const std::string warning = "Database data was merged, but " + (local / "settings.json").string() +
-                                " could not be replaced; retry the restore to finish it: " + c.error;
+    const std::string warning =
+        "Database data was merged, but " + (local / "settings.json").string() +
+        " could not be replaced; retry the restore to finish it: " + c.error;
     EXPECT_EQ(has_warning(*report, warning), !c.replaced) << c.why;
     EXPECT_TRUE(temporaries(local).empty()) << c.why;
   }
