@@ -122,10 +122,7 @@ Result<bool> place_new_file(const fs::path& temp, const fs::path& destination) {
     error = ::link(temp.c_str(), destination.c_str()) == 0 ? 0 : errno;
     if (error == 0) ::unlink(temp.c_str());
   }
-  if (error == 0) {
-    flush_folder(destination.parent_path());
-    return true;
-  }
+  if (error == 0) return true;
   ::unlink(temp.c_str());
   if (error == EEXIST) return false;
   return fail(util::os_error_text(error));
@@ -138,6 +135,7 @@ Status<> swap_into_place(const fs::path& temp, const fs::path& destination,
     auto placed = place_new_file(temp, destination);
     if (!placed) return fail(std::move(placed).error());
     if (*placed) {
+      flush_folder(destination.parent_path());
       if (exchanged) exchanged();
       return ok_status();
     }

@@ -33,7 +33,9 @@ Result<std::filesystem::path> extract_beside(const zip::BackupArchive& archive,
 // Renames `temp` onto `destination` only when nothing stands there (RENAME_NOREPLACE; where
 // the file system cannot, a hard link and an unlink, which refuse the same way): true when
 // placed, false when something was there (the temporary file is then deleted). Another
-// failure deletes the temporary file and gives the system's text.
+// failure deletes the temporary file and gives the system's text. The folder is not flushed:
+// a rename lost in a crash only leaves the file to be added again, so callers placing many
+// files flush each folder once afterwards.
 Result<bool> place_new_file(const std::filesystem::path& temp,
                             const std::filesystem::path& destination);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,7 @@ class WrittenFiles {
   }
 
   void created(fs::path path) { created_.push_back(std::move(path)); }
+  const std::vector<fs::path>& created_files() const { return created_; }
   void staged(zip::StagedReplacement record) { staged_.push_back(std::move(record)); }
   const std::vector<zip::StagedReplacement>& staged() const { return staged_; }
   void commit() { committed_ = true; }
@@ -117,6 +119,14 @@ Status<> write_additions(const zip::BackupArchive& archive, const fs::path& data
   return ok_status();
 }
 
+// The folders of the added files flushed once each, so that the renames are on disk before
+// the merge records the recordings' paths.
+void flush_added_folders(const WrittenFiles& written) {
+  std::set<fs::path> folders;
+  for (const fs::path& path : written.created_files()) folders.insert(path.parent_path());
+  for (const fs::path& folder : folders) flush_folder(folder);
+}
+
 // Step 10: each replacement extracted beside the file it will replace.
 Status<> stage_replacements(const zip::BackupArchive& archive, const fs::path& data_dir,
                             const std::vector<PlannedFile>& replacements, WrittenFiles& written) {
@@ -141,6 +151,7 @@ Status<> write_files(const zip::BackupArchive& archive, const fs::path& data_dir
   if (auto added = write_additions(archive, data_dir, plan.additions, written, report, stops);
       !added)
     return added;
+  flush_added_folders(written);
   return stage_replacements(archive, data_dir, plan.replacements, written);
 }
 
