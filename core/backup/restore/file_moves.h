@@ -10,8 +10,9 @@
 
 // The restore's writes into the data directory. Nothing is ever written at a file's real
 // name: each file is extracted beside it into ".restore-" + a fresh UUID + ".tmp" (created
-// O_CREAT|O_EXCL|O_NOFOLLOW, 0600), flushed, and renamed into place; folders are flushed
-// after each change. Callers check every destination with check_restore_destination first.
+// O_CREAT|O_EXCL|O_NOFOLLOW, 0600), flushed, and renamed into place; the folders that change are
+// flushed (after many additions, once each). Callers check every destination with
+// check_restore_destination first.
 namespace varnell_core::backup::restore {
 
 // Creates the folders from `root` (which must exist) down to `folder`, each 0700, flushing
