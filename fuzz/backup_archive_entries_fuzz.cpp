@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "backup/archive/manifest.h"
@@ -80,8 +81,10 @@ struct Entry {
 
 namespace fs = std::filesystem;
 
+void remove_work_folder();
+
 // A folder on tmpfs for this process, holding "profile" (the data directory) and "tmp" (the
-// temporary folder) while an input runs.
+// temporary folder) while an input runs; removed when the runs end.
 const fs::path& work_folder() {
   static const fs::path folder = [] {
     char name[] = "/dev/shm/varnell-fuzz-restore-XXXXXX";
@@ -90,7 +93,14 @@ const fs::path& work_folder() {
     ::setenv("TMPDIR", (fs::path(name) / "tmp").c_str(), 1);
     return fs::path(name);
   }();
+  static const bool removed_at_exit = std::atexit(remove_work_folder) == 0;
+  (void)removed_at_exit;
   return folder;
+}
+
+void remove_work_folder() {
+  std::error_code ignored;
+  fs::remove_all(work_folder(), ignored);
 }
 
 // An empty database of the current schema, made once.
