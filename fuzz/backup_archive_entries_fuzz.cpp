@@ -4,20 +4,30 @@
 // and opened with open_backup_archive. With the control byte's bit 0 set the manifest is
 // the first part as given; otherwise one that lists every entry with its true size and
 // digest, so that the inventory passes and the content checks see the fuzzed documents.
-// Every failure must be a text; a success lists exactly the entries written.
+// Every failure must be a text; a success lists exactly the entries written. An archive
+// that opens is then restored twice into a fresh data directory on tmpfs (a listed archive
+// without a database gets an empty one, so that restores get past the staging): the second
+// restore adds no file, and nothing appears beside the data directory or stays in the
+// temporary folder.
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "backup/archive/manifest.h"
+#include "backup/exporter/snapshot.h"
+#include "backup/exporter/temp_file.h"
+#include "backup/restore/restore_archive.h"
 #include "backup/validation/open_archive.h"
 #include "backup/zip/zip_writer.h"
 #include "codec/gzip.h"
@@ -69,6 +79,72 @@ struct Entry {
   std::string content;
 };
 
+namespace fs = std::filesystem;
+
+void remove_work_folder();
+
+// A folder on tmpfs for this process, holding "profile" (the data directory) and "tmp" (the
+// temporary folder) while an input runs; removed when the runs end.
+const fs::path& work_folder() {
+  static const fs::path folder = [] {
+    char name[] = "/dev/shm/varnell-fuzz-restore-XXXXXX";
+    if (::mkdtemp(name) == nullptr) std::abort();
+    fs::create_directory(fs::path(name) / "tmp");
+    ::setenv("TMPDIR", (fs::path(name) / "tmp").c_str(), 1);
+    return fs::path(name);
+  }();
+  static const bool removed_at_exit = std::atexit(remove_work_folder) == 0;
+  (void)removed_at_exit;
+  return folder;
+}
+
+void remove_work_folder() {
+  std::error_code ignored;
+  fs::remove_all(work_folder(), ignored);
+}
+
+// An empty database of the current schema, made once.
+const std::string& empty_database() {
+  static const std::string bytes = [] {
+    varnell_core::backup::exporter::Inventory inventory;
+    const auto guard = varnell_core::backup::exporter::temp_database_path("backup-snapshot");
+    if (!varnell_core::backup::exporter::empty_database(inventory, guard)) std::abort();
+    std::string content;
+    std::FILE* file = std::fopen(guard.path().c_str(), "rb");
+    if (file == nullptr) std::abort();
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      content.append(buffer, got);
+    std::fclose(file);
+    return content;
+  }();
+  return bytes;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Two restores of the archive into a fresh profile.
+void restore_twice(const std::string& archive_path) {
+  namespace restore = varnell_core::backup::restore;
+  const fs::path profile = work_folder() / "profile";
+  fs::create_directory(profile);
+  const restore::BackupOptions options{true, true};
+  auto first = restore::restore_backup_archive(profile, archive_path, options);
+  if (!first && first.error().empty()) std::abort();
+  if (first) {
+    auto second = restore::restore_backup_archive(profile, archive_path, options);
+    if (!second || second->filesAdded != 0) std::abort();
+  }
+  if (names_in(work_folder()) != std::set<std::string>{"profile", "tmp"}) std::abort();
+  if (!names_in(work_folder() / "tmp").empty()) std::abort();
+  fs::remove_all(profile);
+}
+
 void write_archive(int fd, const std::string& manifest, const std::vector<Entry>& entries) {
   auto writer = varnell_core::backup::zip::ZipWriter::open(fd);
   if (!writer) std::abort();
@@ -101,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entries.push_back(std::move(entry));
   }
   std::string manifest(parts[0]);
+  if (!raw_manifest && !names.count("gt7.db")) entries.push_back({"gt7.db", empty_database()});
   if (!raw_manifest) {
     archive::BackupManifest listed;
     listed.format = "varnell-backup";
@@ -115,15 +192,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fd = ::memfd_create("fuzz-backup-entries", MFD_CLOEXEC);
   if (fd < 0) std::abort();
   write_archive(fd, manifest, entries);
+  const std::string archive_path = "/proc/self/fd/" + std::to_string(fd);
+  bool opens = false;
   {
-    auto opened = varnell_core::backup::validation::open_backup_archive("/proc/self/fd/" +
-                                                                        std::to_string(fd));
+    auto opened = varnell_core::backup::validation::open_backup_archive(archive_path);
     if (!opened) {
       if (opened.error().empty()) std::abort();
     } else if (opened->entries.size() != entries.size()) {
       std::abort();
+    } else {
+      opens = true;
     }
   }
+  if (opens) restore_twice(archive_path);
   ::close(fd);
   return 0;
 }

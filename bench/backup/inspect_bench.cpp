@@ -15,7 +15,7 @@
 #include <string>
 
 #include "backup/data_dir_fixture.h"
-#include "backup/exporter/write_archive.h"
+#include "backup/valid_documents.h"
 #include "backup/validation/entry_content.h"
 #include "backup/validation/inspect.h"
 #include "backup/validation/open_archive.h"
@@ -32,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 namespace validation = varnell_core::backup::validation;
+using varnell_bench::gzip;
+using varnell_bench::pack_json;
 
 double seconds_of(const std::string& command) {
   const auto start = Clock::now();
@@ -41,75 +43,10 @@ double seconds_of(const std::string& command) {
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::vector<std::uint8_t> gzip(const std::string& text) {
-  auto packed = varnell_core::codec::gzip_compress(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 6);
-  if (!packed) throw std::runtime_error(packed.error());
-  return std::move(packed).value();
-}
-
-// A pack of `tracks` layouts of `points` random centre points each, with both edges.
-std::string pack_json(std::size_t tracks, std::size_t points, std::mt19937_64& random) {
-  varnell_core::track::pack::TrackPack pack;
-  pack.game = "gt7";
-  pack.built = "2024-01-01";
-  std::uniform_real_distribution<float> coordinate(-2000, 2000);
-  for (std::size_t t = 0; t < tracks; ++t) {
-    varnell_core::track::pack::PackTrack track;
-    track.id = "gt7:" + std::to_string(t);
-    track.name = "Track " + std::to_string(t);
-    for (std::size_t p = 0; p < points; ++p) {
-      track.center.push_back({coordinate(random), coordinate(random)});
-      track.left.push_back(coordinate(random) / 200);
-      track.right.push_back(coordinate(random) / 200);
-    }
-    pack.tracks.push_back(std::move(track));
-  }
-  return varnell_core::track::pack::encode_track_pack_json(pack);
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-  if (auto written = varnell_core::util::write_file_replacing(path, std::string(bytes), "tmp");
-      !written)
-    throw std::runtime_error(written.error());
-}
-
-// The fixture's documents as the content checks accept them, about as large as before.
-void make_documents_valid(const fs::path& data_dir) {
-  std::mt19937_64 random(5);
-  std::uniform_real_distribution<double> coordinate(-2000, 2000);
-  for (const auto& entry : fs::recursive_directory_iterator(data_dir)) {
-    const fs::path& path = entry.path();
-    const std::string relative = fs::relative(path, data_dir).generic_string();
-    if (relative.starts_with("tracks/")) {
-      varnell_core::track::geometry::TrackRecord track;
-      track.id = path.stem().string();
-      track.name = "Track";
-      track.sampleCount = 2500;
-      track.lengthM = 5000;
-      for (int i = 0; i < 1200; ++i)
-        track.points.push_back({coordinate(random), coordinate(random)});
-      put(path, *varnell_core::track::geometry::track_to_json(track));
-    } else if (relative.starts_with("versions/") && relative.ends_with(".meta")) {
-      const std::string id = path.stem().string();
-      put(path, R"({"id":")" + id + R"(","at":)" + id + R"(,"label":"race","bytes":60000})");
-    }
-  }
-  const auto pack = gzip(pack_json(60, 5000, random));  // about the fixture's 8 MiB
-  put(data_dir / "track-packs/gt7.json.gz",
-      std::string_view(reinterpret_cast<const char*>(pack.data()), pack.size()));
-}
-
 void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
   varnell_bench::DataDirFixture data;
-  make_documents_valid(data.data_dir());
   const fs::path archive = data.scratch() / "export.gt7backup";
-  if (auto written =
-          varnell_core::backup::exporter::write_backup_archive(data.data_dir(), archive, true);
-      !written) {
-    state.SkipWithError(written.error().c_str());
-    return;
-  }
+  if (!varnell_bench::export_valid_profile(data.data_dir(), archive, state)) return;
   std::uint64_t conflicts = 0;
   double inspect_s = 0;
   long growth_kib = 0;

@@ -66,6 +66,22 @@ bool is_uuid_text(std::string_view text) {
   }
 }
 
+std::string canonical_uuid_text(std::string_view text) {
+  if (!is_uuid_text(text)) return {};
+  std::string digits;
+  for (char c : text.size() == 45 ? text.substr(9) : text)
+    if (is_hex_digit(c)) digits += ascii_lower(c);
+  // A braced or "urn:uuid:" form leaves exactly its 32 digits; the urn prefix holds none
+  // once cut off, and braces and hyphens are no digits.
+  std::string canonical;
+  canonical.reserve(36);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) canonical += '-';
+    canonical += digits[i];
+  }
+  return canonical;
+}
+
 std::string new_uuid_v4() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t done = 0;

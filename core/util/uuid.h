@@ -20,4 +20,8 @@ std::string uuid_v4_text(std::array<std::uint8_t, 16> bytes);
 // or "urn:uuid:" (in any letter case) followed by the hyphenated form. Digits in either case.
 bool is_uuid_text(std::string_view text);
 
+// The canonical form (36 lower-case characters, hyphenated 8-4-4-4-12) of a text that
+// is_uuid_text accepts; empty for any other text.
+std::string canonical_uuid_text(std::string_view text);
+
 }  // namespace varnell_core::util

@@ -59,4 +59,16 @@ TEST(UuidText, AcceptsTheFourStandardFormsOfAnyVersion) {
   EXPECT_TRUE(is_uuid_text(new_uuid_v4()));
 }
 
+TEST(UuidText, CanonicalFormOfEachAcceptedForm) {
+  const std::string canonical = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  for (std::string_view form :
+       {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
+        "0f8fad5bd9cb469fa16570867728950e", "{0f8fad5b-d9cb-469f-a165-70867728950e}",
+        "urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e",
+        "URN:UUID:0F8FAD5B-D9CB-469F-A165-70867728950E"})
+    EXPECT_EQ(canonical_uuid_text(form), canonical) << form;
+  EXPECT_EQ(canonical_uuid_text("urn:uuid:0f8fad5bd9cb469fa16570867728950e"), "");
+  EXPECT_EQ(canonical_uuid_text("not an id"), "");
+}
+
 }  // namespace varnell_core::util

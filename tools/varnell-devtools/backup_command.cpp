@@ -1,7 +1,7 @@
 // varnell-devtools backup snapshot|validate|sessions|merge ... [--data-dir DIR]
 // (backup names and backup manifest: backup_archive_command.cpp; backup export:
 // backup_export_command.cpp; backup zip and backup entry: backup_zip_command.cpp; backup open
-// and backup preview: backup_open_command.cpp)
+// and backup preview: backup_open_command.cpp; backup restore: backup_restore_command.cpp)
 //
 // Stands in for the backup archive around the database side of backup and restore:
 //   snapshot [--export LOCAL=ARCHIVE]...       {"path":…,"counts":{…}} (counts in field order)
@@ -50,7 +50,9 @@ constexpr std::string_view kUsage =
     "       varnell-devtools backup zip FILE\n"
     "       varnell-devtools backup entry FILE INDEX --expect N | --limit N\n"
     "       varnell-devtools backup open FILE\n"
-    "       varnell-devtools backup preview FILE [--data-dir DIR]\n";
+    "       varnell-devtools backup preview FILE [--data-dir DIR]\n"
+    "       varnell-devtools backup restore FILE [--settings] [--dashboards] [--data-dir DIR]"
+    " [--abort-at POINT]\n";
 
 int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
 
@@ -138,6 +140,7 @@ int run_backup(Args args) {
   if (action == "entry") return run_backup_entry(args.subspan(1));
   if (action == "open") return run_backup_open(args.subspan(1));
   if (action == "preview") return run_backup_preview(args.subspan(1));
+  if (action == "restore") return run_backup_restore(args.subspan(1));
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";

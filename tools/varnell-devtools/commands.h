@@ -32,6 +32,7 @@ int run_backup_zip(Args args);       // backup zip
 int run_backup_entry(Args args);     // backup entry
 int run_backup_open(Args args);      // backup open
 int run_backup_preview(Args args);   // backup preview
+int run_backup_restore(Args args);   // backup restore
 int run_record(Args args);
 int run_replay(Args args);
 int run_training(Args args);

@@ -14,6 +14,16 @@ namespace {
 constexpr std::size_t kUuidLength = 36;
 
 bool matches(std::string_view name, const LeftoverForm& form) {
+  if (form.open_middle) {
+    const std::size_t fixed =
+        form.prefix.size() + form.middle_end.size() + kUuidLength + form.suffix.size();
+    if (name.size() <= fixed || !name.starts_with(form.prefix) || !name.ends_with(form.suffix))
+      return false;
+    const std::string_view uuid_and_before = name.substr(0, name.size() - form.suffix.size());
+    const std::string_view uuid = uuid_and_before.substr(uuid_and_before.size() - kUuidLength);
+    const std::string_view before = uuid_and_before.substr(0, uuid_and_before.size() - kUuidLength);
+    return before.ends_with(form.middle_end) && is_lower_uuid(uuid);
+  }
   if (name.size() != form.prefix.size() + kUuidLength + form.suffix.size()) return false;
   if (!name.starts_with(form.prefix) || !name.ends_with(form.suffix)) return false;
   return is_lower_uuid(name.substr(form.prefix.size(), kUuidLength));

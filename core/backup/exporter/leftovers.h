@@ -11,12 +11,16 @@
 // carry a fresh UUID in their names, so nothing else ever removes them.
 namespace varnell_core::backup::exporter {
 
-// Names `prefix` + a lower-case hyphenated UUID + `suffix`. Only a form with `folder` set
-// matches a folder (removed whole, its links removed, never followed).
+// Names `prefix` + a lower-case hyphenated UUID + `suffix`; with `open_middle` set, `prefix`
+// + any non-empty text + `middle_end` + the UUID + `suffix` (a temporary beside a file whose
+// own name varies). Only a form with `folder` set matches a folder (removed whole, its links
+// removed, never followed).
 struct LeftoverForm {
   std::string prefix;
   std::string suffix;
   bool folder = false;
+  bool open_middle = false;
+  std::string middle_end{};
 };
 
 inline constexpr std::chrono::seconds kLeftoverAge{3600};

@@ -20,4 +20,9 @@ Result<storage::backup::BackupCounts> snapshot_database(const std::filesystem::p
                                                         Inventory& inventory,
                                                         const TempFileGuard& snapshot);
 
+// A database of the current schema holding no rows at the guard's path (created O_EXCL, 0600),
+// appended as {"gt7.db", copy, size}: what an archive holds when it carries no library.
+// Fails with the system's text or the database open's text.
+Status<> empty_database(Inventory& inventory, const TempFileGuard& snapshot);
+
 }  // namespace varnell_core::backup::exporter

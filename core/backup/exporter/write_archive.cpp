@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -198,20 +199,20 @@ void sweep_leftovers(const std::filesystem::path& destination) {
   remove_stale_leftovers(destination.parent_path(), std::span(&archive_form, 1));
 }
 
-}  // namespace
+// How one export gathers its files; the database entry is always last.
+using Gather =
+    std::function<Result<storage::backup::BackupCounts>(Inventory&, const TempFileGuard&)>;
 
-Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path& data_dir,
-                                                    const std::filesystem::path& destination,
-                                                    bool include_recordings,
-                                                    const ExportHooks& hooks) {
+Result<archive::BackupPreview> write_gathered_archive(const std::filesystem::path& data_dir,
+                                                      const std::filesystem::path& destination,
+                                                      const Gather& gather,
+                                                      const ExportHooks& hooks) {
   if (auto journal = archive::ensure_no_pending_journal(data_dir); !journal)
     return fail(std::move(journal).error());
   sweep_leftovers(destination);
-  auto collected = collect_app_data_files(data_dir, include_recordings);
-  if (!collected) return fail(std::move(collected).error());
-  Inventory inventory = std::move(collected).value();
+  Inventory inventory;
   const TempFileGuard snapshot = temp_database_path("backup-snapshot");
-  auto database_counts = snapshot_database(data_dir, inventory, snapshot);
+  auto database_counts = gather(inventory, snapshot);
   if (!database_counts) return fail(std::move(database_counts).error());
   std::stable_sort(inventory.begin(), inventory.end(),
                    [](const InventoryFile& a, const InventoryFile& b) { return a.name < b.name; });
@@ -248,6 +249,40 @@ Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path&
     return fail(std::move(moved).error());
   temp->keep();
   return archive::BackupPreview{manifest, 0, {std::string(archive::ADDRESS_WARNING)}};
+}
+
+}  // namespace
+
+Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path& data_dir,
+                                                    const std::filesystem::path& destination,
+                                                    bool include_recordings,
+                                                    const ExportHooks& hooks) {
+  const Gather gather =
+      [&](Inventory& inventory,
+          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+    auto collected = collect_app_data_files(data_dir, include_recordings);
+    if (!collected) return fail(std::move(collected).error());
+    inventory = std::move(collected).value();
+    return snapshot_database(data_dir, inventory, snapshot);
+  };
+  return write_gathered_archive(data_dir, destination, gather, hooks);
+}
+
+Result<archive::BackupPreview> write_safety_archive(const std::filesystem::path& data_dir,
+                                                    const std::filesystem::path& destination,
+                                                    std::span<const std::string> names,
+                                                    const ExportHooks& hooks) {
+  const Gather gather =
+      [&](Inventory& inventory,
+          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+    for (const std::string& name : names)
+      if (auto added = add_export_file(inventory, data_dir, name); !added)
+        return fail(std::move(added).error());
+    if (auto made = empty_database(inventory, snapshot); !made)
+      return fail(std::move(made).error());
+    return storage::backup::BackupCounts{};
+  };
+  return write_gathered_archive(data_dir, destination, gather, hooks);
 }
 
 }  // namespace varnell_core::backup::exporter

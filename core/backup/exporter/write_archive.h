@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <string>
 
 #include "backup/archive/results.h"
 #include "base/result.h"
@@ -27,6 +29,15 @@ struct ExportHooks {
 Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path& data_dir,
                                                     const std::filesystem::path& destination,
                                                     bool include_recordings,
+                                                    const ExportHooks& hooks = {});
+
+// The safety form a restore writes before it replaces local files: the same archive, holding
+// only the files of `names` that exist (offered through add_export_file, in this order), no
+// recording, and as "gt7.db" an empty database of the current schema, so the archive opens
+// like any other without carrying the library. The local "gt7.db" is never opened.
+Result<archive::BackupPreview> write_safety_archive(const std::filesystem::path& data_dir,
+                                                    const std::filesystem::path& destination,
+                                                    std::span<const std::string> names,
                                                     const ExportHooks& hooks = {});
 
 }  // namespace varnell_core::backup::exporter

@@ -66,6 +66,30 @@ TEST(RemoveStaleLeftovers, RemovesOnlyExactFormsOlderThanAnHour) {
   EXPECT_EQ(varnell_test::read_file(dir / "target"), "keep me");
 }
 
+TEST(RemoveStaleLeftovers, AnOpenMiddleFormTakesAnyTextBeforeItsEnd) {
+  TempDir dir;
+  const std::string u = kUuid;
+  const LeftoverForm form{".pre-restore-", ".tmp", false, true, ".gt7backup."};
+  const std::vector<std::string> stale = {".pre-restore-x-" + u + ".gt7backup." + u + ".tmp",
+                                          ".pre-restore-a.gt7backup." + u + ".tmp"};
+  const std::vector<std::string> kept = {
+      ".pre-restore-.gt7backup." + u + ".tmp",             // nothing in the middle
+      ".pre-restore-x.gt7backupX" + u + ".tmp",            // another middle end
+      ".pre-restore-x.gt7backup." + u.substr(1) + ".tmp",  // a short UUID
+      "pre-restore-x.gt7backup." + u + ".tmp"};            // another prefix
+  for (const auto& name : stale) {
+    varnell_test::write_file(dir / name, "x");
+    age(dir / name, 2 * 3600);
+  }
+  for (const auto& name : kept) {
+    varnell_test::write_file(dir / name, "x");
+    age(dir / name, 2 * 3600);
+  }
+  remove_stale_leftovers(dir.path(), std::span(&form, 1));
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+}
+
 TEST(RemoveStaleLeftovers, AStagingFolderGoesWholeWithoutFollowingItsLinks) {
   TempDir dir;
   const auto staging = dir / (std::string("backup-") + kUuid);

@@ -218,6 +218,29 @@ TEST_F(ExportFixture, WithoutRecordingsEveryRecordingPathBecomesNull) {
   EXPECT_EQ(preview->manifest.files.size(), 1u);
 }
 
+TEST_F(ExportFixture, TheSafetyFormHoldsOnlyItsNamesAndAnEmptyDatabase) {
+  put(data / "settings.json", R"({"host":"local"})");
+  put(data / "dashboard.json", "{}");
+  put(data / "recordings" / "a.gt7rec", "r");
+  add_session(data, "A", (data / "recordings" / "a.gt7rec").string());
+  const std::vector<std::string> names{"settings.json", "settings.bak1"};  // the copy is absent
+  auto preview = write_safety_archive(data, out, names);
+  ASSERT_TRUE(preview.ok()) << preview.error();
+  expect_read_back(out, preview->manifest);
+  std::vector<std::string> written;
+  for (const auto& file : preview->manifest.files) written.push_back(file.path);
+  EXPECT_EQ(written, (std::vector<std::string>{"gt7.db", "settings.json"}));
+  EXPECT_EQ(preview->manifest.counts.sessions, 0u);
+  EXPECT_TRUE(preview->manifest.counts.settings);
+  const auto zip = varnell_test::parse_zip_bytes(varnell_test::read_file(out));
+  const fs::path copy = dir / "copy.db";
+  for (const auto& entry : zip.entries)
+    if (entry.name == "gt7.db") varnell_test::write_file(copy, entry.data);
+  EXPECT_EQ(db_query(copy, "SELECT COUNT(*) FROM sessions"), "0\n");
+  EXPECT_EQ(db_query(copy, "SELECT MAX(version) FROM schema_version"), "9\n");
+  expect_no_temporaries();
+}
+
 TEST_F(ExportFixture, RefusalsLeaveNothingBehind) {
   put(data / "tracks" / "my track.json", "{}");
   expect_refused("archive path is not an allowlisted app-data name: tracks/my track.json");
