@@ -71,14 +71,14 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
   VARNELL_ASSIGN_OR_RETURN(auto captured_text,
                            storage::references::load_captured_context(db, pick.sessionId));
-  auto captured = context::deserialize_session_context(captured_text);
-  if (!captured) return fail(json::json_error_text(captured.error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto captured, json::with_text_error(context::deserialize_session_context(captured_text)));
 
   PickedLap out;
   out.context.session = std::move(**session);
   const bool chosen_by_hand = out.context.session.source == db::kSourceImported &&
-                              captured->contextOrigin == context::kOriginManual;
-  if (!chosen_by_hand) out.context.fuel_unit = captured->fuelUnit;
+                              captured.contextOrigin == context::kOriginManual;
+  if (!chosen_by_hand) out.context.fuel_unit = captured.fuelUnit;
 
   if (!pick.lapId) {
     VARNELL_ASSIGN_OR_RETURN(auto unique, unique_lap_of_number(db, pick));

@@ -100,8 +100,8 @@ Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const L
       return fail("laps must have the same game, car and layout");
   }
   VARNELL_ASSIGN_OR_RETURN(auto row, read_lap_row(db, pick));
-  auto summary = records::deserialize_lap_summary(row.first);
-  if (!summary) return fail(json::json_error_text(summary.error()));
+  VARNELL_ASSIGN_OR_RETURN(auto summary,
+                           json::with_text_error(records::deserialize_lap_summary(row.first)));
   auto trace = analysis::decode_lap_trace(row.second);
   if (!trace) return fail("unreadable lap trace");
 
@@ -112,7 +112,7 @@ Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const L
   if (budget > kMaxTraceValues || !trace_times_usable(*trace)) return fail(std::string(kBadTrace));
   if (alignment == Alignment::Distance && !ordered_lap_distance(*trace))
     return fail("distance alignment requires ordered lap distance");
-  return LoadedLap{std::move(**session), std::move(*summary), std::move(*trace)};
+  return LoadedLap{std::move(**session), std::move(summary), std::move(*trace)};
 }
 
 json::Value f32_array(const std::vector<float>& values) {
@@ -143,10 +143,10 @@ Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view ses
     VARNELL_ASSIGN_OR_RETURN(auto lap_id, statement.text(0));
     VARNELL_ASSIGN_OR_RETURN(auto text, statement.optional_text(1));
     if (!text) return fail("lap summary is too large");
-    auto summary = records::deserialize_lap_summary(*text);
-    if (!summary) return fail(json::json_error_text(summary.error()));
-    summary->lapId = std::move(lap_id);
-    list.laps.push_back(std::move(summary).value());
+    VARNELL_ASSIGN_OR_RETURN(auto summary,
+                             json::with_text_error(records::deserialize_lap_summary(*text)));
+    summary.lapId = std::move(lap_id);
+    list.laps.push_back(std::move(summary));
   }
   return list;
 }

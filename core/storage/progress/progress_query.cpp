@@ -32,9 +32,7 @@ ProgressQuery read_progress_query(const json::Node& node) {
 }
 
 Result<ProgressQuery> parse_progress_query(const json::Value& params) {
-  auto query = json::read_value(params, read_progress_query);
-  if (!query) return fail(json::json_error_text(query.error()));
-  return std::move(query).value();
+  return json::with_text_error(json::read_value(params, read_progress_query));
 }
 
 }  // namespace varnell_core::storage::progress

@@ -132,9 +132,9 @@ Result<RaceHistory> read_race_history(db::Connection& db, std::string_view sessi
   auto observation = collect_rows(db, kObservation, std::tuple(session_id), text_column);
   if (!observation) return fail(std::move(observation).error());
   if (!observation->empty()) {
-    auto parsed = session::records::parse_race_observation(observation->front());
-    if (!parsed) return fail(json::json_error_text(parsed.error()));
-    history.observation = std::move(parsed).value();
+    VARNELL_ASSIGN_OR_RETURN(
+        history.observation,
+        json::with_text_error(session::records::parse_race_observation(observation->front())));
   }
   if (*count < 0) return fail("negative event count");
   history.total_events = static_cast<std::uint64_t>(*count);

@@ -109,16 +109,14 @@ Result<std::string> check_reference_name(std::string_view name) {
 
 Result<ReferenceFilter> parse_reference_filter(const json::Value& filter) {
   static constexpr std::string_view kKeys[] = {"gameId", "carKey", "trackKey"};
-  auto read = json::read_value(filter, [](const json::Node& node) {
+  return json::with_text_error(json::read_value(filter, [](const json::Node& node) {
     const json::Fields fields(node, kKeys, "struct ReferenceFilter");
     ReferenceFilter out;
     out.game_id = fields.optional("gameId", model::read_game_id);
     out.car_key = fields.optional("carKey", json::as_string);
     out.track_key = fields.optional("trackKey", json::as_string);
     return out;
-  });
-  if (!read) return fail(json::json_error_text(read.error()));
-  return std::move(read).value();
+  }));
 }
 
 bool context_key_is_known(const std::optional<std::string>& key, std::string_view prefix,
@@ -154,12 +152,12 @@ Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_v
   VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
   auto lap = read_lap_to_save(db, session_id, lap_id);
   if (!lap) return fail(std::move(lap).error());
-  auto context = context::deserialize_session_context(lap->context);
-  if (!context) return fail(json::json_error_text(context.error()));
-  if (!context_is_complete(*context)) return fail("session context is incomplete");
-  auto summary = session::records::deserialize_lap_summary(lap->data);
-  if (!summary) return fail(json::json_error_text(summary.error()));
-  if (!is_official_valid(*summary)) return fail("lap is not an official valid lap");
+  VARNELL_ASSIGN_OR_RETURN(
+      auto context, json::with_text_error(context::deserialize_session_context(lap->context)));
+  if (!context_is_complete(context)) return fail("session context is incomplete");
+  VARNELL_ASSIGN_OR_RETURN(
+      auto summary, json::with_text_error(session::records::deserialize_lap_summary(lap->data)));
+  if (!is_official_valid(summary)) return fail("lap is not an official valid lap");
   if (!samples_usable(lap->samples)) return fail("lap samples are missing or corrupt");
 
   // A write: the lock is taken at the start, not on the first write after the read.

@@ -24,11 +24,11 @@ constexpr std::string_view kCandidatesSql =
 // The row's candidate, none when its declaration no longer fits.
 Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
   VARNELL_ASSIGN_OR_RETURN(auto context_text, db::with_text_error(row.text(5)));
-  auto context = context::deserialize_session_context(context_text);
-  if (!context) return fail(json::json_error_text(context.error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto context, json::with_text_error(context::deserialize_session_context(context_text)));
   VARNELL_ASSIGN_OR_RETURN(auto setup_text, db::with_text_error(row.text(6)));
   VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(setup_text));
-  if (!setups::setup_matches_context(declared.setup, *context))
+  if (!setups::setup_matches_context(declared.setup, context))
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
@@ -43,7 +43,7 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
   c.carName = std::move(car_name);
   VARNELL_ASSIGN_OR_RETURN(auto track_name, db::with_text_error(row.text(4)));
   c.trackName = std::move(track_name);
-  c.context = std::move(context).value();
+  c.context = std::move(context);
   c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));
 }

@@ -86,10 +86,9 @@ SetupPatch read_patch(const json::Node& node) {
 template <class T, class Read, class Valid>
 Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char* invalid) {
   if (text.size() > kMaxSetupDataBytes) return fail("setup data is too large");
-  auto record = json::read_text(text, read);
-  if (!record) return fail(json::json_error_text(record.error()));
-  if (!valid(*record)) return fail(invalid);
-  return std::move(record).value();
+  VARNELL_ASSIGN_OR_RETURN(T record, json::with_text_error(json::read_text(text, read)));
+  if (!valid(record)) return fail(invalid);
+  return record;
 }
 
 }  // namespace
@@ -238,9 +237,7 @@ json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
 }
 
 Result<SetupPatch> parse_setup_patch(const json::Value& params) {
-  auto patch = json::read_value(params, read_patch);
-  if (!patch) return fail(json::json_error_text(patch.error()));
-  return std::move(patch).value();
+  return json::with_text_error(json::read_value(params, read_patch));
 }
 
 Result<SavedSetup> next_saved_setup_row(std::string_view id, std::string_view data) {
