@@ -9,6 +9,7 @@
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
 #include "json/json.h"
+#include "json/optional.h"
 #include "storage/multilap/multilap_grid.h"
 #include "util/words.h"
 
@@ -218,7 +219,7 @@ json::Value multilap_report_value(const MultiLapReport& report) {
     v["selection"] = std::move(selection);
     v["session"] = db::session_metadata_value(lap.session);
     v["summary"] = records::lap_summary_value(lap.summary);
-    v["lengthM"] = lap.lengthM ? json::number(*lap.lengthM) : json::Value(nullptr);
+    v["lengthM"] = json::optional_number(lap.lengthM);
     v["partial"] = lap.partial;
     v["elapsedMs"] = widened_array(lap.elapsedMs);
     v["values"] = std::move(values);

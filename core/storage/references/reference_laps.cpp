@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "json/optional.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/row_reader.h"
 #include "storage/samples/samples_blob.h"
@@ -51,10 +52,6 @@ bool samples_usable(const std::optional<db::Blob>& blob) {
   if (!blob) return false;
   auto samples = samples::decode_lap_samples(*blob);
   return samples && !samples->empty();
-}
-
-json::Value optional_text_value(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
 }
 
 constexpr std::string_view kRenameSql = "UPDATE saved_reference_laps SET name=?2 WHERE id=?1";
@@ -206,7 +203,7 @@ json::Value reference_lap_value(const SavedReferenceLap& reference) {
   out["timeMs"] = json::number(reference.timeMs);
   out["carName"] = reference.carName;
   out["trackName"] = reference.trackName;
-  out["driver"] = optional_text_value(reference.driver);
+  out["driver"] = json::optional_value(reference.driver);
   out["hasTrace"] = reference.hasTrace;
   return out;
 }

@@ -49,10 +49,6 @@ bool has_prefix(std::string_view text, model::GameId game, std::string_view kind
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::optional<std::string> optional_string(const json::Node& node) {
-  return json::as_optional(node, json::as_string);
-}
-
 SetupParameter read_parameter(const json::Node& node) {
   const json::Record r(node, kParameterShape);
   SetupParameter p;
@@ -102,8 +98,8 @@ SavedSetup read_saved_setup(const json::Node& node) {
   r.read(3, s.gameId, model::read_game_id);
   r.read(4, s.carKey, json::as_string);
   r.read(5, s.carName, json::as_string);
-  r.read(6, s.trackKey, optional_string);
-  r.read(7, s.trackName, optional_string);
+  r.read_optional(6, s.trackKey, json::as_string);
+  r.read_optional(7, s.trackName, json::as_string);
   r.read(8, s.parameters, read_setup_parameters);
   r.read(9, s.createdMs, json::as_u64);
   r.require({0, 1, 2, 3, 4, 5, 8, 9});
