@@ -73,15 +73,9 @@ Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_
   VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
   if (!row) return fail("stored lap not found");
   LapToSave out;
-  auto context = statement.text(0);
-  if (!context) return fail(std::move(context).error());
-  out.context = std::move(*context);
-  auto data = statement.text(1);
-  if (!data) return fail(std::move(data).error());
-  out.data = std::move(*data);
-  auto samples = statement.optional_blob(2);
-  if (!samples) return fail(std::move(samples).error());
-  out.samples = std::move(*samples);
+  VARNELL_ASSIGN_OR_RETURN(out.context, statement.text(0));
+  VARNELL_ASSIGN_OR_RETURN(out.data, statement.text(1));
+  VARNELL_ASSIGN_OR_RETURN(out.samples, statement.optional_blob(2));
   return out;
 }
 
@@ -132,30 +126,26 @@ Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                                                            const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
   if (filter.game_id) game = model::game_id_str(*filter.game_id);
-  auto references = db::collect_rows(
-      db,
-      std::string(kReferenceSelect) +
-          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
-          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
-          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
-          " ORDER BY r.created_ms DESC,r.id",
-      std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
-  if (!references) return fail(std::move(references).error());
-  return std::move(references).value();
+  const std::string sql = std::string(kReferenceSelect) +
+                          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
+                          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
+                          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
+                          " ORDER BY r.created_ms DESC,r.id";
+  return db::with_text_error(db::collect_rows(
+      db, sql, std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row));
 }
 
 Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
                                                std::string_view lap_id, std::string_view name) {
   VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
-  auto lap = read_lap_to_save(db, session_id, lap_id);
-  if (!lap) return fail(std::move(lap).error());
+  VARNELL_ASSIGN_OR_RETURN(auto lap, read_lap_to_save(db, session_id, lap_id));
   VARNELL_ASSIGN_OR_RETURN(
-      auto context, json::with_text_error(context::deserialize_session_context(lap->context)));
+      auto context, json::with_text_error(context::deserialize_session_context(lap.context)));
   if (!context_is_complete(context)) return fail("session context is incomplete");
   VARNELL_ASSIGN_OR_RETURN(
-      auto summary, json::with_text_error(session::records::deserialize_lap_summary(lap->data)));
+      auto summary, json::with_text_error(session::records::deserialize_lap_summary(lap.data)));
   if (!is_official_valid(summary)) return fail("lap is not an official valid lap");
-  if (!samples_usable(lap->samples)) return fail("lap samples are missing or corrupt");
+  if (!samples_usable(lap.samples)) return fail("lap samples are missing or corrupt");
 
   // A write: the lock is taken at the start, not on the first write after the read.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
