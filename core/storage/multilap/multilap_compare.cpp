@@ -8,6 +8,7 @@
 
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
+#include "base/found_or.h"
 #include "json/json.h"
 #include "json/optional.h"
 #include "storage/multilap/multilap_grid.h"
@@ -88,10 +89,9 @@ Result<std::pair<std::string, db::Blob>> read_lap_row(db::Connection& db,
 
 Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const LoadedLap* first,
                            Alignment alignment, std::uint64_t& budget) {
-  auto session = db::load_session(db, pick.sessionId);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const context::SessionContext& context = (*session)->context;
+  VARNELL_ASSIGN_OR_RETURN(auto session,
+                           found_or(db::load_session(db, pick.sessionId), "session not found"));
+  const context::SessionContext& context = session.context;
   if (!context.gameId || !has_text(context.carKey) || !has_text(context.trackKey))
     return fail("lap context must identify game, car and track");
   if (first) {
@@ -113,7 +113,7 @@ Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const L
   if (budget > kMaxTraceValues || !trace_times_usable(*trace)) return fail(std::string(kBadTrace));
   if (alignment == Alignment::Distance && !ordered_lap_distance(*trace))
     return fail("distance alignment requires ordered lap distance");
-  return LoadedLap{std::move(**session), std::move(summary), std::move(*trace)};
+  return LoadedLap{std::move(session), std::move(summary), std::move(*trace)};
 }
 
 json::Value f32_array(const std::vector<float>& values) {

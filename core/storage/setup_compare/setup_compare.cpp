@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "base/found_or.h"
 #include "json/optional.h"
 #include "storage/db/session_rows.h"
 #include "storage/setup_library/session_setup.h"
@@ -86,24 +87,21 @@ json::Value optional_parameter_value(const std::optional<SetupParameter>& p) {
 
 Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::string_view session_id,
                                                    bool include_unknown_pit) {
-  auto session = db::load_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const db::StoredSession& s = **session;
+  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
   if (s.source != db::kSourceLive || s.driver || s.excludedFromStats || !has_layout(s.context))
     return fail(
         "comparison requires own live sessions with known game, car and layout, included in "
         "statistics");
-  auto declared = setup_library::load_session_setup(db, session_id);
-  if (!declared) return fail(std::move(declared).error());
-  if (!*declared) return fail("session has no declared setup");
-  if (!setups::setup_matches_context((*declared)->setup, s.context))
+  VARNELL_ASSIGN_OR_RETURN(
+      auto declared,
+      found_or(setup_library::load_session_setup(db, session_id), "session has no declared setup"));
+  if (!setups::setup_matches_context(declared.setup, s.context))
     return fail("declared setup no longer matches session context");
   VARNELL_ASSIGN_OR_RETURN(auto stints, stints::compute_session_stints(db, session_id));
 
   SetupComparisonSide side;
-  side.session = std::move(**session);
-  side.setup = std::move((*declared)->setup);
+  side.session = std::move(s);
+  side.setup = std::move(declared.setup);
   count_laps(side, stints, include_unknown_pit);
   summarise(side);
   return side;

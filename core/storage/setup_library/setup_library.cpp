@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/found_or.h"
 #include "storage/db/row_reader.h"
 #include "util/clock.h"
 #include "util/unicode.h"
@@ -78,13 +79,10 @@ std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> p
 }
 
 Result<db::StoredSession> check_setup_session(db::Connection& db, std::string_view session_id) {
-  auto session = db::load_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const db::StoredSession& s = **session;
+  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
   if (s.driver || s.source != db::kSourceLive || !s.context.gameId || !s.context.carKey)
     return fail("a saved setup requires an own live session with a known car");
-  return std::move(**session);
+  return s;
 }
 
 Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
