@@ -124,14 +124,12 @@ Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_vi
   if (patch.excludedFromStats) session.excludedFromStats = *patch.excludedFromStats;
   if (patch.changes_context()) VARNELL_TRY(change_context(db, session, patch));
 
-  if (auto written = db.execute(
-          "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
-          "car_name=?7,track_name=?8 WHERE id=?1",
-          id, session.title, session.notes, std::int64_t{session.favorite},
-          std::int64_t{session.excludedFromStats},
-          context::serialize_session_context(session.context), session.carName, session.trackName);
-      !written)
-    return fail(std::move(written).error());
+  VARNELL_TRY(db.execute(
+      "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
+      "car_name=?7,track_name=?8 WHERE id=?1",
+      id, session.title, session.notes, std::int64_t{session.favorite},
+      std::int64_t{session.excludedFromStats}, context::serialize_session_context(session.context),
+      session.carName, session.trackName));
   VARNELL_TRY(tx.commit());
   return session;
 }

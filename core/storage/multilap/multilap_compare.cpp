@@ -177,10 +177,10 @@ Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiL
   loaded.reserve(query.laps.size());
   std::uint64_t budget = 0;
   for (const LapSelection& pick : query.laps) {
-    auto lap =
-        load_lap(db, pick, loaded.empty() ? nullptr : &loaded.front(), query.alignment, budget);
-    if (!lap) return fail(std::move(lap).error());
-    loaded.push_back(std::move(lap).value());
+    VARNELL_ASSIGN_OR_RETURN(
+        auto lap,
+        load_lap(db, pick, loaded.empty() ? nullptr : &loaded.front(), query.alignment, budget));
+    loaded.push_back(std::move(lap));
   }
 
   double span = 1.0;

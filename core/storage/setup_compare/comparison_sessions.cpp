@@ -32,17 +32,11 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
-  VARNELL_ASSIGN_OR_RETURN(auto id, db::with_text_error(row.text(0)));
-  c.sessionId = std::move(id);
-  auto title = db::with_text_error(row.text(1));
-  if (!title) return fail(std::move(title).error());
-  c.title = std::move(*title);
-  VARNELL_ASSIGN_OR_RETURN(auto started, db::with_text_error(row.integer(2)));
-  c.startedMs = started;
-  VARNELL_ASSIGN_OR_RETURN(auto car_name, db::with_text_error(row.text(3)));
-  c.carName = std::move(car_name);
-  VARNELL_ASSIGN_OR_RETURN(auto track_name, db::with_text_error(row.text(4)));
-  c.trackName = std::move(track_name);
+  VARNELL_ASSIGN_OR_RETURN(c.sessionId, db::with_text_error(row.text(0)));
+  VARNELL_ASSIGN_OR_RETURN(c.title, db::with_text_error(row.text(1)));
+  VARNELL_ASSIGN_OR_RETURN(c.startedMs, db::with_text_error(row.integer(2)));
+  VARNELL_ASSIGN_OR_RETURN(c.carName, db::with_text_error(row.text(3)));
+  VARNELL_ASSIGN_OR_RETURN(c.trackName, db::with_text_error(row.text(4)));
   c.context = std::move(context);
   c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));

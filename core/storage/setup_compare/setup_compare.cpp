@@ -137,27 +137,27 @@ Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompare
     return fail("choose two distinct saved sessions");
   // Both sides from one snapshot.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
-  auto a = evaluate_setup_session(db, query.sessionA, query.includeUnknownPit);
-  if (!a) return fail(std::move(a).error());
-  auto b = evaluate_setup_session(db, query.sessionB, query.includeUnknownPit);
-  if (!b) return fail(std::move(b).error());
-  const context::SessionContext& ca = a->session.context;
-  const context::SessionContext& cb = b->session.context;
+  VARNELL_ASSIGN_OR_RETURN(auto a,
+                           evaluate_setup_session(db, query.sessionA, query.includeUnknownPit));
+  VARNELL_ASSIGN_OR_RETURN(auto b,
+                           evaluate_setup_session(db, query.sessionB, query.includeUnknownPit));
+  const context::SessionContext& ca = a.session.context;
+  const context::SessionContext& cb = b.session.context;
   if (!has_layout(ca) || !has_layout(cb) || ca.gameId != cb.gameId || ca.carKey != cb.carKey ||
       ca.trackKey != cb.trackKey || ca.sessionType != cb.sessionType)
     return fail("sessions must have the same game, car, layout and session type");
 
   SetupCompareReport report;
-  if (a->eligibleLaps >= 3 && b->eligibleLaps >= 3) {
-    report.delta.bestLapMs = difference(a->bestLapMs, b->bestLapMs);
-    report.delta.averageMs = difference(a->averageMs, b->averageMs);
-    report.delta.medianMs = difference(a->medianMs, b->medianMs);
-    report.delta.consistencyMs = difference(a->consistencyMs, b->consistencyMs);
+  if (a.eligibleLaps >= 3 && b.eligibleLaps >= 3) {
+    report.delta.bestLapMs = difference(a.bestLapMs, b.bestLapMs);
+    report.delta.averageMs = difference(a.averageMs, b.averageMs);
+    report.delta.medianMs = difference(a.medianMs, b.medianMs);
+    report.delta.consistencyMs = difference(a.consistencyMs, b.consistencyMs);
   }
-  report.differences = diff_setup_parameters(a->setup.parameters, b->setup.parameters);
+  report.differences = diff_setup_parameters(a.setup.parameters, b.setup.parameters);
   VARNELL_TRY(transaction.commit());
-  report.a = std::move(a).value();
-  report.b = std::move(b).value();
+  report.a = std::move(a);
+  report.b = std::move(b);
   return report;
 }
 
