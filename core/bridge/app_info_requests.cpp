@@ -93,12 +93,10 @@ Result<json::Value> app_info_request(const Request& request) {
 
 Result<json::Value> reset_app_data_request(const Request& request) {
   const fs::path& dir = request.data_dir;
-  auto training_held = training::training_lock().take();
-  if (!training_held) return fail(std::move(training_held).error());
-  auto dir_held = util::lock_data_dir(dir);
-  if (!dir_held) return fail(std::move(dir_held).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto training_held, training::training_lock().take());
+  VARNELL_ASSIGN_OR_RETURN(const auto dir_held, util::lock_data_dir(dir));
 
-  if (auto removed = remove_training_files(dir); !removed) return fail(std::move(removed).error());
+  VARNELL_TRY(remove_training_files(dir));
   remove_document(dir, documents::dashboard_file_name(model::GameId::Gt7));
   remove_document(dir, documents::kSettingsFileName);
   remove_database_files(dir);

@@ -17,7 +17,7 @@ json::Value text_or_null(std::optional<std::string> text) {
 }
 
 Result<json::Value> null_or_error(Status<> done) {
-  if (!done) return fail(std::move(done).error());
+  VARNELL_TRY(done);
   return json::Value(nullptr);
 }
 
@@ -29,7 +29,7 @@ Result<json::Value> load_app_settings_request(const Request& request) {
 
 Result<json::Value> save_app_settings_request(const Request& request) {
   const std::string_view json = text_param_view(request.params, "json");
-  if (auto size = check_document_size(json); !size) return fail(std::move(size).error());
+  VARNELL_TRY(check_document_size(json));
   return null_or_error(documents::save_app_settings(request.data_dir, json));
 }
 
@@ -39,7 +39,7 @@ Result<json::Value> load_document_request(const Request& request) {
 
 Result<json::Value> save_document_request(const Request& request) {
   const std::string_view json = text_param_view(request.params, "json");
-  if (auto size = check_document_size(json); !size) return fail(std::move(size).error());
+  VARNELL_TRY(check_document_size(json));
   return null_or_error(documents::save_document(request.data_dir, request.game, json));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/found_or.h"
 #include "bridge/params.h"
 #include "bridge/request_database.h"
 #include "codec/base64.h"
@@ -92,9 +93,9 @@ namespace {
 // The export read from `database`, one trace at a time, so the laps are never all decoded.
 Result<json::Value> export_laps_from(db::Connection& database, const Request& request) {
   const std::string session_id = text_param(request.params, "sessionId");
-  VARNELL_ASSIGN_OR_RETURN(auto session, db::load_session(database, session_id));
-  if (!session) return fail(kSessionNotFound);
-  const exports::ExportContext context = export_context_of(*session);
+  VARNELL_ASSIGN_OR_RETURN(auto session,
+                           found_or(db::load_session(database, session_id), kSessionNotFound));
+  const exports::ExportContext context = export_context_of(session);
   const bool motec = text_param_view(request.params, "format") == "motec";
 
   VARNELL_ASSIGN_OR_RETURN(auto summaries, laps::load_lap_summaries(database, session_id));

@@ -43,9 +43,7 @@ Result<std::int64_t> required_int_param(const json::Value& params, std::string_v
 template <class F>
 auto record_param(const json::Value& value, F&& read)
     -> Result<decltype(read(std::declval<const json::Node&>()))> {
-  auto record = json::read_value(value, std::forward<F>(read));
-  if (!record) return fail(json::json_error_text(record.error()));
-  return std::move(record).value();
+  return json::with_text_error(json::read_value(value, std::forward<F>(read)));
 }
 
 // A point of a track map request, in the game's plane (m).

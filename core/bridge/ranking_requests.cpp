@@ -7,6 +7,7 @@
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
+#include "json/optional.h"
 #include "storage/db/session_database.h"
 #include "storage/ranking/ranking_consents.h"
 #include "storage/ranking/ranking_outbox.h"
@@ -47,10 +48,6 @@ Result<std::int64_t> limit_param(const json::Value& params) {
   return limit;
 }
 
-json::Value optional_text_value(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 json::Value record_value(const ranking::LapRankingRecord& r) {
   return json::Value{{"sourceSessionId", r.sourceSessionId},
                      {"lapId", r.lapId},
@@ -61,8 +58,8 @@ json::Value record_value(const ranking::LapRankingRecord& r) {
                      {"trackName", r.trackName},
                      {"carKey", r.carKey},
                      {"carName", r.carName},
-                     {"vehicleClassKey", optional_text_value(r.vehicleClassKey)},
-                     {"vehicleClassName", optional_text_value(r.vehicleClassName)},
+                     {"vehicleClassKey", json::optional_value(r.vehicleClassKey)},
+                     {"vehicleClassName", json::optional_value(r.vehicleClassName)},
                      {"sessionType", r.sessionType},
                      {"consentGeneration", r.consentGeneration}};
 }
@@ -179,7 +176,7 @@ Result<json::Value> ranking_revocation_generation_request(const Request& request
                                      ranking::consent_revocation_generation(database, driver));
             return found;
           }));
-  return generation ? json::Value(*generation) : json::Value(nullptr);
+  return json::optional_value(generation);
 }
 
 Result<json::Value> ranking_revocation_pending_request(const Request& request) {

@@ -18,7 +18,7 @@ namespace references = storage::references;
 
 // The reference's object once the connection is dropped.
 Result<json::Value> reference_answer(Result<references::SavedReferenceLap> reference) {
-  if (!reference) return fail(std::move(reference).error());
+  VARNELL_TRY(reference);
   return references::reference_lap_value(*reference);
 }
 

@@ -23,12 +23,12 @@ namespace setups = storage::setups;
 using Declaration = Result<std::optional<setups::SessionSetup>>;
 
 Result<json::Value> setup_answer(Result<setups::SavedSetup> setup) {
-  if (!setup) return fail(std::move(setup).error());
+  VARNELL_TRY(setup);
   return setups::saved_setup_value(*setup);
 }
 
 Result<json::Value> declaration_answer(Declaration declared) {
-  if (!declared) return fail(std::move(declared).error());
+  VARNELL_TRY(declared);
   return setups::session_setup_value(*declared);
 }
 
@@ -45,11 +45,12 @@ Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
 }  // namespace
 
 Result<json::Value> setup_library_request(const Request& request) {
-  auto setups_list = on_request_database(
-      request.data_dir, [](db::Connection& c) { return library::list_setup_library(c); });
-  if (!setups_list) return fail(std::move(setups_list).error());
+  VARNELL_ASSIGN_OR_RETURN(auto setups_list,
+                           on_request_database(request.data_dir, [](db::Connection& c) {
+                             return library::list_setup_library(c);
+                           }));
   json::Value out = json::Value::array();
-  for (const setups::SavedSetup& setup : *setups_list)
+  for (const setups::SavedSetup& setup : setups_list)
     out.push_back(setups::saved_setup_value(setup));
   return out;
 }
@@ -68,9 +69,8 @@ Result<json::Value> setup_update_request(const Request& request) {
 
 Result<json::Value> setup_delete_request(const Request& request) {
   const std::string id = text_param(request.params, "id");
-  auto deleted = on_request_database(
-      request.data_dir, [&](db::Connection& c) { return library::delete_setup(c, id); });
-  if (!deleted) return fail(std::move(deleted).error());
+  VARNELL_TRY(on_request_database(request.data_dir,
+                                  [&](db::Connection& c) { return library::delete_setup(c, id); }));
   return json::Value(nullptr);
 }
 

@@ -100,9 +100,9 @@ Result<json::Value> track_json_request(const Request& request) {
       track::library::learned_track_dir(request.data_dir, request.game));
   const auto* track = library.find_track(text_param_view(request.params, "id"));
   if (track == nullptr) return fail("track not found");
-  auto text = track::geometry::track_to_json(*track);
-  if (!text) return fail(json::json_error_text(text.error()));
-  return json::Value(std::move(text).value());
+  VARNELL_ASSIGN_OR_RETURN(auto text,
+                           json::with_text_error(track::geometry::track_to_json(*track)));
+  return json::Value(std::move(text));
 }
 
 Result<json::Value> track_pack_info_request(const Request& request) {

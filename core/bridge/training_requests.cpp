@@ -12,7 +12,7 @@ namespace varnell_core::bridge {
 namespace {
 
 Result<json::Value> goal_answer(Result<training::TrainingGoal> goal) {
-  if (!goal) return fail(std::move(goal).error());
+  VARNELL_TRY(goal);
   return training::training_goal_value(*goal);
 }
 
@@ -36,18 +36,17 @@ Result<json::Value> training_goal_update_request(const Request& request) {
 }
 
 Result<json::Value> training_goal_delete_request(const Request& request) {
-  auto deleted =
-      training::delete_training_goal(request.data_dir, text_param_view(request.params, "id"));
-  if (!deleted) return fail(std::move(deleted).error());
+  VARNELL_TRY(
+      training::delete_training_goal(request.data_dir, text_param_view(request.params, "id")));
   return json::Value(nullptr);
 }
 
 Result<json::Value> training_goal_source_request(const Request& request) {
-  auto source =
-      training::find_goal_source_lap(request.data_dir, text_param_view(request.params, "id"));
-  if (!source) return fail(std::move(source).error());
-  if (!*source) return json::Value(nullptr);
-  return training::goal_source_value(**source);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto source,
+      training::find_goal_source_lap(request.data_dir, text_param_view(request.params, "id")));
+  if (!source) return json::Value(nullptr);
+  return training::goal_source_value(*source);
 }
 
 }  // namespace varnell_core::bridge

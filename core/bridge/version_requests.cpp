@@ -12,12 +12,12 @@ namespace varnell_core::bridge {
 
 Result<json::Value> version_save_request(const Request& request) {
   const std::string_view json = text_param_view(request.params, "json");
-  if (auto size = check_document_size(json); !size) return fail(std::move(size).error());
+  VARNELL_TRY(check_document_size(json));
   const auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(util::now_unix_ms(), 0));
-  auto saved = documents::version_save(request.data_dir, request.game, json,
-                                       text_param_view(request.params, "label"), now);
-  if (!saved) return fail(std::move(saved).error());
-  return documents::version_info_value(*saved);
+  VARNELL_ASSIGN_OR_RETURN(auto saved,
+                           documents::version_save(request.data_dir, request.game, json,
+                                                   text_param_view(request.params, "label"), now));
+  return documents::version_info_value(saved);
 }
 
 Result<json::Value> version_list_request(const Request& request) {

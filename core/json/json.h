@@ -32,6 +32,14 @@ namespace varnell_core::json {
 // message + " at line L column C" when the error has a position, the message alone otherwise.
 std::string json_error_text(const Error& error);
 
+// The result of a read with its error, if any, as json_error_text gives it: for callers
+// whose failures are text (request answers, stored records checked on the way in).
+template <class T>
+Result<T> with_text_error(Result<T, Error> result) {
+  if (!result) return fail(json_error_text(result.error()));
+  return std::move(result).value();
+}
+
 // ---------------------------------------------------------------------------------------
 // Parsed elements with their positions.
 //

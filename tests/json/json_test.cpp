@@ -241,5 +241,19 @@ TEST(JsonErrorText, NoPositionMeansMessageAlone) {
   EXPECT_EQ(json_error_text(Error{"boom", 3, 7}), "boom at line 3 column 7");
 }
 
+TEST(JsonErrorText, WithTextErrorKeepsTheValueOrGivesThePlacedText) {
+  auto read = with_text_error(read_text(R"({"name":"a","count":3})", read_point));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->count, 3u);
+  constexpr std::string_view kNegative = "{\"name\":\"a\",\n\"count\":-1}";
+  auto placed = with_text_error(read_text(kNegative, read_point));
+  ASSERT_FALSE(placed.ok());
+  EXPECT_EQ(placed.error(), read_error(kNegative));
+  EXPECT_NE(placed.error().find(" at line 2 column "), std::string::npos) << placed.error();
+  auto unplaced = with_text_error(read_value(Value{{"name", "a"}}, read_point));
+  ASSERT_FALSE(unplaced.ok());
+  EXPECT_EQ(unplaced.error(), "missing field `count`");
+}
+
 }  // namespace
 }  // namespace varnell_core::json

@@ -44,18 +44,14 @@ db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& 
       truncated = true;
       return db::db_ok();
     }
-    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
-    auto title = row.text(2);
-    if (!title) return fail(std::move(title).error());
     SessionCornerHistory session;
-    session.sessionId = std::move(id);
-    session.startedMs = started;
-    session.title = std::move(title).value();
+    VARNELL_ASSIGN_OR_RETURN(session.sessionId, row.text(0));
+    VARNELL_ASSIGN_OR_RETURN(session.startedMs, row.integer(1));
+    VARNELL_ASSIGN_OR_RETURN(session.title, row.text(2));
     sessions.push_back(std::move(session));
     return db::db_ok();
   });
-  if (!read) return fail(std::move(read).error());
+  VARNELL_TRY(read);
   std::reverse(sessions.begin(), sessions.end());
   return sessions;
 }
@@ -107,9 +103,7 @@ db::DbResult<CornerProgress> compute_corner_progress(db::Connection& db,
     return fail(db::DbError::invalid_query());
 
   CornerProgress out;
-  auto sessions = select_sessions(db, query, out.truncated);
-  if (!sessions) return fail(std::move(sessions).error());
-  out.sessions = std::move(sessions).value();
+  VARNELL_ASSIGN_OR_RETURN(out.sessions, select_sessions(db, query, out.truncated));
   for (SessionCornerHistory& session : out.sessions) {
     VARNELL_ASSIGN_OR_RETURN(auto lap, choose_lap(db, session));
     session.source = std::move(lap);

@@ -30,9 +30,7 @@ DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row) {
 }
 
 Result<session::records::SessionEvent, std::string> next_stored_event(std::string_view data) {
-  auto event = session::records::parse_session_event(data);
-  if (!event) return fail(json::json_error_text(event.error()));
-  return std::move(event).value();
+  return json::with_text_error(session::records::parse_session_event(data));
 }
 
 }  // namespace varnell_core::storage::db

@@ -119,12 +119,11 @@ constexpr std::array<AddedColumn, 12> kAddedColumns{{
 DbResult<std::vector<std::string>> column_names(Connection& db, const char* table) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(std::string("PRAGMA table_info(") + table + ")"));
   std::vector<std::string> names;
-  auto s = for_each_row(stmt, [&](const Statement& row) -> DbStatus {
+  VARNELL_TRY(for_each_row(stmt, [&](const Statement& row) -> DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto name, row.text(1));
     names.push_back(std::move(name));
     return db_ok();
-  });
-  if (!s) return fail(std::move(s).error());
+  }));
   return names;
 }
 

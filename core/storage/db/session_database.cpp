@@ -158,13 +158,13 @@ bool is_fresh_database_file(const std::filesystem::path& file) {
 }  // namespace
 
 DbResult<bool> table_exists(Connection& db, std::string_view name) {
-  auto stmt =
-      db.prepare("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)");
-  if (!stmt) return fail(std::move(stmt).error());
-  VARNELL_TRY(stmt->bind(1, name));
-  VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt,
+      db.prepare("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1)"));
+  VARNELL_TRY(stmt.bind(1, name));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
   if (!row) return fail(DbError::no_rows());
-  return stmt->flag(0);
+  return stmt.flag(0);
 }
 
 DbResult<std::int64_t> read_schema_version(Connection& db) {

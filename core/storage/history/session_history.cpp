@@ -102,9 +102,7 @@ db::DbResult<HistoryPage> query_session_history(db::Connection& db, const Sessio
 
   VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(db));
   HistoryPage page;
-  auto total = count_matches(db, where);
-  if (!total) return fail(std::move(total).error());
-  page.total = *total;
+  VARNELL_ASSIGN_OR_RETURN(page.total, count_matches(db, where));
 
   const std::int64_t limit = std::clamp<std::uint32_t>(query.limit, 1, kMaxPage);
   const std::size_t a = where.params.size() + 1;

@@ -45,9 +45,7 @@ SessionQuery read_session_query(const json::Node& node) {
 }
 
 Result<SessionQuery> parse_session_query(const json::Value& params) {
-  auto query = json::read_value(params, read_session_query);
-  if (!query) return fail(json::json_error_text(query.error()));
-  return std::move(query).value();
+  return json::with_text_error(json::read_value(params, read_session_query));
 }
 
 }  // namespace varnell_core::storage::history

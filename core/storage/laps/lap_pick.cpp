@@ -31,9 +31,8 @@ LapPick read_lap_pick(const json::Node& node) {
 }
 
 Result<LapPick> read_lap_pick(const json::Value& value) {
-  auto pick = json::read_value(value, [](const json::Node& node) { return read_lap_pick(node); });
-  if (!pick) return fail(json::json_error_text(pick.error()));
-  return std::move(pick).value();
+  return json::with_text_error(
+      json::read_value(value, [](const json::Node& node) { return read_lap_pick(node); }));
 }
 
 bool lap_pick_is_usable(const LapPick& pick) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/analyse_lap.h"
+#include "base/found_or.h"
 #include "storage/laps/stored_lap_reads.h"
 #include "storage/references/reference_lookups.h"
 #include "util/words.h"
@@ -65,34 +66,30 @@ json::Value fuel_value(const std::optional<std::pair<float, float>>& fuel) {
 
 Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   if (!lap_pick_is_usable(pick)) return fail("invalid lap selection");
-  auto session = db::load_session(db, pick.sessionId);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  if (!names_game_car_track((*session)->context)) return fail(std::string(kIncompatible));
+  VARNELL_ASSIGN_OR_RETURN(auto session,
+                           found_or(db::load_session(db, pick.sessionId), "session not found"));
+  if (!names_game_car_track(session.context)) return fail(std::string(kIncompatible));
   VARNELL_ASSIGN_OR_RETURN(auto captured_text,
                            storage::references::load_captured_context(db, pick.sessionId));
-  auto captured = context::deserialize_session_context(captured_text);
-  if (!captured) return fail(json::json_error_text(captured.error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto captured, json::with_text_error(context::deserialize_session_context(captured_text)));
 
   PickedLap out;
-  out.context.session = std::move(**session);
+  out.context.session = std::move(session);
   const bool chosen_by_hand = out.context.session.source == db::kSourceImported &&
-                              captured->contextOrigin == context::kOriginManual;
-  if (!chosen_by_hand) out.context.fuel_unit = captured->fuelUnit;
+                              captured.contextOrigin == context::kOriginManual;
+  if (!chosen_by_hand) out.context.fuel_unit = captured.fuelUnit;
 
   if (!pick.lapId) {
     VARNELL_ASSIGN_OR_RETURN(auto unique, unique_lap_of_number(db, pick));
     if (!unique) return fail("saved lap not found or ambiguous");
   }
   const LapSelection selection{pick.lap, pick.timeMs, pick.lapId};
-  auto lap = read_lap_blobs(db, pick.sessionId, selection);
-  if (!lap) return fail(std::move(lap).error());
-  if (!*lap) return fail("saved lap not found");
-  out.context.summary = std::move((*lap)->summary);
-  auto trace = load_lap_trace(db, pick.sessionId, selection);
-  if (!trace) return fail(std::move(trace).error());
-  if (!*trace) return fail("this lap has no detailed data");
-  out.trace = std::move(**trace);
+  VARNELL_ASSIGN_OR_RETURN(
+      auto lap, found_or(read_lap_blobs(db, pick.sessionId, selection), "saved lap not found"));
+  out.context.summary = std::move(lap.summary);
+  VARNELL_ASSIGN_OR_RETURN(out.trace, found_or(load_lap_trace(db, pick.sessionId, selection),
+                                               "this lap has no detailed data"));
 
   out.context.fuel_at_first_sample = fuel_at_first_sample(out.trace, out.context.fuel_unit);
   const auto& summary = out.context.summary;

@@ -25,10 +25,10 @@ struct AnalysisRow {
 
 DbResult<AnalysisRow> next_analysis_row(const db::Statement& row) {
   VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
-  auto analysis = db::json_record(
-      row, 1, [](std::string_view text) { return analysis::read_lap_analysis(text); });
-  if (!analysis) return fail(std::move(analysis).error());
-  return AnalysisRow{std::move(lap_id), std::move(analysis).value()};
+  VARNELL_ASSIGN_OR_RETURN(auto analysis, db::json_record(row, 1, [](std::string_view text) {
+                             return analysis::read_lap_analysis(text);
+                           }));
+  return AnalysisRow{std::move(lap_id), std::move(analysis)};
 }
 
 // The trace load_lap_trace answers, with the points of the stored trace (none when there is

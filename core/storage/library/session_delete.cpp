@@ -107,11 +107,10 @@ DbResult<std::vector<std::string>> expired_ids(Connection& db, std::int64_t cuto
                  "(SELECT 1 FROM saved_reference_laps r WHERE r.session_id=s.id)"));
   VARNELL_TRY(statement.bind(1, cutoff_ms));
   std::vector<std::string> ids;
-  auto read = for_each_row(statement, [&](const Statement& row) -> DbStatus {
+  VARNELL_TRY(for_each_row(statement, [&](const Statement& row) -> DbStatus {
     if (auto id = row.text(0)) ids.push_back(std::move(*id));
     return db::db_ok();
-  });
-  if (!read) return fail(std::move(read).error());
+  }));
   return ids;
 }
 
@@ -127,11 +126,11 @@ db::DbResult<std::int64_t> delete_expired_sessions(db::Connection& db,
                                                    const std::filesystem::path& recordings,
                                                    std::uint32_t days) {
   if (days == 0) return std::int64_t{0};
-  auto ids = expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs);
-  if (!ids) return fail(std::move(ids).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto ids,
+                           expired_ids(db, util::now_unix_ms() - std::int64_t{days} * kDayMs));
 
   std::int64_t count = 0;
-  for (const auto& id : *ids) {
+  for (const auto& id : ids) {
     VARNELL_ASSIGN_OR_RETURN(auto deleted, delete_session_row(db, recordings, id));
     if (deleted) ++count;
   }

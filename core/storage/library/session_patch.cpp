@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "base/found_or.h"
 #include "json/record.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -60,13 +61,12 @@ Status<> change_context(db::Connection& db, db::StoredSession& session, const Se
   if (session.status == db::kStatusOpen)
     return fail("end the live session before changing its context");
   if (patch.contextSessionId) {
-    auto reference = load_session(db, *patch.contextSessionId);
-    if (!reference) return fail(std::move(reference).error());
-    if (!*reference) return fail("reference session not found");
-    if (!complete((*reference)->context)) return fail("reference context is unknown");
-    session.context = (*reference)->context;
-    session.carName = (*reference)->carName;
-    session.trackName = (*reference)->trackName;
+    VARNELL_ASSIGN_OR_RETURN(auto reference, found_or(load_session(db, *patch.contextSessionId),
+                                                      "reference session not found"));
+    if (!complete(reference.context)) return fail("reference context is unknown");
+    session.context = std::move(reference.context);
+    session.carName = std::move(reference.carName);
+    session.trackName = std::move(reference.trackName);
   } else if (patch.gameId || patch.carName || patch.trackName) {
     const auto game = patch.gameId ? patch.gameId : session.context.gameId;
     if (!game) return fail("choose a game before associating a car or track");
@@ -113,9 +113,8 @@ Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_vi
   // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
   // at the write whenever the session writer committed in between.
   VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
-  VARNELL_ASSIGN_OR_RETURN(auto loaded, load_session(db, id));
-  if (!loaded) return fail("session not found");
-  StoredSession session = std::move(*loaded);
+  VARNELL_ASSIGN_OR_RETURN(StoredSession session,
+                           found_or(load_session(db, id), "session not found"));
 
   if (patch.title)
     session.title =
@@ -125,14 +124,12 @@ Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_vi
   if (patch.excludedFromStats) session.excludedFromStats = *patch.excludedFromStats;
   if (patch.changes_context()) VARNELL_TRY(change_context(db, session, patch));
 
-  if (auto written = db.execute(
-          "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
-          "car_name=?7,track_name=?8 WHERE id=?1",
-          id, session.title, session.notes, std::int64_t{session.favorite},
-          std::int64_t{session.excludedFromStats},
-          context::serialize_session_context(session.context), session.carName, session.trackName);
-      !written)
-    return fail(std::move(written).error());
+  VARNELL_TRY(db.execute(
+      "UPDATE sessions SET title=?2,notes=?3,favorite=?4,excluded_from_stats=?5,context=?6,"
+      "car_name=?7,track_name=?8 WHERE id=?1",
+      id, session.title, session.notes, std::int64_t{session.favorite},
+      std::int64_t{session.excludedFromStats}, context::serialize_session_context(session.context),
+      session.carName, session.trackName));
   VARNELL_TRY(tx.commit());
   return session;
 }

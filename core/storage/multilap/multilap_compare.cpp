@@ -8,7 +8,9 @@
 
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
+#include "base/found_or.h"
 #include "json/json.h"
+#include "json/optional.h"
 #include "storage/multilap/multilap_grid.h"
 #include "util/words.h"
 
@@ -87,10 +89,9 @@ Result<std::pair<std::string, db::Blob>> read_lap_row(db::Connection& db,
 
 Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const LoadedLap* first,
                            Alignment alignment, std::uint64_t& budget) {
-  auto session = db::load_session(db, pick.sessionId);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const context::SessionContext& context = (*session)->context;
+  VARNELL_ASSIGN_OR_RETURN(auto session,
+                           found_or(db::load_session(db, pick.sessionId), "session not found"));
+  const context::SessionContext& context = session.context;
   if (!context.gameId || !has_text(context.carKey) || !has_text(context.trackKey))
     return fail("lap context must identify game, car and track");
   if (first) {
@@ -100,8 +101,8 @@ Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const L
       return fail("laps must have the same game, car and layout");
   }
   VARNELL_ASSIGN_OR_RETURN(auto row, read_lap_row(db, pick));
-  auto summary = records::deserialize_lap_summary(row.first);
-  if (!summary) return fail(json::json_error_text(summary.error()));
+  VARNELL_ASSIGN_OR_RETURN(auto summary,
+                           json::with_text_error(records::deserialize_lap_summary(row.first)));
   auto trace = analysis::decode_lap_trace(row.second);
   if (!trace) return fail("unreadable lap trace");
 
@@ -112,7 +113,7 @@ Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const L
   if (budget > kMaxTraceValues || !trace_times_usable(*trace)) return fail(std::string(kBadTrace));
   if (alignment == Alignment::Distance && !ordered_lap_distance(*trace))
     return fail("distance alignment requires ordered lap distance");
-  return LoadedLap{std::move(**session), std::move(*summary), std::move(*trace)};
+  return LoadedLap{std::move(session), std::move(summary), std::move(*trace)};
 }
 
 json::Value f32_array(const std::vector<float>& values) {
@@ -143,10 +144,10 @@ Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view ses
     VARNELL_ASSIGN_OR_RETURN(auto lap_id, statement.text(0));
     VARNELL_ASSIGN_OR_RETURN(auto text, statement.optional_text(1));
     if (!text) return fail("lap summary is too large");
-    auto summary = records::deserialize_lap_summary(*text);
-    if (!summary) return fail(json::json_error_text(summary.error()));
-    summary->lapId = std::move(lap_id);
-    list.laps.push_back(std::move(summary).value());
+    VARNELL_ASSIGN_OR_RETURN(auto summary,
+                             json::with_text_error(records::deserialize_lap_summary(*text)));
+    summary.lapId = std::move(lap_id);
+    list.laps.push_back(std::move(summary));
   }
   return list;
 }
@@ -176,10 +177,10 @@ Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiL
   loaded.reserve(query.laps.size());
   std::uint64_t budget = 0;
   for (const LapSelection& pick : query.laps) {
-    auto lap =
-        load_lap(db, pick, loaded.empty() ? nullptr : &loaded.front(), query.alignment, budget);
-    if (!lap) return fail(std::move(lap).error());
-    loaded.push_back(std::move(lap).value());
+    VARNELL_ASSIGN_OR_RETURN(
+        auto lap,
+        load_lap(db, pick, loaded.empty() ? nullptr : &loaded.front(), query.alignment, budget));
+    loaded.push_back(std::move(lap));
   }
 
   double span = 1.0;
@@ -218,7 +219,7 @@ json::Value multilap_report_value(const MultiLapReport& report) {
     v["selection"] = std::move(selection);
     v["session"] = db::session_metadata_value(lap.session);
     v["summary"] = records::lap_summary_value(lap.summary);
-    v["lengthM"] = lap.lengthM ? json::number(*lap.lengthM) : json::Value(nullptr);
+    v["lengthM"] = json::optional_number(lap.lengthM);
     v["partial"] = lap.partial;
     v["elapsedMs"] = widened_array(lap.elapsedMs);
     v["values"] = std::move(values);

@@ -57,9 +57,7 @@ MultiLapQuery read_multilap_query(const json::Node& node) {
 }
 
 Result<MultiLapQuery> parse_multilap_query(const json::Value& params) {
-  auto query = json::read_value(params, read_multilap_query);
-  if (!query) return fail(json::json_error_text(query.error()));
-  return std::move(query).value();
+  return json::with_text_error(json::read_value(params, read_multilap_query));
 }
 
 }  // namespace varnell_core::storage::multilap

@@ -13,10 +13,6 @@ constexpr std::array<std::string_view, 5> kKeys = {"gameId", "carKey", "trackKey
                                                    "toMs"};
 constexpr json::RecordShape kShape{"struct ProgressQuery", kKeys, json::ArrayLength::Exact};
 
-std::optional<std::int64_t> optional_i64(const json::Node& node) {
-  return json::as_optional(node, json::as_i64);
-}
-
 }  // namespace
 
 ProgressQuery read_progress_query(const json::Node& node) {
@@ -25,16 +21,14 @@ ProgressQuery read_progress_query(const json::Node& node) {
   r.read(0, q.gameId, model::read_game_id);
   r.read(1, q.carKey, json::as_string);
   r.read(2, q.trackKey, json::as_string);
-  r.read(3, q.fromMs, optional_i64);
-  r.read(4, q.toMs, optional_i64);
+  r.read_optional(3, q.fromMs, json::as_i64);
+  r.read_optional(4, q.toMs, json::as_i64);
   r.require({0, 1, 2});
   return q;
 }
 
 Result<ProgressQuery> parse_progress_query(const json::Value& params) {
-  auto query = json::read_value(params, read_progress_query);
-  if (!query) return fail(json::json_error_text(query.error()));
-  return std::move(query).value();
+  return json::with_text_error(json::read_value(params, read_progress_query));
 }
 
 }  // namespace varnell_core::storage::progress

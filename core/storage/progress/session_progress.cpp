@@ -49,13 +49,10 @@ db::DbResult<std::vector<SessionProgress>> query_session_progress(db::Connection
     if (sessions.empty() || sessions.back().sessionId != id) {
       if (!sessions.empty()) finish(sessions.back(), eligible);
       eligible.clear();
-      VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
-      auto title = row.text(2);
-      if (!title) return fail(std::move(title).error());
       SessionProgress p;
       p.sessionId = std::move(id);
-      p.startedMs = started;
-      p.title = std::move(title).value();
+      VARNELL_ASSIGN_OR_RETURN(p.startedMs, row.integer(1));
+      VARNELL_ASSIGN_OR_RETURN(p.title, row.text(2));
       sessions.push_back(std::move(p));
     }
     VARNELL_ASSIGN_OR_RETURN(auto time, row.real(3));
@@ -71,7 +68,7 @@ db::DbResult<std::vector<SessionProgress>> query_session_progress(db::Connection
       eligible.push_back(time);
     return db::db_ok();
   });
-  if (!read) return fail(std::move(read).error());
+  VARNELL_TRY(read);
   if (!sessions.empty()) finish(sessions.back(), eligible);
   return sessions;
 }

@@ -103,10 +103,8 @@ Status<> record_race_events(Connection& db, std::string_view session_id, const R
 
   if (update.observation) {
     const std::string data = session::records::race_observation_json(cleaned(*update.observation));
-    if (auto s = db.execute(kUpsertObservation, session_id, data, std::int64_t{ends_now},
-                            std::int64_t{before});
-        !s)
-      return fail(std::move(s).error());
+    VARNELL_TRY(db.execute(kUpsertObservation, session_id, data, std::int64_t{ends_now},
+                           std::int64_t{before}));
   }
   VARNELL_TRY(tx.commit());
   return ok_status();
@@ -117,8 +115,7 @@ Result<RaceHistory> read_race_history(db::Connection& db, std::string_view sessi
   const std::int64_t effective = std::clamp<std::uint32_t>(limit, 1, kMaxRaceHistoryEvents);
   // One snapshot, so that the count and the events agree with each other.
   VARNELL_ASSIGN_OR_RETURN(const auto tx, Transaction::begin(db));
-  auto count = count_events(db, session_id);
-  if (!count) return fail(std::move(count).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto count, count_events(db, session_id));
 
   VARNELL_ASSIGN_OR_RETURN(
       auto texts, collect_rows(db, kNewestEvents, std::tuple(session_id, effective), text_column));
@@ -129,15 +126,15 @@ Result<RaceHistory> read_race_history(db::Connection& db, std::string_view sessi
     history.events.push_back(std::move(event));
   }
 
-  auto observation = collect_rows(db, kObservation, std::tuple(session_id), text_column);
-  if (!observation) return fail(std::move(observation).error());
-  if (!observation->empty()) {
-    auto parsed = session::records::parse_race_observation(observation->front());
-    if (!parsed) return fail(json::json_error_text(parsed.error()));
-    history.observation = std::move(parsed).value();
+  VARNELL_ASSIGN_OR_RETURN(auto observation,
+                           collect_rows(db, kObservation, std::tuple(session_id), text_column));
+  if (!observation.empty()) {
+    VARNELL_ASSIGN_OR_RETURN(
+        history.observation,
+        json::with_text_error(session::records::parse_race_observation(observation.front())));
   }
-  if (*count < 0) return fail("negative event count");
-  history.total_events = static_cast<std::uint64_t>(*count);
+  if (count < 0) return fail("negative event count");
+  history.total_events = static_cast<std::uint64_t>(count);
   return history;
 }
 

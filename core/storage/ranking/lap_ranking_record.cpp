@@ -15,10 +15,6 @@ constexpr std::array<std::string_view, 13> kKeys = {
     "vehicleClassName", "sessionType", "consentGeneration"};
 constexpr json::RecordShape kShape{"struct LapRankingRecord", kKeys};
 
-std::optional<std::string> optional_string(const json::Node& node) {
-  return json::as_optional(node, json::as_string);
-}
-
 void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& v) {
   out.key(key);
   v ? out.string(*v) : out.null();
@@ -58,8 +54,8 @@ LapRankingRecord read_lap_ranking_record(const json::Node& node) {
   f.read(6, r.trackName, json::as_string);
   f.read(7, r.carKey, json::as_string);
   f.read(8, r.carName, json::as_string);
-  f.read(9, r.vehicleClassKey, optional_string);
-  f.read(10, r.vehicleClassName, optional_string);
+  f.read_optional(9, r.vehicleClassKey, json::as_string);
+  f.read_optional(10, r.vehicleClassName, json::as_string);
   f.read(11, r.sessionType, json::as_string);
   f.read(12, r.consentGeneration, json::as_i64);
   f.require({0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12});

@@ -58,16 +58,14 @@ DbResult<bool> reconcile_ranking_consent(db::Connection& db, std::int64_t driver
   if (driver_id < 1 || expected_generation < 0 || generation < 0 || (enabled && generation == 0))
     return fail(DbError::invalid_query());
   VARNELL_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin_immediate(db));
-  if (auto s = db.execute(
-          "UPDATE lap_ranking_consents SET generation=?5,enabled=?6,revocation_pending=0,"
-          "enabled_since_ms=CASE WHEN ?6=1 AND (enabled=0 OR generation<>?5) THEN ?7 "
-          "ELSE enabled_since_ms END "
-          "WHERE driver_id=?1 AND generation=?2 AND enabled=?3 AND revocation_pending=?4",
-          driver_id, expected_generation, std::int64_t{expected_enabled},
-          std::int64_t{expected_revocation_pending}, generation, std::int64_t{enabled},
-          util::now_unix_ms());
-      !s)
-    return fail(std::move(s).error());
+  VARNELL_TRY(
+      db.execute("UPDATE lap_ranking_consents SET generation=?5,enabled=?6,revocation_pending=0,"
+                 "enabled_since_ms=CASE WHEN ?6=1 AND (enabled=0 OR generation<>?5) THEN ?7 "
+                 "ELSE enabled_since_ms END "
+                 "WHERE driver_id=?1 AND generation=?2 AND enabled=?3 AND revocation_pending=?4",
+                 driver_id, expected_generation, std::int64_t{expected_enabled},
+                 std::int64_t{expected_revocation_pending}, generation, std::int64_t{enabled},
+                 util::now_unix_ms()));
   const bool applied = db.changes() > 0;
   if (applied) {
     VARNELL_TRY(settle_other_rows(db, driver_id, generation, enabled));

@@ -34,9 +34,7 @@ DbResult<std::optional<SessionFacts>> read_session_facts(db::Connection& db,
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
   if (!row) return std::optional<SessionFacts>{};
   SessionFacts facts;
-  auto source = stmt.text(0);
-  if (!source) return fail(std::move(source).error());
-  facts.source = std::move(source).value();
+  VARNELL_ASSIGN_OR_RETURN(facts.source, stmt.text(0));
   // A NULL or unreadable context counts as the empty context below.
   auto context = stmt.optional_text(1);
   if (context && *context) facts.context = std::move(**context);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "json/optional.h"
 #include "session/records/lap_summary.h"
 #include "storage/db/row_reader.h"
 #include "storage/samples/samples_blob.h"
@@ -53,10 +54,6 @@ bool samples_usable(const std::optional<db::Blob>& blob) {
   return samples && !samples->empty();
 }
 
-json::Value optional_text_value(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 constexpr std::string_view kRenameSql = "UPDATE saved_reference_laps SET name=?2 WHERE id=?1";
 
 // The lap's context, summary and samples, read before any write.
@@ -76,15 +73,9 @@ Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_
   VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
   if (!row) return fail("stored lap not found");
   LapToSave out;
-  auto context = statement.text(0);
-  if (!context) return fail(std::move(context).error());
-  out.context = std::move(*context);
-  auto data = statement.text(1);
-  if (!data) return fail(std::move(data).error());
-  out.data = std::move(*data);
-  auto samples = statement.optional_blob(2);
-  if (!samples) return fail(std::move(samples).error());
-  out.samples = std::move(*samples);
+  VARNELL_ASSIGN_OR_RETURN(out.context, statement.text(0));
+  VARNELL_ASSIGN_OR_RETURN(out.data, statement.text(1));
+  VARNELL_ASSIGN_OR_RETURN(out.samples, statement.optional_blob(2));
   return out;
 }
 
@@ -109,16 +100,14 @@ Result<std::string> check_reference_name(std::string_view name) {
 
 Result<ReferenceFilter> parse_reference_filter(const json::Value& filter) {
   static constexpr std::string_view kKeys[] = {"gameId", "carKey", "trackKey"};
-  auto read = json::read_value(filter, [](const json::Node& node) {
+  return json::with_text_error(json::read_value(filter, [](const json::Node& node) {
     const json::Fields fields(node, kKeys, "struct ReferenceFilter");
     ReferenceFilter out;
     out.game_id = fields.optional("gameId", model::read_game_id);
     out.car_key = fields.optional("carKey", json::as_string);
     out.track_key = fields.optional("trackKey", json::as_string);
     return out;
-  });
-  if (!read) return fail(json::json_error_text(read.error()));
-  return std::move(read).value();
+  }));
 }
 
 bool context_key_is_known(const std::optional<std::string>& key, std::string_view prefix,
@@ -137,30 +126,26 @@ Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                                                            const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
   if (filter.game_id) game = model::game_id_str(*filter.game_id);
-  auto references = db::collect_rows(
-      db,
-      std::string(kReferenceSelect) +
-          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
-          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
-          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
-          " ORDER BY r.created_ms DESC,r.id",
-      std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row);
-  if (!references) return fail(std::move(references).error());
-  return std::move(references).value();
+  const std::string sql = std::string(kReferenceSelect) +
+                          " WHERE (?1 IS NULL OR json_extract(s.context,'$.gameId')=?1)"
+                          " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
+                          " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
+                          " ORDER BY r.created_ms DESC,r.id";
+  return db::with_text_error(db::collect_rows(
+      db, sql, std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row));
 }
 
 Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
                                                std::string_view lap_id, std::string_view name) {
   VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
-  auto lap = read_lap_to_save(db, session_id, lap_id);
-  if (!lap) return fail(std::move(lap).error());
-  auto context = context::deserialize_session_context(lap->context);
-  if (!context) return fail(json::json_error_text(context.error()));
-  if (!context_is_complete(*context)) return fail("session context is incomplete");
-  auto summary = session::records::deserialize_lap_summary(lap->data);
-  if (!summary) return fail(json::json_error_text(summary.error()));
-  if (!is_official_valid(*summary)) return fail("lap is not an official valid lap");
-  if (!samples_usable(lap->samples)) return fail("lap samples are missing or corrupt");
+  VARNELL_ASSIGN_OR_RETURN(auto lap, read_lap_to_save(db, session_id, lap_id));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto context, json::with_text_error(context::deserialize_session_context(lap.context)));
+  if (!context_is_complete(context)) return fail("session context is incomplete");
+  VARNELL_ASSIGN_OR_RETURN(
+      auto summary, json::with_text_error(session::records::deserialize_lap_summary(lap.data)));
+  if (!is_official_valid(summary)) return fail("lap is not an official valid lap");
+  if (!samples_usable(lap.samples)) return fail("lap samples are missing or corrupt");
 
   // A write: the lock is taken at the start, not on the first write after the read.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
@@ -208,7 +193,7 @@ json::Value reference_lap_value(const SavedReferenceLap& reference) {
   out["timeMs"] = json::number(reference.timeMs);
   out["carName"] = reference.carName;
   out["trackName"] = reference.trackName;
-  out["driver"] = optional_text_value(reference.driver);
+  out["driver"] = json::optional_value(reference.driver);
   out["hasTrace"] = reference.hasTrace;
   return out;
 }

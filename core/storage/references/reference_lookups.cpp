@@ -20,38 +20,20 @@ db::DbResult<std::string> first_text(const db::Statement& row) { return row.text
 }  // namespace
 
 db::DbResult<SavedReferenceLap> read_saved_reference_row(const db::Statement& row) {
-  auto context = db::json_record(row, 11, context::deserialize_session_context);
-  if (!context) return fail(std::move(context).error());
   SavedReferenceLap out;
-  out.context = std::move(context).value();
-  auto id = row.text(0);
-  if (!id) return fail(std::move(id).error());
-  out.id = std::move(*id);
-  auto name = row.text(1);
-  if (!name) return fail(std::move(name).error());
-  out.name = std::move(*name);
-  VARNELL_ASSIGN_OR_RETURN(auto created, row.integer(2));
-  out.createdMs = created;
-  auto session_id = row.text(3);
-  if (!session_id) return fail(std::move(session_id).error());
-  out.sessionId = std::move(*session_id);
-  auto lap_id = row.text(4);
-  if (!lap_id) return fail(std::move(lap_id).error());
-  out.lapId = std::move(*lap_id);
-  auto lap = row.int32(5);
-  if (!lap) return fail(std::move(lap).error());
-  out.lap = *lap;
-  VARNELL_ASSIGN_OR_RETURN(auto time, row.real(6));
-  out.timeMs = time;
-  VARNELL_ASSIGN_OR_RETURN(auto car, row.text(7));
-  out.carName = std::move(car);
-  VARNELL_ASSIGN_OR_RETURN(auto track, row.text(8));
-  out.trackName = std::move(track);
-  auto driver = row.optional_text(9);
-  if (!driver) return fail(std::move(driver).error());
-  out.driver = std::move(*driver);
-  VARNELL_ASSIGN_OR_RETURN(auto trace, row.flag(10));
-  out.hasTrace = trace;
+  VARNELL_ASSIGN_OR_RETURN(out.context,
+                           db::json_record(row, 11, context::deserialize_session_context));
+  VARNELL_ASSIGN_OR_RETURN(out.id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(out.name, row.text(1));
+  VARNELL_ASSIGN_OR_RETURN(out.createdMs, row.integer(2));
+  VARNELL_ASSIGN_OR_RETURN(out.sessionId, row.text(3));
+  VARNELL_ASSIGN_OR_RETURN(out.lapId, row.text(4));
+  VARNELL_ASSIGN_OR_RETURN(out.lap, row.int32(5));
+  VARNELL_ASSIGN_OR_RETURN(out.timeMs, row.real(6));
+  VARNELL_ASSIGN_OR_RETURN(out.carName, row.text(7));
+  VARNELL_ASSIGN_OR_RETURN(out.trackName, row.text(8));
+  VARNELL_ASSIGN_OR_RETURN(out.driver, row.optional_text(9));
+  VARNELL_ASSIGN_OR_RETURN(out.hasTrace, row.flag(10));
   return out;
 }
 

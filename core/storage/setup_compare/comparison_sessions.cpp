@@ -24,26 +24,20 @@ constexpr std::string_view kCandidatesSql =
 // The row's candidate, none when its declaration no longer fits.
 Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
   VARNELL_ASSIGN_OR_RETURN(auto context_text, db::with_text_error(row.text(5)));
-  auto context = context::deserialize_session_context(context_text);
-  if (!context) return fail(json::json_error_text(context.error()));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto context, json::with_text_error(context::deserialize_session_context(context_text)));
   VARNELL_ASSIGN_OR_RETURN(auto setup_text, db::with_text_error(row.text(6)));
   VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(setup_text));
-  if (!setups::setup_matches_context(declared.setup, *context))
+  if (!setups::setup_matches_context(declared.setup, context))
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
-  VARNELL_ASSIGN_OR_RETURN(auto id, db::with_text_error(row.text(0)));
-  c.sessionId = std::move(id);
-  auto title = db::with_text_error(row.text(1));
-  if (!title) return fail(std::move(title).error());
-  c.title = std::move(*title);
-  VARNELL_ASSIGN_OR_RETURN(auto started, db::with_text_error(row.integer(2)));
-  c.startedMs = started;
-  VARNELL_ASSIGN_OR_RETURN(auto car_name, db::with_text_error(row.text(3)));
-  c.carName = std::move(car_name);
-  VARNELL_ASSIGN_OR_RETURN(auto track_name, db::with_text_error(row.text(4)));
-  c.trackName = std::move(track_name);
-  c.context = std::move(context).value();
+  VARNELL_ASSIGN_OR_RETURN(c.sessionId, db::with_text_error(row.text(0)));
+  VARNELL_ASSIGN_OR_RETURN(c.title, db::with_text_error(row.text(1)));
+  VARNELL_ASSIGN_OR_RETURN(c.startedMs, db::with_text_error(row.integer(2)));
+  VARNELL_ASSIGN_OR_RETURN(c.carName, db::with_text_error(row.text(3)));
+  VARNELL_ASSIGN_OR_RETURN(c.trackName, db::with_text_error(row.text(4)));
+  c.context = std::move(context);
   c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "base/found_or.h"
 #include "json/optional.h"
 #include "storage/db/session_rows.h"
 #include "storage/setup_library/session_setup.h"
@@ -86,24 +87,21 @@ json::Value optional_parameter_value(const std::optional<SetupParameter>& p) {
 
 Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::string_view session_id,
                                                    bool include_unknown_pit) {
-  auto session = db::load_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const db::StoredSession& s = **session;
+  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
   if (s.source != db::kSourceLive || s.driver || s.excludedFromStats || !has_layout(s.context))
     return fail(
         "comparison requires own live sessions with known game, car and layout, included in "
         "statistics");
-  auto declared = setup_library::load_session_setup(db, session_id);
-  if (!declared) return fail(std::move(declared).error());
-  if (!*declared) return fail("session has no declared setup");
-  if (!setups::setup_matches_context((*declared)->setup, s.context))
+  VARNELL_ASSIGN_OR_RETURN(
+      auto declared,
+      found_or(setup_library::load_session_setup(db, session_id), "session has no declared setup"));
+  if (!setups::setup_matches_context(declared.setup, s.context))
     return fail("declared setup no longer matches session context");
   VARNELL_ASSIGN_OR_RETURN(auto stints, stints::compute_session_stints(db, session_id));
 
   SetupComparisonSide side;
-  side.session = std::move(**session);
-  side.setup = std::move((*declared)->setup);
+  side.session = std::move(s);
+  side.setup = std::move(declared.setup);
   count_laps(side, stints, include_unknown_pit);
   summarise(side);
   return side;
@@ -139,27 +137,27 @@ Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompare
     return fail("choose two distinct saved sessions");
   // Both sides from one snapshot.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
-  auto a = evaluate_setup_session(db, query.sessionA, query.includeUnknownPit);
-  if (!a) return fail(std::move(a).error());
-  auto b = evaluate_setup_session(db, query.sessionB, query.includeUnknownPit);
-  if (!b) return fail(std::move(b).error());
-  const context::SessionContext& ca = a->session.context;
-  const context::SessionContext& cb = b->session.context;
+  VARNELL_ASSIGN_OR_RETURN(auto a,
+                           evaluate_setup_session(db, query.sessionA, query.includeUnknownPit));
+  VARNELL_ASSIGN_OR_RETURN(auto b,
+                           evaluate_setup_session(db, query.sessionB, query.includeUnknownPit));
+  const context::SessionContext& ca = a.session.context;
+  const context::SessionContext& cb = b.session.context;
   if (!has_layout(ca) || !has_layout(cb) || ca.gameId != cb.gameId || ca.carKey != cb.carKey ||
       ca.trackKey != cb.trackKey || ca.sessionType != cb.sessionType)
     return fail("sessions must have the same game, car, layout and session type");
 
   SetupCompareReport report;
-  if (a->eligibleLaps >= 3 && b->eligibleLaps >= 3) {
-    report.delta.bestLapMs = difference(a->bestLapMs, b->bestLapMs);
-    report.delta.averageMs = difference(a->averageMs, b->averageMs);
-    report.delta.medianMs = difference(a->medianMs, b->medianMs);
-    report.delta.consistencyMs = difference(a->consistencyMs, b->consistencyMs);
+  if (a.eligibleLaps >= 3 && b.eligibleLaps >= 3) {
+    report.delta.bestLapMs = difference(a.bestLapMs, b.bestLapMs);
+    report.delta.averageMs = difference(a.averageMs, b.averageMs);
+    report.delta.medianMs = difference(a.medianMs, b.medianMs);
+    report.delta.consistencyMs = difference(a.consistencyMs, b.consistencyMs);
   }
-  report.differences = diff_setup_parameters(a->setup.parameters, b->setup.parameters);
+  report.differences = diff_setup_parameters(a.setup.parameters, b.setup.parameters);
   VARNELL_TRY(transaction.commit());
-  report.a = std::move(a).value();
-  report.b = std::move(b).value();
+  report.a = std::move(a);
+  report.b = std::move(b);
   return report;
 }
 

@@ -27,9 +27,7 @@ SetupCompareQuery read_setup_compare_query(const json::Node& node) {
 }
 
 Result<SetupCompareQuery> parse_setup_compare_query(const json::Value& params) {
-  auto query = json::read_value(params, read_setup_compare_query);
-  if (!query) return fail(json::json_error_text(query.error()));
-  return std::move(query).value();
+  return json::with_text_error(json::read_value(params, read_setup_compare_query));
 }
 
 }  // namespace varnell_core::storage::setup_compare

@@ -18,12 +18,10 @@ Result<std::optional<SessionSetup>> assign_session_setup(db::Connection& db,
   VARNELL_ASSIGN_OR_RETURN(auto session, check_setup_session(db, session_id));
   std::optional<SessionSetup> declared;
   if (setup_id) {
-    auto setup = load_library_setup(db, *setup_id);
-    if (!setup) return fail(std::move(setup).error());
-    if (!setups::setup_matches_context(*setup, session.context))
+    VARNELL_ASSIGN_OR_RETURN(auto setup, load_library_setup(db, *setup_id));
+    if (!setups::setup_matches_context(setup, session.context))
       return fail("setup game, car or layout is incompatible");
-    declared =
-        SessionSetup{std::move(setup).value(), static_cast<std::uint64_t>(util::now_unix_ms())};
+    declared = SessionSetup{std::move(setup), static_cast<std::uint64_t>(util::now_unix_ms())};
     VARNELL_TRY(
         db.execute("INSERT INTO session_setups(session_id,data) VALUES(?1,?2) "
                    "ON CONFLICT(session_id) DO UPDATE SET data=excluded.data",

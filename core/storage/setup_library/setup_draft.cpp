@@ -29,9 +29,7 @@ SetupDraft read_setup_draft(const json::Node& node) {
 }
 
 Result<SetupDraft> parse_setup_draft(const json::Value& params) {
-  auto draft = json::read_value(params, read_setup_draft);
-  if (!draft) return fail(json::json_error_text(draft.error()));
-  return std::move(draft).value();
+  return json::with_text_error(json::read_value(params, read_setup_draft));
 }
 
 }  // namespace varnell_core::storage::setup_library

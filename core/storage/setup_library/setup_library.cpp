@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/found_or.h"
 #include "storage/db/row_reader.h"
 #include "util/clock.h"
 #include "util/unicode.h"
@@ -43,20 +44,19 @@ SavedSetup new_setup(const SetupDraft& draft, const db::StoredSession& session) 
 }
 
 Result<std::int64_t> count_library(db::Connection& db) {
-  auto count = db::first_row(db, "SELECT count(*) FROM setup_library",
-                             [](const db::Statement& row) { return row.integer(0); });
-  if (!count) return fail(std::move(count).error());
-  return *count;
+  return db::with_text_error(
+      db::first_row(db, "SELECT count(*) FROM setup_library",
+                    [](const db::Statement& row) { return row.integer(0); }));
 }
 
 }  // namespace
 
 Result<SavedSetup> load_library_setup(db::Connection& db, std::string_view id) {
-  auto data = db::first_row(
-      db, "SELECT data FROM setup_library WHERE id=?1",
-      [](const db::Statement& row) { return row.text(0); }, id);
-  if (!data) return fail(std::move(data).error());
-  return setups::next_saved_setup_row(id, *data);
+  VARNELL_ASSIGN_OR_RETURN(auto data,
+                           db::first_row(
+                               db, "SELECT data FROM setup_library WHERE id=?1",
+                               [](const db::Statement& row) { return row.text(0); }, id));
+  return setups::next_saved_setup_row(id, data);
 }
 
 std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> parameters) {
@@ -78,13 +78,10 @@ std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> p
 }
 
 Result<db::StoredSession> check_setup_session(db::Connection& db, std::string_view session_id) {
-  auto session = db::load_session(db, session_id);
-  if (!session) return fail(std::move(session).error());
-  if (!*session) return fail("session not found");
-  const db::StoredSession& s = **session;
+  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
   if (s.driver || s.source != db::kSourceLive || !s.context.gameId || !s.context.carKey)
     return fail("a saved setup requires an own live session with a known car");
-  return std::move(**session);
+  return s;
 }
 
 Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
@@ -120,14 +117,14 @@ Status<> delete_setup(db::Connection& db, std::string_view id) {
 }
 
 Result<std::vector<SavedSetup>> list_setup_library(db::Connection& db) {
-  auto rows =
+  VARNELL_ASSIGN_OR_RETURN(
+      const auto rows,
       db::collect_rows(db, "SELECT id,data FROM setup_library ORDER BY rowid DESC LIMIT 501",
-                       std::tuple<>(), db::next_text_row);
-  if (!rows) return fail(std::move(rows).error());
-  if (rows->size() > kMaxLibrarySetups) return fail("setup library limit reached (500)");
+                       std::tuple<>(), db::next_text_row));
+  if (rows.size() > kMaxLibrarySetups) return fail("setup library limit reached (500)");
   std::vector<SavedSetup> out;
-  out.reserve(rows->size());
-  for (const auto& [id, data] : *rows) {
+  out.reserve(rows.size());
+  for (const auto& [id, data] : rows) {
     VARNELL_ASSIGN_OR_RETURN(auto setup, setups::next_saved_setup_row(id, data));
     out.push_back(std::move(setup));
   }

@@ -49,10 +49,6 @@ bool has_prefix(std::string_view text, model::GameId game, std::string_view kind
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::optional<std::string> optional_string(const json::Node& node) {
-  return json::as_optional(node, json::as_string);
-}
-
 SetupParameter read_parameter(const json::Node& node) {
   const json::Record r(node, kParameterShape);
   SetupParameter p;
@@ -86,10 +82,9 @@ SetupPatch read_patch(const json::Node& node) {
 template <class T, class Read, class Valid>
 Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char* invalid) {
   if (text.size() > kMaxSetupDataBytes) return fail("setup data is too large");
-  auto record = json::read_text(text, read);
-  if (!record) return fail(json::json_error_text(record.error()));
-  if (!valid(*record)) return fail(invalid);
-  return std::move(record).value();
+  VARNELL_ASSIGN_OR_RETURN(T record, json::with_text_error(json::read_text(text, read)));
+  if (!valid(record)) return fail(invalid);
+  return record;
 }
 
 }  // namespace
@@ -103,8 +98,8 @@ SavedSetup read_saved_setup(const json::Node& node) {
   r.read(3, s.gameId, model::read_game_id);
   r.read(4, s.carKey, json::as_string);
   r.read(5, s.carName, json::as_string);
-  r.read(6, s.trackKey, optional_string);
-  r.read(7, s.trackName, optional_string);
+  r.read_optional(6, s.trackKey, json::as_string);
+  r.read_optional(7, s.trackName, json::as_string);
   r.read(8, s.parameters, read_setup_parameters);
   r.read(9, s.createdMs, json::as_u64);
   r.require({0, 1, 2, 3, 4, 5, 8, 9});
@@ -238,9 +233,7 @@ json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
 }
 
 Result<SetupPatch> parse_setup_patch(const json::Value& params) {
-  auto patch = json::read_value(params, read_patch);
-  if (!patch) return fail(json::json_error_text(patch.error()));
-  return std::move(patch).value();
+  return json::with_text_error(json::read_value(params, read_patch));
 }
 
 Result<SavedSetup> next_saved_setup_row(std::string_view id, std::string_view data) {
