@@ -244,7 +244,8 @@ int over_step_limit(void* context) {
 }  // namespace
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), step_limit_(std::exchange(other.step_limit_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      step_limit_(std::exchange(other.step_limit_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
