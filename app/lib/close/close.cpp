@@ -112,7 +112,10 @@ void on_run_event(Closer& closer, const RunEvent& event) {
     closer.threads.start([&closer, label, id] { close_main_window(closer, label, id); });
     return;
   }
-  closer.threads.start([&closer, label] { flush_pane_window(closer, label); });
+  // The request is made here, before the thread runs, so that an exit that follows ends its
+  // wait (a request the thread made itself could come after the exit's and wait its limit).
+  const std::uint64_t id = shell.pane_flush.new_flush_request();
+  closer.threads.start([&closer, label, id] { flush_pane_window(closer, label, id); });
 }
 
 void close_main_window(Closer& closer, std::string_view label, std::uint64_t id) {
@@ -144,9 +147,8 @@ void close_main_window(Closer& closer, std::string_view label, std::uint64_t id)
   }
 }
 
-void flush_pane_window(Closer& closer, std::string_view label) {
+void flush_pane_window(Closer& closer, std::string_view label, std::uint64_t id) {
   state::Shell& shell = *closer.shell;
-  const std::uint64_t id = shell.pane_flush.new_flush_request();
   state::send_to_window(*shell.subscribers, label, flush_text(id, true));
   const bool saved = shell.pane_flush.wait_flush_ack(id, closer.limits.pane);
   if (!closer.windows.exists(label)) return;

@@ -76,9 +76,10 @@ void on_run_event(Closer& closer, const RunEvent& event);
 // saved: maintenance left and every window told "error.saveBeforeClose".
 void close_main_window(Closer& closer, std::string_view label, std::uint64_t id);
 
-// A pane's (or overlay window's) sequence: its own flush request, 6 s for the answer; saved:
-// destroyed; not saved: that window alone told "error.saveBeforeClose".
-void flush_pane_window(Closer& closer, std::string_view label);
+// A pane's (or overlay window's) sequence for its own flush request `id` (made by the caller
+// before the thread starts): 6 s for the answer; saved: destroyed; not saved: that window
+// alone told "error.saveBeforeClose".
+void flush_pane_window(Closer& closer, std::string_view label, std::uint64_t id);
 
 // The overlay server, the Discord bot, the peer link's sharing and following, the engine
 // (joined), then the frame emitter; returns their names in the order they stopped

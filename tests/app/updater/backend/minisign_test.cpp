@@ -98,7 +98,9 @@ TEST(Minisign, ReadersRefuseMalformedText) {
     ASSERT_FALSE(s) << c.error;
     EXPECT_EQ(s.error(), c.error);
   }
-  const auto cut = read_minisign_key(keys().public_key().substr(0, 148));
+  // Cut well into the key line: minisign writes the key id without leading zeros, so the
+  // file's length varies and its last Base64 group may hold no more than the newline.
+  const auto cut = read_minisign_key(keys().public_key().substr(0, 140));
   ASSERT_FALSE(cut);
   EXPECT_TRUE(cut.error().starts_with("invalid update public key: ")) << cut.error();
   const auto one_line = read_minisign_key(base64_of("untrusted comment: x\n"));
