@@ -157,17 +157,20 @@ TEST(ShellCommand, DataOperationsAndTheCloseHandshake) {
 {"window":"pane-analysis","subscribe":true,"ack":"none"}
 {"at_ms":100,"dataop":"begin"}
 {"at_ms":110,"dataop":"begin"}
-{"at_ms":200,"window":"main","request":"list_sessions","params":{}}
-{"at_ms":300,"dataop":"end"}
-{"at_ms":400,"window":"pane-analysis","flush":"fail"}
-{"at_ms":410,"dataop":"begin"}
-{"at_ms":600,"window":"pane-tools","close":true}
-{"at_ms":700,"window":"pane-analysis","flush":"never"}
-{"at_ms":700,"window":"pane-analysis","close":true}
-{"at_ms":7000,"window":"main","flush":"ok","after_ms":500}
-{"at_ms":7000,"window":"main","close":true}
+{"at_ms":1500,"window":"main","request":"list_sessions","params":{}}
+{"at_ms":2500,"dataop":"end"}
+{"at_ms":3000,"window":"pane-analysis","flush":"fail"}
+{"at_ms":3010,"dataop":"begin"}
+{"at_ms":4500,"window":"pane-tools","close":true}
+{"at_ms":5000,"window":"pane-analysis","flush":"never"}
+{"at_ms":5000,"window":"pane-analysis","close":true}
+{"at_ms":11500,"window":"main","flush":"ok","after_ms":500}
+{"at_ms":11500,"window":"main","close":true}
 )",
-      {"--data-dir", data.path().string(), "--max-ms", "20000"});
+      // A second and more between the steps: a data operation's begin (the engine's
+      // maintenance, three windows' saves) takes a few hundred milliseconds under the
+      // sanitizers on a loaded machine; the pane's unanswered close waits its 6 s.
+      {"--data-dir", data.path().string(), "--max-ms", "25000"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const json on = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":true}})");
   const json off = json::parse(R"({"t":"notice","d":{"kind":"maintenance","active":false}})");
