@@ -12,6 +12,7 @@
 #include "engine/writer/journal.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "storage/db/database_replaced.h"
 #include "storage/db/paths.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -180,11 +181,15 @@ Status<> load_journal(SessionWriter& writer) {
 
 // Step 2: the connection, with the crashed run's open live sessions marked interrupted.
 Status<> open_connection(SessionWriter& writer) {
+  // Read before the open: a replacement while it runs moves the count again and the next
+  // flush reopens once more.
+  const std::uint64_t replaced = db::database_replaced_count();
   auto opened = db::open_database(writer.database_path);
   if (!opened) return fail(db::sql_error_text(std::move(opened).error()));
   if (auto marked = db::mark_interrupted_sessions(*opened); !marked)
     return fail(db::sql_error_text(std::move(marked).error()));
   writer.connection.emplace(std::move(opened).value());
+  writer.replaced_seen = replaced;
   return Unit{};
 }
 
@@ -253,6 +258,10 @@ Status<> flush_failed(SessionWriter& writer, std::string detail) {
 
 Status<> flush(SessionWriter& writer) {
   if (!writer.journal_loaded) VARNELL_TRY(load_journal(writer));
+  if (writer.connection && writer.replaced_seen != db::database_replaced_count()) {
+    log::info(kLog, "the database was replaced: reopening it");
+    writer.connection.reset();
+  }
   if (!writer.connection) VARNELL_TRY(open_connection(writer));
   return apply_queue(writer);
 }

@@ -32,6 +32,9 @@ struct SessionWriter {
   std::filesystem::path rejected_path;  // "<stem>.rejected.jsonl"
   std::deque<StorageMsg> queue;         // not yet applied, front first
   std::optional<storage::db::SessionDatabase> connection;
+  // The database's replacement count when `connection` was opened: a reset of the data
+  // directory removes "gt7.db" under it, and a flush that sees the count moved reopens.
+  std::uint64_t replaced_seen = 0;
   host::SharedHost host;  // only its notice operation is called
   // The last "error" notice sent and not yet answered by a complete flush.
   std::optional<events::Notice::Persistence> last_failure;

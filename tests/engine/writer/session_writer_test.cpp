@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/writer/journal.h"
+#include "storage/db/database_replaced.h"
 #include "storage/db/session_rows.h"
 #include "support/lap_rows.h"
 #include "writer_fixtures.h"
@@ -251,6 +252,25 @@ TEST(SessionWriter, AFolderInPlaceOfTheDatabaseFailsUntilItGoes) {
   EXPECT_EQ(words(rig.take_notices()), (std::vector<std::string>{"saved:0", "saved:0"}));
   EXPECT_TRUE(stored(rig, "s"));
   EXPECT_FALSE(std::filesystem::exists(rig.journal()));
+}
+
+// The fault this pins: a reset removed "gt7.db" under the writer's open connection, and the
+// laps that followed went into the removed file while the writer reported them saved.
+TEST(SessionWriter, AReplacedDatabaseIsReopenedBeforeTheNextWrite) {
+  vw::WriterRig rig;
+  rig.writer.queue.push_back(vw::session_message("before"));
+  rig.writer.queue.push_back(vw::lap_message("before", "l1", 1));
+  ASSERT_TRUE(apply_storage_messages(rig.writer));
+  for (const char* file : {"gt7.db", "gt7.db-wal", "gt7.db-shm"})
+    std::filesystem::remove(rig.dir / file);
+  sdb::mark_database_replaced();
+  rig.writer.queue.push_back(vw::lap_message("during", "l2", 1));
+  ASSERT_TRUE(apply_storage_messages(rig.writer));
+  EXPECT_EQ(lap_count(rig, "during"), 1);
+  EXPECT_FALSE(stored(rig, "before"));
+  rig.writer.queue.push_back(vw::lap_message("during", "l3", 2));
+  ASSERT_TRUE(apply_storage_messages(rig.writer));
+  EXPECT_EQ(lap_count(rig, "during"), 2);
 }
 
 }  // namespace
