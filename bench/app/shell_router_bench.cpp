@@ -1,7 +1,8 @@
 // The shell's request router and data operations: one `frame_ack` through the twelve steps,
 // the router's cost on `app_info` beyond the core entry's own, eight threads of requests at
 // once (nothing is locked across a request), and a data operation's begin plus end with an
-// idle engine and three windows that save at once.
+// idle engine and three windows that save at once. BM_ComputeAnchor is the machine's own
+// scaling under its load at the time: the threaded figures mean something beside it.
 #include <benchmark/benchmark.h>
 
 // clang-format off
@@ -12,10 +13,12 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "app/lib/dataop/data_operation.h"
+#include "app/lib/frames/frame_emitter.h"
 #include "app/lib/router/router_task.h"
 #include "bridge/bridge.h"
 #include "bridge/scratch_dir.h"
@@ -63,8 +66,71 @@ void run_requests(benchmark::State& state, const char* method) {
   // The engine's channel fills with nothing here: frame_ack and app_info send no command.
 }
 
+// Each thread arithmetic of its own, sharing nothing: what the machine scales to right now.
+void BM_ComputeAnchor(benchmark::State& state) {
+  std::uint64_t x = 0x9e3779b97f4a7c15u + static_cast<std::uint64_t>(state.thread_index());
+  for (auto _ : state) {
+    for (int i = 0; i < 64; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+    }
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComputeAnchor)->Threads(1)->Threads(2)->Threads(3)->Threads(8)->UseRealTime();
+
+// Nothing clears the acknowledgement here, so after the first every `frame_ack` finds it set:
+// the windows' flag is one for all of them, and a real window acks at most once per frame.
 void BM_DispatchFrameAck(benchmark::State& state) { run_requests(state, "frame_ack"); }
 BENCHMARK(BM_DispatchFrameAck)->Threads(1)->Threads(2)->Threads(3)->Threads(8)->UseRealTime();
+
+// The same with the frame emitter running and a frame posted every millisecond (16 times a
+// 60 Hz game's rate): each frame sent to the windows clears the flag, so the acks that come
+// first after it take the lock the emitter waits on.
+struct EmitterRig {
+  std::atomic<bool> stop{false};
+  std::unique_ptr<varnell_app_lib::frames::FrameEmitter> emitter;
+  std::thread poster;
+};
+EmitterRig* live_emitter = nullptr;
+
+void start_emitter(const benchmark::State&) {
+  RouterRig& r = rig();
+  live_emitter = new EmitterRig;
+  live_emitter->emitter =
+      varnell_app_lib::frames::FrameEmitter::start(
+          {r.f.frames, r.f.shell->overlay, r.f.shell->frame_slot, r.f.shell->subscribers})
+          .value();
+  live_emitter->poster = std::thread([&r, &stop = live_emitter->stop] {
+    std::uint64_t seq = 0;
+    while (!stop.load()) {
+      varnell_core::normalized::Frame frame;
+      frame.seq = ++seq;
+      varnell_core::remote::post_latest_frame(*r.f.frames, frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+}
+
+void stop_emitter(const benchmark::State&) {
+  live_emitter->stop = true;
+  live_emitter->poster.join();
+  live_emitter->emitter->stop();
+  delete live_emitter;
+  live_emitter = nullptr;
+}
+
+void BM_DispatchFrameAckLiveEmitter(benchmark::State& state) { run_requests(state, "frame_ack"); }
+BENCHMARK(BM_DispatchFrameAckLiveEmitter)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(3)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Setup(start_emitter)
+    ->Teardown(stop_emitter);
 
 void BM_DispatchAppInfo(benchmark::State& state) { run_requests(state, "app_info"); }
 BENCHMARK(BM_DispatchAppInfo)

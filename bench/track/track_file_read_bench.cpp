@@ -1,13 +1,16 @@
 // Reading a learned track file just under its 20 MiB cap (the pretty-printed form the
 // library writes: about 420,000 points), as every `track_json` and folder load does. Peak
 // is the most heap the read held at once above what was live before it, plus the file's
-// text itself; counted by this program's own operator new (every benchmark of varnell-bench
-// pays a relaxed atomic add per allocation for it).
+// text itself; counted by this program's own operator new. The counts are each thread's
+// own: one counter written by every thread of varnell-bench would be a cache line that all
+// its threaded benchmarks fight over on every allocation (a real program has none), and the
+// read runs on one thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <numbers>
@@ -17,27 +20,21 @@
 
 namespace {
 
-std::atomic<std::size_t> live_bytes{0};
-std::atomic<std::size_t> peak_bytes{0};
-
-void note_allocation(void* p) {
-  const std::size_t now = live_bytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-                          malloc_usable_size(p);
-  std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
-  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
-}
+// Signed: a block freed on another thread than the one that allocated it counts there.
+thread_local std::int64_t live_bytes = 0;
+thread_local std::int64_t peak_bytes = 0;
 
 void* counted_allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  note_allocation(p);
+  live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
+  peak_bytes = std::max(peak_bytes, live_bytes);
   return p;
 }
 
 void counted_free(void* p) noexcept {
   if (p == nullptr) return;
-  live_bytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 
@@ -88,17 +85,18 @@ std::string file_near_the_cap() {
 
 void BM_ReadLearnedTrackFileNearTheCap(benchmark::State& state) {
   const std::string text = file_near_the_cap();
-  std::size_t peak = 0;
+  std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::size_t before = live_bytes.load();
-    peak_bytes.store(before);
+    const std::int64_t before = live_bytes;
+    peak_bytes = before;
     auto track = geo::track_from_json(text);
     if (!track) state.SkipWithError("the file did not read");
     benchmark::DoNotOptimize(track);
-    peak = std::max(peak, peak_bytes.load() - before);
+    peak = std::max(peak, peak_bytes - before);
   }
   state.counters["file_MiB"] = static_cast<double>(text.size()) / (1 << 20);
-  state.counters["peak_MiB"] = static_cast<double>(peak + text.size()) / (1 << 20);
+  state.counters["peak_MiB"] =
+      static_cast<double>(peak + static_cast<std::int64_t>(text.size())) / (1 << 20);
 }
 BENCHMARK(BM_ReadLearnedTrackFileNearTheCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 

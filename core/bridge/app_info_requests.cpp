@@ -71,7 +71,7 @@ void remove_database_files(const fs::path& data_dir) {
 }  // namespace
 
 Result<json::Value> app_info_request(const Request& request) {
-  cars::load_car_catalog(request.data_dir);
+  cars::load_car_catalog_until_published(request.data_dir);
   json::Value protocols = json::Value::array();
   for (const auto type : gt7::protocol::raw::kPacketTypes) {
     json::Value entry = json::Value::object();

@@ -110,6 +110,10 @@ void CarCatalog::load(const std::filesystem::path& data_dir) {
                          path.string());
 }
 
+void CarCatalog::load_until_published(const std::filesystem::path& data_dir) {
+  if (overrides_.load(std::memory_order_acquire) == nullptr) load(data_dir);
+}
+
 std::optional<CarInfo> CarCatalog::lookup(std::int32_t code) const {
   if (const Overrides* overrides = overrides_.load(std::memory_order_acquire)) {
     if (const auto it = overrides->cars.find(code); it != overrides->cars.end()) return it->second;
@@ -137,6 +141,9 @@ CarCatalog& process_catalog() {
 }  // namespace
 
 void load_car_catalog(const std::filesystem::path& data_dir) { process_catalog().load(data_dir); }
+void load_car_catalog_until_published(const std::filesystem::path& data_dir) {
+  process_catalog().load_until_published(data_dir);
+}
 std::optional<CarInfo> lookup_car(std::int32_t code) { return process_catalog().lookup(code); }
 std::size_t car_count() { return process_catalog().count(); }
 std::string gt7_car_name(std::int32_t code) { return process_catalog().car_name(code); }

@@ -49,6 +49,10 @@ class CarCatalog {
   // bad entry is enough): a warning, no overrides. Valid: published with an info line,
   // unless an earlier call already published one.
   void load(const std::filesystem::path& data_dir);
+  // `load` until an override map is published, then nothing: no file is read and no lock
+  // taken, so a caller on every request pays one atomic read once the map is there, and
+  // still sees an override file added after the start while none is.
+  void load_until_published(const std::filesystem::path& data_dir);
 
   // The override entry if there is one, else the built-in entry.
   std::optional<CarInfo> lookup(std::int32_t code) const;
@@ -70,6 +74,8 @@ class CarCatalog {
 
 // The process-wide catalogue. The engine thread calls load_car_catalog once at start.
 void load_car_catalog(const std::filesystem::path& data_dir);
+// CarCatalog::load_until_published on it, for a caller that runs on every request.
+void load_car_catalog_until_published(const std::filesystem::path& data_dir);
 std::optional<CarInfo> lookup_car(std::int32_t code);
 std::size_t car_count();
 

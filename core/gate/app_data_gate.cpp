@@ -36,9 +36,22 @@ std::shared_ptr<AppDataGate> AppDataGate::create() {
   return std::shared_ptr<AppDataGate>(new AppDataGate());
 }
 
-bool AppDataGate::poisoned() const {
-  std::lock_guard lock(mutex_);
-  return poisoned_;
+bool AppDataGate::poisoned() const { return poisoned_.load(); }
+
+bool AppDataGate::count_in() {
+  writers_.fetch_add(1);
+  if (!poisoned_.load() && !exclusive_.load()) return true;
+  count_out();
+  return false;
+}
+
+void AppDataGate::count_out() {
+  // Also when poisoned: the count stays right for the exclusive waiter.
+  if (writers_.fetch_sub(1) != 1 || !exclusive_.load()) return;
+  // The waiter looks at the count under the lock: taking it here means the notification
+  // cannot fall between its look and its wait.
+  { const std::lock_guard lock(mutex_); }
+  drained_.notify_all();
 }
 
 WritePermit& WritePermit::operator=(WritePermit&& other) noexcept {
@@ -50,26 +63,14 @@ WritePermit& WritePermit::operator=(WritePermit&& other) noexcept {
 }
 
 Result<WritePermit> enter_app_data_write(const std::shared_ptr<AppDataGate>& gate) {
-  {
-    std::lock_guard lock(gate->mutex_);
-    if (gate->poisoned_) return fail(std::string(base::kPoisonedLock));
-    if (gate->exclusive_) return fail(std::string(kAppDataBusy));
-    ++gate->writers_;
-  }
+  if (!gate->count_in())
+    return fail(std::string(gate->poisoned_.load() ? base::kPoisonedLock : kAppDataBusy));
   return WritePermit(gate);
 }
 
 void release_app_data_write(WritePermit& permit) {
   const std::shared_ptr<AppDataGate> gate = std::move(permit.gate_);
-  if (!gate) return;
-  bool last = false;
-  {
-    // Also when poisoned: the count stays right for the exclusive waiter.
-    std::lock_guard lock(gate->mutex_);
-    if (gate->writers_ > 0) --gate->writers_;
-    last = gate->writers_ == 0;
-  }
-  if (last) gate->drained_.notify_all();
+  if (gate) gate->count_out();
 }
 
 Status<> lock_app_data_exclusive(AppDataGate& gate, std::uint64_t seconds,
@@ -81,31 +82,26 @@ Status<> lock_app_data_exclusive(AppDataGate& gate, std::uint64_t seconds,
   // Closed before any waiting, so that every permit asked for from now on is refused.
   gate.exclusive_ = true;
   const auto start = std::chrono::steady_clock::now();
-  while (gate.writers_ > 0) {
+  // One look at the count decides: a refused permit counts itself in for a moment, so a
+  // second look could find it there after the first found the gate drained.
+  while (gate.writers_.load() > 0) {
     const nanoseconds waited = std::chrono::steady_clock::now() - start;
-    if (waited >= limit) break;
+    if (waited >= limit) return fail(std::string(util::kDataDirLockTimeout));
     gate.drained_.wait_for(lock, whole_ms(limit - waited));
     // The gate stays closed: the caller ends its operation with the unlock.
     if (gate.poisoned_) return fail(std::string(base::kPoisonedLock));
   }
-  if (gate.writers_ > 0) return fail(std::string(util::kDataDirLockTimeout));
   return ok_status();
 }
 
 void unlock_app_data_exclusive(AppDataGate& gate) {
   std::lock_guard lock(gate.mutex_);
-  gate.exclusive_ = false;
+  gate.exclusive_.store(false);
 }
 
-bool app_data_exclusive(AppDataGate& gate) {
-  std::lock_guard lock(gate.mutex_);
-  return gate.exclusive_;
-}
+bool app_data_exclusive(AppDataGate& gate) { return gate.exclusive_.load(); }
 
-std::size_t app_data_writers(AppDataGate& gate) {
-  std::lock_guard lock(gate.mutex_);
-  return gate.writers_;
-}
+std::size_t app_data_writers(AppDataGate& gate) { return gate.writers_.load(); }
 
 namespace detail {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,13 @@
 // that an exception unwinds out of poisons the gate for good: new permits and exclusive locks
 // are refused with base::kPoisonedLock, while giving permits back, unlocking and reading the
 // flag go on working, so the count stays right.
+//
+// Permits take no lock: every request of every window passes here, and a mutex that all of
+// them queue on would serialise the threads. A permit counts itself in first and then looks
+// at the flags; the exclusive operation sets its flag first and then looks at the count
+// (both sequentially consistent), so one of the two always sees the other. The last permit
+// counted out while the gate is closed (a refused one too) passes through the lock the
+// waiter checks the count under before it wakes it, so no wake falls between look and wait.
 namespace varnell_core::gate {
 
 // A permit asked for while an exclusive operation holds or awaits the gate.
@@ -63,11 +71,16 @@ class AppDataGate {
   friend std::size_t app_data_writers(AppDataGate&);
   friend void detail::hold_app_data_gate(AppDataGate&, const std::function<void()>&);
 
-  mutable std::mutex mutex_;
-  std::condition_variable drained_;  // notified when writers_ drops to zero
-  std::size_t writers_ = 0;          // guarded by mutex_
-  bool exclusive_ = false;           // guarded by mutex_; set only by the exclusive operation
-  bool poisoned_ = false;            // guarded by mutex_; never cleared
+  // Counts a permit in; false (and counted out again) when the gate is poisoned or closed.
+  bool count_in();
+  // Counts one permit out, waking the exclusive waiter if it was the last while closed.
+  void count_out();
+
+  mutable std::mutex mutex_;         // the exclusive operation's wait and the poisoning holders
+  std::condition_variable drained_;  // notified when writers_ drops to zero while closed
+  std::atomic<std::size_t> writers_{0};
+  std::atomic<bool> exclusive_{false};  // set only by the exclusive operation, under mutex_
+  std::atomic<bool> poisoned_{false};   // set under mutex_; never cleared
 };
 
 // One admitted writer. Holds the gate (so the gate outlives it) and gives its permit back

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,20 @@ TEST(AppInfo, AnswersItsSevenKeys) {
       R"({"packet":"C","size":368,"supported":true}]})"))
       << text;
   EXPECT_GT(cars::car_count(), 0u);
+}
+
+TEST(AppInfo, CountsAnOverrideFileAddedAfterTheFirstAnswer) {
+  TempDir dir;
+  const auto before = ask(dir.path(), "app_info");
+  ASSERT_EQ(before.kind, Kind::Value) << before.error;
+  const std::uint64_t built_in = before.value.at("carCount").get<std::uint64_t>();
+  write_file(dir / "cars.override.json", R"({"2000000001":{"name":"Late Car","maker":"M"}})");
+  const auto after = ask(dir.path(), "app_info");
+  ASSERT_EQ(after.kind, Kind::Value) << after.error;
+  EXPECT_EQ(after.value.at("carCount").get<std::uint64_t>(), built_in + 1);
+  // Published for good: removing the file changes nothing.
+  fs::remove(dir / "cars.override.json");
+  EXPECT_EQ(ask(dir.path(), "app_info").value.at("carCount").get<std::uint64_t>(), built_in + 1);
 }
 
 // What the reset removes and what it keeps, laid out once.

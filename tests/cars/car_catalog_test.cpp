@@ -159,6 +159,22 @@ TEST_F(CarOverride, PublishedOnceThenLaterFilesChangeNothing) {
   EXPECT_EQ(log_.messages(kTarget, log::Level::Warn).size(), 1u);
 }
 
+TEST_F(CarOverride, LoadUntilPublishedSeesALaterFileThenReadsNoMore) {
+  catalog_.load_until_published(dir_.path());
+  EXPECT_EQ(catalog_.count(), kBuiltInCars);
+  const auto path = write_override(R"({"5000":{"name":"Late","maker":"A"}})", dir_);
+  catalog_.load_until_published(dir_.path());
+  EXPECT_EQ(catalog_.lookup(5000), (CarInfo{"Late", "A"}));
+  EXPECT_EQ(
+      log_.messages(kTarget, log::Level::Info),
+      std::vector<std::string>{"car database override loaded: 1 entries from " + path.string()});
+  // Published: not even an invalid file is read now (load itself would warn).
+  write_override("{", dir_);
+  catalog_.load_until_published(dir_.path());
+  EXPECT_TRUE(log_.messages(kTarget, log::Level::Warn).empty());
+  EXPECT_EQ(catalog_.count(), kBuiltInCars + 1);
+}
+
 TEST(InferManufacturer, LongestMakerPrefixFollowedByASeparator) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"Mercedes-AMG GT3 Evo", "Mercedes-AMG"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -198,6 +199,43 @@ TEST(AppDataGate, AnEnormousTimeOutStillWaitsAndSucceeds) {
   release_app_data_write(kept);
   EXPECT_TRUE(locked.get().ok());
   unlock_app_data_exclusive(*gate);
+}
+
+// Permits taken on six threads as fast as they go while the exclusive lock comes and goes:
+// every lock gets the gate drained (a lost wake would hold one for its 12 s), and no permit
+// is admitted while it is held.
+TEST(AppDataGate, BusyPermitsNeverOverlapTheExclusiveSection) {
+  const auto gate = AppDataGate::create();
+  std::atomic<bool> stop{false};
+  std::atomic<int> inside{0};
+  std::atomic<long> admitted_count{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 6; ++t)
+    writers.emplace_back([&] {
+      while (!stop.load()) {
+        auto permit = enter_app_data_write(gate);
+        if (!permit) continue;
+        ++inside;
+        ++admitted_count;
+        --inside;
+      }
+    });
+  const auto start = Clock::now();
+  std::string failed;
+  for (int round = 0; round < 50 && failed.empty(); ++round) {
+    const auto locked = lock_app_data_exclusive(*gate, 12, 0);
+    if (!locked.ok()) failed = "round " + std::to_string(round) + ": " + locked.error();
+    for (int look = 0; look < 100 && failed.empty(); ++look)
+      if (inside.load() != 0) failed = "a permit inside in round " + std::to_string(round);
+    unlock_app_data_exclusive(*gate);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  stop = true;
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+  EXPECT_GT(admitted_count.load(), 0);
+  EXPECT_EQ(app_data_writers(*gate), 0u);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ bool windows_due(state::FrameAck& ack, Clock::time_point now) noexcept {
   std::lock_guard ack_lock(ack.ack_mutex);
   std::lock_guard send_lock(ack.send_mutex);
   const bool due =
-      ack.acknowledged || !ack.last_window_send || now - *ack.last_window_send >= kFramePace;
+      ack.acknowledged.load() || !ack.last_window_send || now - *ack.last_window_send >= kFramePace;
   if (due) {
-    ack.acknowledged = false;
+    ack.acknowledged.store(false);
     ack.last_window_send = now;
   }
   return due;
@@ -29,8 +29,8 @@ bool windows_due(state::FrameAck& ack, Clock::time_point now) noexcept {
 // Without overlay clients: waits up to 250 ms for an acknowledgement, then clears it.
 void wait_for_windows(state::FrameAck& ack, const std::atomic<bool>& stop) {
   std::unique_lock lock(ack.ack_mutex);
-  ack.acked.wait_for(lock, kFramePace, [&] { return ack.acknowledged || stop.load(); });
-  ack.acknowledged = false;
+  ack.acked.wait_for(lock, kFramePace, [&] { return ack.acknowledged.load() || stop.load(); });
+  ack.acknowledged.store(false);
 }
 
 }  // namespace
