@@ -68,7 +68,6 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     throttle: [palette.track, "#1d5e38", palette.green],
     brake: ["#6b2522", palette.red],
   };
-  const surface = new SurfaceCache(root.ownerDocument);
   const breadcrumb = new PointTrail(kTrailPoints, 2, kStepM);
   const trail = new PointTrail(kTrailPoints, 4, kStepM);
   const sample = new Float64Array(4);
@@ -144,8 +143,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     context.lineCap = "round";
     if (realTrack && outline && learned) {
       const options = { minWidthPx: Math.max(3, 0.6 * lineWidth), clip: { x0: 0, y0: 0, x1: width, y1: height } };
-      if (view === fit) surface.draw(context, outline, fit, width, height, (target) => drawTrackSurface(target as never, outline as TrackMap, project, view.scale, mapColours, options));
-      else drawTrackSurface(context as never, outline, project, view.scale, mapColours, options);
+      drawTrackSurface(context as never, outline, project, view.scale, mapColours, options);
     } else {
       context.beginPath();
       line.forEach((p, i) => {
@@ -277,37 +275,6 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     }
   };
   return canvasView(root, props, draw);
-}
-
-// The whole-track view keeps its real track surface as an image: it changes only with the
-// outline or the fit, while the car and the trail move on every frame.
-class SurfaceCache {
-  private canvas: HTMLCanvasElement | undefined;
-  private outline: TrackMap | undefined;
-  private fit: Fit | undefined;
-
-  constructor(private readonly owner: Document) {}
-
-  draw(context: CanvasRenderingContext2D, outline: TrackMap, fit: Fit, width: number, height: number, paint: (target: CanvasRenderingContext2D) => void): void {
-    const ratio = context.getTransform().a || 1;
-    if (!this.canvas || this.outline !== outline || this.fit !== fit || this.canvas.width !== Math.round(width * ratio)) {
-      const canvas = this.canvas ?? this.owner.createElement("canvas");
-      canvas.width = Math.max(1, Math.round(width * ratio));
-      canvas.height = Math.max(1, Math.round(height * ratio));
-      const target = canvas.getContext("2d");
-      if (!target) {
-        paint(context);
-        return;
-      }
-      target.setTransform(ratio, 0, 0, ratio, 0, 0);
-      target.clearRect(0, 0, width, height);
-      paint(target);
-      this.canvas = canvas;
-      this.outline = outline;
-      this.fit = fit;
-    }
-    context.drawImage(this.canvas, 0, 0, width, height);
-  }
 }
 
 let fieldCache: { standings: unknown; cars: CarStanding[] } = { standings: undefined, cars: [] };

@@ -141,6 +141,22 @@ describe("kerb flags", () => {
     expect(flags.right.every((flag) => flag === 0)).toBe(true);
   });
 
+  it("flags a point exactly when a kerb cell lies within reach, wherever the coarse grid cuts", () => {
+    // Points and kerb marks either side of the coarse cells' edges, at positive and negative
+    // coordinates; the flags match a search of every cell in reach.
+    const cell = 1.5;
+    const xs = [-49.4, -24.1, -23.9, -1.6, -0.1, 0.1, 2.9, 3.1, 21.4, 23.9, 24.1, 26.9, 47.9, 48.1];
+    const points = xs.flatMap((x) => xs.map((z) => [x, z] as [number, number]));
+    const kerbs = [[-24, -24], [0, 0], [24, 24.2], [48, -1.6], [-1.6, 48]];
+    const map = readTrackMap({ left: points, right: points, marks: kerbs.map(([x, z]) => [x, z, 2]) }) as TrackMap;
+    const cellOf = (v: number) => Math.floor(v / cell);
+    const raw = Uint8Array.from(points, ([x, z]) =>
+      kerbs.some(([kx, kz]) => Math.abs(cellOf(kx as number) - cellOf(x)) <= 2 && Math.abs(cellOf(kz as number) - cellOf(z)) <= 2) ? 1 : 0,
+    );
+    expect(raw.some((flag) => flag === 1)).toBe(true);
+    expect([...computeKerbFlags(map).left]).toEqual([...smoothFlags(raw)]);
+  });
+
   it.each([
     { raw: [0, 1, 1, 0, 1], smoothed: [1, 1, 1, 1, 0], why: "neighbours wrap around the ends" },
     { raw: [1, 1, 0, 1, 1], smoothed: [1, 1, 1, 1, 1], why: "a gap between flags closes" },
