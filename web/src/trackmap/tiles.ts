@@ -144,10 +144,19 @@ const kDotCount = (() => {
   return count;
 })();
 
+interface PixelBox {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
 // Paints the dots straight into the tile's pixels ("source over"), in the order grass, sand,
 // dirt; far cheaper than a path of arcs for a software rasteriser. Over a transparent pixel or
 // one of the same colour only the alpha changes: the blend of a colour with itself is itself.
-function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): void {
+// Answers the box of pixels the dots may have touched: the rest stays transparent.
+function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): PixelBox {
+  const box = { x0: kTilePixels, y0: kTilePixels, x1: 0, y1: 0 };
   for (const kind of kSurfaceKinds) {
     const [r, g, b, a] = colours[kind];
     if (a <= 0) continue;
@@ -156,6 +165,10 @@ function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colour
       const left = (mark.cx + 0.5) * kPixelsPerCell - kDotSpan / 2;
       const top = (mark.cz + 0.5) * kPixelsPerCell - kDotSpan / 2;
       const inside = left >= 0 && top >= 0 && left + kDotSpan <= kTilePixels && top + kDotSpan <= kTilePixels;
+      box.x0 = Math.min(box.x0, Math.max(0, left));
+      box.y0 = Math.min(box.y0, Math.max(0, top));
+      box.x1 = Math.max(box.x1, Math.min(kTilePixels, left + kDotSpan));
+      box.y1 = Math.max(box.y1, Math.min(kTilePixels, top + kDotSpan));
       for (let dot = 0; dot < kDotCount; ++dot) {
         const x = left + (kDotOffsets[2 * dot] as number);
         const y = top + (kDotOffsets[2 * dot + 1] as number);
@@ -179,6 +192,7 @@ function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colour
       }
     }
   }
+  return box;
 }
 
 function paintArcs(context: TileContext, marks: readonly TileMark[], colors: MapColors): void {
@@ -213,8 +227,8 @@ export function renderTiles(map: TrackMap, colors: MapColors, make: MakeSurface)
     if (!context) continue;
     if (pixels) {
       const data = context.createImageData(kTilePixels, kTilePixels);
-      paintPixels(data.data, plan.marks, pixels);
-      context.putImageData(data, 0, 0);
+      const box = paintPixels(data.data, plan.marks, pixels);
+      context.putImageData(data, 0, 0, box.x0, box.y0, Math.max(0, box.x1 - box.x0), Math.max(0, box.y1 - box.y0));
     } else paintArcs(context, plan.marks, colors);
     out.push({ x: plan.tx * size, z: plan.tz * size, size, image });
   }

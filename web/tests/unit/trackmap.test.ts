@@ -223,6 +223,25 @@ describe("surface tiles", () => {
     expect(made.at(-1)?.count("fill")).toBeGreaterThan(0);
   });
 
+  it("puts only the box of pixels its dots touched into a tile", () => {
+    // One grass mark in cell (10, 20): its dot centred on pixel corner (21, 41) covers 18–23 × 38–43.
+    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks: [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4]] }) as TrackMap;
+    const made: RecordingContext[] = [];
+    surfaceTiles(map, colors, recordingSurface(made));
+    expect(made).toHaveLength(1);
+    const put = made[0]?.styled("putImageData")[0]?.args as [{ data: Uint8ClampedArray }, ...number[]];
+    expect(put.slice(1)).toEqual([0, 0, 18, 38, 6, 6]);
+    const data = put[0].data;
+    let outside = 0;
+    for (let at = 0; at < data.length; at += 4) {
+      const x = (at / 4) % 256;
+      const y = Math.floor(at / 4 / 256);
+      if ((x < 18 || x >= 24 || y < 38 || y >= 44) && data[at + 3] !== 0) ++outside;
+    }
+    expect(outside).toBe(0);
+    expect(data[(41 * 256 + 21) * 4 + 3]).toBe(255);
+  });
+
   it("draws the tiles under the world-to-pixel transform at 85 %", () => {
     const map = loadMap("oval.json");
     const context = new RecordingContext();
