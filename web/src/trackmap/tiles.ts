@@ -157,9 +157,11 @@ interface PixelBox {
 // Answers the box of pixels the dots may have touched: the rest stays transparent.
 function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): PixelBox {
   const box = { x0: kTilePixels, y0: kTilePixels, x1: 0, y1: 0 };
+  const covers = new Float64Array(kDotCount);
   for (const kind of kSurfaceKinds) {
     const [r, g, b, a] = colours[kind];
     if (a <= 0) continue;
+    for (let dot = 0; dot < kDotCount; ++dot) covers[dot] = (kDotCover[dot] as number) * a;
     for (const mark of marks) {
       if (mark.kind !== kind) continue;
       const left = (mark.cx + 0.5) * kPixelsPerCell - kDotSpan / 2;
@@ -173,7 +175,7 @@ function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colour
         const x = left + (kDotOffsets[2 * dot] as number);
         const y = top + (kDotOffsets[2 * dot + 1] as number);
         if (!inside && (x < 0 || x >= kTilePixels || y < 0 || y >= kTilePixels)) continue;
-        const cover = (kDotCover[dot] as number) * a;
+        const cover = covers[dot] as number;
         const at = (y * kTilePixels + x) * 4;
         const alpha = data[at + 3] as number;
         const below = alpha / 255;
@@ -221,14 +223,18 @@ export function renderTiles(map: TrackMap, colors: MapColors, make: MakeSurface)
     ? ({ 4: parsed[0], 8: parsed[1], 16: parsed[2] } as Record<SurfaceKind, [number, number, number, number]>)
     : null;
   const out: SurfaceTile[] = [];
+  // One pixel buffer for every tile: put copies it, and only the box painted is cleared after.
+  let data: ImageData | undefined;
   for (const plan of planTiles(map)) {
     const image = make(kTilePixels, kTilePixels);
     const context = image.getContext("2d");
     if (!context) continue;
     if (pixels) {
-      const data = context.createImageData(kTilePixels, kTilePixels);
+      data ??= context.createImageData(kTilePixels, kTilePixels);
       const box = paintPixels(data.data, plan.marks, pixels);
-      context.putImageData(data, 0, 0, box.x0, box.y0, Math.max(0, box.x1 - box.x0), Math.max(0, box.y1 - box.y0));
+      const width = Math.max(0, box.x1 - box.x0);
+      context.putImageData(data, 0, 0, box.x0, box.y0, width, Math.max(0, box.y1 - box.y0));
+      if (width > 0) for (let y = box.y0; y < box.y1; ++y) data.data.fill(0, (y * kTilePixels + box.x0) * 4, (y * kTilePixels + box.x1) * 4);
     } else paintArcs(context, plan.marks, colors);
     out.push({ x: plan.tx * size, z: plan.tz * size, size, image });
   }

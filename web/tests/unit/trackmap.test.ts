@@ -242,6 +242,18 @@ describe("surface tiles", () => {
     expect(data[(41 * 256 + 21) * 4 + 3]).toBe(255);
   });
 
+  it("starts every tile from transparent pixels", () => {
+    // The same cell in two tiles, 128 cells apart: the second tile holds its own dot alone.
+    const marks = [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4], [(128 + 40) * 1.5 + 0.2, 20 * 1.5 + 0.2, 8]];
+    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks }) as TrackMap;
+    const made: RecordingContext[] = [];
+    surfaceTiles(map, colors, recordingSurface(made));
+    expect(made).toHaveLength(2);
+    const data = (made[1]?.styled("putImageData")[0]?.args[0] as { data: Uint8ClampedArray }).data;
+    expect(data[(41 * 256 + 21) * 4 + 3]).toBe(0);
+    expect(data[(41 * 256 + 81) * 4 + 3]).toBe(255);
+  });
+
   it("draws the tiles under the world-to-pixel transform at 85 %", () => {
     const map = loadMap("oval.json");
     const context = new RecordingContext();
