@@ -16,26 +16,47 @@ export interface KerbFlags {
 const cellKey = (i: number, j: number) => (i + kMaxCell) * 2 ** 26 + (j + kMaxCell);
 const inGrid = (i: number, j: number) => Math.abs(i) < kMaxCell - 64 && Math.abs(j) < kMaxCell - 64;
 
-function kerbCells(map: TrackMap, cell: number): Set<number> {
+// Cells of this many kerb cells a side hold the kerb marks coarsely: a point far from every
+// kerb is passed over with a few lookups instead of one per cell within its reach.
+const kCoarse = 16;
+
+interface KerbGrid {
+  cells: Set<number>;
+  coarse: Set<number>;
+}
+
+function kerbCells(map: TrackMap, cell: number): KerbGrid {
   const cells = new Set<number>();
+  const coarse = new Set<number>();
   for (const mark of map.marks) {
     if (mark.kind !== kKerbKind) continue;
     const i = Math.floor(mark.x / cell);
     const j = Math.floor(mark.z / cell);
-    if (inGrid(i, j)) cells.add(cellKey(i, j));
+    if (!inGrid(i, j)) continue;
+    cells.add(cellKey(i, j));
+    coarse.add(cellKey(Math.floor(i / kCoarse), Math.floor(j / kCoarse)));
   }
-  return cells;
+  return { cells, coarse };
 }
 
-function rawFlags(line: readonly MapPoint[], cells: Set<number>, cell: number): Uint8Array {
+function nearCoarse(grid: KerbGrid, i: number, j: number, reach: number): boolean {
+  const ci1 = Math.floor((i + reach) / kCoarse);
+  const cj1 = Math.floor((j + reach) / kCoarse);
+  for (let ci = Math.floor((i - reach) / kCoarse); ci <= ci1; ++ci)
+    for (let cj = Math.floor((j - reach) / kCoarse); cj <= cj1; ++cj) if (grid.coarse.has(cellKey(ci, cj))) return true;
+  return false;
+}
+
+function rawFlags(line: readonly MapPoint[], grid: KerbGrid, cell: number): Uint8Array {
   const flags = new Uint8Array(line.length);
+  const cells = grid.cells;
   if (cells.size === 0) return flags;
   const reach = Math.ceil(kKerbReachM / cell);
   for (let at = 0; at < line.length; ++at) {
     const p = line[at] as MapPoint;
     const i = Math.floor(p[0] / cell);
     const j = Math.floor(p[1] / cell);
-    if (!inGrid(i, j)) continue;
+    if (!inGrid(i, j) || !nearCoarse(grid, i, j, reach)) continue;
     search: for (let di = -reach; di <= reach; ++di)
       for (let dj = -reach; dj <= reach; ++dj)
         if (cells.has(cellKey(i + di, j + dj))) {
@@ -61,10 +82,10 @@ export function smoothFlags(flags: Uint8Array): Uint8Array {
 
 export function computeKerbFlags(map: TrackMap): KerbFlags {
   const cell = map.markSize > 0 ? map.markSize : 1.5;
-  const cells = kerbCells(map, cell);
+  const grid = kerbCells(map, cell);
   return {
-    left: smoothFlags(rawFlags(map.left, cells, cell)),
-    right: smoothFlags(rawFlags(map.right, cells, cell)),
+    left: smoothFlags(rawFlags(map.left, grid, cell)),
+    right: smoothFlags(rawFlags(map.right, grid, cell)),
   };
 }
 

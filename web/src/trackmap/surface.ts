@@ -3,6 +3,7 @@
 import type { MapColors } from "./colors";
 import { clamp, type MapContext, type Projection } from "./context";
 import { kerbFlags, kerbRuns } from "./kerbs";
+import { drawThroughLayer } from "./layer";
 import type { MapPoint, TrackMap } from "./map";
 import { browserSurface, surfaceTiles, type MakeSurface } from "./tiles";
 
@@ -146,6 +147,7 @@ function drawKerbs(context: MapContext, map: TrackMap, left: Float64Array, right
   context.lineCap = "round";
 }
 
+// A drawing the canvas made last time is copied from its image (see layer.ts).
 export function drawTrackSurface(
   context: MapContext,
   map: TrackMap,
@@ -154,6 +156,11 @@ export function drawTrackSurface(
   colors: MapColors,
   options: SurfaceOptions = {},
 ): void {
+  if (map.left.length < 2) return;
+  drawThroughLayer(context, map, project, scale, colors, options, (target) => paintTrackSurface(target, map, project, scale, colors, options));
+}
+
+function paintTrackSurface(context: MapContext, map: TrackMap, project: Projection, scale: number, colors: MapColors, options: SurfaceOptions): void {
   const n = map.left.length;
   if (n < 2) return;
   const marks = options.marks !== false && map.marks.length > 0;

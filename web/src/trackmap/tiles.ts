@@ -33,9 +33,23 @@ export interface TilePlan {
 const isSurface = (kind: number): kind is SurfaceKind => kind === 4 || kind === 8 || kind === 16;
 
 // Which marks go into which tile: every tile that holds any cell within two of the mark's.
+// Marks come along the track, so the tile of the last one is tried before the lookup.
+const tileKey = (tx: number, tz: number) => (tx + kMaxTileIndex) * 2 ** 22 + (tz + kMaxTileIndex);
+
 export function planTiles(map: TrackMap): TilePlan[] {
   const cell = map.markSize > 0 ? map.markSize : 1.5;
-  const tiles = new Map<string, TilePlan>();
+  const tiles = new Map<number, TilePlan>();
+  let last: TilePlan | undefined;
+  const tileAt = (tx: number, tz: number): TilePlan | undefined => {
+    if (last && last.tx === tx && last.tz === tz) return last;
+    const key = tileKey(tx, tz);
+    let tile = tiles.get(key);
+    if (!tile) {
+      if (tiles.size >= kMaxTiles) return undefined;
+      tiles.set(key, (tile = { tx, tz, marks: [] }));
+    }
+    return (last = tile);
+  };
   for (const mark of map.marks) {
     if (!isSurface(mark.kind)) continue;
     const i = Math.floor(mark.x / cell);
@@ -46,15 +60,7 @@ export function planTiles(map: TrackMap): TilePlan[] {
     const tx1 = Math.floor((i + kSpread) / kTileCells);
     const tz1 = Math.floor((j + kSpread) / kTileCells);
     for (let tx = tx0; tx <= tx1; ++tx)
-      for (let tz = tz0; tz <= tz1; ++tz) {
-        const key = `${tx},${tz}`;
-        let tile = tiles.get(key);
-        if (!tile) {
-          if (tiles.size >= kMaxTiles) continue;
-          tiles.set(key, (tile = { tx, tz, marks: [] }));
-        }
-        tile.marks.push({ cx: i - tx * kTileCells, cz: j - tz * kTileCells, kind: mark.kind });
-      }
+      for (let tz = tz0; tz <= tz1; ++tz) tileAt(tx, tz)?.marks.push({ cx: i - tx * kTileCells, cz: j - tz * kTileCells, kind: mark.kind });
   }
   return [...tiles.values()];
 }
@@ -122,34 +128,73 @@ const kDotMask: Float32Array = (() => {
   return mask;
 })();
 
+// The mask's covered pixels as offsets and coverage, the empty corners left out.
+const kDotOffsets: Int32Array = new Int32Array(kDotSpan * kDotSpan * 2);
+const kDotCover: Float64Array = new Float64Array(kDotSpan * kDotSpan);
+const kDotCount = (() => {
+  let count = 0;
+  for (let py = 0; py < kDotSpan; ++py)
+    for (let px = 0; px < kDotSpan; ++px) {
+      const cover = kDotMask[py * kDotSpan + px] as number;
+      if (cover <= 0) continue;
+      kDotOffsets[2 * count] = px;
+      kDotOffsets[2 * count + 1] = py;
+      kDotCover[count++] = cover;
+    }
+  return count;
+})();
+
+interface PixelBox {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
 // Paints the dots straight into the tile's pixels ("source over"), in the order grass, sand,
-// dirt; far cheaper than a path of arcs for a software rasteriser.
-function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): void {
+// dirt; far cheaper than a path of arcs for a software rasteriser. Over a transparent pixel or
+// one of the same colour only the alpha changes: the blend of a colour with itself is itself.
+// Answers the box of pixels the dots may have touched: the rest stays transparent.
+function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): PixelBox {
+  const box = { x0: kTilePixels, y0: kTilePixels, x1: 0, y1: 0 };
+  const covers = new Float64Array(kDotCount);
   for (const kind of kSurfaceKinds) {
     const [r, g, b, a] = colours[kind];
+    if (a <= 0) continue;
+    for (let dot = 0; dot < kDotCount; ++dot) covers[dot] = (kDotCover[dot] as number) * a;
     for (const mark of marks) {
       if (mark.kind !== kind) continue;
       const left = (mark.cx + 0.5) * kPixelsPerCell - kDotSpan / 2;
       const top = (mark.cz + 0.5) * kPixelsPerCell - kDotSpan / 2;
-      for (let py = 0; py < kDotSpan; ++py) {
-        const y = top + py;
-        if (y < 0 || y >= kTilePixels) continue;
-        for (let px = 0; px < kDotSpan; ++px) {
-          const x = left + px;
-          if (x < 0 || x >= kTilePixels) continue;
-          const cover = (kDotMask[py * kDotSpan + px] as number) * a;
-          if (cover <= 0) continue;
-          const at = (y * kTilePixels + x) * 4;
-          const below = (data[at + 3] as number) / 255;
-          const out = cover + below * (1 - cover);
-          data[at] = (r * cover + (data[at] as number) * below * (1 - cover)) / out;
-          data[at + 1] = (g * cover + (data[at + 1] as number) * below * (1 - cover)) / out;
-          data[at + 2] = (b * cover + (data[at + 2] as number) * below * (1 - cover)) / out;
-          data[at + 3] = out * 255;
+      const inside = left >= 0 && top >= 0 && left + kDotSpan <= kTilePixels && top + kDotSpan <= kTilePixels;
+      box.x0 = Math.min(box.x0, Math.max(0, left));
+      box.y0 = Math.min(box.y0, Math.max(0, top));
+      box.x1 = Math.max(box.x1, Math.min(kTilePixels, left + kDotSpan));
+      box.y1 = Math.max(box.y1, Math.min(kTilePixels, top + kDotSpan));
+      for (let dot = 0; dot < kDotCount; ++dot) {
+        const x = left + (kDotOffsets[2 * dot] as number);
+        const y = top + (kDotOffsets[2 * dot + 1] as number);
+        if (!inside && (x < 0 || x >= kTilePixels || y < 0 || y >= kTilePixels)) continue;
+        const cover = covers[dot] as number;
+        const at = (y * kTilePixels + x) * 4;
+        const alpha = data[at + 3] as number;
+        const below = alpha / 255;
+        const out = cover + below * (1 - cover);
+        if (alpha === 0 || (data[at] === r && data[at + 1] === g && data[at + 2] === b)) {
+          data[at] = r;
+          data[at + 1] = g;
+          data[at + 2] = b;
+        } else {
+          const keep = below * (1 - cover);
+          data[at] = (r * cover + (data[at] as number) * keep) / out;
+          data[at + 1] = (g * cover + (data[at + 1] as number) * keep) / out;
+          data[at + 2] = (b * cover + (data[at + 2] as number) * keep) / out;
         }
+        data[at + 3] = out * 255;
       }
     }
   }
+  return box;
 }
 
 function paintArcs(context: TileContext, marks: readonly TileMark[], colors: MapColors): void {
@@ -178,14 +223,18 @@ export function renderTiles(map: TrackMap, colors: MapColors, make: MakeSurface)
     ? ({ 4: parsed[0], 8: parsed[1], 16: parsed[2] } as Record<SurfaceKind, [number, number, number, number]>)
     : null;
   const out: SurfaceTile[] = [];
+  // One pixel buffer for every tile: put copies it, and only the box painted is cleared after.
+  let data: ImageData | undefined;
   for (const plan of planTiles(map)) {
     const image = make(kTilePixels, kTilePixels);
     const context = image.getContext("2d");
     if (!context) continue;
     if (pixels) {
-      const data = context.createImageData(kTilePixels, kTilePixels);
-      paintPixels(data.data, plan.marks, pixels);
-      context.putImageData(data, 0, 0);
+      data ??= context.createImageData(kTilePixels, kTilePixels);
+      const box = paintPixels(data.data, plan.marks, pixels);
+      const width = Math.max(0, box.x1 - box.x0);
+      context.putImageData(data, 0, 0, box.x0, box.y0, width, Math.max(0, box.y1 - box.y0));
+      if (width > 0) for (let y = box.y0; y < box.y1; ++y) data.data.fill(0, (y * kTilePixels + box.x0) * 4, (y * kTilePixels + box.x1) * 4);
     } else paintArcs(context, plan.marks, colors);
     out.push({ x: plan.tx * size, z: plan.tz * size, size, image });
   }

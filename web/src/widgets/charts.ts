@@ -6,7 +6,7 @@ import { boolOption, channelFormatter, option, choiceOption, colourOption, colou
 import { registerRenderer } from "../viewer/renderers/registry";
 import { canvasView, font } from "./canvas";
 import { displayReader, frameState, frameTicker, rateLimit } from "./frames";
-import { DeltaTrace, finiteRange, GraphSeries, PointTrail, SampleRing } from "./series";
+import { DeltaTrace, GraphSeries, PointTrail, SampleRing } from "./series";
 import { sessionView } from "./session";
 
 function header(context: CanvasRenderingContext2D, props: RendererProps, label: string, value: string, width: number, size: number): void {
@@ -137,11 +137,15 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
       const y = series.y[s] as Float64Array;
       let range = manual ? { low, high } : null;
       if (!range) {
-        const seen = function* () {
-          for (let i = first; i < series.count; ++i) yield y[series.slot(i)] as number;
-        };
-        const found = finiteRange(seen(), 0, 0);
-        if (!found) return;
+        // A plain loop over the window: no generator or iterator made per series and frame.
+        const found = { low: Number.POSITIVE_INFINITY, high: Number.NEGATIVE_INFINITY };
+        for (let i = first; i < series.count; ++i) {
+          const v = y[series.slot(i)] as number;
+          if (!Number.isFinite(v)) continue;
+          if (v < found.low) found.low = v;
+          if (v > found.high) found.high = v;
+        }
+        if (found.low > found.high) return;
         const fixed = registryRanges[s];
         if (fixed) {
           found.low = Math.min(found.low, fixed[0] as number);

@@ -110,20 +110,6 @@ export class SampleRing {
   }
 }
 
-// The finite range of some values, widened when it is narrower than `minimum`.
-export function finiteRange(values: Iterable<number>, minimum: number, widen = 1): { low: number; high: number } | null {
-  let low = Number.POSITIVE_INFINITY;
-  let high = Number.NEGATIVE_INFINITY;
-  for (const value of values) {
-    if (!Number.isFinite(value)) continue;
-    if (value < low) low = value;
-    if (value > high) high = value;
-  }
-  if (low > high) return null;
-  if (high - low < minimum) return { low: low - widen, high: high + widen };
-  return { low, high };
-}
-
 // Points kept whenever the car moved more than `spacing` metres, at most `limit` of them
 // (the oldest dropped), each with `extra` numbers (delta, surface flag).
 export class PointTrail {

@@ -6,6 +6,7 @@ import type { RendererProps, WidgetView } from "../viewer/renderer";
 import { boolOption, choiceOption, colourOption, numberOption, pick } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
 import { drawTrackSurface, getTrackMap, readMapColors, type TrackMap } from "../trackmap";
+import { BadgeSprites } from "./badges";
 import { canvasView, font } from "./canvas";
 import { fitPoints, fractionNear, lineLengths, pointAt, projector, zoomed, type Fit, type Orientation } from "./map_fit";
 import { PointTrail } from "./series";
@@ -68,7 +69,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     throttle: [palette.track, "#1d5e38", palette.green],
     brake: ["#6b2522", palette.red],
   };
-  const surface = new SurfaceCache(root.ownerDocument);
+  const badges = new BadgeSprites();
   const breadcrumb = new PointTrail(kTrailPoints, 2, kStepM);
   const trail = new PointTrail(kTrailPoints, 4, kStepM);
   const sample = new Float64Array(4);
@@ -144,8 +145,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     context.lineCap = "round";
     if (realTrack && outline && learned) {
       const options = { minWidthPx: Math.max(3, 0.6 * lineWidth), clip: { x0: 0, y0: 0, x1: width, y1: height } };
-      if (view === fit) surface.draw(context, outline, fit, width, height, (target) => drawTrackSurface(target as never, outline as TrackMap, project, view.scale, mapColours, options));
-      else drawTrackSurface(context as never, outline, project, view.scale, mapColours, options);
+      drawTrackSurface(context as never, outline, project, view.scale, mapColours, options);
     } else {
       context.beginPath();
       line.forEach((p, i) => {
@@ -249,7 +249,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
           context.fillStyle = palette.amber;
           context.fill();
         }
-      if (showField && line.length > 10 && lengths && store.standings.length > 1 && haveCar) drawField(context, props, line, lengths, project, carX, carZ, markerSize);
+      if (showField && line.length > 10 && lengths && store.standings.length > 1 && haveCar) drawField(context, props, line, lengths, project, carX, carZ, markerSize, badges);
     }
 
     if (haveCar) {
@@ -279,37 +279,6 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
   return canvasView(root, props, draw);
 }
 
-// The whole-track view keeps its real track surface as an image: it changes only with the
-// outline or the fit, while the car and the trail move on every frame.
-class SurfaceCache {
-  private canvas: HTMLCanvasElement | undefined;
-  private outline: TrackMap | undefined;
-  private fit: Fit | undefined;
-
-  constructor(private readonly owner: Document) {}
-
-  draw(context: CanvasRenderingContext2D, outline: TrackMap, fit: Fit, width: number, height: number, paint: (target: CanvasRenderingContext2D) => void): void {
-    const ratio = context.getTransform().a || 1;
-    if (!this.canvas || this.outline !== outline || this.fit !== fit || this.canvas.width !== Math.round(width * ratio)) {
-      const canvas = this.canvas ?? this.owner.createElement("canvas");
-      canvas.width = Math.max(1, Math.round(width * ratio));
-      canvas.height = Math.max(1, Math.round(height * ratio));
-      const target = canvas.getContext("2d");
-      if (!target) {
-        paint(context);
-        return;
-      }
-      target.setTransform(ratio, 0, 0, ratio, 0, 0);
-      target.clearRect(0, 0, width, height);
-      paint(target);
-      this.canvas = canvas;
-      this.outline = outline;
-      this.fit = fit;
-    }
-    context.drawImage(this.canvas, 0, 0, width, height);
-  }
-}
-
 let fieldCache: { standings: unknown; cars: CarStanding[] } = { standings: undefined, cars: [] };
 
 function drawField(
@@ -321,6 +290,7 @@ function drawField(
   carX: number,
   carZ: number,
   markerSize: number,
+  badges: BadgeSprites,
 ): void {
   const standings = props.store.standings;
   if (fieldCache.standings !== standings) fieldCache = { standings, cars: rankedCars(standings) };
@@ -330,23 +300,14 @@ function drawField(
   const offset = fractionNear(line, lengths, carX, carZ) - (Number.isFinite(progress) ? progress : 0);
   if (!Number.isFinite(offset)) return;
   const radius = Math.max(5, 0.85 * markerSize);
-  context.font = font(radius * 1.1, 700);
-  context.textAlign = "center";
-  context.textBaseline = "middle";
+  const style = { radius, font: font(radius * 1.1, 700), ratio: (typeof context.getTransform === "function" ? context.getTransform().a : 1) || 1 };
   for (const car of cars) {
     if (car.player || car.out || car.inPit || car.lapFraction === null) continue;
     const at = pointAt(line, lengths, car.lapFraction + offset);
     if (!at) continue;
     const [x, y] = project(at[0], at[1]);
-    context.beginPath();
-    context.arc(x, y, radius, 0, Math.PI * 2);
-    context.fillStyle = me && car.position < me.position ? props.palette.amber : props.palette.blue;
-    context.fill();
-    context.lineWidth = 1.5;
-    context.strokeStyle = "#111";
-    context.stroke();
-    context.fillStyle = "#000";
-    context.fillText([...(car.number ?? String(car.position))].slice(0, 3).join(""), x, y + 0.5);
+    const fill = me && car.position < me.position ? props.palette.amber : props.palette.blue;
+    badges.draw(context, x, y, [...(car.number ?? String(car.position))].slice(0, 3).join(""), fill, style);
   }
 }
 

@@ -111,8 +111,10 @@ export class RecordingContext {
   createImageData(width: number, height: number): { data: Uint8ClampedArray; width: number; height: number } {
     return { data: new Uint8ClampedArray(width * height * 4), width, height };
   }
+  // A canvas copies the pixels it is given: so does the recording.
   putImageData(...args: unknown[]): void {
-    this.record("putImageData", args);
+    const [image, ...rest] = args as [{ data: Uint8ClampedArray; width: number; height: number }, ...unknown[]];
+    this.record("putImageData", [{ ...image, data: image.data.slice() }, ...rest]);
   }
   drawImage(...args: unknown[]): void {
     this.record("drawImage", args, true);

@@ -141,6 +141,22 @@ describe("kerb flags", () => {
     expect(flags.right.every((flag) => flag === 0)).toBe(true);
   });
 
+  it("flags a point exactly when a kerb cell lies within reach, wherever the coarse grid cuts", () => {
+    // Points and kerb marks either side of the coarse cells' edges, at positive and negative
+    // coordinates; the flags match a search of every cell in reach.
+    const cell = 1.5;
+    const xs = [-49.4, -24.1, -23.9, -1.6, -0.1, 0.1, 2.9, 3.1, 21.4, 23.9, 24.1, 26.9, 47.9, 48.1];
+    const points = xs.flatMap((x) => xs.map((z) => [x, z] as [number, number]));
+    const kerbs = [[-24, -24], [0, 0], [24, 24.2], [48, -1.6], [-1.6, 48]];
+    const map = readTrackMap({ left: points, right: points, marks: kerbs.map(([x, z]) => [x, z, 2]) }) as TrackMap;
+    const cellOf = (v: number) => Math.floor(v / cell);
+    const raw = Uint8Array.from(points, ([x, z]) =>
+      kerbs.some(([kx, kz]) => Math.abs(cellOf(kx as number) - cellOf(x)) <= 2 && Math.abs(cellOf(kz as number) - cellOf(z)) <= 2) ? 1 : 0,
+    );
+    expect(raw.some((flag) => flag === 1)).toBe(true);
+    expect([...computeKerbFlags(map).left]).toEqual([...smoothFlags(raw)]);
+  });
+
   it.each([
     { raw: [0, 1, 1, 0, 1], smoothed: [1, 1, 1, 1, 0], why: "neighbours wrap around the ends" },
     { raw: [1, 1, 0, 1, 1], smoothed: [1, 1, 1, 1, 1], why: "a gap between flags closes" },
@@ -205,6 +221,37 @@ describe("surface tiles", () => {
     const named = surfaceTiles(loadMap("oval.json"), { ...colors, grass: "green" }, recordingSurface(made));
     expect(named.length).toBe(count);
     expect(made.at(-1)?.count("fill")).toBeGreaterThan(0);
+  });
+
+  it("puts only the box of pixels its dots touched into a tile", () => {
+    // One grass mark in cell (10, 20): its dot centred on pixel corner (21, 41) covers 18–23 × 38–43.
+    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks: [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4]] }) as TrackMap;
+    const made: RecordingContext[] = [];
+    surfaceTiles(map, colors, recordingSurface(made));
+    expect(made).toHaveLength(1);
+    const put = made[0]?.styled("putImageData")[0]?.args as [{ data: Uint8ClampedArray }, ...number[]];
+    expect(put.slice(1)).toEqual([0, 0, 18, 38, 6, 6]);
+    const data = put[0].data;
+    let outside = 0;
+    for (let at = 0; at < data.length; at += 4) {
+      const x = (at / 4) % 256;
+      const y = Math.floor(at / 4 / 256);
+      if ((x < 18 || x >= 24 || y < 38 || y >= 44) && data[at + 3] !== 0) ++outside;
+    }
+    expect(outside).toBe(0);
+    expect(data[(41 * 256 + 21) * 4 + 3]).toBe(255);
+  });
+
+  it("starts every tile from transparent pixels", () => {
+    // The same cell in two tiles, 128 cells apart: the second tile holds its own dot alone.
+    const marks = [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4], [(128 + 40) * 1.5 + 0.2, 20 * 1.5 + 0.2, 8]];
+    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks }) as TrackMap;
+    const made: RecordingContext[] = [];
+    surfaceTiles(map, colors, recordingSurface(made));
+    expect(made).toHaveLength(2);
+    const data = (made[1]?.styled("putImageData")[0]?.args[0] as { data: Uint8ClampedArray }).data;
+    expect(data[(41 * 256 + 21) * 4 + 3]).toBe(0);
+    expect(data[(41 * 256 + 81) * 4 + 3]).toBe(255);
   });
 
   it("draws the tiles under the world-to-pixel transform at 85 %", () => {

@@ -94,6 +94,8 @@ function rpmBarView(root: HTMLElement, props: RendererProps): WidgetView {
     track.classList.add("r-segments");
     for (let at = 0; at < segments; ++at) cells.push(out("div", "r-segment", track));
   }
+  // Each segment's colour on the ramp is fixed: worked out once, not on every frame.
+  const segmentColours = cells.map((_, at) => rampColour(colours, at / (segments - 1), props.palette.track));
   const marker = out("div", "r-red-marker", track);
   marker.style("background-color", props.palette.red);
   let alertMin = Number.NaN;
@@ -120,7 +122,7 @@ function rpmBarView(root: HTMLElement, props: RendererProps): WidgetView {
       } else {
         const lit = Math.round(fraction * segments);
         cells.forEach((cell, at) => {
-          const colour = at < lit ? (flashing ? props.palette.blue : rampColour(colours, at / (segments - 1), props.palette.track)) : off;
+          const colour = at < lit ? (flashing ? props.palette.blue : (segmentColours[at] as string)) : off;
           cell.style("background-color", colour);
         });
       }
