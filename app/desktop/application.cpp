@@ -57,6 +57,17 @@ gboolean drain_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// No job runs once the loop has ended. The jobs still queued are dropped outside the lock:
+// what they hold may post on its way out (and is then refused).
+void end_posting(Application::Impl& impl) {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(impl.post_mutex);
+    impl.ended = true;
+    dropped.swap(impl.posted);
+  }
+}
+
 }  // namespace
 
 void Application::Impl::window_gone(const std::string& label) {
@@ -83,11 +94,7 @@ void Application::Impl::window_gone(const std::string& label) {
 Application::Application() : impl_(std::make_unique<Impl>()) {}
 
 Application::~Application() {
-  {
-    std::lock_guard lock(impl_->post_mutex);
-    impl_->ended = true;
-    impl_->posted.clear();
-  }
+  end_posting(*impl_);
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
   {
     std::lock_guard lock(impl_->windows_mutex);
@@ -177,9 +184,7 @@ void Application::run() {
   }
   if (any) gtk_main();
   impl_->running = false;
-  std::lock_guard lock(impl_->post_mutex);
-  impl_->ended = true;
-  impl_->posted.clear();
+  end_posting(*impl_);
 }
 
 bool Application::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
