@@ -52,6 +52,10 @@ struct PageRig {
   desktop::WebWindow* window = nullptr;
   std::shared_ptr<varnell_app_lib::state::EventChannel> channel;
   std::atomic<std::uint64_t> acks{0};
+  // The steady clock's time of the last frame posted, and each acknowledgement's delay after
+  // it (read on the GUI thread).
+  std::atomic<std::int64_t> posted_ns{0};
+  std::vector<double> ack_ms;
 
   bool open() {
     varnell_core::log::set_sink([](const varnell_core::log::Record&) {});
@@ -67,13 +71,18 @@ struct PageRig {
     auto made = desktop::Application::create(std::move(options));
     if (!made) return false;
     app = std::move(made).value();
-    app->set_bridge_handler(
-        [this](desktop::WebWindow& w, std::string text, desktop::BridgeReply reply) {
-          if (text.find("\"frame_ack\"") != std::string::npos) ++acks;
-          varnell_app_lib::bridge::dispatch_bridge_message(
-              *runtime, *fixture.shell, w.label(), text,
-              [this, &w](std::int64_t id) { return channel = w.channel(id); }, std::move(reply));
-        });
+    app->set_bridge_handler([this](desktop::WebWindow& w, std::string text,
+                                   desktop::BridgeReply reply) {
+      if (text.find("\"frame_ack\"") != std::string::npos) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        ack_ms.push_back(static_cast<double>(std::chrono::nanoseconds(now).count() - posted_ns) /
+                         1e6);
+        ++acks;
+      }
+      varnell_app_lib::bridge::dispatch_bridge_message(
+          *runtime, *fixture.shell, w.label(), text,
+          [this, &w](std::int64_t id) { return channel = w.channel(id); }, std::move(reply));
+    });
     desktop::WindowSpec spec;
     spec.label = "main";
     spec.bridge = true;
@@ -141,13 +150,17 @@ void BM_AppInfoRoundTrip(benchmark::State& state) {
   }
   state.counters["p50_ms"] = percentile(all, 0.5);
   state.counters["p99_ms"] = percentile(all, 0.99);
+  // The page's clock counts whole milliseconds; the mean of all says more below one.
+  double sum = 0;
+  for (const double ms : all) sum += ms;
+  state.counters["mean_ms"] = all.empty() ? 0.0 : sum / static_cast<double>(all.size());
   rig.runtime->stop();
 }
 BENCHMARK(BM_AppInfoRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Frames at 60 Hz, each posted only once the page acknowledged the one before (as the
-// frame emitter paces them); the latency from the post to the page's onmessage, and the
-// frames a second that reach it.
+// frame emitter paces them); the time from the post to the page's acknowledgement coming
+// back (a bound of the post to onmessage), and the frames a second that reach the page.
 void BM_FramePost60Hz(benchmark::State& state) {
   PageRig rig;
   if (!rig.open()) return state.SkipWithError("the page did not open");
@@ -162,6 +175,7 @@ void BM_FramePost60Hz(benchmark::State& state) {
   double fps = 0;
   for (auto _ : state) {
     rig.eval("(window.lat = [], true)");
+    rig.ack_ms.clear();
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> posted{0};
     std::thread poster([&] {
@@ -177,6 +191,8 @@ void BM_FramePost60Hz(benchmark::State& state) {
         const double sent = std::chrono::duration<double, std::milli>(
                                 std::chrono::system_clock::now().time_since_epoch())
                                 .count();
+        rig.posted_ns =
+            std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
         rig.channel->send(R"({"t":"frame","d":{"sent":)" + json::format_f64(sent) + "}}");
         ++posted;
       }
@@ -195,8 +211,11 @@ void BM_FramePost60Hz(benchmark::State& state) {
     fps = static_cast<double>(values->size()) / seconds;
     state.SetIterationTime(seconds);
   }
-  state.counters["p50_ms"] = percentile(latencies, 0.5);
-  state.counters["p99_ms"] = percentile(latencies, 0.99);
+  // The page's clock is coarse against this one: the post to its acknowledgement's arrival
+  // (a bound of the post to onmessage) is timed here on one clock.
+  state.counters["p50_ms"] = percentile(rig.ack_ms, 0.5);
+  state.counters["p99_ms"] = percentile(rig.ack_ms, 0.99);
+  state.counters["page_clock_p50_ms"] = percentile(latencies, 0.5);
   state.counters["frames_per_s"] = fps;
   rig.runtime->stop();
 }
