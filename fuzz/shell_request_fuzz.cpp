@@ -4,17 +4,21 @@
 // commands' path check, the core request entry and the `synced` echo). The shell is one for
 // the run, over a fresh data directory, with a fake engine (a command channel drained after
 // each input) and two windows whose channels keep nothing. Byte 0's low bit picks the
-// calling window ("main" or "pane-tools"); the rest is the arguments' JSON text (a text that
-// does not parse is passed as a JSON string). Every answer must be a value or a text, and
+// calling window ("main" or "pane-tools"); its second bit sends the rest as the page's own
+// bridge message (its text read by the bridge's reader, then `subscribe` or `request`),
+// else the rest is the arguments' JSON text (a text that does not parse is passed as a JSON
+// string). Every answer must be a value or a text, and
 // nothing may be left outside the data directory's own folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/lib/bridge/bridge_message.h"
 #include "app/lib/router/router.h"
 #include "fuzz_data_dir.h"
 #include "json/json.h"
@@ -80,10 +84,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view label = (data[0] & 1) != 0 ? "pane-tools" : "main";
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((data[0] & 2) != 0) {
+    std::promise<core::Result<std::string>> replied;
+    varnell_app_lib::bridge::dispatch_bridge_message(
+        *rig.runtime, *rig.shell, std::string(label), text,
+        [](std::int64_t) { return std::make_shared<QuietWindow>(); },
+        [&replied](core::Result<std::string> reply) { replied.set_value(std::move(reply)); });
+    const auto reply = replied.get_future().get();
+    if (!reply && reply.error().empty()) std::abort();
+    if (reply && !json::parse(*reply)) std::abort();  // an answer the page cannot read
+    while (rig.engine->receive_until(std::chrono::steady_clock::now())) {
+    }
+    check_nothing_outside();
+    return 0;
+  }
   auto parsed = json::parse(text);
   const json::Value arguments = parsed ? std::move(parsed).value() : json::Value(std::string(text));
-  const auto answer = varnell_app_lib::router::wait_request(*rig.runtime, *rig.shell, arguments,
-                                                            label);
+  const auto answer =
+      varnell_app_lib::router::wait_request(*rig.runtime, *rig.shell, arguments, label);
   if (!answer && answer.error().empty()) std::abort();  // a refusal always says why
   while (rig.engine->receive_until(std::chrono::steady_clock::now())) {
   }

@@ -19,7 +19,8 @@ struct ShellFixture {
   std::unique_ptr<varnell_app_lib::state::Shell> shell;
 
   explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
-                        std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr) {
+                        std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
+                        std::shared_ptr<const varnell_app::device::Device> device = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
@@ -35,6 +36,7 @@ struct ShellFixture {
                                             bot::new_discord_bot(nullptr), bot::DiscordSettings{});
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     parts.updater = std::move(updater);
+    parts.device = std::move(device);
     shell = std::make_unique<state::Shell>(std::move(parts));
   }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/device/device.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/router/router_task.h"
 #include "bridge/bridge.h"
@@ -112,12 +113,24 @@ std::string unknown_command_text(std::string_view name) {
   return "unknown command: " + std::string(name);
 }
 
-runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& /*runtime*/,
-                                                           state::Shell& /*shell*/,
-                                                           const std::string& /*method*/,
-                                                           const json::Value& /*params*/,
+runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& runtime,
+                                                           state::Shell& shell,
+                                                           const std::string& method,
+                                                           const json::Value& params,
                                                            const std::string& /*label*/) {
-  co_return core::bridge::BridgeOutcome::not_handled();
+  namespace device = varnell_app::device;
+  const auto which = shell.device ? device::device_method(method) : std::nullopt;
+  if (!which) co_return core::bridge::BridgeOutcome::not_handled();
+  if (!device::runs_as_job(*which))
+    co_return core::bridge::BridgeOutcome::answer(
+        device::device_answer(*shell.device, *which, params));
+  // The permission questions wait on the operating system elsewhere: a blocking job.
+  auto job = [plugin = shell.device, which, params] {
+    return device::device_answer(*plugin, *which, params);
+  };
+  auto ran = co_await runtime::blocking_job<json::Value>(runtime, std::move(job));
+  if (!ran) co_return core::bridge::BridgeOutcome::failure(std::move(ran).error());
+  co_return core::bridge::BridgeOutcome::answer(std::move(ran).value());
 }
 
 runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::Shell& shell,

@@ -17,7 +17,8 @@ Shell::Shell(ShellParts parts)
       overlay(std::move(parts.overlay)),
       discord(std::move(parts.discord)),
       ears(std::move(parts.ears)),
-      updater(std::move(parts.updater)) {
+      updater(std::move(parts.updater)),
+      device(std::move(parts.device)) {
   engine.handle = std::move(parts.engine);
 }
 

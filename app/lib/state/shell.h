@@ -28,6 +28,11 @@
 #include "overlay/overlay_server.h"
 #include "remote/remote_link.h"
 
+// The device plugin's state (app/device/), kept for the device methods.
+namespace varnell_app::device {
+struct Device;
+}  // namespace varnell_app::device
+
 namespace varnell_app_lib::state {
 
 namespace core = varnell_core;
@@ -56,6 +61,7 @@ struct ShellParts {
   std::shared_ptr<ears::Ears> ears;  // none until the speech state is wired
   std::optional<core::engine::loop::EngineHandle> engine;
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
+  std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
 };
 
 struct Shell {
@@ -73,6 +79,7 @@ struct Shell {
   const std::shared_ptr<varnell_discord::bot::DiscordState> discord;
   const std::shared_ptr<ears::Ears> ears;
   const std::shared_ptr<UpdaterSeam> updater;
+  const std::shared_ptr<const varnell_app::device::Device> device;
   EngineSlot engine;
   FileAccess file_access;
   BackupPreviews backup_previews;

@@ -1,0 +1,37 @@
+#pragma once
+
+// The small callables through which the services started at set-up reach one another.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "engine/loop/engine_thread.h"
+#include "overlay/overlay_server.h"
+
+namespace varnell_app_lib::startup {
+
+namespace core = varnell_core;
+
+// An embedded page file for the overlay server: its bytes and MIME type (no policy header),
+// or none.
+std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path);
+
+// A clip of the Discord bot: "voice/" + name + ".mp3" from the embedded assets; none for a
+// name containing "..", or one that is not there.
+std::optional<std::vector<std::uint8_t>> resolve_voice_clip(std::string_view name);
+
+// The overlay server's request link: the core request entry over the data directory, the
+// engine commands dropped (overlay clients cannot drive the engine).
+core::overlay::RequestLink bridge_call_closure(std::filesystem::path data_dir);
+void discard_engine_command(core::engine::Command command);
+
+// The hook run when an overlay client joins: asks the engine for a snapshot through its own
+// sender (a failed send is ignored).
+core::overlay::ClientConnectedHandler overlay_snapshot_hook(
+    core::engine::loop::CommandSender sender);
+
+}  // namespace varnell_app_lib::startup

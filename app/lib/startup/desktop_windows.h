@@ -1,0 +1,38 @@
+#pragma once
+
+// The close handshake's view of the desktop windows: every change is posted to the GUI
+// thread; the answer to a close request is kept until the toolkit's handler returns it.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/desktop/desktop.h"
+#include "app/lib/close/window_ops.h"
+
+namespace varnell_app_lib::startup {
+
+class DesktopWindows final : public close::WindowOps {
+ public:
+  explicit DesktopWindows(varnell_app::desktop::Application& app) : app_(app) {}
+
+  void answer_close(std::string_view label, bool allow) override;
+  void destroy(std::string_view label) override;
+  bool close(std::string_view label) override;
+  bool exists(std::string_view label) override { return app_.exists(label); }
+  std::vector<std::string> labels() override { return app_.labels(); }
+  void save_window_state() override {}
+  void leave_borderless(std::string_view /*label*/) override {}
+
+  // The answer given for `label` during the current close request (false when none).
+  bool take_answer(std::string_view label);
+
+ private:
+  varnell_app::desktop::Application& app_;
+  std::mutex mutex_;
+  std::map<std::string, bool, std::less<>> answers_;
+};
+
+}  // namespace varnell_app_lib::startup

@@ -1,0 +1,337 @@
+#include "app/lib/startup/drive.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "app/lib/router/router.h"
+#include "documents/json_document.h"
+#include "json/json.h"
+
+namespace varnell_app_lib::startup {
+
+namespace json = varnell_core::json;
+using varnell_core::fail;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kMaxDriveBytes = 16u << 20;
+
+std::string text_of(const json::Value& v, std::string_view key) {
+  return v.contains(key) && v.at(key).is_string() ? v.at(key).get<std::string>() : std::string();
+}
+
+// The kind of an event text {"t":"KIND",…}; empty when it has none.
+std::string event_kind(std::string_view text) {
+  constexpr std::string_view kPrefix = R"({"t":")";
+  if (!text.starts_with(kPrefix)) return {};
+  const auto end = text.find('"', kPrefix.size());
+  return end == std::string_view::npos
+             ? std::string()
+             : std::string(text.substr(kPrefix.size(), end - kPrefix.size()));
+}
+
+json::Value request_arguments(std::string_view method, json::Value params) {
+  json::Value args = json::Value::object();
+  args["method"] = std::string(method);
+  args["params"] = std::move(params);
+  return args;
+}
+
+}  // namespace
+
+// The driver's stand-in for a window's page channel: frames counted (and acknowledged, as
+// a page does), flush requests answered saved, every other event counted by kind.
+class DriverChannel final : public state::EventChannel {
+ public:
+  DriverChannel(runtime::Runtime& runtime, state::Shell& shell, std::string label, bool ack)
+      : runtime_(runtime), shell_(shell), label_(std::move(label)), ack_(ack) {}
+
+  bool send(std::string_view text) noexcept override {
+    try {
+      const std::string kind = event_kind(text);
+      std::lock_guard lock(mutex_);
+      if (kind == "frame") {
+        const auto now = Clock::now();
+        if (frames_ == 0) first_ = now;
+        last_ = now;
+        ++frames_;
+        if (ack_) request("frame_ack", json::Value::object());
+        return true;
+      }
+      ++events_[kind];
+      if (kind == "flush") {
+        auto event = json::parse(text);
+        if (event && event->contains("d") && event->at("d").contains("requestId")) {
+          json::Value params = json::Value::object();
+          params["requestId"] = event->at("d").at("requestId");
+          params["ok"] = true;
+          request("flushed", std::move(params));
+        }
+      }
+      return true;
+    } catch (...) {
+      return true;
+    }
+  }
+
+  void write_stats(json::Writer& w) {
+    std::lock_guard lock(mutex_);
+    w.begin_object().key("frames").uinteger(frames_);
+    const double seconds = std::chrono::duration<double>(last_ - first_).count();
+    w.key("framesPerSecond").f64(frames_ > 1 && seconds > 0 ? (frames_ - 1) / seconds : 0.0);
+    w.key("events").begin_object();
+    for (const auto& [kind, n] : events_) w.key(kind).uinteger(n);
+    w.end_object().end_object();
+  }
+
+ private:
+  void request(std::string_view method, json::Value params) {
+    router::handle_request(runtime_, shell_, request_arguments(method, std::move(params)), label_,
+                           [](router::RequestAnswer) {});
+  }
+
+  runtime::Runtime& runtime_;
+  state::Shell& shell_;
+  const std::string label_;
+  const bool ack_;
+  std::mutex mutex_;
+  std::uint64_t frames_ = 0;
+  Clock::time_point first_{}, last_{};
+  std::map<std::string, std::uint64_t> events_;
+};
+
+varnell_core::Result<DriveScript> parse_drive_script(std::string_view text) {
+  DriveScript steps;
+  std::size_t line_number = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++line_number;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    const auto bad = [line_number](std::string_view why) {
+      return fail("drive line " + std::to_string(line_number) + ": " + std::string(why));
+    };
+    auto parsed = json::parse(line);
+    if (!parsed || !parsed->is_object()) return bad("not a JSON object");
+    const json::Value& v = *parsed;
+    DriveStep step;
+    step.line = line_number;
+    if (v.contains("at_ms")) {
+      if (!v.at("at_ms").is_number_unsigned()) return bad("\"at_ms\" must be a whole number");
+      step.at_ms = v.at("at_ms").get<std::uint64_t>();
+    }
+    step.window = text_of(v, "window");
+    if (v.contains("quit")) {
+      step.kind = DriveStep::Kind::Quit;
+    } else if (step.window.empty()) {
+      return bad("a step needs \"window\"");
+    } else if (v.contains("subscribe")) {
+      step.kind = DriveStep::Kind::Subscribe;
+      step.ack = text_of(v, "ack") != "none";
+    } else if (v.contains("request")) {
+      step.kind = DriveStep::Kind::Request;
+      step.text = text_of(v, "request");
+      if (step.text.empty()) return bad("\"request\" must be a method name");
+      if (v.contains("params")) step.params = json::dump(v.at("params"));
+    } else if (v.contains("js")) {
+      step.kind = DriveStep::Kind::Js;
+      step.text = text_of(v, "js");
+    } else if (v.contains("screenshot")) {
+      step.kind = DriveStep::Kind::Screenshot;
+      step.text = text_of(v, "screenshot");
+      if (step.text.empty()) return bad("\"screenshot\" must be a file");
+    } else {
+      return bad("unknown step");
+    }
+    steps.push_back(std::move(step));
+  }
+  return steps;
+}
+
+varnell_core::Result<DriveScript> read_drive_script(const std::filesystem::path& file) {
+  const auto text = varnell_core::documents::read_limited_file(file, kMaxDriveBytes);
+  if (!text) return fail("cannot read " + file.string());
+  return parse_drive_script(*text);
+}
+
+Driver::Driver(varnell_app::desktop::Application& app, runtime::Runtime& runtime,
+               state::Shell& shell, DriveScript script, Clock::time_point start, Print print)
+    : app_(app),
+      runtime_(runtime),
+      shell_(shell),
+      script_(std::move(script)),
+      start_(start),
+      print_(std::move(print)) {}
+
+Driver::~Driver() {
+  stop_ = true;
+  answered_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Driver::start() {
+  thread_ = std::thread([this] { run_steps(); });
+}
+
+std::shared_ptr<state::EventChannel> Driver::channel_for(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  const auto it = channels_.find(label);
+  return it == channels_.end() ? nullptr : it->second;
+}
+
+void Driver::begin_answer() {
+  std::lock_guard lock(mutex_);
+  ++outstanding_;
+}
+
+void Driver::end_answer() {
+  std::lock_guard lock(mutex_);
+  --outstanding_;
+  answered_.notify_all();
+}
+
+void Driver::run_steps() {
+  const auto wait_answers = [this] {
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [this] { return outstanding_ == 0 || stop_; });
+  };
+  for (const DriveStep& step : script_) {
+    if (step.at_ms) {
+      std::unique_lock lock(mutex_);
+      answered_.wait_until(lock, start_ + std::chrono::milliseconds(*step.at_ms),
+                           [this] { return stop_.load(); });
+    }
+    if (stop_) return;
+    if (step.kind == DriveStep::Kind::Quit) break;
+    run_step(step);
+  }
+  wait_answers();
+  (void)app_.post([this] { app_.quit(); });
+}
+
+void Driver::run_step(const DriveStep& step) {
+  const std::string window = step.window;
+  if (step.kind == DriveStep::Kind::Subscribe) {
+    auto channel = std::make_shared<DriverChannel>(runtime_, shell_, window, step.ack);
+    {
+      std::lock_guard lock(mutex_);
+      channels_[window] = channel;
+    }
+    state::subscribe(shell_, window, channel);
+    return;
+  }
+  begin_answer();
+  const auto line = step.line;
+  auto failed = [this, window](std::string_view why) {
+    json::Writer w;
+    w.begin_object().key("window").string(window).key("error").string(why).end_object();
+    print_(w.take());
+    end_answer();
+  };
+  if (step.kind == DriveStep::Kind::Request) {
+    json::Writer call;
+    call.begin_object().key("method").string(step.text).end_object();
+    // The page's own round trip, timed in the page.
+    const std::string expression =
+        "(async () => { const t0 = performance.now(); try { const value = await "
+        "window.__VARNELL_IPC__.invoke(\"request\", {method: " +
+        json::Writer().string(step.text).take() + ", params: " + step.params +
+        "}); return {answer: value === undefined ? null : value, ms: performance.now() - t0}; } "
+        "catch (e) { return {error: String(e), ms: performance.now() - t0}; } })()";
+    auto posted = app_.post([this, window, expression, method = step.text, line, failed] {
+      auto* target = app_.window(window);
+      if (!target) return failed("no such window");
+      target->evaluate(
+          expression, [this, window, method, line](varnell_core::Result<std::string> out) {
+            json::Writer w;
+            w.begin_object().key("window").string(window).key("step").uinteger(line);
+            w.key("request").string(method);
+            auto value = json::parse(out ? *out : std::string("null"));
+            if (!out || !value || !value->is_object()) {
+              w.key("error").string(out ? std::string("unreadable answer") : out.error());
+            } else {
+              if (value->contains("answer")) w.key("answer").value(value->at("answer"));
+              if (value->contains("error")) w.key("error").value(value->at("error"));
+              if (value->contains("ms")) w.key("ms").value(value->at("ms"));
+            }
+            print_(w.end_object().take());
+            end_answer();
+          });
+    });
+    if (!posted) end_answer();
+    return;
+  }
+  if (step.kind == DriveStep::Kind::Js) {
+    auto posted = app_.post([this, window, expression = step.text, failed] {
+      auto* target = app_.window(window);
+      if (!target) return failed("no such window");
+      target->evaluate(expression, [this, window](varnell_core::Result<std::string> out) {
+        json::Writer w;
+        w.begin_object().key("window").string(window);
+        auto value = json::parse(out ? *out : std::string("null"));
+        if (out && value)
+          w.key("value").value(*value);
+        else
+          w.key("error").string(out ? std::string("unreadable value") : out.error());
+        print_(w.end_object().take());
+        end_answer();
+      });
+    });
+    if (!posted) end_answer();
+    return;
+  }
+  auto posted = app_.post([this, window, file = step.text, failed] {
+    auto* target = app_.window(window);
+    if (!target) return failed("no such window");
+    target->screenshot(file, [this, window, file](varnell_core::Result<std::pair<int, int>> shot) {
+      json::Writer w;
+      w.begin_object().key("window").string(window).key("screenshot").string(file);
+      if (shot)
+        w.key("width").integer(shot->first).key("height").integer(shot->second);
+      else
+        w.key("error").string(shot.error());
+      print_(w.end_object().take());
+      end_answer();
+    });
+  });
+  if (!posted) end_answer();
+}
+
+void Driver::finish() {
+  stop_ = true;
+  answered_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  json::Writer w;
+  w.begin_object().key("drive").string("end");
+  w.key("ms").integer(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+  w.key("windows").begin_object();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [label, channel] : channels_) {
+      w.key(label);
+      channel->write_stats(w);
+    }
+  }
+  w.end_object().key("threads").begin_array();
+  for (const std::string& name : thread_names()) w.string(name);
+  print_(w.end_array().end_object().take());
+}
+
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace varnell_app_lib::startup

@@ -1,0 +1,135 @@
+#include "app/lib/startup/setup.h"
+
+#include <utility>
+
+#include "app/config/app_config.h"
+#include "app/device/device.h"
+#include "app/ears/discord_listener.h"
+#include "app/ears/ears.h"
+#include "app/ears/speech_model_build.h"
+#include "app/ears/whisper_recognizer.h"
+#include "app/lib/startup/closures.h"
+#include "app/lib/startup/discord_settings.h"
+#include "app/native/engine_sender.h"
+#include "app/updater/updater.h"
+#include "app/updater/updater_settings.h"
+#include "engine/loop/engine_thread.h"
+#include "log/file_logger.h"
+#include "log/log.h"
+#include "remote/latest_frame_slot.h"
+#include "remote/remote_link.h"
+#include "storage/db/session_database.h"
+#include "storage/ranking/ranking_consents.h"
+
+namespace varnell_app_lib::startup {
+
+namespace bot = varnell_discord::bot;
+namespace engine = core::engine;
+
+void pause_ranking_at_start(const std::filesystem::path& data_dir) {
+  auto database = core::storage::db::open_database_in(data_dir);
+  if (!database) {
+    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) + database.error());
+    return;
+  }
+  auto paused = core::storage::ranking::pause_all_ranking(*database);
+  if (!paused)
+    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) +
+                                    core::storage::db::sql_error_text(std::move(paused).error()));
+}
+
+namespace {
+
+std::shared_ptr<varnell_app::updater::Updater> make_updater() {
+  auto config = varnell_app::config::load_app_config();
+  if (!config) return nullptr;
+  return std::make_shared<varnell_app::updater::Updater>(
+      config->version, varnell_app::updater::build_update_settings(*config));
+}
+
+}  // namespace
+
+core::Result<std::shared_ptr<AppServices>> setup_app(varnell_app::desktop::StateRegistry& states,
+                                                     const std::filesystem::path& data_dir) {
+  auto services = std::make_shared<AppServices>();
+  services->updater = make_updater();                                // step 1
+  (void)core::log::init_logging(data_dir / core::log::kLogsFolder);  // step 3: failure ignored
+  pause_ranking_at_start(data_dir);                                  // step 4
+
+  auto subscribers = std::make_shared<state::Subscribers>();  // step 5
+  auto slot = std::make_shared<core::remote::LatestFrameSlot>();
+  auto remote = core::remote::new_remote_link(  // step 6
+      data_dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
+      slot, true);
+  auto overlay = core::overlay::new_overlay_server(resolve_asset, bridge_call_closure(data_dir),
+                                                   [] {});  // step 7
+
+  const std::filesystem::path discord_path = data_dir / "discord.json";  // steps 8 and 9
+  bot::DiscordSettings discord_settings = read_discord_settings(discord_path);
+  auto discord_bot = bot::new_discord_bot(resolve_voice_clip);
+  bot::set_discord_volume(*discord_bot, discord_settings.volume);
+  auto discord =
+      std::make_shared<bot::DiscordState>(discord_path, discord_bot, std::move(discord_settings));
+  {
+    std::string token;
+    bool enabled = false;
+    {
+      std::lock_guard lock(discord->settings_mutex);
+      token = discord->settings.token;
+      enabled = discord->settings.enabled;
+    }
+    if (enabled && !token.empty()) (void)bot::start_discord_bot(*discord_bot, token);
+  }
+
+  auto ears = std::make_shared<varnell_app::ears::Ears>(  // step 10
+      data_dir / "models",
+      varnell_app::ears::SpeechModelSource{varnell_app::ears::kBuildSpeechModelUrl,
+                                           varnell_app::ears::kBuildSpeechModelSha256},
+      varnell_app::ears::whisper_recognizer());
+
+  services->host = std::make_shared<host::AppEngineHost>(  // step 11
+      host::HostParts{overlay, discord, subscribers, slot, remote});
+  engine::loop::EngineStart start;
+  start.data_dir = data_dir;
+  auto handle = engine::loop::spawn_engine(std::move(start), services->host);
+  if (!handle) return core::fail(std::move(handle).error());
+
+  core::remote::set_remote_engine_sender(*remote, handle->commands.clone());  // step 12
+  services->bot_speech = std::make_shared<varnell_discord::speech::BotSpeech>();
+  auto listener_sender =
+      std::make_shared<varnell_app::native::EngineSender>(handle->commands.clone());
+  services->bot_speech->set_speech_listener(varnell_app::ears::discord_speech_listener(
+      ears,
+      [listener_sender](engine::Command command) { listener_sender->send(std::move(command)); }));
+  core::overlay::overlay_server_set_handler(  // step 13
+      *overlay, overlay_snapshot_hook(handle->commands.clone()));
+
+  auto ack = std::make_shared<state::FrameAck>();  // step 14
+  auto emitter = frames::FrameEmitter::start(frames::EmitterParts{slot, overlay, ack, subscribers});
+  if (!emitter) {  // step 15
+    engine::loop::shutdown_engine(*handle);
+    return core::fail(std::move(emitter).error());
+  }
+  services->emitter = std::move(*emitter);
+
+  state::ShellParts parts;  // steps 16 and 17
+  parts.data_dir = data_dir;
+  parts.subscribers = subscribers;
+  parts.frame_slot = ack;
+  parts.remote = remote;
+  parts.overlay = overlay;
+  parts.discord = discord;
+  parts.ears = ears;
+  parts.engine = std::move(*handle);
+  parts.updater = services->updater;
+  parts.device = states.state<varnell_app::device::Device>();
+  services->shell = std::make_unique<state::Shell>(std::move(parts));
+  if (services->updater) services->updater->attach(*services->shell);
+  auto runtime = runtime::Runtime::start();
+  if (!runtime) return core::fail(std::move(runtime).error());
+  services->runtime = std::move(*runtime);
+  states.manage(services);
+  return services;
+}
+
+}  // namespace varnell_app_lib::startup

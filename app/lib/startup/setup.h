@@ -1,0 +1,52 @@
+#pragma once
+
+// The setup hook: the composition root of the desktop program. On the GUI thread, once,
+// before any window event: the data directory's log file, the ranking pause, the peer link,
+// the overlay server, the Discord bot, the speech state, the engine thread "varnell-engine",
+// the frame emitter "varnell-frames", then the shell state. Every step handles its own
+// failures; only a thread that cannot be made ends start-up.
+
+#include <filesystem>
+#include <memory>
+
+#include "app/desktop/state_registry.h"
+#include "app/lib/frames/frame_emitter.h"
+#include "app/lib/host/app_engine_host.h"
+#include "app/lib/runtime/runtime.h"
+#include "app/lib/state/shell.h"
+#include "base/result.h"
+#include "discord/speech/discord_speech.h"
+
+namespace varnell_app::updater {
+class Updater;
+}  // namespace varnell_app::updater
+
+namespace varnell_app_lib::startup {
+
+namespace core = varnell_core;
+
+inline constexpr std::string_view kLogTarget = "varnell_app_lib";
+inline constexpr std::string_view kRankingPauseFailed =
+    "Could not pause offline lap ranking capture at startup: ";
+
+// What the setup hook made, kept by the application for the process's life (also in its
+// state registry).
+struct AppServices {
+  std::shared_ptr<varnell_app::updater::Updater> updater;
+  std::shared_ptr<host::AppEngineHost> host;
+  std::shared_ptr<varnell_discord::speech::BotSpeech> bot_speech;
+  std::unique_ptr<frames::FrameEmitter> emitter;
+  std::unique_ptr<state::Shell> shell;
+  std::unique_ptr<runtime::Runtime> runtime;
+};
+
+// Logging, the ranking pause and the services over `data_dir` (already resolved).
+// Fails only when the engine, the frame emitter or the runtime's threads cannot be made.
+core::Result<std::shared_ptr<AppServices>> setup_app(varnell_app::desktop::StateRegistry& states,
+                                                     const std::filesystem::path& data_dir);
+
+// Step 4 alone: opens "gt7.db" once and pauses every lap-ranking consent; one warning when
+// that fails.
+void pause_ranking_at_start(const std::filesystem::path& data_dir);
+
+}  // namespace varnell_app_lib::startup

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/lib/startup/closures.h"
+#include "app/lib/startup/data_dir.h"
+#include "app/lib/startup/discord_settings.h"
+#include "app/lib/startup/drive.h"
+#include "app/lib/startup/run.h"
+#include "app/lib/startup/setup.h"
+#include "log/log.h"
+#include "support/paths.h"
+
+namespace {
+
+namespace startup = varnell_app_lib::startup;
+namespace fs = std::filesystem;
+
+using varnell_test::TempDir;
+
+TEST(ResolveDataDir, UsesThePlatformDirectoryAndCreatesIt) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "share" / "com.varnell.app";
+  EXPECT_EQ(startup::resolve_data_dir(dir, temp.path()).value(), dir);
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST(ResolveDataDir, FallsBackToAPrivateFolderInTheTemporaryFolder) {
+  TempDir temp;
+  const fs::path fallback = temp.path() / "varnell-appdata";
+  EXPECT_EQ(startup::resolve_data_dir({}, temp.path()).value(), fallback);
+  struct stat info {};
+  ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  // Found again at the next start, still this user's.
+  EXPECT_EQ(startup::resolve_data_dir({}, temp.path()).value(), fallback);
+}
+
+TEST(ResolveDataDir, RefusesAFallbackSomeoneCouldHavePrepared) {
+  const auto refused = [](const fs::path& temp) {
+    auto resolved = startup::resolve_data_dir({}, temp);
+    return !resolved && resolved.error() == std::string(startup::kDataDirNotSafe) +
+                                                (temp / "varnell-appdata").string();
+  };
+  {
+    TempDir temp;  // a link to a folder elsewhere
+    TempDir target;
+    fs::create_directory_symlink(target.path(), temp.path() / "varnell-appdata");
+    EXPECT_TRUE(refused(temp.path()));
+  }
+  {
+    TempDir temp;  // a folder others may enter
+    ASSERT_EQ(::mkdir((temp.path() / "varnell-appdata").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((temp.path() / "varnell-appdata").c_str(), 0777), 0);
+    EXPECT_TRUE(refused(temp.path()));
+  }
+  {
+    TempDir temp;  // a file
+    std::ofstream(temp.path() / "varnell-appdata") << "x";
+    EXPECT_TRUE(refused(temp.path()));
+  }
+}
+
+TEST(DiscordSettings, DefaultsMissingMembersAndWrongShapes) {
+  struct Case {
+    const char* text;
+    std::string token;
+    bool enabled;
+    float volume;
+  };
+  for (const Case& c : {
+           Case{R"({"token":"abc","enabled":true})", "abc", true, 0.0F},  // a missing volume is 0
+           Case{R"({"token":"","enabled":true,"volume":0.5})", "", true, 0.5F},
+           Case{R"({"token":7,"enabled":true})", "", false, 1.0F},  // wrong shape: defaults
+           Case{"not json", "", false, 1.0F},
+           Case{"[]", "", false, 1.0F},
+           Case{R"({"enabled":"yes"})", "", false, 1.0F},
+       }) {
+    const auto settings = startup::parse_discord_settings(c.text);
+    EXPECT_EQ(settings.token, c.token) << c.text;
+    EXPECT_EQ(settings.enabled, c.enabled) << c.text;
+    EXPECT_FLOAT_EQ(settings.volume, c.volume) << c.text;
+  }
+}
+
+TEST(DiscordSettings, AMissingOrOversizedFileGivesTheDefaults) {
+  TempDir temp;
+  EXPECT_FLOAT_EQ(startup::read_discord_settings(temp.path() / "discord.json").volume, 1.0F);
+  const fs::path big = temp.path() / "big.json";
+  std::ofstream(big) << R"({"token":"t","enabled":true,"volume":0.5,"botName":")"
+                     << std::string(startup::kMaxDiscordSettingsBytes, 'x') << "\"}";
+  const auto settings = startup::read_discord_settings(big);
+  EXPECT_FALSE(settings.enabled);
+  EXPECT_FLOAT_EQ(settings.volume, 1.0F);
+}
+
+TEST(VoiceClipResolver, RefusesDotDotBeforeAnyLookup) {
+  EXPECT_FALSE(startup::resolve_voice_clip("../index"));
+  EXPECT_FALSE(startup::resolve_voice_clip("en/../../x"));
+  EXPECT_FALSE(startup::resolve_voice_clip("en/no_such_clip"));
+}
+
+TEST(ResolveAsset, GivesThePageWithoutAPolicyAndNothingForAnUnknownPath) {
+  const auto page = startup::resolve_asset("/index.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->mime.rfind("text/html", 0), 0u);
+  EXPECT_FALSE(startup::resolve_asset("/no/such/file"));
+}
+
+TEST(PauseRankingAtStart, OneWarningWhenTheDatabaseCannotBeOpened) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "gt7.db");  // a folder where the file should be
+  varnell_core::log::Capture capture;
+  startup::pause_ranking_at_start(temp.path());
+  std::vector<varnell_core::log::Record> warnings;
+  for (auto& record : capture.records())
+    if (record.level == varnell_core::log::Level::Warn) warnings.push_back(record);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].target, startup::kLogTarget);
+  EXPECT_EQ(warnings[0].message.rfind(startup::kRankingPauseFailed, 0), 0u) << warnings[0].message;
+}
+
+TEST(ReadRunOptions, ReadsTheProgramsArguments) {
+  const auto o = startup::read_run_options(
+                     {"--data-dir", "/d", "--demo", "--screenshot", "/f.png", "--after", "3000"})
+                     .value();
+  EXPECT_EQ(o.data_dir, fs::path("/d"));
+  EXPECT_EQ(o.demo, "gt7");
+  EXPECT_EQ(o.screenshot, fs::path("/f.png"));
+  EXPECT_EQ(o.after_ms, 3000u);
+  EXPECT_EQ(startup::read_run_options({"--demo", "acc"}).value().demo, "acc");
+  for (const std::vector<std::string_view>& bad :
+       {std::vector<std::string_view>{"--after", "-1"}, {"--after"}, {"--what"}, {"--data-dir"}})
+    EXPECT_FALSE(startup::read_run_options(bad));
+}
+
+TEST(ParseDriveScript, ReadsTheStepsAndNamesTheFirstBadLine) {
+  const auto script = startup::parse_drive_script(
+      "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n\n"
+      "{\"at_ms\":5,\"window\":\"main\",\"request\":\"app_info\",\"params\":{\"a\":1}}\n"
+      "{\"window\":\"main\",\"js\":\"1 + 1\"}\n{\"quit\":true}\n");
+  ASSERT_TRUE(script) << script.error();
+  ASSERT_EQ(script->size(), 4u);
+  EXPECT_FALSE((*script)[0].ack);
+  EXPECT_EQ((*script)[1].at_ms, 5u);
+  EXPECT_EQ((*script)[1].params, R"({"a":1})");
+  EXPECT_EQ((*script)[2].kind, startup::DriveStep::Kind::Js);
+  EXPECT_EQ(startup::parse_drive_script("{\"quit\":true}\n{\"window\":\"main\"}").error(),
+            "drive line 2: unknown step");
+  EXPECT_EQ(startup::parse_drive_script("[").error(), "drive line 1: not a JSON object");
+}
+
+}  // namespace

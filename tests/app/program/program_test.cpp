@@ -1,0 +1,136 @@
+// The desktop program as a whole, on a private X display: the screenshot exit path, a
+// scripted drive of the real main window over the demo, and the start without a display.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/json.h"
+#include "support/loopback_http_server.h"
+#include "support/paths.h"
+#include "support/run_command.h"
+#include "support/x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = varnell_core::json;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(varnell_test::shared_x_display().error().empty())
+        << varnell_test::shared_x_display().error();
+  }
+
+  // The lines the program printed, each parsed.
+  static std::vector<json::Value> lines_of(const std::string& out) {
+    std::vector<json::Value> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+      const auto end = std::min(out.find('\n', at), out.size());
+      if (auto line = json::parse(out.substr(at, end - at))) lines.push_back(std::move(*line));
+      at = end + 1;
+    }
+    return lines;
+  }
+
+  varnell_test::TempDir temp_;
+  const fs::path dir_ = temp_.path();
+};
+
+TEST_F(ProgramTest, AScreenshotOfTheMainViewThenTheExitPath) {
+  const fs::path data = dir_ / "data";
+  const fs::path png = dir_ / "shot.png";
+  const auto run =
+      varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", data.string(), "--demo", "gt7",
+                                 "--screenshot", png.string(), "--after", "500"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 1u) << run.out;
+  EXPECT_EQ(lines[0].at("screenshot").get<std::string>(), png.string());
+  EXPECT_EQ(lines[0].at("width").get<int>(), 1440);
+  EXPECT_EQ(lines[0].at("height").get<int>(), 900);
+  EXPECT_TRUE(lines[0].at("firstPaintMs").is_number_integer());
+  std::ifstream file(png, std::ios::binary);
+  std::string magic(8, '\0');
+  file.read(magic.data(), 8);
+  EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+  EXPECT_TRUE(fs::is_regular_file(data / "logs" / "gt7.log"));
+}
+
+TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
+  varnell_test::HttpResponse reached;
+  reached.body = "reached";
+  varnell_test::LoopbackHttpServer server(reached);
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script) << R"js({"window":"main","subscribe":true,"ack":"each"}
+{"at_ms":1000,"window":"main","request":"app_info","params":{}}
+{"window":"main","request":"no_such","params":{}}
+{"window":"main","request":"keep_awake","params":{}}
+{"window":"main","request":"ensure_microphone","params":{}}
+{"window":"main","js":"fetch('/index.html').then((r) => r.headers.get('content-security-policy'))"}
+{"window":"main","js":"fetch(')js"
+                        << server.url("x") << R"js(').then(() => 'reached', () => 'refused')"}
+{"window":"main","js":"new Promise((done) => { const i = new Image(); i.onload = () => done(i.width); i.onerror = () => done(-1); i.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII='; })"}
+{"at_ms":3000,"quit":true}
+)js";
+  const auto run =
+      varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", (dir_ / "data").string(), "--demo",
+                                 "gt7", "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, json::Value> answers;
+  std::vector<std::string> values;
+  std::optional<json::Value> end;
+  for (auto& line : lines_of(run.out)) {
+    if (line.contains("request")) answers[line.at("request").get<std::string>()] = line;
+    if (line.contains("value")) values.push_back(json::dump(line.at("value")));
+    if (line.contains("drive")) end = line;
+  }
+  ASSERT_TRUE(answers.contains("app_info")) << run.out;
+  EXPECT_EQ(answers["app_info"].at("answer").at("appVersion").get<std::string>(), "0.7.0")
+      << run.out;
+  EXPECT_TRUE(answers["app_info"].at("ms").is_number());
+  EXPECT_EQ(answers["no_such"].at("error").get<std::string>(), "unknown request: no_such");
+  EXPECT_TRUE(answers["keep_awake"].at("answer").is_null()) << run.out;
+  EXPECT_EQ(json::dump(answers["ensure_microphone"].at("answer")), R"({"granted":true})");
+  // The two fetches and the data image answer in any order.
+  ASSERT_EQ(values.size(), 3u) << run.out;
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values[0], R"("default-src 'self'; script-src 'self'; img-src 'self' data: blob:; )"
+                       R"(style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src )"
+                       R"('self'; object-src 'none'; base-uri 'none'; frame-src 'none'; )"
+                       R"(form-action 'none'")");
+  EXPECT_EQ(values[1], R"("refused")");
+  EXPECT_EQ(values[2], "2");  // the data image's width
+  EXPECT_EQ(server.gets(), 0);
+  ASSERT_TRUE(end) << run.out;
+  const double fps = end->at("windows").at("main").at("framesPerSecond").get<double>();
+  EXPECT_GE(fps, 30.0) << run.out;  // the demo's 60 Hz; a loaded test machine draws fewer
+  EXPECT_LE(fps, 65.0) << run.out;
+  const std::string threads = json::dump(end->at("threads"));
+  for (const char* name : {"varnell-engine", "varnell-frames", "varnell-work"})
+    EXPECT_NE(threads.find(name), std::string::npos) << name << " in " << threads;
+}
+
+TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
+  const auto run =
+      varnell_test::run_command({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                 VARNELL_PROGRAM, "--data-dir", (dir_ / "d").string()});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "error while building Varnell: cannot open display\n");
+}
+
+TEST_F(ProgramTest, ARelativeDataDirectoryIsRefused) {
+  const auto run = varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", "relative"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "error while building Varnell: data directory must be an absolute path\n");
+}
+
+}  // namespace
