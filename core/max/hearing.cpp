@@ -198,7 +198,7 @@ std::optional<MaxAnswer> on_max_heard(MaxState& max, std::string_view text,
   const std::string normal = normalise_heard_text(text);
   std::vector<std::string_view> words = util::collect_words(normal);  // single spaces between
   if (words.empty()) words.emplace_back(normal);  // an empty text is one empty word
-  std::size_t start = 0;  // the first word of the question
+  std::size_t start = 0;                          // the first word of the question
   const bool woke = is_max_wake_word(words[0]) || (words.size() > 1 && is_max_wake_word(words[1]));
   if (woke) {
     start = is_max_wake_word(words[0]) ? 1 : 2;
