@@ -13,6 +13,7 @@
 #include <cstring>
 #include <span>
 
+#include "byte_reader.h"
 #include "engineer/queue/clip_catalogue.h"
 #include "engineer/voice/voice_step.h"
 #include "normalized/channel_ids.h"
@@ -23,18 +24,7 @@ namespace {
 using namespace varnell_core;
 using normalized::channel_index;
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  template <class T>
-  bool take(T& out) {
-    if (size < sizeof(T)) return false;
-    std::memcpy(&out, data, sizeof(T));
-    data += sizeof(T);
-    size -= sizeof(T);
-    return true;
-  }
-};
+using Reader = varnell_fuzz::ByteReader;
 
 void check_call(const engine::events::EngineerCall& call) {
   if (call.id == "max") {

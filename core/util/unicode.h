@@ -15,6 +15,9 @@ bool is_upper_case(char32_t c);
 bool is_alphabetic(char32_t c);
 // A letter or a digit of any script: Alphabetic, or a Numeric general category (Nd, Nl, No).
 bool is_letter_or_digit(char32_t c);
+// A character of a Letter (L*) or Number (N*) general category. Narrower than
+// `is_letter_or_digit`: the Alphabetic property also takes some marks (such as U+0345).
+bool is_letter_or_number(char32_t c);
 
 // Full case mappings of the whole text (one character may become several: "ß" -> "SS").
 std::string to_lower(std::string_view text);

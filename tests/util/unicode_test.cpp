@@ -60,6 +60,14 @@ TEST(Unicode, CharacterClassesAndAsciiCaseFolding) {
     EXPECT_TRUE(is_letter_or_digit(c)) << static_cast<std::uint32_t>(c);
   for (char32_t c : {U'/', U'.', U' ', U'\u00A0', U'\u2014', U'\uFFFD', U'_'})
     EXPECT_FALSE(is_letter_or_digit(c)) << static_cast<std::uint32_t>(c);
+  // The general categories L and N only: the combining ypogegrammeni U+0345 (a mark) and the
+  // circled A U+24B6 (a symbol) are Alphabetic, yet neither letters nor numbers.
+  for (char32_t c : {U'å', U'ß', U'\u0663', U'\u00B2', U'\u2167', U'\u65E5', U'\u01C5'})
+    EXPECT_TRUE(is_letter_or_number(c)) << static_cast<std::uint32_t>(c);
+  for (char32_t c : {U'\u0345', U'\u0301', U'\u24B6', U'/', U'_', U'\u00A0', U'\uFFFD'})
+    EXPECT_FALSE(is_letter_or_number(c)) << static_cast<std::uint32_t>(c);
+  EXPECT_TRUE(is_letter_or_digit(U'\u0345'));
+  EXPECT_TRUE(is_letter_or_digit(U'\u24B6'));
   EXPECT_TRUE(equal_ignoring_ascii_case("Monza GP", "monza gp"));
   EXPECT_FALSE(equal_ignoring_ascii_case("Ä", "ä"));
   EXPECT_FALSE(equal_ignoring_ascii_case("ab", "abc"));

@@ -41,6 +41,7 @@ int run_assets(Args args);
 int run_gate(Args args);
 int run_engine(Args args);
 int run_engineer(Args args);
+int run_clips(Args args);
 int run_shell(Args args);
 int run_transcribe(Args args);
 int run_ears(Args args);

@@ -1,12 +1,14 @@
 // varnell-devtools engineer --script FILE [--tail MS]
 //
-// The race engineer on its own: one VoiceStep with the engineer on, driven by the script's
-// lines (see engineer_script.h): frames {"t":MS,"v":{ID:NUM|null,...}} whose values carry
-// over to the next frame, laps {"lap":LAPSUMMARY}, {"standings":[...]} (kept until
-// replaced), {"settings":{...}} and {"newSession":true}; then the last frame again every
-// 1000/60 ms for MS (0). Prints {"t":MS,"engineer":CALL} per call, {"t":MS,"lapCompleted":N}
-// per lap, then {"devtools":"end","frames":F,"laps":L,"calls":C}; exit 0. A bad script is
-// "error: script line L: ...", exit 1; usage, exit 2.
+// The race engineer and Max on their own: one VoiceStep with the engineer on, driven by the
+// script's lines (see engineer_script.h): frames {"t":MS,"v":{ID:NUM|null,...}} whose values
+// carry over to the next frame, laps {"lap":LAPSUMMARY}, {"standings":[...]} (kept until
+// replaced), {"settings":{...}}, {"newSession":true} and sentences for Max
+// {"heard":TEXT,"comments":B} at the last frame's time; then the last frame again every
+// 1000/60 ms for MS (0). Prints {"t":MS,"engineer":CALL} per call (Max's answers as
+// {"id":"max","tier":"critical","clips":[...],"note":...}; nothing when he stays silent),
+// {"t":MS,"lapCompleted":N} per lap, then {"devtools":"end","frames":F,"laps":L,"calls":C};
+// exit 0. A bad script is "error: script line L: ...", exit 1; usage, exit 2.
 #include <cstdio>
 #include <string>
 #include <string_view>

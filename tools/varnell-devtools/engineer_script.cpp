@@ -18,7 +18,8 @@ using namespace varnell_core;
 using Step = EngineerScriptStep;
 using Action = decltype(Step::action);
 
-constexpr std::string_view kKeys[] = {"t", "v", "lap", "standings", "settings", "newSession"};
+constexpr std::string_view kKeys[] = {"t",        "v",          "lap",   "standings",
+                                      "settings", "newSession", "heard", "comments"};
 
 std::vector<std::pair<std::size_t, double>> read_values(const json::Node& node) {
   if (!node.is_object()) json::fail_type(node, "a map of channel values");
@@ -44,13 +45,18 @@ Step::Frame read_frame(const json::Fields& f) {
 Action read_action(const json::Node& node) {
   const json::Fields f(node, kKeys, "a script object", json::UnknownKeys::Refuse);
   int given = 0;
-  for (const auto key : {"t", "lap", "standings", "settings", "newSession"})
+  for (const auto key : {"t", "lap", "standings", "settings", "newSession", "heard"})
     given += f.get(key) != nullptr;
-  if (given != 1 || (f.get("v") && !f.get("t")))
+  if (given != 1 || (f.get("v") && !f.get("t")) || (f.get("comments") && !f.get("heard")))
     json::fail_at(node,
                   "a line holds one of `t` (with `v`), `lap`, `standings`, `settings`, "
-                  "`newSession`");
+                  "`newSession`, `heard` (with `comments`)");
   if (f.get("t")) return read_frame(f);
+  if (const auto* heard = f.get("heard")) {
+    Step::Heard out{json::as_string(*heard), false};
+    if (const auto* comments = f.get("comments")) out.comments = json::as_bool(*comments);
+    return out;
+  }
   if (const auto* lap = f.get("lap")) return Step::Lap{session::records::read_lap_summary(*lap)};
   if (const auto* cars = f.get("standings"))
     return Step::Standings{model::read_car_standings(*cars)};
@@ -127,6 +133,9 @@ EngineerScriptTotals run_engineer_script(const std::vector<Step>& steps, double 
             standings = a.cars;
           } else if constexpr (std::is_same_v<A, Step::Settings>) {
             voice.on_settings(a.settings);
+          } else if constexpr (std::is_same_v<A, Step::Heard>) {
+            if (auto heard = voice.on_heard(a.text, a.comments, values, standings, t))
+              say(std::move(heard->call));
           } else {
             voice.on_new_session();
           }

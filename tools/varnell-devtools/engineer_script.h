@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -14,8 +15,8 @@
 #include "session/records/lap_summary.h"
 
 // The script of `varnell-devtools engineer`: one JSON object a line (blank and "#" lines
-// skipped), each a frame, a lap, standings, settings or a new session, run through one
-// VoiceStep with the engineer on.
+// skipped), each a frame, a lap, standings, settings, a new session or a sentence Max hears,
+// run through one VoiceStep with the engineer on.
 namespace varnell_devtools {
 
 struct EngineerScriptStep {
@@ -36,7 +37,13 @@ struct EngineerScriptStep {
     varnell_core::engine::settings::EngineSettings settings;  // keys not given: defaults
   };
   struct NewSession {};
-  std::variant<Frame, Lap, Standings, Settings, NewSession> action;
+  // {"heard":TEXT,"comments":B}: a sentence for Max at the time of the last frame (comments
+  // off when not given).
+  struct Heard {
+    std::string text;
+    bool comments = false;
+  };
+  std::variant<Frame, Lap, Standings, Settings, NewSession, Heard> action;
 };
 
 // The steps in file order; "script line L: ..." for the first bad line.

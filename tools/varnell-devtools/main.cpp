@@ -53,6 +53,7 @@ constexpr SubCommand kCommands[] = {
      "[--frame-every N]",
      varnell_devtools::run_engine},
     {"engineer", "engineer --script FILE [--tail MS]", varnell_devtools::run_engineer},
+    {"clips", "clips", varnell_devtools::run_clips},
     {"shell",
      "shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS] [--script FILE]",
      varnell_devtools::run_shell},

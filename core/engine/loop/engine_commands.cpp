@@ -165,15 +165,14 @@ void set_settings(EngineState& state, settings::EngineSettings next) {
   state.start.settings = std::move(next);
 }
 
+// Max's answer on the engine's frame, standings and clock; a level he was asked for becomes
+// the engineer's and the settings' before the answer leaves.
 void max_heard(EngineState& state, const cmd::MaxHeard& c) {
-  auto answer = engineer::on_max_heard(state.voice.max, c.text, c.comments, state.frame.v,
-                                       state.standings, state.frame.t);
-  if (!answer) return;
-  if (auto level = std::exchange(state.voice.max.pending_level, std::nullopt)) {
-    state.voice.engineer.level = *level;
-    state.start.settings.engineerLevel = *level;
-  }
-  send_max_answer(state, std::move(*answer));
+  auto heard =
+      state.voice.on_heard(c.text, c.comments, state.frame.v, state.standings, state.frame.t);
+  if (!heard) return;
+  if (heard->level) state.start.settings.engineerLevel = *heard->level;
+  send_max_answer(state, std::move(heard->call));
 }
 
 // The link opened again on its console; the live session, the game and a recording go on.
@@ -206,9 +205,7 @@ std::optional<std::string> busy_reason(const EngineState& state) {
   return std::nullopt;
 }
 
-void send_max_answer(EngineState& state, engineer::MaxAnswer answer) {
-  state.host->engineer(engineer::max_call(std::move(answer)));
-}
+void send_max_answer(EngineState& state, events::EngineerCall call) { state.host->engineer(call); }
 
 void enter_maintenance(EngineState& state, cmd::CommandReply reply, bool finish) {
   state.maintenance = true;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/command/command.h"
-#include "engine/engineer/engineer_state.h"
+#include "engine/events/engineer_call.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
 #include "model/session_input.h"
@@ -85,8 +85,8 @@ void track_command(EngineState& state, const command::TrackPacksChanged& c);
 // The tracks event, the session event, then the meta event when its map changed.
 void after_track_change(EngineState& state);
 
-// Max's answer as an engineer event.
-void send_max_answer(EngineState& state, engineer::MaxAnswer answer);
+// Max's answer (his call "max", critical) as an engineer event, whatever his quiet flag.
+void send_max_answer(EngineState& state, events::EngineerCall call);
 
 // --- Sources ----------------------------------------------------------------------------
 

@@ -13,7 +13,6 @@
 
 #include "context/session_context.h"
 #include "derived/derived_channels.h"
-#include "engine/engineer/engineer_state.h"
 #include "engine/events/engine_event.h"
 #include "engine/host/engine_host.h"
 #include "engine/loop/engine_environment.h"

@@ -31,32 +31,14 @@ constexpr double kFlagStableMs = 1'500;
 constexpr double kPositionStableMs = 3'000;
 constexpr double kPositionCallSpacingMs = 45'000;
 
-constexpr std::array<std::size_t, 4> kTyreTemps = {
-    channel_index("tyres.fl.temperature"), channel_index("tyres.fr.temperature"),
-    channel_index("tyres.rl.temperature"), channel_index("tyres.rr.temperature")};
-constexpr std::array<std::size_t, 4> kTyreWear = {
-    channel_index("tyres.fl.wear"), channel_index("tyres.fr.wear"), channel_index("tyres.rl.wear"),
-    channel_index("tyres.rr.wear")};
-constexpr std::array<std::size_t, 4> kBrakeTemps = {
-    channel_index("brakes.fl.temperature"), channel_index("brakes.fr.temperature"),
-    channel_index("brakes.rl.temperature"), channel_index("brakes.rr.temperature")};
+constexpr auto& kTyreTemps = normalized::kTyreTemperatures;
+constexpr auto& kTyreWear = normalized::kTyreWear;
+constexpr auto& kBrakeTemps = normalized::kBrakeTemperatures;
 constexpr std::array<std::size_t, 8> kDamage = {
     channel_index("damage.frontWingLeft"), channel_index("damage.frontWingRight"),
     channel_index("damage.rearWing"),      channel_index("damage.floor"),
     channel_index("damage.diffuser"),      channel_index("damage.sidepod"),
     channel_index("damage.engineWear"),    channel_index("damage.gearboxWear")};
-
-// All four values of a corner group, or none when one is absent.
-std::optional<std::array<double, 4>> four(FrameValues values,
-                                          const std::array<std::size_t, 4>& ids) {
-  std::array<double, 4> out{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto v = present(values, ids[i]);
-    if (!v) return std::nullopt;
-    out[i] = *v;
-  }
-  return out;
-}
 
 double average(const std::array<double, 4>& v) { return (v[0] + v[1] + v[2] + v[3]) / 4; }
 double highest_and_zero(const std::array<double, 4>& v) {
@@ -92,7 +74,7 @@ void say_with_cooldown(EngineerQueue& q, queue::ClipId clip, Tier tier, bool urg
 void start_rule(EngineerQueue& q, FrameValues values) {
   if (q.armed || present(values, channel_index("vehicle.speed")).value_or(0) <= 10) return;
   q.armed = true;
-  const auto temps = four(values, kTyreTemps);
+  const auto temps = present_four(values, kTyreTemps);
   q.tyres_cold = temps && average(*temps) < 50;
   queue::engineer_say_once_per_session(q, q.tyres_cold ? clip_id("saida_02") : clip_id("geral_03"),
                                        Tier::Important, true);
@@ -179,7 +161,7 @@ void fuel_rule(EngineerQueue& q, FrameValues values) {
 }
 
 void tyre_wear_rule(EngineerQueue& q, FrameValues values) {
-  const auto wear = four(values, kTyreWear);
+  const auto wear = present_four(values, kTyreWear);
   if (!wear) return;
   const double m = highest_and_zero(*wear);
   if (m >= 90)
@@ -198,7 +180,7 @@ void tyre_wear_rule(EngineerQueue& q, FrameValues values) {
 }
 
 void tyre_temperature_rule(EngineerQueue& q, FrameValues values) {
-  const auto temps = four(values, kTyreTemps);
+  const auto temps = present_four(values, kTyreTemps);
   if (!temps) return;
   const double a = average(*temps);
   const double now = q.now_ms;
@@ -326,7 +308,7 @@ void race_rule(EngineerQueue& q, FrameValues values) {
 }  // namespace
 
 std::optional<std::array<double, 4>> brake_temperatures(FrameValues values) {
-  return four(values, kBrakeTemps);
+  return present_four(values, kBrakeTemps);
 }
 
 void engineer_finish_call(EngineerQueue& q, FrameValues values) {

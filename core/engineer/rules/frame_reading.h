@@ -1,7 +1,8 @@
 #pragma once
 
 // How the rules read a frame: a channel is present when the frame carries it and its value
-// is finite; a flag or position becomes a 32-bit integer by truncation, saturated.
+// is finite (normalized/frame_reading.h); a flag or position becomes a 32-bit integer by
+// truncation, saturated.
 
 #include <cmath>
 #include <cstddef>
@@ -10,15 +11,14 @@
 #include <optional>
 #include <span>
 
+#include "normalized/frame_reading.h"
+
 namespace varnell_core::engineer::rules {
 
 using FrameValues = std::span<const double>;
 
-// The value at `index`, or none when the frame is shorter or the value not finite.
-inline std::optional<double> present(FrameValues values, std::size_t index) {
-  if (index >= values.size() || !std::isfinite(values[index])) return std::nullopt;
-  return values[index];
-}
+using normalized::present;
+using normalized::present_four;
 
 // A finite value truncated towards zero and saturated at the 32-bit limits.
 inline std::int32_t saturate_i32(double finite) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engineer/rules/engineer_rules.h"
+#include "max/hearing.h"
 
 namespace varnell_core::engineer::voice {
 
@@ -19,20 +20,35 @@ FrameCalls VoiceStep::on_frame(rules::FrameValues values, double now_ms) {
     if (call && (!max.quiet || call->tier == engine::events::CallTier::Critical))
       out.rule = std::move(call);
   }
-  if (auto answer = engine::engineer::max_box_reminder(max, values))
-    out.max = engine::engineer::max_call(std::move(*answer));
+  if (auto answer = max::max_box_reminder(max, values)) out.max = max_call(std::move(*answer));
   return out;
 }
 
 void VoiceStep::on_lap(const session::records::LapSummary& lap, rules::FrameValues values,
                        std::span<const model::CarStanding> standings) {
   if (enabled) rules::engineer_lap_calls(engineer, lap, values, standings);
-  engine::engineer::max_record_lap(max, lap.timeMs, lap.valid, lap.sectorTimes);
+  max::max_record_lap(max, lap.timeMs, lap.valid, lap.sectorTimes);
+}
+
+std::optional<HeardCall> VoiceStep::on_heard(std::string_view text, bool comments,
+                                             rules::FrameValues values,
+                                             std::span<const model::CarStanding> standings,
+                                             double now_ms) {
+  auto answer = max::on_max_heard(max, text, values, standings, comments, now_ms);
+  if (!answer) return std::nullopt;
+  HeardCall out{max_call(std::move(*answer)), std::exchange(max.pending_level, std::nullopt)};
+  if (out.level) engineer.level = *out.level;
+  return out;
 }
 
 void VoiceStep::on_new_session() {
   queue::engineer_reset(engineer);
-  engine::engineer::max_reset(max);
+  max::reset_max_state(max);
+}
+
+engine::events::EngineerCall max_call(max::MaxAnswer answer) {
+  return {"max", engine::events::CallTier::Critical, std::move(answer.clips),
+          std::move(answer.note)};
 }
 
 }  // namespace varnell_core::engineer::voice

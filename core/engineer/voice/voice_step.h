@@ -1,18 +1,19 @@
 #pragma once
 
 // `VoiceStep`: the race engineer and Max as the engine drives them, in the engine's order:
-// settings, every published frame, every completed lap, every new session. The engine and
-// `varnell-devtools engineer` hold one each; it is owned by one thread (the engine thread)
-// and takes no lock.
+// settings, every published frame, every completed lap, every sentence heard, every new
+// session. The engine and `varnell-devtools engineer` hold one each; it is owned by one
+// thread (the engine thread) and takes no lock.
 
 #include <optional>
 #include <span>
+#include <string_view>
 
-#include "engine/engineer/engineer_state.h"
 #include "engine/events/engineer_call.h"
 #include "engine/settings/engine_settings.h"
 #include "engineer/queue/engineer_queue.h"
 #include "engineer/rules/frame_reading.h"
+#include "max/max_state.h"
 #include "model/car_standing.h"
 #include "session/records/lap_summary.h"
 
@@ -24,9 +25,15 @@ struct FrameCalls {
   std::optional<engine::events::EngineerCall> max;   // Max's box reminder
 };
 
+// Max's answer to a sentence, and the engineer level it changed (the engine's setting follows).
+struct HeardCall {
+  engine::events::EngineerCall call;
+  std::optional<engine::settings::EngineerLevel> level;
+};
+
 struct VoiceStep {
   queue::EngineerQueue engineer;
-  engine::engineer::MaxState max;
+  max::MaxState max;
   bool enabled = false;  // the setting `engineerEnabled` as last applied
 
   // A settings record: the level at once; switching the engineer on resets it.
@@ -37,8 +44,15 @@ struct VoiceStep {
   // A completed lap: the lap calls while enabled, then Max's lap record.
   void on_lap(const session::records::LapSummary& lap, rules::FrameValues values,
               std::span<const model::CarStanding> standings);
+  // A sentence heard at `now_ms`: Max's answer, whatever the quiet flag; a level he was asked
+  // for becomes the engineer's and is no longer pending. Nothing when Max stays silent.
+  std::optional<HeardCall> on_heard(std::string_view text, bool comments, rules::FrameValues values,
+                                    std::span<const model::CarStanding> standings, double now_ms);
   // A new live session: the engineer reset keeping its level, Max's keeping its quiet flag.
   void on_new_session();
 };
+
+// Max's answer as the engineer event's call: id "max", critical, his clips and note.
+engine::events::EngineerCall max_call(max::MaxAnswer answer);
 
 }  // namespace varnell_core::engineer::voice

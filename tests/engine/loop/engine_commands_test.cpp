@@ -327,14 +327,27 @@ TEST(MaxHeard, NoAnswerChangesNothing) {
   Rig rig;
   rig.s().voice.max.pending_level = settings::EngineerLevel::Essential;
   rig.host->clear();
-  rig.apply(cmd::MaxHeard{"max box this lap", true});
+  rig.apply(cmd::MaxHeard{"box this lap", true});  // no wake word, no window open
   EXPECT_TRUE(rig.kinds().empty());
   EXPECT_EQ(rig.s().start.settings.engineerLevel, settings::EngineerLevel::Normal);
-  send_max_answer(rig.s(), {{"box_this_lap"}, std::string("box")});
+  send_max_answer(rig.s(), {"max", events::CallTier::Critical, {"box_this_lap"}, "box"});
   EXPECT_EQ(
       rig.lines(EventKind::Engineer),
       std::vector<std::string>{
           R"({"t":"engineer","d":{"id":"max","tier":"critical","clips":["box_this_lap"],"note":"box"}})"});
+}
+
+TEST(MaxHeard, AnAnswerLeavesAfterTheLevelItAskedForIsApplied) {
+  Rig rig;
+  rig.s().voice.max.quiet = true;  // Max himself is never held back
+  rig.host->clear();
+  rig.apply(cmd::MaxHeard{"Max, fewer updates", false});
+  EXPECT_EQ(rig.s().start.settings.engineerLevel, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.engineer.level, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.max.pending_level, std::nullopt);
+  EXPECT_EQ(rig.lines(EventKind::Engineer),
+            std::vector<std::string>{
+                R"({"t":"engineer","d":{"id":"max","tier":"critical","clips":["f_less"]}})"});
 }
 
 TEST(Reconnect, ReopensTheLinkAndKeepsTheSession) {

@@ -94,5 +94,53 @@ TEST(VoiceStep, NewSessionResetsKeepingLevelAndQuietFlag) {
   EXPECT_TRUE(step.enabled);
 }
 
+TEST(VoiceStep, MaxAnswersWhateverTheQuietFlagAndHandsOverTheLevel) {
+  VoiceStep step;
+  step.on_settings(settings(true));
+  auto v = moving();
+  v[channel_index("timing.lastLap")] = 50'633;
+  step.max.quiet = true;
+  const auto last = step.on_heard("Max, last lap", false, v, {}, 100);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->call, (engine::events::EngineerCall{"max",
+                                                      engine::events::CallTier::Critical,
+                                                      {"f_last_lap", "lt50", "ltd6"},
+                                                      std::nullopt}));
+  EXPECT_EQ(last->level, std::nullopt);
+  const auto less = step.on_heard("Max fala menos", false, v, {}, 200);
+  ASSERT_TRUE(less);
+  EXPECT_EQ(less->call.clips, std::vector<std::string>{"f_less"});
+  EXPECT_EQ(less->level, EngineerLevel::Essential);
+  EXPECT_EQ(step.engineer.level, EngineerLevel::Essential);
+  EXPECT_EQ(step.max.pending_level, std::nullopt);  // taken over
+  EXPECT_FALSE(step.on_heard("nothing for Max here", false, v, {}, 60'000));
+}
+
+TEST(VoiceStep, MaxRecordsLapsAndCallsTheDriverInWhileTheEngineerIsOff) {
+  VoiceStep step;
+  session::records::LapSummary lap;
+  lap.timeMs = 90'000;
+  lap.valid = true;
+  lap.sectorTimes = {30'000.0, std::nullopt};
+  step.on_lap(lap, moving(), {});
+  ASSERT_EQ(step.max.history.size(), 1u);
+  EXPECT_EQ(step.max.history[0].sector_times, lap.sectorTimes);
+  step.max.reminder_lap = 3;
+  auto v = moving();
+  v[channel_index("timing.lapCount")] = 3;
+  const auto calls = step.on_frame(v, 0);
+  EXPECT_FALSE(calls.rule);
+  ASSERT_TRUE(calls.max);
+  EXPECT_EQ(*calls.max,
+            (engine::events::EngineerCall{
+                "max", engine::events::CallTier::Critical, {"f_box_now"}, std::nullopt}));
+}
+
+TEST(MaxCall, IsCriticalUnderTheIdMax) {
+  const auto call = max_call({{"a", "b"}, std::string("note")});
+  EXPECT_EQ(call, (engine::events::EngineerCall{
+                      "max", engine::events::CallTier::Critical, {"a", "b"}, "note"}));
+}
+
 }  // namespace
 }  // namespace varnell_core::engineer::voice

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnell_core::max {
+
+// One answer of Max: the names of his clips in playing order (each one of `vocabulary.h`, or
+// the marker "radio:open") and a text to show beside them (only the names of the cars around).
+struct MaxAnswer {
+  std::vector<std::string> clips;
+  std::optional<std::string> note;
+  friend bool operator==(const MaxAnswer&, const MaxAnswer&) = default;
+};
+
+}  // namespace varnell_core::max
