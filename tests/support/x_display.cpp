@@ -88,6 +88,9 @@ XDisplay::XDisplay(bool window_manager) {
   ::setenv("DISPLAY", display_.c_str(), 1);
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("GDK_BACKEND", "x11", 1);
+  // No accessibility bridge: the tests read no accessible tree, and the bridge's D-Bus
+  // library keeps its connection to the accessibility bus past the end of the process.
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   char dir[] = "/tmp/varnell-xdg-XXXXXX";
   if (::mkdtemp(dir)) {
     runtime_dir_ = dir;
