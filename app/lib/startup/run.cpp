@@ -17,6 +17,7 @@
 #include "app/lib/startup/drive.h"
 #include "app/lib/startup/setup.h"
 #include "app/overlay/game_overlay.h"
+#include "app/updater/backend/update_settings.h"
 #include "json/json.h"
 #include "platform/data_dir.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: varnell [--data-dir DIR] [--demo [GAME]] [--screenshot FILE [--after MS]]"
-    " [--drive FILE]";
+    " [--drive FILE] [--update-config FILE]";
 
 int build_failed(std::string_view reason) {
   std::fprintf(stderr, "%s: %.*s\n", kBuildFailed.data(), static_cast<int>(reason.size()),
@@ -95,6 +96,8 @@ core::Result<RunOptions> read_run_options(const std::vector<std::string_view>& a
       o.after_ms = std::stoull(text);
     } else if (arg == "--drive" && has_value && varnell_app::config::build_check_hooks()) {
       o.drive = std::filesystem::path(args[++i]);
+    } else if (arg == "--update-config" && has_value && varnell_app::config::build_check_hooks()) {
+      o.update_config = std::filesystem::path(args[++i]);
     } else {
       return usage();
     }
@@ -124,6 +127,9 @@ int run(const RunOptions& options) {
     data_dir = *resolved;
   }
 
+  auto update_settings = read_update_settings(*config, options.update_config);
+  if (!update_settings) return build_failed(update_settings.error());
+
   std::optional<DriveScript> drive;
   if (options.drive) {
     auto script = read_drive_script(*options.drive);
@@ -148,7 +154,7 @@ int run(const RunOptions& options) {
                                                      varnell_app::overlay::ShortcutState event) {
     varnell_app::overlay::overlay_shortcut_handler(*overlay_state, shortcut, event);
   });
-  auto services = setup_app(app.states(), data_dir);
+  auto services = setup_app(app.states(), data_dir, *update_settings);
   if (!services) return build_failed(services.error());
   state::Shell& shell = *(*services)->shell;
   runtime::Runtime& runtime = *(*services)->runtime;

@@ -20,11 +20,12 @@ namespace varnell_app_lib::startup {
 inline constexpr std::string_view kBuildFailed = "error while building Varnell";
 
 struct RunOptions {
-  std::optional<std::filesystem::path> data_dir;    // --data-dir DIR
-  std::optional<std::string> demo;                  // --demo [GAME]
-  std::optional<std::filesystem::path> screenshot;  // --screenshot FILE
-  std::uint64_t after_ms = 2000;                    // --after MS
-  std::optional<std::filesystem::path> drive;       // --drive FILE (check builds)
+  std::optional<std::filesystem::path> data_dir;       // --data-dir DIR
+  std::optional<std::string> demo;                     // --demo [GAME]
+  std::optional<std::filesystem::path> screenshot;     // --screenshot FILE
+  std::uint64_t after_ms = 2000;                       // --after MS
+  std::optional<std::filesystem::path> drive;          // --drive FILE (check builds)
+  std::optional<std::filesystem::path> update_config;  // --update-config FILE (check builds)
 };
 
 // The arguments after the program's name; the usage line's text when they do not read.

@@ -11,8 +11,10 @@
 #include "app/lib/startup/closures.h"
 #include "app/lib/startup/discord_settings.h"
 #include "app/native/engine_sender.h"
+#include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
+#include "documents/json_document.h"
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
@@ -40,19 +42,30 @@ void pause_ranking_at_start(const std::filesystem::path& data_dir) {
 
 namespace {
 
-std::shared_ptr<varnell_app::updater::Updater> make_updater() {
+std::shared_ptr<varnell_app::updater::Updater> make_updater(
+    const varnell_app::updater::backend::UpdateSettings& settings) {
   auto config = varnell_app::config::load_app_config();
   if (!config) return nullptr;
-  return std::make_shared<varnell_app::updater::Updater>(
-      config->version, varnell_app::updater::build_update_settings(*config));
+  return std::make_shared<varnell_app::updater::Updater>(config->version, settings);
 }
 
 }  // namespace
 
-core::Result<std::shared_ptr<AppServices>> setup_app(varnell_app::desktop::StateRegistry& states,
-                                                     const std::filesystem::path& data_dir) {
+core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings(
+    const varnell_app::config::AppConfig& config,
+    const std::optional<std::filesystem::path>& update_config) {
+  auto settings = varnell_app::updater::build_update_settings(config);
+  if (!update_config) return settings;
+  const auto text = core::documents::read_limited_file(*update_config, kMaxUpdateConfigBytes);
+  if (!text) return core::fail("cannot read the update settings " + update_config->string());
+  return varnell_app::updater::backend::read_update_config(*text, std::move(settings));
+}
+
+core::Result<std::shared_ptr<AppServices>> setup_app(
+    varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
+    const varnell_app::updater::backend::UpdateSettings& update_settings) {
   auto services = std::make_shared<AppServices>();
-  services->updater = make_updater();                                // step 1
+  services->updater = make_updater(update_settings);                 // step 1
   (void)core::log::init_logging(data_dir / core::log::kLogsFolder);  // step 3: failure ignored
   pause_ranking_at_start(data_dir);                                  // step 4
 

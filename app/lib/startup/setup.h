@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/desktop/state_registry.h"
 #include "app/lib/frames/frame_emitter.h"
@@ -19,13 +20,21 @@
 
 namespace varnell_app::updater {
 class Updater;
+namespace backend {
+struct UpdateSettings;
+}  // namespace backend
 }  // namespace varnell_app::updater
+namespace varnell_app::config {
+struct AppConfig;
+}  // namespace varnell_app::config
 
 namespace varnell_app_lib::startup {
 
 namespace core = varnell_core;
 
 inline constexpr std::string_view kLogTarget = "varnell_app_lib";
+// The largest `--update-config` file read.
+inline constexpr std::size_t kMaxUpdateConfigBytes = 1u << 20;
 inline constexpr std::string_view kRankingPauseFailed =
     "Could not pause offline lap ranking capture at startup: ";
 
@@ -40,10 +49,18 @@ struct AppServices {
   std::unique_ptr<runtime::Runtime> runtime;
 };
 
-// Logging, the ranking pause and the services over `data_dir` (already resolved).
-// Fails only when the engine, the frame emitter or the runtime's threads cannot be made.
-core::Result<std::shared_ptr<AppServices>> setup_app(varnell_app::desktop::StateRegistry& states,
-                                                     const std::filesystem::path& data_dir);
+// Logging, the ranking pause and the services over `data_dir` (already resolved), the
+// updater with `update_settings`. Fails only when the engine, the frame emitter or the
+// runtime's threads cannot be made.
+core::Result<std::shared_ptr<AppServices>> setup_app(
+    varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
+    const varnell_app::updater::backend::UpdateSettings& update_settings);
+
+// The build's update settings, or those a check build's `--update-config` file (at most
+// 1 MiB, a regular file) puts in their place; the file's fault as an error.
+core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings(
+    const varnell_app::config::AppConfig& config,
+    const std::optional<std::filesystem::path>& update_config);
 
 // Step 4 alone: opens "gt7.db" once and pauses every lap-ranking consent; one warning when
 // that fails.

@@ -6,12 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include "app/config/app_config.h"
 #include "app/lib/startup/closures.h"
 #include "app/lib/startup/data_dir.h"
 #include "app/lib/startup/discord_settings.h"
 #include "app/lib/startup/drive.h"
 #include "app/lib/startup/run.h"
 #include "app/lib/startup/setup.h"
+#include "app/updater/backend/update_settings.h"
+#include "app/updater/updater_settings.h"
 #include "log/log.h"
 #include "support/paths.h"
 
@@ -133,9 +136,37 @@ TEST(ReadRunOptions, ReadsTheProgramsArguments) {
   EXPECT_EQ(o.screenshot, fs::path("/f.png"));
   EXPECT_EQ(o.after_ms, 3000u);
   EXPECT_EQ(startup::read_run_options({"--demo", "acc"}).value().demo, "acc");
+  if (varnell_app::config::build_check_hooks()) {
+    EXPECT_EQ(startup::read_run_options({"--update-config", "/u.json"}).value().update_config,
+              fs::path("/u.json"));
+  }
   for (const std::vector<std::string_view>& bad :
        {std::vector<std::string_view>{"--after", "-1"}, {"--after"}, {"--what"}, {"--data-dir"}})
     EXPECT_FALSE(startup::read_run_options(bad));
+}
+
+// A check build's `--update-config` replaces the build's update settings key by key; a file
+// that cannot be read or does not read ends start-up with its fault.
+TEST(ReadUpdateSettings, TheBuildsSettingsOrTheCheckFilesInTheirPlace) {
+  const auto config = varnell_app::config::load_app_config().value();
+  const auto built = varnell_app::updater::build_update_settings(config);
+  EXPECT_EQ(startup::read_update_settings(config, std::nullopt).value().endpoint, built.endpoint);
+
+  varnell_test::TempDir dir;
+  const fs::path file = dir / "update.json";
+  std::ofstream(file) << R"({"endpoint":"https://127.0.0.1:8443/{{target}}","maxBytes":1000})";
+  const auto replaced = startup::read_update_settings(config, file).value();
+  EXPECT_EQ(replaced.endpoint, "https://127.0.0.1:8443/{{target}}");
+  EXPECT_EQ(replaced.maxBytes, 1000u);
+  EXPECT_EQ(replaced.artifact, built.artifact);
+
+  std::ofstream(dir / "bad.json") << R"({"what":1})";
+  const auto bad = startup::read_update_settings(config, dir / "bad.json");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().rfind("invalid update config: ", 0), 0u) << bad.error();
+  EXPECT_FALSE(startup::read_update_settings(config, dir / "missing.json"));
+  std::ofstream(dir / "large.json") << std::string(startup::kMaxUpdateConfigBytes + 1, ' ');
+  EXPECT_FALSE(startup::read_update_settings(config, dir / "large.json"));
 }
 
 TEST(ParseDriveScript, ReadsTheStepsAndNamesTheFirstBadLine) {
