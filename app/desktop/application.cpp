@@ -133,15 +133,16 @@ varnell_core::Result<std::unique_ptr<Application>> Application::create(Applicati
 void Application::set_bridge_handler(BridgeHandler handler) { impl_->bridge = std::move(handler); }
 void Application::set_close_handler(CloseHandler handler) { impl_->close = std::move(handler); }
 
-varnell_core::Result<WebWindow*> Application::open_window(const WindowSpec& spec) {
+varnell_core::Result<WebWindow*> Application::open_window(const WindowOptions& window_options) {
   {
     std::lock_guard lock(impl_->windows_mutex);
-    if (impl_->windows.contains(spec.label)) return fail("a window with this label exists");
+    if (impl_->windows.contains(window_options.label))
+      return fail("a window with this label exists");
   }
-  auto window = make_web_window(*this, spec);
+  auto window = make_web_window(*this, window_options);
   WebWindow* raw = window.get();
   std::lock_guard lock(impl_->windows_mutex);
-  impl_->windows.emplace(spec.label, std::move(window));
+  impl_->windows.emplace(window_options.label, std::move(window));
   impl_->opened_any = true;
   return raw;
 }

@@ -38,7 +38,7 @@ struct Application::Impl {
   void window_gone(const std::string& label);
 };
 
-// Builds the window of `spec` (web_window.cpp).
-std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowSpec& spec);
+// Builds the window of `window_options` (web_window.cpp).
+std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options);
 
 }  // namespace varnell_app::desktop

@@ -36,7 +36,7 @@ inline constexpr std::string_view kNoDisplay = "cannot open display";
 inline constexpr std::string_view kNoSuchAsset = "no such asset";
 inline constexpr std::string_view kNoShortcutsOnWayland = "global shortcuts need an X11 display";
 
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string page = "index.html";  // below kPageOrigin, with any query
   std::string title;
@@ -78,7 +78,7 @@ class Application {
   void set_close_handler(CloseHandler handler);
 
   // A new window with a label no open window has ("a window with this label exists").
-  varnell_core::Result<WebWindow*> open_window(const WindowSpec& spec);
+  varnell_core::Result<WebWindow*> open_window(const WindowOptions& window_options);
   WebWindow* window(std::string_view label);
 
   std::vector<std::string> labels() const;
@@ -132,7 +132,8 @@ class WebWindow {
   struct Impl;
 
  private:
-  friend std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowSpec& spec);
+  friend std::unique_ptr<WebWindow> make_web_window(Application& app,
+                                                    const WindowOptions& window_options);
   explicit WebWindow(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -295,14 +295,14 @@ void snapshot_finished(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowSpec& spec) {
+std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options) {
   auto impl = std::make_unique<WebWindow::Impl>();
   impl->app = &app;
-  impl->label = spec.label;
+  impl->label = window_options.label;
   impl->link->app = &app;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  if (spec.bridge) {
+  if (window_options.bridge) {
     WebKitUserScript* script = webkit_user_script_new(
         std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -336,12 +336,12 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowSpec& s
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   impl->window = window;
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
-  if (spec.min_width > 0 || spec.min_height > 0) {
+  gtk_window_set_title(GTK_WINDOW(window), window_options.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), window_options.width, window_options.height);
+  if (window_options.min_width > 0 || window_options.min_height > 0) {
     GdkGeometry hints{};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = window_options.min_width;
+    hints.min_height = window_options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -356,7 +356,8 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowSpec& s
   std::unique_ptr<WebWindow> out(new WebWindow(std::move(impl)));
   out->impl_->self = out.get();
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(out->impl_->view, (std::string(kPageOrigin) + spec.page).c_str());
+  webkit_web_view_load_uri(out->impl_->view,
+                           (std::string(kPageOrigin) + window_options.page).c_str());
   return out;
 }
 

@@ -83,10 +83,10 @@ struct PageRig {
           *runtime, *fixture.shell, w.label(), text,
           [this, &w](std::int64_t id) { return channel = w.channel(id); }, std::move(reply));
     });
-    desktop::WindowSpec spec;
-    spec.label = "main";
-    spec.bridge = true;
-    auto opened = app->open_window(spec);
+    desktop::WindowOptions window_options;
+    window_options.label = "main";
+    window_options.bridge = true;
+    auto opened = app->open_window(window_options);
     if (!opened) return false;
     window = *opened;
     bool painted = false;

@@ -180,17 +180,18 @@ int run(const RunOptions& options) {
       });
 
   const varnell_app::config::WindowConfig& main = config->windows.front();
-  desktop::WindowSpec spec;
-  spec.label = main.label;
-  spec.page = main.url;
-  spec.title = main.title;
-  spec.width = static_cast<int>(main.width);
-  spec.height = static_cast<int>(main.height);
-  spec.min_width = static_cast<int>(main.minWidth);
-  spec.min_height = static_cast<int>(main.minHeight);
+  desktop::WindowOptions window_options;
+  window_options.label = main.label;
+  window_options.page = main.url;
+  window_options.title = main.title;
+  window_options.width = static_cast<int>(main.width);
+  window_options.height = static_cast<int>(main.height);
+  window_options.min_width = static_cast<int>(main.minWidth);
+  window_options.min_height = static_cast<int>(main.minHeight);
   for (const std::string& pattern : config->capability.windows)
-    spec.bridge = spec.bridge || varnell_app::config::window_label_matches(pattern, spec.label);
-  auto opened = app.open_window(spec);
+    window_options.bridge = window_options.bridge || varnell_app::config::window_label_matches(
+                                                         pattern, window_options.label);
+  auto opened = app.open_window(window_options);
   if (!opened) return build_failed(opened.error());
 
   int code = 0;
@@ -208,7 +209,7 @@ int run(const RunOptions& options) {
       const auto first_paint =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
       delayed.after(app, std::chrono::milliseconds(options.after_ms), [&, file, first_paint] {
-        desktop::WebWindow* window = app.window(spec.label);
+        desktop::WebWindow* window = app.window(window_options.label);
         if (!window) return app.quit();
         window->screenshot(file, [&, file, first_paint](core::Result<std::pair<int, int>> shot) {
           if (!shot) {

@@ -107,11 +107,11 @@ class DesktopTest : public ::testing::Test {
   }
 
   desktop::WebWindow* open_main() {
-    desktop::WindowSpec spec;
-    spec.label = "main";
-    spec.title = "Varnell";
-    spec.bridge = true;
-    auto window = app_->open_window(spec);
+    desktop::WindowOptions window_options;
+    window_options.label = "main";
+    window_options.title = "Varnell";
+    window_options.bridge = true;
+    auto window = app_->open_window(window_options);
     EXPECT_TRUE(window) << window.error();
     if (!window) return nullptr;
     bool painted = false;
