@@ -18,7 +18,8 @@ Shell::Shell(ShellParts parts)
       discord(std::move(parts.discord)),
       ears(std::move(parts.ears)),
       updater(std::move(parts.updater)),
-      device(std::move(parts.device)) {
+      device(std::move(parts.device)),
+      dialogs(std::move(parts.dialogs)) {
   engine.handle = std::move(parts.engine);
 }
 

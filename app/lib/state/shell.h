@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/lib/state/dialog_seam.h"
 #include "app/lib/state/ears_seam.h"
 #include "app/lib/state/event_channel.h"
 #include "app/lib/state/file_access.h"
@@ -62,6 +63,7 @@ struct ShellParts {
   std::optional<core::engine::loop::EngineHandle> engine;
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
+  std::shared_ptr<DialogSeam> dialogs;  // none: every dialog counts as cancelled
 };
 
 struct Shell {
@@ -80,6 +82,7 @@ struct Shell {
   const std::shared_ptr<ears::Ears> ears;
   const std::shared_ptr<UpdaterSeam> updater;
   const std::shared_ptr<const varnell_app::device::Device> device;
+  const std::shared_ptr<DialogSeam> dialogs;
   EngineSlot engine;
   FileAccess file_access;
   BackupPreviews backup_previews;

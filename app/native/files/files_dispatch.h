@@ -1,0 +1,20 @@
+#pragma once
+
+// The file methods of the shell's native requests: dialogs, reading and writing the chosen
+// files and importing recordings. Source files only (app/lib/runtime/task.h).
+
+#include <string>
+
+#include "app/lib/runtime/task.h"
+#include "app/lib/state/shell.h"
+#include "bridge/bridge.h"
+#include "json/json_fwd.h"
+
+namespace varnell_app::native::files {
+
+// Answers the file methods; not handled for every other name.
+varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> files_dispatch(
+    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+    const std::string& method, const varnell_core::json::Value& params);
+
+}  // namespace varnell_app::native::files
