@@ -47,9 +47,8 @@ varnell_app_lib::runtime::Task<std::optional<std::string>> pick_file_dialog(
   auto job = [dialogs = shell.dialogs, request = read_dialog_options(options, save)] {
     return dialogs->choose(request);
   };
-  auto chosen =
-      co_await varnell_app_lib::runtime::blocking_job<std::optional<std::string>>(runtime,
-                                                                                  std::move(job));
+  auto chosen = co_await varnell_app_lib::runtime::blocking_job<std::optional<std::string>>(
+      runtime, std::move(job));
   // A dialog whose job failed counts as cancelled.
   if (!chosen) co_return std::nullopt;
   co_return std::move(chosen).value();
