@@ -1,0 +1,31 @@
+#pragma once
+
+// Dialog answers given in advance, for tests and scripted runs (`--drive`, `varnell-devtools
+// shell`): each dialog takes the oldest queued answer and is never shown; with none queued it
+// counts as cancelled. Any thread.
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/lib/state/dialog_seam.h"
+
+namespace varnell_app_lib::state {
+
+class ScriptedDialogs final : public DialogSeam {
+ public:
+  // The next dialog's answer: a location, or none for a cancelled dialog.
+  void queue_answer(std::optional<std::string> answer);
+  std::optional<std::string> choose(const DialogRequest& request) override;
+  // Every dialog asked for so far, oldest first.
+  std::vector<DialogRequest> asked();
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::optional<std::string>> answers_;
+  std::vector<DialogRequest> asked_;
+};
+
+}  // namespace varnell_app_lib::state

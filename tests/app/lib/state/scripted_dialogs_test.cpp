@@ -1,0 +1,25 @@
+#include "app/lib/state/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace varnell_app_lib::state {
+namespace {
+
+TEST(ScriptedDialogs, AnswersInOrderThenCancels) {
+  ScriptedDialogs dialogs;
+  dialogs.queue_answer("/tmp/a.json");
+  dialogs.queue_answer(std::nullopt);
+  DialogRequest save;
+  save.save = true;
+  save.default_name = "x.json";
+  EXPECT_EQ(dialogs.choose(DialogRequest{}), "/tmp/a.json");
+  EXPECT_EQ(dialogs.choose(save), std::nullopt);
+  EXPECT_EQ(dialogs.choose(DialogRequest{}), std::nullopt);  // none queued: cancelled
+  const auto asked = dialogs.asked();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_TRUE(asked[1].save);
+  EXPECT_EQ(asked[1].default_name, "x.json");
+}
+
+}  // namespace
+}  // namespace varnell_app_lib::state
