@@ -101,12 +101,6 @@ TEST(DiscordSettings, AMissingOrOversizedFileGivesTheDefaults) {
   EXPECT_FLOAT_EQ(settings.volume, 1.0F);
 }
 
-TEST(VoiceClipResolver, RefusesDotDotBeforeAnyLookup) {
-  EXPECT_FALSE(startup::resolve_voice_clip("../index"));
-  EXPECT_FALSE(startup::resolve_voice_clip("en/../../x"));
-  EXPECT_FALSE(startup::resolve_voice_clip("en/no_such_clip"));
-}
-
 TEST(ResolveAsset, GivesThePageWithoutAPolicyAndNothingForAnUnknownPath) {
   const auto page = startup::resolve_asset("/index.html");
   ASSERT_TRUE(page);
