@@ -68,10 +68,10 @@ runtime::Task<BridgeOutcome> open_recording(runtime::Runtime& rt, Shell& shell) 
     shell.file_access.record_readable_path(*chosen);
     co_return BridgeOutcome::answer(std::move(*chosen));
   }
-  auto copied = co_await on_pool<std::string>(
-      rt, [source = *source, folder = shell.data_dir / "recordings" / "imported"] {
-        return import_recording(source, folder);
-      });
+  auto job = [source = *source, folder = shell.data_dir / "recordings" / "imported"] {
+    return import_recording(source, folder);
+  };
+  auto copied = co_await on_pool<std::string>(rt, std::move(job));
   if (!copied) co_return BridgeOutcome::failure(std::move(copied).error());
   co_return BridgeOutcome::answer(std::move(copied).value());
 }
@@ -89,10 +89,10 @@ runtime::Task<BridgeOutcome> save_text_file(runtime::Runtime& rt, Shell& shell,
   auto chosen = co_await pick_file_dialog(rt, shell, params, true);
   if (!chosen) co_return BridgeOutcome::answer(json::Value::object({{"saved", false}}));
   shell.file_access.record_writable_path(*chosen);
-  auto written = co_await on_pool<varnell_core::Unit>(
-      rt, [dir = shell.data_dir, path = *chosen, bytes = std::move(bytes)]() mutable {
-        return write_chosen(dir, path, std::move(bytes));
-      });
+  auto job = [dir = shell.data_dir, path = *chosen, bytes = std::move(bytes)]() mutable {
+    return write_chosen(dir, path, std::move(bytes));
+  };
+  auto written = co_await on_pool<varnell_core::Unit>(rt, std::move(job));
   if (!written) co_return BridgeOutcome::failure(std::move(written).error());
   co_return BridgeOutcome::answer(json::Value::object({{"saved", true}}));
 }
@@ -102,13 +102,15 @@ runtime::Task<BridgeOutcome> read_text_file(runtime::Runtime& rt, Shell& shell,
   std::string path = param_text(params, "path");
   if (!shell.file_access.is_readable_path(path))
     co_return BridgeOutcome::failure(std::string(kAccessDenied));
-  auto text = co_await on_pool<std::string>(rt, [path = std::move(path)]() -> varnell_core::Result<std::string> {
+  auto job = [path = std::move(path)]() -> varnell_core::Result<std::string> {
     auto file = location_of(path);
     if (!file) return varnell_core::fail(std::move(file).error());
     auto bytes = read_file_limited(*file, kMaxTextFileBytes);
-    if (bytes && !varnell_core::codec::is_valid_utf8(*bytes)) return varnell_core::fail(std::string(kNotText));
+    if (bytes && !varnell_core::codec::is_valid_utf8(*bytes))
+      return varnell_core::fail(std::string(kNotText));
     return bytes;
-  });
+  };
+  auto text = co_await on_pool<std::string>(rt, std::move(job));
   if (!text) co_return BridgeOutcome::failure(std::move(text).error());
   co_return BridgeOutcome::answer(std::move(text).value());
 }
@@ -118,10 +120,11 @@ runtime::Task<BridgeOutcome> write_text_file(runtime::Runtime& rt, Shell& shell,
   std::string path = param_text(params, "path");
   if (!shell.file_access.is_writable_path(path))
     co_return BridgeOutcome::failure(std::string(kAccessDenied));
-  auto written = co_await on_pool<varnell_core::Unit>(
-      rt, [dir = shell.data_dir, path = std::move(path), bytes = param_text(params, "content")]() mutable {
-        return write_chosen(dir, path, std::move(bytes));
-      });
+  auto job = [dir = shell.data_dir, path = std::move(path),
+              bytes = param_text(params, "content")]() mutable {
+    return write_chosen(dir, path, std::move(bytes));
+  };
+  auto written = co_await on_pool<varnell_core::Unit>(rt, std::move(job));
   if (!written) co_return BridgeOutcome::failure(std::move(written).error());
   co_return BridgeOutcome::answer(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "app/native/files/import_recording.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ varnell_core::Result<std::string> import_recording_at(const std::filesystem::pat
   } while (in < 0 && errno == EINTR);
   if (in < 0) return fail(os_error_text(errno));
   Fd from(in);
+  // A file already known to be too large is refused before anything is written; the
+  // bounded copy below still catches one that grows meanwhile.
+  struct stat st {};
+  if (::fstat(from.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uint64_t>(st.st_size) > kMaxRecordingBytes)
+    return fail(std::string(kFileTooLarge));
 
   std::filesystem::path temporary;
   Fd to(varnell_core::util::create_temporary_file(folder / (stem + ".gt7rec"), "gt7rec.tmp",

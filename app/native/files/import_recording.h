@@ -19,7 +19,8 @@ inline constexpr std::uint64_t kMaxRecordingBytes = std::uint64_t{2} << 30;
 // "import-<secs>-2.gt7rec", "-3" and on. The copy is written to a fresh temporary file
 // beside it (never an existing file or link) in chunks of 8192 bytes and renamed into place
 // without replacing anything. The new file's path; the system's text of a failing step;
-// "file is too large" for a source of more than 2 GiB, leaving nothing behind.
+// "file is too large" for a source of more than 2 GiB, leaving nothing behind (a regular
+// file's size is checked before any copy).
 varnell_core::Result<std::string> import_recording(const std::filesystem::path& source,
                                                    const std::filesystem::path& folder);
 
