@@ -27,7 +27,7 @@ template <std::size_t N>
 bool maker_page(std::string_view address, std::string_view maker_host,
                 const std::array<std::string_view, N>& paths) {
   if (maker_host.empty()) return false;
-  const auto url = read_url(address);
+  const auto url = read_url_view(address);
   return url && url->scheme == "https" && url->host == maker_host && !url->port &&
          one_of(paths, url->path);
 }
@@ -43,7 +43,7 @@ bool check_bug_report_url(std::string_view address, std::string_view maker_host)
 }
 
 bool check_support_url(std::string_view address) {
-  const auto url = read_url(address);
+  const auto url = read_url_view(address);
   return url && url->scheme == "https" && one_of(kSupportHosts, url->host);
 }
 

@@ -1,6 +1,7 @@
 #include "app/native/links/url_reader.h"
 
 #include <algorithm>
+#include <array>
 
 namespace varnell_app::native::links {
 
@@ -16,13 +17,16 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-// Characters a WHATWG parser percent-encodes somewhere after the host, or reads specially.
-bool refused_anywhere(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u < 0x21 || u > 0x7E) return true;
-  return c == '\\' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
-         c == '^' || c == '\'';
-}
+// Characters a WHATWG parser percent-encodes somewhere after the host, or reads specially;
+// a table, since long problem-report addresses are walked byte by byte.
+constexpr std::array<bool, 256> kRefused = [] {
+  std::array<bool, 256> refused{};
+  for (int c = 0; c < 256; ++c) refused[static_cast<std::size_t>(c)] = c < 0x21 || c > 0x7E;
+  for (unsigned char c : std::string_view("\\\"<>`{}^'")) refused[c] = true;
+  return refused;
+}();
+
+bool refused_anywhere(char c) { return kRefused[static_cast<unsigned char>(c)]; }
 
 // A label that a WHATWG parser would read as part of an IPv4 address: all digits, or "0x"
 // followed by hex digits (or nothing).
@@ -69,11 +73,11 @@ bool has_dot_segment(std::string_view path) {
 
 }  // namespace
 
-std::optional<ReadUrl> read_url(std::string_view text) {
+std::optional<ReadUrlView> read_url_view(std::string_view text) {
   if (std::any_of(text.begin(), text.end(), refused_anywhere)) return std::nullopt;
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  ReadUrl url;
+  ReadUrlView url;
   url.scheme = lowered(text.substr(0, colon));
   if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
   std::string_view rest = text.substr(colon + 1);
@@ -101,15 +105,25 @@ std::optional<ReadUrl> read_url(std::string_view text) {
   }
 
   const std::size_t path_end = std::min(rest.find_first_of("?#"), rest.size());
-  url.path = path_end == 0 ? std::string("/") : std::string(rest.substr(0, path_end));
+  url.path = path_end == 0 ? std::string_view("/") : rest.substr(0, path_end);
   if (has_dot_segment(url.path)) return std::nullopt;
   rest.remove_prefix(path_end);
   if (rest.starts_with('?')) {
     const std::size_t query_end = std::min(rest.find('#'), rest.size());
-    url.query = std::string(rest.substr(1, query_end - 1));
+    url.query = rest.substr(1, query_end - 1);
     rest.remove_prefix(query_end);
   }
-  if (rest.starts_with('#')) url.fragment = std::string(rest.substr(1));
+  if (rest.starts_with('#')) url.fragment = rest.substr(1);
+  return url;
+}
+
+std::optional<ReadUrl> read_url(std::string_view text) {
+  auto view = read_url_view(text);
+  if (!view) return std::nullopt;
+  ReadUrl url{std::move(view->scheme), std::move(view->host), view->port, std::string(view->path),
+              std::nullopt, std::nullopt};
+  if (view->query) url.query = std::string(*view->query);
+  if (view->fragment) url.fragment = std::string(*view->fragment);
   return url;
 }
 

@@ -29,6 +29,16 @@ struct ReadUrl {
 
 std::optional<ReadUrl> read_url(std::string_view text);
 
+// The same reading with the path, query and fragment left in `text` (which must outlive it):
+// the checks read long problem-report addresses without copying them.
+struct ReadUrlView {
+  std::string scheme, host;
+  std::optional<std::uint16_t> port;
+  std::string_view path;
+  std::optional<std::string_view> query, fragment;
+};
+std::optional<ReadUrlView> read_url_view(std::string_view text);
+
 // The address written back: scheme "://" host [":" port] path ["?" query] ["#" fragment].
 std::string written_url(const ReadUrl& url);
 
