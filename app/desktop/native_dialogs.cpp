@@ -52,9 +52,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 // On the GUI thread.
 void show_chooser(const state::DialogRequest& request, std::shared_ptr<PendingAnswer> answer) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-      nullptr, nullptr,
-      request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
-      nullptr);
+      nullptr, nullptr, request.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
   GtkFileChooser* as_chooser = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_local_only(as_chooser, TRUE);
   gtk_file_chooser_set_select_multiple(as_chooser, FALSE);
@@ -64,7 +63,8 @@ void show_chooser(const state::DialogRequest& request, std::shared_ptr<PendingAn
   gtk_file_chooser_add_filter(as_chooser, filter);  // takes the floating reference
   if (request.save) {
     gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
-    if (request.default_name) gtk_file_chooser_set_current_name(as_chooser, request.default_name->c_str());
+    if (request.default_name)
+      gtk_file_chooser_set_current_name(as_chooser, request.default_name->c_str());
   }
   auto* call = new ChooserCall{chooser, std::move(answer)};
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), call);
@@ -80,7 +80,8 @@ class NativeDialogs final : public state::DialogSeam {
     // A job dropped unrun leaves the answer unset: the loop check below ends the wait.
     if (!app_.post([request, answer] { show_chooser(request, answer); })) return std::nullopt;
     std::unique_lock lock(answer->mutex);
-    while (!answer->set.wait_for(lock, std::chrono::milliseconds(250), [&] { return answer->done; })) {
+    while (
+        !answer->set.wait_for(lock, std::chrono::milliseconds(250), [&] { return answer->done; })) {
       lock.unlock();
       const bool loop_ended = !app_.post([] {});
       lock.lock();

@@ -60,7 +60,8 @@ void BM_ReadTextFile64MiB(benchmark::State& state) {
     };
     runtime::spawn(*rt, task(*rt, *f.shell, params, answer));
     auto outcome = answer.get_future().get();
-    if (outcome.kind != varnell_core::bridge::BridgeOutcome::Kind::Value) state.SkipWithError(outcome.error.c_str());
+    if (outcome.kind != varnell_core::bridge::BridgeOutcome::Kind::Value)
+      state.SkipWithError(outcome.error.c_str());
     benchmark::DoNotOptimize(outcome);
     peak_rise_kib = std::max(peak_rise_kib, varnell_bench::status_kib("VmHWM") - before);
   }
@@ -93,7 +94,8 @@ BENCHMARK(BM_ImportRecordingTmpfs)->Arg(256)->Unit(benchmark::kMillisecond)->Use
 
 void BM_CheckOnlineUrl(benchmark::State& state) {
   const std::string address = "https://varnell.example/en/dashboard?from=settings#team";
-  for (auto _ : state) benchmark::DoNotOptimize(links::check_online_url(address, "varnell.example"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(links::check_online_url(address, "varnell.example"));
 }
 BENCHMARK(BM_CheckOnlineUrl);
 

@@ -19,11 +19,11 @@ struct ShellFixture {
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
   std::unique_ptr<varnell_app_lib::state::Shell> shell;
 
-  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
-                        std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
-                        std::shared_ptr<const varnell_app::device::Device> device = nullptr,
-                        const std::function<void(varnell_app_lib::state::ShellParts&)>& adjust =
-                            nullptr) {
+  explicit ShellFixture(
+      std::filesystem::path data_dir = "/tmp/varnell-shell-test",
+      std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
+      std::shared_ptr<const varnell_app::device::Device> device = nullptr,
+      const std::function<void(varnell_app_lib::state::ShellParts&)>& adjust = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();

@@ -124,7 +124,8 @@ runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& run
   if (auto linked = varnell_app::native::links::links_dispatch(shell, method, params);
       linked.kind != Kind::NotHandled)
     co_return linked;
-  if (auto filed = co_await varnell_app::native::files::files_dispatch(runtime, shell, method, params);
+  if (auto filed =
+          co_await varnell_app::native::files::files_dispatch(runtime, shell, method, params);
       filed.kind != Kind::NotHandled)
     co_return filed;
   namespace device = varnell_app::device;

@@ -41,11 +41,17 @@ struct DriveStep {
   std::size_t line = 0;
   std::optional<std::uint64_t> at_ms;
   std::string window;
-  enum class Kind : std::uint8_t { Subscribe, Request, Js, Screenshot, Dialog, Quit } kind =
-      Kind::Quit;
-  bool ack = true;            // Subscribe
-  std::string text;           // Request: method; Js: expression; Screenshot: file
-  std::string params = "{}";  // Request: the params' JSON text
+  enum class Kind : std::uint8_t {
+    Subscribe,
+    Request,
+    Js,
+    Screenshot,
+    Dialog,
+    Quit
+  } kind = Kind::Quit;
+  bool ack = true;                    // Subscribe
+  std::string text;                   // Request: method; Js: expression; Screenshot: file
+  std::string params = "{}";          // Request: the params' JSON text
   std::optional<std::string> answer;  // Dialog: the chosen path, none for cancelled
 };
 

@@ -64,8 +64,8 @@ struct ShellParts {
   std::optional<core::engine::loop::EngineHandle> engine;
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
-  std::shared_ptr<DialogSeam> dialogs;  // none: every dialog counts as cancelled
-  std::shared_ptr<OpenerSeam> opener;    // none: nothing is opened ("no opener")
+  std::shared_ptr<DialogSeam> dialogs;     // none: every dialog counts as cancelled
+  std::shared_ptr<OpenerSeam> opener;      // none: nothing is opened ("no opener")
   std::shared_ptr<NotifierSeam> notifier;  // none: notifications fail ("no notifier")
   LinkHosts link_hosts;
 };

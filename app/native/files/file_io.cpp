@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "codec/percent.h"
 #include "util/os_error.h"
 
 namespace varnell_app::native::files {
@@ -13,13 +14,6 @@ namespace varnell_app::native::files {
 using core::fail;
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The length of a URL scheme followed by ":" at the start of `text`; 0 when there is none.
 std::size_t scheme_length(std::string_view text) {
@@ -31,6 +25,22 @@ std::size_t scheme_length(std::string_view text) {
     if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return 0;
   }
   return 0;
+}
+
+// open(2), retried while interrupted; the descriptor or -1 with errno set.
+int open_retrying(const std::filesystem::path& file, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The system's text of a failed call on `fd`, which is closed.
+core::Failure<std::string> fail_closing(int fd) {
+  const int error = errno;
+  ::close(fd);
+  return fail(varnell_core::util::os_error_text(error));
 }
 
 }  // namespace
@@ -47,25 +57,13 @@ core::Result<std::filesystem::path> location_of(std::string_view text) {
   if (rest.starts_with("localhost/")) rest.remove_prefix(9);
   if (!rest.starts_with('/')) return fail(kNotLocalFile);  // a file on another host
   rest = rest.substr(0, rest.find_first_of("?#"));
-  std::string path;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hex_value(rest[i + 1]) >= 0 &&
-        hex_value(rest[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(hex_value(rest[i + 1]) * 16 + hex_value(rest[i + 2])));
-      i += 2;
-    } else {
-      path.push_back(rest[i]);
-    }
-  }
-  if (path.find('\0') != std::string::npos) return fail(kNotLocalFile);
-  return std::filesystem::path(path);
+  const auto path = varnell_core::codec::percent_decode(rest);
+  if (!path || path->find('\0') != std::string::npos) return fail(kNotLocalFile);
+  return std::filesystem::path(*path);
 }
 
 core::Result<std::string> read_file_limited(const std::filesystem::path& file, std::size_t limit) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(file, O_RDONLY);
   if (fd < 0) return fail(varnell_core::util::os_error_text(errno));
   struct stat st {};
   std::size_t hint = 0;
@@ -78,14 +76,11 @@ core::Result<std::string> read_file_limited(const std::filesystem::path& file, s
   bytes.resize(hint < limit + 1 ? hint + 1 : hint);
   std::size_t done = 0;
   while (done <= limit) {
-    if (done == bytes.size()) bytes.resize(std::min(limit + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
+    if (done == bytes.size())
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
     const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(varnell_core::util::os_error_text(error));
-    }
+    if (n < 0) return fail_closing(fd);
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -96,20 +91,13 @@ core::Result<std::string> read_file_limited(const std::filesystem::path& file, s
 }
 
 core::Status<> write_file_bytes(const std::filesystem::path& file, std::string_view bytes) {
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return fail(varnell_core::util::os_error_text(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(varnell_core::util::os_error_text(error));
-    }
+    if (n < 0) return fail_closing(fd);
     done += static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0 && errno != EINTR) return fail(varnell_core::util::os_error_text(errno));

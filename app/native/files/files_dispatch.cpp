@@ -44,7 +44,8 @@ varnell_core::Status<> write_chosen(const std::filesystem::path& data_dir, const
                                     std::string bytes) {
   auto file = location_of(text);
   if (!file) return varnell_core::fail(std::move(file).error());
-  const auto parent = file->parent_path().empty() ? std::filesystem::path(".") : file->parent_path();
+  const auto parent =
+      file->parent_path().empty() ? std::filesystem::path(".") : file->parent_path();
   if (varnell_core::platform::path_within(parent, data_dir))
     return varnell_core::util::write_file_atomic(*file, bytes, 0);
   return write_file_bytes(*file, bytes);
@@ -59,7 +60,8 @@ runtime::Task<BridgeOutcome> pick_open_path(runtime::Runtime& rt, Shell& shell,
 }
 
 runtime::Task<BridgeOutcome> open_recording(runtime::Runtime& rt, Shell& shell) {
-  const json::Value options = json::Value::object({{"filterName", "Varnell recording"}, {"ext", "gt7rec"}});
+  const json::Value options =
+      json::Value::object({{"filterName", "Varnell recording"}, {"ext", "gt7rec"}});
   auto chosen = co_await pick_file_dialog(rt, shell, options, false);
   if (!chosen) co_return BridgeOutcome::answer(nullptr);
   auto source = location_of(*chosen);

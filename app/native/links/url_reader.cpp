@@ -33,9 +33,8 @@ bool refused_anywhere(char c) { return kRefused[static_cast<unsigned char>(c)]; 
 bool numeric_label(std::string_view label) {
   if (std::all_of(label.begin(), label.end(), is_digit)) return true;
   if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X'))
-    return std::all_of(label.begin() + 2, label.end(), [](char c) {
-      return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f');
-    });
+    return std::all_of(label.begin() + 2, label.end(),
+                       [](char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); });
   return false;
 }
 
@@ -120,8 +119,8 @@ std::optional<ReadUrlView> read_url_view(std::string_view text) {
 std::optional<ReadUrl> read_url(std::string_view text) {
   auto view = read_url_view(text);
   if (!view) return std::nullopt;
-  ReadUrl url{std::move(view->scheme), std::move(view->host), view->port, std::string(view->path),
-              std::nullopt, std::nullopt};
+  ReadUrl url{std::move(view->scheme), std::move(view->host), view->port,
+              std::string(view->path), std::nullopt,          std::nullopt};
   if (view->query) url.query = std::string(*view->query);
   if (view->fragment) url.fragment = std::string(*view->fragment);
   return url;

@@ -17,10 +17,10 @@
 namespace varnell_app::native::links {
 
 struct ReadUrl {
-  std::string scheme;  // "http" or "https"
-  std::string host;    // lower case
-  std::optional<std::uint16_t> port;  // none when absent or the scheme's default
-  std::string path;                   // begins with "/"
+  std::string scheme;                   // "http" or "https"
+  std::string host;                     // lower case
+  std::optional<std::uint16_t> port;    // none when absent or the scheme's default
+  std::string path;                     // begins with "/"
   std::optional<std::string> query;     // without its "?"
   std::optional<std::string> fragment;  // without its "#"
 

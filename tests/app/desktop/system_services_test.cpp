@@ -99,8 +99,8 @@ TEST(NativeDialogs, TheRealChooserShowsOneFilterAndEscapeCancelsIt) {
   XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Escape), True, CurrentTime);
   XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Escape), False, CurrentTime);
   XFlush(x);
-  ASSERT_TRUE(app->run_until(
-      [&] { return answer.wait_for(0s) == std::future_status::ready; }, 10s));
+  ASSERT_TRUE(
+      app->run_until([&] { return answer.wait_for(0s) == std::future_status::ready; }, 10s));
   EXPECT_EQ(answer.get(), std::nullopt);
 }
 
@@ -111,13 +111,14 @@ struct RecordingHandler {
 
   RecordingHandler() {
     const fs::path script = temp / "record.sh";
-    varnell_test::write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
+    varnell_test::write_file(script,
+                             "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
     ::chmod(script.c_str(), 0700);
     fs::create_directories(temp / "data" / "applications");
-    varnell_test::write_file(temp / "data" / "applications" / "varnell-test-recorder.desktop",
-                             "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" +
-                                 script.string() +
-                                 " %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n");
+    varnell_test::write_file(
+        temp / "data" / "applications" / "varnell-test-recorder.desktop",
+        "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script.string() +
+            " %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n");
     fs::create_directories(temp / "config");
     varnell_test::write_file(temp / "config" / "mimeapps.list",
                              "[Default Applications]\n"
@@ -136,7 +137,8 @@ struct RecordingHandler {
       std::error_code ignored;
       if (fs::exists(record, ignored)) {
         const std::string text = varnell_test::read_file(record);
-        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return text;
+        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+          return text;
       }
       std::this_thread::sleep_for(50ms);
     }
@@ -191,7 +193,8 @@ class FakeNotificationService {
       "<arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
       "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
       "<method name='GetServerInformation'><arg type='s' direction='out'/>"
-      "<arg type='s' direction='out'/><arg type='s' direction='out'/><arg type='s' direction='out'/></method>"
+      "<arg type='s' direction='out'/><arg type='s' direction='out'/><arg type='s' "
+      "direction='out'/></method>"
       "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
       "</interface></node>";
 
@@ -230,12 +233,13 @@ class FakeNotificationService {
     GError* error = nullptr;
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     GDBusConnection* bus =
-        address ? g_dbus_connection_new_for_address_sync(
-                      address,
-                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                      nullptr, nullptr, &error)
-                : nullptr;
+        address
+            ? g_dbus_connection_new_for_address_sync(
+                  address,
+                  static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                  nullptr, nullptr, &error)
+            : nullptr;
     g_free(address);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};

@@ -205,8 +205,9 @@ TEST(DispatchRequest, FileAndLinkMethodsAnswerAndAnImportedRecordingMayBeReplaye
   ASSERT_TRUE(imported) << imported.error();
   const std::string copy = imported->get<std::string>();
   EXPECT_EQ(varnell_test::read_file(copy), "recording");
-  EXPECT_EQ(line(call("engine_command", R"({"cmd":{"type":"loadReplay","path":")" + copy + R"("}})")),
-            "null");
+  EXPECT_EQ(
+      line(call("engine_command", R"({"cmd":{"type":"loadReplay","path":")" + copy + R"("}})")),
+      "null");
   EXPECT_EQ(line(call("read_text_file", R"({"path":"/etc/passwd"})")), "error: file access denied");
   EXPECT_EQ(line(call("notify_permission", "{}")), "true");
   EXPECT_EQ(line(call("open_online", R"({"url":"https://x.example/en/login"})")),

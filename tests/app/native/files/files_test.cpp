@@ -67,26 +67,30 @@ TEST(FilesDispatch, OnlyAPathChosenToOpenIsReadAndOnlyOneChosenToSaveIsWritten) 
   FilesFixture f;
   const fs::path opened = f.temp / "Notes.json";
   varnell_test::write_file(opened, "{\"a\":1}");
-  const auto picked = f.chosen(opened.string(), "pick_open_path", json::parse(R"({"ext":"json"})").value());
+  const auto picked =
+      f.chosen(opened.string(), "pick_open_path", json::parse(R"({"ext":"json"})").value());
   ASSERT_EQ(picked.kind, Kind::Value);
   EXPECT_EQ(picked.value, json::Value(opened.string()));
 
   const auto read = f.call("read_text_file", json::Value::object({{"path", opened.string()}}));
   ASSERT_EQ(read.kind, Kind::Value) << read.error;
   EXPECT_EQ(read.value, json::Value("{\"a\":1}"));
-  expect_error(f.call("read_text_file", json::Value::object({{"path", (f.temp / "NOTES.JSON").string()}})),
-               "file access denied");
-  expect_error(f.call("write_text_file", json::Value::object({{"path", opened.string()}, {"content", "x"}})),
-               "file access denied");
+  expect_error(
+      f.call("read_text_file", json::Value::object({{"path", (f.temp / "NOTES.JSON").string()}})),
+      "file access denied");
+  expect_error(
+      f.call("write_text_file", json::Value::object({{"path", opened.string()}, {"content", "x"}})),
+      "file access denied");
   EXPECT_EQ(varnell_test::read_file(opened), "{\"a\":1}");
 
   const fs::path saved = f.temp / "out.txt";
-  const auto save = f.chosen(saved.string(), "save_text_file", json::Value::object({{"content", "hi"}}));
+  const auto save =
+      f.chosen(saved.string(), "save_text_file", json::Value::object({{"content", "hi"}}));
   ASSERT_EQ(save.kind, Kind::Value) << save.error;
   EXPECT_EQ(save.value, json::parse(R"({"saved":true})").value());
   EXPECT_EQ(varnell_test::read_file(saved), "hi");
-  const auto rewrite =
-      f.call("write_text_file", json::Value::object({{"path", saved.string()}, {"content", "again"}}));
+  const auto rewrite = f.call(
+      "write_text_file", json::Value::object({{"path", saved.string()}, {"content", "again"}}));
   ASSERT_EQ(rewrite.kind, Kind::Value) << rewrite.error;
   EXPECT_EQ(varnell_test::read_file(saved), "again");
   expect_error(f.call("read_text_file", json::Value::object({{"path", saved.string()}})),
@@ -123,7 +127,8 @@ TEST(FilesDispatch, ReadsUpToSixtyFourMebibytesOfUtf8AndNoMore) {
 
 TEST(FilesDispatch, SaveDecodesStrictBase64BeforeAnyDialogAndRecordsNothingWhenCancelled) {
   FilesFixture f;
-  expect_error(f.call("save_text_file", json::Value::object({{"base64", "abc"}})), "invalid file data");
+  expect_error(f.call("save_text_file", json::Value::object({{"base64", "abc"}})),
+               "invalid file data");
   EXPECT_TRUE(f.dialogs->asked().empty());
 
   const fs::path target = f.temp / "bytes.bin";
@@ -147,7 +152,8 @@ TEST(FilesDispatch, AChosenFileInsideTheDataDirectoryIsReplacedNotWrittenThrough
   fs::create_directories(f.temp / "data");
   const fs::path planted = f.temp / "data" / "export.json";
   fs::create_symlink(outside, planted);
-  const auto save = f.chosen(planted.string(), "save_text_file", json::Value::object({{"content", "new"}}));
+  const auto save =
+      f.chosen(planted.string(), "save_text_file", json::Value::object({{"content", "new"}}));
   ASSERT_EQ(save.kind, Kind::Value) << save.error;
   EXPECT_EQ(varnell_test::read_file(outside), "keep");
   EXPECT_FALSE(fs::is_symlink(planted));
@@ -180,7 +186,8 @@ TEST(DialogOptions, ReadEveryFieldLenientlyAndOnlyPlainExtensions) {
     EXPECT_EQ(request.ext, c.ext) << c.params;
     EXPECT_EQ(request.default_name, c.name) << c.params;
   }
-  EXPECT_FALSE(read_dialog_options(json::parse(R"({"defaultName":"x"})").value(), false).default_name);
+  EXPECT_FALSE(
+      read_dialog_options(json::parse(R"({"defaultName":"x"})").value(), false).default_name);
 }
 
 TEST(FilesDispatch, RecordingsAreCopiedIntoImportedAndTooLargeOnesLeaveNothing) {
@@ -192,7 +199,8 @@ TEST(FilesDispatch, RecordingsAreCopiedIntoImportedAndTooLargeOnesLeaveNothing) 
   const auto copied = f.chosen(small.string(), "open_recording");
   ASSERT_EQ(copied.kind, Kind::Value) << copied.error;
   const std::string path = copied.value.get<std::string>();
-  EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(import-\d{10}\.gt7rec)")))
+  EXPECT_TRUE(
+      std::regex_match(fs::path(path).filename().string(), std::regex(R"(import-\d{10}\.gt7rec)")))
       << path;
   EXPECT_EQ(fs::path(path).parent_path(), f.temp / "data" / "recordings" / "imported");
   EXPECT_EQ(varnell_test::read_file(path), bytes);
@@ -207,7 +215,9 @@ TEST(FilesDispatch, RecordingsAreCopiedIntoImportedAndTooLargeOnesLeaveNothing) 
   make_sparse(big, 2'147'483'649ULL);
   expect_error(f.chosen(big.string(), "open_recording"), "file is too large");
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(f.temp / "data" / "recordings" / "imported")) ++files;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator(f.temp / "data" / "recordings" / "imported"))
+    ++files;
   EXPECT_EQ(files, 1u);
 }
 

@@ -82,7 +82,8 @@ TEST(OnlineUrl, OnlyTheMakersSignInAndDashboardPages) {
       {"https://varnell.example./en/login", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(check_online_url(c.address, kMaker), c.allowed) << c.address;
+  for (const auto& c : cases)
+    EXPECT_EQ(check_online_url(c.address, kMaker), c.allowed) << c.address;
   EXPECT_FALSE(check_online_url("https://varnell.example/en/login", ""));
   EXPECT_FALSE(check_online_url("https:///en/login", ""));
 }
@@ -131,18 +132,20 @@ TEST(UrlReader, GivesTheParsedFormAndReadsItsOwnWrittenFormTheSame) {
   EXPECT_EQ(url->query, "q=1");
   EXPECT_EQ(url->fragment, "f");
   EXPECT_EQ(written_url(*url), "https://varnell.example/?q=1#f");
-  for (const char* text : {"https://a.example:0080/x?#", "http://a-b.example:80/", "https://x.y/%41?a@b#c@d"}) {
+  for (const char* text :
+       {"https://a.example:0080/x?#", "http://a-b.example:80/", "https://x.y/%41?a@b#c@d"}) {
     const auto first = read_url(text);
     ASSERT_TRUE(first) << text;
     EXPECT_EQ(read_url(written_url(*first)), first) << text;
   }
   EXPECT_EQ(read_url("http://a.example:8080")->port, 8080);
   for (const char* refused :
-       {"https://127.0.0.1/", "https://0x7f.1/", "https://1.2.3/", "https://[::1]/", "https://a..b/",
-        "https://a.example:65536/", "https://a.example:/", "https://a.example:x/", "ftp://a.example/",
-        "https://xn--abc.example/", "https://a_b.example/", "https://a.example/{x}", "https://a.example/caf\xc3\xa9",
-        "https://a.example/x\x7f", "https://a.example/.", "https://a.example/a/%2e/b", "mailto:a@b.example",
-        "https://", "https://a.example/'"})
+       {"https://127.0.0.1/", "https://0x7f.1/", "https://1.2.3/", "https://[::1]/",
+        "https://a..b/", "https://a.example:65536/", "https://a.example:/", "https://a.example:x/",
+        "ftp://a.example/", "https://xn--abc.example/", "https://a_b.example/",
+        "https://a.example/{x}", "https://a.example/caf\xc3\xa9", "https://a.example/x\x7f",
+        "https://a.example/.", "https://a.example/a/%2e/b", "mailto:a@b.example", "https://",
+        "https://a.example/'"})
     EXPECT_FALSE(read_url(refused)) << refused;
 }
 
@@ -150,13 +153,15 @@ TEST(LinksDispatch, OpensAllowedAddressesUnchangedAndRefusesBeforeOpening) {
   LinksFixture f;
   const std::string online = "https://VARNELL.example:443/en/login?q=1";
   EXPECT_EQ(f.call("open_online", json::Value::object({{"url", online}})).kind, Kind::Value);
-  const auto refused = f.call("open_online", json::Value::object({{"url", "https://evil.example/en/login"}}));
+  const auto refused =
+      f.call("open_online", json::Value::object({{"url", "https://evil.example/en/login"}}));
   EXPECT_EQ(refused.error, "invalid online URL");
   EXPECT_EQ(f.call("open_online", json::Value::object({{"url", 7}})).error, "invalid online URL");
   EXPECT_EQ(f.call("open_bug_report", json::Value::object()).error, "invalid bug report URL");
   EXPECT_EQ(f.call("open_support", json::Value::object({{"url", "http://wa.me/1"}})).error,
             "not a support link");
-  EXPECT_EQ(f.call("open_support", json::Value::object({{"url", "https://wa.me/1"}})).kind, Kind::Value);
+  EXPECT_EQ(f.call("open_support", json::Value::object({{"url", "https://wa.me/1"}})).kind,
+            Kind::Value);
   EXPECT_EQ(f.call("open_mic_settings", json::Value::object()).error,
             "no microphone settings page on this system");
   EXPECT_EQ(f.opener->opened, (std::vector<std::string>{online, "https://wa.me/1"}));
@@ -168,14 +173,16 @@ TEST(LinksDispatch, OpensAllowedAddressesUnchangedAndRefusesBeforeOpening) {
 
 TEST(LinksDispatch, NotificationsAreCleanedCutAndNeedNoPermission) {
   LinksFixture f;
-  EXPECT_EQ(f.call("notify", json::Value::object({{"title", "\x01\x1f\x7f\u0085"}, {"body", "b"}})).error,
-            "empty notification");
+  EXPECT_EQ(
+      f.call("notify", json::Value::object({{"title", "\x01\x1f\x7f\u0085"}, {"body", "b"}})).error,
+      "empty notification");
   EXPECT_EQ(f.call("notify", json::Value::object({{"body", "b"}})).error, "empty notification");
   const std::string title = "La\tp " + std::string(100, 'x');
   std::string body;
   for (int i = 0; i < 300; ++i) body += i % 2 ? "é" : "\n";
   for (int i = 0; i < 300; ++i) body += "ã";
-  EXPECT_EQ(f.call("notify", json::Value::object({{"title", title}, {"body", body}})).kind, Kind::Value);
+  EXPECT_EQ(f.call("notify", json::Value::object({{"title", title}, {"body", body}})).kind,
+            Kind::Value);
   ASSERT_EQ(f.notifier->shown.size(), 1u);
   EXPECT_EQ(f.notifier->shown[0].first, "Lap " + std::string(76, 'x'));
   std::string expected;
@@ -185,7 +192,8 @@ TEST(LinksDispatch, NotificationsAreCleanedCutAndNeedNoPermission) {
   EXPECT_EQ(f.call("notify", json::Value::object({{"title", "t"}})).kind, Kind::Value);
 
   f.notifier->failure = "The name is not activatable";
-  EXPECT_EQ(f.call("notify", json::Value::object({{"title", "t"}})).error, "The name is not activatable");
+  EXPECT_EQ(f.call("notify", json::Value::object({{"title", "t"}})).error,
+            "The name is not activatable");
   for (const char* ask : {R"({})", R"({"ask":true})", R"({"ask":"no"})", R"(null)"}) {
     const auto answer = f.call("notify_permission", json::parse(ask).value());
     ASSERT_EQ(answer.kind, Kind::Value);
