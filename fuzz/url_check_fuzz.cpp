@@ -23,11 +23,15 @@ void require(bool holds) {
   if (!holds) std::abort();
 }
 
+// What a WHATWG parser reads as an IPv4 address: a last label of digits, or "0x" and hex
+// digits (the host is lower case already).
 bool numeric_last_label(std::string_view host) {
   const std::string_view last = host.substr(host.rfind('.') + 1);
-  const bool digits =
-      std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-  return digits || last.starts_with("0x");
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (std::all_of(last.begin(), last.end(), digit)) return true;
+  return last.starts_with("0x") && std::all_of(last.begin() + 2, last.end(), [&](char c) {
+           return digit(c) || (c >= 'a' && c <= 'f');
+         });
 }
 
 bool dot_segment(std::string_view path) {
