@@ -7,8 +7,11 @@
 // calling window ("main" or "pane-tools"); its second bit sends the rest as the page's own
 // bridge message (its text read by the bridge's reader, then `subscribe` or `request`),
 // else the rest is the arguments' JSON text (a text that does not parse is passed as a JSON
-// string). Every answer must be a value or a text, and
-// nothing may be left outside the data directory's own folder.
+// string); its third bit makes the rest a voice clip's name for the Discord bot's resolver,
+// which may answer only for a plain name. The shell's dialogs are scripted with no answer:
+// each is cancelled, so file methods read their options and texts but never touch a file.
+// Every answer must be a value or a text, and nothing may be left outside the data
+// directory's own folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +23,8 @@
 
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/router/router.h"
+#include "app/lib/state/scripted_dialogs.h"
+#include "app/native/files/voice_clip.h"
 #include "fuzz_data_dir.h"
 #include "json/json.h"
 #include "log/log.h"
@@ -58,6 +63,7 @@ struct Rig {
         parts.data_dir / "discord.json", varnell_discord::bot::new_discord_bot(nullptr),
         varnell_discord::bot::DiscordSettings{});
     parts.engine = core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    parts.dialogs = std::make_shared<state::ScriptedDialogs>();
     shell = std::make_unique<state::Shell>(std::move(parts));
     state::store_subscriber(*shell->subscribers, "main", std::make_shared<QuietWindow>());
     state::store_subscriber(*shell->subscribers, "pane-tools", std::make_shared<QuietWindow>());
@@ -84,6 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string_view label = (data[0] & 1) != 0 ? "pane-tools" : "main";
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((data[0] & 4) != 0) {
+    const auto clip = varnell_app::native::files::resolve_voice_clip(text);
+    if (clip && !varnell_app::native::files::plausible_clip_name(text)) std::abort();
+    if (clip && text.find("..") != std::string_view::npos) std::abort();
+    return 0;
+  }
   if ((data[0] & 2) != 0) {
     std::promise<core::Result<std::string>> replied;
     varnell_app_lib::bridge::dispatch_bridge_message(

@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libsodium-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3
   libicu-dev libpcap-dev libbrotli-dev libminizip-dev zip unzip chromium
   libcurl4-openssl-dev espeak-ng libespeak-ng-dev libmp3lame-dev minisign openssl libboost-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libnotify-dev
   xvfb xauth openbox libxtst-dev dbus-x11 x11-utils
 )
 # Node 18.19 or later builds the web interface; one already installed (Debian's or another)

@@ -185,6 +185,11 @@ void rotate_copies(const std::filesystem::path& path, unsigned keep) {
 
 }  // namespace
 
+int create_temporary_file(const std::filesystem::path& path, std::string_view temporary_extension,
+                          std::filesystem::path& tmp) {
+  return create_temporary(path, temporary_extension, tmp);
+}
+
 Status<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                            unsigned keep) {
   return detail::write_file_atomic(path, bytes, keep, {::fsync, ::fsync});

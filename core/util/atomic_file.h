@@ -41,6 +41,13 @@ Status<> write_file_replacing(const std::filesystem::path& path, std::string_vie
 // The new path, or the operating system's text of the failing rename.
 Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std::string_view why);
 
+// A fresh temporary file beside `path`, opened for writing and created by this call (never an
+// existing file or link: O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), named as the temporary files
+// above ("<name with temporary_extension>-<16 hex digits>"), its name in `tmp`. The
+// descriptor, or -1 with errno set.
+int create_temporary_file(const std::filesystem::path& path, std::string_view temporary_extension,
+                          std::filesystem::path& tmp);
+
 namespace detail {
 // The flush calls, replaceable so that tests can make them fail. Each returns 0 or -1
 // with errno set, like fsync(2).

@@ -3,6 +3,7 @@
 // A Shell for tests: every service in memory, the engine a command channel whose receiving
 // end the test holds (no engine thread).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,9 +19,11 @@ struct ShellFixture {
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
   std::unique_ptr<varnell_app_lib::state::Shell> shell;
 
-  explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
-                        std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
-                        std::shared_ptr<const varnell_app::device::Device> device = nullptr) {
+  explicit ShellFixture(
+      std::filesystem::path data_dir = "/tmp/varnell-shell-test",
+      std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
+      std::shared_ptr<const varnell_app::device::Device> device = nullptr,
+      const std::function<void(varnell_app_lib::state::ShellParts&)>& adjust = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
@@ -37,6 +40,7 @@ struct ShellFixture {
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     parts.updater = std::move(updater);
     parts.device = std::move(device);
+    if (adjust) adjust(parts);
     shell = std::make_unique<state::Shell>(std::move(parts));
   }
 

@@ -9,6 +9,8 @@
 #include "app/device/device.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/router/router_task.h"
+#include "app/native/files/files_dispatch.h"
+#include "app/native/links/links_dispatch.h"
 #include "bridge/bridge.h"
 #include "json/json.h"
 #include "platform/path_within.h"
@@ -118,6 +120,14 @@ runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& run
                                                            const std::string& method,
                                                            const json::Value& params,
                                                            const std::string& /*label*/) {
+  // Until the native dispatcher moves beside the native methods: the file and link methods.
+  if (auto linked = varnell_app::native::links::links_dispatch(shell, method, params);
+      linked.kind != Kind::NotHandled)
+    co_return linked;
+  if (auto filed =
+          co_await varnell_app::native::files::files_dispatch(runtime, shell, method, params);
+      filed.kind != Kind::NotHandled)
+    co_return filed;
   namespace device = varnell_app::device;
   const auto which = shell.device ? device::device_method(method) : std::nullopt;
   if (!which) co_return core::bridge::BridgeOutcome::not_handled();

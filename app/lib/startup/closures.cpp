@@ -18,13 +18,6 @@ std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path) 
       std::string(asset->mime)};
 }
 
-std::optional<std::vector<std::uint8_t>> resolve_voice_clip(std::string_view name) {
-  if (name.find("..") != std::string_view::npos) return std::nullopt;
-  auto asset = varnell_app::assets::lookup("voice/" + std::string(name) + ".mp3");
-  if (!asset) return std::nullopt;
-  return std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end());
-}
-
 core::overlay::RequestLink bridge_call_closure(std::filesystem::path data_dir) {
   return [dir = std::move(data_dir)](std::string_view method, const core::json::Value& params) {
     return core::bridge::bridge_call(method, params, dir, discard_engine_command);

@@ -20,10 +20,6 @@ namespace core = varnell_core;
 // or none.
 std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path);
 
-// A clip of the Discord bot: "voice/" + name + ".mp3" from the embedded assets; none for a
-// name containing "..", or one that is not there.
-std::optional<std::vector<std::uint8_t>> resolve_voice_clip(std::string_view name);
-
 // The overlay server's request link: the core request entry over the data directory, the
 // engine commands dropped (overlay clients cannot drive the engine).
 core::overlay::RequestLink bridge_call_closure(std::filesystem::path data_dir);

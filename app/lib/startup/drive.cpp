@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/lib/router/router.h"
+#include "app/lib/state/scripted_dialogs.h"
 #include "documents/json_document.h"
 #include "json/json.h"
 
@@ -128,6 +129,11 @@ varnell_core::Result<DriveScript> parse_drive_script(std::string_view text) {
     step.window = text_of(v, "window");
     if (v.contains("quit")) {
       step.kind = DriveStep::Kind::Quit;
+    } else if (v.contains("dialog")) {
+      step.kind = DriveStep::Kind::Dialog;
+      if (!v.at("dialog").is_null() && !v.at("dialog").is_string())
+        return bad("\"dialog\" must be a path or null");
+      if (v.at("dialog").is_string()) step.answer = v.at("dialog").get<std::string>();
     } else if (step.window.empty()) {
       return bad("a step needs \"window\"");
     } else if (v.contains("subscribe")) {
@@ -215,6 +221,11 @@ void Driver::run_steps() {
 }
 
 void Driver::run_step(const DriveStep& step) {
+  if (step.kind == DriveStep::Kind::Dialog) {
+    if (auto* scripted = dynamic_cast<state::ScriptedDialogs*>(shell_.dialogs.get()))
+      scripted->queue_answer(step.answer);
+    return;
+  }
   const std::string window = step.window;
   if (step.kind == DriveStep::Kind::Subscribe) {
     auto channel = std::make_shared<DriverChannel>(runtime_, shell_, window, step.ack);

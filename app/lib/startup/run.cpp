@@ -8,6 +8,7 @@
 
 #include "app/config/app_config.h"
 #include "app/desktop/desktop.h"
+#include "app/desktop/desktop_services.h"
 #include "app/desktop/global_shortcuts.h"
 #include "app/device/device.h"
 #include "app/lib/bridge/bridge_message.h"
@@ -16,6 +17,7 @@
 #include "app/lib/startup/desktop_windows.h"
 #include "app/lib/startup/drive.h"
 #include "app/lib/startup/setup.h"
+#include "app/lib/state/scripted_dialogs.h"
 #include "app/overlay/game_overlay.h"
 #include "app/updater/backend/update_settings.h"
 #include "json/json.h"
@@ -31,7 +33,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: varnell [--data-dir DIR] [--demo [GAME]] [--screenshot FILE [--after MS]]"
-    " [--drive FILE] [--update-config FILE]";
+    " [--drive FILE] [--update-config FILE] [--maker-host HOST]";
 
 int build_failed(std::string_view reason) {
   std::fprintf(stderr, "%s: %.*s\n", kBuildFailed.data(), static_cast<int>(reason.size()),
@@ -73,6 +75,20 @@ class Delayed {
   std::vector<std::thread> threads_;
 };
 
+// The dialog, opener and notification services for the setup hook to hand the shell. A
+// scripted run answers its dialogs from its own steps and never shows one.
+void manage_system_services(desktop::Application& app, bool scripted, std::string maker_host) {
+  std::shared_ptr<state::DialogSeam> dialogs;
+  if (scripted)
+    dialogs = std::make_shared<state::ScriptedDialogs>();
+  else
+    dialogs = desktop::native_dialogs(app);
+  app.states().manage(std::move(dialogs));
+  app.states().manage(desktop::system_opener());
+  app.states().manage(desktop::system_notifier());
+  app.states().manage(std::make_shared<state::LinkHosts>(state::LinkHosts{std::move(maker_host)}));
+}
+
 }  // namespace
 
 core::Result<RunOptions> read_run_options(const std::vector<std::string_view>& args) {
@@ -98,6 +114,8 @@ core::Result<RunOptions> read_run_options(const std::vector<std::string_view>& a
       o.drive = std::filesystem::path(args[++i]);
     } else if (arg == "--update-config" && has_value && varnell_app::config::build_check_hooks()) {
       o.update_config = std::filesystem::path(args[++i]);
+    } else if (arg == "--maker-host" && has_value && varnell_app::config::build_check_hooks()) {
+      o.maker_host = std::string(args[++i]);
     } else {
       return usage();
     }
@@ -148,6 +166,7 @@ int run(const RunOptions& options) {
   // are the shell's own requests; then the device plugin; the updater comes with the setup
   // hook; the global shortcuts start with none registered; the window state is a seam.
   varnell_app::device::device_plugin_setup(app.states());
+  manage_system_services(app, drive.has_value(), options.maker_host.value_or(config->makerHost));
   auto overlay_state =
       app.states().manage(std::make_shared<varnell_app::overlay::GameOverlayState>());
   desktop::GlobalShortcuts shortcuts([overlay_state](const varnell_app::overlay::Shortcut& shortcut,

@@ -26,6 +26,7 @@ struct RunOptions {
   std::uint64_t after_ms = 2000;                       // --after MS
   std::optional<std::filesystem::path> drive;          // --drive FILE (check builds)
   std::optional<std::filesystem::path> update_config;  // --update-config FILE (check builds)
+  std::optional<std::string> maker_host;               // --maker-host HOST (check builds)
 };
 
 // The arguments after the program's name; the usage line's text when they do not read.

@@ -11,6 +11,7 @@
 #include "app/lib/startup/closures.h"
 #include "app/lib/startup/discord_settings.h"
 #include "app/native/engine_sender.h"
+#include "app/native/files/voice_clip.h"
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
@@ -79,7 +80,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
 
   const std::filesystem::path discord_path = data_dir / "discord.json";  // steps 8 and 9
   bot::DiscordSettings discord_settings = read_discord_settings(discord_path);
-  auto discord_bot = bot::new_discord_bot(resolve_voice_clip);
+  auto discord_bot = bot::new_discord_bot(varnell_app::native::files::resolve_voice_clip);
   bot::set_discord_volume(*discord_bot, discord_settings.volume);
   auto discord =
       std::make_shared<bot::DiscordState>(discord_path, discord_bot, std::move(discord_settings));
@@ -136,6 +137,10 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.engine = std::move(*handle);
   parts.updater = services->updater;
   parts.device = states.state<varnell_app::device::Device>();
+  parts.dialogs = states.state<state::DialogSeam>();
+  parts.opener = states.state<state::OpenerSeam>();
+  parts.notifier = states.state<state::NotifierSeam>();
+  if (auto hosts = states.state<state::LinkHosts>()) parts.link_hosts = *hosts;
   services->shell = std::make_unique<state::Shell>(std::move(parts));
   if (services->updater) services->updater->attach(*services->shell);
   auto runtime = runtime::Runtime::start();

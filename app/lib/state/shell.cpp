@@ -19,7 +19,10 @@ Shell::Shell(ShellParts parts)
       ears(std::move(parts.ears)),
       updater(std::move(parts.updater)),
       device(std::move(parts.device)),
-      dialogs(std::move(parts.dialogs)) {
+      dialogs(std::move(parts.dialogs)),
+      opener(std::move(parts.opener)),
+      notifier(std::move(parts.notifier)),
+      link_hosts(std::move(parts.link_hosts)) {
   engine.handle = std::move(parts.engine);
 }
 

@@ -20,6 +20,7 @@
 #include "app/lib/state/file_access.h"
 #include "app/lib/state/flush_waiter.h"
 #include "app/lib/state/frame_ack.h"
+#include "app/lib/state/link_seams.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
 #include "backup/previews/backup_preview.h"
@@ -63,7 +64,10 @@ struct ShellParts {
   std::optional<core::engine::loop::EngineHandle> engine;
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
-  std::shared_ptr<DialogSeam> dialogs;  // none: every dialog counts as cancelled
+  std::shared_ptr<DialogSeam> dialogs;     // none: every dialog counts as cancelled
+  std::shared_ptr<OpenerSeam> opener;      // none: nothing is opened ("no opener")
+  std::shared_ptr<NotifierSeam> notifier;  // none: notifications fail ("no notifier")
+  LinkHosts link_hosts;
 };
 
 struct Shell {
@@ -83,6 +87,9 @@ struct Shell {
   const std::shared_ptr<UpdaterSeam> updater;
   const std::shared_ptr<const varnell_app::device::Device> device;
   const std::shared_ptr<DialogSeam> dialogs;
+  const std::shared_ptr<OpenerSeam> opener;
+  const std::shared_ptr<NotifierSeam> notifier;
+  const LinkHosts link_hosts;
   EngineSlot engine;
   FileAccess file_access;
   BackupPreviews backup_previews;

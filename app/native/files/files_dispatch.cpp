@@ -1,11 +1,146 @@
 #include "app/native/files/files_dispatch.h"
 
+#include <utility>
+
+#include "app/native/files/file_io.h"
+#include "app/native/files/import_recording.h"
+#include "app/native/files/pick_file_dialog.h"
+#include "codec/base64.h"
+#include "codec/utf8.h"
+#include "json/json.h"
+#include "platform/path_within.h"
+#include "util/atomic_file.h"
+
 namespace varnell_app::native::files {
 
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> files_dispatch(
-    varnell_app_lib::runtime::Runtime& /*runtime*/, varnell_app_lib::state::Shell& /*shell*/,
-    const std::string& /*method*/, const varnell_core::json::Value& /*params*/) {
-  co_return varnell_core::bridge::BridgeOutcome::not_handled();
+namespace json = varnell_core::json;
+namespace runtime = varnell_app_lib::runtime;
+using varnell_app_lib::state::Shell;
+using varnell_core::bridge::BridgeOutcome;
+
+namespace {
+
+constexpr std::string_view kAccessDenied = "file access denied";
+constexpr std::string_view kNotText = "not a text file";
+constexpr std::string_view kInvalidData = "invalid file data";
+
+std::string param_text(const json::Value& params, std::string_view key) {
+  if (!params.is_object() || !params.contains(key) || !params.at(key).is_string()) return {};
+  return params.at(key).get<std::string>();
+}
+
+// Runs `job` (answering a Result<T>) on the blocking pool: its value, its error, or the
+// runtime's text when the job itself failed.
+template <class T, class F>
+runtime::Task<varnell_core::Result<T>> on_pool(runtime::Runtime& rt, F job) {
+  auto ran = co_await runtime::blocking_job<varnell_core::Result<T>>(rt, std::move(job));
+  if (!ran) co_return varnell_core::fail(std::move(ran).error());
+  co_return std::move(ran).value();
+}
+
+// A chosen file written whole: in place where the user's own file lives, through the
+// replacing write when it lies inside the data directory.
+varnell_core::Status<> write_chosen(const std::filesystem::path& data_dir, const std::string& text,
+                                    std::string bytes) {
+  auto file = location_of(text);
+  if (!file) return varnell_core::fail(std::move(file).error());
+  const auto parent =
+      file->parent_path().empty() ? std::filesystem::path(".") : file->parent_path();
+  if (varnell_core::platform::path_within(parent, data_dir))
+    return varnell_core::util::write_file_atomic(*file, bytes, 0);
+  return write_file_bytes(*file, bytes);
+}
+
+runtime::Task<BridgeOutcome> pick_open_path(runtime::Runtime& rt, Shell& shell,
+                                            const json::Value& params) {
+  auto chosen = co_await pick_file_dialog(rt, shell, params, false);
+  if (!chosen) co_return BridgeOutcome::answer(nullptr);
+  shell.file_access.record_readable_path(*chosen);
+  co_return BridgeOutcome::answer(std::move(*chosen));
+}
+
+runtime::Task<BridgeOutcome> open_recording(runtime::Runtime& rt, Shell& shell) {
+  const json::Value options =
+      json::Value::object({{"filterName", "Varnell recording"}, {"ext", "gt7rec"}});
+  auto chosen = co_await pick_file_dialog(rt, shell, options, false);
+  if (!chosen) co_return BridgeOutcome::answer(nullptr);
+  auto source = location_of(*chosen);
+  if (!source) {
+    // A location the dialog reported as an address: recorded as it is, nothing copied.
+    shell.file_access.record_readable_path(*chosen);
+    co_return BridgeOutcome::answer(std::move(*chosen));
+  }
+  auto job = [source = *source, folder = shell.data_dir / "recordings" / "imported"] {
+    return import_recording(source, folder);
+  };
+  auto copied = co_await on_pool<std::string>(rt, std::move(job));
+  if (!copied) co_return BridgeOutcome::failure(std::move(copied).error());
+  co_return BridgeOutcome::answer(std::move(copied).value());
+}
+
+runtime::Task<BridgeOutcome> save_text_file(runtime::Runtime& rt, Shell& shell,
+                                            const json::Value& params) {
+  std::string bytes;
+  if (params.is_object() && params.contains("base64") && params.at("base64").is_string()) {
+    auto decoded = varnell_core::codec::base64_decode(params.at("base64").get<std::string_view>());
+    if (!decoded) co_return BridgeOutcome::failure(std::string(kInvalidData));
+    bytes.assign(decoded->begin(), decoded->end());
+  } else {
+    bytes = param_text(params, "content");
+  }
+  auto chosen = co_await pick_file_dialog(rt, shell, params, true);
+  if (!chosen) co_return BridgeOutcome::answer(json::Value::object({{"saved", false}}));
+  shell.file_access.record_writable_path(*chosen);
+  auto job = [dir = shell.data_dir, path = *chosen, bytes = std::move(bytes)]() mutable {
+    return write_chosen(dir, path, std::move(bytes));
+  };
+  auto written = co_await on_pool<varnell_core::Unit>(rt, std::move(job));
+  if (!written) co_return BridgeOutcome::failure(std::move(written).error());
+  co_return BridgeOutcome::answer(json::Value::object({{"saved", true}}));
+}
+
+runtime::Task<BridgeOutcome> read_text_file(runtime::Runtime& rt, Shell& shell,
+                                            const json::Value& params) {
+  std::string path = param_text(params, "path");
+  if (!shell.file_access.is_readable_path(path))
+    co_return BridgeOutcome::failure(std::string(kAccessDenied));
+  auto job = [path = std::move(path)]() -> varnell_core::Result<std::string> {
+    auto file = location_of(path);
+    if (!file) return varnell_core::fail(std::move(file).error());
+    auto bytes = read_file_limited(*file, kMaxTextFileBytes);
+    if (bytes && !varnell_core::codec::is_valid_utf8(*bytes))
+      return varnell_core::fail(std::string(kNotText));
+    return bytes;
+  };
+  auto text = co_await on_pool<std::string>(rt, std::move(job));
+  if (!text) co_return BridgeOutcome::failure(std::move(text).error());
+  co_return BridgeOutcome::answer(std::move(text).value());
+}
+
+runtime::Task<BridgeOutcome> write_text_file(runtime::Runtime& rt, Shell& shell,
+                                             const json::Value& params) {
+  std::string path = param_text(params, "path");
+  if (!shell.file_access.is_writable_path(path))
+    co_return BridgeOutcome::failure(std::string(kAccessDenied));
+  auto job = [dir = shell.data_dir, path = std::move(path),
+              bytes = param_text(params, "content")]() mutable {
+    return write_chosen(dir, path, std::move(bytes));
+  };
+  auto written = co_await on_pool<varnell_core::Unit>(rt, std::move(job));
+  if (!written) co_return BridgeOutcome::failure(std::move(written).error());
+  co_return BridgeOutcome::answer(nullptr);
+}
+
+}  // namespace
+
+runtime::Task<BridgeOutcome> files_dispatch(runtime::Runtime& runtime, Shell& shell,
+                                            const std::string& method, const json::Value& params) {
+  if (method == "pick_open_path") co_return co_await pick_open_path(runtime, shell, params);
+  if (method == "open_recording") co_return co_await open_recording(runtime, shell);
+  if (method == "save_text_file") co_return co_await save_text_file(runtime, shell, params);
+  if (method == "read_text_file") co_return co_await read_text_file(runtime, shell, params);
+  if (method == "write_text_file") co_return co_await write_text_file(runtime, shell, params);
+  co_return BridgeOutcome::not_handled();
 }
 
 }  // namespace varnell_app::native::files

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/lib/state/scripted_dialogs.h"
 #include "json/json.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
@@ -183,6 +184,34 @@ TEST(DispatchRequest, EngineCommandFilesChosenInTheDialogOrInsideTheDataDirector
     EXPECT_EQ(line(r.call("engine_command", R"({"cmd":)" + c.cmd + "}")), c.answer) << c.why;
   }
   EXPECT_EQ(r.f.sent().size(), 4U) << "only the allowed commands reach the engine";
+}
+
+TEST(DispatchRequest, FileAndLinkMethodsAnswerAndAnImportedRecordingMayBeReplayed) {
+  varnell_test::TempDir dir;
+  auto dialogs = std::make_shared<state::ScriptedDialogs>();
+  varnell_test::ShellFixture f(dir.path(), nullptr, nullptr,
+                               [&](state::ShellParts& parts) { parts.dialogs = dialogs; });
+  auto rt = runtime::Runtime::start({2, 4}).value();
+  const auto call = [&](std::string_view method, std::string_view params) {
+    json::Value args = json::Value::object();
+    args["method"] = std::string(method);
+    args["params"] = parse(params);
+    return wait_request(*rt, *f.shell, args, "main");
+  };
+  varnell_test::TempDir elsewhere;
+  varnell_test::write_file(elsewhere / "lap.gt7rec", "recording");
+  dialogs->queue_answer((elsewhere / "lap.gt7rec").string());
+  const auto imported = call("open_recording", "{}");
+  ASSERT_TRUE(imported) << imported.error();
+  const std::string copy = imported->get<std::string>();
+  EXPECT_EQ(varnell_test::read_file(copy), "recording");
+  EXPECT_EQ(
+      line(call("engine_command", R"({"cmd":{"type":"loadReplay","path":")" + copy + R"("}})")),
+      "null");
+  EXPECT_EQ(line(call("read_text_file", R"({"path":"/etc/passwd"})")), "error: file access denied");
+  EXPECT_EQ(line(call("notify_permission", "{}")), "true");
+  EXPECT_EQ(line(call("open_online", R"({"url":"https://x.example/en/login"})")),
+            "error: invalid online URL");
 }
 
 TEST(HandleRequest, ArgumentsMustNameAMethod) {

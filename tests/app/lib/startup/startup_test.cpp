@@ -101,12 +101,6 @@ TEST(DiscordSettings, AMissingOrOversizedFileGivesTheDefaults) {
   EXPECT_FLOAT_EQ(settings.volume, 1.0F);
 }
 
-TEST(VoiceClipResolver, RefusesDotDotBeforeAnyLookup) {
-  EXPECT_FALSE(startup::resolve_voice_clip("../index"));
-  EXPECT_FALSE(startup::resolve_voice_clip("en/../../x"));
-  EXPECT_FALSE(startup::resolve_voice_clip("en/no_such_clip"));
-}
-
 TEST(ResolveAsset, GivesThePageWithoutAPolicyAndNothingForAnUnknownPath) {
   const auto page = startup::resolve_asset("/index.html");
   ASSERT_TRUE(page);
@@ -139,6 +133,8 @@ TEST(ReadRunOptions, ReadsTheProgramsArguments) {
   if (varnell_app::config::build_check_hooks()) {
     EXPECT_EQ(startup::read_run_options({"--update-config", "/u.json"}).value().update_config,
               fs::path("/u.json"));
+    EXPECT_EQ(startup::read_run_options({"--maker-host", "127.0.0.1"}).value().maker_host,
+              "127.0.0.1");
   }
   for (const std::vector<std::string_view>& bad :
        {std::vector<std::string_view>{"--after", "-1"}, {"--after"}, {"--what"}, {"--data-dir"}})
@@ -183,6 +179,19 @@ TEST(ParseDriveScript, ReadsTheStepsAndNamesTheFirstBadLine) {
   EXPECT_EQ(startup::parse_drive_script("{\"quit\":true}\n{\"window\":\"main\"}").error(),
             "drive line 2: unknown step");
   EXPECT_EQ(startup::parse_drive_script("[").error(), "drive line 1: not a JSON object");
+}
+
+TEST(ParseDriveScript, DialogStepsCarryAPathOrACancel) {
+  const auto script =
+      startup::parse_drive_script("{\"dialog\":\"/tmp/a.json\"}\n{\"dialog\":null}\n");
+  ASSERT_TRUE(script) << script.error();
+  ASSERT_EQ(script->size(), 2u);
+  EXPECT_EQ((*script)[0].kind, startup::DriveStep::Kind::Dialog);
+  EXPECT_EQ((*script)[0].answer, "/tmp/a.json");
+  EXPECT_EQ((*script)[1].kind, startup::DriveStep::Kind::Dialog);
+  EXPECT_FALSE((*script)[1].answer);
+  EXPECT_EQ(startup::parse_drive_script("{\"dialog\":3}").error(),
+            "drive line 1: \"dialog\" must be a path or null");
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+// The desktop's opener and notifier reach the shell's link and notification methods through
+// these seams: the desktop program answers with the system's services, tests with fakes.
+// Blocking calls, from any thread.
+
+#include <optional>
+#include <string>
+
+namespace varnell_app_lib::state {
+
+class OpenerSeam {
+ public:
+  virtual ~OpenerSeam() = default;
+  // Opens `address` with the system's default handler for it; none, or the opener's error text.
+  virtual std::optional<std::string> open_address(const std::string& address) = 0;
+};
+
+class NotifierSeam {
+ public:
+  virtual ~NotifierSeam() = default;
+  // Shows one desktop notification; none, or the notification service's error text.
+  virtual std::optional<std::string> show(const std::string& title, const std::string& body) = 0;
+};
+
+// The build's host names that the link checks allow, replaceable for a check run.
+struct LinkHosts {
+  std::string maker_host;  // empty: every online and problem-report address is refused
+};
+
+}  // namespace varnell_app_lib::state
