@@ -11,6 +11,8 @@ void ScriptedDialogs::queue_answer(std::optional<std::string> answer) {
 
 std::optional<std::string> ScriptedDialogs::choose(const DialogRequest& request) {
   std::lock_guard lock(mutex_);
+  // Only the newest are kept: a long scripted run must not grow without end.
+  if (asked_.size() == kAskedKept) asked_.erase(asked_.begin());
   asked_.push_back(request);
   if (answers_.empty()) return std::nullopt;
   auto answer = std::move(answers_.front());

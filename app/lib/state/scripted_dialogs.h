@@ -4,6 +4,7 @@
 // shell`): each dialog takes the oldest queued answer and is never shown; with none queued it
 // counts as cancelled. Any thread.
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,9 @@ class ScriptedDialogs final : public DialogSeam {
   // The next dialog's answer: a location, or none for a cancelled dialog.
   void queue_answer(std::optional<std::string> answer);
   std::optional<std::string> choose(const DialogRequest& request) override;
-  // Every dialog asked for so far, oldest first.
+  // The dialogs asked for so far, oldest first: the newest kAskedKept of them.
   std::vector<DialogRequest> asked();
+  static constexpr std::size_t kAskedKept = 64;
 
  private:
   std::mutex mutex_;

@@ -21,5 +21,18 @@ TEST(ScriptedDialogs, AnswersInOrderThenCancels) {
   EXPECT_EQ(asked[1].default_name, "x.json");
 }
 
+TEST(ScriptedDialogs, KeepsOnlyTheNewestRequests) {
+  ScriptedDialogs dialogs;
+  for (std::size_t i = 0; i < ScriptedDialogs::kAskedKept + 10; ++i) {
+    DialogRequest request;
+    request.ext = std::to_string(i);
+    dialogs.choose(request);
+  }
+  const auto asked = dialogs.asked();
+  ASSERT_EQ(asked.size(), ScriptedDialogs::kAskedKept);
+  EXPECT_EQ(asked.front().ext, "10");
+  EXPECT_EQ(asked.back().ext, std::to_string(ScriptedDialogs::kAskedKept + 9));
+}
+
 }  // namespace
 }  // namespace varnell_app_lib::state
