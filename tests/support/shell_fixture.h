@@ -20,7 +20,10 @@ struct ShellFixture {
 
   explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
                         std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
-                        std::shared_ptr<const varnell_app::device::Device> device = nullptr) {
+                        std::shared_ptr<const varnell_app::device::Device> device = nullptr,
+                        std::filesystem::path cache_root = {},
+                        varnell_core::platform::MonotonicClock* preview_clock = nullptr,
+                        std::shared_ptr<varnell_app_lib::state::DialogSeam> dialogs = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
@@ -37,6 +40,9 @@ struct ShellFixture {
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     parts.updater = std::move(updater);
     parts.device = std::move(device);
+    parts.cache_root = std::move(cache_root);
+    parts.preview_clock = preview_clock;
+    parts.dialogs = std::move(dialogs);
     shell = std::make_unique<state::Shell>(std::move(parts));
   }
 

@@ -9,6 +9,7 @@
 #include "app/device/device.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/router/router_task.h"
+#include "app/native/backup/backup_dispatch.h"
 #include "bridge/bridge.h"
 #include "json/json.h"
 #include "platform/path_within.h"
@@ -118,6 +119,10 @@ runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& run
                                                            const std::string& method,
                                                            const json::Value& params,
                                                            const std::string& /*label*/) {
+  // The backup methods are offered first.
+  auto backup =
+      co_await varnell_app::native::backup::backup_dispatch(runtime, shell, method, params);
+  if (backup.kind != Kind::NotHandled) co_return backup;
   namespace device = varnell_app::device;
   const auto which = shell.device ? device::device_method(method) : std::nullopt;
   if (!which) co_return core::bridge::BridgeOutcome::not_handled();

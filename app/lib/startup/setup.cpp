@@ -18,6 +18,7 @@
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
+#include "platform/data_dir.h"
 #include "remote/latest_frame_slot.h"
 #include "remote/remote_link.h"
 #include "storage/db/session_database.h"
@@ -136,6 +137,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.engine = std::move(*handle);
   parts.updater = services->updater;
   parts.device = states.state<varnell_app::device::Device>();
+  parts.cache_root = core::platform::cache_dir();
   services->shell = std::make_unique<state::Shell>(std::move(parts));
   if (services->updater) services->updater->attach(*services->shell);
   auto runtime = runtime::Runtime::start();

@@ -19,7 +19,9 @@ Shell::Shell(ShellParts parts)
       ears(std::move(parts.ears)),
       updater(std::move(parts.updater)),
       device(std::move(parts.device)),
-      dialogs(std::move(parts.dialogs)) {
+      dialogs(std::move(parts.dialogs)),
+      cache_root(std::move(parts.cache_root)),
+      backup_previews(parts.preview_clock ? *parts.preview_clock : core::platform::steady_clock()) {
   engine.handle = std::move(parts.engine);
 }
 

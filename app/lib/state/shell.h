@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +21,7 @@
 #include "app/lib/state/frame_ack.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
-#include "backup/previews/backup_preview.h"
+#include "app/native/backup/previews/preview_store.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
 #include "engine/loop/engine_thread.h"
@@ -45,12 +44,6 @@ struct EngineSlot {
   std::optional<core::engine::loop::EngineHandle> handle;  // none once shut down
 };
 
-// The held backup previews by token.
-struct BackupPreviews {
-  std::mutex mutex;
-  std::map<std::string, core::backup::previews::BackupPreview, std::less<>> by_token;
-};
-
 // What the setup hook hands over; every shared part is set.
 struct ShellParts {
   std::filesystem::path data_dir;
@@ -64,6 +57,8 @@ struct ShellParts {
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
   std::shared_ptr<DialogSeam> dialogs;  // none: every dialog counts as cancelled
+  std::filesystem::path cache_root;     // not absolute: no staging folder can be made
+  core::platform::MonotonicClock* preview_clock = nullptr;  // none: the steady clock
 };
 
 struct Shell {
@@ -85,7 +80,9 @@ struct Shell {
   const std::shared_ptr<DialogSeam> dialogs;
   EngineSlot engine;
   FileAccess file_access;
-  BackupPreviews backup_previews;
+  // The per-user cache directory holding the backup staging folders (see platform::cache_dir).
+  const std::filesystem::path cache_root;
+  varnell_app::native::backup::previews::PreviewStore backup_previews;
 
   // Sequentially consistent; set and cleared by data operations and the close sequence,
   // read by the updater.
