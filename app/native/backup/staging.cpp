@@ -129,6 +129,8 @@ core::Result<std::uint64_t> copy_archive_limited(UniqueFd source, int destinatio
 }
 
 std::filesystem::path dialog_path(std::string_view chosen) {
+  // A NUL would cut the name short at the system call: such a text names no file.
+  if (chosen.find('\0') != std::string_view::npos) return {};
   constexpr std::string_view kScheme = "file://";
   if (chosen.size() < kScheme.size() ||
       !std::equal(kScheme.begin(), kScheme.end(), chosen.begin(),
@@ -150,6 +152,7 @@ std::filesystem::path dialog_path(std::string_view chosen) {
       decoded += rest[i];
     }
   }
+  if (decoded.find('\0') != std::string::npos) return {};
   return decoded;
 }
 

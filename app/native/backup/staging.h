@@ -46,7 +46,8 @@ varnell_core::Result<std::uint64_t> copy_archive_limited(
     std::uint64_t limit = kArchiveCopyLimit);
 
 // The file a dialog reported, as a path: "file://" URLs (empty host or "localhost",
-// percent-escapes decoded) become their path; any other text is the path itself.
+// percent-escapes decoded) become their path; any other text is the path itself. A text or
+// URL holding a NUL gives the empty path, which names no file.
 std::filesystem::path dialog_path(std::string_view chosen);
 
 // A staging folder holding a copy of the chosen file as "archive.gt7backup" (created new,

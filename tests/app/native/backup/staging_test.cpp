@@ -59,6 +59,8 @@ TEST(DialogPath, FileUrlsBecomePaths) {
   EXPECT_EQ(dialog_path("file:///home/u/a%20b.gt7backup"), fs::path("/home/u/a b.gt7backup"));
   EXPECT_EQ(dialog_path("FILE://localhost/x%2"), fs::path("/x%2"));
   EXPECT_EQ(dialog_path("file://host/x"), fs::path("file://host/x"));
+  EXPECT_EQ(dialog_path("file:///tmp/a%00b"), fs::path());
+  EXPECT_EQ(dialog_path(std::string_view("/tmp/a\0b", 8)), fs::path());
 }
 
 struct StageRig {

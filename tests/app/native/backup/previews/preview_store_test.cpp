@@ -1,8 +1,6 @@
 #include "app/native/backup/previews/preview_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -56,25 +54,19 @@ TEST(StagingFolder, DroppingRemovesTheTreeAndAMoveHandsItOver) {
   StagingFolder gone(dir.path() / "never-made");  // nothing there: no fault
 }
 
-// A folder whose parent refuses removals stays behind, and nobody hears of it.
+// A folder the removal cannot take whole (nested deeper than the remover walks) stays behind,
+// and the discard that dropped it succeeds all the same.
 TEST(StagingFolder, AFolderThatCannotBeRemovedStaysSilently) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root removes whatever the modes say";
-  varnell_test::TempDir dir;
-  const fs::path locked = dir.path() / "locked";
-  fs::create_directory(locked);
   StoreFixture f;
-  {
-    const fs::path path = locked / "backup-x";
-    fs::create_directory(path);
-    varnell_test::write_file(path / "archive.gt7backup", "PK");
-    ASSERT_EQ(::chmod(locked.c_str(), 0500), 0);
-    auto token = add_backup_preview(f.store, StagingFolder(path));
-    ASSERT_TRUE(token);
-    EXPECT_TRUE(discard_backup_preview(f.store, *token));
-    EXPECT_TRUE(fs::exists(path / "archive.gt7backup"));
-  }
+  StagingFolder folder = staged(f.dir, "backup-deep");
+  fs::path deep = folder.path();
+  for (int level = 0; level < 70; ++level) deep /= "d";
+  fs::create_directories(deep);
+  auto token = add_backup_preview(f.store, std::move(folder));
+  ASSERT_TRUE(token);
+  EXPECT_TRUE(discard_backup_preview(f.store, *token));
+  EXPECT_TRUE(fs::exists(f.dir / "backup-deep"));
   EXPECT_EQ(f.store.size(), 0u);
-  ::chmod(locked.c_str(), 0700);
 }
 
 TEST(PreviewStore, TokensAreDistinctLowerCaseUuids) {
