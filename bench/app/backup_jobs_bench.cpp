@@ -1,6 +1,7 @@
 // The backup requests' jobs over the export (with recordings) of the 1 GiB data directory of
 // data_dir_fixture.h. The preview job: its staging copy timed apart and compared with `cp` of
-// the same archive (bound: 2 x cp), then the whole job (staging plus inspection). The export
+// the same archive (bound: 2 x cp; also beside `cp` + `sync`, since the staged copy is flushed
+// to the disk), then the whole job (staging plus inspection). The export
 // job (data operation, archive, delivery) beside write_backup_archive alone and `cp` of its
 // archive (bound: the export + 2 x cp). Each reports how far its peak resident memory rose
 // (bound: 64 MiB). And the preview store's add, take and discard (bound: 50 us each).
@@ -31,8 +32,11 @@ namespace backup = varnell_app::native::backup;
 
 using varnell_bench::seconds_since;
 
-double cp_seconds(const fs::path& from, const fs::path& to) {
-  const double s = varnell_bench::seconds_of("cp '" + from.string() + "' '" + to.string() + "'");
+// `cp` of the archive; with `then_sync`, also flushed to the disk as the staging copy is.
+double cp_seconds(const fs::path& from, const fs::path& to, bool then_sync = false) {
+  std::string command = "cp '" + from.string() + "' '" + to.string() + "'";
+  if (then_sync) command += " && sync '" + to.string() + "'";
+  const double s = varnell_bench::seconds_of(command);
   fs::remove(to);
   return s;
 }
@@ -68,9 +72,12 @@ void BM_PreviewJobOfLargeExport(benchmark::State& state) {
     varnell_app::native::backup::previews::clear_backup_previews(fixture.shell->backup_previews);
   }
   const double cp_s = cp_seconds(archive, data.scratch() / "cp-copy");
+  const double cp_sync_s = cp_seconds(archive, data.scratch() / "cp-copy", true);
   state.counters["stage_s"] = stage_s;
   state.counters["cp_s"] = cp_s;
+  state.counters["cp_sync_s"] = cp_sync_s;
   state.counters["stage_to_cp"] = stage_s / cp_s;
+  state.counters["stage_to_cp_sync"] = stage_s / cp_sync_s;
   state.counters["job_s"] = job_s;
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
   state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
