@@ -19,6 +19,7 @@
 #include "backup/validation/inspect.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
+#include "bench_time.h"
 #include "resident_memory.h"
 #include "storage/backup/backup_merge.h"
 #include "storage/db/session_database.h"
@@ -30,15 +31,8 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 namespace restore = varnell_core::backup::restore;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double seconds_of(const std::string& command) {
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return seconds_since(start);
-}
+using varnell_bench::seconds_of;
+using varnell_bench::seconds_since;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 

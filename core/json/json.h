@@ -240,8 +240,15 @@ std::size_t as_enum(const Node& node, std::span<const std::string_view> names,
                     bool object_form = false);
 // The "unknown variant" message alone, for readers that match names themselves.
 std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names);
-// "unknown field `x`, expected ..." in the same form, for a record that refuses unknown keys.
+// "unknown field `x`, expected ..." in the same form, for a record that refuses unknown keys
+// ("unknown field `x`, there are no fields" for a record without any).
 std::string unknown_field_message(std::string_view got, std::span<const std::string_view> names);
+// The length errors of a record's array form: too short, "invalid length N, expected
+// <expected> with C element(s)" (singular for one); too long when read from a value tree,
+// "invalid length N, expected fewer elements in array" (from text the kit says "trailing
+// characters" where the extra value begins).
+std::string invalid_length_message(std::size_t given, std::string_view expected, std::size_t count);
+std::string fewer_elements_message(std::size_t given);
 
 // What a record does with a key that is none of its fields.
 enum class UnknownKeys : std::uint8_t {

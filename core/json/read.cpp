@@ -120,7 +120,7 @@ namespace {
 
 // "<what> `got`, expected ..." with serde's wording for zero, one, two and more names.
 std::string unknown_name_message(std::string_view what, std::string_view got,
-                                 std::span<const std::string_view> names) {
+                                 std::span<const std::string_view> names, std::string_view none) {
   std::string out(what);
   out += " `";
   // Invalid UTF-8 is shown with replacement characters.
@@ -128,7 +128,7 @@ std::string unknown_name_message(std::string_view what, std::string_view got,
   append_escaped(escaped, got);
   out += escaped.substr(1, escaped.size() - 2);
   out += "`, ";
-  if (names.empty()) return out + "there are no variants";
+  if (names.empty()) return out + "there are no " + std::string(none);
   auto quoted = [](std::string_view n) { return "`" + std::string(n) + "`"; };
   if (names.size() == 1) return out + "expected " + quoted(names[0]);
   if (names.size() == 2) return out + "expected " + quoted(names[0]) + " or " + quoted(names[1]);
@@ -143,11 +143,21 @@ std::string unknown_name_message(std::string_view what, std::string_view got,
 }  // namespace
 
 std::string unknown_variant_message(std::string_view got, std::span<const std::string_view> names) {
-  return unknown_name_message("unknown variant", got, names);
+  return unknown_name_message("unknown variant", got, names, "variants");
 }
 
 std::string unknown_field_message(std::string_view got, std::span<const std::string_view> names) {
-  return unknown_name_message("unknown field", got, names);
+  return unknown_name_message("unknown field", got, names, "fields");
+}
+
+std::string invalid_length_message(std::size_t given, std::string_view expected,
+                                   std::size_t count) {
+  return "invalid length " + std::to_string(given) + ", expected " + std::string(expected) +
+         " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
+}
+
+std::string fewer_elements_message(std::size_t given) {
+  return "invalid length " + std::to_string(given) + ", expected fewer elements in array";
 }
 
 std::size_t as_enum(const Node& node, std::span<const std::string_view> names, bool object_form) {

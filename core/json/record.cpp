@@ -14,9 +14,10 @@ Record::Record(const Node& node, const RecordShape& shape) : node_(node), shape_
   if (!node.is_array()) fail_type(node, shape.expected);
   const std::size_t given = node.items.size();
   if (given < count && shape.array_length == ArrayLength::Exact)
-    fail_at(node, "invalid length " + std::to_string(given) + ", expected " +
-                      std::string(shape.expected) + " with " + std::to_string(count) + " elements");
+    fail_at(node, invalid_length_message(given, shape.expected, count));
   if (given > count) {
+    // A value tree has no text to point into.
+    if (node.end == 0) fail_at(node, fewer_elements_message(given));
     // Placed just past the last value the record takes, where the next one begins.
     Node at;
     at.end = node.items[count - 1].end + 1;

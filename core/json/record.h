@@ -14,7 +14,7 @@ namespace varnell_core::json {
 // How a record's positional array form is measured.
 enum class ArrayLength : std::uint8_t {
   // Exactly as many values as fields: a shorter array is "invalid length N, expected
-  // <expected> with <count> elements".
+  // <expected> with <count> elements" ("element" for one).
   Exact,
   // Up to as many values as fields: missing values count as missing fields.
   Open,
@@ -31,7 +31,8 @@ struct RecordShape {
 
 // The fields of one record, read from its object form (through `Fields`: exact keys, a
 // repeated key refused, unknown keys skipped or refused) or from its array form (values in
-// declaration order; a value beyond the last field is "trailing characters"). Anything else
+// declaration order; a value beyond the last field is "trailing characters", or "invalid
+// length N, expected fewer elements in array" for a value tree). Anything else
 // is "invalid type: ..., expected <expected>". Fields are addressed by their position in
 // the shape's names. Throws ReadError like the kit's other helpers.
 class Record {

@@ -42,4 +42,10 @@ std::filesystem::path data_dir() {
   return {};
 }
 
+std::filesystem::path cache_dir() {
+  if (auto xdg = absolute_env("XDG_CACHE_HOME"); !xdg.empty()) return xdg / kAppIdentifier;
+  if (auto home = absolute_env("HOME"); !home.empty()) return home / ".cache" / kAppIdentifier;
+  return {};
+}
+
 }  // namespace varnell_core::platform

@@ -20,6 +20,14 @@ inline constexpr std::string_view kAppIdentifier = "com.varnell.app";
 // setenv).
 std::filesystem::path data_dir();
 
+// The per-user cache directory, root of the backup staging folders:
+// "$XDG_CACHE_HOME/com.varnell.app", else "$HOME/.cache/com.varnell.app"; an unset, empty or
+// relative variable is unusable, and without either the path is empty (refused with
+// kCacheDirNotAbsolute). Not created here. Reads the environment on every call.
+std::filesystem::path cache_dir();
+
+inline constexpr std::string_view kCacheDirNotAbsolute = "cache directory must be an absolute path";
+
 // The refusal of an empty or relative data directory, by the request entry and every tool.
 inline constexpr std::string_view kDataDirNotAbsolute = "data directory must be an absolute path";
 

@@ -43,6 +43,10 @@ Status<> data_operation_guard(RemoteLink& link, bool begin, std::chrono::nanosec
 
 bridge::BridgeOutcome remote_request(RemoteLink& link, std::string_view method,
                                      const json::Value& /*params*/) {
+  // While following, what would change this app's data never reaches its native methods.
+  if (link.following.load() && (method == "backup_export" || method == "backup_preview" ||
+                                method == "backup_restore" || method == "backup_discard"))
+    return bridge::BridgeOutcome::failure(std::string(kNotWhileFollowing));
   if (method == "remote_status") {
     const RemoteStatus status = remote_status_snapshot(link);
     json::Value answer = json::Value::object();

@@ -96,9 +96,13 @@ inline constexpr std::chrono::seconds kExclusiveWait{12};
 Status<> data_operation_guard(RemoteLink& link, bool begin,
                               std::chrono::nanoseconds wait = kExclusiveWait);
 
+// The proxy's refusal of a data-changing method while the app follows a driver.
+inline constexpr std::string_view kNotWhileFollowing = "notWhileFollowing";
+
 // The peer link's own methods: `remote_status` ({"role":"off"}), `remote_share_stop` and
-// `remote_disconnect` (null); every other method is not handled (the link follows no one, so
-// nothing is forwarded to a driver).
+// `remote_disconnect` (null); while following, the four backup methods (`backup_export`,
+// `backup_preview`, `backup_restore`, `backup_discard`) answer kNotWhileFollowing; every other
+// method is not handled (nothing is forwarded to a driver yet).
 bridge::BridgeOutcome remote_request(RemoteLink& link, std::string_view method,
                                      const json::Value& params);
 

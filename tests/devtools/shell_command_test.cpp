@@ -132,6 +132,48 @@ TEST(ShellCommand, RequestsGoThroughTheRouter) {
   EXPECT_EQ(synced, std::vector<json>{"main"});
 }
 
+// The backup steps: dialog answers in order (none queued: cancelled), "$token" for the last
+// preview's token, the store's clock moved on, and the staging folders in --cache-dir.
+TEST(ShellCommand, BackupRequestsWithScriptedDialogsAndTheStoresClock) {
+  varnell_test::TempDir dir;
+  const auto archive = (dir / "out.gt7backup").string();
+  const auto cache = dir / "cache";
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true}\n"
+      "{\"at_ms\":200,\"dialog\":\"" +
+          archive +
+          "\"}\n"
+          "{\"window\":\"main\",\"request\":\"backup_export\",\"params\":[false]}\n"
+          "{\"at_ms\":2500,\"dialog\":\"" +
+          archive +
+          "\"}\n"
+          "{\"window\":\"main\",\"request\":\"backup_preview\",\"params\":{}}\n"
+          "{\"at_ms\":4500,\"window\":\"main\",\"request\":\"backup_discard\","
+          "\"params\":{\"token\":\"$token\"}}\n"
+          "{\"at_ms\":4700,\"dialog\":\"" +
+          archive +
+          "\"}\n"
+          "{\"window\":\"main\",\"request\":\"backup_preview\",\"params\":[]}\n"
+          "{\"at_ms\":6700,\"advance_ms\":1800000}\n"
+          "{\"window\":\"main\",\"request\":\"backup_restore\","
+          "\"params\":{\"token\":\"$token\",\"options\":{}}}\n"
+          "{\"at_ms\":7000,\"window\":\"main\",\"request\":\"backup_preview\",\"params\":{}}\n"
+          "{\"at_ms\":7300,\"quit\":true}\n",
+      {"--data-dir", (dir / "data").string(), "--cache-dir", cache.string(), "--max-ms", "20000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::size_t, json> answers;
+  for (const json& line : run.lines)
+    if (line.contains("request")) answers[line["step"].get<std::size_t>()] = line;
+  ASSERT_EQ(answers.size(), 6u);
+  EXPECT_EQ(answers[3]["answer"]["saved"], true);
+  EXPECT_EQ(answers[5]["answer"]["token"].get<std::string>().size(), 36u);
+  EXPECT_TRUE(answers[6]["answer"].is_null());
+  EXPECT_EQ(answers[10]["error"], "backup preview expired; choose the file again");
+  EXPECT_TRUE(answers[11]["answer"].is_null()) << "no dialog queued: cancelled";
+  EXPECT_TRUE(std::filesystem::is_directory(cache));
+  EXPECT_TRUE(std::filesystem::is_empty(cache)) << "every staging folder is gone";
+}
+
 // The lines that are not the engine's own events, without their times.
 std::vector<json> shell_lines(const std::vector<json>& lines) {
   std::vector<json> out;

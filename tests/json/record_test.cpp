@@ -31,6 +31,8 @@ TEST(JsonFields, RefusingModeNamesTheUnknownKeyAndTheFields) {
        "unknown field `x`, expected `id` or `name` at line 1 column 4"},
       {std::span(kNames).first(1), R"({"x":1})",
        "unknown field `x`, expected `id` at line 1 column 4"},
+      {std::span(kNames).first(0), R"({"x":1})",
+       "unknown field `x`, there are no fields at line 1 column 4"},
       // Document order: the repeated key comes before the unknown one.
       {kNames, R"({"id":"a","id":"b","x":1})", "duplicate field `id` at line 1 column 14"},
   };
@@ -61,6 +63,26 @@ TEST(JsonRecord, ArrayLengthRules) {
   EXPECT_EQ(read_error("7", open),
             "invalid type: integer `7`, expected struct Patch at line 1 column 1");
   EXPECT_EQ(read_error(R"({"id":1,"name":2})", open), "missing field `notes` at line 1 column 17");
+}
+
+// Read from a value tree (request params), an array too long says how long it was; one field
+// short of a one-field record is "with 1 element".
+TEST(JsonRecord, ValueTreeLengthTexts) {
+  constexpr std::array<std::string_view, 1> kOne = {"id"};
+  const RecordShape one{"struct One", kOne, ArrayLength::Exact};
+  const RecordShape exact{"struct Patch", kNames, ArrayLength::Exact};
+  const auto error_of = [](const char* text, const RecordShape& shape) {
+    auto r = read_value(Value::parse(text), [&](const Node& n) {
+      const Record record(n, shape);
+      return 0;
+    });
+    return r ? std::string("(read)") : json_error_text(r.error());
+  };
+  EXPECT_EQ(error_of("[]", one), "invalid length 0, expected struct One with 1 element");
+  EXPECT_EQ(error_of(R"(["a","b"])", one), "invalid length 2, expected fewer elements in array");
+  EXPECT_EQ(error_of(R"(["a","b","c",4,5])", exact),
+            "invalid length 5, expected fewer elements in array");
+  EXPECT_EQ(error_of(R"(["a"])", one), "(read)");
 }
 
 }  // namespace

@@ -75,6 +75,28 @@ TEST(DataDir, FollowsXdgThenHomeThenThePasswordDatabase) {
   }
 }
 
+TEST(CacheDir, FollowsXdgThenHomeAndIsEmptyOtherwise) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/x/cache", "/home/u", "/x/cache/com.varnell.app"},
+      {nullptr, "/home/u", "/home/u/.cache/com.varnell.app"},
+      {"relative/cache", "/home/u", "/home/u/.cache/com.varnell.app"},
+      {"", "", ""},
+      {nullptr, "not/absolute", ""},
+  };
+  for (const auto& c : cases) {
+    EnvOverride env;
+    env.set("XDG_CACHE_HOME", c.xdg);
+    env.set("HOME", c.home);
+    EXPECT_EQ(cache_dir(), std::filesystem::path(c.expected))
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  }
+}
+
 TEST(DataDir, OnlyAnAbsolutePathIsUsable) {
   EXPECT_FALSE(usable_data_dir(""));
   EXPECT_FALSE(usable_data_dir("relative"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json.h"
+
 namespace varnell_core::remote {
 namespace {
 
@@ -23,6 +25,25 @@ TEST(RemoteLink, ReplacedEngineSenderIsClosed) {
   set_remote_engine_sender(*link, std::move(second));
   EXPECT_TRUE(first_receiver.senders_gone()) << "the earlier sender is dropped";
   EXPECT_FALSE(second_receiver.senders_gone());
+}
+
+TEST(RemoteRequest, WhileFollowingTheBackupMethodsAreRefusedByExactName) {
+  auto link =
+      new_remote_link("/tmp/varnell-test", nullptr, std::make_shared<LatestFrameSlot>(), true);
+  using Kind = bridge::BridgeOutcome::Kind;
+  const json::Value params = json::Value::object();
+  for (const char* method :
+       {"backup_export", "backup_preview", "backup_restore", "backup_discard"}) {
+    EXPECT_EQ(remote_request(*link, method, params).kind, Kind::NotHandled) << method;
+    link->following = true;
+    const auto refused = remote_request(*link, method, params);
+    EXPECT_EQ(refused.kind, Kind::Error) << method;
+    EXPECT_EQ(refused.error, "notWhileFollowing") << method;
+    link->following = false;
+  }
+  link->following = true;
+  for (const char* method : {"backup_exports", "Backup_export", "list_sessions"})
+    EXPECT_EQ(remote_request(*link, method, params).kind, Kind::NotHandled) << method;
 }
 
 TEST(DataOperationGuard, FollowingRefusesWithTheGateLeftClosedUntilEnd) {

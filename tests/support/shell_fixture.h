@@ -13,6 +13,19 @@
 
 namespace varnell_test {
 
+// The `adjust` of a fixture whose shell stages backups below `cache_root`, reads the preview
+// store's clock from `clock` (none: the steady clock) and answers dialogs with `dialogs`.
+inline std::function<void(varnell_app_lib::state::ShellParts&)> backup_parts(
+    std::filesystem::path cache_root, varnell_core::platform::MonotonicClock* clock = nullptr,
+    std::shared_ptr<varnell_app_lib::state::DialogSeam> dialogs = nullptr) {
+  return [cache_root = std::move(cache_root), clock,
+          dialogs = std::move(dialogs)](varnell_app_lib::state::ShellParts& parts) {
+    parts.cache_root = cache_root;
+    parts.preview_clock = clock;
+    parts.dialogs = dialogs;
+  };
+}
+
 struct ShellFixture {
   std::shared_ptr<varnell_core::remote::LatestFrameSlot> frames =
       std::make_shared<varnell_core::remote::LatestFrameSlot>();

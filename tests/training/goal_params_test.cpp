@@ -38,7 +38,7 @@ TEST(ParseCreateGoal, RefusesWithTheReadersMessage) {
        "invalid value: integer `4294967296`"},
       {R"({"sessionId":7,"zone":1,"exercise":"x"})", "invalid type: integer `7`"},
       {R"(["S",1])", "invalid length 2"},
-      {R"(["S",1,"x",4])", "trailing characters"},
+      {R"(["S",1,"x",4])", "invalid length 4, expected fewer elements in array"},
       {R"("S")", "invalid type: string"},
       {R"(null)", "invalid type: null"},
   };

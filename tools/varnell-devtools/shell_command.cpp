@@ -1,5 +1,5 @@
-// varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] [--max-ms MS]
-//                        [--script FILE] [--update-config FILE]
+// varnell-devtools shell [--data-dir DIR] [--cache-dir DIR] [--start-demo GAME] [--feed HZ]
+//                        [--max-ms MS] [--script FILE] [--update-config FILE]
 //
 // The shell's core as the setup hook builds it (subscribers, newest-frame slot, peer link,
 // overlay server, Discord state, engine host, the real engine on the real clock, the frame
@@ -24,6 +24,7 @@
 #include "app/lib/host/update_query.h"
 #include "app/lib/router/router.h"
 #include "app/lib/runtime/runtime.h"
+#include "app/lib/state/scripted_dialogs.h"
 #include "app/lib/state/shell.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
@@ -37,6 +38,7 @@
 #include "number_option.h"
 #include "output.h"
 #include "platform/data_dir.h"
+#include "shell_backup.h"
 #include "shell_close.h"
 #include "shell_script.h"
 #include "shell_windows.h"
@@ -58,12 +60,13 @@ namespace bot = varnell_discord::bot;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kUsage =
-    "usage: varnell-devtools shell [--data-dir DIR] [--start-demo GAME] [--feed HZ] "
-    "[--max-ms MS] [--script FILE] [--update-config FILE]\n";
+    "usage: varnell-devtools shell [--data-dir DIR] [--cache-dir DIR] [--start-demo GAME] "
+    "[--feed HZ] [--max-ms MS] [--script FILE] [--update-config FILE]\n";
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 struct Options {
   std::optional<std::filesystem::path> data_dir;
+  std::optional<std::filesystem::path> cache_dir;
   std::optional<std::string> start_demo;
   std::optional<double> feed_hz;
   std::uint64_t max_ms = 10'000;
@@ -149,6 +152,8 @@ int parse_options(Args args, Options& o) {
     const bool has_value = i + 1 < args.size();
     if (arg == "--data-dir" && has_value) {
       o.data_dir = args[++i];
+    } else if (arg == "--cache-dir" && has_value) {
+      o.cache_dir = args[++i];
     } else if (arg == "--start-demo" && has_value) {
       o.start_demo = args[++i];
     } else if (arg == "--feed" && has_value) {
@@ -192,6 +197,9 @@ struct ShellRig {
   std::vector<std::thread> background;  // the data operations' begins
   ToolWindowOps window_ops{out, start};
   std::unique_ptr<closing::Closer> closer;
+  std::shared_ptr<state::ScriptedDialogs> dialogs = std::make_shared<state::ScriptedDialogs>();
+  AdvancedClock preview_clock;
+  LastToken last_token;
   // Last: stopped (and so destroyed) before the shell its tasks use.
   std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime;
 
@@ -226,7 +234,8 @@ std::shared_ptr<varnell_app::updater::Updater> make_updater(
       varnell_core::platform::steady_clock(), std::move(hooks));
 }
 
-varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path& dir) {
+varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path& dir,
+                                     const std::filesystem::path& cache) {
   auto subscribers = rig.subscribers;
   auto remote = varnell_core::remote::new_remote_link(
       dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
@@ -278,6 +287,9 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.discord = discord;
   parts.engine = std::move(*handle);
   parts.updater = rig.updater;
+  parts.dialogs = rig.dialogs;
+  parts.cache_root = cache;
+  parts.preview_clock = &rig.preview_clock;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
   auto runtime = varnell_app_lib::runtime::Runtime::start();
@@ -362,9 +374,11 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
             w.begin_object().key("window").string(window).key("step").uinteger(line);
             w.key("request").string(method);
             answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
+            if (answer) rig.last_token.remember(method, *answer);
             rig.out.push(w.key("us").integer(us.count()).end_object().take());
           };
-          router::handle_request(*rig.runtime, shell, request_arguments(a.method, a.params),
+          router::handle_request(*rig.runtime, shell,
+                                 request_arguments(a.method, rig.last_token.substitute(a.params)),
                                  a.window, std::move(answered));
         } else if constexpr (std::is_same_v<T, ShellStep::Flush>) {
           auto& stats = window_stats(rig, a.window);
@@ -447,6 +461,10 @@ bool run_step(ShellRig& rig, const ShellStep& step) {
         } else if constexpr (std::is_same_v<T, ShellStep::Close>) {
           closing::on_run_event(
               *rig.closer, closing::RunEvent{closing::RunEvent::Kind::CloseRequested, a.window});
+        } else if constexpr (std::is_same_v<T, ShellStep::Dialog>) {
+          rig.dialogs->queue_answer(a.path);
+        } else if constexpr (std::is_same_v<T, ShellStep::Advance>) {
+          rig.preview_clock.advance(a.ms);
         } else if constexpr (std::is_same_v<T, ShellStep::UpdateQuery>) {
           rig.out.push(
               update_answer_json(a.enter, host::query_engine_update_state(shell, a.enter)));
@@ -511,6 +529,9 @@ int run_shell(Args args) {
   auto folder = working_folder(o.data_dir, "varnell-shell-", temp);
   if (!folder) return print_error(folder.error());
   const std::filesystem::path dir = *folder;
+  TempFolder cache_temp;
+  auto cache = working_folder(o.cache_dir, "varnell-shell-cache-", cache_temp);
+  if (!cache) return print_error(cache.error());
 
   auto settings = update_settings(o);
   if (!settings) return print_error(settings.error());
@@ -537,7 +558,7 @@ int run_shell(Args args) {
 
   ShellRig rig;
   rig.updater = make_updater(rig, std::move(*settings));
-  if (auto built = build_rig(rig, dir); !built) {
+  if (auto built = build_rig(rig, dir, *cache); !built) {
     restore_sink();
     return print_error(built.error());
   }

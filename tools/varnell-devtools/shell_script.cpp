@@ -15,10 +15,11 @@ namespace events = varnell_core::engine::events;
 using varnell_core::fail;
 using varnell_core::Result;
 
-constexpr std::array<std::string_view, 23> kKeys = {
-    "at_ms",  "window", "subscribe", "ack",     "gone",         "overlay", "following", "discord",
-    "lang",   "host",   "d",         "forward", "update_query", "engine",  "quit",      "request",
-    "params", "flush",  "after_ms",  "dataop",  "report",       "close",   "exit"};
+constexpr std::array<std::string_view, 25> kKeys = {
+    "at_ms",   "window",  "subscribe", "ack",       "gone",     "overlay",      "following",
+    "discord", "lang",    "host",      "d",         "forward",  "update_query", "engine",
+    "quit",    "request", "params",    "flush",     "after_ms", "dataop",       "report",
+    "close",   "exit",    "dialog",    "advance_ms"};
 
 Result<std::string> text_member(const json::Value& v, std::string_view key) {
   if (!v.at(key).is_string()) return fail("\"" + std::string(key) + "\" must be a text");
@@ -240,6 +241,16 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
     } else {
       return fail(std::string("\"dataop\" must be \"begin\" or \"end\""));
     }
+  } else if (v.contains("dialog")) {
+    const json::Value& answer = v.at("dialog");
+    if (!answer.is_null() && !answer.is_string())
+      return fail(std::string("\"dialog\" must be a path or null"));
+    step.action = ShellStep::Dialog{answer.is_null() ? std::nullopt
+                                                     : std::optional(answer.get<std::string>())};
+  } else if (v.contains("advance_ms")) {
+    const auto ms = whole_number(v.at("advance_ms"));
+    if (!ms) return fail(std::string("\"advance_ms\" must be a whole number of ms"));
+    step.action = ShellStep::Advance{*ms};
   } else if (v.contains("quit")) {
     if (v.at("quit") != true) return fail(std::string("\"quit\" must be true"));
     step.action = ShellStep::Quit{};

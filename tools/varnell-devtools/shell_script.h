@@ -82,6 +82,14 @@ struct Exit {};
 struct DataOpEnd {
   std::optional<varnell_core::model::RestoreReport> report;
 };
+// The next file dialog's answer: a path, or none (cancelled).
+struct Dialog {
+  std::optional<std::string> path;
+};
+// The preview store's clock moves on.
+struct Advance {
+  std::uint64_t ms = 0;
+};
 
 }  // namespace shell_steps
 
@@ -106,8 +114,11 @@ struct ShellStep {
   using DataOpEnd = shell_steps::DataOpEnd;
   using Close = shell_steps::Close;
   using Exit = shell_steps::Exit;
+  using Dialog = shell_steps::Dialog;
+  using Advance = shell_steps::Advance;
   std::variant<Subscribe, Gone, Overlay, Following, DiscordStart, Host, Forward, EngineEnd,
-               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd, Close, Exit>
+               UpdateQuery, Quit, Request, Flush, DataOpBegin, DataOpEnd, Close, Exit, Dialog,
+               Advance>
       action;
 };
 

@@ -126,12 +126,7 @@ core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell&
 
 void discard_previews_when_following(state::Shell& shell, std::string_view method, bool following) {
   if (!following || !is_backup_method(method)) return;
-  std::map<std::string, core::backup::previews::BackupPreview, std::less<>> dropped;
-  {
-    std::lock_guard lock(shell.backup_previews.mutex);
-    dropped.swap(shell.backup_previews.by_token);
-  }
-  // The staged files go as `dropped` does, outside the lock.
+  varnell_app::native::backup::previews::clear_backup_previews(shell.backup_previews);
 }
 
 }  // namespace varnell_app_lib::dataop

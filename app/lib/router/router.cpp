@@ -9,6 +9,7 @@
 #include "app/device/device.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/router/router_task.h"
+#include "app/native/backup/backup_dispatch.h"
 #include "app/native/files/files_dispatch.h"
 #include "app/native/links/links_dispatch.h"
 #include "bridge/bridge.h"
@@ -120,6 +121,10 @@ runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& run
                                                            const std::string& method,
                                                            const json::Value& params,
                                                            const std::string& /*label*/) {
+  // The backup methods are offered first.
+  auto backup =
+      co_await varnell_app::native::backup::backup_dispatch(runtime, shell, method, params);
+  if (backup.kind != Kind::NotHandled) co_return backup;
   // Until the native dispatcher moves beside the native methods: the file and link methods.
   if (auto linked = varnell_app::native::links::links_dispatch(shell, method, params);
       linked.kind != Kind::NotHandled)

@@ -19,6 +19,7 @@
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
+#include "platform/data_dir.h"
 #include "remote/latest_frame_slot.h"
 #include "remote/remote_link.h"
 #include "storage/db/session_database.h"
@@ -141,6 +142,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.opener = states.state<state::OpenerSeam>();
   parts.notifier = states.state<state::NotifierSeam>();
   if (auto hosts = states.state<state::LinkHosts>()) parts.link_hosts = *hosts;
+  parts.cache_root = core::platform::cache_dir();
   services->shell = std::make_unique<state::Shell>(std::move(parts));
   if (services->updater) services->updater->attach(*services->shell);
   auto runtime = runtime::Runtime::start();

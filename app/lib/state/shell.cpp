@@ -22,7 +22,9 @@ Shell::Shell(ShellParts parts)
       dialogs(std::move(parts.dialogs)),
       opener(std::move(parts.opener)),
       notifier(std::move(parts.notifier)),
-      link_hosts(std::move(parts.link_hosts)) {
+      link_hosts(std::move(parts.link_hosts)),
+      cache_root(std::move(parts.cache_root)),
+      backup_previews(parts.preview_clock ? *parts.preview_clock : core::platform::steady_clock()) {
   engine.handle = std::move(parts.engine);
 }
 

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +22,7 @@
 #include "app/lib/state/link_seams.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
-#include "backup/previews/backup_preview.h"
+#include "app/native/backup/previews/preview_store.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
 #include "engine/loop/engine_thread.h"
@@ -46,12 +45,6 @@ struct EngineSlot {
   std::optional<core::engine::loop::EngineHandle> handle;  // none once shut down
 };
 
-// The held backup previews by token.
-struct BackupPreviews {
-  std::mutex mutex;
-  std::map<std::string, core::backup::previews::BackupPreview, std::less<>> by_token;
-};
-
 // What the setup hook hands over; every shared part is set.
 struct ShellParts {
   std::filesystem::path data_dir;
@@ -68,6 +61,8 @@ struct ShellParts {
   std::shared_ptr<OpenerSeam> opener;      // none: nothing is opened ("no opener")
   std::shared_ptr<NotifierSeam> notifier;  // none: notifications fail ("no notifier")
   LinkHosts link_hosts;
+  std::filesystem::path cache_root;  // not absolute: no staging folder can be made
+  core::platform::MonotonicClock* preview_clock = nullptr;  // none: the steady clock
 };
 
 struct Shell {
@@ -92,7 +87,9 @@ struct Shell {
   const LinkHosts link_hosts;
   EngineSlot engine;
   FileAccess file_access;
-  BackupPreviews backup_previews;
+  // The per-user cache directory holding the backup staging folders (see platform::cache_dir).
+  const std::filesystem::path cache_root;
+  varnell_app::native::backup::previews::PreviewStore backup_previews;
 
   // Sequentially consistent; set and cleared by data operations and the close sequence,
   // read by the updater.

@@ -1,11 +1,113 @@
 #include "app/native/backup/backup_dispatch.h"
 
+#include <utility>
+
+#include "app/native/backup/backup_jobs.h"
+#include "app/native/backup/backup_params.h"
+#include "app/native/backup/previews/preview_store.h"
+#include "app/native/files/pick_file_dialog.h"
+#include "json/json.h"
+#include "remote/remote_link.h"
+
 namespace varnell_app::native::backup {
 
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> backup_dispatch(
-    varnell_app_lib::runtime::Runtime& /*runtime*/, varnell_app_lib::state::Shell& /*shell*/,
-    const std::string& /*method*/, const varnell_core::json::Value& /*params*/) {
-  co_return varnell_core::bridge::BridgeOutcome::not_handled();
+namespace core = varnell_core;
+namespace json = core::json;
+namespace runtime = varnell_app_lib::runtime;
+using core::bridge::BridgeOutcome;
+
+namespace {
+
+using JobAnswer = core::Result<json::Value>;
+
+json::Value dialog_options(bool save) {
+  json::Value options = json::Value::object();
+  options["filterName"] = "Varnell backup";
+  options["ext"] = "gt7backup";
+  if (save) options["defaultName"] = "Varnell.gt7backup";
+  return options;
+}
+
+BridgeOutcome outcome_of(JobAnswer answer) {
+  if (!answer) return BridgeOutcome::failure(std::move(answer).error());
+  return BridgeOutcome::answer(std::move(answer).value());
+}
+
+// The job's own answer, or the runtime's text when it ended without one ("blocking job
+// failed: " and what it threw, "blocking job cancelled").
+BridgeOutcome job_outcome(core::Result<JobAnswer> ran) {
+  if (!ran) return BridgeOutcome::failure(std::move(ran).error());
+  return outcome_of(std::move(ran).value());
+}
+
+// The jobs are made inside each coroutine and handed straight to the pool: g++ 12 destroys a
+// lambda twice when it is passed by value into a coroutine's parameter.
+runtime::Task<BridgeOutcome> export_request(runtime::Runtime& rt,
+                                            varnell_app_lib::state::Shell& shell,
+                                            ExportParams read) {
+  auto chosen = co_await files::pick_file_dialog(rt, shell, dialog_options(true), true);
+  if (!chosen) {
+    json::Value unsaved = json::Value::object();
+    unsaved["saved"] = false;
+    co_return BridgeOutcome::answer(std::move(unsaved));
+  }
+  auto job = [&shell, destination = std::move(*chosen), recordings = read.includeRecordings] {
+    return backup_export_job(shell, destination, recordings);
+  };
+  co_return job_outcome(co_await runtime::blocking_job<JobAnswer>(rt, std::move(job)));
+}
+
+runtime::Task<BridgeOutcome> preview_request(runtime::Runtime& rt,
+                                             varnell_app_lib::state::Shell& shell) {
+  auto chosen = co_await files::pick_file_dialog(rt, shell, dialog_options(false), false);
+  if (!chosen) co_return BridgeOutcome::answer(nullptr);
+  auto job = [&shell, file = std::move(*chosen)] { return backup_preview_job(shell, file); };
+  co_return job_outcome(co_await runtime::blocking_job<JobAnswer>(rt, std::move(job)));
+}
+
+runtime::Task<BridgeOutcome> restore_request(runtime::Runtime& rt,
+                                             varnell_app_lib::state::Shell& shell,
+                                             previews::StagingFolder folder, Options options) {
+  auto job = [&shell, staged = std::move(folder), options]() mutable {
+    return backup_restore_job(shell, std::move(staged), options.settings, options.dashboards);
+  };
+  co_return job_outcome(co_await runtime::blocking_job<JobAnswer>(rt, std::move(job)));
+}
+
+BridgeOutcome discard_request(varnell_app_lib::state::Shell& shell, const json::Value& params) {
+  const auto read = read_token_params(params);
+  if (!read) return BridgeOutcome::failure(read.error());
+  auto discarded = previews::discard_backup_preview(shell.backup_previews, read->token);
+  if (!discarded) return BridgeOutcome::failure(std::move(discarded).error());
+  return BridgeOutcome::answer(nullptr);
+}
+
+}  // namespace
+
+runtime::Task<BridgeOutcome> backup_dispatch(runtime::Runtime& rt,
+                                             varnell_app_lib::state::Shell& shell,
+                                             const std::string& method, const json::Value& params) {
+  if (method != "backup_export" && method != "backup_preview" && method != "backup_restore" &&
+      method != "backup_discard")
+    co_return BridgeOutcome::not_handled();
+  if (shell.remote->following.load())
+    co_return BridgeOutcome::failure(std::string(kFollowingRefusal));
+  if (method == "backup_export") {
+    auto read = read_export_params(params);
+    if (!read) co_return BridgeOutcome::failure(std::move(read).error());
+    co_return co_await export_request(rt, shell, *read);
+  }
+  if (method == "backup_preview") {
+    if (auto read = read_empty_params(params); !read)
+      co_return BridgeOutcome::failure(std::move(read).error());
+    co_return co_await preview_request(rt, shell);
+  }
+  if (method == "backup_discard") co_return discard_request(shell, params);
+  auto read = read_backup_params(params);
+  if (!read) co_return BridgeOutcome::failure(std::move(read).error());
+  auto folder = previews::take_backup_preview(shell.backup_previews, read->token);
+  if (!folder) co_return BridgeOutcome::failure(std::move(folder).error());
+  co_return co_await restore_request(rt, shell, std::move(folder).value(), read->options);
 }
 
 }  // namespace varnell_app::native::backup

@@ -1,9 +1,10 @@
 #pragma once
 
 // The backup requests of the shell's native methods: `backup_export`, `backup_preview`,
-// `backup_restore` and `backup_discard`, each a data operation (begin_data_operation before
-// its work, the DataOperation dropped after it). Source files only: the answer is a task of
-// the shell's runtime (app/lib/runtime/task.h).
+// `backup_restore` and `backup_discard`. Each reads its parameters, asks for its dialog
+// (export and preview), takes or discards a held preview, and waits for its job on the
+// blocking pool; the answer is the job's, unchanged. Source files only: the answer is a task
+// of the shell's runtime (app/lib/runtime/task.h).
 
 #include <string>
 
@@ -14,8 +15,11 @@
 
 namespace varnell_app::native::backup {
 
-// The least form: not handled for every name, so the router goes on to the core and its
-// "unknown request: " until the backup requests are built here.
+// Not handled for any other name (compared byte for byte); "backup unavailable while
+// following a driver" for all four while the app follows a driver, before anything is read;
+// the reading error's text, with no dialog shown; a cancelled dialog answers {"saved":false}
+// (export) or null (preview); `backup_discard` answers null. Never blocks the worker and
+// holds no lock while it waits.
 varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> backup_dispatch(
     varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
     const std::string& method, const varnell_core::json::Value& params);

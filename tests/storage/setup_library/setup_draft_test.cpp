@@ -43,7 +43,7 @@ TEST(ParseSetupDraft, RefusesAnythingButExactlyItsMembers) {
        "unknown field `note`, expected one of `key`, `value`, `unit`"},
       {R"({"sessionId":"S","name":"n","notes":"","trackSpecific":false,)"
        R"("parameters":[["a",1,"",""]]})",
-       "trailing characters"},
+       "invalid length 4, expected fewer elements in array"},
       {R"({"sessionId":"S","name":"n","notes":"","trackSpecific":"yes","parameters":[]})",
        "invalid type: string \"yes\", expected a boolean"},
       {R"({"sessionId":"S","name":"n","notes":"","trackSpecific":false,)"

@@ -260,14 +260,17 @@ TEST(DiscardPreviews, WhileFollowingABackupMethodDropsEveryPreview) {
                {"another method", "list_sessions", true, false}};
   for (const auto& c : cases) {
     OpFixture f;
-    const auto staged = dir.path() / "staged.zip";
-    varnell_test::write_file(staged, "zip");
-    f.shell->backup_previews.by_token.emplace("t",
-                                              core::backup::previews::BackupPreview("t", staged));
+    const auto staged = dir.path() / "backup-staged";
+    std::filesystem::create_directory(staged);
+    varnell_test::write_file(staged / "archive.gt7backup", "zip");
+    namespace previews = varnell_app::native::backup::previews;
+    ASSERT_TRUE(
+        previews::add_backup_preview(f.shell->backup_previews, previews::StagingFolder(staged)));
     discard_previews_when_following(*f.shell, c.method, c.following);
-    EXPECT_EQ(f.shell->backup_previews.by_token.empty(), c.dropped) << c.why;
+    EXPECT_EQ(f.shell->backup_previews.size() == 0, c.dropped) << c.why;
     EXPECT_EQ(std::filesystem::exists(staged), !c.dropped) << c.why;
-    f.shell->backup_previews.by_token.clear();
+    previews::clear_backup_previews(f.shell->backup_previews);
+    EXPECT_FALSE(std::filesystem::exists(staged)) << c.why;
   }
 }
 

@@ -93,6 +93,25 @@ TEST(DispatchRequest, NamesNobodyHandles) {
   EXPECT_EQ(line(r.call("remote_disconnect", "{}")), "null");
 }
 
+// The backup methods reach the shell's backup handler first; while following, the router
+// drops every held preview and the peer link's proxy answers before the handler.
+TEST(DispatchRequest, BackupMethodsGoToTheBackupHandlerAndFollowingStopsThemEarlier) {
+  RouterFixture r;
+  EXPECT_EQ(line(r.call("backup_preview", "{}")), "null") << "no dialogs: cancelled";
+  EXPECT_EQ(line(r.call("backup_discard", R"({"token":"x"})")), "null");
+  EXPECT_EQ(line(r.call("backup_export", "{}")), "error: missing field `includeRecordings`");
+  const fs::path staged = r.dir.path() / "backup-held";
+  fs::create_directory(staged);
+  namespace previews = varnell_app::native::backup::previews;
+  ASSERT_TRUE(
+      previews::add_backup_preview(r.f.shell->backup_previews, previews::StagingFolder(staged)));
+  r.f.shell->remote->following = true;
+  EXPECT_EQ(line(r.call("backup_restore", "null")), "error: notWhileFollowing");
+  EXPECT_EQ(r.f.shell->backup_previews.size(), 0u);
+  EXPECT_FALSE(fs::exists(staged));
+  EXPECT_EQ(line(r.call("backup_exports", "{}")), "error: unknown request: backup_exports");
+}
+
 // The updater's side of the seam: records each request and answers its method's name.
 class EchoUpdater final : public state::UpdaterSeam {
  public:

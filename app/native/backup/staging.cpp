@@ -1,0 +1,197 @@
+#include "app/native/backup/staging.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "app/lib/state/shell.h"
+#include "backup/exporter/temp_file.h"
+#include "json/json.h"
+#include "platform/data_dir.h"
+#include "util/os_error.h"
+#include "util/regular_file.h"
+#include "util/uuid.h"
+
+namespace varnell_app::native::backup {
+
+namespace core = varnell_core;
+using core::fail;
+using core::backup::exporter::UniqueFd;
+
+namespace {
+
+constexpr std::size_t kCopyBuffer = 8192;
+constexpr mode_t kPrivateFolder = 0700;
+
+core::Failure<std::string> system_failure(int error) {
+  return fail(core::util::os_error_text(error));
+}
+
+// mkdir -p with every folder it makes private; an existing one is fine.
+core::Status<> make_folders(const std::filesystem::path& folder) {
+  std::filesystem::path walked;
+  for (const auto& part : folder) {
+    walked /= part;
+    if (::mkdir(walked.c_str(), kPrivateFolder) != 0 && errno != EEXIST)
+      return system_failure(errno);
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return system_failure(errno);
+  if (!S_ISDIR(info.st_mode)) return system_failure(ENOTDIR);
+  if ((info.st_mode & 07777) != kPrivateFolder && ::chmod(folder.c_str(), kPrivateFolder) != 0)
+    return system_failure(errno);
+  return core::ok_status();
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The chosen file for reading, never waiting at a FIFO planted at its name: anything but a
+// regular file is util::kNotARegularFile.
+core::Result<UniqueFd> open_chosen_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return system_failure(errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return system_failure(errno);
+  if (!S_ISREG(info.st_mode)) return fail(std::string(core::util::kNotARegularFile));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return system_failure(errno);
+  return fd;
+}
+
+// A file written, flushed and closed; the system's text of the first step that failed.
+core::Status<> flush_and_close(UniqueFd& fd) {
+  if (::fsync(fd.get()) != 0) return system_failure(errno);
+  if (fd.reset() != 0) return system_failure(errno);
+  return core::ok_status();
+}
+
+}  // namespace
+
+core::Result<std::filesystem::path> resolve_cache_root(const varnell_app_lib::state::Shell& shell) {
+  if (!shell.cache_root.is_absolute())
+    return fail(std::string(core::platform::kCacheDirNotAbsolute));
+  return shell.cache_root;
+}
+
+core::Result<StagingFolder> create_staging_folder(const varnell_app_lib::state::Shell& shell) {
+  VARNELL_ASSIGN_OR_RETURN(const auto root, resolve_cache_root(shell));
+  VARNELL_TRY(make_folders(root));
+  auto path = root / ("backup-" + core::util::new_uuid_v4());
+  if (::mkdir(path.c_str(), kPrivateFolder) != 0) return system_failure(errno);
+  return StagingFolder(std::move(path));
+}
+
+core::Result<std::uint64_t> copy_archive_limited(UniqueFd source, int destination,
+                                                 std::uint64_t limit) {
+  std::array<char, kCopyBuffer> buffer;
+  std::uint64_t allowance = limit + 1;
+  std::uint64_t copied = 0;
+  while (allowance > 0) {
+    const std::size_t ask =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), allowance));
+    const ssize_t got = ::read(source.get(), buffer.data(), ask);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return system_failure(errno);
+    }
+    if (got == 0) break;
+    if (!write_all(destination, buffer.data(), static_cast<std::size_t>(got)))
+      return system_failure(errno);
+    copied += static_cast<std::uint64_t>(got);
+    allowance -= static_cast<std::uint64_t>(got);
+  }
+  source.reset();
+  if (copied > limit) return fail(std::string(kArchiveTooLarge));
+  return copied;
+}
+
+std::filesystem::path dialog_path(std::string_view chosen) {
+  // A NUL would cut the name short at the system call: such a text names no file.
+  if (chosen.find('\0') != std::string_view::npos) return {};
+  constexpr std::string_view kScheme = "file://";
+  if (chosen.size() < kScheme.size() ||
+      !std::equal(kScheme.begin(), kScheme.end(), chosen.begin(),
+                  [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
+    return std::filesystem::path(chosen);
+  std::string_view rest = chosen.substr(kScheme.size());
+  const std::size_t slash = rest.find('/');
+  const std::string_view host = rest.substr(0, slash);
+  if (slash == std::string_view::npos || (!host.empty() && host != "localhost"))
+    return std::filesystem::path(chosen);  // no local path: left as it came, opening fails
+  rest = rest.substr(slash);
+  std::string decoded;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex_digit(rest[i + 1]) >= 0 &&
+        hex_digit(rest[i + 2]) >= 0) {
+      decoded += static_cast<char>(hex_digit(rest[i + 1]) * 16 + hex_digit(rest[i + 2]));
+      i += 2;
+    } else {
+      decoded += rest[i];
+    }
+  }
+  if (decoded.find('\0') != std::string::npos) return {};
+  return decoded;
+}
+
+core::Result<StagingFolder> stage_backup_archive(const varnell_app_lib::state::Shell& shell,
+                                                 std::string_view chosen, std::uint64_t limit) {
+  VARNELL_ASSIGN_OR_RETURN(StagingFolder folder, create_staging_folder(shell));
+  VARNELL_ASSIGN_OR_RETURN(UniqueFd source_fd, open_chosen_file(dialog_path(chosen)));
+  UniqueFd staged(
+      ::open(folder.archive().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (staged.get() < 0) return system_failure(errno);
+  VARNELL_TRY(copy_archive_limited(std::move(source_fd), staged.get(), limit));
+  VARNELL_TRY(flush_and_close(staged));
+  return folder;
+}
+
+core::Result<core::json::Value> deliver_export_archive(const StagingFolder& folder,
+                                                       std::string_view destination,
+                                                       std::uint64_t limit) {
+  UniqueFd source(::open(folder.archive().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (source.get() < 0) return system_failure(errno);
+  const std::filesystem::path target = dialog_path(destination);
+  VARNELL_ASSIGN_OR_RETURN(auto temp, core::backup::exporter::export_temp_path(target));
+  UniqueFd copy(
+      ::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (copy.get() < 0) {
+    const int error = errno;
+    temp.keep();  // not ours: an O_EXCL open that failed made nothing
+    return system_failure(error);
+  }
+  VARNELL_TRY(copy_archive_limited(std::move(source), copy.get(), limit));
+  VARNELL_TRY(flush_and_close(copy));
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) return system_failure(errno);
+  temp.keep();
+  const std::filesystem::path parent = target.parent_path();
+  UniqueFd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());  // the rename is done; a failed flush changes nothing
+  core::json::Value saved = core::json::Value::object();
+  saved["saved"] = true;
+  return saved;
+}
+
+}  // namespace varnell_app::native::backup

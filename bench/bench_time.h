@@ -1,0 +1,22 @@
+#pragma once
+
+// Wall time for the benchmarks that time a step once, beside the tools they compare with.
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace varnell_bench {
+
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How long a shell command ran, or -1 when it failed.
+inline double seconds_of(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return seconds_since(start);
+}
+
+}  // namespace varnell_bench

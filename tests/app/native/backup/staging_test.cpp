@@ -1,0 +1,186 @@
+#include "app/native/backup/staging.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "json/json.h"
+#include "platform/data_dir.h"
+#include "support/paths.h"
+#include "support/shell_fixture.h"
+
+namespace varnell_app::native::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using varnell_core::backup::exporter::UniqueFd;
+
+UniqueFd open_read(const fs::path& path) { return UniqueFd(::open(path.c_str(), O_RDONLY)); }
+
+std::size_t count_entries(const fs::path& folder) {
+  std::error_code ignored;
+  std::size_t n = 0;
+  for (auto it = fs::directory_iterator(folder, ignored); it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedAfterCopyingIt) {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "src", std::string(20000, 'a'));
+  const struct {
+    std::uint64_t limit;
+    bool ok;
+  } cases[] = {{20000, true}, {19999, false}, {8192, false}, {0, false}, {1u << 20, true}};
+  for (const auto& c : cases) {
+    UniqueFd out(::open((dir / "dst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    auto copied = copy_archive_limited(open_read(dir / "src"), out.get(), c.limit);
+    EXPECT_EQ(copied.ok(), c.ok) << c.limit;
+    if (c.ok) {
+      EXPECT_EQ(*copied, 20000u);
+    } else {
+      EXPECT_EQ(copied.error(), "backup exceeds the archive size limit");
+      EXPECT_EQ(fs::file_size(dir / "dst"), std::min<std::uint64_t>(20000, c.limit + 1))
+          << "refused only after limit + 1 bytes were copied";
+    }
+  }
+  UniqueFd out(::open((dir / "empty-dst").c_str(), O_WRONLY | O_CREAT, 0600));
+  varnell_test::write_file(dir / "empty", "");
+  EXPECT_EQ(copy_archive_limited(open_read(dir / "empty"), out.get(), 0).value(), 0u);
+}
+
+TEST(DialogPath, FileUrlsBecomePaths) {
+  EXPECT_EQ(dialog_path("/home/u/a b.gt7backup"), fs::path("/home/u/a b.gt7backup"));
+  EXPECT_EQ(dialog_path("file:///home/u/a%20b.gt7backup"), fs::path("/home/u/a b.gt7backup"));
+  EXPECT_EQ(dialog_path("FILE://localhost/x%2"), fs::path("/x%2"));
+  EXPECT_EQ(dialog_path("file://host/x"), fs::path("file://host/x"));
+  EXPECT_EQ(dialog_path("file:///tmp/a%00b"), fs::path());
+  EXPECT_EQ(dialog_path(std::string_view("/tmp/a\0b", 8)), fs::path());
+}
+
+struct StageRig {
+  varnell_test::TempDir dir;
+  fs::path cache = dir.path() / "cache" / "com.varnell.app";
+  varnell_test::ShellFixture fixture{dir.path() / "data", nullptr, nullptr,
+                                     varnell_test::backup_parts(cache)};
+};
+
+TEST(StageBackupArchive, CopiesPrivatelyAndLeavesNothingOnAFailure) {
+  StageRig rig;
+  varnell_test::write_file(rig.dir / "empty.gt7backup", "");
+  auto staged = stage_backup_archive(*rig.fixture.shell, (rig.dir / "empty.gt7backup").string());
+  ASSERT_TRUE(staged) << staged.error();
+  EXPECT_EQ(staged->path().parent_path(), rig.cache);
+  EXPECT_TRUE(staged->path().filename().string().starts_with("backup-"));
+  EXPECT_EQ(staged->path().filename().string().size(), 7u + 36u);
+  EXPECT_EQ(fs::file_size(staged->archive()), 0u) << "an empty file is staged as it is";
+  EXPECT_EQ(fs::status(rig.cache).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(rig.cache.parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  staged = varnell_core::fail(std::string("dropped"));
+  EXPECT_EQ(count_entries(rig.cache), 0u);
+
+  varnell_test::write_file(rig.dir / "big.gt7backup", std::string(5000, 'z'));
+  auto too_big =
+      stage_backup_archive(*rig.fixture.shell, (rig.dir / "big.gt7backup").string(), 4999);
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "backup exceeds the archive size limit");
+  EXPECT_EQ(count_entries(rig.cache), 0u);
+  EXPECT_TRUE(stage_backup_archive(*rig.fixture.shell, (rig.dir / "big.gt7backup").string(), 5000));
+
+  auto folder = stage_backup_archive(*rig.fixture.shell, rig.dir.path().string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "not a regular file");
+  ASSERT_EQ(::mkfifo((rig.dir / "fifo").c_str(), 0600), 0);
+  auto fifo = stage_backup_archive(*rig.fixture.shell, (rig.dir / "fifo").string());
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error(), "not a regular file");
+  EXPECT_EQ(count_entries(rig.cache), 0u);
+}
+
+TEST(CreateStagingFolder, ARelativeCacheRootIsRefused) {
+  varnell_test::TempDir dir;
+  for (const fs::path& root : {fs::path(), fs::path("relative/cache")}) {
+    varnell_test::ShellFixture fixture(dir.path(), nullptr, nullptr,
+                                       varnell_test::backup_parts(root));
+    auto folder = create_staging_folder(*fixture.shell);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), varnell_core::platform::kCacheDirNotAbsolute);
+  }
+  varnell_test::write_file(dir / "file", "x");
+  varnell_test::ShellFixture blocked(dir.path(), nullptr, nullptr,
+                                     varnell_test::backup_parts(dir.path() / "file" / "cache"));
+  EXPECT_EQ(create_staging_folder(*blocked.shell).error(), "Not a directory (os error 20)");
+}
+
+struct DeliverRig : StageRig {
+  StagingFolder folder;
+  DeliverRig() {
+    folder = create_staging_folder(*fixture.shell).value();
+    varnell_test::write_file(folder.archive(), std::string(300000, 'n'));
+  }
+};
+
+TEST(DeliverExportArchive, ReplacesTheDestinationWholeAndLeavesNoTemporary) {
+  DeliverRig rig;
+  const fs::path target = rig.dir / "Varnell.gt7backup";
+  varnell_test::write_file(target, "old");
+  auto saved = deliver_export_archive(rig.folder, "file://" + target.string());
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(varnell_core::json::dump(*saved), R"({"saved":true})");
+  EXPECT_EQ(varnell_test::read_file(target), std::string(300000, 'n'));
+  EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), ".Varnell.gt7backup."));
+  EXPECT_TRUE(fs::exists(rig.folder.archive())) << "the folder is left to its owner";
+}
+
+// Mended fault: the delivery cut the chosen file and copied into it, so a failed copy
+// destroyed what the name held (often the previous backup). A write that fails midway now
+// leaves the old destination byte for byte and no temporary file.
+TEST(DeliverExportArchive, AWriteFailingMidwayLeavesTheOldDestination) {
+  DeliverRig rig;
+  const fs::path target = rig.dir / "Varnell.gt7backup";
+  const std::string previous(1000, 'p');
+  varnell_test::write_file(target, previous);
+  struct rlimit saved_limit {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved_limit;
+  small.rlim_cur = 100000;  // the copy fails with EFBIG a third of the way in
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto failed = deliver_export_archive(rig.folder, target.string());
+  ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+  ::signal(SIGXFSZ, old_handler);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "File too large (os error 27)");
+  EXPECT_EQ(varnell_test::read_file(target), previous);
+  EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), ".Varnell.gt7backup."));
+
+  auto limited = deliver_export_archive(rig.folder, target.string(), 1000);
+  ASSERT_FALSE(limited);
+  EXPECT_EQ(limited.error(), "backup exceeds the archive size limit");
+  EXPECT_EQ(varnell_test::read_file(target), previous);
+  EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), ".Varnell.gt7backup."));
+}
+
+TEST(DeliverExportArchive, FailuresBeforeTheCopyChangeNothing) {
+  DeliverRig rig;
+  EXPECT_EQ(deliver_export_archive(rig.folder, "/").error(), "backup destination has no file name");
+  EXPECT_EQ(deliver_export_archive(rig.folder, (rig.dir / "missing" / "x").string()).error(),
+            "No such file or directory (os error 2)");
+  fs::create_directory(rig.dir / "a-folder");
+  EXPECT_FALSE(deliver_export_archive(rig.folder, (rig.dir / "a-folder").string()));
+  EXPECT_TRUE(fs::is_directory(rig.dir / "a-folder"));
+  EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), ".a-folder."));
+  const StagingFolder empty(rig.dir / "no-folder");
+  EXPECT_EQ(deliver_export_archive(empty, (rig.dir / "y").string()).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(rig.dir / "y"));
+}
+
+}  // namespace
+}  // namespace varnell_app::native::backup
