@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kMinIdDigits = 13;
 constexpr std::size_t kMaxIdDigits = 20;
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 constexpr std::array<std::string_view, 4> kVersionFields = {"id", "at", "label", "bytes"};
 
 // The four values in field order, `value(i)` giving the i-th: the first missing or mistyped
@@ -49,15 +47,7 @@ std::string version_id_of(std::uint64_t ms) {
 }
 
 std::string clean_version_label(std::string_view label) {
-  std::string out;
-  std::size_t kept = 0;
-  for (char32_t c : util::decode_utf8(label)) {
-    if (kept == kMaxVersionLabelChars) break;
-    if (is_control(c)) continue;
-    util::append_utf8(out, c);
-    ++kept;
-  }
-  return out;
+  return util::strip_controls_cut(label, kMaxVersionLabelChars);
 }
 
 std::string write_version_meta(const VersionInfo& info) {

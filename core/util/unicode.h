@@ -39,4 +39,10 @@ void append_utf8(std::string& out, char32_t c);
 // continuation byte) of the text, all of it when shorter.
 std::string cut_chars(std::string_view text, std::size_t max_chars);
 
+// U+0000-U+001F and U+007F-U+009F.
+bool is_control_char(char32_t c);
+// The text without its control characters, cut after `max_chars` kept characters (ill-formed
+// sequences kept as U+FFFD). Texts the web interface hands the desktop are cleaned so.
+std::string strip_controls_cut(std::string_view text, std::size_t max_chars);
+
 }  // namespace varnell_core::util

@@ -3,6 +3,7 @@
 // A Shell for tests: every service in memory, the engine a command channel whose receiving
 // end the test holds (no engine thread).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,7 +21,8 @@ struct ShellFixture {
 
   explicit ShellFixture(std::filesystem::path data_dir = "/tmp/varnell-shell-test",
                         std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
-                        std::shared_ptr<const varnell_app::device::Device> device = nullptr) {
+                        std::shared_ptr<const varnell_app::device::Device> device = nullptr,
+                        std::function<void(varnell_app_lib::state::ShellParts&)> more = nullptr) {
     namespace state = varnell_app_lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
@@ -37,6 +39,7 @@ struct ShellFixture {
     parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     parts.updater = std::move(updater);
     parts.device = std::move(device);
+    if (more) more(parts);
     shell = std::make_unique<state::Shell>(std::move(parts));
   }
 

@@ -141,6 +141,8 @@ varnell_core::Result<DriveScript> parse_drive_script(std::string_view text) {
     } else if (v.contains("js")) {
       step.kind = DriveStep::Kind::Js;
       step.text = text_of(v, "js");
+    } else if (v.contains("close")) {
+      step.kind = DriveStep::Kind::Close;
     } else if (v.contains("screenshot")) {
       step.kind = DriveStep::Kind::Screenshot;
       step.text = text_of(v, "screenshot");
@@ -281,6 +283,24 @@ void Driver::run_step(const DriveStep& step) {
         print_(w.end_object().take());
         end_answer();
       });
+    });
+    if (!posted) end_answer();
+    return;
+  }
+  if (step.kind == DriveStep::Kind::Close) {
+    auto posted = app_.post([this, window, failed] {
+      auto* target = app_.window(window);
+      if (!target) return failed("no such window");
+      json::Writer w;
+      print_(w.begin_object()
+                 .key("window")
+                 .string(window)
+                 .key("close")
+                 .string("sent")
+                 .end_object()
+                 .take());
+      end_answer();
+      target->send_delete_event();
     });
     if (!posted) end_answer();
     return;

@@ -9,6 +9,8 @@
 //   {"window":L,"js":EXPR}  EXPR awaited in the page: {"window":L,"value":V}
 //   {"window":L,"screenshot":F}  a PNG of the view: {"window":L,"screenshot":F,"width":W,
 //       "height":H}
+//   {"window":L,"close":true}  the delete event the window manager's close button sends to
+//       the window (the close handshake decides): {"window":L,"close":"sent"}
 //   {"quit":true}  the exit path once every step before it has answered
 // After the last step (and its answers) the program ends the same way, printing
 // {"drive":"end","ms":T,"windows":{L:{"frames":N,"framesPerSecond":F,"events":{KIND:N}}},
@@ -39,7 +41,14 @@ struct DriveStep {
   std::size_t line = 0;
   std::optional<std::uint64_t> at_ms;
   std::string window;
-  enum class Kind : std::uint8_t { Subscribe, Request, Js, Screenshot, Quit } kind = Kind::Quit;
+  enum class Kind : std::uint8_t {
+    Subscribe,
+    Request,
+    Js,
+    Screenshot,
+    Close,
+    Quit
+  } kind = Kind::Quit;
   bool ack = true;            // Subscribe
   std::string text;           // Request: method; Js: expression; Screenshot: file
   std::string params = "{}";  // Request: the params' JSON text

@@ -19,7 +19,9 @@ Shell::Shell(ShellParts parts)
       ears(std::move(parts.ears)),
       updater(std::move(parts.updater)),
       device(std::move(parts.device)),
-      dialogs(std::move(parts.dialogs)) {
+      dialogs(std::move(parts.dialogs)),
+      windows(std::move(parts.windows)),
+      monitors(std::move(parts.monitors)) {
   engine.handle = std::move(parts.engine);
 }
 

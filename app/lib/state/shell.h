@@ -22,6 +22,7 @@
 #include "app/lib/state/frame_ack.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
+#include "app/lib/state/windows_seam.h"
 #include "backup/previews/backup_preview.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
@@ -63,7 +64,9 @@ struct ShellParts {
   std::optional<core::engine::loop::EngineHandle> engine;
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
-  std::shared_ptr<DialogSeam> dialogs;  // none: every dialog counts as cancelled
+  std::shared_ptr<DialogSeam> dialogs;      // none: every dialog counts as cancelled
+  std::shared_ptr<WindowsSeam> windows;     // none: the window methods answer "no window"
+  std::shared_ptr<MonitorSource> monitors;  // none: no monitor is known
 };
 
 struct Shell {
@@ -83,6 +86,8 @@ struct Shell {
   const std::shared_ptr<UpdaterSeam> updater;
   const std::shared_ptr<const varnell_app::device::Device> device;
   const std::shared_ptr<DialogSeam> dialogs;
+  const std::shared_ptr<WindowsSeam> windows;
+  const std::shared_ptr<MonitorSource> monitors;
   EngineSlot engine;
   FileAccess file_access;
   BackupPreviews backup_previews;
