@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t kMaxDriveBytes = 16u << 20;
+constexpr auto kCloseWait = std::chrono::seconds(30);
 
 std::string text_of(const json::Value& v, std::string_view key) {
   return v.contains(key) && v.at(key).is_string() ? v.at(key).get<std::string>() : std::string();
@@ -213,6 +214,11 @@ void Driver::run_steps() {
     run_step(step);
   }
   wait_answers();
+  if (close_sent_) {
+    // The close handshake ends the program when the page confirms; a refused close does not.
+    std::unique_lock lock(mutex_);
+    answered_.wait_for(lock, kCloseWait, [this] { return stop_.load(); });
+  }
   (void)app_.post([this] { app_.quit(); });
 }
 
@@ -288,6 +294,7 @@ void Driver::run_step(const DriveStep& step) {
     return;
   }
   if (step.kind == DriveStep::Kind::Close) {
+    close_sent_ = true;
     auto posted = app_.post([this, window, failed] {
       auto* target = app_.window(window);
       if (!target) return failed("no such window");

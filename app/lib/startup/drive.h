@@ -10,7 +10,8 @@
 //   {"window":L,"screenshot":F}  a PNG of the view: {"window":L,"screenshot":F,"width":W,
 //       "height":H}
 //   {"window":L,"close":true}  the delete event the window manager's close button sends to
-//       the window (the close handshake decides): {"window":L,"close":"sent"}
+//       the window (the close handshake decides): {"window":L,"close":"sent"}; after the last
+//       step the program then waits up to 30 s for the handshake to end it
 //   {"quit":true}  the exit path once every step before it has answered
 // After the last step (and its answers) the program ends the same way, printing
 // {"drive":"end","ms":T,"windows":{L:{"frames":N,"framesPerSecond":F,"events":{KIND:N}}},
@@ -92,6 +93,7 @@ class Driver {
   std::size_t outstanding_ = 0;
   std::map<std::string, std::shared_ptr<DriverChannel>> channels_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> close_sent_{false};
   std::thread thread_;
 };
 
