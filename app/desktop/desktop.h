@@ -46,6 +46,7 @@ struct WindowOptions {
   int min_width = 0, min_height = 0;
   bool bridge = false;      // the page gets window.__VARNELL_IPC__
   std::string init_script;  // run in the main frame before every other script, when set
+  std::string related;      // an open window whose web process the page shares, when set
 };
 
 class WebWindow;

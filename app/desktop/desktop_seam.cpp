@@ -76,6 +76,7 @@ Status<> DesktopWindowsSeam::create(const state::WindowSpec& spec) {
   options.min_height = spec.min_height;
   options.bridge = bridge;
   options.init_script = spec.init_script;
+  options.related = related;
   auto opened = app_.open_window(options);
   if (!opened) return fail("a window labelled " + spec.label + " already exists");
   return varnell_core::ok_status();

@@ -42,6 +42,9 @@ class DesktopWindowsSeam final : public varnell_app_lib::state::WindowsSeam {
   // The page every web-view window of the seam loads and whether it gets the bridge.
   std::string page = "index.html";
   bool bridge = true;
+  // The window whose web process every new one shares (starting a process costs most of a
+  // pane's first paint); none: a process of its own.
+  std::string related = "main";
 
  private:
   Application& app_;

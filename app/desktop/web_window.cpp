@@ -333,9 +333,18 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.impl().context,
-                                            "user-content-manager", content, "settings", settings,
-                                            "website-policies", policies, nullptr));
+  // A view related to an open one shares its web process: no new process to start.
+  WebWindow* related =
+      window_options.related.empty() ? nullptr : app.window(window_options.related);
+  WebKitWebView* related_view = related ? related->impl_->view : nullptr;
+  GtkWidget* view =
+      related_view
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
+                                    "user-content-manager", content, "settings", settings,
+                                    "website-policies", policies, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.impl().context,
+                                    "user-content-manager", content, "settings", settings,
+                                    "website-policies", policies, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_object_unref(policies);
