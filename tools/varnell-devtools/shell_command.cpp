@@ -38,6 +38,7 @@
 #include "output.h"
 #include "platform/data_dir.h"
 #include "shell_close.h"
+#include "shell_panes.h"
 #include "shell_script.h"
 #include "shell_windows.h"
 #include "temp_folder.h"
@@ -191,6 +192,8 @@ struct ShellRig {
   std::shared_ptr<varnell_app::updater::Updater> updater;
   std::vector<std::thread> background;  // the data operations' begins
   ToolWindowOps window_ops{out, start};
+  std::shared_ptr<ToolWindowsSeam> panes =
+      std::make_shared<ToolWindowsSeam>(window_ops, out, start);
   std::unique_ptr<closing::Closer> closer;
   // Last: stopped (and so destroyed) before the shell its tasks use.
   std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime;
@@ -278,6 +281,8 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.discord = discord;
   parts.engine = std::move(*handle);
   parts.updater = rig.updater;
+  parts.windows = rig.panes;
+  parts.monitors = rig.panes;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
   auto runtime = varnell_app_lib::runtime::Runtime::start();
