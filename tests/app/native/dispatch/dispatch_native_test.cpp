@@ -170,23 +170,36 @@ TEST(DispatchNative, OpenWindowCleansTheTitleAndOpensOnePanePerLabel) {
   EXPECT_EQ(line(r.call("open_window", R"({"page":"tracks"})")), "error: the event loop has ended");
 }
 
+// The lines logged under the native methods' target while it lives.
+class NativeLog {
+ public:
+  NativeLog()
+      : previous_(varnell_core::log::set_sink([this](const varnell_core::log::Record& record) {
+          std::lock_guard lock(mutex_);
+          if (record.target == "varnell_app_lib::native") lines_.push_back(record.message);
+        })) {}
+  ~NativeLog() { varnell_core::log::set_sink(previous_); }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  varnell_core::log::Sink previous_;
+};
+
 TEST(DispatchNative, APaneThatCannotBeMadeIsLogged) {
   Rig r;
-  std::vector<std::string> lines;
-  std::mutex mutex;
-  const auto previous = varnell_core::log::set_sink([&](const varnell_core::log::Record& record) {
-    std::lock_guard lock(mutex);
-    lines.push_back(record.target + " " + record.message);
-  });
+  NativeLog log;
   // Two quick opens: both answer the label, the second build finds the window made.
   varnell_app::native::windows::build_pane_window(*r.windows, "pane-tools", "T", "");
   varnell_app::native::windows::build_pane_window(*r.windows, "pane-tools", "T", "");
-  varnell_core::log::set_sink(previous);
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "varnell_app_lib::native pit wall: pane-tools opened",
-                       "varnell_app_lib::native pit wall: pane-tools could not open: a window "
-                       "labelled pane-tools already exists"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "pit wall: pane-tools opened",
+                             "pit wall: pane-tools could not open: a window labelled pane-tools "
+                             "already exists"}));
 }
 
 TEST(DispatchNative, ListMonitorsNamesTheUnnamedAndMarksThePrimary) {
@@ -283,12 +296,7 @@ std::string pcm_of(const std::vector<std::uint8_t>& bytes) {
 
 TEST(DispatchNative, MaxAudioRecognisesAndTellsTheEngine) {
   Rig r;
-  std::vector<std::string> lines;
-  std::mutex mutex;
-  const auto previous = varnell_core::log::set_sink([&](const varnell_core::log::Record& record) {
-    std::lock_guard lock(mutex);
-    if (record.target == "varnell_app_lib::native") lines.push_back(record.message);
-  });
+  NativeLog log;
   r.call("max_config", R"({"comments":true,"lang":"en"})");
   EXPECT_EQ(varnell_discord::bot::discord_language(*r.f->shell->discord), "en");
   r.heard->answer = " box ";
@@ -322,9 +330,7 @@ TEST(DispatchNative, MaxAudioRecognisesAndTellsTheEngine) {
     std::lock_guard lock(r.heard->mutex);
     EXPECT_EQ(r.heard->samples.size(), recognitions);
   }
-  varnell_core::log::set_sink(previous);
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(lines, std::vector<std::string>{"max heard: box"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"max heard: box"});
 }
 
 }  // namespace
