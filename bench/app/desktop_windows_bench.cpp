@@ -119,13 +119,20 @@ void BM_SetFullscreenBorderless(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     r.fullscreen(R"({"fullscreen":true,"borderless":true,"monitor":0})");
-    if (!r.sized(1920, 1080)) return state.SkipWithError("not full screen");
+    if (!r.sized(1920, 1080)) {
+      const auto [w, h] = r.main->inner_size();
+      const std::string why = "not full screen: " + std::to_string(w) + "x" + std::to_string(h);
+      return state.SkipWithError(why.c_str());
+    }
     const double on = std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
     r.fullscreen(R"({"fullscreen":false})");
     if (!r.sized(1440, 900)) return state.SkipWithError("not restored");
     const double off = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(time_off ? off : on);
+    // The window manager's last answers come in before the next switch (a switch asked for
+    // while the previous one still settles can be lost).
+    r.app->run_until([] { return false; }, 300ms);
   }
 }
 BENCHMARK(BM_SetFullscreenBorderless)
