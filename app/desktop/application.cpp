@@ -96,6 +96,7 @@ Application::Application() : impl_(std::make_unique<Impl>()) {}
 
 Application::~Application() {
   end_posting(*impl_);
+  if (impl_->size_watch) g_source_remove(impl_->size_watch);
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
   {
     std::lock_guard lock(impl_->windows_mutex);

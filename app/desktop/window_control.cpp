@@ -51,7 +51,50 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   return FALSE;
 }
 
+constexpr int kMaxAskAgain = 5;
+constexpr std::int64_t kAskAgainAfterUs = 150'000;
+constexpr unsigned kSizeWatchMs = 50;
+
+// Whether the window still waits for its asked size (asked again when due).
+bool ask_again_when_due(WebWindow& window, std::int64_t now) {
+  WindowTrack& track = track_of(window);
+  GtkWindow* gtk = gtk_of(window);
+  if (!gtk || !track.asked_size) return false;
+  int width = 0, height = 0;
+  gtk_window_get_size(gtk, &width, &height);
+  if (std::make_pair(width, height) == *track.asked_size ||
+      now - track.asked_at_us >= kAskedSizeWaitUs || track.asked_again >= kMaxAskAgain)
+    return false;
+  if (now - track.last_ask_us >= kAskAgainAfterUs) {
+    ++track.asked_again;
+    track.last_ask_us = now;
+    gtk_window_resize(gtk, track.asked_size->first, track.asked_size->second);
+    // The toolkit drops a request equal to one it still counts as pending: the window itself
+    // is asked too.
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(gtk)))
+      gdk_window_resize(gdk, track.asked_size->first, track.asked_size->second);
+  }
+  return true;
+}
+
+gboolean size_watch_tick(gpointer data) {
+  auto& app = *static_cast<Application*>(data);
+  const std::int64_t now = g_get_monotonic_time();
+  bool waiting = false;
+  for (const std::string& label : app.labels())
+    if (WebWindow* window = app.window(label))
+      waiting = ask_again_when_due(*window, now) || waiting;
+  if (waiting) return G_SOURCE_CONTINUE;
+  app.impl().size_watch = 0;
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+void watch_asked_sizes(Application& app) {
+  if (app.impl().size_watch == 0)
+    app.impl().size_watch = g_timeout_add(kSizeWatchMs, size_watch_tick, &app);
+}
 
 void connect_window_tracking(WebWindow& window) {
   GtkWidget* widget = toplevel_of(window);
@@ -146,6 +189,9 @@ void WebWindow::resize_to(int width, int height) {
   WindowTrack& track = track_of(*this);
   track.asked_size = std::make_pair(width / scale, height / scale);
   track.asked_at_us = g_get_monotonic_time();
+  track.last_ask_us = track.asked_at_us;
+  track.asked_again = 0;
+  watch_asked_sizes(application_of(*this));
   auto store = application_of(*this).window_state();
   if (!store || track.fullscreen || track.maximised || !track.decorated) return;
   int x = 0, y = 0;

@@ -130,9 +130,6 @@ void BM_SetFullscreenBorderless(benchmark::State& state) {
     if (!r.sized(1440, 900)) return state.SkipWithError("not restored");
     const double off = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(time_off ? off : on);
-    // The window manager's last answers come in before the next switch (a switch asked for
-    // while the previous one still settles can be lost).
-    r.app->run_until([] { return false; }, 300ms);
   }
 }
 BENCHMARK(BM_SetFullscreenBorderless)

@@ -185,6 +185,14 @@ TEST_F(WindowsGuiTest, BorderlessCoversTheScreenAndOffRestoresTheWindow) {
   EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }));
   EXPECT_EQ(request("is_fullscreen", "{}"), "false");
 
+  // Switches in quick succession: the last one holds.
+  request("set_fullscreen", R"({"fullscreen":true,"borderless":true})");
+  request("set_fullscreen", R"({"fullscreen":false})");
+  request("set_fullscreen", R"({"fullscreen":true,"borderless":true})");
+  EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1920, 1080); }));
+  request("set_fullscreen", R"({"fullscreen":false})");
+  EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }));
+
   // Maximised before: maximised after.
   main->maximise();
   ASSERT_TRUE(settle([&] { return main->is_maximised(); }));
