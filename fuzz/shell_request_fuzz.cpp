@@ -10,8 +10,9 @@
 // string); its third bit makes the rest a voice clip's name for the Discord bot's resolver,
 // which may answer only for a plain name. The shell's dialogs are scripted with no answer:
 // each is cancelled, so file methods read their options and texts but never touch a file.
-// Every answer must be a value or a text, and nothing may be left outside the data
-// directory's own folder.
+// The native methods run over in-memory windows (two monitors) and the device plugin; the
+// lenient readers of the native params read every input's params too. Every answer must be a
+// value or a text, and nothing may be left outside the data directory's own folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +22,17 @@
 #include <string>
 #include <string_view>
 
+#include "app/device/device.h"
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/router/router.h"
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/native/files/voice_clip.h"
+#include "app/native/params/params.h"
+#include "app/native/windows/fullscreen.h"
 #include "fuzz_data_dir.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "tests/support/fake_windows.h"
 
 namespace state = varnell_app_lib::state;
 namespace json = varnell_core::json;
@@ -43,6 +48,8 @@ class QuietWindow final : public state::EventChannel {
 varnell_fuzz::FreshDataDir g_dir;
 
 struct Rig {
+  std::shared_ptr<varnell_test::FakeWindows> windows =
+      std::make_shared<varnell_test::FakeWindows>();
   std::optional<core::util::ChannelReceiver<core::engine::Command>> engine;
   std::unique_ptr<state::Shell> shell;
   std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime =
@@ -64,6 +71,12 @@ struct Rig {
         varnell_discord::bot::DiscordSettings{});
     parts.engine = core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
     parts.dialogs = std::make_shared<state::ScriptedDialogs>();
+    parts.device = std::make_shared<const varnell_app::device::Device>();
+    parts.windows = windows;
+    auto monitors = std::make_shared<varnell_test::FakeMonitors>();
+    varnell_test::two_monitors(*monitors);
+    parts.monitors = monitors;
+    windows->windows["pane-tools"] = {};
     shell = std::make_unique<state::Shell>(std::move(parts));
     state::store_subscriber(*shell->subscribers, "main", std::make_shared<QuietWindow>());
     state::store_subscriber(*shell->subscribers, "pane-tools", std::make_shared<QuietWindow>());
@@ -112,9 +125,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto parsed = json::parse(text);
   const json::Value arguments = parsed ? std::move(parsed).value() : json::Value(std::string(text));
+  if (arguments.is_object() && arguments.contains("params")) {
+    namespace params = varnell_app::native::params;
+    const json::Value& p = arguments.at("params");
+    for (const char* key : {"page", "title", "monitor", "fullscreen", "port", "lanKey", "pcm"}) {
+      const std::string read = params::param_str(p, key);
+      if (!read.empty() && !(p.at(key).is_string() && p.at(key).get<std::string>() == read))
+        std::abort();
+      if (params::param_flag(p, key) && !(p.at(key) == true)) std::abort();
+      if (const auto count = params::param_count(p, key); count && !p.at(key).is_number())
+        std::abort();
+    }
+  }
   const auto answer =
       varnell_app_lib::router::wait_request(*rig.runtime, *rig.shell, arguments, label);
   if (!answer && answer.error().empty()) std::abort();  // a refusal always says why
+  // Each input starts from the same windows: main not borderless, one pane.
+  varnell_app::native::windows::leave_borderless(rig.windows.get());
+  {
+    std::lock_guard lock(rig.windows->mutex);
+    rig.windows->windows = {{"main", {}}, {"pane-tools", {}}};
+  }
   while (rig.engine->receive_until(std::chrono::steady_clock::now())) {
   }
   check_nothing_outside();

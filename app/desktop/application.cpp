@@ -8,6 +8,7 @@
 #include "app/desktop/application_impl.h"
 #include "app/desktop/desktop.h"
 #include "app/desktop/scheme.h"
+#include "app/desktop/window_state.h"
 
 namespace varnell_app::desktop {
 
@@ -95,6 +96,7 @@ Application::Application() : impl_(std::make_unique<Impl>()) {}
 
 Application::~Application() {
   end_posting(*impl_);
+  if (impl_->size_watch) g_source_remove(impl_->size_watch);
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
   {
     std::lock_guard lock(impl_->windows_mutex);
@@ -112,6 +114,7 @@ varnell_core::Result<std::unique_ptr<Application>> Application::create(Applicati
   if (!gtk_init_check(nullptr, nullptr)) return fail(std::string(kNoDisplay));
   std::unique_ptr<Application> app(new Application());
   Impl& impl = *app->impl_;
+  impl.gui_thread = std::this_thread::get_id();
   impl.options = std::move(options);
   if (!impl.options.assets) impl.options.assets = scheme_asset;
   const std::string data = (impl.options.web_data_dir / "data").string();
@@ -205,6 +208,25 @@ bool Application::run_until(const std::function<bool()>& done, std::chrono::mill
   g_source_remove(tick);
   return finished;
 }
+
+void Application::set_window_state(std::shared_ptr<WindowStateStore> store) {
+  impl_->window_state = std::move(store);
+}
+
+std::shared_ptr<WindowStateStore> Application::window_state() const { return impl_->window_state; }
+
+void Application::restore_window_state(std::string_view label) {
+  if (!impl_->window_state) return;
+  const auto saved = impl_->window_state->saved(label);
+  WebWindow* target = window(label);
+  if (!saved || !target) return;
+  GtkWindow* gtk = GTK_WINDOW(toplevel_of(*target));
+  gtk_window_move(gtk, saved->x, saved->y);
+  gtk_window_resize(gtk, saved->width, saved->height);
+  if (saved->maximised) gtk_window_maximize(gtk);
+}
+
+bool Application::on_gui_thread() const { return std::this_thread::get_id() == impl_->gui_thread; }
 
 void Application::quit() {
   if (impl_->running && gtk_main_level() > 0) gtk_main_quit();

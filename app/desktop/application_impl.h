@@ -7,7 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/desktop/desktop.h"
 
@@ -34,9 +37,37 @@ struct Application::Impl {
   bool opened_any = false;
   bool running = false;
 
+  std::shared_ptr<WindowStateStore> window_state;
+  std::thread::id gui_thread;
+  unsigned size_watch = 0;  // the timer that asks again for sizes not given yet
+
   // Called by a window whose widget is gone (GUI thread).
   void window_gone(const std::string& label);
 };
+
+// What a window's controls track of the window manager's answers (GUI thread).
+struct WindowTrack {
+  bool fullscreen = false;
+  bool maximised = false;
+  bool decorated = true;
+  // A size asked for and not yet seen: configure events of the size before it are passed over
+  // for up to a second.
+  std::optional<std::pair<int, int>> asked_size;
+  std::int64_t asked_at_us = 0;
+  std::int64_t last_ask_us = 0;
+  int asked_again = 0;  // times the size was asked for again meanwhile
+};
+
+GtkWidget* toplevel_of(const WebWindow& window);
+WindowTrack& track_of(WebWindow& window);
+const WindowTrack& track_of(const WebWindow& window);
+Application& application_of(WebWindow& window);
+// Connects the window-state and configure signals that keep the track and the store
+// (window_control.cpp).
+void connect_window_tracking(WebWindow& window);
+// Starts the timer that asks again for a size the window manager has not given (a request
+// that came while an earlier one still settled can be lost), unless it runs.
+void watch_asked_sizes(Application& app);
 
 // Builds the window of `window_options` (web_window.cpp).
 std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options);

@@ -23,6 +23,8 @@
 #include "app/lib/state/event_channel.h"
 #include "base/result.h"
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace varnell_app::desktop {
 
 // Every page of a web view lives below this address; navigation anywhere else is refused.
@@ -42,10 +44,14 @@ struct WindowOptions {
   std::string title;
   int width = 800, height = 600;
   int min_width = 0, min_height = 0;
-  bool bridge = false;  // the page gets window.__VARNELL_IPC__
+  bool bridge = false;      // the page gets window.__VARNELL_IPC__
+  std::string init_script;  // run in the main frame before every other script, when set
+  std::string related;      // an open window whose web process the page shares, when set
 };
 
 class WebWindow;
+class WindowStateStore;
+struct WindowTrack;
 
 // The answer to one bridge message: the value's JSON text, or the error text the page's
 // promise is rejected with. Callable once, from any thread.
@@ -83,6 +89,16 @@ class Application {
 
   std::vector<std::string> labels() const;
   bool exists(std::string_view label) const;
+
+  // The window-state service: every window's normal geometry and maximised state are kept
+  // there as they change; `restore_window_state` applies what it saved. None: nothing kept.
+  void set_window_state(std::shared_ptr<WindowStateStore> store);
+  std::shared_ptr<WindowStateStore> window_state() const;
+  // GUI thread: the saved size, position and maximised state of `label`, if any.
+  void restore_window_state(std::string_view label);
+
+  // Whether the caller runs on the GUI thread.
+  bool on_gui_thread() const;
 
   // Runs `job` on the GUI thread, in the order posted; kLoopEnded once the loop has ended.
   varnell_core::Status<> post(std::function<void()> job);
@@ -129,11 +145,38 @@ class WebWindow {
   // Called once, when the page has loaded and drawn its first frame.
   void on_first_paint(std::function<void()> done);
 
+  // The delete event the window manager's close button sends (the close handler decides).
+  void send_delete_event();
+
+  // The window's own controls (window_control.cpp). Positions and sizes are physical pixels:
+  // the toolkit's logical ones times the window's scale factor. Full screen, maximised and
+  // decorations go through the window manager; the flags answer what was last asked or
+  // reported.
+  void present();  // restored from minimised, shown and focused
+  void unminimise();
+  void show();
+  void focus();
+  void set_fullscreen(bool on);
+  bool is_fullscreen() const;
+  bool is_maximised() const;
+  void maximise();
+  void unmaximise();
+  void set_decorations(bool on);
+  std::pair<int, int> outer_position() const;
+  std::pair<int, int> inner_size() const;
+  void move_to(int x, int y);
+  void resize_to(int width, int height);
+  int scale_factor() const;
+
   struct Impl;
 
  private:
   friend std::unique_ptr<WebWindow> make_web_window(Application& app,
                                                     const WindowOptions& window_options);
+  friend GtkWidget* toplevel_of(const WebWindow& window);
+  friend WindowTrack& track_of(WebWindow& window);
+  friend const WindowTrack& track_of(const WebWindow& window);
+  friend Application& application_of(WebWindow& window);
   explicit WebWindow(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

@@ -119,6 +119,7 @@ struct WebWindow::Impl {
   bool painted = false;
   bool loaded = false;
   WebWindow* self = nullptr;
+  WindowTrack track;
 
   void gone() {
     {
@@ -302,6 +303,13 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   impl->link->app = &app;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!window_options.init_script.empty()) {
+    WebKitUserScript* script = webkit_user_script_new(
+        window_options.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   if (window_options.bridge) {
     WebKitUserScript* script = webkit_user_script_new(
         std::string(bridge_script()).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -325,9 +333,18 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.impl().context,
-                                            "user-content-manager", content, "settings", settings,
-                                            "website-policies", policies, nullptr));
+  // A view related to an open one shares its web process: no new process to start.
+  WebWindow* related =
+      window_options.related.empty() ? nullptr : app.window(window_options.related);
+  WebKitWebView* related_view = related ? related->impl_->view : nullptr;
+  GtkWidget* view =
+      related_view
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
+                                    "user-content-manager", content, "settings", settings,
+                                    "website-policies", policies, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.impl().context,
+                                    "user-content-manager", content, "settings", settings,
+                                    "website-policies", policies, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_object_unref(policies);
@@ -355,6 +372,7 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
 
   std::unique_ptr<WebWindow> out(new WebWindow(std::move(impl)));
   out->impl_->self = out.get();
+  connect_window_tracking(*out);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(out->impl_->view,
                            (std::string(kPageOrigin) + window_options.page).c_str());
@@ -403,6 +421,22 @@ void WebWindow::screenshot(std::filesystem::path file,
                                WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, snapshot_finished,
                                new SnapshotCall{file.string(), std::move(done)});
 }
+
+void WebWindow::send_delete_event() {
+  if (!impl_->window) return;
+  GdkWindow* gdk = gtk_widget_get_window(impl_->window);
+  if (!gdk) return;
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gdk));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);  // may destroy the window
+  gdk_event_free(event);
+}
+
+GtkWidget* toplevel_of(const WebWindow& window) { return window.impl_->window; }
+WindowTrack& track_of(WebWindow& window) { return window.impl_->track; }
+const WindowTrack& track_of(const WebWindow& window) { return window.impl_->track; }
+Application& application_of(WebWindow& window) { return *window.impl_->app; }
 
 void WebWindow::on_first_paint(std::function<void()> done) {
   if (impl_->painted) return done();

@@ -20,6 +20,7 @@
 #include "bridge/scratch_dir.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "managed_display.h"
 #include "support/run_command.h"
 #include "support/shell_fixture.h"
 #include "support/x_display.h"
@@ -30,10 +31,7 @@ namespace desktop = varnell_app::desktop;
 namespace json = varnell_core::json;
 using namespace std::chrono_literals;
 
-varnell_test::XDisplay& display() {
-  static auto* shared = new varnell_test::XDisplay();
-  return *shared;
-}
+varnell_test::XDisplay& display() { return varnell_bench::managed_display(); }
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;

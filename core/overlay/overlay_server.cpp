@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "gt7/udp/lan_addresses.h"
+
 namespace varnell_core::overlay {
 
 SharedOverlayServer new_overlay_server(AssetLink assets, RequestLink requests,
@@ -42,6 +44,29 @@ void stop_overlay_server(OverlayServer& server) {
   }
   if (running) running->stop->store(true);
   overlay_hub_close_all(server.hub);
+}
+
+std::optional<std::string> start_overlay_server(OverlayServer& server, std::uint16_t /*port*/,
+                                                std::optional<std::string> /*key*/) {
+  stop_overlay_server(server);
+  return std::string(kOverlayServerUnavailable);
+}
+
+std::optional<std::uint16_t> overlay_port(OverlayServer& server) {
+  std::lock_guard lock(server.server_mutex);
+  if (!server.server) return std::nullopt;
+  return server.server->port;
+}
+
+bool overlay_lan_enabled(OverlayServer& server) {
+  std::lock_guard lock(server.server_mutex);
+  return server.server && server.server->key != nullptr;
+}
+
+std::optional<std::string> lan_address() {
+  const auto ranked = gt7::udp::list_lan_addresses();
+  if (ranked.empty()) return std::nullopt;
+  return platform::ip_text(ranked.front().address);
 }
 
 }  // namespace varnell_core::overlay

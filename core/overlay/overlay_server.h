@@ -81,4 +81,21 @@ void overlay_publish(OverlayServer& server, std::string_view text, bool is_frame
 // closed. Nothing accepts connections yet, so this is all there is to stop.
 void stop_overlay_server(OverlayServer& server);
 
+inline constexpr std::string_view kOverlayServerUnavailable = "overlay server unavailable";
+
+// Starts the listener on `port` (0: the default start port), on the local network when a key
+// is given. No listener is built yet: it fails with kOverlayServerUnavailable and nothing runs.
+std::optional<std::string> start_overlay_server(OverlayServer& server, std::uint16_t port,
+                                                std::optional<std::string> key);
+
+// The running server's port; none while stopped.
+std::optional<std::uint16_t> overlay_port(OverlayServer& server);
+
+// Whether a server runs and serves the local network.
+bool overlay_lan_enabled(OverlayServer& server);
+
+// This computer's local-network address as text: the first of the ranked addresses the
+// `local_addresses` request lists; none when there is none. Sends nothing.
+std::optional<std::string> lan_address();
+
 }  // namespace varnell_core::overlay

@@ -158,12 +158,14 @@ std::string cut_chars(std::string_view text, std::size_t max_chars) {
   return std::string(text);
 }
 
+bool is_control_char(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
 std::string drop_controls_and_cut(std::string_view text, std::size_t max_chars) {
   std::string out;
   std::size_t kept = 0;
   for (char32_t c : decode_utf8(text)) {
     if (kept == max_chars) break;
-    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) continue;
+    if (is_control_char(c)) continue;
     append_utf8(out, c);
     ++kept;
   }

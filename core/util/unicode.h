@@ -39,6 +39,8 @@ void append_utf8(std::string& out, char32_t c);
 // continuation byte) of the text, all of it when shorter.
 std::string cut_chars(std::string_view text, std::size_t max_chars);
 
+// U+0000-U+001F and U+007F-U+009F.
+bool is_control_char(char32_t c);
 // The text without control characters (U+0000-U+001F and U+007F-U+009F), then cut after
 // `max_chars` kept characters (Unicode scalar values; ill-formed sequences as U+FFFD).
 std::string drop_controls_and_cut(std::string_view text, std::size_t max_chars);

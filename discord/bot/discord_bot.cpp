@@ -69,4 +69,9 @@ std::string discord_language(DiscordState& state) {
   return state.lang;
 }
 
+void set_discord_lang(DiscordState& state, std::string_view lang) {
+  std::lock_guard lock(state.lang_mutex);
+  state.lang = lang == "en" ? "en" : "pt-BR";
+}
+
 }  // namespace varnell_discord::bot

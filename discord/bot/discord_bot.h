@@ -108,4 +108,7 @@ std::vector<std::vector<std::string>> take_discord_plays(DiscordBot& bot);
 // The voice language, copied under its lock.
 std::string discord_language(DiscordState& state);
 
+// Sets the voice language: "en" for exactly "en", otherwise "pt-BR".
+void set_discord_lang(DiscordState& state, std::string_view lang);
+
 }  // namespace varnell_discord::bot

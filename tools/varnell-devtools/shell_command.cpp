@@ -40,6 +40,7 @@
 #include "platform/data_dir.h"
 #include "shell_backup.h"
 #include "shell_close.h"
+#include "shell_panes.h"
 #include "shell_script.h"
 #include "shell_windows.h"
 #include "temp_folder.h"
@@ -196,6 +197,8 @@ struct ShellRig {
   std::shared_ptr<varnell_app::updater::Updater> updater;
   std::vector<std::thread> background;  // the data operations' begins
   ToolWindowOps window_ops{out, start};
+  std::shared_ptr<ToolWindowsSeam> panes =
+      std::make_shared<ToolWindowsSeam>(window_ops, out, start);
   std::unique_ptr<closing::Closer> closer;
   std::shared_ptr<state::ScriptedDialogs> dialogs = std::make_shared<state::ScriptedDialogs>();
   AdvancedClock preview_clock;
@@ -290,6 +293,8 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.dialogs = rig.dialogs;
   parts.cache_root = cache;
   parts.preview_clock = &rig.preview_clock;
+  parts.windows = rig.panes;
+  parts.monitors = rig.panes;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
   auto runtime = varnell_app_lib::runtime::Runtime::start();

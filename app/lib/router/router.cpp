@@ -6,12 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "app/device/device.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/router/router_task.h"
-#include "app/native/backup/backup_dispatch.h"
-#include "app/native/files/files_dispatch.h"
-#include "app/native/links/links_dispatch.h"
+#include "app/native/dispatch/dispatch_native.h"
 #include "bridge/bridge.h"
 #include "json/json.h"
 #include "platform/path_within.h"
@@ -91,7 +88,8 @@ runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::She
   else
     linked = core::remote::remote_request(*shell.remote, method, params);
   if (auto answer = outcome_answer(std::move(linked))) co_return std::move(*answer);
-  if (auto answer = outcome_answer(co_await dispatch_native(runtime, shell, method, params, label)))
+  if (auto answer = outcome_answer(co_await varnell_app::native::dispatch::dispatch_native(
+          runtime, shell, method, params, label)))
     co_return std::move(*answer);
   if (method == "engine_command") {
     if (auto denied = check_engine_command_paths(params, shell)) co_return fail(std::move(*denied));
@@ -114,38 +112,6 @@ runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::She
 
 std::string unknown_command_text(std::string_view name) {
   return "unknown command: " + std::string(name);
-}
-
-runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& runtime,
-                                                           state::Shell& shell,
-                                                           const std::string& method,
-                                                           const json::Value& params,
-                                                           const std::string& /*label*/) {
-  // The backup methods are offered first.
-  auto backup =
-      co_await varnell_app::native::backup::backup_dispatch(runtime, shell, method, params);
-  if (backup.kind != Kind::NotHandled) co_return backup;
-  // Until the native dispatcher moves beside the native methods: the file and link methods.
-  if (auto linked = varnell_app::native::links::links_dispatch(shell, method, params);
-      linked.kind != Kind::NotHandled)
-    co_return linked;
-  if (auto filed =
-          co_await varnell_app::native::files::files_dispatch(runtime, shell, method, params);
-      filed.kind != Kind::NotHandled)
-    co_return filed;
-  namespace device = varnell_app::device;
-  const auto which = shell.device ? device::device_method(method) : std::nullopt;
-  if (!which) co_return core::bridge::BridgeOutcome::not_handled();
-  if (!device::runs_as_job(*which))
-    co_return core::bridge::BridgeOutcome::answer(
-        device::device_answer(*shell.device, *which, params));
-  // The permission questions wait on the operating system elsewhere: a blocking job.
-  auto job = [plugin = shell.device, which, params] {
-    return device::device_answer(*plugin, *which, params);
-  };
-  auto ran = co_await runtime::blocking_job<json::Value>(runtime, std::move(job));
-  if (!ran) co_return core::bridge::BridgeOutcome::failure(std::move(ran).error());
-  co_return core::bridge::BridgeOutcome::answer(std::move(ran).value());
 }
 
 runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::Shell& shell,

@@ -6,9 +6,8 @@
 // across one but the write permit, which only counts it as a writer of the app-data gate.
 //
 // The updater's methods ("updater_…") go to the shell's updater first, as a blocking job
-// (without one they answer "unknown request: " and the name). Of the native methods
-// (`dispatch_native`) only the device plugin's answer so far; the rest are handed on until the
-// panes and dialogs exist.
+// (without one they answer "unknown request: " and the name). The native methods are
+// app/native/dispatch's `dispatch_native`.
 
 #include <functional>
 #include <optional>

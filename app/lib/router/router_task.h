@@ -19,14 +19,4 @@ runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::
                                               std::string method, core::json::Value params,
                                               std::string label);
 
-// Step 8, the shell's own native methods: the device plugin's four (`keep_awake` and
-// `set_immersive` on the worker, the two permission questions as blocking jobs) when the shell
-// has the plugin's state; not handled for every other method until the windows, dialogs and
-// files are the shell's (the backup methods reach `backup_dispatch` from there).
-runtime::Task<core::bridge::BridgeOutcome> dispatch_native(runtime::Runtime& runtime,
-                                                           state::Shell& shell,
-                                                           const std::string& method,
-                                                           const core::json::Value& params,
-                                                           const std::string& label);
-
 }  // namespace varnell_app_lib::router

@@ -1,6 +1,22 @@
 #include "app/lib/startup/desktop_windows.h"
 
+#include "app/desktop/window_state.h"
+#include "app/native/windows/fullscreen.h"
+#include "log/log.h"
+
 namespace varnell_app_lib::startup {
+
+void DesktopWindows::save_window_state() {
+  auto store = app_.window_state();
+  if (!store) return;
+  if (auto saved = store->save(); !saved)
+    varnell_core::log::warn("varnell_app_lib", "window state not saved: " + saved.error());
+}
+
+void DesktopWindows::leave_borderless(std::string_view label) {
+  if (label == varnell_app::native::windows::kMainLabel)
+    varnell_app::native::windows::leave_borderless(seam_.get());
+}
 
 void DesktopWindows::answer_close(std::string_view label, bool allow) {
   std::lock_guard lock(mutex_);

@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::size_t kMaxDriveBytes = 16u << 20;
+constexpr auto kCloseWait = std::chrono::seconds(30);
 
 std::string text_of(const json::Value& v, std::string_view key) {
   return v.contains(key) && v.at(key).is_string() ? v.at(key).get<std::string>() : std::string();
@@ -147,6 +148,8 @@ varnell_core::Result<DriveScript> parse_drive_script(std::string_view text) {
     } else if (v.contains("js")) {
       step.kind = DriveStep::Kind::Js;
       step.text = text_of(v, "js");
+    } else if (v.contains("close")) {
+      step.kind = DriveStep::Kind::Close;
     } else if (v.contains("screenshot")) {
       step.kind = DriveStep::Kind::Screenshot;
       step.text = text_of(v, "screenshot");
@@ -217,6 +220,11 @@ void Driver::run_steps() {
     run_step(step);
   }
   wait_answers();
+  if (close_sent_) {
+    // The close handshake ends the program when the page confirms; a refused close does not.
+    std::unique_lock lock(mutex_);
+    answered_.wait_for(lock, kCloseWait, [this] { return stop_.load(); });
+  }
   (void)app_.post([this] { app_.quit(); });
 }
 
@@ -292,6 +300,25 @@ void Driver::run_step(const DriveStep& step) {
         print_(w.end_object().take());
         end_answer();
       });
+    });
+    if (!posted) end_answer();
+    return;
+  }
+  if (step.kind == DriveStep::Kind::Close) {
+    close_sent_ = true;
+    auto posted = app_.post([this, window, failed] {
+      auto* target = app_.window(window);
+      if (!target) return failed("no such window");
+      json::Writer w;
+      print_(w.begin_object()
+                 .key("window")
+                 .string(window)
+                 .key("close")
+                 .string("sent")
+                 .end_object()
+                 .take());
+      end_answer();
+      target->send_delete_event();
     });
     if (!posted) end_answer();
     return;

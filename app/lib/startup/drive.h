@@ -11,6 +11,9 @@
 //       "height":H}
 //   {"dialog":PATH|null}  the next file dialog's answer (null: cancelled); with --drive no
 //       dialog is shown, each takes the oldest answer queued, none queued is cancelled
+//   {"window":L,"close":true}  the delete event the window manager's close button sends to
+//       the window (the close handshake decides): {"window":L,"close":"sent"}; after the last
+//       step the program then waits up to 30 s for the handshake to end it
 //   {"quit":true}  the exit path once every step before it has answered
 // After the last step (and its answers) the program ends the same way, printing
 // {"drive":"end","ms":T,"windows":{L:{"frames":N,"framesPerSecond":F,"events":{KIND:N}}},
@@ -47,6 +50,7 @@ struct DriveStep {
     Js,
     Screenshot,
     Dialog,
+    Close,
     Quit
   } kind = Kind::Quit;
   bool ack = true;                    // Subscribe
@@ -93,6 +97,7 @@ class Driver {
   std::size_t outstanding_ = 0;
   std::map<std::string, std::shared_ptr<DriverChannel>> channels_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> close_sent_{false};
   std::thread thread_;
 };
 

@@ -8,8 +8,10 @@
 
 #include "app/config/app_config.h"
 #include "app/desktop/desktop.h"
+#include "app/desktop/desktop_seam.h"
 #include "app/desktop/desktop_services.h"
 #include "app/desktop/global_shortcuts.h"
+#include "app/desktop/window_state.h"
 #include "app/device/device.h"
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/close/close.h"
@@ -173,12 +175,22 @@ int run(const RunOptions& options) {
                                                      varnell_app::overlay::ShortcutState event) {
     varnell_app::overlay::overlay_shortcut_handler(*overlay_state, shortcut, event);
   });
-  auto services = setup_app(app.states(), data_dir, *update_settings);
+  // The window-state service keeps every window's geometry for the next start.
+  auto window_state = std::make_shared<desktop::WindowStateStore>(data_dir);
+  app.set_window_state(window_state);
+  auto window_seam = std::make_shared<desktop::DesktopWindowsSeam>(app);
+  window_seam->bridge = false;
+  for (const std::string& pattern : config->capability.windows)
+    window_seam->bridge =
+        window_seam->bridge || varnell_app::config::window_label_matches(pattern, "pane-dashboard");
+  WindowSeams seams{window_seam, std::make_shared<desktop::DesktopMonitorSource>(app),
+                    [window_state] { return window_state->save(); }};
+  auto services = setup_app(app.states(), data_dir, *update_settings, std::move(seams));
   if (!services) return build_failed(services.error());
   state::Shell& shell = *(*services)->shell;
   runtime::Runtime& runtime = *(*services)->runtime;
 
-  DesktopWindows windows(app);
+  DesktopWindows windows(app, window_seam);
   close::Closer closer{&shell, windows, (*services)->emitter.get(), {}, {}, {}};
   app.set_close_handler([&closer, &windows](const std::string& label) {
     close::on_run_event(closer, close::RunEvent{close::RunEvent::Kind::CloseRequested, label});
@@ -212,6 +224,7 @@ int run(const RunOptions& options) {
                                                          pattern, window_options.label);
   auto opened = app.open_window(window_options);
   if (!opened) return build_failed(opened.error());
+  app.restore_window_state(window_options.label);
 
   int code = 0;
   if (options.demo) {

@@ -45,10 +45,14 @@ void pause_ranking_at_start(const std::filesystem::path& data_dir) {
 namespace {
 
 std::shared_ptr<varnell_app::updater::Updater> make_updater(
-    const varnell_app::updater::backend::UpdateSettings& settings) {
+    const varnell_app::updater::backend::UpdateSettings& settings,
+    std::function<core::Status<>()> save_windows_state) {
   auto config = varnell_app::config::load_app_config();
   if (!config) return nullptr;
-  return std::make_shared<varnell_app::updater::Updater>(config->version, settings);
+  varnell_app::updater::UpdaterHooks hooks;
+  hooks.save_windows_state = std::move(save_windows_state);
+  return std::make_shared<varnell_app::updater::Updater>(
+      config->version, settings, core::platform::steady_clock(), std::move(hooks));
 }
 
 }  // namespace
@@ -65,9 +69,9 @@ core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings
 
 core::Result<std::shared_ptr<AppServices>> setup_app(
     varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
-    const varnell_app::updater::backend::UpdateSettings& update_settings) {
+    const varnell_app::updater::backend::UpdateSettings& update_settings, WindowSeams seams) {
   auto services = std::make_shared<AppServices>();
-  services->updater = make_updater(update_settings);                 // step 1
+  services->updater = make_updater(update_settings, std::move(seams.save_windows_state));  // 1
   (void)core::log::init_logging(data_dir / core::log::kLogsFolder);  // step 3: failure ignored
   pause_ranking_at_start(data_dir);                                  // step 4
 
@@ -143,6 +147,8 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.notifier = states.state<state::NotifierSeam>();
   if (auto hosts = states.state<state::LinkHosts>()) parts.link_hosts = *hosts;
   parts.cache_root = core::platform::cache_dir();
+  parts.windows = std::move(seams.windows);
+  parts.monitors = std::move(seams.monitors);
   services->shell = std::make_unique<state::Shell>(std::move(parts));
   if (services->updater) services->updater->attach(*services->shell);
   auto runtime = runtime::Runtime::start();

@@ -7,6 +7,7 @@
 // failures; only a thread that cannot be made ends start-up.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,12 +50,20 @@ struct AppServices {
   std::unique_ptr<runtime::Runtime> runtime;
 };
 
+// What the window toolkit lends the shell: its windows, its monitors and the window-state
+// service's save (each may be missing).
+struct WindowSeams {
+  std::shared_ptr<state::WindowsSeam> windows;
+  std::shared_ptr<state::MonitorSource> monitors;
+  std::function<core::Status<>()> save_windows_state;
+};
+
 // Logging, the ranking pause and the services over `data_dir` (already resolved), the
 // updater with `update_settings`. Fails only when the engine, the frame emitter or the
 // runtime's threads cannot be made.
 core::Result<std::shared_ptr<AppServices>> setup_app(
     varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
-    const varnell_app::updater::backend::UpdateSettings& update_settings);
+    const varnell_app::updater::backend::UpdateSettings& update_settings, WindowSeams seams = {});
 
 // The build's update settings, or those a check build's `--update-config` file (at most
 // 1 MiB, a regular file) puts in their place; the file's fault as an error.

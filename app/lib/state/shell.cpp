@@ -23,6 +23,8 @@ Shell::Shell(ShellParts parts)
       opener(std::move(parts.opener)),
       notifier(std::move(parts.notifier)),
       link_hosts(std::move(parts.link_hosts)),
+      windows(std::move(parts.windows)),
+      monitors(std::move(parts.monitors)),
       cache_root(std::move(parts.cache_root)),
       backup_previews(parts.preview_clock ? *parts.preview_clock : core::platform::steady_clock()) {
   engine.handle = std::move(parts.engine);

@@ -22,6 +22,7 @@
 #include "app/lib/state/link_seams.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
+#include "app/lib/state/windows_seam.h"
 #include "app/native/backup/previews/preview_store.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
@@ -61,7 +62,9 @@ struct ShellParts {
   std::shared_ptr<OpenerSeam> opener;      // none: nothing is opened ("no opener")
   std::shared_ptr<NotifierSeam> notifier;  // none: notifications fail ("no notifier")
   LinkHosts link_hosts;
-  std::filesystem::path cache_root;  // not absolute: no staging folder can be made
+  std::shared_ptr<WindowsSeam> windows;     // none: the window methods answer "no window"
+  std::shared_ptr<MonitorSource> monitors;  // none: no monitor is known
+  std::filesystem::path cache_root;         // not absolute: no staging folder can be made
   core::platform::MonotonicClock* preview_clock = nullptr;  // none: the steady clock
 };
 
@@ -85,6 +88,8 @@ struct Shell {
   const std::shared_ptr<OpenerSeam> opener;
   const std::shared_ptr<NotifierSeam> notifier;
   const LinkHosts link_hosts;
+  const std::shared_ptr<WindowsSeam> windows;
+  const std::shared_ptr<MonitorSource> monitors;
   EngineSlot engine;
   FileAccess file_access;
   // The per-user cache directory holding the backup staging folders (see platform::cache_dir).
