@@ -14,6 +14,7 @@
 #include "app/desktop/scheme.h"
 #include "json/json.h"
 #include "support/loopback_http_server.h"
+#include "support/page_eval.h"
 #include "support/paths.h"
 #include "support/x_display.h"
 
@@ -122,12 +123,7 @@ class DesktopTest : public ::testing::Test {
 
   // EXPR's value in the page as JSON text, or "error: …".
   std::string eval(desktop::WebWindow& window, const std::string& expression) {
-    std::optional<std::string> out;
-    window.evaluate(expression, [&out](varnell_core::Result<std::string> value) {
-      out = value ? *value : "error: " + value.error();
-    });
-    EXPECT_TRUE(app_->run_until([&] { return out.has_value(); }, 20s)) << expression;
-    return out.value_or("timeout");
+    return varnell_test::evaluate_in_page(*app_, window, expression);
   }
 
   varnell_test::TempDir web_dir_;

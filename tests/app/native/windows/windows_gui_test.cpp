@@ -13,6 +13,7 @@
 #include "app/native/windows/fullscreen.h"
 #include "app/native/windows/pane_windows.h"
 #include "json/json.h"
+#include "support/page_eval.h"
 #include "support/paths.h"
 #include "support/x_display.h"
 
@@ -112,12 +113,7 @@ class WindowsGuiTest : public ::testing::Test {
   }
 
   std::string eval(desktop::WebWindow& window, const std::string& expression) {
-    std::optional<std::string> out;
-    window.evaluate(expression, [&out](varnell_core::Result<std::string> value) {
-      out = value ? *value : "error: " + value.error();
-    });
-    EXPECT_TRUE(app_->run_until([&] { return out.has_value(); }, 20s)) << expression;
-    return out.value_or("timeout");
+    return varnell_test::evaluate_in_page(*app_, window, expression);
   }
 
   varnell_test::TempDir dir_;
