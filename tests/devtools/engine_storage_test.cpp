@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -66,15 +67,24 @@ TEST(DevtoolsEngineStorage, EveryLapOfALiveDemoIsSavedAndTheSessionClosed) {
     if (n["lapId"].is_string()) persistence.push_back(n);
   ASSERT_EQ(persistence.size(), 6u);
   const std::string session = persistence.front()["sessionId"];
-  for (int lap = 0; lap < 3; ++lap) {
-    const json& saving = persistence[2 * lap];
-    EXPECT_EQ(saving["state"], "saving");
-    EXPECT_EQ(saving["pending"], 1);
-    EXPECT_EQ(saving["detail"], "");
-    const json& saved = persistence[2 * lap + 1];
-    EXPECT_EQ(saved["state"], "saved") << saved;
-    EXPECT_EQ(saved["lapId"], saving["lapId"]);
+  // Each lap is announced saving and then saved. A slow disk may let the next lap's
+  // "saving" come before the last one's "saved": then more than one is pending.
+  std::vector<std::string> saving_order, saved_order;
+  for (const json& n : persistence) {
+    if (n["state"] == "saving") {
+      EXPECT_GE(n["pending"], 1) << n;
+      EXPECT_LE(n["pending"], 3) << n;
+      EXPECT_EQ(n["detail"], "") << n;
+      saving_order.push_back(n["lapId"]);
+    } else {
+      EXPECT_EQ(n["state"], "saved") << n;
+      EXPECT_NE(std::find(saving_order.begin(), saving_order.end(), n["lapId"]), saving_order.end())
+          << "saved before it was announced: " << n;
+      saved_order.push_back(n["lapId"]);
+    }
   }
+  EXPECT_EQ(saved_order, saving_order);
+  EXPECT_EQ(std::set<std::string>(saved_order.begin(), saved_order.end()).size(), 3u);
   EXPECT_EQ(notices(lines, "sessionEnded"),
             (std::vector<json>{{{"kind", "sessionEnded"}, {"sessionId", session}, {"laps", 3}}}));
   auto db = varnell_test::db::raw_open(dir / "gt7.db");
