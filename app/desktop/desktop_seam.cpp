@@ -65,20 +65,20 @@ state::Monitor monitor_record(GdkMonitor* monitor) {
 
 Status<> DesktopWindowsSeam::post(std::function<void()> job) { return app_.post(std::move(job)); }
 
-Status<> DesktopWindowsSeam::create(const state::WindowSpec& spec) {
+Status<> DesktopWindowsSeam::create(const state::NewWindow& wanted) {
   WindowOptions options;
-  options.label = spec.label;
+  options.label = wanted.label;
   options.page = page;
-  options.title = spec.title;
-  options.width = spec.width;
-  options.height = spec.height;
-  options.min_width = spec.min_width;
-  options.min_height = spec.min_height;
+  options.title = wanted.title;
+  options.width = wanted.width;
+  options.height = wanted.height;
+  options.min_width = wanted.min_width;
+  options.min_height = wanted.min_height;
   options.bridge = bridge;
-  options.init_script = spec.init_script;
+  options.init_script = wanted.init_script;
   options.related = related;
   auto opened = app_.open_window(options);
-  if (!opened) return fail("a window labelled " + spec.label + " already exists");
+  if (!opened) return fail("a window labelled " + wanted.label + " already exists");
   return varnell_core::ok_status();
 }
 

@@ -19,7 +19,7 @@ class DesktopWindowsSeam final : public varnell_app_lib::state::WindowsSeam {
   std::vector<std::string> labels() override { return app_.labels(); }
   bool exists(std::string_view label) override { return app_.exists(label); }
   varnell_core::Status<> post(std::function<void()> job) override;
-  varnell_core::Status<> create(const varnell_app_lib::state::WindowSpec& spec) override;
+  varnell_core::Status<> create(const varnell_app_lib::state::NewWindow& wanted) override;
   void restore_state(std::string_view label) override { app_.restore_window_state(label); }
 
   varnell_core::Status<> unminimise(std::string_view label) override;

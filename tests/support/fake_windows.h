@@ -14,7 +14,7 @@
 namespace varnell_test {
 
 struct FakeWindow {
-  varnell_app_lib::state::WindowSpec spec;
+  varnell_app_lib::state::NewWindow made;
   bool fullscreen = false, maximised = false, decorated = true;
   varnell_app_lib::state::Point position{100, 50};
   varnell_app_lib::state::Size size{1440, 900};
@@ -40,15 +40,15 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
     job();
     return varnell_core::ok_status();
   }
-  varnell_core::Status<> create(const varnell_app_lib::state::WindowSpec& spec) override {
+  varnell_core::Status<> create(const varnell_app_lib::state::NewWindow& made) override {
     std::lock_guard lock(mutex);
     ++creates;
-    if (windows.contains(spec.label))
-      return varnell_core::fail("a window labelled " + spec.label + " already exists");
+    if (windows.contains(made.label))
+      return varnell_core::fail("a window labelled " + made.label + " already exists");
     FakeWindow w;
-    w.spec = spec;
-    w.size = {spec.width, spec.height};
-    windows[spec.label] = w;
+    w.made = made;
+    w.size = {made.width, made.height};
+    windows[made.label] = w;
     return varnell_core::ok_status();
   }
   void restore_state(std::string_view label) override {

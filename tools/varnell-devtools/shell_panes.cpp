@@ -31,18 +31,18 @@ varnell_core::Status<> ToolWindowsSeam::post(std::function<void()> job) {
   return varnell_core::ok_status();
 }
 
-varnell_core::Status<> ToolWindowsSeam::create(const state::WindowSpec& spec) {
-  if (exists(spec.label)) return fail("a window labelled " + spec.label + " already exists");
+varnell_core::Status<> ToolWindowsSeam::create(const state::NewWindow& wanted) {
+  if (exists(wanted.label)) return fail("a window labelled " + wanted.label + " already exists");
   {
     std::lock_guard lock(mutex_);
-    panes_[spec.label] = true;
-    records_[spec.label].size = {spec.width, spec.height};
+    panes_[wanted.label] = true;
+    records_[wanted.label].size = {wanted.width, wanted.height};
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start_).count();
   varnell_core::json::Writer w;
-  w.begin_object().key("window").string(spec.label).key("opened").boolean(true);
-  out_.push(w.key("title").string(spec.title).key("ms").integer(ms).end_object().take());
+  w.begin_object().key("window").string(wanted.label).key("opened").boolean(true);
+  out_.push(w.key("title").string(wanted.title).key("ms").integer(ms).end_object().take());
   return varnell_core::ok_status();
 }
 

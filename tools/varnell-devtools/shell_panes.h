@@ -24,7 +24,7 @@ class ToolWindowsSeam final : public varnell_app_lib::state::WindowsSeam,
   std::vector<std::string> labels() override;
   bool exists(std::string_view label) override;
   varnell_core::Status<> post(std::function<void()> job) override;
-  varnell_core::Status<> create(const varnell_app_lib::state::WindowSpec& spec) override;
+  varnell_core::Status<> create(const varnell_app_lib::state::NewWindow& wanted) override;
   void restore_state(std::string_view) override {}
 
   varnell_core::Status<> unminimise(std::string_view label) override;

@@ -16,7 +16,7 @@
 
 namespace varnell_app_lib::state {
 
-struct WindowSpec {
+struct NewWindow {
   std::string label;
   std::string title;
   std::string init_script;  // runs in the main frame before the page's own scripts
@@ -43,7 +43,7 @@ class WindowsSeam {
   virtual varnell_core::Status<> post(std::function<void()> job) = 0;
   // On the GUI thread only: a new web-view window over "index.html"; fails for a label that
   // is open already.
-  virtual varnell_core::Status<> create(const WindowSpec& spec) = 0;
+  virtual varnell_core::Status<> create(const NewWindow& wanted) = 0;
   // On the GUI thread only: the saved size, position and maximised state of `label`, if any.
   virtual void restore_state(std::string_view label) = 0;
 

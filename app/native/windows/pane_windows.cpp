@@ -58,15 +58,15 @@ BridgeOutcome open_pane_window(state::WindowsSeam* windows, std::string_view pag
 
 void build_pane_window(state::WindowsSeam& windows, const std::string& label,
                        const std::string& title, const std::string& init_script) {
-  state::WindowSpec spec;
-  spec.label = label;
-  spec.title = title.empty() ? std::string(kDefaultTitle) : title;
-  spec.init_script = init_script;
-  spec.width = kPaneWidth;
-  spec.height = kPaneHeight;
-  spec.min_width = kPaneMinWidth;
-  spec.min_height = kPaneMinHeight;
-  auto created = windows.create(spec);
+  state::NewWindow wanted;
+  wanted.label = label;
+  wanted.title = title.empty() ? std::string(kDefaultTitle) : title;
+  wanted.init_script = init_script;
+  wanted.width = kPaneWidth;
+  wanted.height = kPaneHeight;
+  wanted.min_width = kPaneMinWidth;
+  wanted.min_height = kPaneMinHeight;
+  auto created = windows.create(wanted);
   if (!created) {
     varnell_core::log::warn(kLogTarget,
                             "pit wall: " + label + " could not open: " + created.error());

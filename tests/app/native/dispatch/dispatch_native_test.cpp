@@ -143,25 +143,25 @@ TEST(DispatchNative, OpenWindowCleansTheTitleAndOpensOnePanePerLabel) {
   const std::string seventy(70, 'a');
   EXPECT_EQ(line(r.call("open_window", R"({"page":"sessions","title":")" + seventy + "\"}")),
             R"({"label":"pane-sessions"})");
-  EXPECT_EQ(r.windows->window("pane-sessions").spec.title, std::string(60, 'a'));
+  EXPECT_EQ(r.windows->window("pane-sessions").made.title, std::string(60, 'a'));
   r.call("open_window", R"({"page":"tools","title":"\u0001\u0002\u007f\u0085"})");
   const auto tools = r.windows->window("pane-tools");
-  EXPECT_EQ(tools.spec.title, "Varnell");
-  EXPECT_EQ(tools.spec.init_script, R"(window.__VARNELL_WINDOW__ = "tools";)");
+  EXPECT_EQ(tools.made.title, "Varnell");
+  EXPECT_EQ(tools.made.init_script, R"(window.__VARNELL_WINDOW__ = "tools";)");
   EXPECT_EQ(tools.size.width, 1280);
-  EXPECT_EQ(tools.spec.min_width, 420);
-  EXPECT_EQ(tools.spec.min_height, 320);
+  EXPECT_EQ(tools.made.min_width, 420);
+  EXPECT_EQ(tools.made.min_height, 320);
   // Controls are dropped before the cut: 60 kept characters, multi-byte ones counted once.
   r.call("open_window",
          R"({"page":"editor","title":"\u0001)" + std::string(59, 'b') + R"(\u00e9\u00e9"})");
-  EXPECT_EQ(r.windows->window("pane-editor").spec.title, std::string(59, 'b') + "\xc3\xa9");
+  EXPECT_EQ(r.windows->window("pane-editor").made.title, std::string(59, 'b') + "\xc3\xa9");
 
   // Again, with another title: the same label, brought forward, nothing made.
   const int creates = r.windows->creates;
   EXPECT_EQ(line(r.call("open_window", R"({"page":"tools","title":"Other"})")),
             R"({"label":"pane-tools"})");
   EXPECT_EQ(r.windows->creates, creates);
-  EXPECT_EQ(r.windows->window("pane-tools").spec.title, "Varnell");
+  EXPECT_EQ(r.windows->window("pane-tools").made.title, "Varnell");
   EXPECT_EQ(r.windows->window("pane-tools").focused, 1);
   EXPECT_EQ(r.windows->restored,
             (std::vector<std::string>{"pane-sessions", "pane-tools", "pane-editor"}));
