@@ -5,6 +5,7 @@
 #include "app/native/files/file_io.h"
 #include "app/native/files/import_recording.h"
 #include "app/native/files/pick_file_dialog.h"
+#include "app/native/params/params.h"
 #include "codec/base64.h"
 #include "codec/utf8.h"
 #include "json/json.h"
@@ -14,6 +15,7 @@
 namespace varnell_app::native::files {
 
 namespace json = varnell_core::json;
+using varnell_app::native::params::param_str;
 namespace runtime = varnell_app_lib::runtime;
 using varnell_app_lib::state::Shell;
 using varnell_core::bridge::BridgeOutcome;
@@ -23,11 +25,6 @@ namespace {
 constexpr std::string_view kAccessDenied = "file access denied";
 constexpr std::string_view kNotText = "not a text file";
 constexpr std::string_view kInvalidData = "invalid file data";
-
-std::string param_text(const json::Value& params, std::string_view key) {
-  if (!params.is_object() || !params.contains(key) || !params.at(key).is_string()) return {};
-  return params.at(key).get<std::string>();
-}
 
 // Runs `job` (answering a Result<T>) on the blocking pool: its value, its error, or the
 // runtime's text when the job itself failed.
@@ -86,7 +83,7 @@ runtime::Task<BridgeOutcome> save_text_file(runtime::Runtime& rt, Shell& shell,
     if (!decoded) co_return BridgeOutcome::failure(std::string(kInvalidData));
     bytes.assign(decoded->begin(), decoded->end());
   } else {
-    bytes = param_text(params, "content");
+    bytes = param_str(params, "content");
   }
   auto chosen = co_await pick_file_dialog(rt, shell, params, true);
   if (!chosen) co_return BridgeOutcome::answer(json::Value::object({{"saved", false}}));
@@ -101,7 +98,7 @@ runtime::Task<BridgeOutcome> save_text_file(runtime::Runtime& rt, Shell& shell,
 
 runtime::Task<BridgeOutcome> read_text_file(runtime::Runtime& rt, Shell& shell,
                                             const json::Value& params) {
-  std::string path = param_text(params, "path");
+  std::string path = param_str(params, "path");
   if (!shell.file_access.is_readable_path(path))
     co_return BridgeOutcome::failure(std::string(kAccessDenied));
   auto job = [path = std::move(path)]() -> varnell_core::Result<std::string> {
@@ -119,11 +116,11 @@ runtime::Task<BridgeOutcome> read_text_file(runtime::Runtime& rt, Shell& shell,
 
 runtime::Task<BridgeOutcome> write_text_file(runtime::Runtime& rt, Shell& shell,
                                              const json::Value& params) {
-  std::string path = param_text(params, "path");
+  std::string path = param_str(params, "path");
   if (!shell.file_access.is_writable_path(path))
     co_return BridgeOutcome::failure(std::string(kAccessDenied));
   auto job = [dir = shell.data_dir, path = std::move(path),
-              bytes = param_text(params, "content")]() mutable {
+              bytes = param_str(params, "content")]() mutable {
     return write_chosen(dir, path, std::move(bytes));
   };
   auto written = co_await on_pool<varnell_core::Unit>(rt, std::move(job));

@@ -1,11 +1,13 @@
 #include "app/native/links/links_dispatch.h"
 
 #include "app/native/links/link_checks.h"
+#include "app/native/params/params.h"
 #include "json/json.h"
 
 namespace varnell_app::native::links {
 
 namespace json = varnell_core::json;
+using varnell_app::native::params::param_str;
 using varnell_core::bridge::BridgeOutcome;
 
 namespace {
@@ -14,11 +16,6 @@ constexpr std::string_view kNoOpener = "no opener on this system";
 constexpr std::string_view kNoNotifier = "no notification service on this system";
 // This system has no address of a microphone privacy page to open.
 constexpr std::string_view kNoMicSettings = "no microphone settings page on this system";
-
-std::string param_text(const json::Value& params, std::string_view key) {
-  if (!params.is_object() || !params.contains(key) || !params.at(key).is_string()) return {};
-  return params.at(key).get<std::string>();
-}
 
 // The address opened unchanged once its check passed; the refusal names the check only.
 BridgeOutcome open_checked(varnell_app_lib::state::Shell& shell, const std::string& address,
@@ -31,8 +28,8 @@ BridgeOutcome open_checked(varnell_app_lib::state::Shell& shell, const std::stri
 }
 
 BridgeOutcome notify(varnell_app_lib::state::Shell& shell, const json::Value& params) {
-  const std::string title = clean_notify_text(param_text(params, "title"), kMaxNotifyTitleChars);
-  const std::string body = clean_notify_text(param_text(params, "body"), kMaxNotifyBodyChars);
+  const std::string title = clean_notify_text(param_str(params, "title"), kMaxNotifyTitleChars);
+  const std::string body = clean_notify_text(param_str(params, "body"), kMaxNotifyBodyChars);
   if (title.empty()) return BridgeOutcome::failure("empty notification");
   if (!shell.notifier) return BridgeOutcome::failure(std::string(kNoNotifier));
   if (auto failed = shell.notifier->show(title, body))
@@ -46,15 +43,15 @@ BridgeOutcome links_dispatch(varnell_app_lib::state::Shell& shell, const std::st
                              const json::Value& params) {
   const std::string& maker = shell.link_hosts.maker_host;
   if (method == "open_online") {
-    const std::string url = param_text(params, "url");
+    const std::string url = param_str(params, "url");
     return open_checked(shell, url, check_online_url(url, maker), "invalid online URL");
   }
   if (method == "open_bug_report") {
-    const std::string url = param_text(params, "url");
+    const std::string url = param_str(params, "url");
     return open_checked(shell, url, check_bug_report_url(url, maker), "invalid bug report URL");
   }
   if (method == "open_support") {
-    const std::string url = param_text(params, "url");
+    const std::string url = param_str(params, "url");
     return open_checked(shell, url, check_support_url(url), "not a support link");
   }
   if (method == "open_mic_settings") return BridgeOutcome::failure(std::string(kNoMicSettings));
