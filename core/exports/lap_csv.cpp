@@ -1,5 +1,6 @@
 #include "exports/lap_csv.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "exports/export_number.h"
@@ -89,18 +90,21 @@ void LapCsvWriter::write_lap(const session::records::LapSummary& summary,
       }
     }
   }
+  // Each row is laid out in a buffer that holds the longest row, then appended at once.
   const std::string number = std::to_string(summary.number);
+  std::vector<char> row(number.size() + (channels_.size() + 1) * (kMaxExportNumberChars + 1) + 1);
   for (std::size_t i = 0; i < trace.time.size(); ++i) {
-    out_ += number;
-    out_ += ',';
-    out_ += format_export_number(trace.time[i] / 1000.0f);
+    char* at = std::copy(number.begin(), number.end(), row.data());
+    *at++ = ',';
+    at = write_export_number(at, trace.time[i] / 1000.0f);
     for (std::size_t c = 0; c < channels_.size(); ++c) {
-      out_ += ',';
+      *at++ = ',';
       const std::vector<float>* values = columns[c];
       if (values != nullptr && i < values->size())
-        out_ += format_export_number((*values)[i] * channels_[c].scale);
+        at = write_export_number(at, (*values)[i] * channels_[c].scale);
     }
-    out_ += '\n';
+    *at++ = '\n';
+    out_.append(row.data(), at);
   }
 }
 
