@@ -11,7 +11,7 @@
 namespace varnell_app::ears {
 namespace {
 
-constexpr std::string_view kLogTarget = "varnell_app_lib";
+constexpr std::string_view kListenerLog = "varnell_app_lib";
 
 // The listener's handle on the engine: a send that failed once (it threw) stays closed, as
 // the shell's guarded sender does.
@@ -33,7 +33,7 @@ varnell_discord::speech::SpeechListener discord_speech_listener(std::shared_ptr<
       if (!settings) return;
       const auto text = transcribe(*ears, samples, settings->lang);
       if (!text) {
-        varnell_core::log::debug(kLogTarget, "max (discord): " + text.error());
+        varnell_core::log::debug(kListenerLog, "max (discord): " + text.error());
         return;
       }
       if (text->empty()) return;
@@ -47,7 +47,7 @@ varnell_discord::speech::SpeechListener discord_speech_listener(std::shared_ptr<
       }
     } catch (const std::exception& e) {
       // The bot's thread ends cleanly whatever happened here.
-      varnell_core::log::debug(kLogTarget, std::string("max (discord): ") + e.what());
+      varnell_core::log::debug(kListenerLog, std::string("max (discord): ") + e.what());
     }
   };
 }

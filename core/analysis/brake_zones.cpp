@@ -11,14 +11,12 @@ namespace varnell_core::analysis {
 
 namespace {
 
-constexpr double kPointS = 0.05;        // nominal trace point spacing
-constexpr float kZoneStart = 10;        // brake % that opens a zone
-constexpr float kZoneHold = 5;          // brake % that keeps it going
-constexpr std::size_t kMaxGap = 2;      // points below kZoneHold bridged inside a zone
-constexpr std::size_t kMinSearch = 80;  // points past the zone searched for the minimum
-constexpr float kThrottleExit = 50;     // throttle % that ends the minimum search
-constexpr float kPedalActive = 10;      // throttle or brake % that ends coasting
-constexpr float kFullThrottle = 90;
+constexpr float kZoneStart = 10;                  // brake % that opens a zone
+constexpr float kZoneHold = 5;                    // brake % that keeps it going
+constexpr std::size_t kMaxGap = 2;                // points below kZoneHold bridged inside a zone
+constexpr std::size_t kMinSearch = 80;            // points past the zone searched for the minimum
+constexpr float kThrottleExit = 50;               // throttle % that ends the minimum search
+constexpr float kPedalActive = 10;                // throttle or brake % that ends coasting
 constexpr std::size_t kFullThrottleSearch = 200;  // points after the zone, exclusive
 constexpr double kMinDurationS = 0.2;
 constexpr double kMinPeak = 20;
@@ -26,7 +24,6 @@ constexpr double kFirmPeak = 40;
 constexpr double kMinSpeedDrop = 2;  // m/s, for zones below kFirmPeak
 constexpr double kPeakShare = 0.9;   // share of the peak that ends timeToPeakS
 constexpr float kTrailSteering = 0.08f;
-constexpr float kFlagOn = 0.5f;
 
 struct Inputs {
   ChannelValues time, brake, speed;

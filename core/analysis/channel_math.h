@@ -15,6 +15,17 @@ namespace varnell_core::analysis {
 
 using ChannelValues = std::span<const float>;
 
+// A trace holds one point per 50 ms of lap time (0.05 s); after a gap the next point is due
+// 25 ms after the sample that ends it. Times closer than the tolerance are the same time.
+inline constexpr double kPointS = 0.05;
+inline constexpr double kSpacingMs = 50;
+inline constexpr double kMinSpacingMs = 25;
+inline constexpr double kToleranceMs = 1e-6;
+
+// A flag channel (limiter, ABS, TCS) is on from half of its range; full throttle is 90 %.
+inline constexpr float kFlagOn = 0.5f;
+inline constexpr float kFullThrottle = 90;
+
 // A channel looked up in a trace: present or absent. (A plain struct rather than an optional
 // span, which trips g++ 12's maybe-uninitialized analysis.)
 struct Channel {

@@ -10,9 +10,6 @@ namespace varnell_core::analysis {
 
 namespace {
 
-constexpr double kPointS = 0.05;  // nominal trace point spacing
-constexpr float kFlagOn = 0.5f;
-constexpr float kFullThrottle = 90;
 constexpr float kLimiterRatio = 0.98f;
 constexpr float kCoastThrottle = 10;  // throttle below this, with brake not above kCoastBrake
 constexpr float kCoastBrake = 5;

@@ -18,9 +18,6 @@ using model::LapSample;
 constexpr std::size_t kMinSamples = 20;
 constexpr std::size_t kRepairWindow = 600;  // samples searched for a lap-timer reset
 constexpr double kResetDropMs = 1000;
-constexpr double kSpacingMs = 50;
-constexpr double kMinSpacingMs = 25;
-constexpr double kToleranceMs = 1e-6;
 
 float pedal_percent(std::uint8_t raw) { return static_cast<float>(raw) / 255.0f * 100.0f; }
 

@@ -10,13 +10,7 @@
 
 namespace varnell_core::analysis {
 
-namespace {
-
-constexpr double kSpacingMs = 50;     // nominal point spacing
-constexpr double kMinSpacingMs = 25;  // after a gap the next point is due this soon
-constexpr double kToleranceMs = 1e-6;
-
-}  // namespace
+namespace {}  // namespace
 
 LapTraceRecorder::LapTraceRecorder() { new_live_trace(); }
 

@@ -27,6 +27,7 @@
 #include "training/training_lock.h"
 #include "util/data_dir_lock.h"
 #include "util/file_names.h"
+#include "util/os_error.h"
 #include "util/remove_tree.h"
 #include "util/unicode.h"
 #include "varnell_core.h"
@@ -36,8 +37,6 @@ namespace varnell_core::bridge {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // A document of the data directory with its copies 1 to 5 and every temporary file of the
 // safe writer ("<stem>.tmp" and "<stem>.tmp-<hex>"). Failures are ignored.
@@ -55,10 +54,10 @@ void remove_document(const fs::path& data_dir, std::string_view name) {
 Status<> remove_training_files(const fs::path& data_dir) {
   for (std::string_view name : {training::kTrainingFileName, training::kTrainingCopyName}) {
     const int error = util::remove_entry(data_dir, name);
-    if (error != 0 && error != ENOENT) return fail(os_text(error));
+    if (error != 0 && error != ENOENT) return fail(util::os_message(error));
   }
   if (const int error = util::remove_entries_starting(data_dir, training::kTrainingTemporaryName))
-    return fail(os_text(error));
+    return fail(util::os_message(error));
   return Unit{};
 }
 

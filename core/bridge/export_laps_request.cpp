@@ -42,17 +42,11 @@ std::optional<std::int64_t> lap_param(const json::Value& params) {
   return std::nullopt;
 }
 
-std::optional<std::string> lap_id_param(const json::Value& params) {
-  const json::Value* value = param(params, "lapId");
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 // The chosen laps, in stored order; `one_lap` when a selector was given.
 std::vector<const LapSummary*> choose_laps(const std::vector<LapSummary>& summaries,
                                            const json::Value& params, bool& one_lap) {
   std::vector<const LapSummary*> chosen;
-  const std::optional<std::string> lap_id = lap_id_param(params);
+  const std::optional<std::string> lap_id = optional_text_param(params, "lapId");
   const std::optional<std::int64_t> number = lap_id ? std::nullopt : lap_param(params);
   one_lap = lap_id || number;
   if (lap_id) {

@@ -41,12 +41,6 @@ std::optional<double> time_param(const json::Value& params) {
   return value == nullptr ? std::nullopt : json::number_of(*value);
 }
 
-std::optional<std::string> lap_id_param(const json::Value& params) {
-  const json::Value* value = param(params, "lapId");
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
-
 }  // namespace
 
 Result<json::Value> list_laps_request(const Request& request) {
@@ -64,7 +58,7 @@ Result<json::Value> lap_samples_request(const Request& request) {
   selection.number = lap_number_param(request.params);
   const std::string session_id = text_param(request.params, "sessionId");
   selection.time_ms = time_param(request.params);
-  selection.lap_id = lap_id_param(request.params);
+  selection.lap_id = optional_text_param(request.params, "lapId");
   VARNELL_ASSIGN_OR_RETURN(auto samples, on_request_database(request.data_dir, [&](auto& database) {
                              return laps::load_lap_samples(database, session_id, selection);
                            }));
@@ -80,7 +74,7 @@ Result<json::Value> lap_trace_request(const Request& request) {
   selection.number = lap_number_param(request.params);
   selection.time_ms = time_param(request.params);
   const std::string session_id = text_param(request.params, "sessionId");
-  selection.lap_id = lap_id_param(request.params);
+  selection.lap_id = optional_text_param(request.params, "lapId");
   VARNELL_ASSIGN_OR_RETURN(auto trace, on_request_database(request.data_dir, [&](auto& database) {
                              return laps::load_lap_trace(database, session_id, selection);
                            }));

@@ -30,6 +30,12 @@ std::string text_param(const json::Value& params, std::string_view key) {
   return std::string(text_param_view(params, key));
 }
 
+std::optional<std::string> optional_text_param(const json::Value& params, std::string_view key) {
+  const json::Value* value = param(params, key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
 Result<std::string> required_text_param(const json::Value& params, std::string_view key) {
   const std::string_view text = text_param_view(params, key);
   if (util::trim_white_space(text).empty()) return fail("missing " + std::string(key));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,9 @@ model::GameId request_game(const json::Value& params);
 std::string text_param(const json::Value& params, std::string_view key);
 // The same without a copy: a view into params, valid as long as params is.
 std::string_view text_param_view(const json::Value& params, std::string_view key);
+
+// A copy of the string `key`, or nothing when it is missing or of another JSON type.
+std::optional<std::string> optional_text_param(const json::Value& params, std::string_view key);
 
 // The string `key` unchanged (not trimmed), or "missing <key>" when it is missing, no
 // string, or empty once Unicode white space is trimmed.

@@ -80,7 +80,7 @@ json::Value observation_value(const RaceObservation& o) {
 }
 
 // Missing: 100; a JSON integer from 1 to 500; anything else (null, a float, a text) fails.
-Result<std::uint32_t> limit_param(const json::Value& params) {
+Result<std::uint32_t> history_limit_param(const json::Value& params) {
   const json::Value* limit = param(params, "limit");
   if (limit == nullptr) return static_cast<std::uint32_t>(kDefaultLimit);
   // A tree built in code holds non-negative integers as signed, a parsed one as unsigned.
@@ -109,7 +109,7 @@ json::Value race_history_value(const storage::race::RaceHistory& history) {
 
 Result<json::Value> session_race_history_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
-  VARNELL_ASSIGN_OR_RETURN(auto limit, limit_param(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto limit, history_limit_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto history, on_request_database(request.data_dir, [&](auto& database) {
                              return storage::race::read_race_history(database, session_id, limit);
                            }));

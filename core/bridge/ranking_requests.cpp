@@ -33,7 +33,7 @@ bool optional_flag_param(const json::Value& params, std::string_view key) {
 }
 
 // 50 when absent, negative, a float or no number; 0 and above 50 are refused.
-Result<std::int64_t> limit_param(const json::Value& params) {
+Result<std::int64_t> pending_limit_param(const json::Value& params) {
   const json::Value* value = param(params, "limit");
   if (value == nullptr || !value->is_number_integer()) return kMaxPendingLimit;
   if (value->is_number_unsigned()) {
@@ -83,7 +83,7 @@ std::vector<ranking::OutboxKey> outbox_keys(const json::Value& params) {
 Result<json::Value> ranking_pending_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
   VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
-  VARNELL_ASSIGN_OR_RETURN(auto limit, limit_param(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto limit, pending_limit_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto records, on_request_database(request.data_dir, [&](auto& database) {
                              return ranking::read_ranking_outbox(database, driver, generation,
                                                                  limit);

@@ -17,7 +17,7 @@ namespace varnell_core::bridge {
 namespace {
 
 namespace db = storage::db;
-namespace library = storage::setup_library;
+namespace setup_library = storage::setup_library;
 namespace setups = storage::setups;
 
 using Declaration = Result<std::optional<setups::SessionSetup>>;
@@ -47,7 +47,7 @@ Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
 Result<json::Value> setup_library_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto setups_list,
                            on_request_database(request.data_dir, [](db::Connection& c) {
-                             return library::list_setup_library(c);
+                             return setup_library::list_setup_library(c);
                            }));
   json::Value out = json::Value::array();
   for (const setups::SavedSetup& setup : setups_list)
@@ -56,21 +56,21 @@ Result<json::Value> setup_library_request(const Request& request) {
 }
 
 Result<json::Value> setup_save_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto draft, library::parse_setup_draft(request.params));
+  VARNELL_ASSIGN_OR_RETURN(auto draft, setup_library::parse_setup_draft(request.params));
   return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return library::save_setup(c, draft); }));
+      request.data_dir, [&](db::Connection& c) { return setup_library::save_setup(c, draft); }));
 }
 
 Result<json::Value> setup_update_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto patch, setups::parse_setup_patch(request.params));
   return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return library::update_setup(c, patch); }));
+      request.data_dir, [&](db::Connection& c) { return setup_library::update_setup(c, patch); }));
 }
 
 Result<json::Value> setup_delete_request(const Request& request) {
   const std::string id = text_param(request.params, "id");
-  VARNELL_TRY(on_request_database(request.data_dir,
-                                  [&](db::Connection& c) { return library::delete_setup(c, id); }));
+  VARNELL_TRY(on_request_database(
+      request.data_dir, [&](db::Connection& c) { return setup_library::delete_setup(c, id); }));
   return json::Value(nullptr);
 }
 
@@ -78,7 +78,7 @@ Result<json::Value> setup_assign_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto setup_id, setup_id_param(request.params));
   const std::string session_id = text_param(request.params, "sessionId");
   return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
-    return library::assign_session_setup(
+    return setup_library::assign_session_setup(
         c, session_id, setup_id ? std::optional<std::string_view>(*setup_id) : std::nullopt);
   }));
 }
@@ -86,7 +86,7 @@ Result<json::Value> setup_assign_request(const Request& request) {
 Result<json::Value> session_setup_request(const Request& request) {
   const std::string session_id = text_param(request.params, "sessionId");
   return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
-    return library::load_session_setup(c, session_id);
+    return setup_library::load_session_setup(c, session_id);
   }));
 }
 

@@ -44,8 +44,6 @@ struct Clips {
   MaxAnswer done() { return {std::move(list), std::nullopt}; }
 };
 
-MaxAnswer single(std::string_view clip) { return {{std::string(clip)}, std::nullopt}; }
-
 // A race: the game counts the race's laps or places the car.
 bool is_race(Values v) {
   const auto laps = present(v, channel_index("timing.totalLaps"));
@@ -60,9 +58,9 @@ std::optional<std::string> position_clip(Values v) {
 }
 
 MaxAnswer lap_time(std::string_view phrase, std::optional<double> ms, Clips c) {
-  if (!ms || *ms <= 0) return single("f_no_lap");
+  if (!ms || *ms <= 0) return one_clip("f_no_lap");
   const auto time = lap_time_clips(*ms);
-  if (!time) return single(kNoData);
+  if (!time) return one_clip(kNoData);
   c.add(phrase);
   c.add((*time)[0]);
   c.add((*time)[1]);
@@ -85,9 +83,9 @@ MaxAnswer race_fastest(std::span<const model::CarStanding> standings,
     for (const auto& car : standings)
       if (car.bestLapMs && *car.bestLapMs > 0 && (!best || *car.bestLapMs < *best))
         best = car.bestLapMs;
-  if (!best) return single(kNoData);
+  if (!best) return one_clip(kNoData);
   const auto time = lap_time_clips(*best);
-  if (!time) return single(kNoData);
+  if (!time) return one_clip(kNoData);
   c.add("f_fastest");
   c.add((*time)[0]);
   c.add((*time)[1]);
@@ -96,8 +94,8 @@ MaxAnswer race_fastest(std::span<const model::CarStanding> standings,
 
 MaxAnswer delta(Values v, Clips c) {
   const auto d = present(v, channel_index("delta.live"));
-  if (!d) return single(kNoData);
-  if (std::abs(*d) < 50) return single("f_level");
+  if (!d) return one_clip(kNoData);
+  if (std::abs(*d) < 50) return one_clip("f_level");
   const bool gaining = *d < 0;
   c.add(gaining ? "f_gaining" : "f_losing");
   c.add_maybe(gap_clip(*d));
@@ -106,9 +104,9 @@ MaxAnswer delta(Values v, Clips c) {
 }
 
 MaxAnswer pace(const MaxAnswerContext& context, Clips c) {
-  if (!context.recent_average_ms) return single("f_no_lap");
+  if (!context.recent_average_ms) return one_clip("f_no_lap");
   const auto time = lap_time_clips(*context.recent_average_ms);
-  if (!time) return single(kNoData);
+  if (!time) return one_clip(kNoData);
   c.add("f_pace");
   c.add((*time)[0]);
   c.add((*time)[1]);
@@ -121,7 +119,7 @@ MaxAnswer pace(const MaxAnswerContext& context, Clips c) {
 
 MaxAnswer where_losing(const MaxAnswerContext& context, Clips c) {
   const auto& loss = context.sector_loss;
-  if (!loss || loss->first < 1 || loss->first > 3) return single(kNoData);
+  if (!loss || loss->first < 1 || loss->first > 3) return one_clip(kNoData);
   c.add_number("f_lose_s", loss->first);
   c.add_maybe(gap_clip(loss->second));
   return c.done();
@@ -129,7 +127,7 @@ MaxAnswer where_losing(const MaxAnswerContext& context, Clips c) {
 
 MaxAnswer fuel(Values v, Clips c) {
   const auto level = present(v, channel_index("fuel.level"));
-  if (!level) return single(kNoData);
+  if (!level) return one_clip(kNoData);
   c.add_maybe(fuel_liters_clip(*level));
   if (const auto laps = present(v, channel_index("fuel.lapsRemaining")))
     c.add_maybe(fuel_laps_clip(*laps));
@@ -137,9 +135,9 @@ MaxAnswer fuel(Values v, Clips c) {
 }
 
 MaxAnswer fuel_to_end(Values v, Clips c) {
-  if (!is_race(v)) return single("f_race_only");
+  if (!is_race(v)) return one_clip("f_race_only");
   const auto s = present(v, channel_index("fuel.surplusLaps"));
-  if (!s) return single(kNoData);
+  if (!s) return one_clip(kNoData);
   if (*s >= 1) {
     c.add("f_fuel_ok_wide");
     c.comment("c_calm");
@@ -166,15 +164,15 @@ MaxAnswer fuel_to_end(Values v, Clips c) {
 MaxAnswer fuel_per_lap(Values v) {
   auto x = present(v, channel_index("fuel.avg3"));
   if (!x) x = present(v, channel_index("fuel.usedLastLap"));
-  if (!x || *x <= 0) return single(kNoData);
-  return single("fu" + std::to_string(round_clamped(*x * 10, 5, 60)));
+  if (!x || *x <= 0) return one_clip(kNoData);
+  return one_clip("fu" + std::to_string(round_clamped(*x * 10, 5, 60)));
 }
 
 MaxAnswer fuel_to_add(Values v, Clips c) {
-  if (!is_race(v)) return single("f_race_only");
+  if (!is_race(v)) return one_clip("f_race_only");
   const auto missing = present(v, channel_index("fuel.deficitLiters"));
-  if (!missing) return single(kNoData);
-  if (*missing <= 0) return single("f_add_none");
+  if (!missing) return one_clip(kNoData);
+  if (*missing <= 0) return one_clip("f_add_none");
   const double lap = present(v, channel_index("fuel.avg3")).value_or(0);  // a lap of margin
   c.add("f_add_fuel");
   c.add_maybe(fuel_liters_clip(std::ceil(*missing + lap)));
@@ -184,7 +182,7 @@ MaxAnswer fuel_to_add(Values v, Clips c) {
 MaxAnswer gap(Values v, std::size_t gap_index, std::string_view phrase,
               std::string_view close_comment, Clips c) {
   const auto g = present(v, gap_index);
-  if (!g || *g <= 0) return single(kNoData);
+  if (!g || *g <= 0) return one_clip(kNoData);
   c.add(phrase);
   c.add_maybe(gap_clip(*g));
   if (!close_comment.empty() && *g < 1'000) c.comment(close_comment);
@@ -199,7 +197,7 @@ bool leading(Values v) {
 MaxAnswer gap_behind(Values v, Clips c) {
   const auto p = present(v, channel_index("race.position"));
   const auto cars = present(v, channel_index("race.carCount"));
-  if (p && cars && *p == *cars) return single("f_nobody_behind");
+  if (p && cars && *p == *cars) return one_clip("f_nobody_behind");
   return gap(v, channel_index("race.gapBehind"), "f_gap_behind", "c_defend", c);
 }
 
@@ -208,7 +206,7 @@ MaxAnswer gap_behind(Values v, Clips c) {
 // possible position never wraps to 0, which is an unplaced car's position.
 MaxAnswer names(Values v, std::span<const model::CarStanding> standings) {
   const auto position = present(v, channel_index("race.position"));
-  if (!position || *position < 1) return single(kNoData);
+  if (!position || *position < 1) return one_clip(kNoData);
   const auto p = static_cast<std::uint64_t>(
       std::min(*position, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
   const model::CarStanding* ahead = nullptr;
@@ -217,7 +215,7 @@ MaxAnswer names(Values v, std::span<const model::CarStanding> standings) {
     if (!ahead && p >= 2 && car.position == p - 1) ahead = &car;
     if (!behind && car.position == p + 1) behind = &car;
   }
-  if (!ahead && !behind) return single(kNoData);
+  if (!ahead && !behind) return one_clip(kNoData);
   MaxAnswer answer;
   if (behind && !ahead) answer.clips.emplace_back("f_leading");
   answer.clips.emplace_back("f_names");
@@ -243,13 +241,13 @@ MaxAnswer status(Values v, Clips c) {
     c.add(phrase);
     c.add_maybe(gap_clip(*g));
   }
-  if (c.list.empty()) return single(kNoData);
+  if (c.list.empty()) return one_clip(kNoData);
   return c.done();
 }
 
 MaxAnswer tyre_temps(Values v, Clips c) {
   const auto t = present_four(v, kTyreTemps);
-  if (!t) return single(kNoData);
+  if (!t) return one_clip(kNoData);
   bool hot = false;
   for (std::size_t i = 0; i < 4; ++i) {
     hot = hot || (*t)[i] > 105;
@@ -270,7 +268,7 @@ MaxAnswer tyre_temps(Values v, Clips c) {
 
 MaxAnswer tyre_wear(Values v, Clips c) {
   const auto w = present_four(v, kTyreWear);
-  if (!w) return single(kNoData);
+  if (!w) return one_clip(kNoData);
   std::size_t worst = 0;
   for (std::size_t i = 1; i < 4; ++i)
     if ((*w)[i] > (*w)[worst]) worst = i;
@@ -282,11 +280,11 @@ MaxAnswer tyre_wear(Values v, Clips c) {
 
 MaxAnswer tyre_pressures(Values v, Clips c) {
   const auto p = present_four(v, kTyrePressures);
-  if (!p) return single(kNoData);
+  if (!p) return one_clip(kNoData);
   const double front = std::round(((*p)[0] + (*p)[1]) / 2);
   const double rear = std::round(((*p)[2] + (*p)[3]) / 2);
   const auto within = [](double kpa) { return kpa >= 140 && kpa <= 200; };
-  if (!within(front) || !within(rear)) return single(kNoData);
+  if (!within(front) || !within(rear)) return one_clip(kNoData);
   c.add("f_press_front");
   c.add_number("pr", static_cast<long long>(front));
   c.add("f_press_rear");
@@ -305,16 +303,16 @@ MaxAnswer temperatures(Values v, std::initializer_list<TemperaturePart> parts, C
     c.add(phrase);
     c.add(*tp);
   }
-  if (c.list.empty()) return single(kNoData);
+  if (c.list.empty()) return one_clip(kNoData);
   return c.done();
 }
 
 MaxAnswer brakes(Values v, Clips c) {
   const auto b = present_four(v, kBrakeTemps);
-  if (!b) return single(kNoData);
+  if (!b) return one_clip(kNoData);
   const auto front = temperature_clip(((*b)[0] + (*b)[1]) / 2);
   const auto rear = temperature_clip(((*b)[2] + (*b)[3]) / 2);
-  if (!front || !rear) return single(kNoData);
+  if (!front || !rear) return one_clip(kNoData);
   c.add("f_brakes_front");
   c.add(*front);
   c.add("f_brakes_rear");
@@ -349,16 +347,16 @@ MaxAnswer damage(Values v, Clips c) {
     c.add(part.clip);
     c.add_maybe(percent_clip(*part.value));
   }
-  if (!any) return single(kNoData);
-  if (c.list.empty()) return single("f_no_damage");
+  if (!any) return one_clip(kNoData);
+  if (c.list.empty()) return one_clip("f_no_damage");
   return c.done();
 }
 
 MaxAnswer when_to_pit(Values v, Clips c) {
-  if (!is_race(v)) return single("f_race_only");
+  if (!is_race(v)) return one_clip("f_race_only");
   const auto s = present(v, channel_index("fuel.surplusLaps"));
   const auto wear = present_four(v, kTyreWear);
-  if (!wear && !s) return single(kNoData);
+  if (!wear && !s) return one_clip(kNoData);
   if (s && *s < 0) {
     c.add("f_pit_fuel");
     if (const auto laps = present(v, channel_index("fuel.lapsRemaining")))
@@ -389,25 +387,25 @@ MaxAnswer build_max_answer(MaxQuestion kind, std::uint32_t number, Values v,
     case Q::Fuel: return fuel(v, c);
     case Q::FuelLaps: {
       const auto laps = present(v, channel_index("fuel.lapsRemaining"));
-      return laps ? single(*fuel_laps_clip(*laps)) : single(kNoData);
+      return laps ? one_clip(*fuel_laps_clip(*laps)) : one_clip(kNoData);
     }
     case Q::FuelToEnd: return fuel_to_end(v, c);
     case Q::FuelPerLap: return fuel_per_lap(v);
     case Q::FuelToAdd: return fuel_to_add(v, c);
     case Q::Position: {
       const auto clip = position_clip(v);
-      return clip ? single(*clip) : single(kNoData);
+      return clip ? one_clip(*clip) : one_clip(kNoData);
     }
     case Q::Remaining: {
       const auto clip = remaining_clip(v);
-      return clip ? single(*clip) : single(kNoData);
+      return clip ? one_clip(*clip) : one_clip(kNoData);
     }
     case Q::GapAhead:
-      if (leading(v)) return single("f_leading");
+      if (leading(v)) return one_clip("f_leading");
       return gap(v, channel_index("race.gapAhead"), "f_gap_ahead", "c_attack", c);
     case Q::GapBehind: return gap_behind(v, c);
     case Q::GapLeader:
-      if (leading(v)) return single("f_leading");
+      if (leading(v)) return one_clip("f_leading");
       return gap(v, channel_index("race.gapLeader"), "f_gap_leader", "", c);
     case Q::Names: return names(v, standings);
     case Q::Status: return status(v, c);
@@ -423,22 +421,22 @@ MaxAnswer build_max_answer(MaxQuestion kind, std::uint32_t number, Values v,
     case Q::Damage: return damage(v, c);
     case Q::WhenToPit: return when_to_pit(v, c);
     case Q::BoxReminder:
-      if (number < 1 || number > 70) return single("f_remind_what");
+      if (number < 1 || number > 70) return one_clip("f_remind_what");
       return {{"f_remind_ok", "vl" + std::to_string(number)}, std::nullopt};
     case Q::Weather:
       return temperatures(v,
                           {{channel_index("session.trackTemperature"), "f_track"},
                            {channel_index("session.airTemperature"), "f_air"}},
                           c);
-    case Q::Quiet: return single("f_quiet");
-    case Q::Talk: return single("f_talk");
-    case Q::Less: return single("f_less");
-    case Q::More: return single("f_more");
-    case Q::Repeat: return single("f_nothing_repeat");
+    case Q::Quiet: return one_clip("f_quiet");
+    case Q::Talk: return one_clip("f_talk");
+    case Q::Less: return one_clip("f_less");
+    case Q::More: return one_clip("f_more");
+    case Q::Repeat: return one_clip("f_nothing_repeat");
     case Q::TyreAge:
-      return single("ta" + std::to_string(std::min<std::uint32_t>(context.laps_since_stop, 60)));
+      return one_clip("ta" + std::to_string(std::min<std::uint32_t>(context.laps_since_stop, 60)));
   }
-  return single(kNoData);
+  return one_clip(kNoData);
 }
 
 }  // namespace varnell_core::max

@@ -83,8 +83,6 @@ std::optional<std::uint32_t> digits_value(std::string_view word) {
   return static_cast<std::uint32_t>(value);
 }
 
-MaxAnswer single(std::string_view clip) { return {{std::string(clip)}, std::nullopt}; }
-
 }  // namespace
 
 std::string normalise_heard_text(std::string_view text) {
@@ -204,7 +202,7 @@ std::optional<MaxAnswer> on_max_heard(MaxState& max, std::string_view text,
     start = is_max_wake_word(words[0]) ? 1 : 2;
     if (start == words.size()) {
       max.listen_until_ms = now_ms + kListenWindowMs;
-      return single(kRadioOpen);
+      return one_clip(kRadioOpen);
     }
   } else if (!(now_ms < max.listen_until_ms) || words.size() > kWindowMaxWords) {
     return std::nullopt;
@@ -216,7 +214,7 @@ std::optional<MaxAnswer> on_max_heard(MaxState& max, std::string_view text,
   if (!heard) {
     if (!woke) return std::nullopt;
     max.listen_until_ms = now_ms + kListenWindowMs;
-    return single("f_didnt_get");
+    return one_clip("f_didnt_get");
   }
 
   max.listen_until_ms = now_ms + kListenWindowMs;
@@ -233,7 +231,7 @@ std::optional<MaxAnswer> on_max_heard(MaxState& max, std::string_view text,
       break;
     case MaxQuestion::Repeat:
       // Said again as it was; what is repeated (or the refusal) is never kept.
-      return max.last_answer ? *max.last_answer : single("f_nothing_repeat");
+      return max.last_answer ? *max.last_answer : one_clip("f_nothing_repeat");
     default: break;
   }
   const MaxAnswerContext context = max_answer_context(max, values, standings);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnell_core::max {
@@ -13,5 +14,8 @@ struct MaxAnswer {
   std::optional<std::string> note;
   friend bool operator==(const MaxAnswer&, const MaxAnswer&) = default;
 };
+
+// The answer of one clip and no text.
+inline MaxAnswer one_clip(std::string_view clip) { return {{std::string(clip)}, std::nullopt}; }
 
 }  // namespace varnell_core::max

@@ -8,7 +8,7 @@
 namespace varnell_core::model {
 
 namespace {
-constexpr std::array<std::string_view, 2> kKeys = {"id", "name"};
+constexpr std::array<std::string_view, 2> kHintKeys = {"id", "name"};
 }  // namespace
 
 void write_track_hint(json::Writer& out, const TrackHint& hint) {
@@ -23,7 +23,7 @@ void write_track_hint(json::Writer& out, const TrackHint& hint) {
 }
 
 TrackHint read_track_hint(const json::Node& node) {
-  const json::Fields f(node, kKeys, "struct TrackHint");
+  const json::Fields f(node, kHintKeys, "struct TrackHint");
   return {f.require("id", json::as_string), f.optional("name", json::as_string)};
 }
 

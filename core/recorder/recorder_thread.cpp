@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/os_error.h"
+
 namespace varnell_core::recorder {
 
 namespace {
@@ -70,9 +72,7 @@ Result<RecorderHandle> spawn_recorder_thread_with(int (*create)(pthread_t*, cons
   pthread_t thread{};
   const int error = create(&thread, &attributes, run_recorder, owned.get());
   pthread_attr_destroy(&attributes);
-  if (error != 0)
-    return fail("spawn recorder thread: " +
-                std::error_code(error, std::generic_category()).message());
+  if (error != 0) return fail("spawn recorder thread: " + util::os_message(error));
   owned.release();  // the thread owns it now
   return RecorderHandle(std::move(sender), thread);
 }

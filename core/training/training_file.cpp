@@ -11,12 +11,11 @@
 
 #include "json/json.h"
 #include "util/atomic_file.h"
+#include "util/os_error.h"
 
 namespace varnell_core::training {
 
 namespace {
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Up to `limit` bytes of the open file; false with errno set on a read failure.
 bool read_up_to(int fd, std::size_t limit, std::string& bytes) {
@@ -57,13 +56,13 @@ Result<std::vector<TrainingGoal>> load_training_goals(const std::filesystem::pat
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::vector<TrainingGoal>{};
-    return fail(os_text(errno));
+    return fail(util::os_message(errno));
   }
   std::string bytes;
   const bool read = read_up_to(fd, kMaxTrainingDataBytes + 1, bytes);
   const int error = errno;
   ::close(fd);
-  if (!read) return fail(os_text(error));
+  if (!read) return fail(util::os_message(error));
   return parse_training_data(bytes);
 }
 

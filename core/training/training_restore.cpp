@@ -10,6 +10,7 @@
 #include "training/goal_change.h"
 #include "training/training_file.h"
 #include "training/training_lock.h"
+#include "util/os_error.h"
 
 namespace varnell_core::training {
 
@@ -22,7 +23,7 @@ Status<> check_training_files(const std::filesystem::path& data_dir) {
     struct stat st {};
     if (::lstat((data_dir / name).c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) continue;
-      return fail(std::error_code(errno, std::generic_category()).message());
+      return fail(util::os_message(errno));
     }
     if (!S_ISREG(st.st_mode)) return fail(std::string(kNotOwnedRegularFile) + std::string(name));
   }

@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "util/clock.h"
 #include "util/file_names.h"
+#include "util/os_error.h"
 
 namespace varnell_core::util {
 namespace {
@@ -25,8 +26,6 @@ constexpr std::string_view kLogTarget = "varnell_core::util";
 constexpr int kNameAttempts = 64;
 // A file that is not the target itself is never read whole for a backup copy.
 constexpr std::size_t kMaxCopyBytes = std::size_t{1} << 30;
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::filesystem::path backup_copy(const std::filesystem::path& path, unsigned number) {
   return with_extension(path, "bak" + std::to_string(number));
@@ -117,17 +116,17 @@ Status<> write_temporary(const std::filesystem::path& path, std::string_view tem
                          std::string_view bytes, const detail::SyncCalls& calls,
                          std::filesystem::path& tmp) {
   const int fd = create_temporary(path, temporary_extension, tmp);
-  if (fd < 0) return fail(os_text(errno));
+  if (fd < 0) return fail(util::os_message(errno));
   if (!write_all(fd, bytes) || calls.sync_file(fd) != 0) {
     const int error = errno;
     close_keeping_errno(fd);
     ::unlink(tmp.c_str());
-    return fail(os_text(error));
+    return fail(util::os_message(error));
   }
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
-    return fail(os_text(error));
+    return fail(util::os_message(error));
   }
   return ok_status();
 }
@@ -139,7 +138,8 @@ void sync_folder(const std::filesystem::path& folder, const detail::SyncCalls& c
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || calls.sync_dir(fd) != 0) {
     const int error = errno;
-    log::warn(kLogTarget, "could not flush folder " + name.string() + ": " + os_text(error));
+    log::warn(kLogTarget,
+              "could not flush folder " + name.string() + ": " + util::os_message(error));
   }
   if (fd >= 0) ::close(fd);
 }
@@ -161,7 +161,7 @@ Status<> replace(const std::filesystem::path& path, std::string_view bytes,
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
-    return fail(os_text(error));
+    return fail(util::os_message(error));
   }
   sync_folder(folder, calls);
   return ok_status();
@@ -207,9 +207,9 @@ Result<std::filesystem::path> move_aside(const std::filesystem::path& path, std:
     std::filesystem::path aside = stem + std::to_string(ms);
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
       return aside;
-    if (errno != EEXIST) return fail(os_text(errno));
+    if (errno != EEXIST) return fail(util::os_message(errno));
   }
-  return fail(os_text(EEXIST));
+  return fail(util::os_message(EEXIST));
 }
 
 namespace detail {

@@ -9,12 +9,12 @@
 #include <system_error>
 #include <thread>
 
+#include "util/os_error.h"
+
 namespace varnell_core::util {
 namespace {
 
 constexpr std::chrono::milliseconds kPoll{5};
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 }  // namespace
 
@@ -39,12 +39,12 @@ Result<DataDirLock> lock_data_dir(const std::filesystem::path& data_dir,
   if (ec) return fail(ec.message());
   const auto path = data_dir / kDataDirLockFileName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return fail(os_text(errno));
+  if (fd < 0) return fail(util::os_message(errno));
   DataDirLock held(fd);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return fail(os_text(errno));
+    if (errno != EWOULDBLOCK) return fail(util::os_message(errno));
     if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kDataDirLockTimeout));
     std::this_thread::sleep_for(kPoll);
   }

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "util/os_error.h"
+
 namespace varnell_core::util {
 namespace {
 
@@ -32,9 +34,7 @@ Result<pthread_t> spawn_named_thread(const char* name, std::size_t stack_bytes,
   pthread_t thread{};
   const int error = create(&thread, &attributes, run_thread, start.get());
   pthread_attr_destroy(&attributes);
-  if (error != 0)
-    return fail(std::string(what) + ": " +
-                std::error_code(error, std::generic_category()).message());
+  if (error != 0) return fail(std::string(what) + ": " + util::os_message(error));
   start.release();  // the thread owns it now
   return thread;
 }

@@ -8,11 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include "util/os_error.h"
+
 namespace varnell_core::util {
 
 Result<int> open_regular_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(std::error_code(errno, std::generic_category()).message());
+  if (fd < 0) return fail(util::os_message(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

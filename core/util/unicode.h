@@ -26,6 +26,12 @@ std::string to_upper(std::string_view text);
 // ("ǆa" -> "Ǆa", not the title case "ǅa").
 std::string upper_first(std::string_view text);
 
+// A-Z lower-cased, every other byte as it is.
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string lower_ascii(std::string_view text);
+
 // Equal texts when ASCII letters are compared without regard to case.
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 

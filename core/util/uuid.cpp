@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "util/unicode.h"
+
 namespace varnell_core::util {
 
 std::string uuid_v4_text(std::array<std::uint8_t, 16> bytes) {
@@ -42,15 +44,6 @@ bool is_hyphenated(std::string_view text) {
   return true;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 bool is_uuid_text(std::string_view text) {
@@ -60,7 +53,7 @@ bool is_uuid_text(std::string_view text) {
     case 36: return is_hyphenated(text);
     case 38: return text.front() == '{' && text.back() == '}' && is_hyphenated(text.substr(1, 36));
     case 45:
-      return equals_ignoring_ascii_case(text.substr(0, kUrnPrefix.size()), kUrnPrefix) &&
+      return equal_ignoring_ascii_case(text.substr(0, kUrnPrefix.size()), kUrnPrefix) &&
              is_hyphenated(text.substr(kUrnPrefix.size()));
     default: return false;
   }

@@ -15,7 +15,7 @@ namespace {
 
 namespace assets = varnell_app::assets;
 
-constexpr std::string_view kUsage = "usage: varnell-devtools assets list | assets cat PATH\n";
+constexpr std::string_view kAssetsUsage = "usage: varnell-devtools assets list | assets cat PATH\n";
 
 int list_assets() {
   const assets::AssetTable table = assets::embedded_assets();
@@ -63,7 +63,7 @@ int run_assets(Args args) {
   const std::string_view verb = args.empty() ? std::string_view() : std::string_view(args[0]);
   if (verb == "list" && args.size() == 1) return list_assets();
   if (verb == "cat" && args.size() == 2) return cat_asset(args[1]);
-  return usage_error(kUsage, "");
+  return usage_error(kAssetsUsage, "");
 }
 
 }  // namespace varnell_devtools

@@ -25,7 +25,7 @@ namespace {
 using namespace varnell_core;
 namespace archive = backup::archive;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kBackupArchiveUsage =
     "usage: varnell-devtools backup names NAME...\n"
     "       varnell-devtools backup manifest FILE [--preview]\n";
 
@@ -61,10 +61,10 @@ int run_backup_manifest(Args args) {
     } else if (!file && !arg.starts_with("--")) {
       file = std::string(arg);
     } else {
-      return usage_error(kUsage, "unexpected argument: " + std::string(arg) + "\n");
+      return usage_error(kBackupArchiveUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
-  if (!file) return usage_error(kUsage, "manifest needs FILE\n");
+  if (!file) return usage_error(kBackupArchiveUsage, "manifest needs FILE\n");
 
   auto bytes = read_file_text(*file, archive::kMaxManifestBytes);
   if (!bytes) {

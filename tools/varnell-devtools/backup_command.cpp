@@ -36,9 +36,9 @@ namespace varnell_devtools {
 namespace {
 
 using namespace varnell_core;
-namespace backup = storage::backup;
+namespace storage_backup = storage::backup;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kBackupUsage =
     "usage: varnell-devtools backup snapshot [--export LOCAL=ARCHIVE]... [--data-dir DIR]\n"
     "       varnell-devtools backup validate FILE --schema N\n"
     "       varnell-devtools backup sessions FILE\n"
@@ -54,9 +54,11 @@ constexpr std::string_view kUsage =
     "       varnell-devtools backup restore FILE [--settings] [--dashboards] [--data-dir DIR]"
     " [--abort-at POINT]\n";
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int backup_usage_error(std::string_view text) {
+  return varnell_devtools::usage_error(kBackupUsage, text);
+}
 
-struct Options {
+struct BackupOptions {
   std::optional<std::string> file;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::int64_t> schema;
@@ -65,7 +67,7 @@ struct Options {
 };
 
 // Reads the options after the action; an empty text when they parse.
-std::string read_options(Args args, std::string_view pair_flag, Options& options) {
+std::string read_backup_options(Args args, std::string_view pair_flag, BackupOptions& options) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -88,25 +90,23 @@ std::string read_options(Args args, std::string_view pair_flag, Options& options
   return {};
 }
 
-void print_line(const std::string& text) { std::printf("%s\n", text.c_str()); }
-
-int snapshot(const std::filesystem::path& data_dir, const Options& options) {
-  auto made = backup::create_backup_snapshot(data_dir, options.pairs);
+int snapshot(const std::filesystem::path& data_dir, const BackupOptions& options) {
+  auto made = storage_backup::create_backup_snapshot(data_dir, options.pairs);
   if (!made) return print_error(made.error());
   json::Writer out;
   out.begin_object();
   out.key("path").string(made->path.string());
   out.key("counts");
-  backup::write_backup_counts(out, made->counts);
+  storage_backup::write_backup_counts(out, made->counts);
   out.end_object();
   print_line(out.text());
   return 0;
 }
 
 int sessions(const std::string& file) {
-  auto db = backup::open_backup_database(file);
+  auto db = storage_backup::open_backup_database(file);
   if (!db) return print_error(storage::db::sql_error_text(std::move(db).error()));
-  auto listed = backup::list_backup_sessions(*db);
+  auto listed = storage_backup::list_backup_sessions(*db);
   if (!listed) return print_error(listed.error());
   json::Value answer = json::Value::object();
   for (const auto& [id, identity] : *listed)
@@ -117,21 +117,21 @@ int sessions(const std::string& file) {
   return 0;
 }
 
-int merge(const std::filesystem::path& data_dir, const Options& options) {
+int merge(const std::filesystem::path& data_dir, const BackupOptions& options) {
   auto local = storage::db::open_database_in(data_dir);
   if (!local) return print_error(local.error());
-  auto report =
-      backup::merge_backup_database(*local, *options.file, *options.backup_id, options.pairs,
-                                    storage::library::recordings_folder(data_dir));
+  auto report = storage_backup::merge_backup_database(
+      *local, *options.file, *options.backup_id, options.pairs,
+      storage::library::recordings_folder(data_dir));
   if (!report) return print_error(report.error());
-  print_line(json::dump(backup::backup_merge_report_value(*report)));
+  print_line(json::dump(storage_backup::backup_merge_report_value(*report)));
   return 0;
 }
 
 }  // namespace
 
 int run_backup(Args args) {
-  if (args.empty()) return usage_error("");
+  if (args.empty()) return backup_usage_error("");
   const std::string_view action = args[0];
   if (action == "names") return run_backup_names(args.subspan(1));
   if (action == "manifest") return run_backup_manifest(args.subspan(1));
@@ -144,29 +144,31 @@ int run_backup(Args args) {
   std::string_view pair_flag;
   if (action == "snapshot") pair_flag = "--export";
   if (action == "merge") pair_flag = "--restored";
-  Options options;
-  if (auto problem = read_options(args, pair_flag, options); !problem.empty())
-    return usage_error(problem);
+  BackupOptions options;
+  if (auto problem = read_backup_options(args, pair_flag, options); !problem.empty())
+    return backup_usage_error(problem);
 
   if (action == "validate") {
-    if (!options.file || !options.schema) return usage_error("validate needs FILE and --schema\n");
-    auto valid = backup::validate_backup_database(*options.file, *options.schema);
+    if (!options.file || !options.schema)
+      return backup_usage_error("validate needs FILE and --schema\n");
+    auto valid = storage_backup::validate_backup_database(*options.file, *options.schema);
     if (!valid) return print_error(valid.error());
     print_line("null");
     return 0;
   }
   if (action == "sessions") {
-    if (!options.file) return usage_error("sessions needs FILE\n");
+    if (!options.file) return backup_usage_error("sessions needs FILE\n");
     return sessions(*options.file);
   }
-  if (action != "snapshot" && action != "merge") return usage_error("unknown action\n");
+  if (action != "snapshot" && action != "merge") return backup_usage_error("unknown action\n");
   const auto data_dir = data_dir_option(options.data_dir);
   if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
   if (action == "snapshot") {
-    if (options.file) return usage_error("snapshot takes no FILE\n");
+    if (options.file) return backup_usage_error("snapshot takes no FILE\n");
     return snapshot(*data_dir, options);
   }
-  if (!options.file || !options.backup_id) return usage_error("merge needs FILE and --backup-id\n");
+  if (!options.file || !options.backup_id)
+    return backup_usage_error("merge needs FILE and --backup-id\n");
   return merge(*data_dir, options);
 }
 

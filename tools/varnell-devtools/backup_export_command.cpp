@@ -20,7 +20,7 @@
 namespace varnell_devtools {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kBackupExportUsage =
     "usage: varnell-devtools backup export DEST [--recordings] [--data-dir DIR]\n";
 
 }  // namespace
@@ -39,10 +39,10 @@ int run_backup_export(Args args) {
     } else if (!arg.starts_with("--") && !destination) {
       destination = std::string(arg);
     } else {
-      return usage_error(kUsage, "unexpected argument: " + std::string(arg) + "\n");
+      return usage_error(kBackupExportUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
-  if (!destination) return usage_error(kUsage, "export needs DEST\n");
+  if (!destination) return usage_error(kBackupExportUsage, "export needs DEST\n");
   const auto data_dir = data_dir_option(data_dir_given);
   if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
   auto preview = backup::exporter::write_backup_archive(*data_dir, *destination, recordings);

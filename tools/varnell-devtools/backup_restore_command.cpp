@@ -26,7 +26,7 @@
 namespace varnell_devtools {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kBackupRestoreUsage =
     "usage: varnell-devtools backup restore FILE [--settings] [--dashboards] [--data-dir DIR]"
     " [--abort-at POINT]\n"
     "POINT: after-safety, mid-addition, after-additions, mid-merge, before-swap, mid-swap\n";
@@ -52,15 +52,15 @@ int run_backup_restore(Args args) {
     } else if (arg == "--abort-at" && i + 1 < args.size()) {
       restore::RestorePoint point{};
       if (!restore::restore_point_from_name(args[++i], point))
-        return usage_error(kUsage, "unknown point: " + std::string(args[i]) + "\n");
+        return usage_error(kBackupRestoreUsage, "unknown point: " + std::string(args[i]) + "\n");
       abort_at = point;
     } else if (!arg.starts_with("--") && !file) {
       file = std::string(arg);
     } else {
-      return usage_error(kUsage, "unexpected argument: " + std::string(arg) + "\n");
+      return usage_error(kBackupRestoreUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
-  if (!file) return usage_error(kUsage, "restore needs FILE\n");
+  if (!file) return usage_error(kBackupRestoreUsage, "restore needs FILE\n");
   const auto data_dir = data_dir_option(data_dir_given);
   if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
   restore::RestoreHooks hooks;

@@ -60,8 +60,6 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
   return value;
 }
 
-void print_line(const std::string& text) { std::printf("%s\n", text.c_str()); }
-
 }  // namespace
 
 int run_backup_zip(Args args) {

@@ -22,9 +22,9 @@ namespace {
 namespace db = varnell_core::storage::db;
 namespace json = varnell_core::json;
 
-constexpr std::string_view kUsage = "usage: varnell-devtools db open [--data-dir DIR]\n";
+constexpr std::string_view kDbUsage = "usage: varnell-devtools db open [--data-dir DIR]\n";
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int db_usage_error(std::string_view text) { return varnell_devtools::usage_error(kDbUsage, text); }
 
 int open_command(const std::filesystem::path& data_dir) {
   auto opened = db::open_database_in_reporting(data_dir);
@@ -52,14 +52,14 @@ int open_command(const std::filesystem::path& data_dir) {
 }  // namespace
 
 int run_db(Args args) {
-  if (args.empty() || std::string_view(args[0]) != "open") return usage_error("");
+  if (args.empty() || std::string_view(args[0]) != "open") return db_usage_error("");
   std::optional<std::filesystem::path> data_dir;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--data-dir" && i + 1 < args.size())
       data_dir = args[++i];
     else
-      return usage_error("unexpected argument: " + std::string(arg) + "\n");
+      return db_usage_error("unexpected argument: " + std::string(arg) + "\n");
   }
   const auto dir = data_dir_option(data_dir);
   if (!dir) return print_error(varnell_core::platform::kDataDirNotAbsolute);

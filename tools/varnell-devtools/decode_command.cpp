@@ -39,7 +39,7 @@ namespace {
 
 using varnell_core::games::GameFrame;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kDecodeUsage =
     "usage: varnell-devtools decode GAME [--hex] [FILE...]\n"
     "       varnell-devtools decode lmu --rf2 [--hex] TELEMETRY SCORING [...]\n"
     "       varnell-devtools decode acc|acevo [--hex] PHYSICS GRAPHICS STATIC [...]\n"
@@ -192,14 +192,14 @@ int run_decode(Args args) {
     } else if (!form_option && is_form_option(arg)) {
       form_option = arg;
     } else if (arg.size() > 1 && arg.front() == '-') {
-      return usage_error(kUsage, "");
+      return usage_error(kDecodeUsage, "");
     } else if (!game) {
       game = arg;
     } else {
       files.emplace_back(arg);
     }
   }
-  if (!game) return usage_error(kUsage, "");
+  if (!game) return usage_error(kDecodeUsage, "");
   const GroupForm* group_form = nullptr;
   for (const GroupForm& form : kGroupForms)
     if (form.game == *game && form.option == form_option.value_or("")) group_form = &form;
@@ -210,7 +210,7 @@ int run_decode(Args args) {
     bool known = decoder != nullptr;
     for (const GroupForm& form : kGroupForms) known = known || form.game == *game;
     if (!known) return print_error("no decoder for game: " + std::string(*game));
-    return usage_error(kUsage, "");
+    return usage_error(kDecodeUsage, "");
   }
   if (!decoder && !group_form) return print_error("no decoder for game: " + std::string(*game));
 

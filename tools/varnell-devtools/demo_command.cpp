@@ -52,7 +52,7 @@ std::string lap_time_text(double ms) {
   return buf;
 }
 
-struct Options {
+struct DemoOptions {
   gt7::protocol::raw::PacketType layout = gt7::protocol::raw::PacketType::C;
   std::uint64_t laps = 0;     // run until this many laps completed, or
   std::uint64_t packets = 0;  // this many packets
@@ -64,7 +64,7 @@ struct Options {
   engine::settings::ReferenceMode reference_mode = engine::settings::ReferenceMode::Best;
 };
 
-bool parse_options(Args args, Options& options) {
+bool parse_demo_options(Args args, DemoOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--analyse") {
@@ -117,8 +117,8 @@ bool parse_options(Args args, Options& options) {
 int run_demo(Args args) {
   for (std::string_view arg : args)
     if (arg == "--game") return run_game_demo(args);
-  Options options;
-  if (!parse_options(args, options)) {
+  DemoOptions options;
+  if (!parse_demo_options(args, options)) {
     std::fputs(kUsage, stderr);
     return 2;
   }

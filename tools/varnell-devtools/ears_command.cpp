@@ -45,21 +45,21 @@ namespace native = varnell_app::native;
 namespace json = varnell_core::json;
 using json::Value;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kEarsUsage =
     "usage: varnell-devtools ears --data-dir DIR [--model-url URL] [--model-sha256 HEX] "
     "[--script FILE]\n";
-constexpr std::size_t kMaxScriptBytes = 64u << 20;
-constexpr std::size_t kMaxWavBytes = 256u << 20;
+constexpr std::size_t kMaxEarsScriptBytes = 64u << 20;
+constexpr std::size_t kMaxEarsWavBytes = 256u << 20;
 constexpr std::int64_t kDefaultWaitMs = 120'000;
 
-void print_line(const Value& value) {
+void print_json_line(const Value& value) {
   const std::string line = value.dump();
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
 
 std::optional<std::vector<float>> wav_samples(const std::string& path, std::string& error) {
-  const auto bytes = read_file_text(path, kMaxWavBytes);
+  const auto bytes = read_file_text(path, kMaxEarsWavBytes);
   if (!bytes) {
     error = bytes.error();
     return std::nullopt;
@@ -82,7 +82,7 @@ int run_ears(Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (i + 1 >= args.size())
-      return usage_error(kUsage, "missing value: " + std::string(arg) + "\n");
+      return usage_error(kEarsUsage, "missing value: " + std::string(arg) + "\n");
     if (arg == "--data-dir") {
       data_dir = std::filesystem::path(args[++i]);
     } else if (arg == "--model-url") {
@@ -92,13 +92,13 @@ int run_ears(Args args) {
     } else if (arg == "--script") {
       script_path = std::string(args[++i]);
     } else {
-      return usage_error(kUsage, "unexpected argument: " + std::string(arg) + "\n");
+      return usage_error(kEarsUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
   if (!data_dir || !data_dir->is_absolute())
-    return usage_error(kUsage, "--data-dir must be an absolute folder\n");
-  const auto script = script_path ? read_file_text(*script_path, kMaxScriptBytes)
-                                  : read_stream_text(stdin, kMaxScriptBytes);
+    return usage_error(kEarsUsage, "--data-dir must be an absolute folder\n");
+  const auto script = script_path ? read_file_text(*script_path, kMaxEarsScriptBytes)
+                                  : read_stream_text(stdin, kMaxEarsScriptBytes);
   if (!script) return print_error(script.error());
 
   // Named members rather than a structured binding: clang 14 cannot capture a binding.
@@ -124,7 +124,7 @@ int run_ears(Args args) {
       if (!parsed) continue;
       Value line = Value::object();
       line["command"] = *parsed;
-      print_line(line);
+      print_json_line(line);
     }
   };
 
@@ -155,7 +155,7 @@ int run_ears(Args args) {
         line["error"] = answer->error();
       line["method"] = method;
       print_sent();  // what the method sent comes before its answer
-      print_line(line);
+      print_json_line(line);
     } else if (step.contains("wait") && step.at("wait") == Value("model")) {
       std::int64_t wait_ms = kDefaultWaitMs;
       if (step.contains("timeoutMs") && step.at("timeoutMs").is_number_integer())
@@ -168,7 +168,7 @@ int run_ears(Args args) {
       }
       Value line = Value::object();
       line["wait"] = ears::max_status_json(status);
-      print_line(line);
+      print_json_line(line);
     } else if (step.contains("discord") && step.at("discord").is_string()) {
       const std::string wav = step.at("discord").get<std::string>();
       std::string error;
@@ -181,7 +181,7 @@ int run_ears(Args args) {
         line["error"] = error;
       }
       print_sent();
-      print_line(line);
+      print_json_line(line);
       continue;
     } else {
       return print_error("line " + std::to_string(line_number) +
@@ -194,7 +194,7 @@ int run_ears(Args args) {
   end["contextLoads"] = speech->context_loads();
   end["devtools"] = "end";
   end["recognitions"] = speech->recognitions();
-  print_line(end);
+  print_json_line(end);
   return 0;
 }
 

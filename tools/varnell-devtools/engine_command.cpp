@@ -53,15 +53,17 @@ namespace json = varnell_core::json;
 namespace engine = varnell_core::engine;
 namespace events = varnell_core::engine::events;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kEngineUsage =
     "usage: varnell-devtools engine [--data-dir DIR] [--script FILE] [--laps N] [--max-ms MS] "
     "[--clock virtual|real] [--frame-every N] [--start-demo GAME [--layout L] | --replay FILE | "
     "--demo GAME [--layout L] | --pcap CAPTURE [--port N]]\n";
-constexpr std::size_t kMaxScriptBytes = 16u << 20;
+constexpr std::size_t kMaxEngineScriptBytes = 16u << 20;
 constexpr std::uint16_t kCapturePort = 33740;  // the console's telemetry, as gt7-capture reads
 constexpr auto kReplyLimit = std::chrono::seconds(12);  // real time
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int engine_usage_error(std::string_view text) {
+  return varnell_devtools::usage_error(kEngineUsage, text);
+}
 
 std::optional<std::uint64_t> number_arg(std::string_view text) {
   if (text.empty() || text.size() > 15) return std::nullopt;
@@ -250,7 +252,7 @@ struct ScriptContext {
 };
 
 // Runs one step that the engine has handed over; false after "quit".
-bool run_step(const EngineScriptStep& step, ScriptContext& c) {
+bool run_engine_step(const EngineScriptStep& step, ScriptContext& c) {
   const varnell_core::bridge::CommandSink sink = [&c](engine::Command command) {
     c.commands.send(std::move(command));
   };
@@ -338,23 +340,24 @@ int run_engine(Args args) {
       script_path = args[++i];
     } else if (arg == "--laps" && has_value) {
       laps = number_arg(args[++i]);
-      if (!laps || *laps == 0) return usage_error("--laps needs a whole number from 1\n");
+      if (!laps || *laps == 0) return engine_usage_error("--laps needs a whole number from 1\n");
     } else if (arg == "--max-ms" && has_value) {
       const auto ms = number_arg(args[++i]);
-      if (!ms) return usage_error("--max-ms needs a whole number\n");
+      if (!ms) return engine_usage_error("--max-ms needs a whole number\n");
       max_ms = *ms;
     } else if (arg == "--frame-every" && has_value) {
       const auto n = number_arg(args[++i]);
-      if (!n) return usage_error("--frame-every needs a whole number\n");
+      if (!n) return engine_usage_error("--frame-every needs a whole number\n");
       frame_every = *n;
     } else if (arg == "--port" && has_value) {
       std::uint16_t port = 0;
       if (!read_number_option(args[++i], port, std::uint16_t{1}))
-        return usage_error("--port needs a port from 1 to 65535\n");
+        return engine_usage_error("--port needs a port from 1 to 65535\n");
       capture_port = port;
     } else if ((arg == "--start-demo" || arg == "--replay" || arg == "--demo" || arg == "--pcap") &&
                has_value) {
-      if (source) return usage_error("at most one of --start-demo, --replay, --demo and --pcap\n");
+      if (source)
+        return engine_usage_error("at most one of --start-demo, --replay, --demo and --pcap\n");
       using Kind = SourceOption::Kind;
       const Kind kind = arg == "--start-demo" ? Kind::StartDemo
                         : arg == "--replay"   ? Kind::Replay
@@ -362,28 +365,29 @@ int run_engine(Args args) {
                                               : Kind::Pcap;
       source = SourceOption{kind, std::string(args[++i])};
       if (kind == Kind::StartDemo && !varnell_core::model::game_id_from_text(source->value))
-        return usage_error("unknown game: " + source->value + "\n");
+        return engine_usage_error("unknown game: " + source->value + "\n");
       if (kind == Kind::Demo && std::find(std::begin(kDemoGames), std::end(kDemoGames),
                                           source->value) == std::end(kDemoGames))
-        return usage_error("--demo takes gt7, f1, forza, fh or ams2\n");
+        return engine_usage_error("--demo takes gt7, f1, forza, fh or ams2\n");
     } else if (arg == "--layout" && has_value) {
       auto parsed = varnell_core::gt7::protocol::raw::packet_type_from_str(args[++i]);
-      if (!parsed) return usage_error("--layout is A, B, TILDE or C\n");
+      if (!parsed) return engine_usage_error("--layout is A, B, TILDE or C\n");
       layout = *parsed;
     } else if (arg == "--clock" && has_value) {
       const std::string_view mode = args[++i];
-      if (mode != "virtual" && mode != "real") return usage_error("--clock is virtual or real\n");
+      if (mode != "virtual" && mode != "real")
+        return engine_usage_error("--clock is virtual or real\n");
       virtual_clock = mode == "virtual";
     } else {
-      return usage_error("unknown argument: " + std::string(arg) + "\n");
+      return engine_usage_error("unknown argument: " + std::string(arg) + "\n");
     }
   }
   if (layout && (!source || source->kind == SourceOption::Kind::Replay))
-    return usage_error("--layout goes with --start-demo or --demo\n");
+    return engine_usage_error("--layout goes with --start-demo or --demo\n");
   if (layout && (source->kind == SourceOption::Kind::Pcap || source->value != "gt7"))
-    return usage_error("--layout is for gt7\n");
+    return engine_usage_error("--layout is for gt7\n");
   if (capture_port && (!source || source->kind != SourceOption::Kind::Pcap))
-    return usage_error("--port goes with --pcap\n");
+    return engine_usage_error("--port goes with --pcap\n");
   std::vector<CapturedDatagram> captured;
   if (source && source->kind == SourceOption::Kind::Pcap) {
     auto read = read_capture_datagrams(source->value, capture_port.value_or(kCapturePort));
@@ -396,7 +400,7 @@ int run_engine(Args args) {
     return print_error(varnell_core::platform::kDataDirNotAbsolute);
   std::vector<EngineScriptStep> steps;
   if (script_path) {
-    const auto text = read_file_text(*script_path, kMaxScriptBytes);
+    const auto text = read_file_text(*script_path, kMaxEngineScriptBytes);
     if (!text) return print_error(text.error());
     auto parsed = parse_engine_script(*text);
     if (!parsed) return print_error(parsed.error());
@@ -449,7 +453,7 @@ int run_engine(Args args) {
   for (const EngineScriptStep& step : steps) {
     run.post_step(step);
     if (!run.wait_for_turn()) break;  // the run ended first
-    if (!run_step(step, context)) break;
+    if (!run_engine_step(step, context)) break;
   }
   run.script_done();
   run.wait_for_end();

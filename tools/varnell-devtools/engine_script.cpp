@@ -14,14 +14,14 @@ constexpr std::array<std::string_view, 7> kInternalNames = {
     "enterMaintenance", "enterMaintenanceFlushRecorder", "leaveMaintenance",
     "queryBusy",        "enterMaintenanceIfIdle",        "reconnect",
     "shutdown"};
-constexpr std::array<std::string_view, 9> kKeys = {
+constexpr std::array<std::string_view, 9> kEngineStepKeys = {
     "at_ms", "after", "count", "cmd", "request", "params", "internal", "feed", "hold_ms"};
 
 varnell_core::Result<EngineScriptStep> parse_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
   for (const auto& member : v.members()) {
     bool known = member.key == "quit";
-    for (std::string_view k : kKeys) known = known || member.key == k;
+    for (std::string_view k : kEngineStepKeys) known = known || member.key == k;
     if (!known) return fail("unknown member \"" + std::string(member.key) + "\"");
   }
   EngineScriptStep step;

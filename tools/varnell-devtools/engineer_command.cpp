@@ -22,14 +22,10 @@
 namespace varnell_devtools {
 namespace {
 
-constexpr std::string_view kUsage = "usage: varnell-devtools engineer --script FILE [--tail MS]\n";
-constexpr std::size_t kMaxScriptBytes = 64u << 20;
+constexpr std::string_view kEngineerUsage =
+    "usage: varnell-devtools engineer --script FILE [--tail MS]\n";
+constexpr std::size_t kMaxEngineerScriptBytes = 64u << 20;
 constexpr double kMaxTailMs = 86'400'000;  // a day of frames
-
-void print_line(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
 
 }  // namespace
 
@@ -39,19 +35,19 @@ int run_engineer(Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (i + 1 >= args.size())
-      return usage_error(kUsage, "missing value for " + std::string(arg) + "\n");
+      return usage_error(kEngineerUsage, "missing value for " + std::string(arg) + "\n");
     const std::string_view value = args[++i];
     if (arg == "--script") {
       script_path = value;
     } else if (arg == "--tail") {
       if (!read_number_option(value, tail_ms, 0.0, kMaxTailMs))
-        return usage_error(kUsage, "invalid --tail: " + std::string(value) + "\n");
+        return usage_error(kEngineerUsage, "invalid --tail: " + std::string(value) + "\n");
     } else {
-      return usage_error(kUsage, "unknown option: " + std::string(arg) + "\n");
+      return usage_error(kEngineerUsage, "unknown option: " + std::string(arg) + "\n");
     }
   }
-  if (script_path.empty()) return usage_error(kUsage, "");
-  auto text = read_file_text(script_path, kMaxScriptBytes);
+  if (script_path.empty()) return usage_error(kEngineerUsage, "");
+  auto text = read_file_text(script_path, kMaxEngineerScriptBytes);
   if (!text) return print_error(text.error());
   auto steps = parse_engineer_script(*text);
   if (!steps) return print_error(steps.error());

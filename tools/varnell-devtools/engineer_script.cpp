@@ -18,8 +18,8 @@ using namespace varnell_core;
 using Step = EngineerScriptStep;
 using Action = decltype(Step::action);
 
-constexpr std::string_view kKeys[] = {"t",        "v",          "lap",   "standings",
-                                      "settings", "newSession", "heard", "comments"};
+constexpr std::string_view kEngineerStepKeys[] = {"t",        "v",          "lap",   "standings",
+                                                  "settings", "newSession", "heard", "comments"};
 
 std::vector<std::pair<std::size_t, double>> read_values(const json::Node& node) {
   if (!node.is_object()) json::fail_type(node, "a map of channel values");
@@ -43,7 +43,7 @@ Step::Frame read_frame(const json::Fields& f) {
 }
 
 Action read_action(const json::Node& node) {
-  const json::Fields f(node, kKeys, "a script object", json::UnknownKeys::Refuse);
+  const json::Fields f(node, kEngineerStepKeys, "a script object", json::UnknownKeys::Refuse);
   int given = 0;
   for (const auto key : {"t", "lap", "standings", "settings", "newSession", "heard"})
     given += f.get(key) != nullptr;

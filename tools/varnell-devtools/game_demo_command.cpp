@@ -26,19 +26,19 @@ namespace {
 namespace game_demo = varnell_core::games::demo;
 using varnell_core::model::GameId;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kGameDemoUsage =
     "usage: varnell-devtools demo --game GAME [--steps N] [--dump DIR]\n"
     "       (GAME one of f1 forza fh ac acc acevo ams2 lmu iracing; GT7: demo without --game)\n";
 constexpr std::uint64_t kMaxSteps = 10'000'000;
 constexpr std::uint64_t kMaxDumpSteps = 99'999;  // five digits
 
 std::string five_digits(std::uint64_t n) {
-  char text[16];
+  char text[24];  // the widest 64-bit number and its end
   std::snprintf(text, sizeof text, "%05llu", static_cast<unsigned long long>(n));
   return text;
 }
 
-bool write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+bool write_demo_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return varnell_core::util::write_file_atomic(path, text, 0).ok();
 }
@@ -51,22 +51,22 @@ int run_game_demo(Args args) {
   std::optional<std::filesystem::path> dump;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (i + 1 >= args.size()) return usage_error(kUsage, "");
+    if (i + 1 >= args.size()) return usage_error(kGameDemoUsage, "");
     const std::string_view value = args[++i];
     if (arg == "--game" && !game) {
       auto id = varnell_core::model::game_id_from_text(value);
-      if (!id || *id == GameId::Gt7) return usage_error(kUsage, "");
+      if (!id || *id == GameId::Gt7) return usage_error(kGameDemoUsage, "");
       game = *id;
     } else if (arg == "--steps") {
       if (!read_number_option(value, steps, std::uint64_t{1}, kMaxSteps))
-        return usage_error(kUsage, "");
+        return usage_error(kGameDemoUsage, "");
     } else if (arg == "--dump" && !dump) {
       dump = std::filesystem::path(value);
     } else {
-      return usage_error(kUsage, "");
+      return usage_error(kGameDemoUsage, "");
     }
   }
-  if (!game) return usage_error(kUsage, "");
+  if (!game) return usage_error(kGameDemoUsage, "");
   if (dump && steps > kMaxDumpSteps) return print_error("--dump takes at most 99999 steps");
 
   auto state = game_demo::start_game_demo(*game);
@@ -75,7 +75,7 @@ int run_game_demo(Args args) {
     std::filesystem::create_directories(*dump, ec);
     if (ec) return print_error("cannot create " + dump->string() + ": " + ec.message());
     if (*game == GameId::Ac &&
-        !write_bytes(*dump / "00000-00001.bin", game_demo::demo_ac_handshake_answer()))
+        !write_demo_file(*dump / "00000-00001.bin", game_demo::demo_ac_handshake_answer()))
       return print_error("cannot write to " + dump->string());
   }
   std::uint64_t frames = 0;
@@ -88,10 +88,10 @@ int run_game_demo(Args args) {
     if (!dump) continue;
     bool ok = true;
     for (std::size_t j = 0; j < writes.datagrams.size(); ++j)
-      ok = ok && write_bytes(*dump / (five_digits(n) + "-" + five_digits(j + 1) + ".bin"),
-                             writes.datagrams[j]);
+      ok = ok && write_demo_file(*dump / (five_digits(n) + "-" + five_digits(j + 1) + ".bin"),
+                                 writes.datagrams[j]);
     for (const auto& [page, bytes] : writes.pages)
-      ok = ok && write_bytes(*dump / (five_digits(n) + "-" + page + ".bin"), bytes);
+      ok = ok && write_demo_file(*dump / (five_digits(n) + "-" + page + ".bin"), bytes);
     if (!ok) return print_error("cannot write to " + dump->string());
   }
 

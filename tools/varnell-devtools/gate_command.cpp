@@ -32,7 +32,7 @@ namespace {
 namespace gate = varnell_core::gate;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kGateUsage =
     "usage: varnell-devtools gate --permits N --hold-ms H --timeout-ms T\n";
 constexpr std::uint64_t kMaxPermits = 256;
 constexpr std::uint64_t kMaxMs = 600'000;
@@ -56,14 +56,14 @@ int run_gate(Args args) {
                                            : arg == "--timeout-ms" ? &timeout_ms
                                                                    : nullptr;
     if (target == nullptr || i + 1 == args.size())
-      return usage_error(kUsage, "unknown or incomplete option\n");
+      return usage_error(kGateUsage, "unknown or incomplete option\n");
     std::uint64_t value = 0;
     if (!read_number_option(args[++i], value, std::uint64_t{0},
                             arg == "--permits" ? kMaxPermits : kMaxMs))
-      return usage_error(kUsage, "--permits takes 0 to 256, the times 0 to 600000 ms\n");
+      return usage_error(kGateUsage, "--permits takes 0 to 256, the times 0 to 600000 ms\n");
     *target = value;
   }
-  if (!permits || !hold_ms || !timeout_ms) return usage_error(kUsage, "");
+  if (!permits || !hold_ms || !timeout_ms) return usage_error(kGateUsage, "");
 
   const auto shared = gate::AppDataGate::create();
   std::latch all_hold(static_cast<std::ptrdiff_t>(*permits));

@@ -37,7 +37,7 @@ bool read_text(const std::filesystem::path& path, std::string& out) {
   return !in.bad();
 }
 
-bool write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+bool write_world_source(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -116,8 +116,8 @@ int run_gen_world(Args args) {
     return 1;
   }
   const std::string_view bytes(reinterpret_cast<const char*>(gz->data()), gz->size());
-  if (!write_bytes(args[1], bytes) ||
-      !write_bytes(args[2], cpp_source(bytes, pack->tracks.size()))) {
+  if (!write_world_source(args[1], bytes) ||
+      !write_world_source(args[2], cpp_source(bytes, pack->tracks.size()))) {
     std::fprintf(stderr, "error: cannot write %s or %s\n", args[1], args[2]);
     return 1;
   }

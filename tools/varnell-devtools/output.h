@@ -6,6 +6,12 @@
 // How every sub-command reports on stderr, with the exit code that goes with it.
 namespace varnell_devtools {
 
+// One line of output on stdout.
+inline void print_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
 // "error: TEXT"; exit code 1.
 inline int print_error(std::string_view text) {
   std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());

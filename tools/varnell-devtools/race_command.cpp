@@ -40,12 +40,14 @@ using namespace varnell_core;
 namespace race = session::race;
 namespace records = session::records;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kRaceUsage =
     "usage: varnell-devtools race track|store --session ID [--data-dir DIR] < INPUT\n";
 // Bounds what standard input may hand the tool before anything is parsed.
 constexpr std::size_t kMaxInputBytes = 64u << 20;
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int race_usage_error(std::string_view text) {
+  return varnell_devtools::usage_error(kRaceUsage, text);
+}
 
 // One step of the tracker's input.
 struct Step {
@@ -151,9 +153,9 @@ int store_command(std::string_view session_id, const std::filesystem::path& data
 }  // namespace
 
 int run_race(Args args) {
-  if (args.empty()) return usage_error("");
+  if (args.empty()) return race_usage_error("");
   const std::string_view action = args[0];
-  if (action != "track" && action != "store") return usage_error("");
+  if (action != "track" && action != "store") return race_usage_error("");
   std::optional<std::string> session_id;
   std::optional<std::filesystem::path> data_dir;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -163,10 +165,10 @@ int run_race(Args args) {
     else if (arg == "--data-dir" && i + 1 < args.size())
       data_dir = args[++i];
     else
-      return usage_error("unexpected argument: " + std::string(arg) + "\n");
+      return race_usage_error("unexpected argument: " + std::string(arg) + "\n");
   }
   if (!session_id || util::trim_white_space(*session_id).empty())
-    return usage_error("--session needs a session id\n");
+    return race_usage_error("--session needs a session id\n");
   auto text = read_stream_text(stdin, kMaxInputBytes);
   if (!text) return print_error(text.error());
   const auto dir = data_dir_option(data_dir);

@@ -23,7 +23,7 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kReadUsage =
     "usage: varnell-devtools read lap-summary|standings|session-event|race-observation|"
     "race-update|ranking-record|saved-setup|session-setup|command|engine-settings [--value] "
     "< TEXT\n";
@@ -93,12 +93,13 @@ int run_read(Args args) {
     else if (kind.empty() && !arg.starts_with("--"))
       kind = arg;
     else
-      return usage_error(kUsage, "");
+      return usage_error(kReadUsage, "");
   }
   if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
-    return usage_error(kUsage,
+    return usage_error(kReadUsage,
                        kind.empty() ? "" : "unknown record kind: " + std::string(kind) + "\n");
-  if (value && kind != "lap-summary") return usage_error(kUsage, "--value is for lap-summary\n");
+  if (value && kind != "lap-summary")
+    return usage_error(kReadUsage, "--value is for lap-summary\n");
   // Far above the largest record (a saved setup's 64 KiB data inside its JSON text).
   const auto text = read_stream_text(stdin, 64u << 20);
   if (!text) return print_error(text.error());

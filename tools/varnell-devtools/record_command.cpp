@@ -31,20 +31,20 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kRecordUsage =
     "usage: varnell-devtools record --demo [--laps N] [--layout A|B|TILDE|C] FILE\n";
 constexpr std::uint64_t kMaxLaps = 1000;
 // The engine's own bound on the Finish answer.
 constexpr auto kFinishLimit = std::chrono::seconds(12);
 
-struct Options {
+struct RecordOptions {
   bool demo = false;
   std::uint64_t laps = 3;
   gt7::protocol::raw::PacketType layout = gt7::protocol::raw::PacketType::C;
   std::optional<std::string> path;
 };
 
-bool parse_options(Args args, Options& options) {
+bool parse_record_options(Args args, RecordOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--demo") {
@@ -88,8 +88,8 @@ recorder::file::RecordingMeta demo_meta(const gt7::protocol::raw::Gt7Packet& pac
 }  // namespace
 
 int run_record(Args args) {
-  Options options;
-  if (!parse_options(args, options)) return usage_error(kUsage, "");
+  RecordOptions options;
+  if (!parse_record_options(args, options)) return usage_error(kRecordUsage, "");
   auto recorder = recorder::spawn_recorder_thread();
   if (!recorder) return print_error(recorder.error());
 

@@ -20,13 +20,8 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kRecordingUsage =
     "usage: varnell-devtools recording info FILE | recording frame < SAMPLE\n";
-
-void print_line(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-}
 
 // {"meta":<as the writer writes it>,"samples":N,"kinds":[k0,k1,k2,k3],"firstMs":…,"lastMs":…}
 int info(const std::string& path) {
@@ -64,7 +59,7 @@ int frame() {
 int run_recording(Args args) {
   if (args.size() == 2 && std::string_view(args[0]) == "info") return info(args[1]);
   if (args.size() == 1 && std::string_view(args[0]) == "frame") return frame();
-  return usage_error(kUsage, "");
+  return usage_error(kRecordingUsage, "");
 }
 
 }  // namespace varnell_devtools

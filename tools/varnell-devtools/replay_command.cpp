@@ -34,17 +34,18 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr std::string_view kUsage = "usage: varnell-devtools replay FILE [--speed X] [--seek MS]\n";
+constexpr std::string_view kReplayUsage =
+    "usage: varnell-devtools replay FILE [--speed X] [--seek MS]\n";
 // The engine's replay turn.
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
 
-struct Options {
+struct ReplayOptions {
   std::optional<std::string> path;
   std::optional<double> speed;
   std::optional<double> seek_ms;
 };
 
-bool parse_options(Args args, Options& options) {
+bool parse_replay_options(Args args, ReplayOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if ((arg == "--speed" || arg == "--seek") && i + 1 < args.size()) {
@@ -117,8 +118,8 @@ class ReplayProcessing {
 }  // namespace
 
 int run_replay(Args args) {
-  Options options;
-  if (!parse_options(args, options)) return usage_error(kUsage, "");
+  ReplayOptions options;
+  if (!parse_replay_options(args, options)) return usage_error(kReplayUsage, "");
   SteppedClock clock;
   auto loaded = recorder::replay::load_replay(*options.path, clock);
   if (!loaded) return print_error(loaded.error());

@@ -26,14 +26,16 @@
 namespace varnell_devtools {
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kRequestUsage =
     "usage: varnell-devtools request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]\n";
 
 // Above the largest parameter the entry accepts (a 64 MiB session file, escaped in JSON),
 // so the cap only stops a runaway input before it fills memory.
 constexpr std::size_t kMaxParamsBytes = 256u << 20;
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int request_usage_error(std::string_view text) {
+  return varnell_devtools::usage_error(kRequestUsage, text);
+}
 
 // The parameters' text as given: inline, "-" for standard input, "@FILE" for a file.
 varnell_core::Result<std::string> params_source_text(std::string_view arg) {
@@ -51,7 +53,7 @@ int run_request(Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--data-dir") {
-      if (i + 1 == args.size()) return usage_error("--data-dir needs a folder\n");
+      if (i + 1 == args.size()) return request_usage_error("--data-dir needs a folder\n");
       data_dir = args[++i];
     } else if (arg == "--log") {
       log_to_file = true;
@@ -60,10 +62,10 @@ int run_request(Args args) {
     } else if (!params_text) {
       params_text = arg;
     } else {
-      return usage_error("too many arguments\n");
+      return request_usage_error("too many arguments\n");
     }
   }
-  if (!method) return usage_error("");
+  if (!method) return request_usage_error("");
 
   varnell_core::json::Value params = varnell_core::json::Value::object();
   if (params_text) {

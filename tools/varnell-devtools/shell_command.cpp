@@ -60,12 +60,12 @@ namespace closing = varnell_app_lib::close;
 namespace bot = varnell_discord::bot;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kShellUsage =
     "usage: varnell-devtools shell [--data-dir DIR] [--cache-dir DIR] [--start-demo GAME] "
     "[--feed HZ] [--max-ms MS] [--script FILE] [--update-config FILE]\n";
-constexpr std::size_t kMaxScriptBytes = 16u << 20;
+constexpr std::size_t kMaxShellScriptBytes = 16u << 20;
 
-struct Options {
+struct ShellOptions {
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> cache_dir;
   std::optional<std::string> start_demo;
@@ -147,7 +147,7 @@ class DiscordWatch {
   std::thread thread_;
 };
 
-int parse_options(Args args, Options& o) {
+int parse_options(Args args, ShellOptions& o) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -160,17 +160,17 @@ int parse_options(Args args, Options& o) {
     } else if (arg == "--feed" && has_value) {
       double hz = 0;
       if (!read_number_option<double>(args[++i], hz, 0.1, 10'000))
-        return usage_error(kUsage, "--feed needs a rate from 0.1 to 10000 Hz\n");
+        return usage_error(kShellUsage, "--feed needs a rate from 0.1 to 10000 Hz\n");
       o.feed_hz = hz;
     } else if (arg == "--max-ms" && has_value) {
       if (!read_number_option<std::uint64_t>(args[++i], o.max_ms, 0, 86'400'000))
-        return usage_error(kUsage, "--max-ms needs a whole number of ms\n");
+        return usage_error(kShellUsage, "--max-ms needs a whole number of ms\n");
     } else if (arg == "--script" && has_value) {
       o.script = args[++i];
     } else if (arg == "--update-config" && has_value) {
       o.update_config = args[++i];
     } else {
-      return usage_error(kUsage, "unknown argument: " + std::string(arg) + "\n");
+      return usage_error(kShellUsage, "unknown argument: " + std::string(arg) + "\n");
     }
   }
   return 0;
@@ -213,7 +213,7 @@ struct ShellRig {
 
 // The build's update settings, or those of the `--update-config` file.
 varnell_core::Result<varnell_app::updater::backend::UpdateSettings> update_settings(
-    const Options& o) {
+    const ShellOptions& o) {
   VARNELL_ASSIGN_OR_RETURN(const auto config, varnell_app::config::load_app_config());
   auto settings = varnell_app::updater::build_update_settings(config);
   if (!o.update_config) return settings;
@@ -347,7 +347,7 @@ std::string update_answer_json(bool enter, const host::UpdateState& s) {
 }
 
 // Runs one step; false after "quit".
-bool run_step(ShellRig& rig, const ShellStep& step) {
+bool run_shell_step(ShellRig& rig, const ShellStep& step) {
   state::Shell& shell = *rig.shell;
   bool go_on = true;
   std::visit(
@@ -518,13 +518,13 @@ std::string end_line(ShellRig& rig, std::uint64_t fed) {
 }  // namespace
 
 int run_shell(Args args) {
-  Options o;
+  ShellOptions o;
   if (const int code = parse_options(args, o); code != 0) return code;
   if (o.data_dir && !varnell_core::platform::usable_data_dir(*o.data_dir))
     return print_error(varnell_core::platform::kDataDirNotAbsolute);
   std::vector<ShellStep> steps;
   if (o.script) {
-    const auto text = read_file_text(*o.script, kMaxScriptBytes);
+    const auto text = read_file_text(*o.script, kMaxShellScriptBytes);
     if (!text) return print_error(text.error());
     auto parsed = parse_shell_script(*text);
     if (!parsed) return print_error(parsed.error());
@@ -594,7 +594,7 @@ int run_shell(Args args) {
       if (rig.window_ops.wait_last_gone_until(std::min(at, deadline))) break;
     }
     if (ShellClock::now() >= deadline) break;
-    ended = !run_step(rig, step);
+    ended = !run_shell_step(rig, step);
   }
   if (!ended) rig.window_ops.wait_last_gone_until(deadline);
 

@@ -15,7 +15,7 @@ namespace events = varnell_core::engine::events;
 using varnell_core::fail;
 using varnell_core::Result;
 
-constexpr std::array<std::string_view, 25> kKeys = {
+constexpr std::array<std::string_view, 25> kShellStepKeys = {
     "at_ms",   "window",  "subscribe", "ack",       "gone",     "overlay",      "following",
     "discord", "lang",    "host",      "d",         "forward",  "update_query", "engine",
     "quit",    "request", "params",    "flush",     "after_ms", "dataop",       "report",
@@ -153,7 +153,7 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
   for (const auto& [key, value] : v.items()) {
     bool known = false;
-    for (std::string_view k : kKeys) known = known || key == k;
+    for (std::string_view k : kShellStepKeys) known = known || key == k;
     if (!known) return fail("unknown member \"" + std::string(key) + "\"");
   }
   ShellStep step;

@@ -26,13 +26,15 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kTrainingUsage =
     "usage: varnell-devtools training restore FILE --backup-id ID [--session OLD=NEW]..."
     " [--data-dir DIR]\n";
 
-int usage_error(std::string_view text) { return varnell_devtools::usage_error(kUsage, text); }
+int training_usage_error(std::string_view text) {
+  return varnell_devtools::usage_error(kTrainingUsage, text);
+}
 
-struct Options {
+struct TrainingOptions {
   std::optional<std::string> file;
   std::optional<std::string> backup_id;
   std::optional<std::filesystem::path> data_dir;
@@ -40,7 +42,7 @@ struct Options {
 };
 
 // An empty text when the arguments after the action parse.
-std::string read_options(Args args, Options& options) {
+std::string read_training_options(Args args, TrainingOptions& options) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool has_value = i + 1 < args.size();
@@ -63,9 +65,10 @@ std::string read_options(Args args, Options& options) {
 }  // namespace
 
 int run_training(Args args) {
-  if (args.empty() || std::string_view(args[0]) != "restore") return usage_error("");
-  Options options;
-  if (auto problem = read_options(args, options); !problem.empty()) return usage_error(problem);
+  if (args.empty() || std::string_view(args[0]) != "restore") return training_usage_error("");
+  TrainingOptions options;
+  if (auto problem = read_training_options(args, options); !problem.empty())
+    return training_usage_error(problem);
   const auto data_dir = data_dir_option(options.data_dir);
   if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
 

@@ -28,9 +28,9 @@ namespace {
 
 namespace ears = varnell_app::ears;
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kTranscribeUsage =
     "usage: varnell-devtools transcribe WAV [--model FILE] [--lang L]\n";
-constexpr std::size_t kMaxWavBytes = 256u << 20;
+constexpr std::size_t kMaxTranscribeWavBytes = 256u << 20;
 
 double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -51,12 +51,12 @@ int run_transcribe(Args args) {
     } else if (!arg.starts_with("--") && !wav_path) {
       wav_path = std::string(arg);
     } else {
-      return usage_error(kUsage, "unexpected argument: " + std::string(arg) + "\n");
+      return usage_error(kTranscribeUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
-  if (!wav_path) return usage_error(kUsage, "");
+  if (!wav_path) return usage_error(kTranscribeUsage, "");
 
-  const auto bytes = read_file_text(*wav_path, kMaxWavBytes);
+  const auto bytes = read_file_text(*wav_path, kMaxTranscribeWavBytes);
   if (!bytes) return print_error(bytes.error());
   const auto audio = varnell_core::codec::read_wav(
       {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});

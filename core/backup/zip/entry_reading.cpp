@@ -8,18 +8,12 @@
 
 #include "codec/sha256.h"
 #include "util/os_error.h"
+#include "util/unicode.h"
 
 namespace varnell_core::backup::zip {
 namespace {
 
 constexpr std::size_t kChunk = 65'536;
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
 
 Status<> write_all(const EntrySink& sink, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -103,7 +97,7 @@ Result<std::uint64_t> extract_backup_entry(const BackupArchive& archive, std::st
     if (auto written = write_all(sink, piece); !written) return fail(std::move(written).error());
     total += *got;
   }
-  if (total != expected || hash.finish_hex() != lower_ascii(listed->second.sha256))
+  if (total != expected || hash.finish_hex() != util::lower_ascii(listed->second.sha256))
     return fail("archive entry changed after validation: " + std::string(name));
   return total;
 }

@@ -9,6 +9,7 @@
 
 #include "backup/zip/file_reads.h"
 #include "codec/utf8.h"
+#include "util/unicode.h"
 
 namespace varnell_core::backup::zip {
 namespace {
@@ -42,13 +43,6 @@ Status<> check_candidate(int fd, std::uint64_t length, std::uint64_t position,
     if (reachable) return fail("fallback ZIP directory exceeds the allowed raw entry count");
   }
   return ok_status();
-}
-
-std::string lower_ascii(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
 }
 
 struct EndFields {
@@ -117,7 +111,7 @@ Status<> walk_directory(int fd, const EndFields& fields, std::uint64_t directory
       return fail("truncated ZIP entry name");
     const std::string_view stored(reinterpret_cast<const char*>(name.data()), name_length);
     if (!codec::is_valid_utf8(stored)) return fail("ZIP entry names must be UTF-8");
-    if (!names.insert(lower_ascii(stored)).second)
+    if (!names.insert(util::lower_ascii(stored)).second)
       return fail("duplicate case-insensitive archive path: " + std::string(stored));
     p += record_length;
   }

@@ -10,7 +10,7 @@ namespace {
 
 using json::Node;
 
-constexpr auto kReaders = fields::variant_readers<TrackCommand, 0>(
+constexpr auto kTrackReaders = fields::variant_readers<TrackCommand, 0>(
     std::make_index_sequence<std::variant_size_v<TrackCommand>>());
 
 }  // namespace
@@ -25,7 +25,7 @@ std::optional<TrackCommand> read_track_command(const Node& node) {
   const auto it = std::find(kTrackCommandTypes.begin(), kTrackCommandTypes.end(), tag.node.text);
   if (it == kTrackCommandTypes.end()) return std::nullopt;
   const auto index = static_cast<std::size_t>(it - kTrackCommandTypes.begin());
-  return kReaders[index]({node, tag.array}, *it);
+  return kTrackReaders[index]({node, tag.array}, *it);
 }
 
 Result<TrackCommand, json::Error> parse_track_command(std::string_view text) {

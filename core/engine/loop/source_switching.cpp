@@ -11,8 +11,6 @@ using status::ConnectionState;
 using status::EngineStatus;
 using status::StatusSource;
 
-void notice(EngineState& state, events::Notice notice) { state.host->notice(notice); }
-
 std::string target_text(const std::optional<platform::IpAddress>& target) {
   return target ? platform::ip_text(*target) : std::string("none");
 }
@@ -25,7 +23,7 @@ void stop_source(EngineState& state) {
     state.recorder->send({recorder::RecorderMsg::Stop{}});  // a recorder gone: nothing to stop
     if (auto path = state.recorder->active_path()) {
       state.recorder->set_active_path(std::nullopt);
-      notice(state, {events::Notice::RecordingStopped{path->string()}});
+      state.host->notice({events::Notice::RecordingStopped{path->string()}});
     }
   }
   // The stored session ends with the source: its race end and End go to the writer.

@@ -12,7 +12,7 @@ namespace varnell_core::engine::writer {
 namespace {
 
 constexpr std::size_t kStackBytes = 2u << 20;
-constexpr std::string_view kLog = "varnell_core::engine";
+constexpr std::string_view kThreadLog = "varnell_core::engine";
 
 void handle(SessionWriter& writer, StorageMsg message) {
   if (std::holds_alternative<Retry>(message)) {
@@ -66,9 +66,9 @@ void session_writer_main(WriterStart start) {
     (void)apply_storage_messages(writer);
     if (!writer.journal_loaded && !writer.queue.empty()) set_aside_unjournalled(writer);
   } catch (const std::exception& e) {
-    log::error(kLog, std::string("session writer stopped: ") + e.what());
+    log::error(kThreadLog, std::string("session writer stopped: ") + e.what());
   } catch (...) {
-    log::error(kLog, "session writer stopped: unknown exception");
+    log::error(kThreadLog, "session writer stopped: unknown exception");
   }
 }
 

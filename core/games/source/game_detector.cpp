@@ -8,7 +8,7 @@
 namespace varnell_core::games::source {
 namespace {
 
-constexpr std::string_view kLog = "varnell_core::games::source";
+constexpr std::string_view kDetectorLog = "varnell_core::games::source";
 
 // The enumerator names the log and status texts use.
 constexpr std::array<std::string_view, model::GAME_COUNT> kEnumeratorNames = {
@@ -52,8 +52,8 @@ GameDetector open_detection_sockets(std::uint16_t f1_port, std::uint16_t forza_p
   for (const auto& [game, port] : candidates) {
     auto socket = bind_udp_listener(*env.sockets, port);
     if (!socket) {
-      log::warn(kLog, "game detection: cannot listen on UDP " + std::to_string(port) + " (" +
-                          socket.error().message + ")");
+      log::warn(kDetectorLog, "game detection: cannot listen on UDP " + std::to_string(port) +
+                                  " (" + socket.error().message + ")");
       detector.failed.emplace_back(game, port);
       continue;
     }
@@ -85,8 +85,8 @@ std::optional<GameSource> poll_game_detection(GameDetector& detector) {
       if (e + 1 != detector.sockets.size())
         detector.sockets[e] = std::move(detector.sockets.back());
       detector.sockets.pop_back();
-      log::info(kLog, "game detected: " + std::string(enumerator_name(*game)) + " on UDP " +
-                          std::to_string(entry.port));
+      log::info(kDetectorLog, "game detected: " + std::string(enumerator_name(*game)) + " on UDP " +
+                                  std::to_string(entry.port));
       auto parser = new_game_parser_state(*game);
       if (!parser) return std::nullopt;  // the socket closes with the entry
       return GameSource(listening_source(*game, entry.port, std::move(entry.socket),
@@ -101,7 +101,8 @@ std::optional<GameSource> poll_game_detection(GameDetector& detector) {
     if (!maps) continue;
     SharedMemoryGameSource source = shared_memory_source(game, std::move(maps), detector.env);
     if (poll_shared_memory_source(source).empty()) continue;  // its maps close here
-    log::info(kLog, "game detected: " + std::string(enumerator_name(game)) + " (shared memory)");
+    log::info(kDetectorLog,
+              "game detected: " + std::string(enumerator_name(game)) + " (shared memory)");
     return GameSource(std::move(source));
   }
   return std::nullopt;

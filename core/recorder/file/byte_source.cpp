@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "util/os_error.h"
 #include "util/regular_file.h"
 
 namespace varnell_core::recorder::file {
@@ -16,8 +17,6 @@ namespace varnell_core::recorder::file {
 namespace {
 
 constexpr std::size_t kBufferBytes = 8 * 1024;
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 }  // namespace
 
@@ -56,7 +55,7 @@ Result<std::size_t> FileSource::read_system(std::span<std::uint8_t> out) {
   for (;;) {
     const ssize_t n = ::read(fd_, out.data(), out.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return fail(os_text(errno));
+    if (errno != EINTR) return fail(util::os_message(errno));
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "recorder/file/recording_format.h"
 #include "recorder/file/recording_meta.h"
+#include "util/os_error.h"
 
 namespace varnell_core::recorder::file {
 
@@ -21,8 +22,6 @@ namespace {
 constexpr std::size_t kFileBufferBytes = 8 * 1024;
 constexpr std::size_t kCompressorBufferBytes = 32 * 1024;
 constexpr std::uint64_t kFlushEvery = 600;
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // The 8 KiB buffered writer over the file: bytes reach the system when the buffer fills and
 // on flush; a write at least as large as the buffer goes to the system directly.
@@ -53,18 +52,18 @@ class FileSink {
     if (fd_ < 0) return ok_status();
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0) return fail(os_text(errno));
+    if (closed != 0) return fail(util::os_message(errno));
     return ok_status();
   }
 
  private:
   Status<> write_system(std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return fail(os_text(EBADF));
+    if (fd_ < 0) return fail(util::os_message(EBADF));
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail(os_text(errno));
+        return fail(util::os_message(errno));
       }
       bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
@@ -154,9 +153,9 @@ std::uint64_t RecordingWriter::samples_written() const { return state_ ? state_-
 Result<RecordingWriter> write_recording_header(const std::filesystem::path& path,
                                                const RecordingMeta& meta) {
   // A fresh file: an old one (or a link in its place) is removed, not written through.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(os_text(errno));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(util::os_message(errno));
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(os_text(errno));
+  if (fd < 0) return fail(util::os_message(errno));
   auto state = std::make_unique<RecordingWriter::State>(fd);
 
   const std::string json = recording_meta_json(meta);

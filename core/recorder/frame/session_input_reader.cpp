@@ -13,35 +13,35 @@ namespace varnell_core::recorder::frame {
 namespace {
 
 // The keys in the written order.
-constexpr std::array<std::string_view, 29> kKeys = {"on_track",
-                                                    "paused",
-                                                    "loading",
-                                                    "lap_count",
-                                                    "total_laps",
-                                                    "last_lap_ms",
-                                                    "current_lap_ms",
-                                                    "car_code",
-                                                    "fuel_level",
-                                                    "fuel_capacity",
-                                                    "speed",
-                                                    "rpm",
-                                                    "gear",
-                                                    "throttle",
-                                                    "brake",
-                                                    "position",
-                                                    "tyre_temp",
-                                                    "lap_fraction",
-                                                    "game_delta_ms",
-                                                    "lap_invalid",
-                                                    "session_key",
-                                                    "timing_sample",
-                                                    "timing_age_ms",
-                                                    "prefer_lap_fraction",
-                                                    "official_last_lap",
-                                                    "official_lap_identity_required",
-                                                    "wheel_frame",
-                                                    "body_slip_deg",
-                                                    "track_hint"};
+constexpr std::array<std::string_view, 29> kInputKeys = {"on_track",
+                                                         "paused",
+                                                         "loading",
+                                                         "lap_count",
+                                                         "total_laps",
+                                                         "last_lap_ms",
+                                                         "current_lap_ms",
+                                                         "car_code",
+                                                         "fuel_level",
+                                                         "fuel_capacity",
+                                                         "speed",
+                                                         "rpm",
+                                                         "gear",
+                                                         "throttle",
+                                                         "brake",
+                                                         "position",
+                                                         "tyre_temp",
+                                                         "lap_fraction",
+                                                         "game_delta_ms",
+                                                         "lap_invalid",
+                                                         "session_key",
+                                                         "timing_sample",
+                                                         "timing_age_ms",
+                                                         "prefer_lap_fraction",
+                                                         "official_last_lap",
+                                                         "official_lap_identity_required",
+                                                         "wheel_frame",
+                                                         "body_slip_deg",
+                                                         "track_hint"};
 
 // A single-precision value that the writer writes as null when it is not finite.
 float nan_or_f32(const json::Node& node) {
@@ -61,7 +61,7 @@ model::OfficialLap read_official_lap(const json::Node& node) {
 }  // namespace
 
 model::SessionInput read_session_input(const json::Node& node) {
-  const json::Fields f(node, kKeys, "struct SessionInput");
+  const json::Fields f(node, kInputKeys, "struct SessionInput");
   // A missing key keeps the default already in place.
   const auto read = [&f](std::string_view key, auto& out, auto read_value) {
     if (const json::Node* n = f.get(key)) out = read_value(*n);

@@ -10,10 +10,7 @@ namespace varnell_core::session::live {
 namespace {
 
 constexpr double kMinLapMs = 5'000;
-constexpr double kSameTimeMs = 0.5;  // lap times closer than this are the same lap
 constexpr std::size_t kNewestKept = 12;
-
-bool same_time(double a, double b) { return std::abs(a - b) < kSameTimeMs; }
 
 // The lap's recordings end at the game's time: samples always, the trace when the factor
 // is a usable number.
@@ -80,10 +77,12 @@ void release_samples(LiveSession& s) {
   for (std::size_t j = 0; j < n; ++j) {
     const LapSummary& l = s.laps[j].summary;
     const bool newest = j + kNewestKept >= n;
-    bool k = best && l.number == best->summary.number && same_time(l.timeMs, best->summary.timeMs);
-    k = k || (reference && l.number == reference->lap && same_time(l.timeMs, reference->time_ms));
+    bool k =
+        best && l.number == best->summary.number && same_lap_time(l.timeMs, best->summary.timeMs);
+    k = k ||
+        (reference && l.number == reference->lap && same_lap_time(l.timeMs, reference->time_ms));
     if (selected && l.number >= 0 && static_cast<std::uint32_t>(l.number) == selected->number)
-      k = k || !selected->time_ms || same_time(l.timeMs, *selected->time_ms) || newest;
+      k = k || !selected->time_ms || same_lap_time(l.timeMs, *selected->time_ms) || newest;
     else
       k = k || newest;
     keep[j] = k;

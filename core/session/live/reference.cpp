@@ -13,7 +13,6 @@ namespace {
 
 using track::geometry::Point;
 
-constexpr double kSameTimeMs = 0.5;  // lap times closer than this are the same lap
 constexpr double kPathMinStepM = 0.5;
 constexpr double kPathMaxStepM = 30;
 constexpr std::size_t kMinPathPoints = 20;
@@ -21,8 +20,6 @@ constexpr std::size_t kMinCurvePoints = 20;  // before (1, lap time) is appended
 constexpr double kTraceStepM = 3;
 constexpr double kNoDistanceYet = -1e9;
 constexpr double kOtherTrackM = 12;
-
-bool same_time(double a, double b) { return std::abs(a - b) < kSameTimeMs; }
 
 bool number_is(std::int32_t number, std::uint32_t selected) {
   return number >= 0 && static_cast<std::uint32_t>(number) == selected;
@@ -48,7 +45,8 @@ const LapRecord* choose_lap(const LiveSession& s, ReferenceMode mode) {
         if (r.selected_lap_id) {
           if (l.lapId == *r.selected_lap_id) return &record;
         } else if (r.selected_lap && number_is(l.number, r.selected_lap->number) &&
-                   (!r.selected_lap->time_ms || same_time(l.timeMs, *r.selected_lap->time_ms))) {
+                   (!r.selected_lap->time_ms ||
+                    same_lap_time(l.timeMs, *r.selected_lap->time_ms))) {
           chosen = &record;
         }
         break;
@@ -173,7 +171,8 @@ std::optional<SessionNotice> select_reference(LiveSession& s, ReferenceMode mode
   const LapRecord* chosen = choose_lap(s, mode);
   if (!chosen) return std::nullopt;
   const LapSummary& l = chosen->summary;
-  if (r.lap && r.lap_id == l.lapId && r.lap->lap == l.number && same_time(r.lap->time_ms, l.timeMs))
+  if (r.lap && r.lap_id == l.lapId && r.lap->lap == l.number &&
+      same_lap_time(r.lap->time_ms, l.timeMs))
     return std::nullopt;
   // A lap whose samples made no path is not rebuilt at every later selection; the reference
   // and its lap id stay those of the lap actually installed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@
 
 // The reference lap and the live delta state the live session holds (engine thread only).
 namespace varnell_core::session::live {
+
+// Lap times closer than this are the same lap.
+inline constexpr double kSameLapTimeMs = 0.5;
+inline bool same_lap_time(double a, double b) { return std::abs(a - b) < kSameLapTimeMs; }
 
 // The reference lap's timing by the game's lap fraction: equal lengths, starting at (0, 0)
 // and ending at (1, lap time); fractions strictly increase, times never decrease; at least

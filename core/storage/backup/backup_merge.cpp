@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "storage/backup/backup_setups.h"
+#include "storage/backup/backup_validation.h"
 #include "storage/db/row_reader.h"
 #include "storage/library/recording_path.h"
 
 namespace varnell_core::storage::backup {
 
 namespace {
-
-constexpr std::int64_t kOldestBackupSchema = 4;
 
 // One backup session row with the columns an older schema may lack filled in.
 struct BackupSessionRow {

@@ -20,8 +20,6 @@ namespace {
 
 using db::sql_error_text;
 
-constexpr std::int64_t kOldestBackupSchema = 4;
-
 // The context columns of `sessions`; only these two names reach the statement.
 enum class ContextColumn { Context, CapturedContext };
 

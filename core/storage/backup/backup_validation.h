@@ -10,6 +10,9 @@
 // step gives nothing or the first error text; nothing is repaired or written.
 namespace varnell_core::storage::backup {
 
+// The oldest schema version a backup may carry (the newest is the program's own).
+inline constexpr std::int64_t kOldestBackupSchema = 4;
+
 // Opens the file read-only and runs every step in order against the manifest's schema
 // version: open, schema version, version match and range (4 to 9), the two required
 // tables, integrity check, foreign keys, the two context columns, laps, events,

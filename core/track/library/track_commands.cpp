@@ -6,6 +6,7 @@
 
 #include "json/json.h"
 #include "track/pack/track_pack_cache.h"
+#include "util/os_error.h"
 #include "util/uuid.h"
 
 namespace varnell_core::track::library {
@@ -14,19 +15,17 @@ namespace {
 constexpr std::string_view kFileWrite = "error.fileWrite";
 constexpr std::string_view kTrackImport = "error.trackImport";
 
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 std::string next_id(const NewTrackId& new_id) { return new_id ? new_id() : util::new_uuid_v4(); }
 
 // Plain write, no temporary file: the caller chose this path.
 Status<> write_directly(const std::filesystem::path& path, std::string_view text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return fail(os_text(errno));
+  if (file == nullptr) return fail(util::os_message(errno));
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const int write_error = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written) return fail(os_text(write_error));
-  if (!closed) return fail(os_text(errno));
+  if (!written) return fail(util::os_message(write_error));
+  if (!closed) return fail(util::os_message(errno));
   return ok_status();
 }
 

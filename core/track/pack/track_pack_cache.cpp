@@ -11,6 +11,7 @@
 
 #include "json/json.h"
 #include "track/pack/builtin_pack.h"
+#include "util/os_error.h"
 
 namespace varnell_core::track::pack {
 namespace {
@@ -42,8 +43,6 @@ void store(CacheKey key, std::shared_ptr<const LoadedPack> pack) {
   c.packs.insert_or_assign(std::move(key), std::move(pack));
 }
 
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 }  // namespace
 
 std::filesystem::path track_pack_path(const std::filesystem::path& data_dir,
@@ -57,11 +56,12 @@ Result<TrackPack> read_stored_track_pack(const std::filesystem::path& path) {
   if (ec) return fail(ec.message());
   if (size > kMaxTrackPackBytes) return fail("invalid track pack: document is too large");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(os_text(errno));
+  if (!in) return fail(util::os_message(errno));
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.gcount() != static_cast<std::streamsize>(bytes.size()))
-    return fail(in.bad() ? os_text(errno) : "the track pack file changed while it was read");
+    return fail(in.bad() ? util::os_message(errno)
+                         : "the track pack file changed while it was read");
   return decode_track_pack_gz(bytes);
 }
 

@@ -9,6 +9,9 @@
 // expected counts as absent, and nothing here fails.
 namespace varnell_core::track::pack::build {
 
+// The dataset's track ids become "gt7:<id>".
+inline constexpr std::string_view kIdPrefix = "gt7:";
+
 // The member, or nullptr when absent or `object` is no object.
 inline const json::Value* member(const json::Value& object, std::string_view key) {
   if (!object.is_object()) return nullptr;

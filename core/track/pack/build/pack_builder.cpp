@@ -13,7 +13,6 @@
 namespace varnell_core::track::pack::build {
 namespace {
 
-constexpr std::string_view kIdPrefix = "gt7:";
 constexpr std::string_view kReverseSuffix = " (Reverse)";
 constexpr std::size_t kMinPoints = 10;
 constexpr double kMinCoverage = 0.5;  // edges are kept only above this share of the line

@@ -16,7 +16,6 @@ namespace varnell_core::track::pack::build {
 namespace {
 
 constexpr std::string_view kGame = "gt7";
-constexpr std::string_view kIdPrefix = "gt7:";
 constexpr std::string_view kLogTarget = "varnell_core::track::pack";
 
 // Two refreshes at once would each merge into the file they read and the later rename would
