@@ -13,6 +13,11 @@ target_compile_options(varnell_warnings INTERFACE -Wall -Wextra)
 if(VARNELL_WERROR)
   target_compile_options(varnell_warnings INTERFACE -Werror)
 endif()
+# In a batch every source but the batch's own file counts as a header, so g++ would warn of
+# each fixture or record whose type lives in the source's anonymous namespace.
+if(VARNELL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(varnell_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 set(VARNELL_CORE_DIR ${PROJECT_SOURCE_DIR}/core)
 
