@@ -17,8 +17,8 @@ using varnell_core::analysis::LapAnalysis;
 using varnell_core::analysis::LapTrace;
 using varnell_test::add_channel;
 using varnell_test::add_flat;
-using varnell_test::kNaN;
 using varnell_test::trace_of;
+using varnell_test::float_values::kNaN;
 
 LapAnalysis analyse(const LapTrace& trace, double time_ms = 0) {
   return analyse_lap(trace, 3, time_ms, true, std::nullopt);

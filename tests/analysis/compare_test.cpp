@@ -13,7 +13,7 @@ namespace {
 
 using varnell_test::add_channel;
 using varnell_test::add_flat;
-using varnell_test::kNaN;
+using varnell_test::float_values::kNaN;
 
 // A lap of `points` points 50 ms apart covering `metres_per_point` each, with speed,
 // throttle, brake and gear; its analysis says the last point's time and distance.

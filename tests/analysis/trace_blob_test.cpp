@@ -72,7 +72,8 @@ Bytes constant_channels(std::uint32_t n, std::uint16_t c) {
 LapTrace mixed_trace() {
   LapTrace trace = varnell_test::trace_of(6);
   const float other_nan = std::bit_cast<float>(0x7FC12345u);
-  varnell_test::add_channel(trace, "lap.distance", {0, 1.5f, 3, varnell_test::kNaN, 6, 7.25f});
+  varnell_test::add_channel(trace, "lap.distance",
+                            {0, 1.5f, 3, varnell_test::float_values::kNaN, 6, 7.25f});
   varnell_test::add_channel(trace, "vehicle.speed", {0, -0.0f, 1, 2, other_nan, 1e-40f});
   varnell_test::add_flat(trace, "flags.inPitLane", 1);
   varnell_test::add_flat(trace, "engine.oilTemp", other_nan);

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "analysis/lap_trace.h"
+#include "support/non_finite.h"
 
 // Small hand-made traces for the analysis tests.
 namespace varnell_test {
-
-inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A trace of `points` points 50 ms apart, without channels.
 inline varnell_core::analysis::LapTrace trace_of(std::size_t points) {

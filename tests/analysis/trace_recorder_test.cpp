@@ -8,6 +8,7 @@
 
 #include "analysis/trace_channels.h"
 #include "normalized/frame.h"
+#include "support/non_finite.h"
 
 namespace {
 
@@ -16,14 +17,12 @@ using varnell_core::analysis::trace_channel;
 using varnell_core::analysis::TRACE_CHANNELS;
 namespace normalized = varnell_core::normalized;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // A frame whose every trace channel holds a value, except engine.oilTemp which a game may
 // never fill.
 normalized::Values frame_values(double base) {
   normalized::Values v = normalized::absent_values();
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = base + static_cast<double>(i);
-  v[normalized::channel_index("engine.oilTemp")] = kNaN;
+  v[normalized::channel_index("engine.oilTemp")] = varnell_test::kNaN;
   return v;
 }
 
@@ -55,7 +54,7 @@ TEST(LapTraceRecorder, TakesOnePointPerFiftyMilliseconds) {
        {0, 64, 112, 160, 208}},
       {"50 ms frames", {0, 50, 100, 150, 200}, {0, 50, 100, 150, 200}},
       {"time goes back", {30, 29, 80}, {30, 80}},
-      {"NaN keeps the schedule", {0, kNaN, 49, 50}, {0, 50}},
+      {"NaN keeps the schedule", {0, varnell_test::kNaN, 49, 50}, {0, 50}},
       {"infinite time", {0, std::numeric_limits<double>::infinity(), 50}, {0, 50}},
       {"gap then 25 ms", {0, 50, 100, 400, 424.9, 425, 475}, {0, 50, 100, 400, 425, 475}},
       {"tolerance", {0, 49.9999995}, {0, 49.9999995f}},
@@ -81,8 +80,8 @@ TEST(LapTraceRecorder, KeepsAtMostSeventyTwoThousandPoints) {
 
 TEST(LapTraceRecorder, TakenTraceHasDistanceFirstThenFiniteChannelsInListOrder) {
   LapTraceRecorder recorder;
-  recorder.push_trace_point(0, kNaN, frame_values(0.1));
-  recorder.push_trace_point(50, kNaN, frame_values(1000.25));
+  recorder.push_trace_point(0, varnell_test::kNaN, frame_values(0.1));
+  recorder.push_trace_point(50, varnell_test::kNaN, frame_values(1000.25));
   const auto trace = recorder.take_lap_trace();
   ASSERT_TRUE(trace);
   ASSERT_EQ(trace->channels.size(), 72u);  // 71 catalogue channels + lap.distance
@@ -120,7 +119,7 @@ TEST(LapTraceRecorder, ShortFrameGivesNaNForMissingPositions) {
 TEST(LapTraceRecorder, TakeWithoutPointsGivesNothingAndTakeResets) {
   LapTraceRecorder recorder;
   EXPECT_FALSE(recorder.take_lap_trace());
-  recorder.push_trace_point(kNaN, 0, frame_values(0));
+  recorder.push_trace_point(varnell_test::kNaN, 0, frame_values(0));
   EXPECT_FALSE(recorder.take_lap_trace());
 
   recorder.push_trace_point(1000, 0, frame_values(0));

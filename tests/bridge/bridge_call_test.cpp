@@ -12,33 +12,34 @@ namespace {
 
 using Kind = BridgeOutcome::Kind;
 
-BridgeOutcome call(std::string_view method, const json::Value& params = json::Value::object()) {
+BridgeOutcome call_without_data(std::string_view method,
+                                const json::Value& params = json::Value::object()) {
   return bridge_call(method, params, "/nonexistent/varnell-data", CommandSink{});
 }
 
 TEST(BridgeCall, SelectsByTheExactName) {
-  EXPECT_EQ(call("games").kind, Kind::Value);
-  EXPECT_EQ(call("registry").kind, Kind::Value);
+  EXPECT_EQ(call_without_data("games").kind, Kind::Value);
+  EXPECT_EQ(call_without_data("registry").kind, Kind::Value);
   for (std::string_view name :
        {"Games", "GAMES", "games ", " games", "game", "gamesx", "", "ga", "registr", "nosuch"})
-    EXPECT_EQ(call(name).kind, Kind::NotHandled) << '"' << name << '"';
+    EXPECT_EQ(call_without_data(name).kind, Kind::NotHandled) << '"' << name << '"';
 }
 
 TEST(BridgeCall, NamesOutOfTheLengthRangeAreNotHandled) {
   // 32 bytes that start with a known name.
   const std::string long_name = "registry" + std::string(24, '_');
   ASSERT_EQ(long_name.size(), 32u);
-  EXPECT_EQ(call(long_name).kind, Kind::NotHandled);
-  EXPECT_EQ(call(std::string_view("games\0", 6)).kind, Kind::NotHandled);
+  EXPECT_EQ(call_without_data(long_name).kind, Kind::NotHandled);
+  EXPECT_EQ(call_without_data(std::string_view("games\0", 6)).kind, Kind::NotHandled);
 }
 
 TEST(BridgeCall, ParamsOfAnyTypeAreAccepted) {
   for (const char* text : {"null", "[1,2]", "3", "{\"game\":\"F1\"}"})
-    EXPECT_EQ(call("games", json::parse(text).value()).kind, Kind::Value) << text;
+    EXPECT_EQ(call_without_data("games", json::parse(text).value()).kind, Kind::Value) << text;
 }
 
 TEST(BridgeCall, GamesAnswersTheRegistryWithSharedMemory) {
-  const auto outcome = call("games");
+  const auto outcome = call_without_data("games");
   ASSERT_EQ(outcome.kind, Kind::Value);
   const std::string text = json::dump(outcome.value);
   EXPECT_EQ(text.rfind("{\"games\":[{", 0), 0u) << text.substr(0, 40);
@@ -51,7 +52,7 @@ TEST(BridgeCall, GamesAnswersTheRegistryWithSharedMemory) {
 }
 
 TEST(BridgeCall, RegistryAnswersEveryChannel) {
-  const auto outcome = call("registry");
+  const auto outcome = call_without_data("registry");
   ASSERT_EQ(outcome.kind, Kind::Value);
   ASSERT_EQ(outcome.value.size(), 1u);
   EXPECT_EQ(outcome.value.at("channels").size(), 258u);

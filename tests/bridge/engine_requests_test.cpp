@@ -20,7 +20,7 @@ struct Sent {
   }
 };
 
-BridgeOutcome call(std::string_view params, const CommandSink& sink) {
+BridgeOutcome engine_command_call(std::string_view params, const CommandSink& sink) {
   return bridge_call("engine_command", json::parse(params).value(), "/nonexistent-data-dir", sink);
 }
 
@@ -35,7 +35,7 @@ TEST(EngineCommandRequest, AParsedCommandGoesToTheSinkOnceAndIsAnsweredNull) {
   };
   for (const auto& c : cases) {
     Sent sent;
-    const auto outcome = call(c.params, sent.sink());
+    const auto outcome = engine_command_call(c.params, sent.sink());
     ASSERT_EQ(outcome.kind, Kind::Value) << c.params << ": " << outcome.error;
     EXPECT_TRUE(outcome.value.is_null());
     ASSERT_EQ(sent.commands.size(), 1u) << c.params;
@@ -44,7 +44,7 @@ TEST(EngineCommandRequest, AParsedCommandGoesToTheSinkOnceAndIsAnsweredNull) {
     }
   }
   // An empty sink discards, and the answer is still null.
-  const auto discarded = call(R"({"cmd":{"type":"disconnect"}})", CommandSink());
+  const auto discarded = engine_command_call(R"({"cmd":{"type":"disconnect"}})", CommandSink());
   EXPECT_EQ(discarded.kind, Kind::Value);
 }
 
@@ -64,7 +64,7 @@ TEST(EngineCommandRequest, ARefusedCommandIsTheErrorAndReachesNoSink) {
   };
   for (const auto& c : cases) {
     Sent sent;
-    const auto outcome = call(c.params, sent.sink());
+    const auto outcome = engine_command_call(c.params, sent.sink());
     EXPECT_EQ(outcome.kind, Kind::Error) << c.params;
     EXPECT_EQ(outcome.error, c.error) << c.params;
     EXPECT_TRUE(sent.commands.empty()) << c.params;

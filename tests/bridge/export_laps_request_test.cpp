@@ -34,8 +34,8 @@ analysis::LapTrace numbered_trace(int points, int number, bool gearless = false)
   return trace;
 }
 
-void store(sdb::Connection& db, const std::string& session, const std::string& id, int number,
-           double time_ms, std::optional<analysis::LapTrace> trace) {
+void store_lap_row(sdb::Connection& db, const std::string& session, const std::string& id,
+                   int number, double time_ms, std::optional<analysis::LapTrace> trace) {
   auto lap = clean_lap(id, number, time_ms);
   lap.hasTrace = trace.has_value();
   std::optional<storage::laps::LapDetail> detail;
@@ -53,17 +53,17 @@ class ExportLaps : public ::testing::Test {
   void SetUp() override {
     auto db = open_db(dir.path());
     rankable_session(db, "s1", kLago);
-    store(db, "s1", "one", 1, 1'000, numbered_trace(2, 1));
-    store(db, "s1", "two", 2, 1'000, std::nullopt);
-    store(db, "s1", "three", 3, 95'000.25, numbered_trace(2, 3));
-    store(db, "s1", "five", 5, 1'000, numbered_trace(1, 5, true));
+    store_lap_row(db, "s1", "one", 1, 1'000, numbered_trace(2, 1));
+    store_lap_row(db, "s1", "two", 2, 1'000, std::nullopt);
+    store_lap_row(db, "s1", "three", 3, 95'000.25, numbered_trace(2, 3));
+    store_lap_row(db, "s1", "five", 5, 1'000, numbered_trace(1, 5, true));
     rankable_session(db, "bare", kLago);
-    store(db, "bare", "b1", 1, 1'000, std::nullopt);
+    store_lap_row(db, "bare", "b1", 1, 1'000, std::nullopt);
     ASSERT_TRUE(sdb::start_session(db, "gr3", 0, "Car", "Gr.3", "Spa", sdb::kSourceImported));
-    store(db, "gr3", "g1", 1, 1'000, numbered_trace(2, 1));
+    store_lap_row(db, "gr3", "g1", 1, 1'000, numbered_trace(2, 1));
     rankable_session(db, "gt7-gr3", "Spa");
     varnell_test::db::exec(db, "UPDATE sessions SET category='Gr.3' WHERE id='gt7-gr3'");
-    store(db, "gt7-gr3", "h1", 1, 1'000, numbered_trace(2, 1));
+    store_lap_row(db, "gt7-gr3", "h1", 1, 1'000, numbered_trace(2, 1));
   }
   BridgeOutcome ask(const json::Value& params) {
     return bridge_call("export_laps", params, dir.path(), CommandSink{});

@@ -4,6 +4,7 @@
 
 #include "analysis/lap_analysis.h"
 #include "bridge/bridge.h"
+#include "bridge/bridge_calls.h"
 #include "storage/db/db_test_support.h"
 #include "storage/laps/lap_fixtures.h"
 #include "storage/laps/stored_laps.h"
@@ -14,10 +15,7 @@ namespace {
 using Kind = BridgeOutcome::Kind;
 using namespace varnell_test::laps;
 
-BridgeOutcome call(std::string_view method, const json::Value& params,
-                   const std::filesystem::path& data_dir) {
-  return bridge_call(method, params, data_dir, CommandSink{});
-}
+using varnell_test::call_in;
 
 class LapRequests : public ::testing::Test {
  protected:
@@ -41,7 +39,7 @@ class LapRequests : public ::testing::Test {
                                          std::pair{trace_of(30), analysis}));
   }
   BridgeOutcome ask(std::string_view method, const json::Value& params) {
-    return call(method, params, dir.path());
+    return call_in(method, params, dir.path());
   }
 };
 
@@ -120,7 +118,7 @@ TEST_F(LapRequests, UnreadableRowsFailWithTheColumnTexts) {
 TEST(LapRequestsOpen, AnUnopenableDatabaseFailsWithItsText) {
   varnell_test::TempDir dir;
   std::filesystem::create_directory(dir / "gt7.db");
-  const auto laps = call("list_laps", {{"sessionId", "s1"}}, dir.path());
+  const auto laps = call_in("list_laps", {{"sessionId", "s1"}}, dir.path());
   EXPECT_EQ(laps.kind, Kind::Error);
   EXPECT_FALSE(laps.error.empty());
 }

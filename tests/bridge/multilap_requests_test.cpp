@@ -7,6 +7,7 @@
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
 #include "bridge/bridge.h"
+#include "bridge/bridge_calls.h"
 #include "session/records/lap_summary.h"
 #include "support/lap_rows.h"
 #include "support/paths.h"
@@ -18,13 +19,10 @@ using Kind = BridgeOutcome::Kind;
 using varnell_test::TempDir;
 namespace rows = varnell_test::rows;
 
-BridgeOutcome call(std::string_view method, const std::string& params,
-                   const std::filesystem::path& dir) {
-  return bridge_call(method, json::parse(params).value(), dir, CommandSink{});
-}
+using varnell_test::call_text_in;
 
 // Session "S" (gt7, car "c", track "t") with laps "a" and "b": 100 points 50 ms apart.
-void fill(const std::filesystem::path& dir) {
+void fill_traced_laps(const std::filesystem::path& dir) {
   auto db = rows::open_db(dir);
   rows::insert_session(db, {.id = "S", .context = rows::context_text("gt7", "c", "t")});
   analysis::LapTrace trace;
@@ -53,28 +51,28 @@ std::filesystem::path unopenable(const TempDir& dir) {
 
 TEST(MultilapRequests, Channels) {
   TempDir dir;
-  const auto first = call("multilap_channels", "null", unopenable(dir));
+  const auto first = call_text_in("multilap_channels", "null", unopenable(dir));
   ASSERT_EQ(first.kind, Kind::Value) << first.error;
   ASSERT_EQ(first.value.size(), 72u);
   for (std::size_t i = 0; i < 72; ++i) EXPECT_EQ(first.value[i], analysis::TRACE_CHANNELS[i]);
-  EXPECT_EQ(call("multilap_channels", "{}", unopenable(dir)).value, first.value);
+  EXPECT_EQ(call_text_in("multilap_channels", "{}", unopenable(dir)).value, first.value);
 }
 
 TEST(MultilapRequests, Laps) {
   TempDir dir;
-  fill(dir.path());
-  const auto out = call("multilap_laps", R"({"sessionId":"S"})", dir.path());
+  fill_traced_laps(dir.path());
+  const auto out = call_text_in("multilap_laps", R"({"sessionId":"S"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   ASSERT_EQ(out.value["laps"].size(), 2u);
   EXPECT_EQ(out.value["laps"][1]["lapId"], "b");
   EXPECT_EQ(out.value["truncated"], false);
 
-  const auto unknown = call("multilap_laps", R"({"sessionId":"nobody"})", dir.path());
+  const auto unknown = call_text_in("multilap_laps", R"({"sessionId":"nobody"})", dir.path());
   ASSERT_EQ(unknown.kind, Kind::Value);
   EXPECT_EQ(json::dump(unknown.value), R"({"laps":[],"truncated":false})");
   for (const char* params :
        {R"({"sessionId":" \t"})", R"({"sessionId":""})", "{}", R"({"sessionId":5})"}) {
-    const auto refused = call("multilap_laps", params, unopenable(dir));
+    const auto refused = call_text_in("multilap_laps", params, unopenable(dir));
     ASSERT_EQ(refused.kind, Kind::Error) << params;
     EXPECT_EQ(refused.error, "missing sessionId") << params;
   }
@@ -82,11 +80,12 @@ TEST(MultilapRequests, Laps) {
 
 TEST(MultilapRequests, Compare) {
   TempDir dir;
-  fill(dir.path());
-  const auto out = call("multilap_compare",
-                        R"({"laps":[{"sessionId":"S","lapId":"a"},{"sessionId":"S","lapId":"b"}],
+  fill_traced_laps(dir.path());
+  const auto out =
+      call_text_in("multilap_compare",
+                   R"({"laps":[{"sessionId":"S","lapId":"a"},{"sessionId":"S","lapId":"b"}],
                             "channels":["vehicle.speed"],"alignment":"distance"})",
-                        dir.path());
+                   dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   EXPECT_EQ(json::dump(out.value).rfind(R"({"alignment":"distance","axis":[0.0,0.002,)", 0), 0u);
   EXPECT_EQ(out.value["laps"][0]["lengthM"], 99.0);
@@ -104,34 +103,36 @@ TEST(MultilapRequests, Compare) {
        "missing field `alignment`"},
   };
   for (const auto& [params, message] : refused) {
-    const auto r = call("multilap_compare", params, unopenable(dir));
+    const auto r = call_text_in("multilap_compare", params, unopenable(dir));
     ASSERT_EQ(r.kind, Kind::Error) << params;
     EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
   }
-  const auto twice = call("multilap_compare",
-                          R"({"laps":[{"sessionId":"S","lapId":"a"},{"sessionId":"S","lapId":"a"}],
+  const auto twice =
+      call_text_in("multilap_compare",
+                   R"({"laps":[{"sessionId":"S","lapId":"a"},{"sessionId":"S","lapId":"a"}],
                               "channels":["vehicle.speed"],"alignment":"time"})",
-                          dir.path());
+                   dir.path());
   ASSERT_EQ(twice.kind, Kind::Error);
   EXPECT_EQ(twice.error, "choose 2–4 distinct laps and 1–6 recorded channels");
 }
 
 TEST(MultilapRequests, CornerProgress) {
   TempDir dir;
-  fill(dir.path());
-  const auto empty = call("corner_progress",
-                          R"({"gameId":"acc","carKey":"c","trackKey":"t","fromMs":null,
+  fill_traced_laps(dir.path());
+  const auto empty = call_text_in("corner_progress",
+                                  R"({"gameId":"acc","carKey":"c","trackKey":"t","fromMs":null,
                               "toMs":null})",
-                          dir.path());
+                                  dir.path());
   ASSERT_EQ(empty.kind, Kind::Value) << empty.error;
   EXPECT_EQ(json::dump(empty.value),
             R"({"corners":[],"cornersTruncated":false,"reference":null,"sessions":[],)"
             R"("truncated":false})");
-  const auto blank =
-      call("corner_progress", R"({"gameId":"gt7","carKey":"  ","trackKey":"t"})", dir.path());
+  const auto blank = call_text_in("corner_progress",
+                                  R"({"gameId":"gt7","carKey":"  ","trackKey":"t"})", dir.path());
   ASSERT_EQ(blank.kind, Kind::Error);
   EXPECT_EQ(blank.error, "Query is not read-only");
-  const auto missing = call("corner_progress", R"({"gameId":"gt7","carKey":"c"})", unopenable(dir));
+  const auto missing =
+      call_text_in("corner_progress", R"({"gameId":"gt7","carKey":"c"})", unopenable(dir));
   ASSERT_EQ(missing.kind, Kind::Error);
   EXPECT_NE(missing.error.find("missing field `trackKey`"), std::string::npos) << missing.error;
 }

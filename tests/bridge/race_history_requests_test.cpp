@@ -22,7 +22,7 @@ using varnell_test::TempDir;
 namespace db = storage::db;
 namespace race = storage::race;
 
-BridgeOutcome call(const std::string& params, const std::filesystem::path& dir) {
+BridgeOutcome race_history_call(const std::string& params, const std::filesystem::path& dir) {
   return bridge_call("session_race_history", json::parse(params).value(), dir, CommandSink{});
 }
 
@@ -34,7 +34,7 @@ SessionEvent event(std::string id, std::int64_t at_ms, SessionEventKind kind) {
   return e;
 }
 
-void store(const std::filesystem::path& dir, const RaceUpdate& update) {
+void store_race_update(const std::filesystem::path& dir, const RaceUpdate& update) {
   auto database = db::open_database_in(dir);
   ASSERT_TRUE(database) << database.error();
   ASSERT_TRUE(db::ensure_live_session(*database, "s1"));
@@ -65,30 +65,30 @@ TEST(SessionRaceHistoryRequest, RefusesBadParametersInOrder) {
        "limit must be an integer between 1 and 500", "beyond 64 bits"},
   };
   for (const Case& c : cases) {
-    const auto out = call(c.params, dir.path());
+    const auto out = race_history_call(c.params, dir.path());
     ASSERT_EQ(out.kind, Kind::Error) << c.why;
     EXPECT_EQ(out.error, c.error) << c.why;
   }
   // Parameters fail before the database is opened: no file was made.
   EXPECT_FALSE(std::filesystem::exists(dir / "gt7.db"));
   for (const char* ok : {R"({"sessionId":"s1","limit":1})", R"({"sessionId":"s1","limit":500})"})
-    EXPECT_EQ(call(ok, dir.path()).kind, Kind::Value) << ok;
+    EXPECT_EQ(race_history_call(ok, dir.path()).kind, Kind::Value) << ok;
 }
 
 TEST(SessionRaceHistoryRequest, TheOpenErrorComesAfterTheParameters) {
   TempDir dir;
   varnell_test::write_file(dir / "file", "x");
   const auto not_a_dir = dir / "file";
-  EXPECT_EQ(call(R"({"sessionId":"s1","limit":0})", not_a_dir).error,
+  EXPECT_EQ(race_history_call(R"({"sessionId":"s1","limit":0})", not_a_dir).error,
             "limit must be an integer between 1 and 500");
-  const auto open = call(R"({"sessionId":"s1"})", not_a_dir);
+  const auto open = race_history_call(R"({"sessionId":"s1"})", not_a_dir);
   ASSERT_EQ(open.kind, Kind::Error);
   EXPECT_FALSE(open.error.empty());
 }
 
 TEST(SessionRaceHistoryRequest, AnUnknownSessionAnswersNothing) {
   TempDir dir;
-  const auto out = call(R"({"sessionId":"nobody"})", dir.path());
+  const auto out = race_history_call(R"({"sessionId":"nobody"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   EXPECT_EQ(json::dump(out.value), R"({"events":[],"observation":null,"totalEvents":0})");
 }
@@ -116,9 +116,9 @@ TEST(SessionRaceHistoryRequest, AnswersAValueTreeInKeyOrder) {
   bare.name = "Me";
   bare.player = true;
   o.standings = {with_place, bare};
-  store(dir.path(), {{event("e1", 1000, SessionEventKind::SessionStarted), exit}, o});
+  store_race_update(dir.path(), {{event("e1", 1000, SessionEventKind::SessionStarted), exit}, o});
 
-  const auto out = call(R"({"sessionId":"s1"})", dir.path());
+  const auto out = race_history_call(R"({"sessionId":"s1"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   EXPECT_EQ(json::dump(out.value),
             R"({"events":[)"
@@ -143,26 +143,26 @@ TEST(SessionRaceHistoryRequest, DefaultsToTheNewest100) {
   RaceUpdate many;
   for (int i = 0; i < 150; ++i)
     many.events.push_back(event("e" + std::to_string(i), 1000 + i, SessionEventKind::LapCompleted));
-  store(dir.path(), many);
-  const auto out = call(R"({"sessionId":"s1"})", dir.path());
+  store_race_update(dir.path(), many);
+  const auto out = race_history_call(R"({"sessionId":"s1"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   ASSERT_EQ(out.value["events"].size(), 100u);
   EXPECT_EQ(out.value["events"][0]["id"], "e50");
   EXPECT_EQ(out.value["events"][99]["id"], "e149");
   EXPECT_EQ(out.value["totalEvents"], 150);
-  const auto five = call(R"({"sessionId":"s1","limit":5})", dir.path());
+  const auto five = race_history_call(R"({"sessionId":"s1","limit":5})", dir.path());
   ASSERT_EQ(five.value["events"].size(), 5u);
   EXPECT_EQ(five.value["events"][0]["id"], "e145");
 }
 
 TEST(SessionRaceHistoryRequest, AnUnreadableStoredEventFailsTheRequest) {
   TempDir dir;
-  store(dir.path(), {{event("e1", 1, SessionEventKind::SessionStarted)}, std::nullopt});
+  store_race_update(dir.path(), {{event("e1", 1, SessionEventKind::SessionStarted)}, std::nullopt});
   {
     auto database = db::open_database_in(dir.path());
     ASSERT_TRUE(database->execute("UPDATE session_events SET data='{\"id\":\"e1\"}'"));
   }
-  const auto out = call(R"({"sessionId":"s1"})", dir.path());
+  const auto out = race_history_call(R"({"sessionId":"s1"})", dir.path());
   ASSERT_EQ(out.kind, Kind::Error);
   EXPECT_EQ(out.error, "missing field `atMs` at line 1 column 11");
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bridge/bridge_calls.h"
+#include "bridge/track_files.h"
 #include "bridge/track_requests.h"
 #include "support/line_builder.h"
 #include "support/paths.h"
@@ -47,18 +49,13 @@ track::geometry::TrackRecord learned(std::string id, std::string name, std::stri
   return t;
 }
 
-void store(const std::filesystem::path& folder, const track::geometry::TrackRecord& t) {
-  varnell_test::write_file(folder / (t.id + ".json"), track::geometry::track_to_json(t).value());
-}
+using varnell_test::store_track_file;
 
-BridgeOutcome call(std::string_view method, const json::Value& params,
-                   const std::filesystem::path& dir) {
-  return bridge_call(method, params, dir, CommandSink{});
-}
+using varnell_test::call_in;
 
 // The answer of track_map, which must never be an error.
 json::Value map_of(const json::Value& params, const std::filesystem::path& dir) {
-  const auto outcome = call("track_map", params, dir);
+  const auto outcome = call_in("track_map", params, dir);
   EXPECT_EQ(outcome.kind, Kind::Value) << outcome.error;
   return outcome.value;
 }
@@ -90,7 +87,7 @@ void store_oval_pack(const std::filesystem::path& dir) {
 
 TEST(TrackMapRequest, UnusablePathsAndNoMatchAnswerNull) {
   TempDir dir;
-  store(dir / "tracks-ac", learned("a", "Oval", ""));
+  store_track_file(dir / "tracks-ac", learned("a", "Oval", ""));
   const json::Value nothing = json::Value(nullptr);
   auto few = lap(5000);
   few.resize(9);
@@ -115,8 +112,8 @@ TEST(TrackMapRequest, UnusablePathsAndNoMatchAnswerNull) {
 
 TEST(TrackMapRequest, SearchesTheGamesInOrderOrTheOneNamed) {
   TempDir dir;
-  store(dir / "tracks-ac", learned("a", "Oval", "  monza  "));
-  store(dir / "tracks-fh", learned("h", "Oval", "monza"));
+  store_track_file(dir / "tracks-ac", learned("a", "Oval", "  monza  "));
+  store_track_file(dir / "tracks-fh", learned("h", "Oval", "monza"));
   const auto path = path_of(lap(500));
 
   const auto ac = map_of(json::Value{{"path", path}, {"game", "ac"}}, dir.path());
@@ -144,7 +141,7 @@ TEST(TrackMapRequest, SearchesTheGamesInOrderOrTheOneNamed) {
 
 TEST(TrackMapRequest, LooksAtTheFirstFiveThousandElementsOnly) {
   TempDir dir;
-  store(dir / "tracks-ac", learned("a", "Oval", ""));
+  store_track_file(dir / "tracks-ac", learned("a", "Oval", ""));
   const auto lap_points = lap(5000);
   // 6,000 points: the lap, then 1,000 points far away that would spoil the match.
   auto long_path = path_of(lap_points);
@@ -163,7 +160,7 @@ TEST(TrackMapRequest, LooksAtTheFirstFiveThousandElementsOnly) {
 
 TEST(TrackMapRequest, MalformedElementsAreSkipped) {
   TempDir dir;
-  store(dir / "tracks-ac", learned("a", "Oval", ""));
+  store_track_file(dir / "tracks-ac", learned("a", "Oval", ""));
   const auto clean = path_of(lap(600));
   json::Value noisy = json::Value::array();
   const json::Value junk[] = {
@@ -187,7 +184,7 @@ TEST(TrackMapRequest, MalformedElementsAreSkipped) {
 TEST(TrackMapRequest, PackLayoutMapsAndLinksTheLearnedTrack) {
   TempDir dir;
   store_oval_pack(dir.path());
-  store(dir / "tracks", learned("u", "Unknown Track", ""));
+  store_track_file(dir / "tracks", learned("u", "Unknown Track", ""));
   const auto map = map_of(json::Value{{"path", path_of(lap(800))}}, dir.path());
   ASSERT_TRUE(map.is_object());
   EXPECT_EQ(map["id"], "gt7:o");
@@ -208,7 +205,7 @@ TEST(TrackMapRequest, PackLayoutMapsAndLinksTheLearnedTrack) {
 TEST(TrackCatalogRequest, ListsThePacksLayoutsAndTheWorldCircuits) {
   TempDir dir;
   store_oval_pack(dir.path());
-  const auto gt7 = call("track_catalog", json::Value{{"game", "gt7"}}, dir.path());
+  const auto gt7 = call_in("track_catalog", json::Value{{"game", "gt7"}}, dir.path());
   ASSERT_EQ(gt7.kind, Kind::Value) << gt7.error;
   const auto length = static_cast<std::int64_t>(std::round(track::geometry::track_line_lengths([] {
                                                              auto p = oval();
@@ -239,7 +236,7 @@ TEST(TrackCatalogRequest, ListsThePacksLayoutsAndTheWorldCircuits) {
     EXPECT_TRUE(c["name"].is_string());
   }
   // A game without a pack still lists the circuits.
-  const auto f1 = call("track_catalog", json::Value{{"game", "f1"}}, dir.path());
+  const auto f1 = call_in("track_catalog", json::Value{{"game", "f1"}}, dir.path());
   ASSERT_EQ(f1.kind, Kind::Value);
   EXPECT_EQ(f1.value["layouts"], json::Value::array());
   EXPECT_EQ(f1.value["circuits"], circuits);

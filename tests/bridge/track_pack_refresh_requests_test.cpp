@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.h"
+#include "bridge/bridge_calls.h"
 #include "support/gt7_dataset.h"
 #include "support/paths.h"
 #include "track/pack/track_pack_cache.h"
@@ -14,23 +15,20 @@ namespace ds = varnell_test::dataset;
 using Kind = BridgeOutcome::Kind;
 using varnell_test::TempDir;
 
-BridgeOutcome call(std::string_view method, const json::Value& params,
-                   const std::filesystem::path& dir) {
-  return bridge_call(method, params, dir, CommandSink{});
-}
+using varnell_test::call_in;
 
 TEST(TrackPackNeedsRequest, AnswersTheBundlePathsStillToFetch) {
   TempDir dir;
   track::pack::clear_track_pack_cache();
   const auto d =
       ds::make_dataset({ds::circuit("b00001", "Second", 0), ds::circuit("a00001", "First", 3000)});
-  const auto out = call("track_pack_needs", {{"index", d.index}, {"game", "f1"}}, dir.path());
+  const auto out = call_in("track_pack_needs", {{"index", d.index}, {"game", "f1"}}, dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   EXPECT_EQ(out.value, json::parse(R"(["tracks/a00001.json","tracks/b00001.json"])").value());
 
   for (const char* params :
        {"{}", "[]", R"({"index":null})", R"({"index":{"configurations":5}})"}) {
-    const auto none = call("track_pack_needs", json::parse(params).value(), dir.path());
+    const auto none = call_in("track_pack_needs", json::parse(params).value(), dir.path());
     ASSERT_EQ(none.kind, Kind::Value) << params;
     EXPECT_EQ(none.value, json::Value::array()) << params;
   }
@@ -39,7 +37,7 @@ TEST(TrackPackNeedsRequest, AnswersTheBundlePathsStillToFetch) {
 TEST(TrackPackRefreshRequest, RefusesAnUnreadableTrackList) {
   TempDir dir;
   for (const char* params : {"{}", R"({"index":{"configurations":[]}})", R"({"index":[1]})"}) {
-    const auto out = call("track_pack_refresh", json::parse(params).value(), dir.path());
+    const auto out = call_in("track_pack_refresh", json::parse(params).value(), dir.path());
     EXPECT_EQ(out.kind, Kind::Error) << params;
     EXPECT_EQ(out.error, "the track list could not be read") << params;
   }
@@ -57,14 +55,14 @@ TEST(TrackPackRefreshRequest, SavesThePackAndTheNextInfoShowsIt) {
                            {"bundles", d.bundles},
                            {"built", "2027-02-01"},
                            {"game", "f1"}};
-  const auto out = call("track_pack_refresh", params, dir.path());
+  const auto out = call_in("track_pack_refresh", params, dir.path());
   ASSERT_EQ(out.kind, Kind::Value) << out.error;
   const auto info =
       json::Value{{"built", "2027-02-01"}, {"game", "gt7"}, {"layouts", 3}, {"surveyed", 3}};
   EXPECT_EQ(out.value, (json::Value{{"improved", 3}, {"info", info}}));
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "track-packs/gt7.json.gz"));
 
-  const auto next = call("track_pack_info", {{"game", "gt7"}}, dir.path());
+  const auto next = call_in("track_pack_info", {{"game", "gt7"}}, dir.path());
   ASSERT_EQ(next.kind, Kind::Value);
   EXPECT_EQ(next.value, info);
 }
@@ -93,7 +91,7 @@ TEST(TrackPackRefreshRequest, TakesOnlyBundlesWhoseKeysNameDatasetFiles) {
                              {"signatures", d.signatures},
                              {"bundles", {{c.key, bundle}}},
                              {"built", 7}};
-    const auto out = call("track_pack_refresh", params, dir.path());
+    const auto out = call_in("track_pack_refresh", params, dir.path());
     ASSERT_EQ(out.kind, Kind::Value) << c.key << ": " << out.error;
     EXPECT_EQ(out.value["info"]["surveyed"], c.surveyed ? 1 : 0) << c.key;
     EXPECT_EQ(track::pack::read_stored_track_pack(dir / "track-packs/gt7.json.gz")->built, "")

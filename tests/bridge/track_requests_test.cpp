@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.h"
+#include "bridge/bridge_calls.h"
+#include "bridge/track_files.h"
 #include "support/paths.h"
 #include "track/geometry/track_record.h"
 #include "track/pack/track_pack_cache.h"
@@ -13,9 +15,7 @@ namespace {
 using Kind = BridgeOutcome::Kind;
 using varnell_test::TempDir;
 
-BridgeOutcome call(std::string_view method, const char* params, const std::filesystem::path& dir) {
-  return bridge_call(method, json::parse(params).value(), dir, CommandSink{});
-}
+using varnell_test::call_text_in;
 
 track::geometry::TrackRecord track_with_id(std::string id) {
   track::geometry::TrackRecord t;
@@ -26,16 +26,14 @@ track::geometry::TrackRecord track_with_id(std::string id) {
   return t;
 }
 
-void store(const std::filesystem::path& folder, const track::geometry::TrackRecord& t) {
-  varnell_test::write_file(folder / (t.id + ".json"), track::geometry::track_to_json(t).value());
-}
+using varnell_test::store_track_file;
 
 TEST(TrackJsonRequest, AnswersTheFileTextOfTheTrackInTheGamesFolder) {
   TempDir dir;
   const auto track = track_with_id("abc");
-  store(dir / "tracks-f1", track);
+  store_track_file(dir / "tracks-f1", track);
 
-  const auto found = call("track_json", R"({"game":"f1","id":"abc"})", dir.path());
+  const auto found = call_text_in("track_json", R"({"game":"f1","id":"abc"})", dir.path());
   ASSERT_EQ(found.kind, Kind::Value) << found.error;
   EXPECT_EQ(found.value, json::Value(track::geometry::track_to_json(track).value()));
 
@@ -51,7 +49,7 @@ TEST(TrackJsonRequest, AnswersTheFileTextOfTheTrackInTheGamesFolder) {
       {R"({"game":"f1"})", "no id"},
   };
   for (const auto& m : misses) {
-    const auto outcome = call("track_json", m.params, dir.path());
+    const auto outcome = call_text_in("track_json", m.params, dir.path());
     EXPECT_EQ(outcome.kind, Kind::Error) << m.why;
     EXPECT_EQ(outcome.error, "track not found") << m.why;
   }
@@ -60,13 +58,14 @@ TEST(TrackJsonRequest, AnswersTheFileTextOfTheTrackInTheGamesFolder) {
 TEST(TrackPackInfoRequest, Gt7AnswersTheBuiltInPackAndOtherGamesNull) {
   track::pack::clear_track_pack_cache();
   TempDir dir;
-  const auto gt7 = call("track_pack_info", R"({"game":"gt7"})", dir.path());
+  const auto gt7 = call_text_in("track_pack_info", R"({"game":"gt7"})", dir.path());
   ASSERT_EQ(gt7.kind, Kind::Value);
   EXPECT_EQ(json::dump(gt7.value),
             R"({"built":"2026-12-15","game":"gt7","layouts":0,"surveyed":0})");
-  EXPECT_EQ(json::dump(call("track_pack_info", "{}", dir.path()).value), json::dump(gt7.value));
+  EXPECT_EQ(json::dump(call_text_in("track_pack_info", "{}", dir.path()).value),
+            json::dump(gt7.value));
 
-  const auto f1 = call("track_pack_info", R"({"game":"f1"})", dir.path());
+  const auto f1 = call_text_in("track_pack_info", R"({"game":"f1"})", dir.path());
   ASSERT_EQ(f1.kind, Kind::Value);
   EXPECT_TRUE(f1.value.is_null());
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "devtools/sqlite_shell.h"
 #include "json/json.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -13,13 +14,10 @@ using varnell_test::run_command;
 using varnell_test::run_devtools;
 using varnell_test::TempDir;
 
-void sqlite(const std::filesystem::path& file, const std::string& sql) {
-  const auto out = run_command({"/usr/bin/env", "sqlite3", file.string(), sql});
-  ASSERT_EQ(out.exit_code, 0) << out.err;
-}
+using varnell_test::sqlite;
 
 // A data directory whose "gt7.db" the program made and sqlite3 filled.
-void build_data_dir(const std::filesystem::path& data) {
+void data_dir_with_recorded_session(const std::filesystem::path& data) {
   std::filesystem::create_directories(data / "recordings");
   ASSERT_EQ(run_devtools({"db", "open", "--data-dir", data.string()}).exit_code, 0);
   const auto recording = (data / "recordings" / "a.gt7rec").string();
@@ -39,7 +37,7 @@ void build_data_dir(const std::filesystem::path& data) {
 TEST(BackupCommand, SnapshotValidateSessionsAndMergeTwice) {
   TempDir dir;
   const auto data = dir / "data";
-  build_data_dir(data);
+  data_dir_with_recorded_session(data);
   const auto recording = (data / "recordings" / "a.gt7rec").string();
 
   const auto snap = run_devtools({"backup", "snapshot", "--export",

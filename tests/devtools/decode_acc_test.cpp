@@ -8,6 +8,7 @@
 #include "games/acevo/acevo_demo_pages.h"
 #include "games/demo_car/demo_step.h"
 #include "json/json.h"
+#include "support/byte_text.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
@@ -16,9 +17,7 @@ namespace {
 namespace games = varnell_core::games;
 using varnell_test::run_devtools;
 
-std::string as_text(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+using varnell_test::as_text;
 
 // The three pages as files "<stem>-physics.bin" ... in `dir`; their paths in order.
 std::vector<std::string> page_files(const varnell_test::TempDir& dir, const std::string& stem,
@@ -36,7 +35,7 @@ std::vector<std::string> page_files(const varnell_test::TempDir& dir, const std:
   return paths;
 }
 
-nlohmann::json decode(std::vector<std::string> args) {
+nlohmann::json decode_pages(std::vector<std::string> args) {
   const auto result = run_devtools(args);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return nlohmann::json::parse(result.out);
@@ -50,7 +49,7 @@ TEST(DevtoolsDecodeAcc, AccDemoPagesWithoutTheBroadcastingMerge) {
   const auto first = args;
   args.insert(args.begin(), {"decode", "acc"});
   args.insert(args.end(), first.begin(), first.end());  // a second frame of the same pages
-  const auto answer = decode(args);
+  const auto answer = decode_pages(args);
   EXPECT_EQ(answer.at("game"), "acc");
   EXPECT_EQ(answer.at("inputs"), 2);
   ASSERT_EQ(answer.at("frames").size(), 2u);
@@ -76,7 +75,7 @@ TEST(DevtoolsDecodeAcc, AssettoCorsaSharedMemoryPages) {
       games::acc::build_demo_acc_pages(games::acc::AcLayout::Ac, games::demo_car::demo_step_at(10));
   auto args = page_files(dir, "ac", pages.physics, pages.graphics, pages.static_page);
   args.insert(args.begin(), {"decode", "ac", "--shm"});
-  const auto answer = decode(args);
+  const auto answer = decode_pages(args);
   EXPECT_EQ(answer.at("game"), "ac");
   ASSERT_EQ(answer.at("frames").size(), 1u);
   const auto& frame = answer.at("frames")[0];
@@ -95,7 +94,7 @@ TEST(DevtoolsDecodeAcc, AcevoDemoPagesAndAShortGraphicsPage) {
   const auto cut = page_files(dir, "cut", pages.physics, short_graphics, pages.static_page);
   args.insert(args.end(), cut.begin(), cut.end());
   args.insert(args.begin(), {"decode", "acevo"});
-  const auto answer = decode(args);
+  const auto answer = decode_pages(args);
   EXPECT_EQ(answer.at("inputs"), 2);
   ASSERT_EQ(answer.at("frames").size(), 2u);
   const auto& demo = answer.at("frames")[0];

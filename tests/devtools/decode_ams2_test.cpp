@@ -12,7 +12,7 @@
 namespace {
 
 // The demo's datagrams of steps 1 to `steps`, one hex line each.
-std::string demo_hex(int steps, std::size_t& count) {
+std::string ams2_demo_hex(int steps, std::size_t& count) {
   varnell_core::games::demo_car::DemoStepper stepper;
   std::string text;
   count = 0;
@@ -33,7 +33,7 @@ std::string demo_hex(int steps, std::size_t& count) {
 
 TEST(DevtoolsDecodeAms2, DemoDatagramsGiveAFramePerTelemetryPacket) {
   std::size_t count = 0;
-  const std::string hex = demo_hex(3, count);
+  const std::string hex = ams2_demo_hex(3, count);
   ASSERT_EQ(count, 11u);  // seven, two, two
   const auto result = varnell_test::run_devtools({"decode", "ams2", "--hex"}, hex);
   ASSERT_EQ(result.exit_code, 0) << result.err;

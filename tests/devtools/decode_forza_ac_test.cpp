@@ -29,7 +29,7 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
 using Writer = std::vector<std::vector<std::uint8_t>> (*)(const games::demo_car::DemoStep&);
 
 // The demo datagrams of steps 1 .. n, one hex line each.
-std::string demo_hex(Writer writer, int n) {
+std::string demo_packets_hex(Writer writer, int n) {
   games::demo_car::DemoStepper stepper;
   std::string out;
   for (int s = 0; s < n; ++s)
@@ -37,15 +37,16 @@ std::string demo_hex(Writer writer, int n) {
   return out;
 }
 
-nlohmann::json decode(const std::vector<std::string>& args, const std::string& input = "") {
+nlohmann::json decode_input(const std::vector<std::string>& args, const std::string& input = "") {
   const auto result = run_devtools(args, input);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return nlohmann::json::parse(result.out);
 }
 
 TEST(DevtoolsDecode, ForzaDemoDatagrams) {
-  const auto answer = decode({"decode", "forza", "--hex"},
-                             demo_hex(games::forza::encode_demo_forza_packet, 3) + "00\n");
+  const auto answer =
+      decode_input({"decode", "forza", "--hex"},
+                   demo_packets_hex(games::forza::encode_demo_forza_packet, 3) + "00\n");
   EXPECT_EQ(answer.at("game"), "forza");
   EXPECT_EQ(answer.at("inputs"), 4);
   const auto& frames = answer.at("frames");
@@ -79,7 +80,8 @@ std::vector<std::uint8_t> horizon(std::uint32_t timestamp_ms, float clock_s) {
 }
 
 TEST(DevtoolsDecode, HorizonDatagramsShareOneLapState) {
-  auto answer = decode({"decode", "fh", "--hex"}, demo_hex(games::forza::encode_demo_fh_packet, 2));
+  auto answer = decode_input({"decode", "fh", "--hex"},
+                             demo_packets_hex(games::forza::encode_demo_fh_packet, 2));
   EXPECT_EQ(answer.at("game"), "fh");
   ASSERT_EQ(answer.at("frames").size(), 2u);
   EXPECT_EQ(answer.at("frames")[1].at("frame").at("race.position"), 3.0);
@@ -89,7 +91,7 @@ TEST(DevtoolsDecode, HorizonDatagramsShareOneLapState) {
   // A clock frozen at the end of the lap for 1.6 s: the last frame counts one more lap.
   std::string lines = hex(horizon(1000, 60.0F)) + hex(horizon(2000, 83.2F));
   for (int i = 1; i <= 16; ++i) lines += hex(horizon(2000 + 100 * i, 83.2F));
-  answer = decode({"decode", "fh", "--hex"}, lines);
+  answer = decode_input({"decode", "fh", "--hex"}, lines);
   const auto& frames = answer.at("frames");
   ASSERT_EQ(frames.size(), 18u);
   EXPECT_EQ(frames[0].at("input").at("lap_count"), 3);
@@ -109,7 +111,8 @@ TEST(DevtoolsDecode, AcHandshakeThenCarInformation) {
   varnell_test::write_file(car, std::string(info.begin(), info.end()));
 
   // Car information before and after the handshake answer, through one state.
-  const auto answer = decode({"decode", "ac", car.string(), handshake.string(), car.string()});
+  const auto answer =
+      decode_input({"decode", "ac", car.string(), handshake.string(), car.string()});
   EXPECT_EQ(answer.at("game"), "ac");
   EXPECT_EQ(answer.at("inputs"), 3);
   const auto& frames = answer.at("frames");

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/json.h"
+#include "support/byte_text.h"
 #include "support/lmu_images.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -12,9 +13,7 @@ namespace {
 
 using varnell_test::run_devtools;
 
-std::string as_text(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+using varnell_test::as_text;
 
 // The parts of a frame both forms must agree on.
 void expect_demo_frame(const nlohmann::json& frame) {

@@ -15,14 +15,14 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<json> json_lines(const std::string& text) {
+std::vector<json> demo_json_lines(const std::string& text) {
   std::vector<json> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
   return lines;
 }
 
-std::vector<json> of_kind(const std::vector<json>& lines, const std::string& kind) {
+std::vector<json> with_kind(const std::vector<json>& lines, const std::string& kind) {
   std::vector<json> out;
   for (const json& l : lines)
     if (l.contains("kind") && l["kind"] == kind) out.push_back(l);
@@ -35,13 +35,13 @@ TEST(DevtoolsDemo, SnapshotOfThreeLapsAgreesWithTheirSectorsAndReference) {
   const auto result =
       varnell_test::run_devtools({"demo", "--laps", "3", "--notices", "--snapshot"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const std::vector<json> lines = json_lines(result.out);
+  const std::vector<json> lines = demo_json_lines(result.out);
   ASSERT_GE(lines.size(), 3u);
   ASSERT_TRUE(lines[lines.size() - 2].contains("channels"));
   const json& snap = lines.back();
 
   std::vector<json> laps;
-  for (const json& n : of_kind(lines, "lapCompleted")) laps.push_back(n["lap"]);
+  for (const json& n : with_kind(lines, "lapCompleted")) laps.push_back(n["lap"]);
   ASSERT_EQ(laps.size(), 3u);
   // Lap 1: no track and no reference yet, so no progress and no sector times.
   EXPECT_EQ(laps[0]["sectorTimes"], json::parse("[null,null,null]"));
@@ -67,7 +67,7 @@ TEST(DevtoolsDemo, SnapshotOfThreeLapsAgreesWithTheirSectorsAndReference) {
       expected_updates.push_back(i + 1);
     }
   std::vector<int> updates;
-  for (const json& n : of_kind(lines, "referenceUpdated")) updates.push_back(n["lap"]);
+  for (const json& n : with_kind(lines, "referenceUpdated")) updates.push_back(n["lap"]);
   EXPECT_EQ(updates, expected_updates);
 
   const json& ref = snap["reference"];
@@ -99,7 +99,7 @@ TEST(DevtoolsDemo, SnapshotOfThreeLapsAgreesWithTheirSectorsAndReference) {
 TEST(DevtoolsDemo, MidLapChannelsAgainstTheReference) {
   const auto result = varnell_test::run_devtools({"demo", "--packets", "4539", "--notices"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const std::vector<json> lines = json_lines(result.out);
+  const std::vector<json> lines = demo_json_lines(result.out);
   const json& ch = lines.back()["channels"];
   const double progress = ch["timing.lapProgress"];
   EXPECT_GT(progress, 0.3);
@@ -119,9 +119,9 @@ TEST(DevtoolsDemo, ReferenceModePreviousUpdatesAfterEveryLap) {
   const auto result = varnell_test::run_devtools(
       {"demo", "--laps", "3", "--notices", "--reference-mode", "previous", "--snapshot"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const std::vector<json> lines = json_lines(result.out);
+  const std::vector<json> lines = demo_json_lines(result.out);
   std::vector<int> updates;
-  for (const json& n : of_kind(lines, "referenceUpdated")) updates.push_back(n["lap"]);
+  for (const json& n : with_kind(lines, "referenceUpdated")) updates.push_back(n["lap"]);
   EXPECT_EQ(updates, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(lines.back()["reference"]["mode"], "previous");
 

@@ -158,7 +158,7 @@ TEST(DevtoolsEngine, ErrorsAndUsage) {
   }
 }
 
-std::vector<json> of_kind(const std::vector<json>& lines, const std::string& kind) {
+std::vector<json> data_of_type(const std::vector<json>& lines, const std::string& kind) {
   std::vector<json> out;
   for (const json& l : lines)
     if (l.value("t", "") == kind) out.push_back(l["d"]);
@@ -167,7 +167,7 @@ std::vector<json> of_kind(const std::vector<json>& lines, const std::string& kin
 
 std::vector<std::string> notice_kinds(const std::vector<json>& lines) {
   std::vector<std::string> out;
-  for (const json& n : of_kind(lines, "notice")) out.push_back(n["kind"]);
+  for (const json& n : data_of_type(lines, "notice")) out.push_back(n["kind"]);
   return out;
 }
 
@@ -179,9 +179,10 @@ TEST(DevtoolsEngine, StartDemoRunsTheGt7Demo) {
   EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 6), kSnapshot);
   EXPECT_EQ(lines[6], (json{{"devtools", "command"}, {"line", 0}, {"answer", nullptr}}));
   std::size_t demo_frames = 0;
-  for (const json& f : of_kind(lines, "frame")) demo_frames += f["cap"] == 4 && f["source"] == 3;
+  for (const json& f : data_of_type(lines, "frame"))
+    demo_frames += f["cap"] == 4 && f["source"] == 3;
   EXPECT_NEAR(static_cast<double>(demo_frames), 179, 2);
-  const json status = of_kind(lines, "status").back();
+  const json status = data_of_type(lines, "status").back();
   EXPECT_EQ(status["source"], "demo");
   EXPECT_EQ(status["state"], "CONNECTED");
   EXPECT_EQ(status["messageKey"], "conn.msg.demo");
@@ -208,7 +209,7 @@ TEST(DevtoolsEngine, DemoGt7IsAConsoleOnTheToolsNetwork) {
   EXPECT_EQ(notice_kinds(lines),
             (std::vector<std::string>{"packetDetected", "session", "connected", "connectionLost",
                                       "connected", "playStationFound"}));
-  for (const json& n : of_kind(lines, "notice")) {
+  for (const json& n : data_of_type(lines, "notice")) {
     if (n["kind"] == "playStationFound") {
       EXPECT_EQ(n["ip"], "192.168.1.30");
     }
@@ -217,7 +218,7 @@ TEST(DevtoolsEngine, DemoGt7IsAConsoleOnTheToolsNetwork) {
   for (const json& l : lines)
     if (l.value("devtools", "") == "reply") busy = l["reply"] == "update.session";
   EXPECT_TRUE(busy);
-  EXPECT_EQ(of_kind(lines, "status").back()["psIp"], "192.168.1.30");
+  EXPECT_EQ(data_of_type(lines, "status").back()["psIp"], "192.168.1.30");
 }
 
 TEST(DevtoolsEngine, DemoF1IsDetected) {
@@ -230,10 +231,10 @@ TEST(DevtoolsEngine, DemoF1IsDetected) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto lines = json_lines(result.out);
   bool detected = false;
-  for (const json& n : of_kind(lines, "notice"))
+  for (const json& n : data_of_type(lines, "notice"))
     detected = detected || n == json{{"kind", "gameDetected"}, {"game", "f1"}};
   EXPECT_TRUE(detected);
-  EXPECT_EQ(of_kind(lines, "status").back()["game"], "f1");
+  EXPECT_EQ(data_of_type(lines, "status").back()["game"], "f1");
 }
 
 TEST(DevtoolsEngine, ReplayEndsAtTheRecordingsEnd) {
@@ -244,7 +245,7 @@ TEST(DevtoolsEngine, ReplayEndsAtTheRecordingsEnd) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto lines = json_lines(result.out);
   EXPECT_EQ(lines.back()["reason"], "source-end");
-  const json status = of_kind(lines, "status").back();
+  const json status = data_of_type(lines, "status").back();
   EXPECT_EQ(status["messageKey"], "conn.msg.replay");
   EXPECT_EQ(status["replay"]["playing"], false);
   EXPECT_EQ(status["replay"]["positionMs"], status["replay"]["durationMs"]);

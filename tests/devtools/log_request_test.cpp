@@ -17,7 +17,7 @@ using varnell_test::run_devtools;
 using varnell_test::TempDir;
 using varnell_test::write_file;
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> log_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -32,7 +32,7 @@ std::vector<std::string> logged(const fs::path& data_dir, const std::string& par
       run_devtools({"request", "log", params, "--log", "--data-dir", data_dir.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "null\n");
-  return lines_of(read_file(data_dir / "logs" / "gt7.log"));
+  return log_lines(read_file(data_dir / "logs" / "gt7.log"));
 }
 
 TEST(DevtoolsLogRequest, WritesTheHeaderAndTheRecordToTheLogFile) {
@@ -122,7 +122,7 @@ TEST(DevtoolsLogRequest, ALogOfExactlyTheLimitTakesTheHeaderThenRotates) {
   const std::string previous = read_file(logs / "gt7.log.1");
   EXPECT_TRUE(previous.starts_with(old));
   EXPECT_TRUE(previous.ends_with("Varnell 0.7.0 started (linux x86_64)\n"));
-  EXPECT_EQ(lines_of(previous.substr(old.size())).size(), 1u);
+  EXPECT_EQ(log_lines(previous.substr(old.size())).size(), 1u);
 }
 
 TEST(DevtoolsLogRequest, DiagnosticLogAnswersTheEndOfTheLog) {

@@ -10,7 +10,6 @@
 
 using varnell_test::run_devtools;
 using varnell_test::TempDir;
-namespace json = varnell_core::json;
 
 namespace {
 
@@ -40,11 +39,11 @@ constexpr const char* kSteps = R"({"startedAtMs":1767225600000,"steps":[
   {"op":"end","at_ms":1767225620000}
 ]})";
 
-json::Value request(const TempDir& dir, const std::string& params) {
+varnell_core::json::Value race_request(const TempDir& dir, const std::string& params) {
   const auto out =
       run_devtools({"request", "session_race_history", params, "--data-dir", dir.path().string()});
   EXPECT_EQ(out.exit_code, 0) << out.err;
-  return json::parse(out.out).value();
+  return varnell_core::json::parse(out.out).value();
 }
 
 std::string store(const TempDir& dir, const std::string& update, int exit_code = 0) {
@@ -77,9 +76,10 @@ TEST(RaceCommand, TrackStoresWhatTheRequestAnswers) {
   for (std::size_t at = 0, nl; (nl = out.out.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(out.out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 8u) << out.out;
-  for (const auto& line : lines) EXPECT_EQ(json::parse(line).value().size(), 2u) << line;
+  for (const auto& line : lines)
+    EXPECT_EQ(varnell_core::json::parse(line).value().size(), 2u) << line;
 
-  const auto h = request(dir, R"({"sessionId":"s1"})");
+  const auto h = race_request(dir, R"({"sessionId":"s1"})");
   ASSERT_EQ(h["totalEvents"], 8);
   const auto& events = h["events"];
   ASSERT_EQ(events.size(), 8u);
@@ -123,29 +123,29 @@ TEST(RaceCommand, StoreReplacesCleansAndRefuses) {
             "null\n");
   // Older: kept; newer: replaced, cleaned and forced.
   store(dir, R"({"events":[],"observation":)" + observation_text(4000) + "}");
-  EXPECT_EQ(request(dir, R"({"sessionId":"s1"})")["observation"]["observedAtMs"], 5000);
+  EXPECT_EQ(race_request(dir, R"({"sessionId":"s1"})")["observation"]["observedAtMs"], 5000);
   store(dir,
         R"({"events":[],"observation":)" +
             observation_text(6000, R"({"position":1001,"name":"far","inPit":false,"out":false,)"
                                    R"("player":false},{"position":1,"name":"A","gapMs":-3,)"
                                    R"("inPit":false,"out":false,"player":false,"x":0.1})") +
             "}");
-  auto o = request(dir, R"({"sessionId":"s1"})")["observation"];
+  auto o = race_request(dir, R"({"sessionId":"s1"})")["observation"];
   EXPECT_EQ(o["observedAtMs"], 6000);
   EXPECT_EQ(o["isFinal"], false);
   EXPECT_EQ(o["provenance"], "normalizedTelemetry");
   ASSERT_EQ(o["standings"].size(), 1u);
   EXPECT_EQ(o["standings"][0]["gapMs"], nullptr);
-  EXPECT_EQ(json::dump(o["standings"][0]["x"]), "0.1");
+  EXPECT_EQ(varnell_core::json::dump(o["standings"][0]["x"]), "0.1");
   // Equal, with the first end: replaced; the same again: kept.
   store(dir, R"({"events":[)" + event_text("end", 7000, "sessionEnded") +
                  R"(],"observation":{"observedAtMs":6000,"position":9,"standings":[],)"
                  R"("pitSignalAvailable":false,"isFinal":false,"provenance":"x"}})");
-  EXPECT_EQ(request(dir, R"({"sessionId":"s1"})")["observation"]["position"], 9);
+  EXPECT_EQ(race_request(dir, R"({"sessionId":"s1"})")["observation"]["position"], 9);
   store(dir, R"({"events":[)" + event_text("end", 7000, "sessionEnded") +
                  R"(],"observation":{"observedAtMs":6000,"position":8,"standings":[],)"
                  R"("pitSignalAvailable":false,"isFinal":false,"provenance":"x"}})");
-  EXPECT_EQ(request(dir, R"({"sessionId":"s1"})")["observation"]["position"], 9);
+  EXPECT_EQ(race_request(dir, R"({"sessionId":"s1"})")["observation"]["position"], 9);
 
   // A blank id refuses the whole update; a bad text is the reader's error.
   EXPECT_EQ(store(dir,
@@ -155,7 +155,7 @@ TEST(RaceCommand, StoreReplacesCleansAndRefuses) {
             "error: race event id is empty\n");
   EXPECT_EQ(store(dir, R"({"events":[{"id":"x"}]})", 1),
             "error: missing field `atMs` at line 1 column 21\n");
-  EXPECT_EQ(request(dir, R"({"sessionId":"s1"})")["totalEvents"], 2);
+  EXPECT_EQ(race_request(dir, R"({"sessionId":"s1"})")["totalEvents"], 2);
 }
 
 TEST(RaceCommand, HistoryLimits) {
@@ -164,7 +164,7 @@ TEST(RaceCommand, HistoryLimits) {
   for (int i = 0; i < 150; ++i)
     update += (i ? "," : "") + event_text("e" + std::to_string(i), 1000 + i, "lapCompleted");
   store(dir, update + "]}");
-  const auto h = request(dir, R"({"sessionId":"s1"})");
+  const auto h = race_request(dir, R"({"sessionId":"s1"})");
   EXPECT_EQ(h["totalEvents"], 150);
   ASSERT_EQ(h["events"].size(), 100u);
   EXPECT_EQ(h["events"][0]["id"], "e50");

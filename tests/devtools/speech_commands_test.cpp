@@ -11,15 +11,16 @@
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
 #include "support/run_command.h"
+#include "support/speech_fixtures.h"
 
 namespace fs = std::filesystem;
 using varnell_core::json::Value;
 
 namespace {
 
-const fs::path kFixtures = VARNELL_SPEECH_FIXTURES;
+using varnell_test::kSpeechFixtures;
 
-std::string tiny_model() { return varnell_test::read_file(kFixtures / "tiny-whisper.bin"); }
+std::string tiny_model() { return varnell_test::read_file(kSpeechFixtures / "tiny-whisper.bin"); }
 
 void put16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -49,7 +50,7 @@ std::string tone_wav(std::uint16_t channels, std::uint32_t rate, std::uint32_t f
   return out + data;
 }
 
-std::vector<Value> lines_of(const std::string& out) {
+std::vector<Value> value_lines(const std::string& out) {
   std::vector<Value> lines;
   std::size_t at = 0;
   while (at < out.size()) {
@@ -62,7 +63,7 @@ std::vector<Value> lines_of(const std::string& out) {
 
 // The spoken question as the page sends it: 16-bit samples at 16 kHz in base64.
 std::string spoken_pcm(const char* name) {
-  const std::string bytes = varnell_test::read_file(kFixtures / name);
+  const std::string bytes = varnell_test::read_file(kSpeechFixtures / name);
   const auto audio = varnell_core::codec::read_wav(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   std::vector<std::uint8_t> pcm;
@@ -83,9 +84,9 @@ TEST(TranscribeCommand, CountsSamplesInAndRecognised) {
                {tone_wav(1, 16'000, 160'000), 160'000, 128'000}};
   for (const auto& c : cases) {
     varnell_test::write_file(dir / "clip.wav", c.wav);
-    const auto run =
-        varnell_test::run_devtools({"transcribe", (dir / "clip.wav").string(), "--model",
-                                    (kFixtures / "tiny-whisper.bin").string(), "--lang", "en"});
+    const auto run = varnell_test::run_devtools(
+        {"transcribe", (dir / "clip.wav").string(), "--model",
+         (kSpeechFixtures / "tiny-whisper.bin").string(), "--lang", "en"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Value out = Value::parse(run.out);
     EXPECT_EQ(out["inputSamples"], Value(c.input));
@@ -105,7 +106,7 @@ TEST(TranscribeCommand, RefusesTextAndAMissingModel) {
     std::string err;
   } cases[] = {
       {{"transcribe", (dir / "notes.txt").string(), "--model",
-        (kFixtures / "tiny-whisper.bin").string()},
+        (kSpeechFixtures / "tiny-whisper.bin").string()},
        "error: not a WAV file\n"},
       {{"transcribe", (dir / "clip.wav").string(), "--model", (dir / "none.bin").string()},
        "error: model\n"},
@@ -144,7 +145,7 @@ TEST(EarsCommand, DownloadsThenHearsThroughThePageRoad) {
       pt + R"("}}
 {"method":"max_audio","params":{"pcm":"QQ="}}
 {"discord":")" +
-      (kFixtures / "max-last-lap-en.wav").string() + R"("}
+      (kSpeechFixtures / "max-last-lap-en.wav").string() + R"("}
 )";
   varnell_test::write_file(dir / "script.jsonl", script);
   const auto run = varnell_test::run_devtools({"ears", "--data-dir", (dir / "data").string(),
@@ -152,7 +153,7 @@ TEST(EarsCommand, DownloadsThenHearsThroughThePageRoad) {
                                                varnell_core::codec::sha256_hex(response.body),
                                                "--script", (dir / "script.jsonl").string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const auto lines = lines_of(run.out);
+  const auto lines = value_lines(run.out);
   ASSERT_GE(lines.size(), 10u) << run.out;
   const std::string size = std::to_string(response.body.size());
   EXPECT_EQ(
@@ -192,7 +193,7 @@ TEST(EarsCommand, DownloadsThenHearsThroughThePageRoad) {
   ASSERT_EQ(lines.size(), at + 3) << run.out;
   EXPECT_EQ(lines[at].dump(), R"({"error":"invalid base64 at byte 3","method":"max_audio"})");
   EXPECT_EQ(lines[at + 1]["discord"].get<std::string>(),
-            (kFixtures / "max-last-lap-en.wav").string());
+            (kSpeechFixtures / "max-last-lap-en.wav").string());
   EXPECT_FALSE(lines[at + 1].contains("error"));
   EXPECT_EQ(lines[at + 2].dump(), R"({"contextLoads":1,"devtools":"end","recognitions":2})");
 }
@@ -229,7 +230,7 @@ TEST(EarsCommand, FailedDownloadsLeaveNoModel) {
     }
     const auto run = varnell_test::run_devtools(args);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const auto lines = lines_of(run.out);
+    const auto lines = value_lines(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_EQ(lines[1]["wait"]["model"], Value("error")) << c.error;
     EXPECT_EQ(lines[1]["wait"]["error"], Value(c.error));
@@ -245,7 +246,7 @@ TEST(EarsCommand, ScriptErrorsAndUnknownMethods) {
       {"ears", "--data-dir", (dir / "data").string(), "--model-url", "http://127.0.0.1:9/none"},
       "{\"method\":\"max_quiet\"}\n");
   ASSERT_EQ(unknown.exit_code, 0) << unknown.err;
-  EXPECT_EQ(lines_of(unknown.out).at(0).dump(),
+  EXPECT_EQ(value_lines(unknown.out).at(0).dump(),
             R"({"error":"unknown request: max_quiet","method":"max_quiet"})");
   const auto bad =
       varnell_test::run_devtools({"ears", "--data-dir", (dir / "data").string()}, "{\"x\":1}\n");

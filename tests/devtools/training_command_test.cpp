@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "devtools/sqlite_shell.h"
 #include "json/json.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -17,15 +18,12 @@ using varnell_test::run_devtools;
 using varnell_test::TempDir;
 using varnell_test::write_file;
 
-void sqlite(const std::filesystem::path& file, const std::string& sql) {
-  const auto out = run_command({"/usr/bin/env", "sqlite3", file.string(), sql});
-  ASSERT_EQ(out.exit_code, 0) << out.err;
-}
+using varnell_test::sqlite;
 
 // "gt7.db" made by the program, session "R" and its three laps (90, 91, 92 s, one braking
 // zone at half distance) written by sqlite3 with their analyses: the report's one zone
 // finding is "sectionLoss" in zone 1, best lap lap-1.
-void build_data_dir(const std::filesystem::path& data) {
+void data_dir_with_three_laps(const std::filesystem::path& data) {
   std::filesystem::create_directories(data);
   ASSERT_EQ(run_devtools({"db", "open", "--data-dir", data.string()}).exit_code, 0);
   std::string sql =
@@ -55,7 +53,8 @@ void build_data_dir(const std::filesystem::path& data) {
   sqlite(data / "gt7.db", sql);
 }
 
-json request(const std::filesystem::path& data, const std::string& method, const json& params) {
+json training_request(const std::filesystem::path& data, const std::string& method,
+                      const json& params) {
   const auto out = run_devtools({"request", method, params.dump(), "--data-dir", data.string()});
   EXPECT_EQ(out.exit_code, 0) << method << ": " << out.err;
   return out.exit_code == 0 ? json::parse(out.out) : json();
@@ -64,18 +63,18 @@ json request(const std::filesystem::path& data, const std::string& method, const
 TEST(DevtoolsTraining, GoalRequestsOnADatabaseWrittenFromOutside) {
   TempDir dir;
   const auto data = dir / "data";
-  build_data_dir(data);
+  data_dir_with_three_laps(data);
   const json params = {{"sessionId", "R"}, {"zone", 1}, {"exercise", "sectionLoss"}};
-  const json goal = request(data, "training_goal_create", params);
+  const json goal = training_request(data, "training_goal_create", params);
   EXPECT_EQ(goal["source"].dump(),
             R"({"fraction":0.5,"lap":1,"lapId":"lap-1","sessionId":"R","timeMs":90000.0})");
   EXPECT_EQ(goal["state"], "planned");
   EXPECT_EQ(goal["carName"], "Mazda RX-7");
-  EXPECT_EQ(request(data, "training_goal_create", params), goal);
+  EXPECT_EQ(training_request(data, "training_goal_create", params), goal);
 
   const std::string id = goal["id"];
-  const json updated =
-      request(data, "training_goal_update", {{"id", id}, {"state", "practicing"}, {"notes", "é"}});
+  const json updated = training_request(data, "training_goal_update",
+                                        {{"id", id}, {"state", "practicing"}, {"notes", "é"}});
   EXPECT_EQ(updated["state"], "practicing");
   EXPECT_EQ(updated["notes"], "é");
   EXPECT_EQ(updated["createdMs"], goal["createdMs"]);
@@ -86,9 +85,9 @@ TEST(DevtoolsTraining, GoalRequestsOnADatabaseWrittenFromOutside) {
   EXPECT_EQ(too_long.err, "error: notes are too long\n");
 
   // The laps have neither trace nor samples: no source to open.
-  EXPECT_TRUE(request(data, "training_goal_source", {{"id", id}}).is_null());
-  EXPECT_EQ(request(data, "training_goals", nullptr).size(), 1u);
-  EXPECT_TRUE(request(data, "training_goal_delete", {{"id", id}}).is_null());
+  EXPECT_TRUE(training_request(data, "training_goal_source", {{"id", id}}).is_null());
+  EXPECT_EQ(training_request(data, "training_goals", nullptr).size(), 1u);
+  EXPECT_TRUE(training_request(data, "training_goal_delete", {{"id", id}}).is_null());
   EXPECT_EQ(read_file(data / "training.json"), R"({"version":1,"goals":[]})");
   const auto missing = run_devtools(
       {"request", "training_goal_delete", R"({"id":"x"})", "--data-dir", data.string()});

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "exports/export_number.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::exports {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using varnell_test::float_values::kInf;
+using varnell_test::float_values::kNaN;
 
 TEST(ExportNumber, FourDecimalsCorrectlyRoundedTiesToEven) {
   struct Case {

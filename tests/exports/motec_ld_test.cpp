@@ -9,6 +9,7 @@
 
 #include "support/ld_bytes.h"
 #include "support/ld_layout.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::exports {
 namespace {
@@ -17,7 +18,7 @@ using namespace varnell_test::ld;
 using analysis::LapTrace;
 using session::records::LapSummary;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using varnell_test::float_values::kNaN;
 constexpr std::size_t kChannels = 4'276;
 
 ExportContext gt7_context() { return {"GT7", "Mazda RX-7", "Spa", "Ana", 1'700'000'000'000}; }

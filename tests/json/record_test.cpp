@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kNames = {"id", "name", "notes"};
 
-std::string read_error(std::string_view text, const RecordShape& shape) {
+std::string record_read_error(std::string_view text, const RecordShape& shape) {
   auto r = read_text(text, [&](const Node& n) {
     const Record record(n, shape);
     record.require({0, 1, 2});
@@ -54,15 +54,18 @@ TEST(JsonFields, RefusingModeNamesTheUnknownKeyAndTheFields) {
 TEST(JsonRecord, ArrayLengthRules) {
   const RecordShape exact{"struct Patch", kNames, ArrayLength::Exact};
   const RecordShape open{"struct Patch", kNames, ArrayLength::Open};
-  EXPECT_EQ(read_error(R"(["a","b","c"])", exact), "(read)");
-  EXPECT_EQ(read_error(R"(["a","b"])", exact),
+  EXPECT_EQ(record_read_error(R"(["a","b","c"])", exact), "(read)");
+  EXPECT_EQ(record_read_error(R"(["a","b"])", exact),
             "invalid length 2, expected struct Patch with 3 elements at line 1 column 9");
-  EXPECT_EQ(read_error(R"(["a","b"])", open), "missing field `notes` at line 1 column 9");
-  EXPECT_EQ(read_error(R"(["a","b","c",4])", exact), "trailing characters at line 1 column 13");
-  EXPECT_EQ(read_error(R"(["a","b","c",4])", open), "trailing characters at line 1 column 13");
-  EXPECT_EQ(read_error("7", open),
+  EXPECT_EQ(record_read_error(R"(["a","b"])", open), "missing field `notes` at line 1 column 9");
+  EXPECT_EQ(record_read_error(R"(["a","b","c",4])", exact),
+            "trailing characters at line 1 column 13");
+  EXPECT_EQ(record_read_error(R"(["a","b","c",4])", open),
+            "trailing characters at line 1 column 13");
+  EXPECT_EQ(record_read_error("7", open),
             "invalid type: integer `7`, expected struct Patch at line 1 column 1");
-  EXPECT_EQ(read_error(R"({"id":1,"name":2})", open), "missing field `notes` at line 1 column 17");
+  EXPECT_EQ(record_read_error(R"({"id":1,"name":2})", open),
+            "missing field `notes` at line 1 column 17");
 }
 
 // Read from a value tree (request params), an array too long says how long it was; one field

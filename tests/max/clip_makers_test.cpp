@@ -10,13 +10,14 @@
 #include <string>
 
 #include "max_frame.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::max {
 namespace {
 
 using Name = std::optional<std::string>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using varnell_test::kInf;
+using varnell_test::kNaN;
 
 TEST(MaxClips, GapsInTenthsThenSeconds) {
   const std::pair<double, Name> cases[] = {

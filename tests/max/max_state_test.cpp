@@ -7,11 +7,12 @@
 
 #include "max/answers.h"
 #include "max_frame.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::max {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 std::uint32_t tyre_age(const MaxState& state) {
   return max_answer_context(state, max_frame(), {}).laps_since_stop;

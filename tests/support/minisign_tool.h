@@ -58,4 +58,10 @@ class MinisignKeyPair {
   TempDir dir_;
 };
 
+// The key pair a test program signs with: making one runs the tool, so it is made once.
+inline const MinisignKeyPair& shared_key_pair() {
+  static const MinisignKeyPair pair;
+  return pair;
+}
+
 }  // namespace varnell_test

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/byte_text.h"
+
 namespace varnell_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -69,8 +71,6 @@ inline std::string meta_json(
          R"("carCode":3345,"carName":"Car","category":null,"packetMode":"AUTO",)"
          R"("source":"live","trackName":"Spa"})";
 }
-
-inline std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 inline Bytes read_bytes_of(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,6 +16,13 @@ namespace varnell_test::training {
 
 namespace tr = varnell_core::training;
 
+// `piece` `times` over, for texts at and past a length limit.
+inline std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 // A valid goal "g<n>" on zone n + 1 of session "S" (every goal a different zone).
 inline tr::TrainingGoal goal(std::size_t n, const std::string& session_id = "S") {
   tr::TrainingGoal g;

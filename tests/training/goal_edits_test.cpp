@@ -20,11 +20,7 @@ using varnell_test::TempDir;
 using varnell_test::training::goals;
 using varnell_test::training::store;
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using varnell_test::training::repeat;
 
 TEST(ListTrainingGoals, AnswersStoredOrderAndMakesNoFile) {
   TempDir dir;

@@ -43,11 +43,7 @@ std::string edited(const std::string& from, const std::string& to) {
   return text.replace(at, from.size(), to);
 }
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using varnell_test::training::repeat;
 
 TEST(TrainingData, WritesCompactTextInFieldOrder) {
   TrainingGoal g = goal(0);

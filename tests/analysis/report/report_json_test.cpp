@@ -7,12 +7,13 @@
 
 #include "analysis/report/report_finding_list.h"
 #include "json/json.h"
+#include "support/non_finite.h"
 #include "support/report_laps.h"
 
 namespace varnell_core::analysis::report {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 TEST(ReportFindingList, WritesEachItemWithNullsForWhatIsAbsentOrNotFinite) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "analysis/report/report_findings.h"
 #include "analysis/report/report_math.h"
 #include "analysis/report/report_zones.h"
+#include "support/non_finite.h"
 #include "support/report_laps.h"
 
 namespace varnell_core::analysis::report {
@@ -20,8 +21,8 @@ namespace {
 
 using namespace varnell_test::report;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using varnell_test::kInf;
+using varnell_test::kNaN;
 
 using Values = std::map<std::string, double, std::less<>>;
 

@@ -15,16 +15,17 @@
 #include "log/log.h"
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
+#include "support/speech_fixtures.h"
 
 namespace ears = varnell_app::ears;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = VARNELL_SPEECH_FIXTURES;
+using varnell_test::kSpeechFixtures;
 
 const std::string& tiny_model() {
-  static const std::string bytes = varnell_test::read_file(kFixtures / "tiny-whisper.bin");
+  static const std::string bytes = varnell_test::read_file(kSpeechFixtures / "tiny-whisper.bin");
   return bytes;
 }
 

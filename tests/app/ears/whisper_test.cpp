@@ -7,16 +7,17 @@
 #include "app/ears/whisper_recognizer.h"
 #include "codec/wav.h"
 #include "support/paths.h"
+#include "support/speech_fixtures.h"
 
 namespace ears = varnell_app::ears;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = VARNELL_SPEECH_FIXTURES;
+using varnell_test::kSpeechFixtures;
 
 std::vector<float> spoken(const char* name) {
-  const std::string bytes = varnell_test::read_file(kFixtures / name);
+  const std::string bytes = varnell_test::read_file(kSpeechFixtures / name);
   const auto audio = varnell_core::codec::read_wav(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   EXPECT_TRUE(audio) << audio.error();
@@ -29,7 +30,7 @@ std::vector<float> spoken(const char* name) {
 TEST(WhisperRecognizer, TinyModelLoadsOnceAndRecognisesRepeatably) {
   varnell_test::TempDir dir;
   fs::create_directories(dir / "models");
-  fs::copy_file(kFixtures / "tiny-whisper.bin", dir / "models" / "ggml-base-q5_1.bin");
+  fs::copy_file(kSpeechFixtures / "tiny-whisper.bin", dir / "models" / "ggml-base-q5_1.bin");
   ears::Ears e(dir / "models", {}, ears::whisper_recognizer());
   const auto english = spoken("max-last-lap-en.wav");
   ASSERT_GT(english.size(), 20'000u);

@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using varnell_test::exporter::ScopedTmpdir;
 
-const std::string kUuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
+const std::string kUuidPattern =
+    "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
 
 TEST(ExportTempPath, NamesAHiddenSiblingWithAFreshUuid) {
   auto first = export_temp_path("/data/out/racing.gt7backup");
@@ -21,7 +22,7 @@ TEST(ExportTempPath, NamesAHiddenSiblingWithAFreshUuid) {
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_EQ(first->path().parent_path(), "/data/out");
   EXPECT_TRUE(std::regex_match(first->path().filename().string(),
-                               std::regex("\\.racing\\.gt7backup\\." + kUuid + "\\.tmp")))
+                               std::regex("\\.racing\\.gt7backup\\." + kUuidPattern + "\\.tmp")))
       << first->path();
   EXPECT_NE(first->path(), second->path());
   auto bare = export_temp_path("racing.gt7backup");
@@ -43,7 +44,7 @@ TEST(TempDatabasePath, NamesAFileOfThePurposeInTheTemporaryFolder) {
   const auto guard = temp_database_path("backup-snapshot");
   EXPECT_EQ(guard.path().parent_path(), tmp.path());
   EXPECT_TRUE(std::regex_match(guard.path().filename().string(),
-                               std::regex("varnell-backup-snapshot-" + kUuid + "\\.db")));
+                               std::regex("varnell-backup-snapshot-" + kUuidPattern + "\\.db")));
   EXPECT_FALSE(fs::exists(guard.path())) << "only a name";
 }
 

@@ -65,7 +65,7 @@ std::string world_pack(std::string format, std::uint32_t version) {
 
 constexpr std::size_t kLimit = kMaxCheckedEntryBytes;
 
-struct Case {
+struct EntryCase {
   std::string name;
   std::string content;
   std::string error;  // "" passes
@@ -76,7 +76,7 @@ TEST(CheckEntryContent, ChecksEachClassByName) {
   const std::string pack = game_pack();
   const std::string padded_pack = pack + std::string(kLimit - pack.size(), ' ');
   const std::string meta = R"({"id":"1700000000000","at":1700000000000,"label":"race","bytes":2})";
-  const std::vector<Case> cases = {
+  const std::vector<EntryCase> cases = {
       {"gt7.db", "not a database", "", false},
       {"recordings/2024/a.gt7rec", "x", "", false},
       {"settings.bak6", "{", "", false},
@@ -145,7 +145,7 @@ TEST(CheckEntryContent, ChecksEachClassByName) {
        "invalid track file tracks/monza.json: missing field `fingerprint` at line 1 column 164"},
       {"tracks/monza.meta", meta, ""},
   };
-  for (const Case& c : cases) {
+  for (const EntryCase& c : cases) {
     int reads = 0;
     const auto checked =
         check_entry_content(c.name, [&](std::uint64_t limit) -> Result<std::string> {

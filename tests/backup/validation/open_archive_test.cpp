@@ -51,7 +51,7 @@ forge::Entry claimed(std::string name, std::uint32_t size, std::size_t compresse
   return entry;
 }
 
-struct Case {
+struct ArchiveCase {
   const char* why;
   std::function<void(const fs::path&)> make;
   std::string error;  // "" opens
@@ -80,7 +80,7 @@ TEST(OpenBackupArchive, RefusesEachFaultWithItsText) {
     return text + std::string(archive::kMaxManifestBytes - text.size(), ' ');
   }();
 
-  const std::vector<Case> cases = {
+  const std::vector<ArchiveCase> cases = {
       {"an export's archive", backup({}), ""},
       {"8 GiB pass the length check",
        [](const fs::path& p) { sparse(p, archive::kMaxArchiveBytes); },
@@ -174,7 +174,7 @@ TEST(OpenBackupArchive, RefusesEachFaultWithItsText) {
       {"a document that is no JSON", backup({}, {{"settings.json", "{"}}),
        "invalid JSON document settings.json: EOF while parsing an object at line 1 column 1"},
   };
-  for (const Case& c : cases) {
+  for (const ArchiveCase& c : cases) {
     TempDir dir;
     const fs::path path = dir / "archive.gt7backup";
     c.make(path);

@@ -11,17 +11,17 @@ namespace {
 using namespace varnell_test::ams2;
 
 // Parses at time `ms` (the packets' own numbers decide order and duplicates).
-std::optional<GameFrame> feed(Ams2ParserState& s, const Packet& p, double ms = 0) {
+std::optional<GameFrame> parse_frame(Ams2ParserState& s, const Packet& p, double ms = 0) {
   return parse_ams2_packet(s, p, ms);
 }
 
 // A state that knows three cars (the player, list position 0, in second place) and a track.
 Ams2ParserState known_field() {
   Ams2ParserState s;
-  feed(s, game_state(1, 2 | (5 << 4)));
-  feed(s, race_definition(2, "Demo Circuit", "GP"));
-  feed(s, participants(3, {"Player", "Leader", "Third"}));
-  feed(s, timings(4, {{0, 2, 3, 1000}, {1, 1, 3, 2000}, {2, 3, 3, 500}}));
+  parse_frame(s, game_state(1, 2 | (5 << 4)));
+  parse_frame(s, race_definition(2, "Demo Circuit", "GP"));
+  parse_frame(s, participants(3, {"Player", "Leader", "Third"}));
+  parse_frame(s, timings(4, {{0, 2, 3, 1000}, {1, 1, 3, 2000}, {2, 3, 3, 500}}));
   return s;
 }
 
@@ -35,7 +35,7 @@ TEST(Ams2Parser, RejectedDatagramsLeaveTheStateAlone) {
   Packet tiny = telemetry(12);
   tiny.bytes().resize(11);
   for (const Packet* p : {&long_telemetry, &type5, &tiny}) {
-    EXPECT_FALSE(feed(s, *p, 5000));
+    EXPECT_FALSE(parse_frame(s, *p, 5000));
     EXPECT_EQ(s, before);
   }
   EXPECT_FALSE(parse_ams2_packet(s, {}, 5000));
@@ -60,31 +60,31 @@ TEST(Ams2Parser, AcceptedSizes) {
 
 TEST(Ams2Parser, DuplicatesAndOlderCategoriesGiveNoFrame) {
   Ams2ParserState s;
-  EXPECT_TRUE(feed(s, telemetry(10, 0)));
-  EXPECT_FALSE(feed(s, telemetry(10, 0))) << "the same packet again";
-  EXPECT_TRUE(feed(s, Packet(Ams2PacketType::Telemetry, 11, 12)));
-  EXPECT_FALSE(feed(s, Packet(Ams2PacketType::Telemetry, 13, 11))) << "lower category";
+  EXPECT_TRUE(parse_frame(s, telemetry(10, 0)));
+  EXPECT_FALSE(parse_frame(s, telemetry(10, 0))) << "the same packet again";
+  EXPECT_TRUE(parse_frame(s, Packet(Ams2PacketType::Telemetry, 11, 12)));
+  EXPECT_FALSE(parse_frame(s, Packet(Ams2PacketType::Telemetry, 13, 11))) << "lower category";
   Packet second_part(Ams2PacketType::Telemetry, 14, 12);
   second_part.put<std::uint8_t>(8, 2);
-  EXPECT_TRUE(feed(s, second_part)) << "another partial index of the same category";
-  EXPECT_FALSE(feed(s, Packet(Ams2PacketType::Telemetry, 15, 0xFFFFFFFE))) << "12 - 14 < 0";
+  EXPECT_TRUE(parse_frame(s, second_part)) << "another partial index of the same category";
+  EXPECT_FALSE(parse_frame(s, Packet(Ams2PacketType::Telemetry, 15, 0xFFFFFFFE))) << "12 - 14 < 0";
 
   // Numbers wrap: 2 comes after 0xFFFFFFFE, and 0x80000000 after 1.
   Ams2ParserState wrap;
-  EXPECT_TRUE(feed(wrap, Packet(Ams2PacketType::Telemetry, 1, 0xFFFFFFFE)));
-  EXPECT_TRUE(feed(wrap, Packet(Ams2PacketType::Telemetry, 2, 2)));
-  EXPECT_FALSE(feed(wrap, Packet(Ams2PacketType::Telemetry, 3, 0xFFFFFFFF)));
-  EXPECT_TRUE(feed(wrap, Packet(Ams2PacketType::Telemetry, 4, 0x80000001)));
+  EXPECT_TRUE(parse_frame(wrap, Packet(Ams2PacketType::Telemetry, 1, 0xFFFFFFFE)));
+  EXPECT_TRUE(parse_frame(wrap, Packet(Ams2PacketType::Telemetry, 2, 2)));
+  EXPECT_FALSE(parse_frame(wrap, Packet(Ams2PacketType::Telemetry, 3, 0xFFFFFFFF)));
+  EXPECT_TRUE(parse_frame(wrap, Packet(Ams2PacketType::Telemetry, 4, 0x80000001)));
 }
 
 TEST(Ams2Parser, RestartAfterSilenceStartsANewSession) {
   Ams2ParserState s = known_field();
-  auto frame = feed(s, telemetry(100), 100);
+  auto frame = parse_frame(s, telemetry(100), 100);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->input.session_key, "ams2:0");
   EXPECT_TRUE(frame->standings);
 
-  frame = feed(s, telemetry(50), 3600);
+  frame = parse_frame(s, telemetry(50), 3600);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->input.session_key, "ams2:1");
   EXPECT_FALSE(frame->standings);
@@ -93,8 +93,8 @@ TEST(Ams2Parser, RestartAfterSilenceStartsANewSession) {
   EXPECT_FALSE(s.game_state);
   EXPECT_EQ(s.newest_packet_number, 50u);
 
-  feed(s, timings(51, {{0, 1, 1}}), 3700);
-  frame = feed(s, telemetry(52), 3716);
+  parse_frame(s, timings(51, {{0, 1, 1}}), 3700);
+  frame = parse_frame(s, telemetry(52), 3716);
   ASSERT_TRUE(frame && frame->standings);
   EXPECT_EQ(frame->standings->size(), 1u);
   EXPECT_EQ(frame->input.timing_age_ms, 16);
@@ -103,9 +103,9 @@ TEST(Ams2Parser, RestartAfterSilenceStartsANewSession) {
 
 TEST(Ams2Parser, SilenceWithAHigherNumberOnlyEmptiesTheDuplicateFilter) {
   Ams2ParserState s = known_field();
-  ASSERT_TRUE(feed(s, telemetry(100), 100));
-  EXPECT_FALSE(feed(s, Packet(Ams2PacketType::Telemetry, 101, 100), 2000));
-  const auto frame = feed(s, Packet(Ams2PacketType::Telemetry, 102, 100), 5100);
+  ASSERT_TRUE(parse_frame(s, telemetry(100), 100));
+  EXPECT_FALSE(parse_frame(s, Packet(Ams2PacketType::Telemetry, 101, 100), 2000));
+  const auto frame = parse_frame(s, Packet(Ams2PacketType::Telemetry, 102, 100), 5100);
   ASSERT_TRUE(frame) << "the filter forgot category 100";
   EXPECT_EQ(frame->input.session_key, "ams2:0");
   EXPECT_TRUE(frame->standings);
@@ -126,9 +126,9 @@ TEST(Ams2Parser, TrackNameFromTheRaceDefinition) {
     Ams2ParserState s;
     Packet p = race_definition(1, c.translated_location, c.translated_variation);
     p.text(48, c.location).text(112, c.variation);
-    feed(s, p);
+    parse_frame(s, p);
     EXPECT_EQ(s.track_name, c.expected);
-    const auto frame = feed(s, telemetry(2));
+    const auto frame = parse_frame(s, telemetry(2));
     ASSERT_TRUE(frame);
     const std::string* name = meta(*frame, "session.trackName");
     EXPECT_EQ(name ? *name : "", c.expected);
@@ -142,7 +142,7 @@ TEST(Ams2Parser, TyreTemperatureSource) {
     p.put<std::uint8_t>(176 + w, static_cast<std::uint8_t>(80 + w));
     p.put<std::uint16_t>(216 + 2 * w, 373);
   }
-  auto frame = feed(s, p);
+  auto frame = parse_frame(s, p);
   ASSERT_TRUE(frame);
   EXPECT_NEAR(value(*frame, "tyres.fl.temperature"), 99.85, 1e-9);
   EXPECT_NEAR(value(*frame, "tyres.rr.temperature"), 99.85, 1e-9);
@@ -155,7 +155,7 @@ TEST(Ams2Parser, TyreTemperatureSource) {
     p.put<std::uint16_t>(216 + 2 * w, 373);
   }
   p.put<std::uint16_t>(218, 0);  // front right
-  frame = feed(s, p);
+  frame = parse_frame(s, p);
   ASSERT_TRUE(frame);
   EXPECT_EQ(value(*frame, "tyres.fr.temperature"), 81);
   EXPECT_NEAR(value(*frame, "tyres.fl.temperature"), 99.85, 1e-9);
@@ -175,7 +175,7 @@ TEST(Ams2Parser, Gear) {
   for (const Case& c : cases) {
     Packet p = telemetry(n++);
     p.put<std::uint8_t>(45, c.byte);
-    const auto frame = feed(s, p);
+    const auto frame = parse_frame(s, p);
     ASSERT_TRUE(frame);
     EXPECT_EQ(value(*frame, "transmission.gear"), c.gear) << int(c.byte);
     EXPECT_EQ(value(*frame, "flags.inGear"), c.in_gear) << int(c.byte);
@@ -193,7 +193,7 @@ TEST(Ams2Parser, TelemetryChannels) {
   p.put<std::int8_t>(44, -127).put<std::uint8_t>(196, 255).put<std::int16_t>(214, 610);
   p.text(378, "  Soft  ").put<float>(542, 1.5F).put<float>(546, 2).put<float>(550, -3);
   p.put<std::uint8_t>(554, 143);
-  const auto frame = feed(s, p);
+  const auto frame = parse_frame(s, p);
   ASSERT_TRUE(frame);
   EXPECT_EQ(value(*frame, "flags.pitLimiter"), 1);
   EXPECT_EQ(value(*frame, "flags.handbrake"), 1);
@@ -242,7 +242,7 @@ TEST(Ams2Parser, NoFuelWithoutACapacity) {
   Ams2ParserState s;
   Packet p = telemetry(1);
   p.put<float>(32, 0.5F);
-  const auto frame = feed(s, p);
+  const auto frame = parse_frame(s, p);
   ASSERT_TRUE(frame);
   EXPECT_TRUE(std::isnan(value(*frame, "fuel.level")));
   EXPECT_TRUE(std::isnan(value(*frame, "fuel.capacity")));
@@ -251,10 +251,10 @@ TEST(Ams2Parser, NoFuelWithoutACapacity) {
 
 TEST(Ams2Parser, ValuesFromTheState) {
   Ams2ParserState s = known_field();
-  feed(s, time_stats(5, {{0, 91.5F, 92.25F}}));
+  parse_frame(s, time_stats(5, {{0, 91.5F, 92.25F}}));
   Packet t = timings(6, {{0, 2, 3, 1000, 0, 2, 45.5F}, {1, 1, 3}, {2, 3, 3}});
-  feed(s, t, 10);
-  const auto frame = feed(s, telemetry(7), 30);
+  parse_frame(s, t, 10);
+  const auto frame = parse_frame(s, telemetry(7), 30);
   ASSERT_TRUE(frame);
   EXPECT_EQ(value(*frame, "timing.lastLap"), 92250);
   EXPECT_EQ(value(*frame, "timing.bestLap"), 91500);
@@ -293,9 +293,9 @@ TEST(Ams2Parser, OnTrackNeedsPlayAndTheLocalParticipant) {
                         {2, 1, false, false, false}};
   for (const Case& c : cases) {
     Ams2ParserState s;
-    feed(s, game_state(1, c.game_state));
-    feed(s, timings(2, {{0, 2}, {1, 1}}, c.local));
-    const auto frame = feed(s, telemetry(3));
+    parse_frame(s, game_state(1, c.game_state));
+    parse_frame(s, timings(2, {{0, 2}, {1, 1}}, c.local));
+    const auto frame = parse_frame(s, telemetry(3));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->input.on_track, c.on_track) << int(c.game_state) << " " << c.local;
     EXPECT_EQ(frame->input.paused, c.paused);
@@ -305,10 +305,10 @@ TEST(Ams2Parser, OnTrackNeedsPlayAndTheLocalParticipant) {
 
 TEST(Ams2Parser, OlderParticipantsTimestampIsDropped) {
   Ams2ParserState s = known_field();
-  feed(s, participants(10, {"Old"}, kStamp - 1));
+  parse_frame(s, participants(10, {"Old"}, kStamp - 1));
   EXPECT_EQ(s.driver_name.at(0), "Player");
   EXPECT_EQ(s.participants.size(), 32u);
-  feed(s, participants(11, {"New"}, kStamp + 1));
+  parse_frame(s, participants(11, {"New"}, kStamp + 1));
   EXPECT_EQ(s.driver_name.at(0), "New");
   EXPECT_FALSE(s.driver_name.contains(1)) << "the old names were forgotten";
   EXPECT_TRUE(s.participants.empty());
@@ -335,22 +335,22 @@ TEST(Ams2Parser, TimingRecordsPastTheEndReadAsZero) {
 
 TEST(Ams2Parser, OfficialLastLapNeedsStatisticsAfterTheLapChange) {
   Ams2ParserState s = known_field();  // lap 3 first seen in packet 4
-  feed(s, time_stats(5, {{0, 90, 91}}));
-  auto frame = feed(s, telemetry(6));
+  parse_frame(s, time_stats(5, {{0, 90, 91}}));
+  auto frame = parse_frame(s, telemetry(6));
   ASSERT_TRUE(frame);
   ASSERT_TRUE(frame->input.official_last_lap);
   EXPECT_EQ(frame->input.official_last_lap->first, 2);
   EXPECT_DOUBLE_EQ(frame->input.official_last_lap->second, 91000);
 
   // Lap 4 starts; the statistics still belong to lap 3.
-  feed(s, timings(7, {{0, 2, 4}, {1, 1, 3}, {2, 3, 3}}));
-  frame = feed(s, telemetry(8));
+  parse_frame(s, timings(7, {{0, 2, 4}, {1, 1, 3}, {2, 3, 3}}));
+  frame = parse_frame(s, telemetry(8));
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->input.official_last_lap);
   EXPECT_EQ(frame->input.last_lap_ms, 91000) << "the game's last lap is still shown";
 
-  feed(s, time_stats(9, {{0, 90, 89.5F}}));
-  frame = feed(s, telemetry(10));
+  parse_frame(s, time_stats(9, {{0, 90, 89.5F}}));
+  frame = parse_frame(s, telemetry(10));
   ASSERT_TRUE(frame && frame->input.official_last_lap);
   EXPECT_EQ(frame->input.official_last_lap->first, 3);
   EXPECT_DOUBLE_EQ(frame->input.official_last_lap->second, 89500);
@@ -358,9 +358,9 @@ TEST(Ams2Parser, OfficialLastLapNeedsStatisticsAfterTheLapChange) {
 
 TEST(Ams2Parser, NoOfficialLastLapOnTheFirstLap) {
   Ams2ParserState s;
-  feed(s, timings(1, {{0, 1, 1}}));
-  feed(s, time_stats(2, {{0, 90, 91}}));
-  const auto frame = feed(s, telemetry(3));
+  parse_frame(s, timings(1, {{0, 1, 1}}));
+  parse_frame(s, time_stats(2, {{0, 90, 91}}));
+  const auto frame = parse_frame(s, telemetry(3));
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->input.official_last_lap);
   EXPECT_EQ(frame->input.last_lap_ms, 91000);
@@ -376,10 +376,10 @@ TEST(Ams2Parser, ParticipantCountIsClampedToTheRecords) {
     Ams2ParserState s;
     Packet t = timings(1, {{0, 1}});
     t.put<std::int8_t>(12, c.count);
-    feed(s, t);
+    parse_frame(s, t);
     EXPECT_LE(s.participant_count, 32);
     EXPECT_GE(s.participant_count, 0);
-    const auto frame = feed(s, telemetry(2));
+    const auto frame = parse_frame(s, telemetry(2));
     ASSERT_TRUE(frame);
     const double car_count = value(*frame, "race.carCount");
     if (std::isnan(c.car_count))
@@ -391,7 +391,7 @@ TEST(Ams2Parser, ParticipantCountIsClampedToTheRecords) {
 
 TEST(Ams2Parser, NamesAreTrimmedUtf8) {
   Ams2ParserState s;
-  feed(s, participants(1, {"  A. Costa ", "Zo\xC3\xAB", "Caf\xE9", "   ", "Plain"}));
+  parse_frame(s, participants(1, {"  A. Costa ", "Zo\xC3\xAB", "Caf\xE9", "   ", "Plain"}));
   EXPECT_EQ(s.driver_name.at(0), "A. Costa");
   EXPECT_EQ(s.driver_name.at(1), "Zo\u00EB");
   EXPECT_EQ(s.driver_name.at(2), "Caf\uFFFD") << "a byte that is no UTF-8";
@@ -400,7 +400,7 @@ TEST(Ams2Parser, NamesAreTrimmedUtf8) {
   Packet full = participants(2, {});
   full.put<std::int16_t>(1104, 9);
   for (std::size_t i = 0; i < 64; ++i) full.bytes()[16 + i] = 'x';  // no terminator
-  feed(s, full);
+  parse_frame(s, full);
   EXPECT_EQ(s.driver_name.at(9), std::string(64, 'x'));
 }
 

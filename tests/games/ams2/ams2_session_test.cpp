@@ -120,45 +120,48 @@ Ams2ParserState playing() {
   return s;
 }
 
-void feed(Ams2ParserState& s, const Packet& p, double ms = 20) { parse_ams2_packet(s, p, ms); }
+void feed_packet(Ams2ParserState& s, const Packet& p, double ms = 20) {
+  parse_ams2_packet(s, p, ms);
+}
 
 TEST(Ams2Session, ResetTriggers) {
   const ResetCase cases[] = {
-      {"silence and a lower number", [](auto& s) { feed(s, telemetry(3), 3500); }, 1},
-      {"silence and a higher number", [](auto& s) { feed(s, telemetry(9), 3500); }, 0},
-      {"lower number without silence", [](auto& s) { feed(s, telemetry(3), 2900); }, 0},
-      {"another track", [](auto& s) { feed(s, race_definition(6, "Other", "GP")); }, 1},
+      {"silence and a lower number", [](auto& s) { feed_packet(s, telemetry(3), 3500); }, 1},
+      {"silence and a higher number", [](auto& s) { feed_packet(s, telemetry(9), 3500); }, 0},
+      {"lower number without silence", [](auto& s) { feed_packet(s, telemetry(3), 2900); }, 0},
+      {"another track", [](auto& s) { feed_packet(s, race_definition(6, "Other", "GP")); }, 1},
       {"another track length",
-       [](auto& s) { feed(s, race_definition(6, "Demo Circuit", "GP", 4100)); }, 1},
-      {"the same track", [](auto& s) { feed(s, race_definition(6, "Demo Circuit", "GP")); }, 0},
-      {"another session state", [](auto& s) { feed(s, game_state(6, 2 | (5 << 4))); }, 1},
+       [](auto& s) { feed_packet(s, race_definition(6, "Demo Circuit", "GP", 4100)); }, 1},
+      {"the same track", [](auto& s) { feed_packet(s, race_definition(6, "Demo Circuit", "GP")); },
+       0},
+      {"another session state", [](auto& s) { feed_packet(s, game_state(6, 2 | (5 << 4))); }, 1},
       {"formation lap to race",
        [](auto& s) {
-         feed(s, game_state(6, 2 | (4 << 4)));
-         feed(s, game_state(7, 2 | (5 << 4)));
+         feed_packet(s, game_state(6, 2 | (4 << 4)));
+         feed_packet(s, game_state(7, 2 | (5 << 4)));
        },
        1},
-      {"leaving play 2 to 1", [](auto& s) { feed(s, game_state(6, 1 | (3 << 4))); }, 1},
-      {"restarting 2 to 5", [](auto& s) { feed(s, game_state(6, 5 | (3 << 4))); }, 1},
-      {"pausing 2 to 3", [](auto& s) { feed(s, game_state(6, 3 | (3 << 4))); }, 0},
+      {"leaving play 2 to 1", [](auto& s) { feed_packet(s, game_state(6, 1 | (3 << 4))); }, 1},
+      {"restarting 2 to 5", [](auto& s) { feed_packet(s, game_state(6, 5 | (3 << 4))); }, 1},
+      {"pausing 2 to 3", [](auto& s) { feed_packet(s, game_state(6, 3 | (3 << 4))); }, 0},
       {"resuming 3 to 2",
        [](auto& s) {
-         feed(s, game_state(6, 3 | (3 << 4)));
-         feed(s, game_state(7, 2 | (3 << 4)));
+         feed_packet(s, game_state(6, 3 | (3 << 4)));
+         feed_packet(s, game_state(7, 2 | (3 << 4)));
        },
        0},
       {"the local lap going down",
        [](auto& s) {
-         feed(s, timings(6, {{0, 1, 2, 0, 2}}));
+         feed_packet(s, timings(6, {{0, 1, 2, 0, 2}}));
        },
        1},
       {"the local lap going up",
        [](auto& s) {
-         feed(s, timings(6, {{0, 1, 4, 0, 2}}));
+         feed_packet(s, timings(6, {{0, 1, 4, 0, 2}}));
        },
        0},
-      {"another player vehicle", [](auto& s) { feed(s, vehicle_names(6, 2, "Car B")); }, 1},
-      {"the same player vehicle", [](auto& s) { feed(s, vehicle_names(6, 2, "Car A")); }, 0},
+      {"another player vehicle", [](auto& s) { feed_packet(s, vehicle_names(6, 2, "Car B")); }, 1},
+      {"the same player vehicle", [](auto& s) { feed_packet(s, vehicle_names(6, 2, "Car A")); }, 0},
   };
   for (const ResetCase& c : cases) {
     Ams2ParserState s = playing();
@@ -171,7 +174,7 @@ TEST(Ams2Session, ResetTriggers) {
 
 TEST(Ams2Session, LapGoingDownKeepsTheNewTimings) {
   Ams2ParserState s = playing();
-  feed(s, timings(6, {{0, 1, 2, 0, 2}}));
+  feed_packet(s, timings(6, {{0, 1, 2, 0, 2}}));
   EXPECT_EQ(s.session_counter, 1u);
   EXPECT_EQ(s.participants_changed, kStamp) << "stored again after the reset";
   EXPECT_TRUE(s.timing_data);
@@ -185,15 +188,15 @@ TEST(Ams2Session, LapGoingDownKeepsTheNewTimings) {
 
 TEST(Ams2Session, LapGoingDownOutsidePlayIsNoReset) {
   Ams2ParserState s = playing();
-  feed(s, game_state(6, 6 | (3 << 4)));  // replay: not leaving play by the rule
-  feed(s, timings(7, {{0, 1, 2, 0, 2}}));
+  feed_packet(s, game_state(6, 6 | (3 << 4)));  // replay: not leaving play by the rule
+  feed_packet(s, timings(7, {{0, 1, 2, 0, 2}}));
   EXPECT_EQ(s.session_counter, 0u);
 }
 
 TEST(Ams2Session, ResetForgetsTheOldSession) {
   Ams2ParserState s = playing();
-  feed(s, participants(6, {"Me"}));
-  feed(s, time_stats(7, {{0, 80, 81}}));
+  feed_packet(s, participants(6, {"Me"}));
+  feed_packet(s, time_stats(7, {{0, 80, 81}}));
   reset_ams2_session(s);
   EXPECT_EQ(s.session_counter, 1u);
   EXPECT_TRUE(s.participants.empty());

@@ -15,7 +15,8 @@ using varnell_test::f1::meta;
 using varnell_test::f1::Packet;
 using varnell_test::f1::value;
 
-constexpr std::size_t kLapBlock = 57, kLapOffset = 29;
+using varnell_test::f1::kLapBlock;
+using varnell_test::f1::kLapOffset;
 
 // A car-telemetry packet whose player drives at `kmh`.
 Packet telemetry(std::uint16_t kmh = 180, std::uint64_t uid = varnell_test::f1::kUid,

@@ -11,7 +11,8 @@ namespace {
 using model::CarStanding;
 using varnell_test::f1::Packet;
 
-constexpr std::size_t kLap = 29, kLapBlock = 57;
+using varnell_test::f1::kLapBlock;
+using varnell_test::f1::kLapOffset;
 
 struct Car {
   std::uint8_t position;
@@ -27,7 +28,7 @@ std::vector<CarStanding> standings(std::initializer_list<Car> cars,
   Packet lap(F1PacketId::LapData, varnell_test::f1::kUid, 1);
   std::size_t slot = 0;
   for (const Car& c : cars) {
-    const std::size_t at = kLap + kLapBlock * slot;
+    const std::size_t at = kLapOffset + kLapBlock * slot;
     lap.put<std::uint16_t>(at + 14, c.gap_ahead).put<std::uint16_t>(at + 17, c.gap_leader);
     lap.put<std::uint8_t>(at + 32, c.position).put<std::uint8_t>(at + 45, 2);
     if (c.best_ms) {
@@ -38,9 +39,9 @@ std::vector<CarStanding> standings(std::initializer_list<Car> cars,
     }
     ++slot;
   }
-  lap.put<std::uint8_t>(kLap + kLapBlock * 5 + 32, 9)
-      .put<std::uint8_t>(kLap + kLapBlock * 5 + 45, 1);
-  lap.put<std::uint8_t>(kLap + kLapBlock * 6 + 45, 3);  // finished but no position
+  lap.put<std::uint8_t>(kLapOffset + kLapBlock * 5 + 32, 9)
+      .put<std::uint8_t>(kLapOffset + kLapBlock * 5 + 45, 1);
+  lap.put<std::uint8_t>(kLapOffset + kLapBlock * 6 + 45, 3);  // finished but no position
   parse_f1_packet(state, lap);
   if (session_type) {
     Packet session(F1PacketId::Session, varnell_test::f1::kUid, 1);
@@ -110,11 +111,13 @@ TEST(F1Standings, FieldsOfOneCar) {
   status.put<std::uint8_t>(29 + 55 + 25, 18).put<std::uint8_t>(29 + 55 + 26, 18);
   status.put<std::uint8_t>(29 + 55 + 27, 7);
   Packet lap(F1PacketId::LapData, varnell_test::f1::kUid, player);
-  const std::size_t at = kLap + kLapBlock;
+  const std::size_t at = kLapOffset + kLapBlock;
   lap.put<std::uint32_t>(at, 95'000).put<float>(at + 20, 2500.0F);
   lap.put<std::uint8_t>(at + 32, 3).put<std::uint8_t>(at + 33, 4).put<std::uint8_t>(at + 34, 2);
   lap.put<std::uint8_t>(at + 35, 1).put<std::uint8_t>(at + 45, 4);
-  lap.put<std::uint8_t>(kLap + 32, 1).put<std::uint8_t>(kLap + 45, 2).put<float>(kLap + 20, -5.0F);
+  lap.put<std::uint8_t>(kLapOffset + 32, 1)
+      .put<std::uint8_t>(kLapOffset + 45, 2)
+      .put<float>(kLapOffset + 20, -5.0F);
   for (const Packet* p : {&names, &session, &motion, &status, &lap}) parse_f1_packet(state, *p);
   const auto frame =
       parse_f1_packet(state, Packet(F1PacketId::CarTelemetry, varnell_test::f1::kUid, player));

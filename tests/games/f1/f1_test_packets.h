@@ -21,6 +21,9 @@ using varnell_core::games::f1::F1PacketId;
 
 inline constexpr std::uint64_t kUid = 77;
 
+// A lap-data packet: where the first car's block starts, and each car's block size.
+inline constexpr std::size_t kLapOffset = 29, kLapBlock = 57;
+
 inline std::size_t size_of(F1PacketId id) {
   for (const auto& kind : varnell_core::games::f1::kF1PacketKinds)
     if (kind.id == id) return kind.size;

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using gt7::protocol::raw::store_le;
 
-struct Rig {
+struct Ams2TyreRig {
   varnell_test::ManualClock clock;
   varnell_test::FakeNetwork net{clock};
   varnell_test::FakeSockets sockets{net};
@@ -65,7 +65,7 @@ struct Rig {
 };
 
 TEST(Ams2TyreBlock, OpensForALocalSenderLogsOnceAndClosesWhenStale) {
-  Rig rig;
+  Ams2TyreRig rig;
   std::vector<std::string> lines;
   const auto previous = log::set_sink([&](const log::Record& r) { lines.push_back(r.message); });
   auto plain_source = rig.open();
@@ -95,7 +95,7 @@ TEST(Ams2TyreBlock, OpensForALocalSenderLogsOnceAndClosesWhenStale) {
 }
 
 TEST(Ams2TyreBlock, AnOddSequenceIsSkippedAndTheMapIsRetriedOnceASecond) {
-  Rig rig;
+  Ams2TyreRig rig;
   auto source = rig.open();
   rig.send_and_poll(source);
   const int opens = rig.maps.opens();

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "game_datagrams.h"
 #include "games/acc/acc_demo_pages.h"
 #include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
@@ -23,6 +24,8 @@ using platform::IpAddress;
 using platform::SocketAddress;
 using platform::SocketError;
 using platform::SocketErrorKind;
+using varnell_test::f1_motion;
+using varnell_test::forza_datagram;
 
 // Sockets with one inbox per bound port; some ports taken by another program.
 struct PortNetwork final : platform::UdpSocketFactory {
@@ -70,7 +73,7 @@ struct PortNetwork final : platform::UdpSocketFactory {
   }
 };
 
-struct Rig {
+struct DetectionRig {
   varnell_test::ManualClock clock;
   PortNetwork net;
   varnell_test::MemoryMaps maps;
@@ -83,21 +86,8 @@ struct Rig {
   }
 };
 
-std::vector<std::uint8_t> forza_packet(std::size_t size) {
-  std::vector<std::uint8_t> d(size, 0);
-  gt7::protocol::raw::store_le<std::uint32_t>(d.data(), 1);
-  gt7::protocol::raw::store_le<float>(d.data() + 8, 12.5F);
-  return d;
-}
-
-std::vector<std::uint8_t> f1_motion() {
-  std::vector<std::uint8_t> d(1349, 0);
-  gt7::protocol::raw::store_le<std::uint16_t>(d.data(), 2025);
-  return d;
-}
-
 TEST(GameDetection, AnF1DatagramGivesAnF1SourceOwningThatSocket) {
-  Rig rig;
+  DetectionRig rig;
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   ASSERT_EQ(detector.sockets.size(), 3u);
   rig.net.send(20777, f1_motion(), IpAddress::v4(192, 168, 1, 5));
@@ -119,14 +109,14 @@ TEST(GameDetection, DatagramsAreRecognisedInTheEntrysOrder) {
     std::vector<std::uint8_t> bytes;
     model::GameId game;
   } cases[] = {
-      {5300, forza_packet(324), model::GameId::Fh},
-      {5300, forza_packet(331), model::GameId::Forza},
+      {5300, forza_datagram(324, 12.5F), model::GameId::Fh},
+      {5300, forza_datagram(331, 12.5F), model::GameId::Forza},
       {5300, f1_motion(), model::GameId::F1},
-      {20777, forza_packet(324), model::GameId::Fh},
-      {20777, forza_packet(232), model::GameId::Forza},
+      {20777, forza_datagram(324, 12.5F), model::GameId::Fh},
+      {20777, forza_datagram(232, 12.5F), model::GameId::Forza},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    DetectionRig rig;
     auto detector = open_detection_sockets(20777, 5300, rig.env());
     rig.net.send(c.port, c.bytes, IpAddress::v4(10, 0, 0, 7));
     auto source = poll_game_detection(detector);
@@ -137,7 +127,7 @@ TEST(GameDetection, DatagramsAreRecognisedInTheEntrysOrder) {
 }
 
 TEST(GameDetection, ForeignAndUnknownDatagramsAreIgnored) {
-  Rig rig;
+  DetectionRig rig;
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   rig.net.send(20777, f1_motion(), IpAddress::v4(8, 8, 8, 8));
   rig.net.send(5300, std::vector<std::uint8_t>(100), IpAddress::v4(10, 0, 0, 7));
@@ -147,7 +137,7 @@ TEST(GameDetection, ForeignAndUnknownDatagramsAreIgnored) {
 }
 
 TEST(GameDetection, ABusyPortIsReportedAndDetectionGoesOn) {
-  Rig rig;
+  DetectionRig rig;
   rig.net.taken.insert(5300);
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   const auto status = detection_status(detector);
@@ -165,7 +155,7 @@ TEST(GameDetection, ABusyPortIsReportedAndDetectionGoesOn) {
 }
 
 TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
-  Rig rig;
+  DetectionRig rig;
   std::vector<std::string> lines;
   const auto previous = log::set_sink([&](const log::Record& r) { lines.push_back(r.message); });
   auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(5));
@@ -189,7 +179,7 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
 }
 
 TEST(GameDetection, AssettoCorsaIsFoundByItsStaticPage) {
-  Rig rig;
+  DetectionRig rig;
   auto pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, demo_car::demo_step_at(5));
   rig.maps.put("Local\\acpmf_physics", pages.physics);
   rig.maps.put("Local\\acpmf_graphics", pages.graphics);

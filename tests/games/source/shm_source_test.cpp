@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using gt7::protocol::raw::store_le;
 
-struct Rig {
+struct SharedMemoryRig {
   varnell_test::ManualClock clock;
   varnell_test::FakeNetwork net{clock};
   varnell_test::FakeSockets sockets{net};
@@ -59,7 +59,7 @@ TEST(AccMemory, PausedLiveAndOffWithAnUnchangedPacketId) {
     std::size_t first, second;
   } cases[] = {{3, 1, 1}, {2, 1, 0}, {0, 0, 0}};
   for (const Case& c : cases) {
-    Rig rig;
+    SharedMemoryRig rig;
     rig.put_acc(10, c.status);
     auto source = rig.open(model::GameId::Acc);
     ASSERT_TRUE(source.maps);
@@ -69,7 +69,7 @@ TEST(AccMemory, PausedLiveAndOffWithAnUnchangedPacketId) {
 }
 
 TEST(AccMemory, FramesCarryTheBroadcastingMergeAndStatus) {
-  Rig rig;
+  SharedMemoryRig rig;
   rig.put_acc();
   auto source = rig.open(model::GameId::Acc);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
@@ -84,7 +84,7 @@ TEST(AccMemory, FramesCarryTheBroadcastingMergeAndStatus) {
 }
 
 TEST(AcFamilyMemory, TheStaticPageDecidesBetweenAcAndAcc) {
-  Rig rig;
+  SharedMemoryRig rig;
   rig.put_acc();
   EXPECT_TRUE(open_shared_memory_maps(model::GameId::Acc, rig.env()));
   EXPECT_FALSE(open_shared_memory_maps(model::GameId::Ac, rig.env()));
@@ -116,7 +116,7 @@ TEST(SharedMemoryReads, TornCopiesAreRetriedUpToTheVariantsLimit) {
   };
   for (const Case& c : cases) {
     for (const bool within : {true, false}) {
-      Rig rig;
+      SharedMemoryRig rig;
       rig.put_acc();
       rig.put_acevo();
       rig.maps.put("LMU_Data", varnell_test::demo_lmu_block());
@@ -133,7 +133,7 @@ TEST(SharedMemoryReads, TornCopiesAreRetriedUpToTheVariantsLimit) {
 }
 
 TEST(SharedMemoryReads, Rf2PairNeedsEqualCountersAndAnUnchangedPair) {
-  Rig rig;
+  SharedMemoryRig rig;
   auto pair = varnell_test::demo_rf2_pair();
   rig.maps.put("$rFactor2SMMP_Telemetry$", pair.telemetry);
   rig.maps.put("$rFactor2SMMP_Scoring$", pair.scoring);
@@ -150,7 +150,7 @@ TEST(SharedMemoryReads, Rf2PairNeedsEqualCountersAndAnUnchangedPair) {
 }
 
 TEST(SharedMemoryMapsOpen, LmuAndIracingChecks) {
-  Rig rig;
+  SharedMemoryRig rig;
   EXPECT_FALSE(open_shared_memory_maps(model::GameId::Lmu, rig.env()));
   rig.maps.put("LMU_Data", std::vector<std::uint8_t>(1000));  // too small: the pair is tried
   auto pair = varnell_test::demo_rf2_pair();
@@ -174,7 +174,7 @@ TEST(SharedMemoryMapsOpen, LmuAndIracingChecks) {
 }
 
 TEST(SharedMemorySource, NotRunningRetriesOnceASecond) {
-  Rig rig;
+  SharedMemoryRig rig;
   auto source = rig.open(model::GameId::AcEvo);
   EXPECT_FALSE(source.maps);
   const int opens = rig.maps.opens();
@@ -187,7 +187,7 @@ TEST(SharedMemorySource, NotRunningRetriesOnceASecond) {
 }
 
 TEST(SharedMemorySource, ClosesAfterTenSecondsWithoutAFrameAndReopensOnceASecond) {
-  Rig rig;
+  SharedMemoryRig rig;
   rig.put_acevo();
   auto source = rig.open(model::GameId::AcEvo);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
@@ -212,7 +212,7 @@ TEST(SharedMemorySource, ClosesAfterTenSecondsWithoutAFrameAndReopensOnceASecond
 }
 
 TEST(SharedMemorySource, AShrunkObjectCountsAsClosed) {
-  Rig rig;
+  SharedMemoryRig rig;
   rig.put_acevo();
   auto source = rig.open(model::GameId::AcEvo);
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game_datagrams.h"
 #include "games/ac/ac_demo_packets.h"
 #include "games/demo_car/demo_step.h"
 #include "games/f1/f1_demo_packets.h"
@@ -22,10 +23,12 @@ using namespace std::chrono_literals;
 using platform::IpAddress;
 using platform::SocketErrorKind;
 using varnell_test::datagram_from;
+using varnell_test::f1_motion;
+using varnell_test::forza_datagram;
 
 const IpAddress kPc = IpAddress::v4(192, 168, 1, 20);
 
-struct Rig {
+struct UdpSourceRig {
   varnell_test::ManualClock clock;
   varnell_test::FakeNetwork net{clock};
   varnell_test::FakeSockets sockets{net};
@@ -43,19 +46,6 @@ struct Rig {
   }
 };
 
-std::vector<std::uint8_t> f1_motion(std::size_t size = 1349) {
-  std::vector<std::uint8_t> d(size, 0);
-  gt7::protocol::raw::store_le<std::uint16_t>(d.data(), 2025);  // packet id 0 at byte 6
-  return d;
-}
-
-std::vector<std::uint8_t> forza(std::size_t size, float timestamp) {
-  std::vector<std::uint8_t> d(size, 0);
-  gt7::protocol::raw::store_le<std::uint32_t>(d.data(), 1);
-  gt7::protocol::raw::store_le<float>(d.data() + 8, timestamp);
-  return d;
-}
-
 TEST(OpenGameSource, FailuresGiveTheirMessageKeys) {
   struct Case {
     model::GameId game;
@@ -70,7 +60,7 @@ TEST(OpenGameSource, FailuresGiveTheirMessageKeys) {
       {model::GameId::Gt7, std::nullopt, std::nullopt, "conn.msg.socketError"},
   };
   for (const Case& c : cases) {
-    Rig rig;
+    UdpSourceRig rig;
     if (c.open_error) rig.net.open_error = platform::SocketError{*c.open_error, "x"};
     auto source = open_game_source(c.game, std::nullopt, c.ip, rig.env());
     ASSERT_FALSE(source.ok()) << c.key;
@@ -87,7 +77,7 @@ TEST(OpenGameSource, ListeningGamesBindTheirPortOrTheGivenOne) {
                {model::GameId::Fh, std::nullopt, 5300},  {model::GameId::Ams2, std::nullopt, 5606},
                {model::GameId::F1, 30000, 30000},        {model::GameId::Ams2, 6000, 6000}};
   for (const Case& c : cases) {
-    Rig rig;
+    UdpSourceRig rig;
     auto source = open_game_source(c.game, c.port, std::nullopt, rig.env());
     ASSERT_TRUE(source.ok());
     ASSERT_EQ(rig.net.binds.size(), 1u);
@@ -99,7 +89,7 @@ TEST(OpenGameSource, ListeningGamesBindTheirPortOrTheGivenOne) {
 }
 
 TEST(AcRequestMode, HandshakeSubscribeAndRenewedHandshake) {
-  Rig rig;
+  UdpSourceRig rig;
   auto source = rig.open(model::GameId::Ac, kPc);
   EXPECT_EQ(rig.net.binds[0].port, 0);  // any free port
   poll_udp_source(source);
@@ -149,7 +139,7 @@ TEST(UdpSource, SenderFilterAndPeerCheck) {
       {kPc, 50000, true},                             // the peer's IP on another port
   };
   for (const Case& c : cases) {
-    Rig rig;
+    UdpSourceRig rig;
     auto source = rig.open(model::GameId::Ac, kPc);
     rig.net.inbox.push_back(datagram_from(c.from, car, c.port));
     const auto frames = poll_udp_source(source);
@@ -203,12 +193,12 @@ TEST(GamePacketAccepted, RecogniserBoundaries) {
       {"f1 motion 1348", model::GameId::F1, f1_motion(1348), false},
       {"f1 motion 1349", model::GameId::F1, f1_motion(1349), true},
       {"f1 6 bytes", model::GameId::F1, f1_motion(6), false},
-      {"forza 331 at 30000", model::GameId::Forza, forza(331, 30000), false},
-      {"forza 331 at 29999", model::GameId::Forza, forza(331, 29999), true},
-      {"forza negative time", model::GameId::Forza, forza(232, -1), false},
-      {"forza 324", model::GameId::Forza, forza(324, 1), true},
-      {"horizon 324", model::GameId::Fh, forza(324, 1), true},
-      {"horizon 331", model::GameId::Fh, forza(331, 1), false},
+      {"forza 331 at 30000", model::GameId::Forza, forza_datagram(331, 30000), false},
+      {"forza 331 at 29999", model::GameId::Forza, forza_datagram(331, 29999), true},
+      {"forza negative time", model::GameId::Forza, forza_datagram(232, -1), false},
+      {"forza 324", model::GameId::Forza, forza_datagram(324, 1), true},
+      {"horizon 324", model::GameId::Fh, forza_datagram(324, 1), true},
+      {"horizon 331", model::GameId::Fh, forza_datagram(331, 1), false},
       {"ac car info", model::GameId::Ac, ac_car, true},
       {"ac car info without 'a'", model::GameId::Ac, ac_car_wrong, false},
       {"ac handshake answer", model::GameId::Ac, std::vector<std::uint8_t>(408), true},
@@ -221,7 +211,7 @@ TEST(GamePacketAccepted, RecogniserBoundaries) {
 }
 
 TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
-  Rig rig;
+  UdpSourceRig rig;
   auto source = rig.open(model::GameId::Forza);
   auto status = udp_source_status(source);
   EXPECT_EQ(status.state, engine::status::ConnectionState::WAITING_FOR_GAME);
@@ -232,7 +222,8 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
   EXPECT_EQ(status.localPort, 5300);
   EXPECT_FALSE(status.psIp);
 
-  rig.net.inbox.push_back(datagram_from(IpAddress::v4(192, 168, 1, 5), forza(331, 1), 1234));
+  rig.net.inbox.push_back(
+      datagram_from(IpAddress::v4(192, 168, 1, 5), forza_datagram(331, 1), 1234));
   poll_udp_source(source);
   rig.clock.advance(3000ms);
   status = udp_source_status(source);
@@ -247,7 +238,7 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
 }
 
 TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
-  Rig rig;
+  UdpSourceRig rig;
   auto source = rig.open(model::GameId::Forza);
   const auto packets = forza::encode_demo_forza_packet(games::demo_car::demo_step_at(1));
   for (int i = 0; i < 300; ++i)
@@ -260,7 +251,7 @@ TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
 }
 
 TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
-  Rig rig;
+  UdpSourceRig rig;
   auto source = rig.open(model::GameId::F1);
   for (auto& d : f1::encode_demo_f1_packets(games::demo_car::demo_step_at(1)))
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(127, 0, 0, 1), d, 1));
@@ -272,9 +263,9 @@ TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
 }
 
 TEST(UdpSource, RefusedConnectionsAreSkippedOtherErrorsEndThePoll) {
-  Rig rig;
+  UdpSourceRig rig;
   auto source = rig.open(model::GameId::Forza);
-  const auto packet = forza(331, 1);
+  const auto packet = forza_datagram(331, 1);
   rig.net.inbox.push_back(varnell_test::receive_error(SocketErrorKind::ConnectionRefused));
   rig.net.inbox.push_back(datagram_from(IpAddress::v4(10, 0, 0, 2), packet, 1));
   rig.net.inbox.push_back(varnell_test::receive_error(SocketErrorKind::Other));

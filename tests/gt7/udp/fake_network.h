@@ -158,6 +158,12 @@ class FakeSockets final : public varnell_core::platform::UdpSocketFactory {
   FakeNetwork& net_;
 };
 
+// One adapter's IPv4 address as the system lists it; `ip` must parse.
+inline varnell_core::platform::AdapterAddress adapter(std::string name, const char* ip,
+                                                      std::uint8_t prefix, bool tunnel = false) {
+  return {std::move(name), *varnell_core::platform::parse_ip(ip), prefix, tunnel};
+}
+
 class FakeAdapters final : public varnell_core::platform::AdapterSource {
  public:
   std::vector<varnell_core::platform::AdapterAddress> list;

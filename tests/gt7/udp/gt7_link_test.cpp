@@ -17,14 +17,8 @@ using varnell_test::datagram_from;
 using varnell_test::Gt7Rig;
 using varnell_test::kConsole;
 using varnell_test::receive_error;
+using varnell_test::with_console;
 using namespace std::chrono_literals;
-
-Gt7SourceOptions with_console() {
-  Gt7SourceOptions options;
-  options.console = kConsole;
-  options.mode = PacketMode::B;
-  return options;
-}
 
 // One engine step as the engine runs it; every datagram counts as a good B packet unless
 // its first byte is 0 (undecipherable).

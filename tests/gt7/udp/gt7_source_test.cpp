@@ -15,28 +15,18 @@ using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
 using platform::IpAddress;
 using platform::SocketErrorKind;
+using varnell_test::adapter;
 using varnell_test::datagram_from;
 using varnell_test::Gt7Rig;
 using varnell_test::kConsole;
 using varnell_test::receive_error;
+using varnell_test::with_console;
 using namespace std::chrono_literals;
-
-Gt7SourceOptions with_console(PacketMode mode = PacketMode::B, std::uint64_t interval_ms = 5000) {
-  Gt7SourceOptions options;
-  options.console = kConsole;
-  options.mode = mode;
-  options.heartbeat_interval_ms = interval_ms;
-  return options;
-}
 
 Gt7SourceOptions searching(PacketMode mode = PacketMode::Auto) {
   Gt7SourceOptions options;
   options.mode = mode;
   return options;
-}
-
-platform::AdapterAddress adapter(std::string name, const char* ip, std::uint8_t prefix) {
-  return {std::move(name), *platform::parse_ip(ip), prefix, false};
 }
 
 TEST(Gt7SourceOpen, BindsAllInterfacesAndSendsOneHeartbeatToTheConsole) {

@@ -18,6 +18,16 @@ using varnell_core::gt7::protocol::raw::PacketType;
 
 inline constexpr IpAddress kConsole = IpAddress::v4(192, 168, 1, 30);
 
+// Options that talk to kConsole directly.
+inline varnell_core::gt7::udp::Gt7SourceOptions with_console(PacketMode mode = PacketMode::B,
+                                                             std::uint64_t interval_ms = 5000) {
+  varnell_core::gt7::udp::Gt7SourceOptions options;
+  options.console = kConsole;
+  options.mode = mode;
+  options.heartbeat_interval_ms = interval_ms;
+  return options;
+}
+
 inline PacketType layout_of_byte(std::uint8_t byte) {
   switch (byte) {
     case 'A': return PacketType::A;

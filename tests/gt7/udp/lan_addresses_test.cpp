@@ -13,9 +13,7 @@ namespace {
 using platform::AdapterAddress;
 using platform::IpAddress;
 
-AdapterAddress adapter(std::string name, const char* ip, std::uint8_t prefix, bool tunnel = false) {
-  return {std::move(name), *platform::parse_ip(ip), prefix, tunnel};
-}
+using varnell_test::adapter;
 
 // "address/prefix" texts, in order.
 std::vector<std::string> texts(const std::vector<LanAddress>& list) {

@@ -22,8 +22,8 @@ constexpr double kLapMs = 6'000;
 
 // One lap `n` round the circle; the game then reports `official_ms` for it at once.
 // `still`: the car stands at the start line the whole lap (no usable path).
-void lap(Harness& h, int n, double official_ms, bool invalid = false, bool still = false,
-         double radius = kCircleRadiusM) {
+void drive_lap(Harness& h, int n, double official_ms, bool invalid = false, bool still = false,
+               double radius = kCircleRadiusM) {
   h.in.lap_count = n;
   h.in.lap_invalid = invalid;
   for (double t = 0; t < kLapMs; t += kFrameMs) {
@@ -103,10 +103,10 @@ TEST(LiveDelta, SmoothingAndTrend) {
 
 TEST(ReferenceSelection, BestIgnoresAFasterInvalidLapAndKeepsTheEarlierOnATie) {
   Harness h;
-  lap(h, 1, 6'010);
-  lap(h, 2, 5'900, /*invalid=*/true);
-  lap(h, 3, 6'010);  // equal to lap 1
-  lap(h, 4, 6'005);
+  drive_lap(h, 1, 6'010);
+  drive_lap(h, 2, 5'900, /*invalid=*/true);
+  drive_lap(h, 3, 6'010);  // equal to lap 1
+  drive_lap(h, 4, 6'005);
   EXPECT_EQ(reference_laps(h), (std::vector<int>{1, 4}));
   EXPECT_EQ(h.s.reference.lap->lap, 4);
   EXPECT_EQ(h.s.reference.lap_id, h.s.laps[3].summary.lapId);
@@ -116,19 +116,19 @@ TEST(ReferenceSelection, BestIgnoresAFasterInvalidLapAndKeepsTheEarlierOnATie) {
 TEST(ReferenceSelection, PreviousSkipsAnInvalidLap) {
   Harness h;
   h.settings.referenceMode = ReferenceMode::Previous;
-  lap(h, 1, 6'010);
-  lap(h, 2, 6'020, /*invalid=*/true);
+  drive_lap(h, 1, 6'010);
+  drive_lap(h, 2, 6'020, /*invalid=*/true);
   EXPECT_EQ(reference_laps(h), (std::vector<int>{1}));
-  lap(h, 3, 6'030);
+  drive_lap(h, 3, 6'030);
   EXPECT_EQ(reference_laps(h), (std::vector<int>{1, 3}));
   EXPECT_EQ(h.s.reference_mode, ReferenceMode::Previous);
 }
 
 TEST(ReferenceSelection, SelectedByIdOrByNumberAndTime) {
   Harness h;
-  lap(h, 1, 6'010);
-  lap(h, 2, 6'020, /*invalid=*/true);
-  lap(h, 3, 6'030);
+  drive_lap(h, 1, 6'010);
+  drive_lap(h, 2, 6'020, /*invalid=*/true);
+  drive_lap(h, 3, 6'030);
   const std::string id3 = h.s.laps[2].summary.lapId;
   ASSERT_EQ(h.s.reference.lap->lap, 1);
 
@@ -159,15 +159,15 @@ TEST(ReferenceSelection, SelectedByIdOrByNumberAndTime) {
   EXPECT_EQ(h.s.reference_mode, ReferenceMode::Selected);
   // Later laps keep a selected reference.
   h.settings.referenceMode = ReferenceMode::Selected;
-  lap(h, 4, 5'000 + 900);
+  drive_lap(h, 4, 5'000 + 900);
   EXPECT_EQ(h.s.reference.lap->lap, 3);
 }
 
 TEST(ReferenceSelection, LapWithoutAPathKeepsTheReferenceAndIsNotRebuilt) {
   Harness h;
   h.settings.referenceMode = ReferenceMode::Previous;
-  lap(h, 1, 6'010);
-  lap(h, 2, 6'020, false, /*still=*/true);
+  drive_lap(h, 1, 6'010);
+  drive_lap(h, 2, 6'020, false, /*still=*/true);
   ASSERT_TRUE(h.s.laps[1].samples);
   EXPECT_EQ(reference_laps(h), (std::vector<int>{1}));
   // Reference and its lap id stay lap 1's; the snapshot shows them together.
@@ -181,7 +181,7 @@ TEST(ReferenceSelection, LapWithoutAPathKeepsTheReferenceAndIsNotRebuilt) {
   EXPECT_FALSE(session::live::select_reference(h.s, ReferenceMode::Previous));
   EXPECT_EQ(h.s.reference.failed_lap_id, h.s.laps[1].summary.lapId);
   EXPECT_EQ(h.s.change_counter, counter);
-  lap(h, 3, 6'030);
+  drive_lap(h, 3, 6'030);
   EXPECT_EQ(reference_laps(h), (std::vector<int>{1, 3}));
   EXPECT_FALSE(h.s.reference.failed_lap_id);
 }
@@ -189,11 +189,11 @@ TEST(ReferenceSelection, LapWithoutAPathKeepsTheReferenceAndIsNotRebuilt) {
 TEST(ReferenceSelection, SamplesReleasedExceptTheReferenceOnLapTwo) {
   Harness h;
   h.settings.referenceMode = ReferenceMode::Selected;
-  lap(h, 1, 6'050);
-  lap(h, 2, 6'020);
+  drive_lap(h, 1, 6'050);
+  drive_lap(h, 2, 6'020);
   ASSERT_TRUE(session::live::set_reference(h.s, ReferenceMode::Selected, 2, std::nullopt, 6'020));
-  lap(h, 3, 6'040);
-  for (int n = 4; n <= 15; ++n) lap(h, n, 5'900 + n);  // the best is among the newest 12
+  drive_lap(h, 3, 6'040);
+  for (int n = 4; n <= 15; ++n) drive_lap(h, n, 5'900 + n);  // the best is among the newest 12
   ASSERT_EQ(h.s.laps.size(), 15u);
   EXPECT_EQ(h.s.reference.lap->lap, 2);
   for (const auto& r : h.s.laps) {
@@ -213,7 +213,7 @@ TEST(StoredReference, FailuresInOrderLeaveTheSessionUnchanged) {
     EXPECT_EQ(snapshot_text(h), before) << key;
   };
   expect_failure(same, "reference.needTrack");
-  lap(h, 1, 6'010);  // learns the circle and becomes the reference
+  drive_lap(h, 1, 6'010);  // learns the circle and becomes the reference
   ASSERT_TRUE(h.s.track_line);
   expect_failure(circle_samples(400), "reference.otherTrack");
   expect_failure(std::vector<LapSample>(same.begin(), same.begin() + 10), "reference.otherTrack");
@@ -225,7 +225,7 @@ TEST(StoredReference, FailuresInOrderLeaveTheSessionUnchanged) {
 
 TEST(StoredReference, SurvivesCompletedLapsUntilSetReference) {
   Harness h;
-  lap(h, 1, 6'010);
+  drive_lap(h, 1, 6'010);
   ASSERT_TRUE(session::live::set_reference(h.s, ReferenceMode::Selected, 1, std::nullopt,
                                            std::nullopt) == std::nullopt);
   const auto result = session::live::set_stored_reference(h.s, 7, 5'500, circle_samples(201));
@@ -235,8 +235,8 @@ TEST(StoredReference, SurvivesCompletedLapsUntilSetReference) {
   EXPECT_TRUE(h.s.reference.stored);
   EXPECT_EQ(h.s.reference_mode, ReferenceMode::Selected);
   EXPECT_FALSE(h.s.reference.selected_lap);
-  lap(h, 2, 5'000 + 100);  // faster, but the stored lap stays
-  lap(h, 3, 5'000 + 50);
+  drive_lap(h, 2, 5'000 + 100);  // faster, but the stored lap stays
+  drive_lap(h, 3, 5'000 + 50);
   EXPECT_EQ(h.s.reference.lap->lap, 7);
   EXPECT_EQ(h.s.reference.lap_id, "stored-lap");
   const auto notice = session::live::set_reference(h.s, ReferenceMode::Best, std::nullopt,
@@ -292,7 +292,7 @@ TEST(ReferenceDelta, CurveOnlyWhenTheGamePrefersItsLapFraction) {
   for (bool prefer : {true, false}) {
     Harness h;
     h.in.prefer_lap_fraction = true;
-    lap(h, 1, 6'000);
+    drive_lap(h, 1, 6'000);
     ASSERT_TRUE(h.s.reference.lap && h.s.reference.lap->curve);
     EXPECT_EQ(session::live::live_session_snapshot(h.s).reference->gameDistance, true);
     // Lap 2, 100 m off the path: only the curve can give a delta.
@@ -311,7 +311,7 @@ TEST(ReferenceDelta, CurveOnlyWhenTheGamePrefersItsLapFraction) {
 
 TEST(ReferenceDelta, ByPositionAndNoReadingBeyondThirtyFiveMetres) {
   Harness h;
-  lap(h, 1, 6'000);
+  drive_lap(h, 1, 6'000);
   ASSERT_TRUE(h.s.reference.lap);
   drive_behind(h, 1'600, 100);
   EXPECT_NEAR(h.value("delta.live"), 100, 15);

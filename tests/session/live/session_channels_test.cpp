@@ -13,8 +13,8 @@ namespace {
 
 using session::live::LapRecord;
 
-LapRecord lap(int number, double time_ms, bool valid = true,
-              std::optional<double> fuel = std::nullopt) {
+LapRecord lap_record(int number, double time_ms, bool valid = true,
+                     std::optional<double> fuel = std::nullopt) {
   LapRecord r;
   r.summary.number = number;
   r.summary.timeMs = time_ms;
@@ -26,7 +26,7 @@ LapRecord lap(int number, double time_ms, bool valid = true,
 
 TEST(SessionChannels, LapStatisticsOfThreeValidLaps) {
   Harness h;
-  h.s.laps = {lap(1, 90'000), lap(2, 91'000), lap(3, 92'000)};
+  h.s.laps = {lap_record(1, 90'000), lap_record(2, 91'000), lap_record(3, 92'000)};
   h.frame();
   EXPECT_EQ(h.value("timing.rollingAvgLap"), 91'000);
   EXPECT_NEAR(h.value("timing.lapConsistency"), 816.496580927726, 1e-9);
@@ -34,7 +34,7 @@ TEST(SessionChannels, LapStatisticsOfThreeValidLaps) {
   EXPECT_EQ(h.value("timing.lastVsBest"), 2'000);
   EXPECT_EQ(h.value("timing.lapsCompleted"), 3);
 
-  h.s.laps = {lap(1, 90'000)};
+  h.s.laps = {lap_record(1, 90'000)};
   h.frame();
   EXPECT_TRUE(std::isnan(h.value("timing.lapConsistency")));
   EXPECT_EQ(h.value("timing.rollingAvgLap"), 90'000);
@@ -42,8 +42,8 @@ TEST(SessionChannels, LapStatisticsOfThreeValidLaps) {
 
 TEST(SessionChannels, FuelAveragesSkipTinyUseAndFollowTheWindow) {
   Harness h;
-  h.s.laps = {lap(1, 90'000, true, 2.1), lap(2, 90'000, true, 2.0), lap(3, 90'000, true, 2.2),
-              lap(4, 90'000, true, 0.0005)};
+  h.s.laps = {lap_record(1, 90'000, true, 2.1), lap_record(2, 90'000, true, 2.0),
+              lap_record(3, 90'000, true, 2.2), lap_record(4, 90'000, true, 0.0005)};
   h.settings.fuelWindow = 0;  // acts as 1
   h.frame();
   EXPECT_DOUBLE_EQ(h.value("fuel.avg3"), 2.1);
@@ -55,7 +55,7 @@ TEST(SessionChannels, FuelAveragesSkipTinyUseAndFollowTheWindow) {
 
 TEST(SessionChannels, InvalidLapsExcludedFromAveragesButNotFromTheNewest) {
   Harness h;
-  h.s.laps = {lap(1, 90'000, true, 2.0), lap(2, 95'000, false, 3.0)};
+  h.s.laps = {lap_record(1, 90'000, true, 2.0), lap_record(2, 95'000, false, 3.0)};
   h.frame();
   EXPECT_DOUBLE_EQ(h.value("fuel.avgAll"), 2.0);
   EXPECT_DOUBLE_EQ(h.value("fuel.usedLastLap"), 3.0);
@@ -77,7 +77,7 @@ TEST(SessionChannels, RaceLapsRemaining) {
 
   // A timed race: 300,000 ms left, typical lap 90,000 ms, halfway round.
   Harness g;
-  g.s.laps = {lap(1, 90'000), lap(2, 90'000)};
+  g.s.laps = {lap_record(1, 90'000), lap_record(2, 90'000)};
   g.in.lap_count = 3;
   g.in.lap_fraction = 0.5;
   g.values[normalized::channel_index("session.timeRemaining")] = 300'000;

@@ -27,10 +27,10 @@ using varnell_test::setups::parameter;
 
 // Session "S" (car 24 at Spa), "M" (car 24 at Monza), "O" (car 7 at Spa); library setups
 // "free" (any layout of car 24), "spa" (bound to Spa) and "car7" (car 7).
-struct Fixture {
+struct SessionSetupFixture {
   TempDir dir;
   db::SessionDatabase db = open_db(dir.path());
-  Fixture() {
+  SessionSetupFixture() {
     insert_session(db, own_session("S"));
     insert_session(db, own_session("M", context_json("gt7:car:24", kMonza)));
     insert_session(db, own_session("O", context_json("gt7:car:7", kSpa)));
@@ -63,7 +63,7 @@ TEST(AssignSessionSetup, TheSetupMustFitTheSessionsGameCarAndLayout) {
       {"S", "car7", false, "another car"},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    SessionSetupFixture f;
     auto assigned = assign_session_setup(f.db, c.session, std::string_view(c.setup));
     EXPECT_EQ(static_cast<bool>(assigned), c.fits) << c.why;
     if (!c.fits) {
@@ -78,7 +78,7 @@ TEST(AssignSessionSetup, TheSetupMustFitTheSessionsGameCarAndLayout) {
 }
 
 TEST(AssignSessionSetup, ASecondAssignmentReplacesTheFirst) {
-  Fixture f;
+  SessionSetupFixture f;
   const std::int64_t before = util::now_unix_ms();
   auto first = assign_session_setup(f.db, "S", std::string_view("free"));
   ASSERT_TRUE(first) << first.error();
@@ -94,7 +94,7 @@ TEST(AssignSessionSetup, ASecondAssignmentReplacesTheFirst) {
 }
 
 TEST(AssignSessionSetup, AFailureKeepsThePreviousDeclaration) {
-  Fixture f;
+  SessionSetupFixture f;
   auto first = assign_session_setup(f.db, "S", std::string_view("free"));
   ASSERT_TRUE(first);
   auto unknown = assign_session_setup(f.db, "S", std::string_view("nope"));
@@ -109,7 +109,7 @@ TEST(AssignSessionSetup, AFailureKeepsThePreviousDeclaration) {
 }
 
 TEST(AssignSessionSetup, ClearingNeedsAnOwnSessionButNoDeclaration) {
-  Fixture f;
+  SessionSetupFixture f;
   auto nothing = assign_session_setup(f.db, "S", std::nullopt);
   ASSERT_TRUE(nothing) << nothing.error();
   EXPECT_FALSE(*nothing);
@@ -127,7 +127,7 @@ TEST(AssignSessionSetup, ClearingNeedsAnOwnSessionButNoDeclaration) {
 }
 
 TEST(AssignSessionSetup, TheSnapshotOutlivesRenameAndDelete) {
-  Fixture f;
+  SessionSetupFixture f;
   auto assigned = assign_session_setup(f.db, "S", std::string_view("free"));
   ASSERT_TRUE(assigned);
   ASSERT_TRUE(update_setup(f.db, {"free", "Renamed", "changed"}));
@@ -137,7 +137,7 @@ TEST(AssignSessionSetup, TheSnapshotOutlivesRenameAndDelete) {
 }
 
 TEST(LoadSessionSetup, NoneWithoutDeclarationOrSessionAndGoneWithTheSession) {
-  Fixture f;
+  SessionSetupFixture f;
   EXPECT_FALSE(f.declared("S"));
   EXPECT_FALSE(f.declared("no such session"));
   ASSERT_TRUE(assign_session_setup(f.db, "S", std::string_view("free")));
@@ -159,7 +159,7 @@ TEST(LoadSessionSetup, AStoredTextThatDoesNotReadBack) {
       {std::string(65'537, ' '), "setup data is too large"},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    SessionSetupFixture f;
     ASSERT_TRUE(
         f.db.execute("INSERT INTO session_setups(session_id,data) VALUES ('S',?1)", c.data));
     auto loaded = load_session_setup(f.db, "S");

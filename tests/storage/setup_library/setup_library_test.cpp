@@ -28,10 +28,10 @@ using varnell_test::setups::own_session;
 using varnell_test::setups::parameter;
 
 // A database with the own live session "S" (car 24 at Spa).
-struct Fixture {
+struct LibraryFixture {
   TempDir dir;
   db::SessionDatabase db = open_db(dir.path());
-  Fixture() { insert_session(db, own_session("S")); }
+  LibraryFixture() { insert_session(db, own_session("S")); }
 
   // `count` library setups written straight, in one transaction.
   void fill(int count) {
@@ -60,7 +60,7 @@ std::vector<std::string> keys(const std::vector<SetupParameter>& parameters) {
 }
 
 TEST(SaveSetup, FillsTheRecordFromTheSession) {
-  Fixture f;
+  LibraryFixture f;
   const std::int64_t before = util::now_unix_ms();
   auto saved = save_setup(f.db, draft({parameter("  Spring  ", 7.5, "  N/mm  ")}, true));
   ASSERT_TRUE(saved) << saved.error();
@@ -81,7 +81,7 @@ TEST(SaveSetup, FillsTheRecordFromTheSession) {
 }
 
 TEST(SaveSetup, TrackFieldsOnlyWhenBoundToTheLayout) {
-  Fixture f;
+  LibraryFixture f;
   auto free = save_setup(f.db, draft());
   ASSERT_TRUE(free) << free.error();
   EXPECT_FALSE(free->trackKey);
@@ -94,7 +94,7 @@ TEST(SaveSetup, TrackFieldsOnlyWhenBoundToTheLayout) {
 }
 
 TEST(SaveSetup, ParametersAreTrimmedThenOrderedByLowerCaseKey) {
-  Fixture f;
+  LibraryFixture f;
   auto saved = save_setup(f.db, draft({parameter("b", 1), parameter("A", 2), parameter("c", 3)}));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(keys(saved->parameters), (std::vector<std::string>{"A", "b", "c"}));
@@ -126,7 +126,7 @@ TEST(SaveSetup, RefusesWhatTheStoredFormsRulesRefuse) {
       {{parameter("a", 1, "twenty-one characters")}, false, "a unit of 21 characters"},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    LibraryFixture f;
     auto saved = save_setup(f.db, draft(c.parameters));
     EXPECT_EQ(static_cast<bool>(saved), c.stored) << c.why;
     if (!c.stored) {
@@ -137,7 +137,7 @@ TEST(SaveSetup, RefusesWhatTheStoredFormsRulesRefuse) {
 }
 
 TEST(SaveSetup, OnlyFromAnOwnLiveSessionWithAKnownCar) {
-  Fixture f;
+  LibraryFixture f;
   insert_session(
       f.db, {.id = "D", .context = context_json(), .driver = "Other driver", .car_name = "Car"});
   insert_session(f.db,
@@ -156,7 +156,7 @@ TEST(SaveSetup, OnlyFromAnOwnLiveSessionWithAKnownCar) {
 }
 
 TEST(SaveSetup, TheFiveHundredthIsStoredTheNextRefused) {
-  Fixture f;
+  LibraryFixture f;
   f.fill(499);
   auto last = save_setup(f.db, draft());
   ASSERT_TRUE(last) << last.error();
@@ -171,7 +171,7 @@ TEST(SaveSetup, TheFiveHundredthIsStoredTheNextRefused) {
 }
 
 TEST(SaveSetup, ASaveWaitsForAnotherWriterAndThenCountsItsRow) {
-  Fixture f;
+  LibraryFixture f;
   f.fill(499);
   // Another connection holds the write lock with the 500th setup while this save starts.
   auto other = open_db(f.dir.path());
@@ -190,7 +190,7 @@ TEST(SaveSetup, ASaveWaitsForAnotherWriterAndThenCountsItsRow) {
 }
 
 TEST(UpdateSetup, ChangesOnlyNameAndNotes) {
-  Fixture f;
+  LibraryFixture f;
   auto saved = save_setup(f.db, draft({parameter("a", 1), parameter("B", 2)}, true));
   ASSERT_TRUE(saved) << saved.error();
   auto updated = update_setup(f.db, {saved->id, "  Race  ", " new notes "});
@@ -212,7 +212,7 @@ TEST(UpdateSetup, ChangesOnlyNameAndNotes) {
 }
 
 TEST(UpdateSetup, RowNamingAnotherIdIsAMismatch) {
-  Fixture f;
+  LibraryFixture f;
   ASSERT_TRUE(
       f.db.execute("INSERT INTO setup_library(id,data) VALUES ('x',?1)",
                    setups::write_saved_setup_json(library_setup("y", "Y", {parameter("a", 1)}))));
@@ -225,7 +225,7 @@ TEST(UpdateSetup, RowNamingAnotherIdIsAMismatch) {
 }
 
 TEST(DeleteSetup, SecondDeleteFindsNothing) {
-  Fixture f;
+  LibraryFixture f;
   auto saved = save_setup(f.db, draft());
   ASSERT_TRUE(saved);
   EXPECT_TRUE(delete_setup(f.db, saved->id));
@@ -238,7 +238,7 @@ TEST(DeleteSetup, SecondDeleteFindsNothing) {
 }
 
 TEST(ListSetupLibrary, NewestInsertedFirstAndEmpty) {
-  Fixture f;
+  LibraryFixture f;
   auto empty = list_setup_library(f.db);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
@@ -254,12 +254,12 @@ TEST(ListSetupLibrary, NewestInsertedFirstAndEmpty) {
 }
 
 TEST(ListSetupLibrary, MoreThanFiveHundredRowsOrABadRowFailTheList) {
-  Fixture f;
+  LibraryFixture f;
   f.fill(501);
   auto listed = list_setup_library(f.db);
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error(), "setup library limit reached (500)");
-  Fixture g;
+  LibraryFixture g;
   insert_setup(g.db, library_setup("fine", "S", {parameter("a", 1)}));
   ASSERT_TRUE(g.db.execute("INSERT INTO setup_library(id,data) VALUES ('bad','{\"id\":')"));
   auto bad = list_setup_library(g.db);

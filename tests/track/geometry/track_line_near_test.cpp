@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "support/non_finite.h"
 #include "track/geometry/track_line.h"
 
 namespace geo = varnell_core::track::geometry;
@@ -23,8 +24,8 @@ using geo::TrackLine;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kInf;
+using varnell_test::kNaN;
 
 std::optional<LineProjection> oracle_projection(const TrackLine& line, Point p, double from,
                                                 double to) {

@@ -5,13 +5,15 @@
 #include <cmath>
 #include <limits>
 
+#include "support/non_finite.h"
+
 namespace geo = varnell_core::track::geometry;
 using geo::Point;
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kInf;
+using varnell_test::kNaN;
 
 geo::TrackLine straight(double length, int segments) {
   std::vector<Point> pts;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/json.h"
+#include "support/non_finite.h"
 #include "support/paths.h"
 
 namespace geo = varnell_core::track::geometry;
@@ -14,7 +15,7 @@ namespace json = varnell_core::json;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 std::string fixture_text(const std::string& name) {
   return varnell_test::read_file(varnell_test::fixture("track/geometry/" + name));

@@ -25,7 +25,7 @@ using varnell_test::pack::pack_of;
 
 namespace {
 
-std::shared_ptr<const pk::LoadedPack> loop_pack() {
+std::shared_ptr<const pk::LoadedPack> short_loop_pack() {
   return std::make_shared<const pk::LoadedPack>(
       pk::build_pack_geometry(pack_of({loop_track("gt7:loop", 120)})));
 }
@@ -104,7 +104,7 @@ TEST(RequestRelink, AppliesOnlyTheLinkToTheCurrentFile) {
     lib::TrackLibrary engine(folder, {});
     ASSERT_TRUE(engine.save_track(newer));
 
-    request.relink_request_library(loop_pack());
+    request.relink_request_library(short_loop_pack());
     auto expected = newer;
     expected.catalogId = "gt7:loop";
     expected.name = c.expect_name;
@@ -130,7 +130,7 @@ TEST(RequestRelink, LeavesDeletedAndAlreadyLinkedFilesAlone) {
   const std::string kept_text = file_text(linked);
   varnell_test::write_file(folder / "kept.json", kept_text);
 
-  request.relink_request_library(loop_pack());
+  request.relink_request_library(short_loop_pack());
   EXPECT_FALSE(std::filesystem::exists(folder / "gone.json"));  // not brought back
   EXPECT_EQ(varnell_test::read_file(folder / "kept.json"), kept_text);
   ASSERT_EQ(request.tracks().size(), 2u);

@@ -37,7 +37,7 @@ geo::TrackRecord stored(const std::filesystem::path& file) {
   return geo::track_from_json(read_file(file)).value();
 }
 
-std::shared_ptr<const pk::LoadedPack> loop_pack() {
+std::shared_ptr<const pk::LoadedPack> test_ring_pack() {
   auto layout = varnell_test::pack::loop_track("gt7:loop", 400);
   layout.name = "Test Ring";
   layout.layout = "Full Course";
@@ -314,7 +314,7 @@ TEST(TrackLibraryPack, ImportAndRelinkTakeTheMatchingLayout) {
   library.relink_library_to_packs(nullptr);
   EXPECT_EQ(library.tracks().at(0), named);
 
-  library.relink_library_to_packs(loop_pack());
+  library.relink_library_to_packs(test_ring_pack());
   EXPECT_EQ(library.find_track("named")->catalogId, std::optional<std::string>("gt7:loop"));
   EXPECT_EQ(library.find_track("named")->name, "My Ring");  // named tracks keep their name
   EXPECT_EQ(library.find_track("linked")->catalogId, linked.catalogId);

@@ -101,7 +101,7 @@ struct BackupRig {
   }
 };
 
-std::string error_of(const Outcome& outcome) {
+std::string outcome_error(const Outcome& outcome) {
   return outcome.kind == Kind::Error ? outcome.error : "(not an error)";
 }
 
@@ -118,8 +118,8 @@ TEST(BackupDispatch, FollowingRefusesAllFourBeforeReadingAnything) {
   rig.shell().remote->following = true;
   for (const char* method :
        {"backup_export", "backup_preview", "backup_restore", "backup_discard"}) {
-    EXPECT_EQ(error_of(rig.call(method, "null")), kFollowing) << method;
-    EXPECT_EQ(error_of(rig.call(method, "{}")), kFollowing) << method;
+    EXPECT_EQ(outcome_error(rig.call(method, "null")), kFollowing) << method;
+    EXPECT_EQ(outcome_error(rig.call(method, "{}")), kFollowing) << method;
   }
   EXPECT_TRUE(rig.dialogs->asked().empty());
 }
@@ -150,7 +150,7 @@ TEST(BackupDispatch, ParameterErrorsOpenNoDialog) {
       {"backup_discard", R"({"token":5})", "invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(error_of(rig.call(c.method, c.params)), c.error) << c.params;
+    EXPECT_EQ(outcome_error(rig.call(c.method, c.params)), c.error) << c.params;
   EXPECT_TRUE(rig.dialogs->asked().empty());
   EXPECT_EQ(rig.engine->entered, 0);
 }
@@ -225,7 +225,7 @@ TEST(BackupDispatch, PreviewRestoreAndTheTokenUsedUp) {
   ASSERT_NE(at, notices.end());
   EXPECT_EQ(notices.back(), R"({"t":"notice","d":{"kind":"maintenance","active":false}})");
   EXPECT_TRUE(rig.cache_names().empty());
-  EXPECT_EQ(error_of(rig.call("backup_restore", params)), kExpired);
+  EXPECT_EQ(outcome_error(rig.call("backup_restore", params)), kExpired);
   params.erase("options");
   EXPECT_EQ(rig.call("backup_discard", params).kind, Kind::Value);
 }
@@ -240,7 +240,8 @@ TEST(BackupDispatch, AFailedPreviewKeepsNothing) {
   EXPECT_TRUE(rig.cache_names().empty());
   EXPECT_EQ(rig.shell().backup_previews.size(), 0u);
   rig.dialogs->queue_answer((rig.out.path() / "missing").string());
-  EXPECT_EQ(error_of(rig.call("backup_preview", "{}")), "No such file or directory (os error 2)");
+  EXPECT_EQ(outcome_error(rig.call("backup_preview", "{}")),
+            "No such file or directory (os error 2)");
   EXPECT_TRUE(rig.cache_names().empty());
 }
 
@@ -255,7 +256,7 @@ TEST(BackupDispatch, AFifthPreviewIsRefusedAndExpiryFreesRoom) {
     tokens.push_back(preview.value.at("token").get<std::string>());
   }
   rig.dialogs->queue_answer(archive.string());
-  EXPECT_EQ(error_of(rig.call("backup_preview", "{}")),
+  EXPECT_EQ(outcome_error(rig.call("backup_preview", "{}")),
             "too many backup previews; discard a preview first");
   EXPECT_EQ(rig.cache_names().size(), 4u);
   json::Value unknown = json::Value::object();
@@ -267,7 +268,7 @@ TEST(BackupDispatch, AFifthPreviewIsRefusedAndExpiryFreesRoom) {
   json::Value taken = json::Value::object();
   taken["token"] = tokens[0];
   taken["options"] = json::Value::object();
-  EXPECT_EQ(error_of(rig.call("backup_restore", taken)), kExpired);
+  EXPECT_EQ(outcome_error(rig.call("backup_restore", taken)), kExpired);
   EXPECT_TRUE(rig.cache_names().empty());
   EXPECT_EQ(rig.engine->entered, 1) << "only the export ran a data operation";
 }

@@ -12,7 +12,7 @@ namespace json = varnell_core::json;
 json::Value parsed(const char* text) { return json::Value::parse(text); }
 
 template <class R>
-std::string error_of(const R& read) {
+std::string read_error_of(const R& read) {
   return read ? std::string("(read)") : read.error();
 }
 
@@ -91,10 +91,10 @@ TEST(BackupParams, RefusalsHaveTheirExactTexts) {
     const json::Value params = parsed(c.params);
     std::string error;
     switch (c.reader) {
-      case Reader::Export: error = error_of(read_export_params(params)); break;
-      case Reader::Empty: error = error_of(read_empty_params(params)); break;
-      case Reader::Restore: error = error_of(read_backup_params(params)); break;
-      case Reader::Token: error = error_of(read_token_params(params)); break;
+      case Reader::Export: error = read_error_of(read_export_params(params)); break;
+      case Reader::Empty: error = read_error_of(read_empty_params(params)); break;
+      case Reader::Restore: error = read_error_of(read_backup_params(params)); break;
+      case Reader::Token: error = read_error_of(read_token_params(params)); break;
     }
     EXPECT_EQ(error, c.error) << c.params;
   }

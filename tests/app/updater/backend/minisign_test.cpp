@@ -15,10 +15,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-const MinisignKeyPair& keys() {
-  static const MinisignKeyPair pair;
-  return pair;
-}
+using varnell_test::shared_key_pair;
 
 varnell_core::Status<> check(const std::string& key, const std::string& minisig,
                              const std::string& package, const std::string& version) {
@@ -30,20 +27,21 @@ varnell_core::Status<> check(const std::string& key, const std::string& minisig,
 TEST(Minisign, AcceptsWhatTheToolSignsBothWays) {
   const std::string package = "installer bytes\n";
   for (const bool legacy : {false, true}) {
-    const std::string minisig = keys().sign(package, "timestamp:1\tversion:0.8.1", legacy);
+    const std::string minisig =
+        shared_key_pair().sign(package, "timestamp:1\tversion:0.8.1", legacy);
     const auto s = read_minisign_signature(base64_of(minisig));
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s->prehashed, !legacy);
     EXPECT_EQ(s->trusted_comment, "timestamp:1\tversion:0.8.1");
-    const auto ok = check(keys().public_key(), minisig, package, "0.8.1");
+    const auto ok = check(shared_key_pair().public_key(), minisig, package, "0.8.1");
     EXPECT_TRUE(ok) << (ok ? "" : ok.error()) << (legacy ? " legacy" : " prehashed");
   }
-  EXPECT_EQ(keys().public_key().size(), 152U);
+  EXPECT_EQ(shared_key_pair().public_key().size(), 152U);
 }
 
 TEST(Minisign, RefusesEveryMismatch) {
   const std::string package = "installer bytes\n";
-  const std::string good = keys().sign(package, "timestamp:1\tversion:0.8.1");
+  const std::string good = shared_key_pair().sign(package, "timestamp:1\tversion:0.8.1");
   const MinisignKeyPair other;
   // The trusted comment changed after signing: the signature still holds, the global one not.
   std::string forged = good;
@@ -52,17 +50,19 @@ TEST(Minisign, RefusesEveryMismatch) {
     std::string key, minisig, package, version, error;
   } cases[] = {
       {other.public_key(), good, package, "0.8.1", "update signature was made by another key"},
-      {keys().public_key(), good, package + "x", "0.8.1", "update signature does not verify"},
-      {keys().public_key(), forged, package, "0.9.0",
+      {shared_key_pair().public_key(), good, package + "x", "0.8.1",
+       "update signature does not verify"},
+      {shared_key_pair().public_key(), forged, package, "0.9.0",
        "update signature's trusted comment does not verify"},
-      {keys().public_key(), good, package, "0.8.2",
+      {shared_key_pair().public_key(), good, package, "0.8.2",
        "update signature was made for version 0.8.1, not 0.8.2"},
-      {keys().public_key(), keys().sign(package, "timestamp:1\tfile:x"), package, "0.8.1",
-       "update signature does not name the version it was signed for"},
-      {keys().public_key(), keys().sign(package, "version:0.8.1 version:0.8.2"), package, "0.8.1",
+      {shared_key_pair().public_key(), shared_key_pair().sign(package, "timestamp:1\tfile:x"),
+       package, "0.8.1", "update signature does not name the version it was signed for"},
+      {shared_key_pair().public_key(),
+       shared_key_pair().sign(package, "version:0.8.1 version:0.8.2"), package, "0.8.1",
        "update signature was made for version 0.8.2, not 0.8.1"},
-      {keys().public_key(), keys().sign(package, "version:0.8.10"), package, "0.8.1",
-       "update signature was made for version 0.8.10, not 0.8.1"},
+      {shared_key_pair().public_key(), shared_key_pair().sign(package, "version:0.8.10"), package,
+       "0.8.1", "update signature was made for version 0.8.10, not 0.8.1"},
   };
   for (const auto& c : cases) {
     const auto r = check(c.key, c.minisig, c.package, c.version);
@@ -72,7 +72,7 @@ TEST(Minisign, RefusesEveryMismatch) {
 }
 
 TEST(Minisign, ReadersRefuseMalformedText) {
-  const std::string minisig = keys().sign("x", "version:0.8.1");
+  const std::string minisig = shared_key_pair().sign("x", "version:0.8.1");
   const auto lines_of = [&](int drop) {
     std::string out;
     int n = 0;
@@ -100,7 +100,7 @@ TEST(Minisign, ReadersRefuseMalformedText) {
   }
   // Cut well into the key line: minisign writes the key id without leading zeros, so the
   // file's length varies and its last Base64 group may hold no more than the newline.
-  const auto cut = read_minisign_key(keys().public_key().substr(0, 140));
+  const auto cut = read_minisign_key(shared_key_pair().public_key().substr(0, 140));
   ASSERT_FALSE(cut);
   EXPECT_TRUE(cut.error().starts_with("invalid update public key: ")) << cut.error();
   const auto one_line = read_minisign_key(base64_of("untrusted comment: x\n"));

@@ -14,10 +14,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kEndpointPath = "/api/updates/beta/linux/x86_64/0.7.0";
 
-const varnell_test::MinisignKeyPair& keys() {
-  static const varnell_test::MinisignKeyPair pair;
-  return pair;
-}
+using varnell_test::shared_key_pair;
 
 struct Rig {
   varnell_test::LoopbackHttpsServer server;
@@ -28,7 +25,7 @@ struct Rig {
   UpdateSettings settings() const {
     UpdateSettings s;
     s.endpoint = server.url("/api/updates/beta/{{target}}/{{arch}}/{{current_version}}");
-    s.publicKey = keys().public_key();
+    s.publicKey = shared_key_pair().public_key();
     s.makerHost = server.host();
     s.installer = "/usr/bin/true";
     s.caFile = server.ca_file().string();
@@ -44,7 +41,7 @@ struct Rig {
   Release release(const std::string& version = "0.8.1") const {
     return {version, "notes",
             server.url("/api/downloads/v" + version + "/Varnell_" + version + "_x64-setup.exe"),
-            keys().signature(package, version)};
+            shared_key_pair().signature(package, version)};
   }
   std::string release_json(const Release& r) const {
     return R"({"version":")" + r.version + R"(","notes":null,"url":")" + r.url +
