@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace varnell_bench {
@@ -18,5 +19,8 @@ inline double seconds_of(const std::string& command) {
   if (std::system(command.c_str()) != 0) return -1;
   return seconds_since(start);
 }
+
+// A path as one word of such a command.
+inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 }  // namespace varnell_bench

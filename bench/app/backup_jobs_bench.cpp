@@ -28,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-namespace backup = varnell_app::native::backup;
+namespace native_backup = varnell_app::native::backup;
 
 using varnell_bench::seconds_since;
 
@@ -55,7 +55,7 @@ void BM_PreviewJobOfLargeExport(benchmark::State& state) {
     varnell_bench::reset_peak();
     auto start = Clock::now();
     {
-      auto staged = backup::stage_backup_archive(*fixture.shell, archive.string());
+      auto staged = native_backup::stage_backup_archive(*fixture.shell, archive.string());
       stage_s = seconds_since(start);
       if (!staged) {
         state.SkipWithError(staged.error().c_str());
@@ -63,7 +63,7 @@ void BM_PreviewJobOfLargeExport(benchmark::State& state) {
       }
     }
     start = Clock::now();
-    auto answer = backup::backup_preview_job(*fixture.shell, archive.string());
+    auto answer = native_backup::backup_preview_job(*fixture.shell, archive.string());
     job_s = seconds_since(start);
     growth_kib = varnell_bench::status_kib("VmHWM") - before;
     if (!answer) {
@@ -99,7 +99,7 @@ void BM_ExportJobOfLargeProfile(benchmark::State& state) {
     const long before = varnell_bench::status_kib("VmRSS");
     varnell_bench::reset_peak();
     const auto start = Clock::now();
-    auto answer = backup::backup_export_job(*fixture.shell, destination.string(), true);
+    auto answer = native_backup::backup_export_job(*fixture.shell, destination.string(), true);
     job_s = seconds_since(start);
     growth_kib = varnell_bench::status_kib("VmHWM") - before;
     if (!answer) {
@@ -125,10 +125,11 @@ BENCHMARK(BM_ExportJobOfLargeProfile)->Unit(benchmark::kSecond)->Iterations(1);
 // One add, one take and one discard of an unknown token on a store holding three previews
 // (folders that own nothing, so no removal is timed).
 void BM_PreviewStoreAddTakeDiscard(benchmark::State& state) {
-  backup::previews::PreviewStore store(varnell_core::platform::steady_clock());
-  for (int i = 0; i < 3; ++i) (void)add_backup_preview(store, backup::previews::StagingFolder());
+  native_backup::previews::PreviewStore store(varnell_core::platform::steady_clock());
+  for (int i = 0; i < 3; ++i)
+    (void)add_backup_preview(store, native_backup::previews::StagingFolder());
   for (auto _ : state) {
-    auto token = add_backup_preview(store, backup::previews::StagingFolder());
+    auto token = add_backup_preview(store, native_backup::previews::StagingFolder());
     auto taken = take_backup_preview(store, *token);
     auto discarded = discard_backup_preview(store, "unknown");
     benchmark::DoNotOptimize(taken);

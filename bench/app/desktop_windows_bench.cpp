@@ -85,13 +85,13 @@ struct WindowRig {
   }
 };
 
-WindowRig& rig() {
+WindowRig& window_rig() {
   static auto* shared = new WindowRig;
   return *shared;
 }
 
 void BM_OpenWindowToFirstPaint(benchmark::State& state) {
-  WindowRig& r = rig();
+  WindowRig& r = window_rig();
   if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -113,7 +113,7 @@ BENCHMARK(BM_OpenWindowToFirstPaint)
 
 // Arg 0 times the switch on, 1 the switch off; each iteration does both.
 void BM_SetFullscreenBorderless(benchmark::State& state) {
-  WindowRig& r = rig();
+  WindowRig& r = window_rig();
   if (!r.error.empty()) return state.SkipWithError(r.error.c_str());
   const bool time_off = state.range(0) == 1;
   for (auto _ : state) {

@@ -35,7 +35,7 @@ struct NativeRig {
   std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 2}).value();
 };
 
-NativeRig& rig() {
+NativeRig& native_rig() {
   static NativeRig* shared = [] {
     varnell_core::log::set_sink([](const varnell_core::log::Record&) {});
     return new NativeRig;
@@ -44,7 +44,7 @@ NativeRig& rig() {
 }
 
 void run_native(benchmark::State& state, const char* method) {
-  NativeRig& r = rig();
+  NativeRig& r = native_rig();
   boost::asio::io_context context(1);
   auto loop = [](benchmark::State& s, NativeRig& rr, std::string m) -> runtime::Task<void> {
     const json::Value params = json::Value::object();

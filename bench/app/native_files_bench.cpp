@@ -25,7 +25,7 @@ namespace links = varnell_app::native::links;
 
 constexpr std::size_t kTextBytes = std::size_t{64} << 20;
 
-fs::path scratch(const fs::path& base, const char* name) {
+fs::path make_scratch_dir(const fs::path& base, const char* name) {
   const fs::path dir = base / (std::string(name) + "-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   return dir;
@@ -42,7 +42,7 @@ void write_text(const fs::path& file, std::size_t bytes) {
 }
 
 void BM_ReadTextFile64MiB(benchmark::State& state) {
-  const fs::path dir = scratch(fs::temp_directory_path(), "varnell-read-bench");
+  const fs::path dir = make_scratch_dir(fs::temp_directory_path(), "varnell-read-bench");
   const fs::path file = dir / "big.csv";
   write_text(file, kTextBytes);
   varnell_test::ShellFixture f(dir / "data");
@@ -75,7 +75,7 @@ BENCHMARK(BM_ReadTextFile64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportRecordingTmpfs(benchmark::State& state) {
   const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  const fs::path dir = scratch(base, "varnell-import-bench");
+  const fs::path dir = make_scratch_dir(base, "varnell-import-bench");
   const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
   const fs::path source = dir / "source.gt7rec";
   write_text(source, bytes);

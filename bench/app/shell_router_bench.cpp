@@ -39,7 +39,7 @@ struct RouterRig {
   std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({8, 8}).value();
 };
 
-RouterRig& rig() {
+RouterRig& router_rig() {
   static RouterRig* shared = [] {
     varnell_core::log::set_sink([](const varnell_core::log::Record&) {});
     return new RouterRig;
@@ -50,7 +50,7 @@ RouterRig& rig() {
 // The benchmark's loop as one task on an executor of this thread's own, so that each thread
 // measures the router's steps and not the hop to a worker.
 void run_requests(benchmark::State& state, const char* method) {
-  RouterRig& r = rig();
+  RouterRig& r = router_rig();
   boost::asio::io_context context(1);
   auto loop = [](benchmark::State& s, RouterRig& rr, const char* m) -> runtime::Task<void> {
     const json::Value params = json::Value::object();
@@ -97,7 +97,7 @@ struct EmitterRig {
 EmitterRig* live_emitter = nullptr;
 
 void start_emitter(const benchmark::State&) {
-  RouterRig& r = rig();
+  RouterRig& r = router_rig();
   live_emitter = new EmitterRig;
   live_emitter->emitter =
       varnell_app_lib::frames::FrameEmitter::start(
@@ -143,7 +143,7 @@ BENCHMARK(BM_DispatchAppInfo)
 
 // The core entry alone: the router's overhead is BM_DispatchAppInfo less this.
 void BM_BridgeAppInfo(benchmark::State& state) {
-  RouterRig& r = rig();
+  RouterRig& r = router_rig();
   const json::Value params = json::Value::object();
   for (auto _ : state) {
     auto outcome = varnell_core::bridge::bridge_call("app_info", params, r.dir.path, nullptr);
@@ -154,7 +154,7 @@ BENCHMARK(BM_BridgeAppInfo)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchma
 
 // The whole `request` command: decoding, the task on a worker, the answer back to the caller.
 void BM_HandleRequestFrameAck(benchmark::State& state) {
-  RouterRig& r = rig();
+  RouterRig& r = router_rig();
   json::Value args = json::Value::object();
   args["method"] = "frame_ack";
   args["params"] = json::Value::object();

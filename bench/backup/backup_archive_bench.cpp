@@ -7,33 +7,28 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "backup/data_dir_fixture.h"
 #include "backup/exporter/write_archive.h"
+#include "bench_time.h"
 #include "resident_memory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_of(const std::string& command) {
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using varnell_bench::quoted;
+using varnell_bench::seconds_of;
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-varnell_bench::DataDirFixture& fixture() {
+varnell_bench::DataDirFixture& large_data_dir() {
   static varnell_bench::DataDirFixture data;
   return data;
 }
 
 void BM_BackupExportWithRecordings(benchmark::State& state) {
-  auto& data = fixture();
+  auto& data = large_data_dir();
   const auto out = data.scratch() / "export.gt7backup";
   double export_s = 0;
   std::uint64_t expanded = 0;

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@
 #include "backup/validation/inspect.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
+#include "bench_time.h"
 #include "codec/gzip.h"
 #include "resident_memory.h"
 #include "storage/backup/backup_validation.h"
@@ -35,13 +35,8 @@ namespace validation = varnell_core::backup::validation;
 using varnell_bench::gzip;
 using varnell_bench::pack_json;
 
-double seconds_of(const std::string& command) {
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+using varnell_bench::quoted;
+using varnell_bench::seconds_of;
 
 void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
   varnell_bench::DataDirFixture data;

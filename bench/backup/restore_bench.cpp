@@ -31,10 +31,9 @@ using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 namespace restore = varnell_core::backup::restore;
 
+using varnell_bench::quoted;
 using varnell_bench::seconds_of;
 using varnell_bench::seconds_since;
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 struct Timed {
   double seconds = 0;

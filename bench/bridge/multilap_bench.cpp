@@ -19,10 +19,10 @@ namespace {
 using namespace varnell_core;
 namespace rows = varnell_test::rows;
 
-const std::string kContext = rows::context_text("gt7", "gt7:car:1", "gt7:track:1");
+const std::string kSessionContext = rows::context_text("gt7", "gt7:car:1", "gt7:track:1");
 
 // A 90 s lap at 20 Hz with every recorded channel.
-analysis::LapTrace lap_trace(float pace) {
+analysis::LapTrace compared_lap_trace(float pace) {
   constexpr int kPoints = 1800;
   analysis::LapTrace trace;
   trace.channels.push_back({std::string(analysis::kLapDistance), {}});
@@ -40,7 +40,7 @@ analysis::LapTrace lap_trace(float pace) {
   return trace;
 }
 
-std::string summary(const std::string& lap_id, double time_ms, bool estimated = false) {
+std::string summary_json(const std::string& lap_id, double time_ms, bool estimated = false) {
   session::records::LapSummary s;
   s.lapId = lap_id;
   s.number = 1;
@@ -55,12 +55,12 @@ void BM_MultilapCompare4x90s(benchmark::State& state) {
   json::Value laps = json::Value::array();
   try {
     auto db = rows::open_db(dir.path);
-    rows::insert_session(db, {.id = "s1", .context = kContext});
+    rows::insert_session(db, {.id = "s1", .context = kSessionContext});
     for (int i = 0; i < 4; ++i) {
       const std::string id = "lap-" + std::to_string(i);
       const double time = 90'000 + 100 * i;
-      rows::insert_lap(db, "s1", id, i + 1, time, true, summary(id, time),
-                       analysis::encode_lap_trace(lap_trace(1.0f + 0.01f * i)));
+      rows::insert_lap(db, "s1", id, i + 1, time, true, summary_json(id, time),
+                       analysis::encode_lap_trace(compared_lap_trace(1.0f + 0.01f * i)));
       laps.push_back({{"sessionId", "s1"}, {"lapId", id}});
     }
   } catch (const std::exception& e) {
@@ -107,11 +107,11 @@ void fill_sessions(const std::filesystem::path& dir, int laps, bool one_complete
   if (!db.execute("BEGIN IMMEDIATE")) throw std::runtime_error("no transaction");
   for (int s = 0; s < 50; ++s) {
     const std::string id = "s" + std::to_string(s);
-    rows::insert_session(db, {.id = id, .started_ms = 1'000 + s, .context = kContext});
+    rows::insert_session(db, {.id = id, .started_ms = 1'000 + s, .context = kSessionContext});
     for (int l = 0; l < laps; ++l) {
       const std::string lap_id = id + "-" + std::to_string(l);
       const double time = 90'000 + l;
-      rows::insert_lap(db, id, lap_id, l + 1, time, true, summary(lap_id, time),
+      rows::insert_lap(db, id, lap_id, l + 1, time, true, summary_json(lap_id, time),
                        std::vector<std::uint8_t>{1});
       if (!db.execute("UPDATE stored_laps SET analysis=?2 WHERE lap_id=?1", lap_id,
                       analysis_text(time, one_complete && l == laps - 1)))

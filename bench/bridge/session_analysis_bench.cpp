@@ -22,19 +22,15 @@ namespace {
 using namespace varnell_core;
 
 using varnell_bench::budget_trace;
+using varnell_bench::kSpaPracticeContext;
 using varnell_bench::lap;
 using varnell_bench::lap_inserter;
 using varnell_bench::ScratchDir;
 
-constexpr const char* kContext =
-    R"({"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,"vehicleClassName":null,)"
-    R"("trackKey":"gt7:track:spa","sessionType":"practice","fuelUnit":"L",)"
-    R"("contextOrigin":"telemetry"})";
-
 bool insert_session(storage::db::Connection& db, const std::string& id, std::int64_t started) {
   return static_cast<bool>(
       db.execute("INSERT INTO sessions(id,started_ms,title,context) VALUES (?1,?2,?3,?4)", id,
-                 started, "Practice", kContext));
+                 started, "Practice", kSpaPracticeContext));
 }
 
 bool fill_progress(const std::filesystem::path& dir) {

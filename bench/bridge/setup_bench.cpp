@@ -17,12 +17,8 @@ namespace {
 
 using namespace varnell_core;
 
+using varnell_bench::kSpaPracticeContext;
 using varnell_bench::ScratchDir;
-
-constexpr const char* kContext =
-    R"({"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,"vehicleClassName":null,)"
-    R"("trackKey":"gt7:track:spa","sessionType":"practice","fuelUnit":"L",)"
-    R"("contextOrigin":"telemetry"})";
 
 storage::setups::SavedSetup bench_setup(int n) {
   storage::setups::SavedSetup s;
@@ -61,7 +57,8 @@ bool fill_compare(const std::filesystem::path& dir) {
   for (const char* id : {"A", "B"}) {
     if (!db->execute("INSERT INTO sessions(id,started_ms,title,car_name,track_name,context)"
                      " VALUES (?1,?2,?3,?4,?5,?6)",
-                     id, std::int64_t{1'767'225'600'000}, "Practice", "Mazda", "Spa", kContext))
+                     id, std::int64_t{1'767'225'600'000}, "Practice", "Mazda", "Spa",
+                     kSpaPracticeContext))
       return false;
     if (!db->execute("INSERT INTO session_setups(session_id,data) VALUES (?1,?2)", id,
                      storage::setups::write_session_setup_json({bench_setup(n_setup++), 1})))

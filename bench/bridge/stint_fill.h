@@ -18,6 +18,12 @@ namespace varnell_bench {
 
 using namespace varnell_core;
 
+// The context of the sessions the fills store their laps in: practice at Spa in GT7.
+inline constexpr const char* kSpaPracticeContext =
+    R"({"gameId":"gt7","carKey":"gt7:car:24","vehicleClassKey":null,"vehicleClassName":null,)"
+    R"("trackKey":"gt7:track:spa","sessionType":"practice","fuelUnit":"L",)"
+    R"("contextOrigin":"telemetry"})";
+
 inline session::records::LapSummary lap(int number, double time_ms) {
   session::records::LapSummary s;
   s.lapId = "0b6c2f0e-5a43-4d4e-9a51-" + std::to_string(100'000'000'000 + number);

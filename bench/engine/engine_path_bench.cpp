@@ -19,6 +19,7 @@
 #include "engine/loop/engine_operations.h"
 #include "games/demo/game_demo.h"
 #include "gt7/demo/demo_state.h"
+#include "gt7/demo_datagrams.h"
 #include "gt7/pipeline/gt7_session_input.h"
 #include "gt7/protocol/raw/packet_layout.h"
 #include "support/manual_clock.h"
@@ -29,7 +30,8 @@ namespace {
 using namespace varnell_core;
 using engine::loop::EngineState;
 
-class NullHost final : public engine::host::EngineHost {
+// Drops every event, reading just enough of frames and statuses to keep them.
+class SinkHost final : public engine::host::EngineHost {
  public:
   void frame(const normalized::Frame& f) override { benchmark::DoNotOptimize(f.seq); }
   void session(const session::live::SessionSnapshot&) override {}
@@ -75,24 +77,17 @@ class RenderingHost final : public engine::host::EngineHost {
 };
 
 EngineState started_engine(
-    std::shared_ptr<engine::host::EngineHost> host = std::make_shared<NullHost>(),
+    std::shared_ptr<engine::host::EngineHost> host = std::make_shared<SinkHost>(),
     engine::loop::EngineEnvironment env = {}) {
   auto started = engine::loop::start_engine({}, std::move(host), std::move(env));
   if (!started) throw std::runtime_error(started.error());
   return std::move(started).value();
 }
 
-std::vector<std::vector<std::uint8_t>> demo_datagrams() {
-  gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
-  std::vector<std::vector<std::uint8_t>> datagrams;
-  for (int i = 0; i < 4096; ++i) datagrams.push_back(gt7::demo::next_demo_packet(demo));
-  return datagrams;
-}
-
 // The same datagrams through the GT7 pipeline and the live session alone: the baseline of
 // BM_EngineGt7DemoFrame.
 void BM_Gt7PipelineAndLiveSession(benchmark::State& state) {
-  const auto datagrams = demo_datagrams();
+  const auto datagrams = varnell_bench::demo_datagrams(gt7::protocol::raw::PacketType::C);
   engine::settings::EngineSettings settings;
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
@@ -174,7 +169,7 @@ BENCHMARK(BM_EngineGameFrame);
 
 // Demo datagrams 1/60 s apart on a virtual clock, every event rendered: frames a second.
 void BM_EngineGt7FramesRendered(benchmark::State& state) {
-  const auto datagrams = demo_datagrams();
+  const auto datagrams = varnell_bench::demo_datagrams(gt7::protocol::raw::PacketType::C);
   varnell_test::ManualClock manual;
   varnell_test::ManualEngineClock clock(manual);
   engine::loop::EngineEnvironment env;
@@ -199,7 +194,7 @@ BENCHMARK(BM_EngineGt7FramesRendered);
 void BM_EngineGt7DemoFrame(benchmark::State& state) {
   EngineState engine = started_engine();
   engine::loop::handle_command(engine, engine::Command{engine::command::StartDemo{}});
-  const auto datagrams = demo_datagrams();
+  const auto datagrams = varnell_bench::demo_datagrams(gt7::protocol::raw::PacketType::C);
   std::size_t i = 0;
   for (auto _ : state) {
     auto received = engine.gt7.receive(datagrams[i++ % datagrams.size()]);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "drive_pace.h"
 #include "engine/loop/engine_loop.h"
 #include "engine/loop/engine_operations.h"
 #include "engineer/rules/engineer_rules.h"
@@ -51,7 +52,7 @@ const std::vector<normalized::Values>& demo_frames() {
   return frames;
 }
 
-constexpr double kFrameMs = 1000.0 / 60.0;
+using varnell_bench::kFrameMs;
 
 // The frames in order on a clock that never goes back; the demo's lap counter wraps a minute
 // later than the frames do, so the engineer restarts once a pass as it would on a drop.

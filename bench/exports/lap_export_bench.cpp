@@ -2,11 +2,9 @@
 // log and the CSV text, and the request `export_laps` over a stored 100-lap session (CSV of
 // every lap, the MoTeC log of the first), with the process's peak resident memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include "bridge/bridge.h"
 #include "exports/lap_csv.h"
 #include "exports/motec_ld.h"
+#include "resident_memory.h"
+#include "storage/bench_dir.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
 #include "storage/laps/stored_laps.h"
@@ -23,7 +23,7 @@ namespace {
 
 using namespace varnell_core;
 
-analysis::LapTrace live_trace() {
+analysis::LapTrace all_channels_trace() {
   constexpr int kPoints = 1'800;
   analysis::LapTrace trace;
   for (int i = 0; i < kPoints; ++i) trace.time.push_back(static_cast<float>(i) * 50.0f);
@@ -41,17 +41,17 @@ exports::ExportedLap exported_lap() {
   exports::ExportedLap lap;
   lap.summary.number = 1;
   lap.summary.timeMs = 90'000;
-  lap.trace = live_trace();
+  lap.trace = all_channels_trace();
   return lap;
 }
 
-const exports::ExportContext kContext{"GT7", "Mazda RX-7", "Autodrome Lago Maggiore - GP", "",
-                                      1'700'000'000'000};
+const exports::ExportContext kExportContext{"GT7", "Mazda RX-7", "Autodrome Lago Maggiore - GP", "",
+                                            1'700'000'000'000};
 
 void BM_LapsToMotecLd90s73Channels(benchmark::State& state) {
   const auto lap = exported_lap();
   for (auto _ : state)
-    benchmark::DoNotOptimize(exports::laps_to_motec_ld(kContext, lap.summary, lap.trace));
+    benchmark::DoNotOptimize(exports::laps_to_motec_ld(kExportContext, lap.summary, lap.trace));
 }
 BENCHMARK(BM_LapsToMotecLd90s73Channels)->Unit(benchmark::kMillisecond);
 
@@ -59,7 +59,7 @@ void BM_LapsToCsv90s73Channels(benchmark::State& state) {
   const std::vector<exports::ExportedLap> laps{exported_lap()};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string csv = exports::laps_to_csv(kContext, laps);
+    const std::string csv = exports::laps_to_csv(kExportContext, laps);
     bytes = csv.size();
     benchmark::DoNotOptimize(csv.data());
   }
@@ -67,46 +67,32 @@ void BM_LapsToCsv90s73Channels(benchmark::State& state) {
 }
 BENCHMARK(BM_LapsToCsv90s73Channels)->Unit(benchmark::kMillisecond);
 
-struct BenchDir {
-  std::filesystem::path path;
-  BenchDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("varnell-bench-export-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path);
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
+using varnell_bench::peak_rss_mib;
 
-double peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+// Stores one 100-lap session in `dir`, every lap with the 90 s trace.
+void store_hundred_laps(const std::filesystem::path& dir) {
+  auto db = storage::db::open_database_in(dir);
+  if (!db) throw std::runtime_error(db.error());
+  if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
+    throw std::runtime_error("start_session");
+  const auto trace = all_channels_trace();
+  for (int number = 1; number <= 100; ++number) {
+    session::records::LapSummary lap;
+    lap.lapId = "lap-" + std::to_string(number);
+    lap.number = number;
+    lap.timeMs = 90'000;
+    lap.hasTrace = true;
+    if (!storage::laps::store_lap(*db, "s1", lap, 1, std::nullopt,
+                                  std::pair{trace, analysis::LapAnalysis{}}))
+      throw std::runtime_error("store_lap");
+  }
 }
 
-// A data directory with one 100-lap session, every lap with the 90 s trace.
-const BenchDir& hundred_lap_session() {
-  static const BenchDir dir = [] {
-    BenchDir d;
-    auto db = storage::db::open_database_in(d.path);
-    if (!db) throw std::runtime_error(db.error());
-    if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
-      throw std::runtime_error("start_session");
-    const auto trace = live_trace();
-    for (int number = 1; number <= 100; ++number) {
-      session::records::LapSummary lap;
-      lap.lapId = "lap-" + std::to_string(number);
-      lap.number = number;
-      lap.timeMs = 90'000;
-      lap.hasTrace = true;
-      if (!storage::laps::store_lap(*db, "s1", lap, 1, std::nullopt,
-                                    std::pair{trace, analysis::LapAnalysis{}}))
-        throw std::runtime_error("store_lap");
-    }
-    return d;
-  }();
+// The data directory of that session, made once for every benchmark of this file.
+const varnell_bench::BenchDir& hundred_lap_session() {
+  static const varnell_bench::BenchDir dir{"varnell-bench-export-"};
+  static const bool stored = (store_hundred_laps(dir.path), true);
+  (void)stored;
   return dir;
 }
 

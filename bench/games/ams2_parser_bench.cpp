@@ -105,7 +105,7 @@ ams2::Ams2ParserState field_state() {
 
 // Each iteration parses `datagram` with a fresh packet number, so the duplicate filter
 // lets every one through.
-void run(benchmark::State& bench, std::vector<std::uint8_t> datagram) {
+void run_ams2_parse(benchmark::State& bench, std::vector<std::uint8_t> datagram) {
   auto state = field_state();
   std::uint32_t n = 100;
   for (auto _ : bench) {
@@ -122,26 +122,28 @@ void BM_Ams2Telemetry32Cars(benchmark::State& bench) {
     bench.SkipWithError("the field is not known");
     return;
   }
-  run(bench, telemetry);
+  run_ams2_parse(bench, telemetry);
 }
 BENCHMARK(BM_Ams2Telemetry32Cars);
 
-void BM_Ams2Timings32Cars(benchmark::State& bench) { run(bench, field_timings(0)); }
+void BM_Ams2Timings32Cars(benchmark::State& bench) { run_ams2_parse(bench, field_timings(0)); }
 BENCHMARK(BM_Ams2Timings32Cars);
 
-void BM_Ams2RaceDefinition(benchmark::State& bench) { run(bench, demo_step_1()[2]); }
+void BM_Ams2RaceDefinition(benchmark::State& bench) { run_ams2_parse(bench, demo_step_1()[2]); }
 BENCHMARK(BM_Ams2RaceDefinition);
 
-void BM_Ams2GameState(benchmark::State& bench) { run(bench, demo_step_1()[3]); }
+void BM_Ams2GameState(benchmark::State& bench) { run_ams2_parse(bench, demo_step_1()[3]); }
 BENCHMARK(BM_Ams2GameState);
 
-void BM_Ams2TimeStats32Cars(benchmark::State& bench) { run(bench, field_stats(0)); }
+void BM_Ams2TimeStats32Cars(benchmark::State& bench) { run_ams2_parse(bench, field_stats(0)); }
 BENCHMARK(BM_Ams2TimeStats32Cars);
 
-void BM_Ams2Participants(benchmark::State& bench) { run(bench, field_participants(1, 0)); }
+void BM_Ams2Participants(benchmark::State& bench) {
+  run_ams2_parse(bench, field_participants(1, 0));
+}
 BENCHMARK(BM_Ams2Participants);
 
-void BM_Ams2VehicleNames(benchmark::State& bench) { run(bench, field_vehicles(0)); }
+void BM_Ams2VehicleNames(benchmark::State& bench) { run_ams2_parse(bench, field_vehicles(0)); }
 BENCHMARK(BM_Ams2VehicleNames);
 
 }  // namespace

@@ -67,7 +67,7 @@ struct Field {
   std::vector<std::uint8_t> packet;
 };
 
-Field field(f1::F1PacketId id) {
+Field field_with_packet(f1::F1PacketId id) {
   Field f;
   const auto packets = full_field_packets();
   for (const auto& p : packets) f1::parse_f1_packet(f.state, p);
@@ -82,8 +82,8 @@ Field field(f1::F1PacketId id) {
   return f;
 }
 
-void run(benchmark::State& bench, f1::F1PacketId id) {
-  Field f = field(id);
+void run_f1_parse(benchmark::State& bench, f1::F1PacketId id) {
+  Field f = field_with_packet(id);
   for (auto _ : bench) {
     auto frame = f1::parse_f1_packet(f.state, f.packet);
     benchmark::DoNotOptimize(frame);
@@ -91,17 +91,21 @@ void run(benchmark::State& bench, f1::F1PacketId id) {
   bench.SetItemsProcessed(bench.iterations());
 }
 
-void BM_F1Parse_Motion(benchmark::State& s) { run(s, f1::F1PacketId::Motion); }
-void BM_F1Parse_Session(benchmark::State& s) { run(s, f1::F1PacketId::Session); }
-void BM_F1Parse_LapData(benchmark::State& s) { run(s, f1::F1PacketId::LapData); }
-void BM_F1Parse_Participants(benchmark::State& s) { run(s, f1::F1PacketId::Participants); }
-void BM_F1Parse_CarSetups(benchmark::State& s) { run(s, f1::F1PacketId::CarSetups); }
-void BM_F1Parse_CarStatus(benchmark::State& s) { run(s, f1::F1PacketId::CarStatus); }
-void BM_F1Parse_CarDamage(benchmark::State& s) { run(s, f1::F1PacketId::CarDamage); }
-void BM_F1Parse_SessionHistory(benchmark::State& s) { run(s, f1::F1PacketId::SessionHistory); }
-void BM_F1Parse_MotionEx(benchmark::State& s) { run(s, f1::F1PacketId::MotionEx); }
+void BM_F1Parse_Motion(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::Motion); }
+void BM_F1Parse_Session(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::Session); }
+void BM_F1Parse_LapData(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::LapData); }
+void BM_F1Parse_Participants(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::Participants); }
+void BM_F1Parse_CarSetups(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::CarSetups); }
+void BM_F1Parse_CarStatus(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::CarStatus); }
+void BM_F1Parse_CarDamage(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::CarDamage); }
+void BM_F1Parse_SessionHistory(benchmark::State& s) {
+  run_f1_parse(s, f1::F1PacketId::SessionHistory);
+}
+void BM_F1Parse_MotionEx(benchmark::State& s) { run_f1_parse(s, f1::F1PacketId::MotionEx); }
 // Builds the frame: 258 values, snapshot, five texts and 22 standings.
-void BM_F1Parse_CarTelemetryFrame(benchmark::State& s) { run(s, f1::F1PacketId::CarTelemetry); }
+void BM_F1Parse_CarTelemetryFrame(benchmark::State& s) {
+  run_f1_parse(s, f1::F1PacketId::CarTelemetry);
+}
 
 BENCHMARK(BM_F1Parse_Motion);
 BENCHMARK(BM_F1Parse_Session);

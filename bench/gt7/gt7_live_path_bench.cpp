@@ -42,13 +42,13 @@ struct LivePath {
 
 // The demo's datagrams from its start; the path is driven over the first ones until the
 // session has completed its first lap and knows the track, and the rest is timed.
-struct Drive {
+struct DemoDrive {
   std::vector<std::vector<std::uint8_t>> datagrams;
   std::size_t first_timed = 0;
 };
 
-Drive demo_drive() {
-  Drive drive;
+DemoDrive demo_drive() {
+  DemoDrive drive;
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(PacketType::C);
   for (int i = 0; i < kDrivenDatagrams; ++i)
     drive.datagrams.push_back(gt7::demo::next_demo_packet(demo));
@@ -58,14 +58,14 @@ Drive demo_drive() {
   return drive;
 }
 
-std::unique_ptr<LivePath> ready_path(const Drive& drive) {
+std::unique_ptr<LivePath> ready_path(const DemoDrive& drive) {
   auto path = std::make_unique<LivePath>();
   for (std::size_t i = 0; i < drive.first_timed; ++i) path->run(drive.datagrams[i]);
   return path;
 }
 
 void BM_Gt7LivePath(benchmark::State& state) {
-  static const Drive drive = demo_drive();
+  static const DemoDrive drive = demo_drive();
   auto path = ready_path(drive);
   if (!path->session.identified_track()) state.SkipWithError("track not identified");
   std::size_t i = drive.first_timed;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "gt7/demo/demo_state.h"
+#include "gt7/demo_datagrams.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/packet_layout.h"
@@ -14,25 +14,7 @@ namespace {
 using namespace varnell_core;
 using gt7::protocol::raw::PacketType;
 
-constexpr int kDatagrams = 4096;  // about 68 s of driving at 60 Hz
-
-// Consecutive demo datagrams of `layout`; with `padded_size` each packet is written,
-// padded with zeros to that size and enciphered again (an odd-size datagram).
-std::vector<std::vector<std::uint8_t>> demo_datagrams(PacketType layout,
-                                                      std::size_t padded_size = 0) {
-  gt7::demo::DemoState demo = gt7::demo::build_demo_track(layout);
-  std::vector<std::vector<std::uint8_t>> out;
-  for (int i = 0; i < kDatagrams; ++i) {
-    if (padded_size == 0) {
-      out.push_back(gt7::demo::next_demo_packet(demo));
-      continue;
-    }
-    auto bytes = gt7::protocol::raw::encode_demo_packet(gt7::demo::step_demo_physics(demo));
-    bytes.resize(padded_size, 0);
-    out.push_back(gt7::protocol::decrypt::encrypt_packet(bytes, layout, 0x9E3779B9u * i));
-  }
-  return out;
-}
+using varnell_bench::demo_datagrams;
 
 void run_pipeline(benchmark::State& state, PacketType layout, std::size_t padded_size) {
   const auto datagrams = demo_datagrams(layout, padded_size);

@@ -45,7 +45,7 @@ max::MaxState full_history() {
   return state;
 }
 
-std::vector<model::CarStanding> field() {
+std::vector<model::CarStanding> field_standings() {
   std::vector<model::CarStanding> cars(20);
   for (std::uint32_t i = 0; i < cars.size(); ++i) {
     cars[i].position = i + 1;
@@ -66,7 +66,7 @@ void BM_MaxHeardTenWords(benchmark::State& state) {
   const std::string sentence = kSentences[state.range(0)];
   max::MaxState max = full_history();
   const auto frame = race_frame();
-  const auto cars = field();
+  const auto cars = field_standings();
   double now = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(max::on_max_heard(max, sentence, frame, cars, true, now));

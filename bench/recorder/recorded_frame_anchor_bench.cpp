@@ -6,14 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "recorder/frame/recorded_frame.h"
-#include "support/full_game_frame.h"
+#include "recorder/full_frame_record.h"
 
 namespace {
 
-std::string full_record() {
-  return *varnell_core::recorder::frame::encode_recorded_frame(varnell_test::full_game_frame());
-}
+using varnell_bench::full_record;
 
 void BM_EncodeRecordedFrameAnchor(benchmark::State& state) {
   const auto tree = nlohmann::ordered_json::parse(full_record());

@@ -4,13 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include "recorder/frame/recorded_frame.h"
+#include "recorder/full_frame_record.h"
 #include "support/full_game_frame.h"
 
 namespace {
 
 using namespace varnell_core::recorder::frame;
 
-std::string full_record() { return *encode_recorded_frame(varnell_test::full_game_frame()); }
+using varnell_bench::full_record;
 
 void BM_EncodeRecordedFrame(benchmark::State& state) {
   const auto frame = varnell_test::full_game_frame();

@@ -4,7 +4,6 @@
 // included (target 10,000 samples/s); one poll handing out 241 packets (target 100 us); a
 // seek in the reader's largest recording, 648,000 samples (target 5 us).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +13,7 @@
 
 #include "recorder/recorder_thread.h"
 #include "recorder/replay/replay_player.h"
+#include "recorder/scratch_path.h"
 #include "support/full_game_frame.h"
 #include "support/manual_clock.h"
 
@@ -23,11 +23,9 @@ namespace fs = std::filesystem;
 using namespace varnell_core;
 using namespace varnell_core::recorder;
 
-fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("varnell-bench-" + std::to_string(::getpid()) + "-" + name);
-}
+using varnell_bench::scratch_path;
 
-file::RecordingMeta meta(std::uint32_t version) {
+file::RecordingMeta meta_for_version(std::uint32_t version) {
   return {version, version == 1 ? model::GameId::Gt7 : model::GameId::Acc,
           "bench", 1767225600000,
           "bench", 3345,
@@ -74,8 +72,8 @@ void timed_sends(benchmark::State& state, Clock::duration gap, Send send) {
 
 void BM_RecordPacketSend(benchmark::State& state) {
   auto handle = std::move(spawn_recorder_thread()).value();
-  const fs::path path = scratch("send-packets.gt7rec");
-  handle.send({RecorderMsg::Start{path, meta(1)}});
+  const fs::path path = scratch_path("send-packets.gt7rec");
+  handle.send({RecorderMsg::Start{path, meta_for_version(1)}});
   const auto bytes = packet_bytes();
   std::uint32_t n = 0;
   timed_sends(state, std::chrono::microseconds(8),
@@ -92,8 +90,8 @@ BENCHMARK(BM_RecordPacketSend)
 
 void BM_RecordFrameSend(benchmark::State& state) {
   auto handle = std::move(spawn_recorder_thread()).value();
-  const fs::path path = scratch("send-frames.gt7rec");
-  handle.send({RecorderMsg::Start{path, meta(2)}});
+  const fs::path path = scratch_path("send-frames.gt7rec");
+  handle.send({RecorderMsg::Start{path, meta_for_version(2)}});
   const games::GameFrame frame = varnell_test::full_game_frame();
   std::uint32_t n = 0;
   timed_sends(state, std::chrono::microseconds(150),
@@ -112,11 +110,11 @@ BENCHMARK(BM_RecordFrameSend)
 // full frame (a 20-car standings list, a 15 KB record), and the same without standings.
 void BM_RecorderFrameThroughput(benchmark::State& state) {
   auto handle = std::move(spawn_recorder_thread()).value();
-  const fs::path path = scratch("throughput.gt7rec");
+  const fs::path path = scratch_path("throughput.gt7rec");
   games::GameFrame frame = varnell_test::full_game_frame();
   if (state.range(0) == 0) frame.standings.reset();
   for (auto _ : state) {
-    handle.send({RecorderMsg::Start{path, meta(2)}});
+    handle.send({RecorderMsg::Start{path, meta_for_version(2)}});
     for (std::uint32_t n = 0; n < 1000; ++n) handle.send(frame_msg(frame, n * 16));
     finish(handle);
   }

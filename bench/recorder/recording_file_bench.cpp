@@ -14,6 +14,7 @@
 #include "gt7/protocol/raw/packet_layout.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/file/recording_writer.h"
+#include "recorder/scratch_path.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using namespace varnell_core::recorder::file;
 
 constexpr std::uint32_t kHour = 216'000;  // samples at 60 Hz
 
-RecordingMeta meta() {
+RecordingMeta packet_recording_meta() {
   return {
       1,     model::GameId::Gt7, "bench", 1767225600000, "bench", 3345, "Car", "GR3", "C", "live",
       "Demo"};
@@ -44,14 +45,12 @@ const std::vector<std::vector<std::uint8_t>>& demo_packets() {
   return packets;
 }
 
-fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("varnell-bench-" + std::to_string(::getpid()) + "-" + name);
-}
+using varnell_bench::scratch_path;
 
 // A recording of `samples` demo packets at 60 Hz.
 fs::path packet_recording(const std::string& name, std::uint32_t samples) {
-  const fs::path path = scratch(name);
-  auto writer = write_recording_header(path, meta());
+  const fs::path path = scratch_path(name);
+  auto writer = write_recording_header(path, packet_recording_meta());
   const auto& packets = demo_packets();
   for (std::uint32_t n = 0; n < samples; ++n)
     (void)write_recording_sample(*writer, n * 50 / 3, 4, packets[n % packets.size()]);
@@ -67,9 +66,9 @@ double resident_mib() {
 }
 
 void BM_WriteRecordingSample(benchmark::State& state) {
-  const fs::path path = scratch("write.gt7rec");
+  const fs::path path = scratch_path("write.gt7rec");
   const auto& packets = demo_packets();
-  auto writer = write_recording_header(path, meta());
+  auto writer = write_recording_header(path, packet_recording_meta());
   std::uint32_t n = 0;
   for (auto _ : state) {
     if (!write_recording_sample(*writer, n * 50 / 3, 4, packets[n % packets.size()]))
@@ -77,7 +76,7 @@ void BM_WriteRecordingSample(benchmark::State& state) {
     if (++n == kHour) {  // keep the scratch file at one hour
       state.PauseTiming();
       (void)finish_recording(std::move(*writer));
-      writer = write_recording_header(path, meta());
+      writer = write_recording_header(path, packet_recording_meta());
       n = 0;
       state.ResumeTiming();
     }

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "drive_pace.h"
 #include "model/session_input.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
@@ -19,8 +20,8 @@ using namespace varnell_core;
 using session::live::LapSample;
 using session::live::LiveSession;
 
-constexpr double kFrameMs = 1000.0 / 60;
-constexpr double kLapMs = 90'000;
+using varnell_bench::kFrameMs;
+using varnell_bench::kLapMs;
 
 // A 5.1 km loop (radius 400-460 m) driven in 90 s.
 std::array<float, 3> loop_position(double t_ms) {

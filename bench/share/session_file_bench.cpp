@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "../storage/lap_samples_fixture.h"
 #include "analysis/analyse_lap.h"
+#include "resident_memory.h"
 #include "share/session_export.h"
 #include "share/session_import.h"
 #include "storage/db/session_database.h"
@@ -26,17 +26,8 @@ using varnell_bench::BenchDir;
 
 constexpr int kLaps = 20;
 
-// Peak and current resident set of this process in KiB (/proc/self/status).
-long status_kib(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return 0;
-}
-
-// Resets the peak the kernel keeps, so that the next reading is the import's own.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using varnell_bench::reset_peak;
+using varnell_bench::status_kib;
 
 storage::db::SessionDatabase lap_session(const std::filesystem::path& dir, int laps) {
   auto db = storage::db::open_database_in(dir);

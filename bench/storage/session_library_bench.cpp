@@ -24,8 +24,8 @@ namespace {
 using namespace varnell_core;
 namespace db = storage::db;
 
-constexpr int kSessions = 10'000;
-constexpr int kLapsPerSession = 30;
+constexpr int kLibrarySessions = 10'000;
+constexpr int kLibraryLapsPerSession = 30;
 constexpr std::int64_t kDayMs = 86'400'000;
 
 void must(bool ok, const char* what) {
@@ -71,7 +71,7 @@ void add_sessions(db::Connection& c, int first, int count, std::int64_t start_ms
          "bind session");
     must(static_cast<bool>(session->run()), "insert session");
     session->reset();
-    for (int n = 1; n <= kLapsPerSession; ++n) {
+    for (int n = 1; n <= kLibraryLapsPerSession; ++n) {
       must(static_cast<bool>(
                lap->bind_all(id, "lap-" + std::to_string(n), n, 90'000.0 + n, lap_data(n))),
            "bind lap");
@@ -88,17 +88,17 @@ struct Library {
   Library() {
     auto c = db::open_database_in(dir.path);
     must(static_cast<bool>(c), "open");
-    add_sessions(*c, 0, kSessions, util::now_unix_ms() - 20 * kDayMs, "s");
+    add_sessions(*c, 0, kLibrarySessions, util::now_unix_ms() - 20 * kDayMs, "s");
   }
 };
 
-const Library& library() {
+const Library& ten_thousand_sessions() {
   static const Library shared;
   return shared;
 }
 
 void request(benchmark::State& state, std::string_view method, const char* params) {
-  const auto& lib = library();
+  const auto& lib = ten_thousand_sessions();
   const json::Value value = json::parse(params).value();
   for (auto _ : state) {
     auto outcome = bridge::bridge_call(method, value, lib.dir.path, {});
@@ -114,7 +114,7 @@ void BM_QuerySessionsFirstPage(benchmark::State& state) { request(state, "query_
 // The floor under the first page: the library opening the file and stepping the page's own
 // statements (the count, then 50 rows of the newest) with no row read.
 void BM_QuerySessionsFirstPageAnchor(benchmark::State& state) {
-  const auto& lib = library();
+  const auto& lib = ten_thousand_sessions();
   const std::string file = (lib.dir.path / db::kDatabaseFileName).string();
   const std::string count = "SELECT COUNT(*) FROM sessions s WHERE 1=1";
   const std::string page = std::string(db::kSessionSelect) +
@@ -161,7 +161,7 @@ void BM_StorageInfo(benchmark::State& state) { request(state, "storage_info", "{
 
 // 1,000 sessions of 30 laps, 40 days old, added before each run; the 10,000 recent ones stay.
 void BM_RetentionDeletes1000(benchmark::State& state) {
-  const auto& lib = library();
+  const auto& lib = ten_thousand_sessions();
   auto c = db::open_database_in(lib.dir.path);
   must(static_cast<bool>(c), "open");
   for (auto _ : state) {

@@ -24,7 +24,7 @@ using varnell_bench::BenchDir;
 using varnell_bench::lap_samples;
 using varnell_bench::live_trace;
 
-session::records::LapSummary summary(int number) {
+session::records::LapSummary numbered_summary(int number) {
   session::records::LapSummary lap;
   lap.lapId = "lap-" + std::to_string(number);
   lap.number = number;
@@ -51,7 +51,7 @@ void BM_StoreLap90s60Hz(benchmark::State& state) {
   const std::optional<storage::laps::LapDetail> detail{std::pair{trace, analysis}};
   int number = 0;
   for (auto _ : state) {
-    auto stored = storage::laps::store_lap(db, "s1", summary(++number), 1'000,
+    auto stored = storage::laps::store_lap(db, "s1", numbered_summary(++number), 1'000,
                                            std::span<const LapSample>(samples), detail);
     if (!stored) state.SkipWithError(stored.error().message.c_str());
   }
@@ -63,7 +63,8 @@ void BM_ListLaps200(benchmark::State& state) {
   {
     auto db = session_database(dir.path);
     for (int i = 1; i <= 200; ++i)
-      if (!storage::laps::store_lap(db, "s1", summary(i), 1'000, std::nullopt, std::nullopt))
+      if (!storage::laps::store_lap(db, "s1", numbered_summary(i), 1'000, std::nullopt,
+                                    std::nullopt))
         throw std::runtime_error("store_lap");
   }
   const json::Value params{{"sessionId", "s1"}};
@@ -82,7 +83,7 @@ void BM_LapTrace90s(benchmark::State& state) {
     const auto samples = lap_samples();
     const auto trace = live_trace();
     if (!storage::laps::store_lap(
-            db, "s1", summary(1), 1'000, std::span<const LapSample>(samples),
+            db, "s1", numbered_summary(1), 1'000, std::span<const LapSample>(samples),
             std::pair{trace, analysis::analyse_lap(trace, 1, 90'000, true, 2.5)}))
       throw std::runtime_error("store_lap");
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "track/gt7_pack_size.h"
 #include "track/pack/pack_document.h"
 #include "track/pack/pack_geometry.h"
 #include "track/pack/pack_match.h"
@@ -18,12 +19,14 @@ namespace {
 namespace pk = varnell_core::track::pack;
 namespace geo = varnell_core::track::geometry;
 
-constexpr int kForward = 84;
-constexpr int kReversed = 36;
-constexpr int kPoints = 1900;
+using varnell_bench::kGt7PackLoops;
+using varnell_bench::kGt7PackReversed;
+using varnell_bench::kGt7PackSurveyed;
+
+constexpr int kLoopPoints = 1900;
 
 // Wavy loops of about 5.7 km, each 5 m wider than the one before: many pass the cheap tests.
-double radius(int k, double a) {
+double widening_loop_radius(int k, double a) {
   return 880 + 5 * k + 90 * std::sin(2 * a + 0.5) + 50 * std::sin(3 * a);
 }
 
@@ -31,26 +34,26 @@ pk::TrackPack full_pack() {
   pk::TrackPack pack;
   pack.game = "gt7";
   pack.built = "2026-10-07";
-  for (int k = 0; k < kForward; ++k) {
+  for (int k = 0; k < kGt7PackLoops; ++k) {
     pk::PackTrack t;
     t.id = "gt7:" + std::to_string(100000 + k);
     t.name = "Layout " + std::to_string(k);
     t.layout = "Full Course";
     t.closed = true;
-    for (int i = 0; i < kPoints; ++i) {
-      const double a = 2 * std::numbers::pi * i / kPoints;
-      const double r = radius(k, a);
+    for (int i = 0; i < kLoopPoints; ++i) {
+      const double a = 2 * std::numbers::pi * i / kLoopPoints;
+      const double r = widening_loop_radius(k, a);
       t.center.push_back(
           {pk::round_to_decimetre(r * std::cos(a)), pk::round_to_decimetre(r * std::sin(a))});
     }
-    if (k < 25) {
-      t.left.assign(kPoints, -6.2f);
-      t.right.assign(kPoints, 6.4f);
+    if (k < kGt7PackSurveyed) {
+      t.left.assign(kLoopPoints, -6.2f);
+      t.right.assign(kLoopPoints, 6.4f);
       t.updated = "2026-09-15T22:22:00.642013+00:00";
     }
     pack.tracks.push_back(std::move(t));
   }
-  for (int k = 0; k < kReversed; ++k) {
+  for (int k = 0; k < kGt7PackReversed; ++k) {
     pk::PackTrack r;
     r.id = "gt7:" + std::to_string(200000 + k);
     r.name = "Layout " + std::to_string(k) + " (Reverse)";
@@ -77,7 +80,7 @@ void BM_MatchTrackToPack(benchmark::State& state) {
   std::vector<geo::Point> points;
   for (int i = 0; i <= 1200; ++i) {
     const double a = 2 * std::numbers::pi * i / 1200;
-    const double r = radius(40, a) + 1.5;
+    const double r = widening_loop_radius(40, a) + 1.5;
     points.push_back({r * std::cos(a), r * std::sin(a)});
   }
   const auto line = geo::track_line_lengths(std::move(points));

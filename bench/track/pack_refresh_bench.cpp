@@ -6,13 +6,13 @@
 // pack (installed centre lines, merge with the stored file). Peak memory is the process's
 // maximum resident set (ru_maxrss), the dataset itself included.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../tests/support/gt7_dataset.h"
+#include "resident_memory.h"
 #include "track/pack/build/pack_refresh.h"
 #include "track/pack/track_pack_cache.h"
 
@@ -22,22 +22,22 @@ namespace ds = varnell_test::dataset;
 namespace build = varnell_core::track::pack::build;
 namespace pk = varnell_core::track::pack;
 
-constexpr int kForward = 250;
-constexpr int kSurveyed = 200;
-constexpr int kReversed = 50;
+constexpr int kDatasetLoops = 250;
+constexpr int kDatasetSurveyed = 200;
+constexpr int kDatasetReversed = 50;
 
 const ds::Dataset& dataset() {
   static const ds::Dataset d = [] {
     std::vector<ds::Circuit> circuits;
-    for (int k = 0; k < kForward; ++k) {
+    for (int k = 0; k < kDatasetLoops; ++k) {
       auto c =
           ds::circuit(std::to_string(100000 + k), "Layout " + std::to_string(k), (k % 16) * 2000.0);
       c.cz = (k / 16) * 2000.0;
       c.radius = 250 + (k % 10) * 50;
       c.sample_step_m = 6;
-      c.bundle = k < kSurveyed;
+      c.bundle = k < kDatasetSurveyed;
       c.runoff_m = k % 2 == 0 ? 4 : 0;
-      if (k < kReversed) c.reverse_id = std::to_string(200000 + k);
+      if (k < kDatasetReversed) c.reverse_id = std::to_string(200000 + k);
       circuits.push_back(std::move(c));
     }
     return ds::make_dataset(circuits);
@@ -45,16 +45,12 @@ const ds::Dataset& dataset() {
   return d;
 }
 
-double max_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
+using varnell_bench::peak_rss_mib;
 
 void BM_PackRefresh300(benchmark::State& state) {
   const auto& d = dataset();
   const auto bundles = ds::bundle_views(d.bundles);
-  const double setup_rss = max_rss_mib();
+  const double setup_rss = peak_rss_mib();
   const auto dir = std::filesystem::temp_directory_path() / "varnell-bench-pack-refresh";
   std::filesystem::remove_all(dir);
   const bool over_stored = state.range(0) == 1;
@@ -73,10 +69,10 @@ void BM_PackRefresh300(benchmark::State& state) {
     improved = out ? out->improved : 0;
     benchmark::DoNotOptimize(out);
   }
-  state.counters["configurations"] = static_cast<double>(kForward + kReversed);
+  state.counters["configurations"] = static_cast<double>(kDatasetLoops + kDatasetReversed);
   state.counters["improved"] = static_cast<double>(improved);
   state.counters["setup_rss_MiB"] = setup_rss;
-  state.counters["peak_rss_MiB"] = max_rss_mib();
+  state.counters["peak_rss_MiB"] = peak_rss_mib();
   std::filesystem::remove_all(dir);
   pk::clear_track_pack_cache();
 }

@@ -8,14 +8,15 @@
 #include <numbers>
 #include <vector>
 
+#include "drive_pace.h"
 #include "track/geometry/track_line.h"
 
 namespace {
 
 using namespace varnell_core::track::geometry;
 
-constexpr double kLapMs = 90'000;
-constexpr double kFrameMs = 1000.0 / 60;
+using varnell_bench::kFrameMs;
+using varnell_bench::kLapMs;
 
 Point loop_point(double t_ms, double offset) {
   const double a = 2 * std::numbers::pi * t_ms / kLapMs;
@@ -23,13 +24,13 @@ Point loop_point(double t_ms, double offset) {
   return {r * std::cos(a), r * std::sin(a)};
 }
 
-struct Drive {
+struct LoopDrive {
   TrackLine path;
   std::vector<Point> car;
 };
 
-Drive drive() {
-  Drive d;
+LoopDrive loop_drive() {
+  LoopDrive d;
   std::vector<Point> points;
   for (double t = 0; t < kLapMs; t += kFrameMs) {
     points.push_back(loop_point(t, 0));
@@ -41,7 +42,7 @@ Drive drive() {
 
 template <bool kNear>
 void project_drive(benchmark::State& state) {
-  static const Drive d = drive();
+  static const LoopDrive d = loop_drive();
   double anchor = 0;
   std::size_t i = 0;
   for (auto _ : state) {

@@ -19,6 +19,7 @@
 #include "json/json.h"
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_record.h"
+#include "track/gt7_pack_size.h"
 #include "track/learning/identification.h"
 #include "track/library/track_library.h"
 #include "track/pack/pack_document.h"
@@ -33,14 +34,15 @@ namespace pk = varnell_core::track::pack;
 namespace geo = varnell_core::track::geometry;
 namespace json = varnell_core::json;
 
-constexpr int kForward = 84;
-constexpr int kReversed = 36;
-constexpr int kSurveyed = 25;
+using varnell_bench::kGt7PackLoops;
+using varnell_bench::kGt7PackReversed;
+using varnell_bench::kGt7PackSurveyed;
+
 constexpr int kDriven = 60;  // a layout without edges, about 5.4 km
 constexpr std::size_t kPathPoints = 5000;
 
 // Wavy loops, 2 to 7 km round, each around its own centre.
-double radius(int k, double a) {
+double layout_radius(int k, double a) {
   const double base = 320 + 10 * k;
   return base + 0.1 * base * std::sin(2 * a + 0.5 + k) + 0.05 * base * std::sin(3 * a);
 }
@@ -48,7 +50,7 @@ double radius(int k, double a) {
 geo::Point centre_of(int k) { return {(k % 12) * 2500.0, (k / 12) * 2500.0}; }
 
 geo::Point layout_point(int k, double a) {
-  const double r = radius(k, a);
+  const double r = layout_radius(k, a);
   const geo::Point c = centre_of(k);
   return {c.x + r * std::cos(a), c.z + r * std::sin(a)};
 }
@@ -68,7 +70,7 @@ pk::TrackPack synthetic_pack() {
   pk::TrackPack pack;
   pack.game = "gt7";
   pack.built = "2026-10-07";
-  for (int k = 0; k < kForward; ++k) {
+  for (int k = 0; k < kGt7PackLoops; ++k) {
     pk::PackTrack t;
     t.id = "gt7:" + std::to_string(100000 + k);
     t.name = "Place " + std::to_string(k);
@@ -79,7 +81,7 @@ pk::TrackPack synthetic_pack() {
       const geo::Point p = layout_point(k, 2 * std::numbers::pi * i / n);
       t.center.push_back({pk::round_to_decimetre(p.x), pk::round_to_decimetre(p.z)});
     }
-    if (k < kSurveyed) {
+    if (k < kGt7PackSurveyed) {
       t.left.assign(t.center.size(), -6.2f);
       t.right.assign(t.center.size(), 6.4f);
       t.runoffLeft.assign(t.center.size(), -14.0f);
@@ -88,7 +90,7 @@ pk::TrackPack synthetic_pack() {
     }
     pack.tracks.push_back(std::move(t));
   }
-  for (int k = 0; k < kReversed; ++k) {
+  for (int k = 0; k < kGt7PackReversed; ++k) {
     pk::PackTrack r;
     r.id = "gt7:" + std::to_string(200000 + k);
     r.name = "Place " + std::to_string(k) + " (Reverse)";
@@ -159,7 +161,7 @@ json::Value request_params() {
   return {{"game", "gt7"}, {"path", std::move(path)}};
 }
 
-void run(benchmark::State& state, bool cold) {
+void run_track_map(benchmark::State& state, bool cold) {
   const DataDir dir;
   const json::Value params = request_params();
   const varnell_core::bridge::CommandSink sink;
@@ -179,8 +181,8 @@ void run(benchmark::State& state, bool cold) {
   state.counters["surface_cells"] = static_cast<double>(dir.cells);
 }
 
-void BM_TrackMapRequestCold(benchmark::State& state) { run(state, true); }
-void BM_TrackMapRequestWarm(benchmark::State& state) { run(state, false); }
+void BM_TrackMapRequestCold(benchmark::State& state) { run_track_map(state, true); }
+void BM_TrackMapRequestWarm(benchmark::State& state) { run_track_map(state, false); }
 BENCHMARK(BM_TrackMapRequestCold)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TrackMapRequestWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
