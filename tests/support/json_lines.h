@@ -6,12 +6,14 @@
 
 namespace varnell_test {
 
-// A program's output of one JSON value a line, each parsed (a bad line throws).
+// A program's output of one JSON value a line, each parsed (a bad line throws); a last line
+// without its newline counts too.
 inline std::vector<nlohmann::json> json_lines(const std::string& out) {
   std::vector<nlohmann::json> lines;
   std::size_t at = 0;
   while (at < out.size()) {
-    const auto end = out.find('\n', at);
+    const auto found = out.find('\n', at);
+    const std::size_t end = found == std::string::npos ? out.size() : found;
     lines.push_back(nlohmann::json::parse(out.substr(at, end - at)));
     at = end + 1;
   }
