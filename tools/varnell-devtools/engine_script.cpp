@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 7> kInternalNames = {
 constexpr std::array<std::string_view, 9> kEngineStepKeys = {
     "at_ms", "after", "count", "cmd", "request", "params", "internal", "feed", "hold_ms"};
 
-varnell_core::Result<EngineScriptStep> parse_step(const json::Value& v, std::size_t line) {
+varnell_core::Result<EngineScriptStep> parse_engine_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
   for (const auto& member : v.members()) {
     bool known = member.key == "quit";
@@ -94,7 +94,7 @@ bool is_internal_command_name(std::string_view name) {
 }
 
 varnell_core::Result<std::vector<EngineScriptStep>> parse_engine_script(std::string_view text) {
-  return parse_script_steps<EngineScriptStep>(text, parse_step);
+  return parse_script_steps<EngineScriptStep>(text, parse_engine_step);
 }
 
 }  // namespace varnell_devtools

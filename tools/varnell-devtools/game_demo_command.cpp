@@ -29,7 +29,7 @@ using varnell_core::model::GameId;
 constexpr std::string_view kGameDemoUsage =
     "usage: varnell-devtools demo --game GAME [--steps N] [--dump DIR]\n"
     "       (GAME one of f1 forza fh ac acc acevo ams2 lmu iracing; GT7: demo without --game)\n";
-constexpr std::uint64_t kMaxSteps = 10'000'000;
+constexpr std::uint64_t kMaxDemoSteps = 10'000'000;
 constexpr std::uint64_t kMaxDumpSteps = 99'999;  // five digits
 
 std::string five_digits(std::uint64_t n) {
@@ -58,7 +58,7 @@ int run_game_demo(Args args) {
       if (!id || *id == GameId::Gt7) return usage_error(kGameDemoUsage, "");
       game = *id;
     } else if (arg == "--steps") {
-      if (!read_number_option(value, steps, std::uint64_t{1}, kMaxSteps))
+      if (!read_number_option(value, steps, std::uint64_t{1}, kMaxDemoSteps))
         return usage_error(kGameDemoUsage, "");
     } else if (arg == "--dump" && !dump) {
       dump = std::filesystem::path(value);

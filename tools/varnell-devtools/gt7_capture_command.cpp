@@ -26,7 +26,7 @@ namespace {
 
 using namespace varnell_core;
 
-constexpr const char* kUsage = "usage: varnell-devtools gt7-capture CAPTURE [--port N]\n";
+constexpr const char* kGt7CaptureUsage = "usage: varnell-devtools gt7-capture CAPTURE [--port N]\n";
 constexpr std::uint16_t kTelemetryPort = 33740;
 
 namespace captured = gt7::capture;
@@ -47,14 +47,14 @@ int run_gt7_capture(Args args) {
     const std::string_view arg = args[i];
     if (arg == "--port") {
       if (i + 1 >= args.size() || !read_number_option(args[++i], port, std::uint16_t{1}))
-        return usage_error(kUsage, "");
+        return usage_error(kGt7CaptureUsage, "");
     } else if (!path && !arg.starts_with("--")) {
       path = std::string(arg);
     } else {
-      return usage_error(kUsage, "");
+      return usage_error(kGt7CaptureUsage, "");
     }
   }
-  if (!path) return usage_error(kUsage, "");
+  if (!path) return usage_error(kGt7CaptureUsage, "");
 
   char error[PCAP_ERRBUF_SIZE] = {};
   pcap_t* capture = pcap_open_offline(path->c_str(), error);

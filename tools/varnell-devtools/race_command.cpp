@@ -50,16 +50,16 @@ int race_usage_error(std::string_view text) {
 }
 
 // One step of the tracker's input.
-struct Step {
+struct RaceStep {
   enum class Op { Observe, Lap, TimingBreak, End } op = Op::Observe;
   race::RaceObservationInput observation;  // Observe
   std::int64_t at_ms = 0;                  // Lap, TimingBreak, End
   records::LapSummary summary;             // Lap
 };
 
-struct Steps {
+struct RaceSteps {
   std::int64_t started_at_ms = 0;
-  std::vector<Step> steps;
+  std::vector<RaceStep> steps;
 };
 
 constexpr std::string_view kOps[] = {"observe", "lap", "timing_break", "end"};
@@ -69,13 +69,14 @@ constexpr std::string_view kStepKeys[] = {"op",    "observed_at_ms", "clock_ms",
                                           "at_ms", "summary"};
 constexpr std::string_view kStepsKeys[] = {"startedAtMs", "steps"};
 
-Step read_step(const json::Node& node) {
+RaceStep read_step(const json::Node& node) {
   const json::Fields f(node, kStepKeys, "a step object");
-  Step step;
-  step.op = static_cast<Step::Op>(json::as_enum(f.required("op"), kOps));
-  if (step.op != Step::Op::Observe) {
+  RaceStep step;
+  step.op = static_cast<RaceStep::Op>(json::as_enum(f.required("op"), kOps));
+  if (step.op != RaceStep::Op::Observe) {
     step.at_ms = f.require("at_ms", json::as_i64);
-    if (step.op == Step::Op::Lap) step.summary = f.require("summary", records::read_lap_summary);
+    if (step.op == RaceStep::Op::Lap)
+      step.summary = f.require("summary", records::read_lap_summary);
     return step;
   }
   race::RaceObservationInput& in = step.observation;
@@ -95,11 +96,11 @@ Step read_step(const json::Node& node) {
   return step;
 }
 
-Steps read_steps(const json::Node& node) {
+RaceSteps read_steps(const json::Node& node) {
   const json::Fields f(node, kStepsKeys, "a steps document");
-  return Steps{f.require("startedAtMs", json::as_i64), f.require("steps", [](const json::Node& n) {
-                 return json::as_array(n, read_step);
-               })};
+  return RaceSteps{
+      f.require("startedAtMs", json::as_i64),
+      f.require("steps", [](const json::Node& n) { return json::as_array(n, read_step); })};
 }
 
 // The session writer's handling of one update: the session's row made when missing, then
@@ -110,12 +111,12 @@ Status<> store_update(storage::db::Connection& db, std::string_view session_id,
   return storage::race::record_race_events(db, session_id, update);
 }
 
-records::RaceUpdate run_step(race::RaceTracker& tracker, const Step& step) {
+records::RaceUpdate run_step(race::RaceTracker& tracker, const RaceStep& step) {
   switch (step.op) {
-    case Step::Op::Observe: return race::fold_race_observation(tracker, step.observation);
-    case Step::Op::Lap: return race::race_lap_completed(tracker, step.at_ms, step.summary);
-    case Step::Op::TimingBreak: return race::race_timing_break(tracker, step.at_ms);
-    case Step::Op::End: return race::race_session_ended(tracker, step.at_ms);
+    case RaceStep::Op::Observe: return race::fold_race_observation(tracker, step.observation);
+    case RaceStep::Op::Lap: return race::race_lap_completed(tracker, step.at_ms, step.summary);
+    case RaceStep::Op::TimingBreak: return race::race_timing_break(tracker, step.at_ms);
+    case RaceStep::Op::End: return race::race_session_ended(tracker, step.at_ms);
   }
   return {};
 }
@@ -127,7 +128,7 @@ int track_command(std::string_view session_id, const std::filesystem::path& data
   auto db = storage::db::open_database_in(data_dir);
   if (!db) return print_error(db.error());
   race::RaceTracker tracker(steps->started_at_ms);
-  for (const Step& step : steps->steps) {
+  for (const RaceStep& step : steps->steps) {
     const records::RaceUpdate update = run_step(tracker, step);
     if (update.empty()) continue;  // the engine sends no empty update
     const std::string line = records::race_update_json(update) + "\n";

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::size_t kLaps = 2;
 // A bound for a demo whose session never completes its laps: 20 minutes of demo time.
-constexpr std::uint64_t kMaxSteps = 20 * 60 * 60;
+constexpr std::uint64_t kMaxRegistrySteps = 20 * 60 * 60;
 
 void mark_finite(std::span<const double> values, std::array<bool, normalized::kChannelCount>& out) {
   for (std::size_t i = 0; i < out.size(); ++i)
@@ -43,7 +43,8 @@ GameChannels measure_gt7() {
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
   std::vector<session::live::SessionNotice> notices;
-  for (std::uint64_t step = 0; step < kMaxSteps && live.session().laps.size() < kLaps; ++step) {
+  for (std::uint64_t step = 0; step < kMaxRegistrySteps && live.session().laps.size() < kLaps;
+       ++step) {
     notices.clear();
     if (live.feed(gt7::demo::next_demo_packet(demo), notices) != LivePath::Outcome::Processed)
       continue;
@@ -111,7 +112,7 @@ GameChannels measure_game(model::GameId game) {
   DemoClock clock;
   auto demo = games::demo::start_game_demo(game, clock);
   GameFramePath path;
-  for (std::uint64_t step = 0; step < kMaxSteps && path.laps() < kLaps; ++step) {
+  for (std::uint64_t step = 0; step < kMaxRegistrySteps && path.laps() < kLaps; ++step) {
     clock.step();
     const auto frames = games::demo::demo_game_tick(demo);
     for (const games::GameFrame& frame : frames) {

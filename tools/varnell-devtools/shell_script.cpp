@@ -149,7 +149,7 @@ Result<varnell_core::model::RestoreReport> read_report(const json::Value& r) {
   return report;
 }
 
-Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
+Result<ShellStep> parse_shell_step(const json::Value& v, std::size_t line) {
   if (!v.is_object()) return fail(std::string("not a JSON object"));
   for (const auto& [key, value] : v.items()) {
     bool known = false;
@@ -266,7 +266,7 @@ Result<ShellStep> parse_step(const json::Value& v, std::size_t line) {
 }  // namespace
 
 varnell_core::Result<std::vector<ShellStep>> parse_shell_script(std::string_view text) {
-  return parse_script_steps<ShellStep>(text, parse_step);
+  return parse_script_steps<ShellStep>(text, parse_shell_step);
 }
 
 }  // namespace varnell_devtools

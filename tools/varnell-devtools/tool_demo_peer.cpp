@@ -11,7 +11,7 @@ using varnell_core::platform::IpAddress;
 using varnell_core::platform::SocketAddress;
 
 constexpr std::chrono::nanoseconds kStep{16'666'667};  // 60 Hz
-constexpr int kMaxSteps = 30;                          // per pump: a longer backlog is dropped
+constexpr int kMaxPumpSteps = 30;                      // per pump: a longer backlog is dropped
 constexpr IpAddress kSubnetBroadcast = IpAddress::v4(192, 168, 1, 255);
 
 // Calls `send` once per step due by now, unless the feed is paused (then nothing is owed).
@@ -24,12 +24,12 @@ void run_due_steps(ToolNetwork& network, std::optional<ToolNetwork::Instant>& ne
     return;
   }
   int steps = 0;
-  while (*next <= now && steps < kMaxSteps) {
+  while (*next <= now && steps < kMaxPumpSteps) {
     send();
     *next += kStep;
     ++steps;
   }
-  if (steps == kMaxSteps) next = now;
+  if (steps == kMaxPumpSteps) next = now;
 }
 
 }  // namespace

@@ -155,4 +155,12 @@ struct EngineState {
   std::optional<gt7::protocol::raw::PacketType> last_layout;
 };
 
+inline bool is_gt7(const EngineState& state) { return state.game == model::GameId::Gt7; }
+
+// The car being driven: GT7's from its last packet, another game's from its last frame.
+inline std::int32_t car_code(const EngineState& state) {
+  if (is_gt7(state)) return state.previous_packet ? state.previous_packet->car_code : 0;
+  return state.last_car_code.value_or(0);
+}
+
 }  // namespace varnell_core::engine::loop

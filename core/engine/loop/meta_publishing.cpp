@@ -12,13 +12,6 @@ namespace {
 
 using games::pipeline::text_channel_value;
 
-bool is_gt7(const EngineState& state) { return state.game == model::GameId::Gt7; }
-
-std::int32_t car_code(const EngineState& state) {
-  if (is_gt7(state)) return state.previous_packet ? state.previous_packet->car_code : 0;
-  return state.last_car_code.value_or(0);
-}
-
 // The raw category field of a layout-C packet, 0 for any other.
 std::uint32_t gt7_category(const EngineState& state) {
   if (!is_gt7(state) || !state.previous_packet || !state.previous_packet->c) return 0;

@@ -15,15 +15,8 @@ namespace {
 using games::pipeline::text_channel_value;
 
 bool is_live(const EngineState& state) { return state.kind == status::StatusSource::Live; }
-bool is_gt7(const EngineState& state) { return state.game == model::GameId::Gt7; }
-
 bool send(EngineState& state, writer::StorageMsg message) {
   return state.writer && state.writer->send(std::move(message));
-}
-
-std::int32_t car_code(const EngineState& state) {
-  if (is_gt7(state)) return state.previous_packet ? state.previous_packet->car_code : 0;
-  return state.last_car_code.value_or(0);
 }
 
 // A text channel that is there and not empty.
