@@ -93,7 +93,10 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
     if (line.contains("value")) values.push_back(json::dump(line.at("value")));
     if (line.contains("drive")) end = line;
   }
-  ASSERT_TRUE(answers.contains("app_info")) << run.out;
+  // Each request's line must hold its answer (or, for no_such, its error) before it is read.
+  for (const char* request : {"app_info", "keep_awake", "ensure_microphone"})
+    ASSERT_TRUE(answers[request].contains("answer")) << request << " in " << run.out;
+  ASSERT_TRUE(answers["no_such"].contains("error")) << run.out;
   EXPECT_EQ(answers["app_info"].at("answer").at("appVersion").get<std::string>(), "0.7.0")
       << run.out;
   EXPECT_TRUE(answers["app_info"].at("ms").is_number());
