@@ -68,15 +68,9 @@ char* write_export_number(char* at, float value) {
   return at + width;
 }
 
-void append_export_number(std::string& out, float value) {
-  char text[kMaxExportNumberChars];
-  out.append(text, write_export_number(text, value));
-}
-
 std::string format_export_number(float value) {
-  std::string out;
-  append_export_number(out, value);
-  return out;
+  char text[kMaxExportNumberChars];
+  return std::string(text, write_export_number(text, value));
 }
 
 }  // namespace varnell_core::exports

@@ -14,9 +14,8 @@ float to_f32(double value);
 // decimals (ties to even), trailing zeros and a trailing point removed, "-0" written "0":
 // 3.0 gives "3", 12.5 "12.5", 2.25 "2.25", -0.00004 "0".
 std::string format_export_number(float value);
-// The same text appended to `out` (nothing for a value that is not finite).
-void append_export_number(std::string& out, float value);
-// The same text written at `at`, which has room for kMaxExportNumberChars; returns its end.
+// The same text (nothing for a value that is not finite) written at `at`, which has room for
+// kMaxExportNumberChars; returns its end.
 inline constexpr std::size_t kMaxExportNumberChars = 48;  // sign, 39 digits, point, 4 decimals
 char* write_export_number(char* at, float value);
 
