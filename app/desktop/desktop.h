@@ -142,7 +142,7 @@ class WebWindow {
   // A PNG of the visible view; its width and height.
   void screenshot(std::filesystem::path file,
                   std::function<void(varnell_core::Result<std::pair<int, int>>)> done);
-  // Called once, when the page has loaded and drawn its first frame.
+  // Called once, when the page has loaded and drawn its first frame (at once if it has).
   void on_first_paint(std::function<void()> done);
 
   // The delete event the window manager's close button sends (the close handler decides).

@@ -115,7 +115,7 @@ struct WebWindow::Impl {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::shared_ptr<ChannelLink> link = std::make_shared<ChannelLink>();
-  std::function<void()> first_paint;
+  std::vector<std::function<void()>> first_paint;
   bool painted = false;
   bool loaded = false;
   WebWindow* self = nullptr;
@@ -239,7 +239,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         }
         if (impl.painted) return;
         impl.painted = true;
-        if (impl.first_paint) std::exchange(impl.first_paint, nullptr)();
+        for (auto& done : std::exchange(impl.first_paint, {})) done();
       });
 }
 
@@ -440,7 +440,7 @@ Application& application_of(WebWindow& window) { return *window.impl_->app; }
 
 void WebWindow::on_first_paint(std::function<void()> done) {
   if (impl_->painted) return done();
-  impl_->first_paint = std::move(done);
+  impl_->first_paint.push_back(std::move(done));
 }
 
 }  // namespace varnell_app::desktop

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxDriveBytes = 16u << 20;
 constexpr auto kCloseWait = std::chrono::seconds(30);
+constexpr auto kAnswerWait = std::chrono::seconds(60);
 
 std::string text_of(const json::Value& v, std::string_view key) {
   return v.contains(key) && v.at(key).is_string() ? v.at(key).get<std::string>() : std::string();
@@ -205,9 +206,16 @@ void Driver::end_answer() {
 }
 
 void Driver::run_steps() {
+  // A step whose answer never comes (a page that never draws, a promise that never settles)
+  // is reported, and the program ends all the same.
   const auto wait_answers = [this] {
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [this] { return outstanding_ == 0 || stop_; });
+    if (answered_.wait_for(lock, kAnswerWait, [this] { return outstanding_ == 0 || stop_; }))
+      return;
+    json::Writer w;
+    w.begin_object().key("error").string("no answer within " +
+                                         std::to_string(kAnswerWait.count()) + " s");
+    print_(w.key("unanswered").uinteger(outstanding_).end_object().take());
   };
   for (const DriveStep& step : script_) {
     if (step.at_ms) {
@@ -245,16 +253,31 @@ void Driver::run_step(const DriveStep& step) {
     return;
   }
   begin_answer();
-  const auto line = step.line;
-  auto failed = [this, window](std::string_view why) {
-    json::Writer w;
-    w.begin_object().key("window").string(window).key("error").string(why).end_object();
-    print_(w.take());
-    end_answer();
-  };
+  if (step.kind == DriveStep::Kind::Close) close_sent_ = true;
+  // A page step waits for the page to load and draw: before that it has no bridge, and a
+  // promise the first navigation drops would never answer.
+  auto posted = app_.post([this, step] {
+    auto* target = app_.window(step.window);
+    if (!target) return step_failed(step.window, "no such window");
+    target->on_first_paint([this, step] {
+      auto* painted = app_.window(step.window);
+      if (!painted) return step_failed(step.window, "no such window");
+      run_page_step(*painted, step);
+    });
+  });
+  if (!posted) end_answer();
+}
+
+void Driver::step_failed(const std::string& window, std::string_view why) {
+  json::Writer w;
+  w.begin_object().key("window").string(window).key("error").string(why).end_object();
+  print_(w.take());
+  end_answer();
+}
+
+void Driver::run_page_step(varnell_app::desktop::WebWindow& target, const DriveStep& step) {
+  const std::string& window = step.window;
   if (step.kind == DriveStep::Kind::Request) {
-    json::Writer call;
-    call.begin_object().key("method").string(step.text).end_object();
     // The page's own round trip, timed in the page.
     const std::string expression =
         "(async () => { const t0 = performance.now(); try { const value = await "
@@ -262,82 +285,57 @@ void Driver::run_step(const DriveStep& step) {
         json::Writer().string(step.text).take() + ", params: " + step.params +
         "}); return {answer: value === undefined ? null : value, ms: performance.now() - t0}; } "
         "catch (e) { return {error: String(e), ms: performance.now() - t0}; } })()";
-    auto posted = app_.post([this, window, expression, method = step.text, line, failed] {
-      auto* target = app_.window(window);
-      if (!target) return failed("no such window");
-      target->evaluate(
-          expression, [this, window, method, line](varnell_core::Result<std::string> out) {
-            json::Writer w;
-            w.begin_object().key("window").string(window).key("step").uinteger(line);
-            w.key("request").string(method);
-            auto value = json::parse(out ? *out : std::string("null"));
-            if (!out || !value || !value->is_object()) {
-              w.key("error").string(out ? std::string("unreadable answer") : out.error());
-            } else {
-              if (value->contains("answer")) w.key("answer").value(value->at("answer"));
-              if (value->contains("error")) w.key("error").value(value->at("error"));
-              if (value->contains("ms")) w.key("ms").value(value->at("ms"));
-            }
-            print_(w.end_object().take());
-            end_answer();
-          });
-    });
-    if (!posted) end_answer();
-    return;
-  }
-  if (step.kind == DriveStep::Kind::Js) {
-    auto posted = app_.post([this, window, expression = step.text, failed] {
-      auto* target = app_.window(window);
-      if (!target) return failed("no such window");
-      target->evaluate(expression, [this, window](varnell_core::Result<std::string> out) {
-        json::Writer w;
-        w.begin_object().key("window").string(window);
-        auto value = json::parse(out ? *out : std::string("null"));
-        if (out && value)
-          w.key("value").value(*value);
-        else
-          w.key("error").string(out ? std::string("unreadable value") : out.error());
-        print_(w.end_object().take());
-        end_answer();
-      });
-    });
-    if (!posted) end_answer();
-    return;
-  }
-  if (step.kind == DriveStep::Kind::Close) {
-    close_sent_ = true;
-    auto posted = app_.post([this, window, failed] {
-      auto* target = app_.window(window);
-      if (!target) return failed("no such window");
+    target.evaluate(expression, [this, window, method = step.text,
+                                 line = step.line](varnell_core::Result<std::string> out) {
       json::Writer w;
-      print_(w.begin_object()
-                 .key("window")
-                 .string(window)
-                 .key("close")
-                 .string("sent")
-                 .end_object()
-                 .take());
-      end_answer();
-      target->send_delete_event();
-    });
-    if (!posted) end_answer();
-    return;
-  }
-  auto posted = app_.post([this, window, file = step.text, failed] {
-    auto* target = app_.window(window);
-    if (!target) return failed("no such window");
-    target->screenshot(file, [this, window, file](varnell_core::Result<std::pair<int, int>> shot) {
-      json::Writer w;
-      w.begin_object().key("window").string(window).key("screenshot").string(file);
-      if (shot)
-        w.key("width").integer(shot->first).key("height").integer(shot->second);
-      else
-        w.key("error").string(shot.error());
+      w.begin_object().key("window").string(window).key("step").uinteger(line);
+      w.key("request").string(method);
+      auto value = json::parse(out ? *out : std::string("null"));
+      if (!out || !value || !value->is_object()) {
+        w.key("error").string(out ? std::string("unreadable answer") : out.error());
+      } else {
+        if (value->contains("answer")) w.key("answer").value(value->at("answer"));
+        if (value->contains("error")) w.key("error").value(value->at("error"));
+        if (value->contains("ms")) w.key("ms").value(value->at("ms"));
+      }
       print_(w.end_object().take());
       end_answer();
     });
+    return;
+  }
+  if (step.kind == DriveStep::Kind::Js) {
+    target.evaluate(step.text, [this, window](varnell_core::Result<std::string> out) {
+      json::Writer w;
+      w.begin_object().key("window").string(window);
+      auto value = json::parse(out ? *out : std::string("null"));
+      if (out && value)
+        w.key("value").value(*value);
+      else
+        w.key("error").string(out ? std::string("unreadable value") : out.error());
+      print_(w.end_object().take());
+      end_answer();
+    });
+    return;
+  }
+  if (step.kind == DriveStep::Kind::Close) {
+    json::Writer w;
+    print_(
+        w.begin_object().key("window").string(window).key("close").string("sent").end_object().take());
+    end_answer();
+    target.send_delete_event();
+    return;
+  }
+  target.screenshot(step.text, [this, window, file = step.text](
+                                   varnell_core::Result<std::pair<int, int>> shot) {
+    json::Writer w;
+    w.begin_object().key("window").string(window).key("screenshot").string(file);
+    if (shot)
+      w.key("width").integer(shot->first).key("height").integer(shot->second);
+    else
+      w.key("error").string(shot.error());
+    print_(w.end_object().take());
+    end_answer();
   });
-  if (!posted) end_answer();
 }
 
 void Driver::finish() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // `varnell --drive FILE` (check builds): scripted steps on the real windows, one JSON object
-// a line, each started in file order ("at_ms": not before that many ms after start):
+// a line, each started in file order ("at_ms": not before that many ms after start; a
+// window's steps not before its page has loaded and drawn):
 //   {"window":L,"subscribe":true,"ack":"each"|"none"}  the driver's channel in place of the
 //       window's (its later `subscribe`s get it too); frames counted, acknowledged or not
 //   {"window":L,"request":M,"params":P}  the page's `request`, printed with its answer or
@@ -15,7 +16,8 @@
 //       the window (the close handshake decides): {"window":L,"close":"sent"}; after the last
 //       step the program then waits up to 30 s for the handshake to end it
 //   {"quit":true}  the exit path once every step before it has answered
-// After the last step (and its answers) the program ends the same way, printing
+// After the last step (and its answers, at most 60 s: then {"error":…,"unanswered":N}) the
+// program ends the same way, printing
 // {"drive":"end","ms":T,"windows":{L:{"frames":N,"framesPerSecond":F,"events":{KIND:N}}},
 // "threads":[NAMES]}.
 
@@ -83,6 +85,8 @@ class Driver {
  private:
   void run_steps();
   void run_step(const DriveStep& step);
+  void run_page_step(varnell_app::desktop::WebWindow& target, const DriveStep& step);
+  void step_failed(const std::string& window, std::string_view why);
   void begin_answer();
   void end_answer();
 

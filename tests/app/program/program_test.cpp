@@ -71,7 +71,7 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
   varnell_test::LoopbackHttpServer server(reached);
   const fs::path script = dir_ / "drive.jsonl";
   std::ofstream(script) << R"js({"window":"main","subscribe":true,"ack":"each"}
-{"at_ms":1000,"window":"main","request":"app_info","params":{}}
+{"window":"main","request":"app_info","params":{}}
 {"window":"main","request":"no_such","params":{}}
 {"window":"main","request":"keep_awake","params":{}}
 {"window":"main","request":"ensure_microphone","params":{}}
@@ -93,7 +93,8 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
     if (line.contains("value")) values.push_back(json::dump(line.at("value")));
     if (line.contains("drive")) end = line;
   }
-  // Each request's line must hold its answer (or, for no_such, its error) before it is read.
+  // Each request's line must hold its answer (or, for no_such, its error) before it is read;
+  // the steps were started before the page had loaded, so each waited for the page.
   for (const char* request : {"app_info", "keep_awake", "ensure_microphone"})
     ASSERT_TRUE(answers[request].contains("answer")) << request << " in " << run.out;
   ASSERT_TRUE(answers["no_such"].contains("error")) << run.out;
