@@ -1,5 +1,6 @@
 // varnell-assetgen WEB-ASSETS-DIR OUT-DIR: packs every file below WEB-ASSETS-DIR into the
-// embedded asset table. Each file becomes one complete brotli stream (quality 11) in
+// embedded asset table. Each file becomes one complete brotli stream (quality 11; 5 for
+// MP3s, fonts and photographs, which are compressed already) in
 // OUT-DIR/asset_blob.bin; OUT-DIR/asset_table.cpp holds the index sorted by key and links the
 // blob with .incbin. Both are rewritten only when their content changes, so an unchanged
 // web build costs no recompile; OUT-DIR/asset_table.stamp is touched on every run.
@@ -33,6 +34,7 @@ using varnell_app::assets::Mime;
 
 constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 constexpr std::uint64_t kMaxBlobBytes = 0xffff'ffffu;
+constexpr int kPackedQuality = 5;
 
 struct Packed {
   std::string key;
@@ -87,10 +89,18 @@ std::string read_file(const fs::path& path) {
   return bytes;
 }
 
-std::string compress(const std::string& raw, const std::string& key) {
+// MP3 clips, web fonts and photographs are compressed already: the best quality spent 53 s of
+// every build on the 26 MB of voice clips to save 1.4 % of their size.
+int quality_for(Mime mime) {
+  const bool packed =
+      mime == Mime::Mp3 || mime == Mime::Jpeg || mime == Mime::Woff || mime == Mime::Woff2;
+  return packed ? kPackedQuality : BROTLI_MAX_QUALITY;
+}
+
+std::string compress(const std::string& raw, Mime mime, const std::string& key) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 16, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(11, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
+  if (!BrotliEncoderCompress(quality_for(mime), BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
                              reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data())))
     die("cannot compress " + key);
@@ -256,7 +266,7 @@ int main(int argc, char** argv) {
   std::vector<Packed> files = collect(root);
   std::string blob;
   for (Packed& f : files) {
-    f.stored = compress(f.raw, f.key);
+    f.stored = compress(f.raw, f.mime, f.key);
     blob += f.stored;
     if (blob.size() > kMaxBlobBytes) die("the assets exceed 4 GiB");
   }
