@@ -100,8 +100,8 @@ int quality_for(Mime mime) {
 std::string compress(const std::string& raw, Mime mime, const std::string& key) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 16, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(quality_for(mime), BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                             reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
+  if (!BrotliEncoderCompress(quality_for(mime), BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             raw.size(), reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data())))
     die("cannot compress " + key);
   out.resize(size);

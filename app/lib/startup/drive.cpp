@@ -213,8 +213,8 @@ void Driver::run_steps() {
     if (answered_.wait_for(lock, kAnswerWait, [this] { return outstanding_ == 0 || stop_; }))
       return;
     json::Writer w;
-    w.begin_object().key("error").string("no answer within " +
-                                         std::to_string(kAnswerWait.count()) + " s");
+    w.begin_object().key("error").string("no answer within " + std::to_string(kAnswerWait.count()) +
+                                         " s");
     print_(w.key("unanswered").uinteger(outstanding_).end_object().take());
   };
   for (const DriveStep& step : script_) {
@@ -319,23 +319,28 @@ void Driver::run_page_step(varnell_app::desktop::WebWindow& target, const DriveS
   }
   if (step.kind == DriveStep::Kind::Close) {
     json::Writer w;
-    print_(
-        w.begin_object().key("window").string(window).key("close").string("sent").end_object().take());
+    print_(w.begin_object()
+               .key("window")
+               .string(window)
+               .key("close")
+               .string("sent")
+               .end_object()
+               .take());
     end_answer();
     target.send_delete_event();
     return;
   }
-  target.screenshot(step.text, [this, window, file = step.text](
-                                   varnell_core::Result<std::pair<int, int>> shot) {
-    json::Writer w;
-    w.begin_object().key("window").string(window).key("screenshot").string(file);
-    if (shot)
-      w.key("width").integer(shot->first).key("height").integer(shot->second);
-    else
-      w.key("error").string(shot.error());
-    print_(w.end_object().take());
-    end_answer();
-  });
+  target.screenshot(
+      step.text, [this, window, file = step.text](varnell_core::Result<std::pair<int, int>> shot) {
+        json::Writer w;
+        w.begin_object().key("window").string(window).key("screenshot").string(file);
+        if (shot)
+          w.key("width").integer(shot->first).key("height").integer(shot->second);
+        else
+          w.key("error").string(shot.error());
+        print_(w.end_object().take());
+        end_answer();
+      });
 }
 
 void Driver::finish() {

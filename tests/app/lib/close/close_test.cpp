@@ -251,9 +251,15 @@ TEST(CloseHandshake, PanesAndOverlayWindowsSaveThemselves) {
 
 TEST(CloseHandshake, TwoQuickClosesOfOnePane) {
   CloseFixture f;
-  f.open("pane-tools", FlushingWindow::Answer::Ok, 60ms);
+  f.closer.limits.pane = 10s;  // the page's late answer is still in time, however slow the machine
+  f.open("pane-tools", FlushingWindow::Answer::Ok, 250ms);
   f.request_close("pane-tools");
-  std::this_thread::sleep_for(10ms);
+  // The second close comes while the page is still saving for the first, however slowly the
+  // machine runs the first sequence's thread.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (f.pages["pane-tools"]->flushes() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(f.pages["pane-tools"]->flushes(), 1U);
   f.request_close("pane-tools");
   f.closer.threads.join_all();
   EXPECT_FALSE(f.windows.exists("pane-tools")) << "the second sequence closes it";
