@@ -48,11 +48,10 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
-# ThreadSanitizer: only the test programs labelled `threads` and the modules they link. Its
-# sources compile one by one, so CI also builds and runs them outside the batched compile.
+# ThreadSanitizer: only the test programs labelled `threads` and the modules they link.
 tsan_build() {
   cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVARNELL_WERROR=ON -DVARNELL_TSAN=ON -DVARNELL_BENCH=OFF -DVARNELL_VOICE_CLIPS=OFF -DVARNELL_UNITY=OFF \
+    -DVARNELL_WERROR=ON -DVARNELL_TSAN=ON -DVARNELL_BENCH=OFF -DVARNELL_VOICE_CLIPS=OFF \
     -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
   cmake --build "$root/build/tsan" --target threads-tests
 }
