@@ -41,55 +41,55 @@ std::optional<double> time_param(const json::Value& params) {
   return value == nullptr ? std::nullopt : json::number_of(*value);
 }
 
+// The lap that `lap`, `timeMs` and `lapId` choose.
+laps::LapSelection lap_selection_param(const json::Value& params) {
+  laps::LapSelection selection;
+  selection.number = lap_number_param(params);
+  selection.time_ms = time_param(params);
+  selection.lap_id = optional_text_param(params, "lapId");
+  return selection;
+}
+
+// The lap of `sessionId` that lap_selection_param chooses, loaded with `load` on the
+// request's own connection: null without such a lap (or without its data), else
+// `answer(loaded)`.
+template <class Load, class Answer>
+Result<json::Value> chosen_lap_request(const Request& request, Load load, Answer answer) {
+  const laps::LapSelection selection = lap_selection_param(request.params);
+  const std::string session_id = text_param(request.params, "sessionId");
+  return answer_from_database(
+      request.data_dir, [&](auto& database) { return load(database, session_id, selection); },
+      [&](const auto& loaded) { return loaded ? answer(*loaded) : json::Value(nullptr); });
+}
+
 }  // namespace
 
 Result<json::Value> list_laps_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto laps, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_summaries(
-                                 database, text_param_view(request.params, "sessionId"));
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& lap : laps) out.push_back(session::records::lap_summary_value(lap));
-  return out;
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return laps::load_lap_summaries(database, text_param_view(request.params, "sessionId"));
+      },
+      array_of(session::records::lap_summary_value));
 }
 
 Result<json::Value> lap_samples_request(const Request& request) {
-  laps::LapSelection selection;
-  selection.number = lap_number_param(request.params);
-  const std::string session_id = text_param(request.params, "sessionId");
-  selection.time_ms = time_param(request.params);
-  selection.lap_id = optional_text_param(request.params, "lapId");
-  VARNELL_ASSIGN_OR_RETURN(auto samples, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_samples(database, session_id, selection);
-                           }));
-  if (!samples) return json::Value(nullptr);
-  json::Value out = json::Value::array();
-  for (const auto& sample : samples->samples)
-    out.push_back(storage::samples::lap_sample_value(sample));
-  return out;
+  return chosen_lap_request(request, laps::load_lap_samples, [](const auto& blobs) {
+    return array_of(storage::samples::lap_sample_value)(blobs.samples);
+  });
 }
 
 Result<json::Value> lap_trace_request(const Request& request) {
-  laps::LapSelection selection;
-  selection.number = lap_number_param(request.params);
-  selection.time_ms = time_param(request.params);
-  const std::string session_id = text_param(request.params, "sessionId");
-  selection.lap_id = optional_text_param(request.params, "lapId");
-  VARNELL_ASSIGN_OR_RETURN(auto trace, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_trace(database, session_id, selection);
-                           }));
-  if (!trace) return json::Value(nullptr);
-  return analysis::trace_json(*trace);
+  return chosen_lap_request(request, laps::load_lap_trace, analysis::trace_json);
 }
 
 Result<json::Value> lap_analyses_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(
-      auto analyses, on_request_database(request.data_dir, [&](auto& database) {
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
         return laps::load_lap_analyses(database, text_param_view(request.params, "sessionId"));
-      }));
-  json::Value out = json::Value::array();
-  for (const auto& analysis : analyses) out.push_back(analysis::lap_analysis_value(analysis));
-  return out;
+      },
+      array_of(analysis::lap_analysis_value));
 }
 
 }  // namespace varnell_core::bridge

@@ -110,10 +110,10 @@ json::Value race_history_value(const storage::race::RaceHistory& history) {
 Result<json::Value> session_race_history_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
   VARNELL_ASSIGN_OR_RETURN(auto limit, history_limit_param(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto history, on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::race::read_race_history(database, session_id, limit);
-                           }));
-  return race_history_value(history);
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) { return storage::race::read_race_history(database, session_id, limit); },
+      race_history_value);
 }
 
 }  // namespace varnell_core::bridge

@@ -84,13 +84,12 @@ Result<json::Value> ranking_pending_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
   VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
   VARNELL_ASSIGN_OR_RETURN(auto limit, pending_limit_param(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto records, on_request_database(request.data_dir, [&](auto& database) {
-                             return ranking::read_ranking_outbox(database, driver, generation,
-                                                                 limit);
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& record : records) out.push_back(record_value(record));
-  return out;
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return ranking::read_ranking_outbox(database, driver, generation, limit);
+      },
+      array_of(record_value));
 }
 
 // Here and below, parameters read inside the operation are read after "gt7.db" opened, as
