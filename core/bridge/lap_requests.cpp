@@ -1,7 +1,6 @@
 #include "bridge/lap_requests.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,18 +21,8 @@ namespace laps = storage::laps;
 // `lap`: a JSON integer in the signed 64-bit range with its higher bits dropped; 0 when
 // missing or of another kind (3.0 included).
 std::int32_t lap_number_param(const json::Value& params) {
-  const json::Value* value = param(params, "lap");
-  if (value == nullptr) return 0;
-  std::uint64_t bits = 0;
-  if (value->is_number_unsigned()) {
-    bits = value->get<std::uint64_t>();
-    if (bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return 0;
-  } else if (value->is_number_integer()) {
-    bits = static_cast<std::uint64_t>(value->get<std::int64_t>());
-  } else {
-    return 0;
-  }
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  const auto lap = optional_int_param(params, "lap");
+  return lap ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*lap)) : 0;
 }
 
 std::optional<double> time_param(const json::Value& params) {

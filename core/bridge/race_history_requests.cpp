@@ -81,16 +81,10 @@ json::Value observation_value(const RaceObservation& o) {
 
 // Missing: 100; a JSON integer from 1 to 500; anything else (null, a float, a text) fails.
 Result<std::uint32_t> history_limit_param(const json::Value& params) {
-  const json::Value* limit = param(params, "limit");
-  if (limit == nullptr) return static_cast<std::uint32_t>(kDefaultLimit);
-  // A tree built in code holds non-negative integers as signed, a parsed one as unsigned.
-  if (limit->is_number_unsigned()) {
-    const auto n = limit->get<std::uint64_t>();
-    if (n >= 1 && n <= storage::race::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
-  } else if (limit->is_number_integer()) {
-    const auto n = limit->get<std::int64_t>();
-    if (n >= 1 && n <= storage::race::kMaxRaceHistoryEvents) return static_cast<std::uint32_t>(n);
-  }
+  if (param(params, "limit") == nullptr) return static_cast<std::uint32_t>(kDefaultLimit);
+  const auto n = optional_int_param(params, "limit");
+  if (n && *n >= 1 && *n <= storage::race::kMaxRaceHistoryEvents)
+    return static_cast<std::uint32_t>(*n);
   return fail(kBadLimit);
 }
 
