@@ -1,7 +1,8 @@
 #include "bridge/comparison_requests.h"
 
+#include <array>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "analysis/compare_json.h"
 #include "bridge/params.h"
@@ -38,10 +39,7 @@ json::Value comparison_answer(const laps::SavedLapComparison& saved) {
   out["timeMs"] = pair_value(comparison.timeMs);
   out["lengthM"] = pair_value(comparison.lengthM);
   out["lengthDiffPct"] = json::number(comparison.lengthDiffPct);
-  json::Value points = json::Value::array();
-  for (const auto& point : comparison.points)
-    points.push_back(analysis::comparison_point_value(point));
-  out["points"] = std::move(points);
+  out["points"] = array_of(analysis::comparison_point_value)(comparison.points);
   corner_sections_value(out, comparison.zones);
   out["contexts"] = json::Value::array(
       {laps::picked_lap_context_value(saved.a), laps::picked_lap_context_value(saved.b)});
@@ -56,17 +54,15 @@ Result<ComparisonQuery> read_comparison_query(const json::Value& params) {
 
 void corner_sections_value(json::Value& answer,
                            const std::vector<analysis::ZoneComparison>& zones) {
-  json::Value out = json::Value::array();
-  for (const auto& zone : zones) out.push_back(analysis::zone_comparison_value(zone));
-  answer["zones"] = std::move(out);
+  answer["zones"] = array_of(analysis::zone_comparison_value)(zones);
 }
 
 Result<json::Value> compare_laps(const json::Value& params, const std::filesystem::path& data_dir) {
   VARNELL_ASSIGN_OR_RETURN(auto query, read_comparison_query(params));
-  VARNELL_ASSIGN_OR_RETURN(auto saved, on_request_database(data_dir, [&](auto& database) {
-                             return laps::compare_saved_laps(database, query.a, query.b);
-                           }));
-  return comparison_answer(saved);
+  return answer_from_database(
+      data_dir,
+      [&](auto& database) { return laps::compare_saved_laps(database, query.a, query.b); },
+      comparison_answer);
 }
 
 Result<json::Value> compare_laps_request(const Request& request) {

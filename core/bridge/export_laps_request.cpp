@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,26 +27,13 @@ using session::records::LapSummary;
 constexpr const char* kSessionNotFound = "session not found";
 constexpr const char* kNoDetailedData = "this lap has no detailed data";
 
-// `lap` only as a JSON integer in the signed 64-bit range.
-std::optional<std::int64_t> lap_param(const json::Value& params) {
-  const json::Value* value = param(params, "lap");
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto v = value->get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return std::nullopt;
-    return static_cast<std::int64_t>(v);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
-}
-
 // The chosen laps, in stored order; `one_lap` when a selector was given.
 std::vector<const LapSummary*> choose_laps(const std::vector<LapSummary>& summaries,
                                            const json::Value& params, bool& one_lap) {
   std::vector<const LapSummary*> chosen;
   const std::optional<std::string> lap_id = optional_text_param(params, "lapId");
-  const std::optional<std::int64_t> number = lap_id ? std::nullopt : lap_param(params);
+  const std::optional<std::int64_t> number =
+      lap_id ? std::nullopt : optional_int_param(params, "lap");
   one_lap = lap_id || number;
   if (lap_id) {
     for (const LapSummary& lap : summaries)

@@ -1,7 +1,6 @@
 #include "bridge/lap_requests.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,18 +21,8 @@ namespace laps = storage::laps;
 // `lap`: a JSON integer in the signed 64-bit range with its higher bits dropped; 0 when
 // missing or of another kind (3.0 included).
 std::int32_t lap_number_param(const json::Value& params) {
-  const json::Value* value = param(params, "lap");
-  if (value == nullptr) return 0;
-  std::uint64_t bits = 0;
-  if (value->is_number_unsigned()) {
-    bits = value->get<std::uint64_t>();
-    if (bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return 0;
-  } else if (value->is_number_integer()) {
-    bits = static_cast<std::uint64_t>(value->get<std::int64_t>());
-  } else {
-    return 0;
-  }
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+  const auto lap = optional_int_param(params, "lap");
+  return lap ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*lap)) : 0;
 }
 
 std::optional<double> time_param(const json::Value& params) {
@@ -41,55 +30,55 @@ std::optional<double> time_param(const json::Value& params) {
   return value == nullptr ? std::nullopt : json::number_of(*value);
 }
 
+// The lap that `lap`, `timeMs` and `lapId` choose.
+laps::LapSelection lap_selection_param(const json::Value& params) {
+  laps::LapSelection selection;
+  selection.number = lap_number_param(params);
+  selection.time_ms = time_param(params);
+  selection.lap_id = optional_text_param(params, "lapId");
+  return selection;
+}
+
+// The lap of `sessionId` that lap_selection_param chooses, loaded with `load` on the
+// request's own connection: null without such a lap (or without its data), else
+// `answer(loaded)`.
+template <class Load, class Answer>
+Result<json::Value> chosen_lap_request(const Request& request, Load load, Answer answer) {
+  const laps::LapSelection selection = lap_selection_param(request.params);
+  const std::string session_id = text_param(request.params, "sessionId");
+  return answer_from_database(
+      request.data_dir, [&](auto& database) { return load(database, session_id, selection); },
+      [&](const auto& loaded) { return loaded ? answer(*loaded) : json::Value(nullptr); });
+}
+
 }  // namespace
 
 Result<json::Value> list_laps_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto laps, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_summaries(
-                                 database, text_param_view(request.params, "sessionId"));
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& lap : laps) out.push_back(session::records::lap_summary_value(lap));
-  return out;
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return laps::load_lap_summaries(database, text_param_view(request.params, "sessionId"));
+      },
+      array_of(session::records::lap_summary_value));
 }
 
 Result<json::Value> lap_samples_request(const Request& request) {
-  laps::LapSelection selection;
-  selection.number = lap_number_param(request.params);
-  const std::string session_id = text_param(request.params, "sessionId");
-  selection.time_ms = time_param(request.params);
-  selection.lap_id = optional_text_param(request.params, "lapId");
-  VARNELL_ASSIGN_OR_RETURN(auto samples, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_samples(database, session_id, selection);
-                           }));
-  if (!samples) return json::Value(nullptr);
-  json::Value out = json::Value::array();
-  for (const auto& sample : samples->samples)
-    out.push_back(storage::samples::lap_sample_value(sample));
-  return out;
+  return chosen_lap_request(request, laps::load_lap_samples, [](const auto& blobs) {
+    return array_of(storage::samples::lap_sample_value)(blobs.samples);
+  });
 }
 
 Result<json::Value> lap_trace_request(const Request& request) {
-  laps::LapSelection selection;
-  selection.number = lap_number_param(request.params);
-  selection.time_ms = time_param(request.params);
-  const std::string session_id = text_param(request.params, "sessionId");
-  selection.lap_id = optional_text_param(request.params, "lapId");
-  VARNELL_ASSIGN_OR_RETURN(auto trace, on_request_database(request.data_dir, [&](auto& database) {
-                             return laps::load_lap_trace(database, session_id, selection);
-                           }));
-  if (!trace) return json::Value(nullptr);
-  return analysis::trace_json(*trace);
+  return chosen_lap_request(request, laps::load_lap_trace, analysis::trace_json);
 }
 
 Result<json::Value> lap_analyses_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(
-      auto analyses, on_request_database(request.data_dir, [&](auto& database) {
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
         return laps::load_lap_analyses(database, text_param_view(request.params, "sessionId"));
-      }));
-  json::Value out = json::Value::array();
-  for (const auto& analysis : analyses) out.push_back(analysis::lap_analysis_value(analysis));
-  return out;
+      },
+      array_of(analysis::lap_analysis_value));
 }
 
 }  // namespace varnell_core::bridge

@@ -1,7 +1,5 @@
 #include "bridge/multilap_requests.h"
 
-#include <utility>
-
 #include "bridge/params.h"
 #include "bridge/request_database.h"
 #include "storage/corners/corner_progress.h"
@@ -14,11 +12,9 @@ namespace varnell_core::bridge {
 namespace multilap = storage::multilap;
 
 Result<json::Value> multilap_laps_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
-  VARNELL_ASSIGN_OR_RETURN(auto list, on_request_database(request.data_dir, [&](auto& database) {
-                             return multilap::list_multilap_laps(database, session_id);
-                           }));
-  return multilap::multilap_list_value(list);
+  return answer_query(
+      request, [](const json::Value& params) { return required_text_param(params, "sessionId"); },
+      multilap::list_multilap_laps, multilap::multilap_list_value);
 }
 
 Result<json::Value> multilap_channels_request(const Request&) {
@@ -26,20 +22,14 @@ Result<json::Value> multilap_channels_request(const Request&) {
 }
 
 Result<json::Value> multilap_compare_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, multilap::parse_multilap_query(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto report, on_request_database(request.data_dir, [&](auto& database) {
-                             return multilap::compute_multilap_compare(database, query);
-                           }));
-  return multilap::multilap_report_value(report);
+  return answer_query(request, multilap::parse_multilap_query, multilap::compute_multilap_compare,
+                      multilap::multilap_report_value);
 }
 
 Result<json::Value> corner_progress_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, storage::progress::parse_progress_query(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto progress,
-                           on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::corners::compute_corner_progress(database, query);
-                           }));
-  return storage::corners::corner_progress_value(progress);
+  return answer_query(request, storage::progress::parse_progress_query,
+                      storage::corners::compute_corner_progress,
+                      storage::corners::corner_progress_value);
 }
 
 }  // namespace varnell_core::bridge

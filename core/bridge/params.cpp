@@ -42,18 +42,23 @@ Result<std::string> required_text_param(const json::Value& params, std::string_v
   return std::string(text);
 }
 
-Result<std::int64_t> required_int_param(const json::Value& params, std::string_view key) {
+std::optional<std::int64_t> optional_int_param(const json::Value& params, std::string_view key) {
   const json::Value* value = param(params, key);
-  if (value != nullptr) {
-    if (value->is_number_unsigned()) {
-      const auto n = value->get<std::uint64_t>();
-      if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return static_cast<std::int64_t>(n);
-    } else if (value->is_number_integer()) {
-      return value->get<std::int64_t>();
-    }
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return static_cast<std::int64_t>(n);
+    return std::nullopt;
   }
-  return fail("missing or invalid " + std::string(key));
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  return std::nullopt;
+}
+
+Result<std::int64_t> required_int_param(const json::Value& params, std::string_view key) {
+  const auto n = optional_int_param(params, key);
+  if (!n) return fail("missing or invalid " + std::string(key));
+  return *n;
 }
 
 std::vector<MapPoint> track_map_points(const json::Value* value, std::size_t limit) {

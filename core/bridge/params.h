@@ -37,8 +37,11 @@ std::optional<std::string> optional_text_param(const json::Value& params, std::s
 // string, or empty once Unicode white space is trimmed.
 Result<std::string> required_text_param(const json::Value& params, std::string_view key);
 
-// A JSON integer in the signed 64-bit range, or "missing or invalid <key>" (missing, a
-// float such as 5.0, a string, an integer above 2^63-1).
+// A JSON integer in the signed 64-bit range, whether the tree was parsed (non-negative
+// integers unsigned) or built in code (signed); nothing when missing, a float such as 5.0,
+// a string or an integer above 2^63-1.
+std::optional<std::int64_t> optional_int_param(const json::Value& params, std::string_view key);
+// The same, or "missing or invalid <key>" where optional_int_param gives nothing.
 Result<std::int64_t> required_int_param(const json::Value& params, std::string_view key);
 
 // Reads the whole params value, or one member of it, as a typed record with `read` (a

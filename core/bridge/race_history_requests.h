@@ -14,10 +14,12 @@ namespace varnell_core::bridge {
 // {"events":[...],"observation":{...}|null,"totalEvents":N}.
 Result<json::Value> session_race_history_request(const Request& request);
 
-// The answer as a value tree: every object's keys in byte order, absent values null except
-// a standing's absent `lapFraction`, `x` and `z`, which are left out as in the stored text;
-// those three print in their shortest 32-bit form.
-json::Value race_history_value(const storage::race::RaceHistory& history);
+// The answer as a value tree: the events, the observation and its standings in their one
+// JSON form (session/records, model/standings_json) read back, so that every object's keys
+// come in byte order. Absent values are null except a standing's absent `lapFraction`, `x`
+// and `z`, which are left out as in the stored text; those three print in their shortest
+// 32-bit form.
+Result<json::Value> race_history_value(const storage::race::RaceHistory& history);
 
 inline constexpr Method kRaceHistoryMethods[] = {
     {"session_race_history", session_race_history_request},

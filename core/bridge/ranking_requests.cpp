@@ -48,6 +48,19 @@ Result<std::int64_t> pending_limit_param(const json::Value& params) {
   return limit;
 }
 
+// The driver and the consent generation a ranking request acts for.
+struct RankingDriver {
+  std::int64_t driver = 0;
+  std::int64_t generation = 0;
+};
+
+// `driverId`, then `generation`: the first that is missing or invalid is the error.
+Result<RankingDriver> ranking_driver_param(const json::Value& params) {
+  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(params, "driverId"));
+  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(params, "generation"));
+  return RankingDriver{driver, generation};
+}
+
 json::Value record_value(const ranking::LapRankingRecord& r) {
   return json::Value{{"sourceSessionId", r.sourceSessionId},
                      {"lapId", r.lapId},
@@ -81,16 +94,14 @@ std::vector<ranking::OutboxKey> outbox_keys(const json::Value& params) {
 }  // namespace
 
 Result<json::Value> ranking_pending_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
-  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto limit, pending_limit_param(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto records, on_request_database(request.data_dir, [&](auto& database) {
-                             return ranking::read_ranking_outbox(database, driver, generation,
-                                                                 limit);
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& record : records) out.push_back(record_value(record));
-  return out;
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return ranking::read_ranking_outbox(database, who.driver, who.generation, limit);
+      },
+      array_of(record_value));
 }
 
 // Here and below, parameters read inside the operation are read after "gt7.db" opened, as
@@ -98,31 +109,30 @@ Result<json::Value> ranking_pending_request(const Request& request) {
 
 Result<json::Value> ranking_ack_request(const Request& request) {
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) -> Status<> {
-    VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
-    VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+    VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
     VARNELL_ASSIGN_OR_RETURN(auto session_id,
                              required_text_param(request.params, "sourceSessionId"));
     VARNELL_ASSIGN_OR_RETURN(auto lap_id, required_text_param(request.params, "lapId"));
-    VARNELL_TRY(ranking::ack_ranking_record(database, driver, generation, session_id, lap_id));
+    VARNELL_TRY(
+        ranking::ack_ranking_record(database, who.driver, who.generation, session_id, lap_id));
     return ok_status();
   }));
   return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_ack_many_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
-  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
-    return ranking::ack_ranking_records(database, driver, generation, outbox_keys(request.params));
+    return ranking::ack_ranking_records(database, who.driver, who.generation,
+                                        outbox_keys(request.params));
   }));
   return json::Value(nullptr);
 }
 
 Result<json::Value> ranking_ack_revocation_request(const Request& request) {
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) -> Status<> {
-    VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
-    VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
-    VARNELL_TRY(ranking::finish_consent_revocation(database, driver, generation));
+    VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
+    VARNELL_TRY(ranking::finish_consent_revocation(database, who.driver, who.generation));
     return ok_status();
   }));
   return json::Value(nullptr);
@@ -135,14 +145,13 @@ Result<json::Value> ranking_pause_all_request(const Request& request) {
 }
 
 Result<json::Value> ranking_set_local_consent_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto driver, required_int_param(request.params, "driverId"));
-  VARNELL_ASSIGN_OR_RETURN(auto generation, required_int_param(request.params, "generation"));
+  VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto enabled, required_flag_param(request.params, "enabled"));
   const bool pending = optional_flag_param(request.params, "pendingServerRevocation");
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
-    return ranking::write_ranking_consent(database, driver, generation, enabled, pending);
+    return ranking::write_ranking_consent(database, who.driver, who.generation, enabled, pending);
   }));
-  return json::Value{{"enabled", enabled}, {"generation", generation}};
+  return json::Value{{"enabled", enabled}, {"generation", who.generation}};
 }
 
 Result<json::Value> ranking_reconcile_local_consent_request(const Request& request) {

@@ -1,7 +1,6 @@
 #include "bridge/reference_lap_requests.h"
 
 #include <string>
-#include <utility>
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
@@ -10,55 +9,43 @@
 
 namespace varnell_core::bridge {
 
-namespace {
-
-namespace db = storage::db;
-
 namespace references = storage::references;
-
-// The reference's object once the connection is dropped.
-Result<json::Value> reference_answer(Result<references::SavedReferenceLap> reference) {
-  VARNELL_TRY(reference);
-  return references::reference_lap_value(*reference);
-}
-
-}  // namespace
 
 Result<json::Value> reference_laps_request(const Request& request) {
   const json::Value* given = param(request.params, "filter");
-  VARNELL_ASSIGN_OR_RETURN(auto filter, storage::references::parse_reference_filter(
-                                            given ? *given : json::Value::object()));
-  VARNELL_ASSIGN_OR_RETURN(auto references,
-                           on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::references::list_reference_laps(database, filter);
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& reference : references)
-    out.push_back(storage::references::reference_lap_value(reference));
-  return out;
+  VARNELL_ASSIGN_OR_RETURN(
+      auto filter, references::parse_reference_filter(given ? *given : json::Value::object()));
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) { return references::list_reference_laps(database, filter); },
+      array_of(references::reference_lap_value));
 }
 
 Result<json::Value> save_reference_lap_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto session_id, required_text_param(request.params, "sessionId"));
   VARNELL_ASSIGN_OR_RETURN(auto lap_id, required_text_param(request.params, "lapId"));
   VARNELL_ASSIGN_OR_RETURN(auto name, required_text_param(request.params, "name"));
-  return reference_answer(on_request_database(request.data_dir, [&](auto& database) {
-    return storage::references::create_reference_lap(database, session_id, lap_id, name);
-  }));
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return references::create_reference_lap(database, session_id, lap_id, name);
+      },
+      references::reference_lap_value);
 }
 
 Result<json::Value> rename_reference_lap_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto id, required_text_param(request.params, "id"));
   VARNELL_ASSIGN_OR_RETURN(auto name, required_text_param(request.params, "name"));
-  return reference_answer(on_request_database(request.data_dir, [&](auto& database) {
-    return storage::references::rename_saved_reference(database, id, name);
-  }));
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) { return references::rename_saved_reference(database, id, name); },
+      references::reference_lap_value);
 }
 
 Result<json::Value> delete_reference_lap_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto id, required_text_param(request.params, "id"));
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
-    return storage::references::delete_saved_reference(database, id);
+    return references::delete_saved_reference(database, id);
   }));
   return json::Value(nullptr);
 }

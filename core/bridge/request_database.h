@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "bridge/request.h"
+#include "json/json.h"
 #include "storage/db/session_database.h"
 
 namespace varnell_core::bridge {
@@ -23,6 +25,41 @@ auto on_request_database(const std::filesystem::path& data_dir, F&& operation) {
   Returned result = std::forward<F>(operation)(*database);
   if (!result) return Result<Value>(fail(std::move(result).error()));
   return Result<Value>(std::move(result).value());
+}
+
+// The whole of a request that answers what one database operation returns: `operation` as
+// on_request_database runs it, then `answer(result)` (a json::Value) once the connection
+// is closed. The operation's error is the answer, with its text.
+template <class Operation, class Answer>
+Result<json::Value> answer_from_database(const std::filesystem::path& data_dir,
+                                         Operation&& operation, Answer&& answer) {
+  VARNELL_ASSIGN_OR_RETURN(auto result,
+                           on_request_database(data_dir, std::forward<Operation>(operation)));
+  return std::forward<Answer>(answer)(std::move(result));
+}
+
+// An answer for answer_from_database: every item of the returned list as `value_of(item)`
+// makes it, in order, as a JSON array.
+template <class ValueOf>
+auto array_of(ValueOf value_of) {
+  return [value_of](const auto& items) {
+    json::Value out = json::Value::array();
+    for (const auto& item : items) out.push_back(value_of(item));
+    return out;
+  };
+}
+
+// The same for a request whose parameters are first read as one query: `read(params)`
+// (its error is the answer, and the database is never opened), then `operation(database,
+// query)`, then `answer(result)`.
+template <class Read, class Operation, class Answer>
+Result<json::Value> answer_query(const Request& request, Read&& read, Operation&& operation,
+                                 Answer&& answer) {
+  VARNELL_ASSIGN_OR_RETURN(auto query, std::forward<Read>(read)(request.params));
+  return answer_from_database(
+      request.data_dir,
+      [&](storage::db::SessionDatabase& database) { return operation(database, query); },
+      std::forward<Answer>(answer));
 }
 
 }  // namespace varnell_core::bridge

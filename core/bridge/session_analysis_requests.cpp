@@ -10,20 +10,19 @@
 namespace varnell_core::bridge {
 
 Result<json::Value> session_stints_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto stints, on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::stints::compute_session_stints(
-                                 database, text_param_view(request.params, "sessionId"));
-                           }));
-  return storage::stints::session_stints_value(stints);
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return storage::stints::compute_session_stints(
+            database, text_param_view(request.params, "sessionId"));
+      },
+      storage::stints::session_stints_value);
 }
 
 Result<json::Value> session_progress_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, storage::progress::parse_progress_query(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto sessions,
-                           on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::progress::query_session_progress(database, query);
-                           }));
-  return storage::progress::session_progress_value(sessions);
+  return answer_query(request, storage::progress::parse_progress_query,
+                      storage::progress::query_session_progress,
+                      storage::progress::session_progress_value);
 }
 
 }  // namespace varnell_core::bridge

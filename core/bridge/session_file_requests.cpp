@@ -1,5 +1,8 @@
 #include "bridge/session_file_requests.h"
 
+#include <string>
+#include <utility>
+
 #include "bridge/params.h"
 #include "bridge/request_database.h"
 #include "share/session_export.h"
@@ -16,10 +19,9 @@ using Export = Result<std::string> (*)(db::Connection&, std::string_view, std::s
 Result<json::Value> export_with(const Request& request, Export write) {
   const std::string session_id = text_param(request.params, "sessionId");
   const std::string driver = text_param(request.params, "driver");
-  VARNELL_ASSIGN_OR_RETURN(auto text, on_request_database(request.data_dir, [&](auto& database) {
-                             return write(database, session_id, driver);
-                           }));
-  return json::Value(std::move(text));
+  return answer_from_database(
+      request.data_dir, [&](auto& database) { return write(database, session_id, driver); },
+      [](std::string text) { return json::Value(std::move(text)); });
 }
 
 }  // namespace
@@ -35,13 +37,14 @@ Result<json::Value> export_online_session_request(const Request& request) {
 Result<json::Value> import_session_request(const Request& request) {
   const std::string_view text = text_param_view(request.params, "json");
   VARNELL_TRY(check_session_file_size(text));
-  VARNELL_ASSIGN_OR_RETURN(auto summary, on_request_database(request.data_dir, [&](auto& database) {
-                             return share::import_session_file(database, text);
-                           }));
-  return json::Value{{"driver", summary.driver},
-                     {"laps", summary.laps},
-                     {"sessionId", summary.sessionId},
-                     {"trackName", summary.trackName}};
+  return answer_from_database(
+      request.data_dir, [&](auto& database) { return share::import_session_file(database, text); },
+      [](const auto& summary) {
+        return json::Value{{"driver", summary.driver},
+                           {"laps", summary.laps},
+                           {"sessionId", summary.sessionId},
+                           {"trackName", summary.trackName}};
+      });
 }
 
 }  // namespace varnell_core::bridge

@@ -1,9 +1,9 @@
 #include "bridge/session_requests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
@@ -27,12 +27,6 @@ constexpr std::uint32_t kDefaultRetentionDays = 30;
 constexpr std::uint32_t kMaxRetentionDays = std::numeric_limits<std::uint32_t>::max();
 // 2^64: a JSON number written as a whole number this large no longer reads as an integer.
 constexpr double kBeyondIntegers = 18446744073709551616.0;
-
-json::Value session_rows_value(const std::vector<db::StoredSession>& sessions) {
-  json::Value out = json::Value::array();
-  for (const auto& session : sessions) out.push_back(db::session_metadata_value(session));
-  return out;
-}
 
 Result<library::SessionPatch> patch_param(const json::Value& params) {
   const json::Value* patch = param(params, "patch");
@@ -61,45 +55,39 @@ std::uint32_t retention_days(const json::Value& params) {
 }
 
 Result<json::Value> list_sessions_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto sessions, on_request_database(request.data_dir, [](auto& database) {
-                             return db::list_session_rows(database);
-                           }));
-  return session_rows_value(sessions);
+  return answer_from_database(request.data_dir, db::list_session_rows,
+                              array_of(db::session_metadata_value));
 }
 
 Result<json::Value> query_sessions_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, history::parse_session_query(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto page, on_request_database(request.data_dir, [&](auto& database) {
-                             return history::query_session_history(database, query);
-                           }));
-  return history::history_page_value(page);
+  return answer_query(request, history::parse_session_query, history::query_session_history,
+                      history::history_page_value);
 }
 
 Result<json::Value> session_catalog_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto entries, on_request_database(request.data_dir, [](auto& database) {
-                             return history::query_session_catalog(database);
-                           }));
-  json::Value out = json::Value::array();
-  for (const auto& entry : entries) out.push_back(history::catalog_entry_value(entry));
-  return out;
+  return answer_from_database(request.data_dir, history::query_session_catalog,
+                              array_of(history::catalog_entry_value));
 }
 
 Result<json::Value> session_metadata_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto session, on_request_database(request.data_dir, [&](auto& database) {
-                             return db::load_session(database,
-                                                     text_param_view(request.params, "sessionId"));
-                           }));
-  if (!session) return json::Value(nullptr);
-  return db::session_metadata_value(*session);
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return db::load_session(database, text_param_view(request.params, "sessionId"));
+      },
+      [](const auto& session) {
+        return session ? db::session_metadata_value(*session) : json::Value(nullptr);
+      });
 }
 
 Result<json::Value> update_session_metadata_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto patch, patch_param(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto session, on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::library::apply_session_patch(
-                                 database, text_param_view(request.params, "sessionId"), patch);
-                           }));
-  return db::session_metadata_value(session);
+  return answer_query(
+      request, patch_param,
+      [&](auto& database, const library::SessionPatch& patch) {
+        return library::apply_session_patch(database, text_param_view(request.params, "sessionId"),
+                                            patch);
+      },
+      db::session_metadata_value);
 }
 
 Result<json::Value> delete_session_request(const Request& request) {
@@ -113,12 +101,13 @@ Result<json::Value> delete_session_request(const Request& request) {
 
 Result<json::Value> apply_retention_request(const Request& request) {
   const std::uint32_t days = retention_days(request.params);
-  VARNELL_ASSIGN_OR_RETURN(auto deleted, on_request_database(request.data_dir, [&](auto& database) {
-                             return storage::library::delete_expired_sessions(
-                                 database, storage::library::recordings_folder(request.data_dir),
-                                 days);
-                           }));
-  return json::Value(deleted);
+  return answer_from_database(
+      request.data_dir,
+      [&](auto& database) {
+        return library::delete_expired_sessions(database,
+                                                library::recordings_folder(request.data_dir), days);
+      },
+      [](auto deleted) { return json::Value(deleted); });
 }
 
 }  // namespace varnell_core::bridge

@@ -1,7 +1,6 @@
 #include "bridge/setup_compare_requests.h"
 
 #include <optional>
-#include <utility>
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
@@ -14,23 +13,20 @@ namespace varnell_core::bridge {
 namespace compare = storage::setup_compare;
 
 Result<json::Value> setup_compare_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, compare::parse_setup_compare_query(request.params));
-  VARNELL_ASSIGN_OR_RETURN(auto report,
-                           on_request_database(request.data_dir, [&](storage::db::Connection& db) {
-                             return compare::compare_setups(db, query);
-                           }));
-  return compare::setup_compare_report_value(report);
+  return answer_query(request, compare::parse_setup_compare_query, compare::compare_setups,
+                      compare::setup_compare_report_value);
 }
 
 Result<json::Value> setup_comparison_sessions_request(const Request& request) {
   const json::Value* given = param(request.params, "game");
   if (!given) return fail("game is required");
   VARNELL_ASSIGN_OR_RETURN(auto game, model::game_id_from_json_value(*given));
-  VARNELL_ASSIGN_OR_RETURN(auto candidates,
-                           on_request_database(request.data_dir, [&](storage::db::Connection& db) {
-                             return compare::list_setup_comparison_sessions(db, game);
-                           }));
-  return compare::setup_comparison_sessions_value(candidates);
+  return answer_from_database(
+      request.data_dir,
+      [&](storage::db::Connection& db) {
+        return compare::list_setup_comparison_sessions(db, game);
+      },
+      compare::setup_comparison_sessions_value);
 }
 
 }  // namespace varnell_core::bridge

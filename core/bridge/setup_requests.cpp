@@ -2,8 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "bridge/params.h"
 #include "bridge/request_database.h"
@@ -20,18 +18,6 @@ namespace db = storage::db;
 namespace setup_library = storage::setup_library;
 namespace setups = storage::setups;
 
-using Declaration = Result<std::optional<setups::SessionSetup>>;
-
-Result<json::Value> setup_answer(Result<setups::SavedSetup> setup) {
-  VARNELL_TRY(setup);
-  return setups::saved_setup_value(*setup);
-}
-
-Result<json::Value> declaration_answer(Declaration declared) {
-  VARNELL_TRY(declared);
-  return setups::session_setup_value(*declared);
-}
-
 // The `setupId` parameter: none to clear; "invalid setup ID" unless null, absent or a
 // non-empty string.
 Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
@@ -45,26 +31,18 @@ Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
 }  // namespace
 
 Result<json::Value> setup_library_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto setups_list,
-                           on_request_database(request.data_dir, [](db::Connection& c) {
-                             return setup_library::list_setup_library(c);
-                           }));
-  json::Value out = json::Value::array();
-  for (const setups::SavedSetup& setup : setups_list)
-    out.push_back(setups::saved_setup_value(setup));
-  return out;
+  return answer_from_database(request.data_dir, setup_library::list_setup_library,
+                              array_of(setups::saved_setup_value));
 }
 
 Result<json::Value> setup_save_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto draft, setup_library::parse_setup_draft(request.params));
-  return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return setup_library::save_setup(c, draft); }));
+  return answer_query(request, setup_library::parse_setup_draft, setup_library::save_setup,
+                      setups::saved_setup_value);
 }
 
 Result<json::Value> setup_update_request(const Request& request) {
-  VARNELL_ASSIGN_OR_RETURN(auto patch, setups::parse_setup_patch(request.params));
-  return setup_answer(on_request_database(
-      request.data_dir, [&](db::Connection& c) { return setup_library::update_setup(c, patch); }));
+  return answer_query(request, setups::parse_setup_patch, setup_library::update_setup,
+                      setups::saved_setup_value);
 }
 
 Result<json::Value> setup_delete_request(const Request& request) {
@@ -77,17 +55,21 @@ Result<json::Value> setup_delete_request(const Request& request) {
 Result<json::Value> setup_assign_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto setup_id, setup_id_param(request.params));
   const std::string session_id = text_param(request.params, "sessionId");
-  return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
-    return setup_library::assign_session_setup(
-        c, session_id, setup_id ? std::optional<std::string_view>(*setup_id) : std::nullopt);
-  }));
+  return answer_from_database(
+      request.data_dir,
+      [&](db::Connection& c) {
+        return setup_library::assign_session_setup(
+            c, session_id, setup_id ? std::optional<std::string_view>(*setup_id) : std::nullopt);
+      },
+      setups::session_setup_value);
 }
 
 Result<json::Value> session_setup_request(const Request& request) {
   const std::string session_id = text_param(request.params, "sessionId");
-  return declaration_answer(on_request_database(request.data_dir, [&](db::Connection& c) {
-    return setup_library::load_session_setup(c, session_id);
-  }));
+  return answer_from_database(
+      request.data_dir,
+      [&](db::Connection& c) { return setup_library::load_session_setup(c, session_id); },
+      setups::session_setup_value);
 }
 
 }  // namespace varnell_core::bridge

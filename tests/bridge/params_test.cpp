@@ -79,6 +79,17 @@ TEST(Params, RequiredIntParamTakesSigned64BitIntegersOnly) {
     EXPECT_EQ(required_int_param(params, key).error(), std::string("missing or invalid ") + key);
 }
 
+TEST(Params, OptionalIntParamIsNothingWhereTheRequiredOneFails) {
+  const json::Value parsed =
+      parse(R"({"neg":-5,"seven":7,"over":9223372036854775808,"float":5.0})");
+  const json::Value built = json::Value{{"seven", 7}};  // signed in a tree built in code
+  EXPECT_EQ(optional_int_param(parsed, "neg"), -5);
+  EXPECT_EQ(optional_int_param(parsed, "seven"), 7);
+  EXPECT_EQ(optional_int_param(built, "seven"), 7);
+  for (const char* key : {"over", "float", "missing"})
+    EXPECT_EQ(optional_int_param(parsed, key), std::nullopt) << key;
+}
+
 struct Range {
   std::uint32_t from = 0;
   std::uint32_t to = 0;
