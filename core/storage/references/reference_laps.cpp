@@ -182,8 +182,7 @@ Status<> delete_saved_reference(Connection& db, std::string_view id) {
 
 json::Value reference_lap_value(const SavedReferenceLap& reference) {
   // The context's own writer gives its eight members; they sit flat beside the reference's.
-  auto fields = json::parse(context::serialize_session_context(reference.context));
-  json::Value out = fields ? std::move(*fields) : json::Value::object();
+  json::Value out = context::session_context_value(reference.context);
   out["id"] = reference.id;
   out["name"] = reference.name;
   out["createdMs"] = reference.createdMs;
