@@ -1,20 +1,15 @@
 #include "backup/archive/results.h"
 
+#include "storage/backup/backup_json.h"
+
 namespace varnell_core::backup::archive {
 namespace {
 
 json::Value counts_json(const BackupCounts& counts) {
   json::Value out = json::Value::object();
-  out["setups"] = counts.setups;
-  out["sessions"] = counts.sessions;
-  out["laps"] = counts.laps;
-  out["references"] = counts.references;
-  out["events"] = counts.events;
-  out["recordings"] = counts.recordings;
-  out["dashboards"] = counts.dashboards;
-  out["tracks"] = counts.tracks;
-  out["versions"] = counts.versions;
-  out["settings"] = counts.settings;
+  for (const storage::backup::BackupCountNumber& number : storage::backup::kBackupCountNumbers)
+    out[number.key] = counts.*number.member;
+  out[storage::backup::kBackupSettingsKey] = counts.settings;
   return out;
 }
 

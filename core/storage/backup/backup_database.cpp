@@ -144,6 +144,16 @@ db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view colu
   return names.contains(std::string(column));
 }
 
+db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row) {
+  BackupLapRow r;
+  VARNELL_ASSIGN_OR_RETURN(r.lap_id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(r.lap, row.integer(1));
+  VARNELL_ASSIGN_OR_RETURN(r.time_ms, row.real(2));
+  VARNELL_ASSIGN_OR_RETURN(r.valid, row.flag(3));
+  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(4));
+  return r;
+}
+
 db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row) {
   BackupEventRow r;
   VARNELL_ASSIGN_OR_RETURN(r.event_id, row.text(0));

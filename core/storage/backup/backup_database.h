@@ -84,6 +84,16 @@ db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db);
 // of check_backup_structure (its text as the error's message).
 db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
 
+// Columns 0 to 4 of "SELECT lap_id,lap,time_ms,valid,data,... FROM stored_laps ...".
+struct BackupLapRow {
+  std::string lap_id;
+  std::int64_t lap = 0;
+  double time_ms = 0;
+  bool valid = false;
+  std::string data;
+};
+db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row);
+
 // One row of "SELECT event_id,at_ms,data FROM session_events ...".
 struct BackupEventRow {
   std::string event_id;

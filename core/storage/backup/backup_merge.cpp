@@ -136,8 +136,8 @@ Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
 
 // The backup statement `sql` with a backup session id bound to ?1; none when the backup
 // lacks `table`.
-Result<std::optional<db::Statement>> backup_session_rows(db::Connection& backup,
-                                                         const char* table, const char* sql,
+Result<std::optional<db::Statement>> backup_session_rows(db::Connection& backup, const char* table,
+                                                         const char* sql,
                                                          std::string_view backup_session_id) {
   VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, table));
   if (!has) return std::optional<db::Statement>();
@@ -181,25 +181,21 @@ Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
           "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
           " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
   auto copied = db::for_each_row(laps, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(auto lap, row.integer(1));
-    VARNELL_ASSIGN_OR_RETURN(auto time_ms, row.real(2));
-    VARNELL_ASSIGN_OR_RETURN(auto valid, row.flag(3));
-    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(4));
+    VARNELL_ASSIGN_OR_RETURN(auto lap, read_backup_lap_row(row));
     VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(5));
     VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(6));
     VARNELL_ASSIGN_OR_RETURN(auto analysis, row.optional_text(7));
 
     probe.reset();
-    if (auto bound = probe.bind_all(local_session_id, lap_id); !bound) return bound;
+    if (auto bound = probe.bind_all(local_session_id, lap.lap_id); !bound) return bound;
     VARNELL_ASSIGN_OR_RETURN(auto present, probe.step());
     if (present) {
       ++report.skipped;
       return db::db_ok();
     }
     insert.reset();
-    auto bound = insert.bind_all(local_session_id, lap_id, lap, time_ms, std::int64_t{valid}, data,
-                                 samples, trace, analysis);
+    auto bound = insert.bind_all(local_session_id, lap.lap_id, lap.lap, lap.time_ms,
+                                 std::int64_t{lap.valid}, lap.data, samples, trace, analysis);
     if (!bound) return bound;
     if (auto ran = insert.run(); !ran) return ran;
     ++report.lapsAdded;
@@ -368,11 +364,10 @@ Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
                              std::string_view backup_session_id, std::string_view local_session_id,
                              BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto stmt,
-      backup_session_rows(backup, "session_events",
-                          "SELECT event_id,at_ms,data FROM session_events WHERE "
-                          "session_id=?1 ORDER BY at_ms,rowid",
-                          backup_session_id));
+      auto stmt, backup_session_rows(backup, "session_events",
+                                     "SELECT event_id,at_ms,data FROM session_events WHERE "
+                                     "session_id=?1 ORDER BY at_ms,rowid",
+                                     backup_session_id));
   if (!stmt) return Unit{};
   auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto event, read_backup_event_row(row));
@@ -389,10 +384,9 @@ Status<> merge_backup_observations(db::Connection& backup, db::Connection& local
                                    std::string_view backup_session_id,
                                    std::string_view local_session_id) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto stmt,
-      backup_session_rows(backup, "session_observations",
-                          "SELECT data FROM session_observations WHERE session_id=?1",
-                          backup_session_id));
+      auto stmt, backup_session_rows(backup, "session_observations",
+                                     "SELECT data FROM session_observations WHERE session_id=?1",
+                                     backup_session_id));
   if (!stmt) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
   if (!row) return Unit{};

@@ -1,8 +1,8 @@
 #include "storage/backup/backup_validation.h"
 
 #include <cmath>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -62,28 +62,21 @@ Status<> check_session_context_column(db::Connection& db, ContextColumn column) 
                     });
 }
 
-// The key columns of a stored lap beside its payloads.
-struct LapKeyRow {
-  std::string lap_id;
-  std::int64_t lap = 0;
-  double time_ms = 0;
-  bool valid = false;
-  std::string data;
+// A stored lap's key columns and payload, then its analysis (column 5).
+struct LapPayloads {
+  BackupLapRow row;
   std::optional<std::string> analysis;
 };
 
-db::DbResult<LapKeyRow> read_lap_key_row(const db::Statement& row) {
-  LapKeyRow r;
-  VARNELL_ASSIGN_OR_RETURN(r.lap_id, row.text(0));
-  VARNELL_ASSIGN_OR_RETURN(r.lap, row.integer(1));
-  VARNELL_ASSIGN_OR_RETURN(r.time_ms, row.real(2));
-  VARNELL_ASSIGN_OR_RETURN(r.valid, row.flag(3));
-  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(4));
-  VARNELL_ASSIGN_OR_RETURN(r.analysis, row.optional_text(5));
-  return r;
+db::DbResult<LapPayloads> read_lap_payloads(const db::Statement& row) {
+  LapPayloads lap;
+  VARNELL_ASSIGN_OR_RETURN(lap.row, read_backup_lap_row(row));
+  VARNELL_ASSIGN_OR_RETURN(lap.analysis, row.optional_text(5));
+  return lap;
 }
 
-Status<> check_lap_row(const LapKeyRow& row) {
+Status<> check_lap_row(const LapPayloads& lap) {
+  const BackupLapRow& row = lap.row;
   auto summary = session::records::deserialize_lap_summary(row.data);
   if (!summary)
     return fail("invalid stored_laps.data payload in backup database: " +
@@ -92,8 +85,8 @@ Status<> check_lap_row(const LapKeyRow& row) {
   if (summary->lapId != row.lap_id || summary->number != row.lap ||
       !(summary->timeMs == row.time_ms) || summary->valid != row.valid)
     return fail("stored lap payload identity does not match its database key: " + row.lap_id);
-  if (!row.analysis) return Unit{};
-  auto analysis = analysis::read_lap_analysis(*row.analysis);
+  if (!lap.analysis) return Unit{};
+  auto analysis = analysis::read_lap_analysis(*lap.analysis);
   if (!analysis)
     return fail("invalid stored_laps.analysis payload in backup database: " +
                 json::json_error_text(analysis.error()));
@@ -110,8 +103,7 @@ Status<> check_event_row(const BackupEventRow& row) {
                 json::json_error_text(event.error()));
   if (util::trim_white_space(event->id).empty() || event->id != row.event_id ||
       event->atMs != row.at_ms)
-    return fail("session event payload identity does not match its database key: " +
-                row.event_id);
+    return fail("session event payload identity does not match its database key: " + row.event_id);
   return Unit{};
 }
 
@@ -166,7 +158,7 @@ db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, co
 
 Status<> check_backup_laps(db::Connection& db) {
   return check_rows(db, "SELECT lap_id,lap,time_ms,valid,data,analysis FROM stored_laps",
-                    read_lap_key_row, check_lap_row);
+                    read_lap_payloads, check_lap_row);
 }
 
 Status<> check_backup_events(db::Connection& db) {

@@ -29,13 +29,6 @@ bool has_control(std::string_view text) {
   return false;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool context_is_complete(const context::SessionContext& context) {
   if (!context.gameId) return false;
   const std::string game(model::game_id_str(*context.gameId));
@@ -116,7 +109,7 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
   const std::string_view rest =
       util::trim_white_space(std::string_view(*key).substr(prefix.size()));
   if (rest.empty() || has_control(rest)) return false;
-  const std::string lower = ascii_lower(rest);
+  const std::string lower = util::lower_ascii(rest);
   for (std::string_view unknown : unknown_names)
     if (lower == unknown) return false;
   return true;
