@@ -48,12 +48,10 @@ Status<> check_rows(db::Connection& db, std::string_view sql, Map&& map, Check&&
   return Unit{};
 }
 
-db::DbResult<std::string> first_text(const db::Statement& row) { return row.text(0); }
-
 Status<> check_session_context_column(db::Connection& db, ContextColumn column) {
   const std::string name = column_name(column);
   return check_rows(db, "SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL",
-                    first_text, [&](const std::string& text) -> Status<> {
+                    db::first_text_column, [&](const std::string& text) -> Status<> {
                       auto context = context::deserialize_session_context(text);
                       if (!context)
                         return fail("invalid sessions." + name + " payload in backup database: " +

@@ -1,5 +1,6 @@
 #include "storage/references/reference_laps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,12 +22,8 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
 
-bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
-
 bool has_control(std::string_view text) {
-  for (char32_t c : util::decode_utf8(text))
-    if (is_control(c)) return true;
-  return false;
+  return std::ranges::any_of(util::decode_utf8(text), util::is_control_char);
 }
 
 bool context_is_complete(const context::SessionContext& context) {

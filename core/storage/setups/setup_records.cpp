@@ -1,5 +1,6 @@
 #include "storage/setups/setup_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_set>
@@ -34,12 +35,8 @@ constexpr json::RecordShape kPatchShape{"struct SetupPatch", kPatchKeys, json::A
 constexpr std::size_t kMaxParameters = 64;
 constexpr double kMaxValue = 1e9;
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 bool has_control(const std::u32string& chars) {
-  for (char32_t c : chars)
-    if (is_control(c)) return true;
-  return false;
+  return std::ranges::any_of(chars, util::is_control_char);
 }
 
 std::size_t char_count(std::string_view text) { return util::decode_utf8(text).size(); }
