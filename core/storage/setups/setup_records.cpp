@@ -181,16 +181,14 @@ void write_saved_setup(json::Writer& out, const SavedSetup& s) {
   out.end_object();
 }
 
-void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
-  json::Writer w;
-  write_saved_setup(w, setup);
-  out += w.text();
-}
-
 std::string write_saved_setup_json(const SavedSetup& setup) {
   json::Writer w;
   write_saved_setup(w, setup);
   return w.take();
+}
+
+void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
+  out += write_saved_setup_json(setup);
 }
 
 std::string write_session_setup_json(const SessionSetup& setup) {
