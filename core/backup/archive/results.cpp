@@ -1,17 +1,9 @@
 #include "backup/archive/results.h"
 
-#include "storage/backup/backup_json.h"
+#include <utility>
 
 namespace varnell_core::backup::archive {
 namespace {
-
-json::Value counts_json(const BackupCounts& counts) {
-  json::Value out = json::Value::object();
-  for (const storage::backup::BackupCountNumber& number : storage::backup::kBackupCountNumbers)
-    out[number.key] = counts.*number.member;
-  out[storage::backup::kBackupSettingsKey] = counts.settings;
-  return out;
-}
 
 json::Value texts_json(const std::vector<std::string>& texts) {
   json::Value out = json::Value::array();
@@ -19,25 +11,10 @@ json::Value texts_json(const std::vector<std::string>& texts) {
   return out;
 }
 
+// The manifest as its file writes it, one writer for both forms.
 json::Value manifest_json(const BackupManifest& manifest) {
-  json::Value files = json::Value::array();
-  for (const BackupEntry& entry : manifest.files) {
-    json::Value file = json::Value::object();
-    file["path"] = entry.path;
-    file["size"] = entry.size;
-    file["sha256"] = entry.sha256;
-    files.push_back(std::move(file));
-  }
-  json::Value out = json::Value::object();
-  out["format"] = manifest.format;
-  out["version"] = manifest.version;
-  out["id"] = manifest.id;
-  out["createdMs"] = manifest.createdMs;
-  out["appVersion"] = manifest.appVersion;
-  out["schemaVersion"] = manifest.schemaVersion;
-  out["counts"] = counts_json(manifest.counts);
-  out["files"] = std::move(files);
-  return out;
+  auto tree = json::parse(write_manifest_json(manifest));
+  return tree ? std::move(*tree) : json::Value::object();
 }
 
 }  // namespace
