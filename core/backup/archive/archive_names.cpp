@@ -31,19 +31,25 @@ bool has_control_character(std::string_view name) {
   return false;
 }
 
-// Every '/'-separated piece is neither empty nor "." nor ".." (a trailing '/' leaves an empty
-// last piece).
-bool segments_are_plain(std::string_view name) {
+// Whether every '/'-separated piece passes `keep` (a trailing '/' leaves an empty last
+// piece).
+template <class Keep>
+bool every_piece(std::string_view path, Keep&& keep) {
   std::size_t start = 0;
   while (true) {
-    const std::size_t slash = name.find('/', start);
-    const std::string_view piece = name.substr(
+    const std::size_t slash = path.find('/', start);
+    const std::string_view piece = path.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (piece.empty() || piece == "." || piece == "..") return false;
+    if (!keep(piece)) return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
   }
 }
+
+// Neither empty nor "." nor "..".
+bool plain_piece(std::string_view piece) { return !piece.empty() && piece != "." && piece != ".."; }
+
+bool segments_are_plain(std::string_view name) { return every_piece(name, plain_piece); }
 
 bool is_safe_name(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
@@ -138,18 +144,12 @@ bool is_document_backup_name(std::string_view name, std::string_view base) {
 }
 
 bool is_safe_relative_path(std::string_view path) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (part.empty() || part.size() > kMaxPathComponentBytes || part == "." || part == "..")
-      return false;
+  return every_piece(path, [](std::string_view part) {
+    if (!plain_piece(part) || part.size() > kMaxPathComponentBytes) return false;
     for (char c : part)
       if (!is_ascii_alnum(c) && c != '-' && c != '.' && c != '_') return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
+    return true;
+  });
 }
 
 bool is_track_file_name(std::string_view name) {

@@ -70,9 +70,17 @@ void require_fields(const json::Node& node, const Shape& shape, const Seen& seen
       json::fail_at(node, "missing field `" + std::string(shape.names[index]) + "`");
 }
 
-constexpr std::string_view kCountNames[] = {"setups",   "sessions",   "laps",       "references",
-                                            "events",   "recordings", "dashboards", "tracks",
-                                            "versions", "settings"};
+using storage::backup::kBackupCountNumbers;
+
+// The counts' keys: the numbers', then the settings flag's.
+constexpr std::array<std::string_view, kBackupCountNumbers.size() + 1> count_names() {
+  std::array<std::string_view, kBackupCountNumbers.size() + 1> names{};
+  for (std::size_t i = 0; i < kBackupCountNumbers.size(); ++i)
+    names[i] = kBackupCountNumbers[i].key;
+  names.back() = storage::backup::kBackupSettingsKey;
+  return names;
+}
+constexpr auto kCountNames = count_names();
 constexpr Shape kCountsShape{"struct BackupCounts", kCountNames, ArrayForm::MayStop};
 
 constexpr std::string_view kEntryNames[] = {"path", "size", "sha256"};
@@ -121,12 +129,9 @@ BackupManifest read_manifest_node(const json::Node& node) {
 
 BackupCounts read_backup_counts(const json::Node& node) {
   BackupCounts counts;
-  std::uint64_t* const numbers[] = {&counts.setups,     &counts.sessions, &counts.laps,
-                                    &counts.references, &counts.events,   &counts.recordings,
-                                    &counts.dashboards, &counts.tracks,   &counts.versions};
   walk_record(node, kCountsShape, [&](std::size_t index, const json::Node& v) {
-    if (index < std::size(numbers))
-      *numbers[index] = json::as_u64(v);
+    if (index < kBackupCountNumbers.size())
+      counts.*kBackupCountNumbers[index].member = json::as_u64(v);
     else
       counts.settings = json::as_bool(v);
   });

@@ -1,22 +1,9 @@
 #include "backup/archive/results.h"
 
+#include <utility>
+
 namespace varnell_core::backup::archive {
 namespace {
-
-json::Value counts_json(const BackupCounts& counts) {
-  json::Value out = json::Value::object();
-  out["setups"] = counts.setups;
-  out["sessions"] = counts.sessions;
-  out["laps"] = counts.laps;
-  out["references"] = counts.references;
-  out["events"] = counts.events;
-  out["recordings"] = counts.recordings;
-  out["dashboards"] = counts.dashboards;
-  out["tracks"] = counts.tracks;
-  out["versions"] = counts.versions;
-  out["settings"] = counts.settings;
-  return out;
-}
 
 json::Value texts_json(const std::vector<std::string>& texts) {
   json::Value out = json::Value::array();
@@ -24,25 +11,10 @@ json::Value texts_json(const std::vector<std::string>& texts) {
   return out;
 }
 
+// The manifest as its file writes it, one writer for both forms.
 json::Value manifest_json(const BackupManifest& manifest) {
-  json::Value files = json::Value::array();
-  for (const BackupEntry& entry : manifest.files) {
-    json::Value file = json::Value::object();
-    file["path"] = entry.path;
-    file["size"] = entry.size;
-    file["sha256"] = entry.sha256;
-    files.push_back(std::move(file));
-  }
-  json::Value out = json::Value::object();
-  out["format"] = manifest.format;
-  out["version"] = manifest.version;
-  out["id"] = manifest.id;
-  out["createdMs"] = manifest.createdMs;
-  out["appVersion"] = manifest.appVersion;
-  out["schemaVersion"] = manifest.schemaVersion;
-  out["counts"] = counts_json(manifest.counts);
-  out["files"] = std::move(files);
-  return out;
+  auto tree = json::parse(write_manifest_json(manifest));
+  return tree ? std::move(*tree) : json::Value::object();
 }
 
 }  // namespace

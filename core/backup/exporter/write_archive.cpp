@@ -27,6 +27,7 @@
 #include "codec/sha256.h"
 #include "util/clock.h"
 #include "util/os_error.h"
+#include "util/unicode.h"
 #include "util/uuid.h"
 #include "varnell_core.h"
 
@@ -41,19 +42,12 @@ constexpr std::string_view kExpandedLimit = "backup contents exceed the 16 GiB e
 
 std::string changed(const std::string& name) { return std::string(kChangedWhileExporting) + name; }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 // Before anything is read: case-insensitive duplicates, the expanded total, the entry count.
 Result<std::uint64_t> check_inventory_limits(const Inventory& inventory) {
   std::set<std::string> seen;
   std::uint64_t total = 0;
   for (const auto& entry : inventory) {
-    if (!seen.insert(ascii_lower(entry.name)).second)
+    if (!seen.insert(util::lower_ascii(entry.name)).second)
       return fail("duplicate case-insensitive app data path: " + entry.name);
     if (entry.size > std::numeric_limits<std::uint64_t>::max() - total)
       return fail("backup size overflow");

@@ -32,13 +32,6 @@ bool is_asset_name(std::string_view name) {
   return false;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The training document, read whole (at most its manifest size) and parsed.
 Result<std::vector<training::TrainingGoal>> read_training(const zip::BackupArchive& archive,
                                                           std::string_view name) {
@@ -107,7 +100,7 @@ Result<RestorePlan> plan_restore(const zip::BackupArchive& archive, const fs::pa
       if (auto checked = check_restore_destination(data_dir, destination); !checked)
         return fail(std::move(checked).error());
       // Compared in lower case: a manifest's digest may be written in either.
-      const std::string digest = lower(entry.sha256);
+      const std::string digest = util::lower_ascii(entry.sha256);
       auto target = recording_target(destination, digest);
       if (!target) return fail(std::move(target).error());
       plan.recordings.emplace(name, util::utf8_lossy(target->string()));

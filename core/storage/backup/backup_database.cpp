@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -125,16 +126,40 @@ db::DbResult<std::int64_t> backup_schema_version(db::Connection& db) {
   return db::read_schema_version(db);
 }
 
-db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column) {
-  VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT name FROM pragma_table_info('sessions')"));
-  bool found = false;
+db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')"));
+  std::set<std::string> names;
   auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
-    if (name && *name == column) found = true;
+    if (name) names.insert(std::move(*name));
     return db::db_ok();
   });
   if (!read) return fail(std::move(read).error());
-  return found;
+  return names;
+}
+
+db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column) {
+  VARNELL_ASSIGN_OR_RETURN(auto names, table_columns(db, "sessions"));
+  return names.contains(std::string(column));
+}
+
+db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row) {
+  BackupLapRow r;
+  VARNELL_ASSIGN_OR_RETURN(r.lap_id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(r.lap, row.integer(1));
+  VARNELL_ASSIGN_OR_RETURN(r.time_ms, row.real(2));
+  VARNELL_ASSIGN_OR_RETURN(r.valid, row.flag(3));
+  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(4));
+  return r;
+}
+
+db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row) {
+  BackupEventRow r;
+  VARNELL_ASSIGN_OR_RETURN(r.event_id, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(r.at_ms, row.integer(1));
+  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(2));
+  return r;
 }
 
 db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db) {

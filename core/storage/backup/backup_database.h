@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,9 @@ Status<> check_backup_structure(db::Connection& db);
 // invalid-query error ("Query is not read-only").
 db::DbResult<std::int64_t> backup_schema_version(db::Connection& db);
 
+// The column names of a table (the name comes from this code); none without the table.
+db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table);
+
 // Whether `sessions` exists and has a column of exactly this name.
 db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column);
 
@@ -79,6 +83,24 @@ db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db);
 // The six database counts of the file (the others left at zero and false), after the checks
 // of check_backup_structure (its text as the error's message).
 db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
+
+// Columns 0 to 4 of "SELECT lap_id,lap,time_ms,valid,data,... FROM stored_laps ...".
+struct BackupLapRow {
+  std::string lap_id;
+  std::int64_t lap = 0;
+  double time_ms = 0;
+  bool valid = false;
+  std::string data;
+};
+db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row);
+
+// One row of "SELECT event_id,at_ms,data FROM session_events ...".
+struct BackupEventRow {
+  std::string event_id;
+  std::int64_t at_ms = 0;
+  std::string data;
+};
+db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row);
 
 // Every session's identity by id; "backup database sessions table is missing" when
 // `sessions` has no id column.

@@ -6,16 +6,9 @@ namespace varnell_core::storage::backup {
 
 void write_backup_counts(json::Writer& out, const BackupCounts& counts) {
   out.begin_object();
-  out.key("setups").uinteger(counts.setups);
-  out.key("sessions").uinteger(counts.sessions);
-  out.key("laps").uinteger(counts.laps);
-  out.key("references").uinteger(counts.references);
-  out.key("events").uinteger(counts.events);
-  out.key("recordings").uinteger(counts.recordings);
-  out.key("dashboards").uinteger(counts.dashboards);
-  out.key("tracks").uinteger(counts.tracks);
-  out.key("versions").uinteger(counts.versions);
-  out.key("settings").boolean(counts.settings);
+  for (const BackupCountNumber& number : kBackupCountNumbers)
+    out.key(number.key).uinteger(counts.*number.member);
+  out.key(kBackupSettingsKey).boolean(counts.settings);
   out.end_object();
 }
 

@@ -1,6 +1,10 @@
 #include "storage/backup/backup_merge.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -69,20 +73,6 @@ constexpr std::array<const char*, 6> kRequiredSessionColumns{"id",       "starte
 constexpr std::array<const char*, 6> kRequiredLapColumns{"session_id", "lap_id", "lap",
                                                          "time_ms",    "valid",  "data"};
 
-// The column names of a table; the name comes from this code.
-db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table) {
-  VARNELL_ASSIGN_OR_RETURN(
-      auto stmt, db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')"));
-  std::set<std::string> names;
-  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
-    if (name) names.insert(std::move(*name));
-    return db::db_ok();
-  });
-  if (!read) return fail(std::move(read).error());
-  return names;
-}
-
 std::string session_select(const std::set<std::string>& columns) {
   std::string sql = "SELECT id,started_ms";
   for (const auto& column : kSessionColumns) {
@@ -144,6 +134,28 @@ Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
   return exists;
 }
 
+// The backup statement `sql` with a backup session id bound to ?1; none when the backup
+// lacks `table`.
+Result<std::optional<db::Statement>> backup_session_rows(db::Connection& backup, const char* table,
+                                                         const char* sql,
+                                                         std::string_view backup_session_id) {
+  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, table));
+  if (!has) return std::optional<db::Statement>();
+  VARNELL_ASSIGN_OR_RETURN(auto stmt, backup.prepare(sql));
+  VARNELL_TRY(stmt.bind(1, backup_session_id));
+  return std::optional<db::Statement>(std::move(stmt));
+}
+
+// Inserts one row of a session's items ("INSERT OR IGNORE ...") and counts it as added, or
+// as skipped when the local database has it already.
+template <class... Values>
+db::DbStatus insert_or_skip(db::Connection& local, std::uint64_t& added, std::uint64_t& skipped,
+                            std::string_view sql, const Values&... values) {
+  VARNELL_TRY(local.execute(sql, values...));
+  ++(local.changes() > 0 ? added : skipped);
+  return db::db_ok();
+}
+
 // Copies the backup session's laps under the local id, one row at a time: a long session's
 // blobs are never all in memory at once.
 Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
@@ -169,25 +181,21 @@ Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
           "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
           " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
   auto copied = db::for_each_row(laps, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(auto lap, row.integer(1));
-    VARNELL_ASSIGN_OR_RETURN(auto time_ms, row.real(2));
-    VARNELL_ASSIGN_OR_RETURN(auto valid, row.flag(3));
-    VARNELL_ASSIGN_OR_RETURN(auto data, row.text(4));
+    VARNELL_ASSIGN_OR_RETURN(auto lap, read_backup_lap_row(row));
     VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(5));
     VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(6));
     VARNELL_ASSIGN_OR_RETURN(auto analysis, row.optional_text(7));
 
     probe.reset();
-    if (auto bound = probe.bind_all(local_session_id, lap_id); !bound) return bound;
+    if (auto bound = probe.bind_all(local_session_id, lap.lap_id); !bound) return bound;
     VARNELL_ASSIGN_OR_RETURN(auto present, probe.step());
     if (present) {
       ++report.skipped;
       return db::db_ok();
     }
     insert.reset();
-    auto bound = insert.bind_all(local_session_id, lap_id, lap, time_ms, std::int64_t{valid}, data,
-                                 samples, trace, analysis);
+    auto bound = insert.bind_all(local_session_id, lap.lap_id, lap.lap, lap.time_ms,
+                                 std::int64_t{lap.valid}, lap.data, samples, trace, analysis);
     if (!bound) return bound;
     if (auto ran = insert.run(); !ran) return ran;
     ++report.lapsAdded;
@@ -316,91 +324,76 @@ Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
                                  std::string_view backup_session_id,
                                  std::string_view local_session_id, std::string_view backup_id,
                                  BackupMergeReport& report) {
-  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "saved_reference_laps"));
-  if (!has) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt,
-      backup.prepare(
-          "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1"));
-  VARNELL_TRY(stmt.bind(1, backup_session_id));
-  auto merged = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto id = row.text(0);
-    if (!id) return fail(std::move(id).error());
-    auto name = row.text(1);
-    if (!name) return fail(std::move(name).error());
+      backup_session_rows(
+          backup, "saved_reference_laps",
+          "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1",
+          backup_session_id));
+  if (!stmt) return Unit{};
+  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+    VARNELL_ASSIGN_OR_RETURN(auto name, row.text(1));
     VARNELL_ASSIGN_OR_RETURN(auto created, row.integer(2));
-    auto lap_id = row.text(3);
-    if (!lap_id) return fail(std::move(lap_id).error());
-    auto for_lap =
-        local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2");
-    if (!for_lap) return fail(std::move(for_lap).error());
-    if (auto bound = for_lap->bind_all(local_session_id, *lap_id); !bound) return bound;
-    VARNELL_ASSIGN_OR_RETURN(auto lap_has_one, for_lap->step());
+    VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(3));
+    VARNELL_ASSIGN_OR_RETURN(
+        auto for_lap,
+        local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2"));
+    VARNELL_TRY(for_lap.bind_all(local_session_id, lap_id));
+    VARNELL_ASSIGN_OR_RETURN(auto lap_has_one, for_lap.step());
     if (lap_has_one) {
       ++report.skipped;
       return db::db_ok();
     }
     VARNELL_ASSIGN_OR_RETURN(auto same_id,
                              local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1"));
-    if (auto bound = same_id.bind(1, *id); !bound) return bound;
+    VARNELL_TRY(same_id.bind(1, id));
     VARNELL_ASSIGN_OR_RETURN(auto taken, same_id.step());
-    const std::string local_id = taken ? backup_item_id(backup_id, *id) : *id;
-    auto inserted = local.execute(
+    const std::string local_id = taken ? backup_item_id(backup_id, id) : id;
+    return insert_or_skip(
+        local, report.referencesAdded, report.skipped,
         "INSERT OR IGNORE INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
         "VALUES(?1,?2,?3,?4,?5)",
-        local_id, *name, created, local_session_id, *lap_id);
-    if (!inserted) return inserted;
-    ++(local.changes() > 0 ? report.referencesAdded : report.skipped);
-    return db::db_ok();
+        local_id, name, created, local_session_id, lap_id);
   });
-  if (!merged) return fail(std::move(merged).error());
+  VARNELL_TRY(merged);
   return Unit{};
 }
 
 Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
                              std::string_view backup_session_id, std::string_view local_session_id,
                              BackupMergeReport& report) {
-  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "session_events"));
-  if (!has) return Unit{};
-  VARNELL_ASSIGN_OR_RETURN(auto stmt,
-                           backup.prepare("SELECT event_id,at_ms,data FROM session_events WHERE "
-                                          "session_id=?1 ORDER BY at_ms,rowid"));
-  VARNELL_TRY(stmt.bind(1, backup_session_id));
-  auto merged = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto event_id = row.text(0);
-    if (!event_id) return fail(std::move(event_id).error());
-    auto at_ms = row.integer(1);
-    if (!at_ms) return fail(std::move(at_ms).error());
-    auto data = row.text(2);
-    if (!data) return fail(std::move(data).error());
-    auto inserted = local.execute(
-        "INSERT OR IGNORE INTO session_events(session_id,event_id,at_ms,data) "
-        "VALUES(?1,?2,?3,?4)",
-        local_session_id, *event_id, *at_ms, *data);
-    if (!inserted) return inserted;
-    ++(local.changes() > 0 ? report.eventsAdded : report.skipped);
-    return db::db_ok();
+  VARNELL_ASSIGN_OR_RETURN(
+      auto stmt, backup_session_rows(backup, "session_events",
+                                     "SELECT event_id,at_ms,data FROM session_events WHERE "
+                                     "session_id=?1 ORDER BY at_ms,rowid",
+                                     backup_session_id));
+  if (!stmt) return Unit{};
+  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto event, read_backup_event_row(row));
+    return insert_or_skip(local, report.eventsAdded, report.skipped,
+                          "INSERT OR IGNORE INTO session_events(session_id,event_id,at_ms,data) "
+                          "VALUES(?1,?2,?3,?4)",
+                          local_session_id, event.event_id, event.at_ms, event.data);
   });
-  if (!merged) return fail(std::move(merged).error());
+  VARNELL_TRY(merged);
   return Unit{};
 }
 
 Status<> merge_backup_observations(db::Connection& backup, db::Connection& local,
                                    std::string_view backup_session_id,
                                    std::string_view local_session_id) {
-  VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, "session_observations"));
-  if (!has) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(
-      auto stmt, backup.prepare("SELECT data FROM session_observations WHERE session_id=?1"));
-  VARNELL_TRY(stmt.bind(1, backup_session_id));
-  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+      auto stmt, backup_session_rows(backup, "session_observations",
+                                     "SELECT data FROM session_observations WHERE session_id=?1",
+                                     backup_session_id));
+  if (!stmt) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
   if (!row) return Unit{};
-  auto data = stmt.text(0);
-  if (!data) return fail(std::move(data).error());
-  auto inserted =
+  VARNELL_ASSIGN_OR_RETURN(auto data, stmt->text(0));
+  VARNELL_TRY(
       local.execute("INSERT OR IGNORE INTO session_observations(session_id,data) VALUES(?1,?2)",
-                    local_session_id, *data);
-  if (!inserted) return fail(std::move(inserted).error());
+                    local_session_id, data));
   return Unit{};
 }
 

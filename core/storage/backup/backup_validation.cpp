@@ -1,8 +1,10 @@
 #include "storage/backup/backup_validation.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <utility>
 
 #include "analysis/lap_analysis_json.h"
 #include "context/session_context.h"
@@ -11,6 +13,7 @@
 #include "session/records/race_records.h"
 #include "storage/backup/backup_database.h"
 #include "storage/backup/backup_setups.h"
+#include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
 #include "util/words.h"
 
@@ -27,38 +30,17 @@ const char* column_name(ContextColumn column) {
   return column == ContextColumn::Context ? "context" : "captured_context";
 }
 
-Status<> check_session_context_column(db::Connection& db, ContextColumn column) {
-  const std::string name = column_name(column);
-  VARNELL_ASSIGN_OR_RETURN(
-      auto stmt, db.prepare("SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL"));
-  std::string failure;
-  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto text, row.text(0));
-    auto context = context::deserialize_session_context(text);
-    if (!context) {
-      failure = "invalid sessions." + name +
-                " payload in backup database: " + json::json_error_text(context.error());
-      return fail(db::DbError::invalid_query());
-    }
-    return db::db_ok();
-  });
-  if (!failure.empty()) return fail(std::move(failure));
-  if (!read) return fail(std::move(read).error());
-  return Unit{};
-}
-
-// Steps a statement's rows through `check`, which gives an error text for a row that fails;
-// an SQL failure gives its own text.
-template <class Check>
-Status<> check_rows(db::Connection& db, const char* sql, Check&& check) {
+// Steps the rows of `sql` through `map` (the row's columns) and `check` (a text for a row
+// whose values fail); an SQL failure gives its own text.
+template <class Map, class Check>
+Status<> check_rows(db::Connection& db, std::string_view sql, Map&& map, Check&& check) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
   std::string failure;
   auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    auto checked = check(row);
+    VARNELL_ASSIGN_OR_RETURN(auto columns, map(row));
+    Status<> checked = check(columns);
     if (checked) return db::db_ok();
-    auto problem = std::move(checked).error();
-    if (auto* sql = std::get_if<db::DbError>(&problem)) return fail(std::move(*sql));
-    failure = std::get<std::string>(std::move(problem));
+    failure = std::move(checked).error();
     return fail(db::DbError::invalid_query());
   });
   if (!failure.empty()) return fail(std::move(failure));
@@ -66,60 +48,60 @@ Status<> check_rows(db::Connection& db, const char* sql, Check&& check) {
   return Unit{};
 }
 
-// A row check fails with a text of its own or with the SQL layer's error.
-using RowFailure = std::variant<std::string, db::DbError>;
-using RowCheck = Status<RowFailure>;
+Status<> check_session_context_column(db::Connection& db, ContextColumn column) {
+  const std::string name = column_name(column);
+  return check_rows(db, "SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL",
+                    db::first_text_column, [&](const std::string& text) -> Status<> {
+                      auto context = context::deserialize_session_context(text);
+                      if (!context)
+                        return fail("invalid sessions." + name + " payload in backup database: " +
+                                    json::json_error_text(context.error()));
+                      return Unit{};
+                    });
+}
 
-RowCheck row_failure(std::string text) { return fail(RowFailure(std::move(text))); }
-RowCheck sql_failure(db::DbError error) { return fail(RowFailure(std::move(error))); }
+// A stored lap's key columns and payload, then its analysis (column 5).
+struct LapPayloads {
+  BackupLapRow row;
+  std::optional<std::string> analysis;
+};
 
-RowCheck check_lap_row(const db::Statement& row) {
-  auto lap_id = row.text(0);
-  if (!lap_id) return sql_failure(std::move(lap_id).error());
-  auto lap = row.integer(1);
-  if (!lap) return sql_failure(std::move(lap).error());
-  auto time_ms = row.real(2);
-  if (!time_ms) return sql_failure(std::move(time_ms).error());
-  auto valid = row.flag(3);
-  if (!valid) return sql_failure(std::move(valid).error());
-  auto data = row.text(4);
-  if (!data) return sql_failure(std::move(data).error());
-  auto analysis_text = row.optional_text(5);
-  if (!analysis_text) return sql_failure(std::move(analysis_text).error());
+db::DbResult<LapPayloads> read_lap_payloads(const db::Statement& row) {
+  LapPayloads lap;
+  VARNELL_ASSIGN_OR_RETURN(lap.row, read_backup_lap_row(row));
+  VARNELL_ASSIGN_OR_RETURN(lap.analysis, row.optional_text(5));
+  return lap;
+}
 
-  auto summary = session::records::deserialize_lap_summary(*data);
+Status<> check_lap_row(const LapPayloads& lap) {
+  const BackupLapRow& row = lap.row;
+  auto summary = session::records::deserialize_lap_summary(row.data);
   if (!summary)
-    return row_failure("invalid stored_laps.data payload in backup database: " +
-                       json::json_error_text(summary.error()));
+    return fail("invalid stored_laps.data payload in backup database: " +
+                json::json_error_text(summary.error()));
   // NaN never equals, so a NaN time never names its row.
-  if (summary->lapId != *lap_id || summary->number != *lap || !(summary->timeMs == *time_ms) ||
-      summary->valid != *valid)
-    return row_failure("stored lap payload identity does not match its database key: " + *lap_id);
-  if (!*analysis_text) return Unit{};
-  auto analysis = analysis::read_lap_analysis(**analysis_text);
+  if (summary->lapId != row.lap_id || summary->number != row.lap ||
+      !(summary->timeMs == row.time_ms) || summary->valid != row.valid)
+    return fail("stored lap payload identity does not match its database key: " + row.lap_id);
+  if (!lap.analysis) return Unit{};
+  auto analysis = analysis::read_lap_analysis(*lap.analysis);
   if (!analysis)
-    return row_failure("invalid stored_laps.analysis payload in backup database: " +
-                       json::json_error_text(analysis.error()));
-  if ((!analysis->lapId.empty() && analysis->lapId != *lap_id) || analysis->lap != *lap ||
-      !(analysis->timeMs == *time_ms) || analysis->valid != *valid)
-    return row_failure("stored lap analysis identity does not match its database key: " + *lap_id);
+    return fail("invalid stored_laps.analysis payload in backup database: " +
+                json::json_error_text(analysis.error()));
+  if ((!analysis->lapId.empty() && analysis->lapId != row.lap_id) || analysis->lap != row.lap ||
+      !(analysis->timeMs == row.time_ms) || analysis->valid != row.valid)
+    return fail("stored lap analysis identity does not match its database key: " + row.lap_id);
   return Unit{};
 }
 
-RowCheck check_event_row(const db::Statement& row) {
-  auto event_id = row.text(0);
-  if (!event_id) return sql_failure(std::move(event_id).error());
-  auto at_ms = row.integer(1);
-  if (!at_ms) return sql_failure(std::move(at_ms).error());
-  auto data = row.text(2);
-  if (!data) return sql_failure(std::move(data).error());
-  auto event = session::records::parse_session_event(*data);
+Status<> check_event_row(const BackupEventRow& row) {
+  auto event = session::records::parse_session_event(row.data);
   if (!event)
-    return row_failure("invalid session_events.data payload in backup database: " +
-                       json::json_error_text(event.error()));
-  if (util::trim_white_space(event->id).empty() || event->id != *event_id || event->atMs != *at_ms)
-    return row_failure("session event payload identity does not match its database key: " +
-                       *event_id);
+    return fail("invalid session_events.data payload in backup database: " +
+                json::json_error_text(event.error()));
+  if (util::trim_white_space(event->id).empty() || event->id != row.event_id ||
+      event->atMs != row.at_ms)
+    return fail("session event payload identity does not match its database key: " + row.event_id);
   return Unit{};
 }
 
@@ -141,17 +123,15 @@ bool normalized_observation(const session::records::RaceObservation& observation
   return true;
 }
 
-RowCheck check_observation_row(const db::Statement& row) {
-  auto session_id = row.text(0);
-  if (!session_id) return sql_failure(std::move(session_id).error());
-  auto data = row.text(1);
-  if (!data) return sql_failure(std::move(data).error());
-  auto observation = session::records::parse_race_observation(*data);
+// (session id, data).
+Status<> check_observation_row(const std::pair<std::string, std::string>& row) {
+  const auto& [session_id, data] = row;
+  auto observation = session::records::parse_race_observation(data);
   if (!observation)
-    return row_failure("invalid session_observations.data payload in backup database: " +
-                       json::json_error_text(observation.error()));
+    return fail("invalid session_observations.data payload in backup database: " +
+                json::json_error_text(observation.error()));
   if (!normalized_observation(*observation))
-    return row_failure("race observation is not normalized telemetry for session " + *session_id);
+    return fail("race observation is not normalized telemetry for session " + session_id);
   return Unit{};
 }
 
@@ -176,18 +156,20 @@ db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, co
 
 Status<> check_backup_laps(db::Connection& db) {
   return check_rows(db, "SELECT lap_id,lap,time_ms,valid,data,analysis FROM stored_laps",
-                    check_lap_row);
+                    read_lap_payloads, check_lap_row);
 }
 
 Status<> check_backup_events(db::Connection& db) {
   return check_optional_table(db, "session_events", [](db::Connection& c) {
-    return check_rows(c, "SELECT event_id,at_ms,data FROM session_events", check_event_row);
+    return check_rows(c, "SELECT event_id,at_ms,data FROM session_events", read_backup_event_row,
+                      check_event_row);
   });
 }
 
 Status<> check_backup_observation(db::Connection& db) {
   return check_optional_table(db, "session_observations", [](db::Connection& c) {
-    return check_rows(c, "SELECT session_id,data FROM session_observations", check_observation_row);
+    return check_rows(c, "SELECT session_id,data FROM session_observations", db::next_text_row,
+                      check_observation_row);
   });
 }
 

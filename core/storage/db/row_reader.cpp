@@ -19,6 +19,8 @@ DbResult<StoredLapRow> next_stored_lap_row(const Statement& row) {
                       std::move(trace).value()};
 }
 
+DbResult<std::string> first_text_column(const Statement& row) { return row.text(0); }
+
 DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row) {
   VARNELL_ASSIGN_OR_RETURN(auto first, row.text(0));
   VARNELL_ASSIGN_OR_RETURN(auto second, row.text(1));

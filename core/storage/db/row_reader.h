@@ -80,6 +80,9 @@ struct StoredLapRow {
 };
 DbResult<StoredLapRow> next_stored_lap_row(const Statement& row);
 
+// Column 0 as a text, e.g. a lap id or a stored context.
+DbResult<std::string> first_text_column(const Statement& row);
+
 // Columns 0 and 1 as texts, e.g. (lap id, analysis JSON) or (session id, recording path).
 DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row);
 

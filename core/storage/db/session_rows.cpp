@@ -100,13 +100,17 @@ DbResult<std::vector<StoredSession>> list_session_rows(Connection& db) {
   }
 }
 
-DbResult<std::optional<std::int64_t>> recording_file_size(Connection& db, std::string_view id) {
+DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
   VARNELL_TRY(stmt.bind(1, id));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
-  if (!row) return std::optional<std::int64_t>();
-  VARNELL_ASSIGN_OR_RETURN(auto path, stmt.optional_text(0));
+  if (!row) return std::optional<std::string>();
+  return stmt.optional_text(0);
+}
+
+DbResult<std::optional<std::int64_t>> recording_file_size(Connection& db, std::string_view id) {
+  VARNELL_ASSIGN_OR_RETURN(auto path, recording_path_of(db, id));
   if (!path) return std::optional<std::int64_t>();
   return measure(path_from_text(*path));
 }

@@ -63,6 +63,8 @@ DbResult<std::optional<StoredSession>> next_session_row(Statement& statement);
 DbResult<std::optional<StoredSession>> load_session(Connection& db, std::string_view id);
 // Newest first, equal start times by id descending; one unreadable row fails the list.
 DbResult<std::vector<StoredSession>> list_session_rows(Connection& db);
+// The session's recording path; none without a row or a path.
+DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id);
 // The current size of the session's recording file; none without a row, a path or a
 // readable file.
 DbResult<std::optional<std::int64_t>> recording_file_size(Connection& db, std::string_view id);

@@ -13,6 +13,7 @@
 
 #include "log/log.h"
 #include "storage/db/paths.h"
+#include "storage/db/session_rows.h"
 #include "storage/library/recording_path.h"
 #include "util/clock.h"
 
@@ -71,15 +72,6 @@ std::optional<std::string> remove_below(const std::filesystem::path& recordings,
 
 void remove_recording(const std::filesystem::path& recordings, const std::string& stored) {
   if (auto reason = remove_below(recordings, db::path_from_text(stored))) warn_not_removed(*reason);
-}
-
-DbResult<std::optional<std::string>> recording_path_of(Connection& db, std::string_view id) {
-  VARNELL_ASSIGN_OR_RETURN(auto statement,
-                           db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
-  VARNELL_TRY(statement.bind(1, id));
-  VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
-  if (!row) return std::optional<std::string>();
-  return statement.optional_text(0);
 }
 
 // delete_stored_session that tells whether a row went.

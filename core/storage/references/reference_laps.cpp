@@ -1,5 +1,6 @@
 #include "storage/references/reference_laps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,19 +22,8 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
 
-bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
-
 bool has_control(std::string_view text) {
-  for (char32_t c : util::decode_utf8(text))
-    if (is_control(c)) return true;
-  return false;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
+  return std::ranges::any_of(util::decode_utf8(text), util::is_control_char);
 }
 
 bool context_is_complete(const context::SessionContext& context) {
@@ -116,7 +106,7 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
   const std::string_view rest =
       util::trim_white_space(std::string_view(*key).substr(prefix.size()));
   if (rest.empty() || has_control(rest)) return false;
-  const std::string lower = ascii_lower(rest);
+  const std::string lower = util::lower_ascii(rest);
   for (std::string_view unknown : unknown_names)
     if (lower == unknown) return false;
   return true;
@@ -182,8 +172,7 @@ Status<> delete_saved_reference(Connection& db, std::string_view id) {
 
 json::Value reference_lap_value(const SavedReferenceLap& reference) {
   // The context's own writer gives its eight members; they sit flat beside the reference's.
-  auto fields = json::parse(context::serialize_session_context(reference.context));
-  json::Value out = fields ? std::move(*fields) : json::Value::object();
+  json::Value out = context::session_context_value(reference.context);
   out["id"] = reference.id;
   out["name"] = reference.name;
   out["createdMs"] = reference.createdMs;

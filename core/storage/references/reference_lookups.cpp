@@ -13,12 +13,6 @@ const std::string_view kReferenceSelect =
     "JOIN sessions s ON s.id=r.session_id "
     "JOIN stored_laps l ON l.session_id=r.session_id AND l.lap_id=r.lap_id";
 
-namespace {
-
-db::DbResult<std::string> first_text(const db::Statement& row) { return row.text(0); }
-
-}  // namespace
-
 db::DbResult<SavedReferenceLap> read_saved_reference_row(const db::Statement& row) {
   SavedReferenceLap out;
   VARNELL_ASSIGN_OR_RETURN(out.context,
@@ -45,12 +39,12 @@ db::DbResult<SavedReferenceLap> load_saved_reference(db::Connection& db, std::st
 db::DbResult<std::string> find_saved_reference_id(db::Connection& db, std::string_view session_id,
                                                   std::string_view lap_id) {
   return db::first_row(db, "SELECT id FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2",
-                       first_text, session_id, lap_id);
+                       db::first_text_column, session_id, lap_id);
 }
 
 db::DbResult<std::string> load_captured_context(db::Connection& db, std::string_view session_id) {
-  return db::first_row(db, "SELECT captured_context FROM sessions WHERE id=?1", first_text,
-                       session_id);
+  return db::first_row(db, "SELECT captured_context FROM sessions WHERE id=?1",
+                       db::first_text_column, session_id);
 }
 
 }  // namespace varnell_core::storage::references

@@ -10,6 +10,7 @@
 #include "storage/db/session_rows.h"
 #include "storage/setup_library/session_setup.h"
 #include "storage/stints/session_stints.h"
+#include "util/pace.h"
 #include "util/unicode.h"
 #include "util/words.h"
 
@@ -36,17 +37,14 @@ void summarise(SetupComparisonSide& side) {
   times.reserve(side.laps.size());
   for (const db::LapRef& lap : side.laps) times.push_back(lap.timeMs);
   std::sort(times.begin(), times.end());
+  // The figures of the sorted times, so the sums run in the same order as ever.
+  const util::PaceFigures pace = util::pace_figures(times);
+  side.bestLapMs = pace.best;
   const std::size_t n = times.size();
-  if (n >= 1) side.bestLapMs = times.front();
   if (n < 3) return;
-  double sum = 0;
-  for (double t : times) sum += t;
-  const double mean = sum / static_cast<double>(n);
-  double squares = 0;
-  for (double t : times) squares += (t - mean) * (t - mean);
-  side.averageMs = mean;
+  side.averageMs = pace.average;
   side.medianMs = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-  side.consistencyMs = std::sqrt(squares / static_cast<double>(n));
+  side.consistencyMs = pace.consistency;
 }
 
 void count_laps(SetupComparisonSide& side, const stints::SessionStints& stints,

@@ -1,10 +1,11 @@
 #include "storage/setups/setup_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_set>
 
-#include "json/optional.h"
+#include "json/json.h"
 #include "json/record.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -34,12 +35,8 @@ constexpr json::RecordShape kPatchShape{"struct SetupPatch", kPatchKeys, json::A
 constexpr std::size_t kMaxParameters = 64;
 constexpr double kMaxValue = 1e9;
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 bool has_control(const std::u32string& chars) {
-  for (char32_t c : chars)
-    if (is_control(c)) return true;
-  return false;
+  return std::ranges::any_of(chars, util::is_control_char);
 }
 
 std::size_t char_count(std::string_view text) { return util::decode_utf8(text).size(); }
@@ -184,16 +181,14 @@ void write_saved_setup(json::Writer& out, const SavedSetup& s) {
   out.end_object();
 }
 
-void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
-  json::Writer w;
-  write_saved_setup(w, setup);
-  out += w.text();
-}
-
 std::string write_saved_setup_json(const SavedSetup& setup) {
   json::Writer w;
   write_saved_setup(w, setup);
   return w.take();
+}
+
+void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
+  out += write_saved_setup_json(setup);
 }
 
 std::string write_session_setup_json(const SessionSetup& setup) {
@@ -210,26 +205,16 @@ json::Value setup_parameter_value(const SetupParameter& p) {
   return json::Value{{"key", p.key}, {"value", json::number(p.value)}, {"unit", p.unit}};
 }
 
+// The trees are the stored texts read back: one writer for both forms.
 json::Value saved_setup_value(const SavedSetup& s) {
-  json::Value parameters = json::Value::array();
-  for (const SetupParameter& p : s.parameters) parameters.push_back(setup_parameter_value(p));
-  json::Value v = json::Value::object();
-  v["id"] = s.id;
-  v["name"] = s.name;
-  v["notes"] = s.notes;
-  v["gameId"] = model::game_id_value(s.gameId);
-  v["carKey"] = s.carKey;
-  v["carName"] = s.carName;
-  v["trackKey"] = json::optional_value(s.trackKey);
-  v["trackName"] = json::optional_value(s.trackName);
-  v["parameters"] = std::move(parameters);
-  v["createdMs"] = s.createdMs;
-  return v;
+  auto tree = json::parse(write_saved_setup_json(s));
+  return tree ? std::move(*tree) : json::Value::object();
 }
 
 json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
   if (!setup) return nullptr;
-  return json::Value{{"setup", saved_setup_value(setup->setup)}, {"assignedMs", setup->assignedMs}};
+  auto tree = json::parse(write_session_setup_json(*setup));
+  return tree ? std::move(*tree) : json::Value::object();
 }
 
 Result<SetupPatch> parse_setup_patch(const json::Value& params) {
