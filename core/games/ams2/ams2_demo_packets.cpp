@@ -151,18 +151,10 @@ std::vector<std::uint8_t> vehicle_names(const demo_car::DemoStep& step) {
 }  // namespace
 
 std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo_car::DemoStep& step) {
-  std::vector<std::vector<std::uint8_t>> out;
-  out.reserve(7);
-  out.push_back(telemetry(step));
-  out.push_back(timings(step));
-  if (step.step % 30 == 1) {
-    out.push_back(race_definition(step));
-    out.push_back(game_state(step));
-    out.push_back(time_stats(step));
-    out.push_back(participants(step));
-    out.push_back(vehicle_names(step));
-  }
-  return out;
+  static constexpr demo_car::DemoPacket kEveryStep[] = {telemetry, timings};
+  static constexpr demo_car::DemoPacket kNowAndThen[] = {race_definition, game_state, time_stats,
+                                                         participants, vehicle_names};
+  return demo_car::demo_datagrams(step, kEveryStep, kNowAndThen);
 }
 
 }  // namespace varnell_core::games::ams2

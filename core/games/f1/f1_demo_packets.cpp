@@ -215,21 +215,11 @@ std::vector<std::uint8_t> session_history(const demo_car::DemoStep& step) {
 }  // namespace
 
 std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo_car::DemoStep& step) {
-  std::vector<std::vector<std::uint8_t>> out;
-  out.reserve(10);
-  out.push_back(motion(step));
-  out.push_back(lap_data(step));
-  out.push_back(car_telemetry(step));
-  out.push_back(car_status(step));
-  out.push_back(car_damage(step));
-  out.push_back(motion_ex(step));
-  if (step.step % 30 == 1) {
-    out.push_back(session(step));
-    out.push_back(participants(step));
-    out.push_back(car_setups(step));
-    out.push_back(session_history(step));
-  }
-  return out;
+  static constexpr demo_car::DemoPacket kEveryStep[] = {motion,     lap_data,   car_telemetry,
+                                                        car_status, car_damage, motion_ex};
+  static constexpr demo_car::DemoPacket kNowAndThen[] = {session, participants, car_setups,
+                                                         session_history};
+  return demo_car::demo_datagrams(step, kEveryStep, kNowAndThen);
 }
 
 }  // namespace varnell_core::games::f1
