@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "games/ams2/ams2_wire.h"
-#include "gt7/protocol/raw/byte_order.h"
+#include "games/demo_car/demo_datagram.h"
 
 namespace varnell_core::games::ams2 {
 namespace {
@@ -13,9 +13,9 @@ namespace {
 constexpr std::uint32_t kDemoTimestamp = 7;  // participants-changed timestamp, never changes
 
 // A zero-filled datagram with the header written.
-class Datagram {
+class Datagram : public demo_car::DemoDatagram {
  public:
-  Datagram(Ams2PacketType type, std::size_t size, std::uint32_t n) : bytes_(size, 0) {
+  Datagram(Ams2PacketType type, std::size_t size, std::uint32_t n) : DemoDatagram(size) {
     put<std::uint32_t>(0, n);
     put<std::uint32_t>(4, n);
     put<std::uint8_t>(8, 1);  // partial packet index
@@ -23,20 +23,6 @@ class Datagram {
     put<std::uint8_t>(10, static_cast<std::uint8_t>(type));
     put<std::uint8_t>(11, 2);  // protocol version
   }
-
-  template <class T>
-  Datagram& put(std::size_t offset, T value) {
-    gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
-    return *this;
-  }
-  Datagram& text(std::size_t offset, std::string_view value) {
-    std::copy(value.begin(), value.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    return *this;
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
 // `value` limited to [min, max] and truncated; NaN gives 0.
