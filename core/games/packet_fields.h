@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -65,6 +66,20 @@ consteval std::size_t wheel_channels(std::string_view fl, std::string_view rr) {
   const std::size_t first = normalized::channel_index(fl);
   if (normalized::channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
   return first;
+}
+
+// The catalogue position of the channel `group`.`wheel`.`leaf`, the wheel counted FL, FR, RL,
+// RR from 0: ("tyres", 1, "tempInner") is "tyres.fr.tempInner"; a compile error for an id the
+// catalogue does not hold.
+consteval std::size_t wheel_channel(std::string_view group, std::size_t wheel,
+                                    std::string_view leaf) {
+  constexpr std::string_view kWheelCodes[] = {"fl", "fr", "rl", "rr"};
+  char id[64] = {};
+  std::size_t n = 0;
+  for (std::string_view part :
+       {group, std::string_view("."), kWheelCodes[wheel], std::string_view("."), leaf})
+    for (char c : part) id[n++] = c;
+  return normalized::channel_index(std::string_view(id, n));
 }
 
 }  // namespace varnell_core::games
