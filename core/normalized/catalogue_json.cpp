@@ -19,14 +19,21 @@ json::Value texts(std::span<const std::string_view> list) {
   return out;
 }
 
+// Both kinds of catalogue entry begin with the same four keys.
+template <class Entry>
+json::Value entry_head(const Entry& entry) {
+  json::Value out = json::Value::object();
+  out["id"] = text(entry.id);
+  out["label"] = text(entry.label);
+  out["labelPt"] = text(entry.labelPt);
+  out["category"] = text(entry.category);
+  return out;
+}
+
 }  // namespace
 
 json::Value channel_def_json(const ChannelDef& def) {
-  json::Value out = json::Value::object();
-  out["id"] = text(def.id);
-  out["label"] = text(def.label);
-  out["labelPt"] = text(def.labelPt);
-  out["category"] = text(def.category);
+  json::Value out = entry_head(def);
   out["unit"] = text(def.unit);
   out["provenance"] = text(provenance_text(def.provenance));
   out["requires"] = text(requires_text(def.requires_));
@@ -50,11 +57,7 @@ json::Value channel_catalogue_json() {
 json::Value unavailable_values_json() {
   json::Value out = json::Value::array();
   for (const UnavailableValue& value : gt7_unavailable_values()) {
-    json::Value entry = json::Value::object();
-    entry["id"] = text(value.id);
-    entry["label"] = text(value.label);
-    entry["labelPt"] = text(value.labelPt);
-    entry["category"] = text(value.category);
+    json::Value entry = entry_head(value);
     entry["keywords"] = texts(value.keywords);
     entry["provenance"] = text(provenance_text(ChannelProvenance::Unavailable));
     entry["reason"] = text(value.reason);
