@@ -83,22 +83,6 @@ class VarName {
   std::size_t size_;
 };
 
-class ValueWriter {
- public:
-  explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  // A value that is not finite is stored as NaN.
-  void set(std::size_t index, double value) {
-    values_[index] = std::isfinite(value) ? value : kNaN;
-  }
-  void set(std::size_t index, std::optional<double> value) {
-    if (value) set(index, *value);
-  }
-  double get(std::size_t index) const { return values_[index]; }
-
- private:
-  normalized::Values& values_;
-};
-
 template <class T>
 T saturated(double v) {
   constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
