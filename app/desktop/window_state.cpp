@@ -3,9 +3,9 @@
 #include <limits>
 #include <utility>
 
-#include "documents/json_document.h"
 #include "json/json.h"
 #include "util/atomic_file.h"
+#include "util/regular_file.h"
 
 namespace varnell_app::desktop {
 
@@ -55,7 +55,7 @@ std::string write_window_state(const std::map<std::string, SavedWindow, std::les
 
 WindowStateStore::WindowStateStore(std::filesystem::path data_dir)
     : file_(std::move(data_dir) / kWindowStateFile) {
-  if (auto text = varnell_core::documents::read_limited_file(file_, kMaxWindowStateBytes))
+  if (auto text = varnell_core::util::read_limited_file(file_, kMaxWindowStateBytes))
     windows_ = parse_window_state(*text);
 }
 

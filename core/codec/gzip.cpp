@@ -144,4 +144,11 @@ Result<std::vector<std::uint8_t>> gzip_inflate_document(std::span<const std::uin
   return std::move(inflated.bytes);
 }
 
+Result<std::vector<std::uint8_t>> gzip_compress_document(std::string_view text, std::size_t cap,
+                                                         std::string_view too_large, int level) {
+  if (text.size() > cap) return fail(std::string(too_large));
+  return gzip_compress(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                       level);
+}
+
 }  // namespace varnell_core::codec

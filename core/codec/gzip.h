@@ -36,4 +36,10 @@ Result<std::vector<std::uint8_t>> gzip_inflate_document(std::span<const std::uin
                                                         std::size_t cap,
                                                         std::string_view too_large);
 
+// The writing side of gzip_inflate_document: `text` as one gzip member at `level`, or
+// `too_large` when it is longer than `cap`, so a document the reader would refuse is never
+// written.
+Result<std::vector<std::uint8_t>> gzip_compress_document(std::string_view text, std::size_t cap,
+                                                         std::string_view too_large, int level);
+
 }  // namespace varnell_core::codec

@@ -22,11 +22,6 @@ inline constexpr std::size_t kMaxDocumentBytes = 33'554'432;
 // line 1 column 4"). Builds nothing.
 Status<> check_json_document(std::string_view text);
 
-// The content of the regular file at `path`, or none: missing, a link, not a regular file,
-// longer than `limit` bytes, or unreadable. Never waits on a FIFO; reads at most `limit` + 1
-// bytes.
-std::optional<std::string> read_limited_file(const std::filesystem::path& path, std::size_t limit);
-
 // The text of folder/name when it reads and is valid JSON, else of the first of its copies
 // ".bak1" .. ".bak5" that does; none when no file qualifies.
 std::optional<std::string> read_json_document(const std::filesystem::path& folder,

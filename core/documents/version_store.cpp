@@ -7,6 +7,7 @@
 #include "documents/json_document.h"
 #include "util/atomic_file.h"
 #include "util/data_dir_lock.h"
+#include "util/regular_file.h"
 
 namespace varnell_core::documents {
 
@@ -92,7 +93,7 @@ std::vector<VersionInfo> version_list(const fs::path& data_dir, model::GameId ga
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().extension() != ".meta") continue;
-    const auto text = read_limited_file(it->path(), kMaxVersionMetaBytes);
+    const auto text = util::read_limited_file(it->path(), kMaxVersionMetaBytes);
     if (!text) continue;
     auto info = read_version_meta(*text);
     if (!info || !is_valid_version_id(info->id)) continue;
@@ -108,7 +109,7 @@ std::optional<std::string> version_load(const fs::path& data_dir, model::GameId 
                                         std::string_view id) {
   const auto path = version_file_path(data_dir, game, id, "json");
   if (!path) return std::nullopt;
-  auto text = read_limited_file(*path, kMaxDocumentBytes);
+  auto text = util::read_limited_file(*path, kMaxDocumentBytes);
   if (!text || !check_json_document(*text)) return std::nullopt;
   return text;
 }

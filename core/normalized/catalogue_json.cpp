@@ -1,6 +1,8 @@
 #include "normalized/catalogue_json.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "json/json.h"
 #include "json/optional.h"
@@ -11,16 +13,27 @@ namespace {
 
 json::Value text(std::string_view s) { return std::string(s); }
 
+json::Value texts(std::span<const std::string_view> list) {
+  json::Value out = json::Value::array();
+  for (std::string_view s : list) out.push_back(text(s));
+  return out;
+}
+
+// Both kinds of catalogue entry begin with the same four keys.
+template <class Entry>
+json::Value entry_head(const Entry& entry) {
+  json::Value out = json::Value::object();
+  out["id"] = text(entry.id);
+  out["label"] = text(entry.label);
+  out["labelPt"] = text(entry.labelPt);
+  out["category"] = text(entry.category);
+  return out;
+}
+
 }  // namespace
 
 json::Value channel_def_json(const ChannelDef& def) {
-  json::Value labels = json::Value::array();
-  for (std::string_view label : def.enumLabels) labels.push_back(text(label));
-  json::Value out = json::Value::object();
-  out["id"] = text(def.id);
-  out["label"] = text(def.label);
-  out["labelPt"] = text(def.labelPt);
-  out["category"] = text(def.category);
+  json::Value out = entry_head(def);
   out["unit"] = text(def.unit);
   out["provenance"] = text(provenance_text(def.provenance));
   out["requires"] = text(requires_text(def.requires_));
@@ -28,7 +41,7 @@ json::Value channel_def_json(const ChannelDef& def) {
   out["verification"] = text(verification_text(def.verification));
   out["description"] = text(def.description);
   out["formula"] = def.formula ? text(*def.formula) : json::Value(nullptr);
-  out["enumLabels"] = std::move(labels);
+  out["enumLabels"] = texts(def.enumLabels);
   out["min"] = json::optional_number(def.min);
   out["max"] = json::optional_number(def.max);
   out["smoothable"] = def.smoothable;
@@ -44,14 +57,8 @@ json::Value channel_catalogue_json() {
 json::Value unavailable_values_json() {
   json::Value out = json::Value::array();
   for (const UnavailableValue& value : gt7_unavailable_values()) {
-    json::Value keywords = json::Value::array();
-    for (std::string_view word : value.keywords) keywords.push_back(text(word));
-    json::Value entry = json::Value::object();
-    entry["id"] = text(value.id);
-    entry["label"] = text(value.label);
-    entry["labelPt"] = text(value.labelPt);
-    entry["category"] = text(value.category);
-    entry["keywords"] = std::move(keywords);
+    json::Value entry = entry_head(value);
+    entry["keywords"] = texts(value.keywords);
     entry["provenance"] = text(provenance_text(ChannelProvenance::Unavailable));
     entry["reason"] = text(value.reason);
     entry["reasonPt"] = text(value.reasonPt);

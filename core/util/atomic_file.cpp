@@ -17,6 +17,8 @@
 #include "util/clock.h"
 #include "util/file_names.h"
 #include "util/os_error.h"
+#include "util/regular_file.h"
+#include "util/write_all.h"
 
 namespace varnell_core::util {
 namespace {
@@ -54,44 +56,6 @@ void close_keeping_errno(int fd) {
   const int saved = errno;
   ::close(fd);
   errno = saved;
-}
-
-// Writes every byte to `fd`; false with errno set on failure.
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The content of a regular file that is no link, or none (missing, a link, too large, unreadable).
-std::optional<std::string> read_own_regular_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > kMaxCopyBytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (done != bytes.size()) return std::nullopt;
-  return bytes;
 }
 
 // A fresh temporary file beside `path`, created by this call (never an existing file or link):
@@ -172,7 +136,7 @@ Status<> replace(const std::filesystem::path& path, std::string_view bytes,
 // temporary file, so a link planted at a copy's name is replaced, never written through.
 // The copy is flushed with the real calls: only the target's own write takes the injected ones.
 void rotate_copies(const std::filesystem::path& path, unsigned keep) {
-  const auto current = read_own_regular_file(path);
+  const auto current = read_limited_file(path, kMaxCopyBytes);
   if (!current) return;
   std::error_code ec;
   for (unsigned i = keep - 1; i >= 1; --i) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -21,5 +24,10 @@ Result<int> open_regular_file(const std::filesystem::path& path);
 // regular file; passes otherwise, a missing or unreadable name too (the caller's own open
 // then tells why).
 Status<> refuse_special_file(const std::filesystem::path& path);
+
+// The content of the regular file at `path`, or none: missing, a link, not a regular file,
+// longer than `limit` bytes, or unreadable. Never waits on a FIFO; reads at most `limit` + 1
+// bytes.
+std::optional<std::string> read_limited_file(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace varnell_core::util

@@ -114,6 +114,20 @@ TEST(Gzip, DocumentFitsItsCapStoredAndInflated) {
   EXPECT_TRUE(bad.error().starts_with("gzip: ")) << bad.error();
 }
 
+// The writing side keeps the same cap: a text one byte over it is refused with the caller's
+// text, one that fits comes back whole through the reading side.
+TEST(Gzip, DocumentWriterKeepsTheCap) {
+  const std::string text(5000, 'x');
+  auto over = codec::gzip_compress_document(text, text.size() - 1, "too large", 6);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "too large");
+  auto blob = codec::gzip_compress_document(text, text.size(), "too large", 6);
+  ASSERT_TRUE(blob);
+  auto back = codec::gzip_inflate_document(*blob, text.size(), "too large");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::string(back->begin(), back->end()), text);
+}
+
 TEST(Gzip, RefusesMalformedStreams) {
   const auto good = compress(pattern(5000));
   std::vector<std::vector<std::uint8_t>> bad;

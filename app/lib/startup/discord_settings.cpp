@@ -1,7 +1,7 @@
 #include "app/lib/startup/discord_settings.h"
 
-#include "documents/json_document.h"
 #include "json/json.h"
+#include "util/regular_file.h"
 
 namespace varnell_app_lib::startup {
 
@@ -42,7 +42,7 @@ DiscordSettings parse_discord_settings(std::string_view text) {
 }
 
 DiscordSettings read_discord_settings(const std::filesystem::path& path) {
-  const auto text = varnell_core::documents::read_limited_file(path, kMaxDiscordSettingsBytes);
+  const auto text = varnell_core::util::read_limited_file(path, kMaxDiscordSettingsBytes);
   if (!text) return {};
   return parse_discord_settings(*text);
 }

@@ -7,8 +7,8 @@
 
 #include "app/lib/router/router.h"
 #include "app/lib/state/scripted_dialogs.h"
-#include "documents/json_document.h"
 #include "json/json.h"
+#include "util/regular_file.h"
 
 namespace varnell_app_lib::startup {
 
@@ -164,7 +164,7 @@ varnell_core::Result<DriveScript> parse_drive_script(std::string_view text) {
 }
 
 varnell_core::Result<DriveScript> read_drive_script(const std::filesystem::path& file) {
-  const auto text = varnell_core::documents::read_limited_file(file, kMaxDriveBytes);
+  const auto text = varnell_core::util::read_limited_file(file, kMaxDriveBytes);
   if (!text) return fail("cannot read " + file.string());
   return parse_drive_script(*text);
 }

@@ -15,7 +15,6 @@
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
-#include "documents/json_document.h"
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
@@ -24,6 +23,7 @@
 #include "remote/remote_link.h"
 #include "storage/db/session_database.h"
 #include "storage/ranking/ranking_consents.h"
+#include "util/regular_file.h"
 
 namespace varnell_app_lib::startup {
 
@@ -62,7 +62,7 @@ core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings
     const std::optional<std::filesystem::path>& update_config) {
   auto settings = varnell_app::updater::build_update_settings(config);
   if (!update_config) return settings;
-  const auto text = core::documents::read_limited_file(*update_config, kMaxUpdateConfigBytes);
+  const auto text = core::util::read_limited_file(*update_config, kMaxUpdateConfigBytes);
   if (!text) return core::fail("cannot read the update settings " + update_config->string());
   return varnell_app::updater::backend::read_update_config(*text, std::move(settings));
 }

@@ -8,6 +8,7 @@
 
 #include "codec/percent.h"
 #include "util/os_error.h"
+#include "util/write_all.h"
 
 namespace varnell_app::native::files {
 
@@ -93,13 +94,7 @@ core::Result<std::string> read_file_limited(const std::filesystem::path& file, s
 core::Status<> write_file_bytes(const std::filesystem::path& file, std::string_view bytes) {
   const int fd = open_retrying(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return fail(varnell_core::util::os_error_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail_closing(fd);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!varnell_core::util::write_all(fd, bytes)) return fail_closing(fd);
   if (::close(fd) != 0 && errno != EINTR) return fail(varnell_core::util::os_error_text(errno));
   return core::ok_status();
 }

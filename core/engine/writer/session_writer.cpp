@@ -20,6 +20,7 @@
 #include "util/atomic_file.h"
 #include "util/os_error.h"
 #include "util/regular_file.h"
+#include "util/write_all.h"
 
 namespace varnell_core::engine::writer {
 namespace {
@@ -125,13 +126,7 @@ void append_rejected(const SessionWriter& writer, const StorageMsg& message) {
   const int fd = ::open(writer.rejected_path.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  (void)util::write_all(fd, line);
   ::close(fd);
 }
 

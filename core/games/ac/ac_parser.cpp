@@ -18,8 +18,6 @@ using normalized::channel_index;
 using util::kNaN;
 constexpr std::uint8_t kMaxGear = 15;
 
-constexpr std::size_t kWheelSpin =
-    wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
 constexpr std::size_t kTyreRadius = wheel_channels("tyres.fl.radius", "tyres.rr.radius");
 constexpr std::size_t kRideHeight = wheel_channels("suspension.fl.height", "suspension.rr.height");
 
@@ -76,66 +74,63 @@ void read_handshake(std::span<const std::uint8_t> datagram, AcUdpState& state) {
 
 GameFrame car_information(const PacketFields& in, const AcUdpState& state) {
   GameFrame frame;
-  auto& v = frame.values;
-  const auto set = [&v](std::size_t index, double value) {
-    v[index] = std::isfinite(value) ? value : kNaN;
-  };
+  ValueWriter out(frame.values);
   const double speed = in.f32(16);
   const double rpm = in.f32(68);
-  set(channel_index("vehicle.speed"), speed);
-  set(channel_index("flags.absActive"), flag(in, 21));
-  set(channel_index("flags.tcsActive"), flag(in, 22));
-  set(channel_index("flags.inPitLane"), flag(in, 24));
-  set(channel_index("flags.pitLimiter"), flag(in, 25));
-  set(channel_index("motion.gVertical"), in.f32(28));
-  set(channel_index("motion.gLateral"), in.f32(32));
-  set(channel_index("motion.gLongitudinal"), in.f32(36));
-  set(channel_index("engine.rpm"), rpm);
+  out.set(channel_index("vehicle.speed"), speed);
+  out.set(channel_index("flags.absActive"), flag(in, 21));
+  out.set(channel_index("flags.tcsActive"), flag(in, 22));
+  out.set(channel_index("flags.inPitLane"), flag(in, 24));
+  out.set(channel_index("flags.pitLimiter"), flag(in, 25));
+  out.set(channel_index("motion.gVertical"), in.f32(28));
+  out.set(channel_index("motion.gLateral"), in.f32(32));
+  out.set(channel_index("motion.gLongitudinal"), in.f32(36));
+  out.set(channel_index("engine.rpm"), rpm);
   for (std::size_t w = 0; w < 4; ++w) {
-    set(kWheelSpin + w, in.f32(84 + 4 * w));
-    set(kTyreRadius + w, in.f32(260 + 4 * w));
-    set(kRideHeight + w, in.f32(292 + 4 * w));
+    out.set(kWheelSpin + w, in.f32(84 + 4 * w));
+    out.set(kTyreRadius + w, in.f32(260 + 4 * w));
+    out.set(kRideHeight + w, in.f32(292 + 4 * w));
   }
   const std::array<double, 3> position = {in.f32(316), in.f32(320), in.f32(324)};
-  set(channel_index("motion.position.x"), position[0]);
-  set(channel_index("motion.position.y"), position[1]);
-  set(channel_index("motion.position.z"), position[2]);
+  out.set(channel_index("motion.position.x"), position[0]);
+  out.set(channel_index("motion.position.y"), position[1]);
+  out.set(channel_index("motion.position.z"), position[2]);
 
   model::SessionInput& input = frame.input;
   input.on_track = true;
   if (const auto lap_ms = in.get<std::int32_t>(40)) {
-    set(channel_index("timing.currentLapTimeGame"), *lap_ms);
+    out.set(channel_index("timing.currentLapTimeGame"), *lap_ms);
     input.current_lap_ms = *lap_ms;
   }
   const std::int32_t last = in.get<std::int32_t>(44).value_or(0);
   const std::int32_t best = in.get<std::int32_t>(48).value_or(0);
-  if (last > 0) set(channel_index("timing.lastLap"), last);
-  if (best > 0) set(channel_index("timing.bestLap"), best);
+  if (last > 0) out.set(channel_index("timing.lastLap"), last);
+  if (best > 0) out.set(channel_index("timing.bestLap"), best);
   input.last_lap_ms = last > 0 ? last : -1;
   if (const auto laps = in.get<std::int32_t>(52)) {
     const std::int64_t count = std::int64_t{std::max(*laps, 0)} + 1;
     input.lap_count = static_cast<std::int32_t>(
         std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
-    set(channel_index("timing.lapCount"), input.lap_count);
+    out.set(channel_index("timing.lapCount"), input.lap_count);
   }
 
   const double gas = pedal(in.f32(56));
   const double brake = pedal(in.f32(60));
-  set(channel_index("inputs.throttle"), gas * 100);
-  set(channel_index("inputs.brake"), brake * 100);
-  set(channel_index("inputs.clutch"), pedal(in.f32(64)) * 100);
+  out.set(channel_index("inputs.throttle"), gas * 100);
+  out.set(channel_index("inputs.brake"), brake * 100);
+  out.set(channel_index("inputs.clutch"), pedal(in.f32(64)) * 100);
   input.throttle = pedal_byte(gas);
   input.brake = pedal_byte(brake);
 
   if (const auto g = in.get<std::int32_t>(76)) {
     input.gear = mapped_gear(*g);
-    set(channel_index("transmission.gear"), input.gear);
-    set(channel_index("flags.inGear"), *g == 1 ? 0 : 1);
+    out.set(channel_index("transmission.gear"), input.gear);
+    out.set(channel_index("flags.inGear"), *g == 1 ? 0 : 1);
   }
   const double progress = in.f32(308);
   if (!std::isnan(progress)) {
     input.lap_fraction = std::clamp(progress, 0.0, 1.0);
-    set(channel_index("timing.lapProgress"), *input.lap_fraction);
+    out.set(channel_index("timing.lapProgress"), *input.lap_fraction);
   }
   input.speed = static_cast<float>(speed);
   input.rpm = static_cast<float>(rpm);

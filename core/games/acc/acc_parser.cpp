@@ -68,7 +68,7 @@ void read_physics(AcLayout layout, const PacketFields& p, ValueWriter& out,
   out.set(channel_index("motion.gVertical"), p.f32(48));
   out.set(channel_index("motion.gLongitudinal"), p.f32(52));
   for (std::size_t w = 0; w < 4; ++w) {
-    out.set(kPressure + w, p.f32(88 + 4 * w) * kKpaPerPsi);
+    out.set(kTyrePressure + w, p.f32(88 + 4 * w) * kKpaPerPsi);
     out.set(kWheelSpin + w, p.f32(104 + 4 * w));
     const double tyre = p.f32(152 + 4 * w);
     out.set(kTyreTemp + w, tyre);

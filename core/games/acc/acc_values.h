@@ -21,15 +21,6 @@ namespace varnell_core::games::acc {
 using util::kNaN;
 inline constexpr double kKpaPerPsi = 6.894757;
 
-// The FL channel of each per-wheel group the pages fill.
-inline constexpr std::size_t kPressure = wheel_channels("tyres.fl.pressure", "tyres.rr.pressure");
-inline constexpr std::size_t kWheelSpin =
-    wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
-inline constexpr std::size_t kTyreTemp =
-    wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
-inline constexpr std::size_t kBrakeTemp =
-    wheel_channels("brakes.fl.temperature", "brakes.rr.temperature");
-
 inline double flag(bool on) { return on ? 1 : 0; }
 
 // A 0..1 fraction clamped to 0..1; NaN stays NaN.

@@ -17,11 +17,7 @@ namespace varnell_core::games::acevo {
 namespace {
 
 using acc::flag;
-using acc::kBrakeTemp;
 using acc::kNaN;
-using acc::kPressure;
-using acc::kTyreTemp;
-using acc::kWheelSpin;
 using normalized::channel_index;
 
 constexpr std::size_t kTextBytes = 33;
@@ -90,7 +86,7 @@ void read_graphics(const PacketFields& g, ValueWriter& out, model::SessionInput&
   in.fuel_level = acc::finite_or_zero(fuel);
   for (std::size_t w = 0; w < 4; ++w) {
     const std::size_t at = kWheelBlock * w;
-    out.set(kPressure + w, g.f32(228 + at) * acc::kKpaPerPsi);
+    out.set(kTyrePressure + w, g.f32(228 + at) * acc::kKpaPerPsi);
     const double tyre = g.f32(232 + at);
     out.set(kTyreTemp + w, tyre);
     in.tyre_temp[w] = acc::finite_or_zero(tyre);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "games/ams2/ams2_wire.h"
-#include "gt7/protocol/raw/byte_order.h"
+#include "games/demo_car/demo_datagram.h"
 
 namespace varnell_core::games::ams2 {
 namespace {
@@ -13,9 +13,9 @@ namespace {
 constexpr std::uint32_t kDemoTimestamp = 7;  // participants-changed timestamp, never changes
 
 // A zero-filled datagram with the header written.
-class Datagram {
+class Datagram : public demo_car::DemoDatagram {
  public:
-  Datagram(Ams2PacketType type, std::size_t size, std::uint32_t n) : bytes_(size, 0) {
+  Datagram(Ams2PacketType type, std::size_t size, std::uint32_t n) : DemoDatagram(size) {
     put<std::uint32_t>(0, n);
     put<std::uint32_t>(4, n);
     put<std::uint8_t>(8, 1);  // partial packet index
@@ -23,20 +23,6 @@ class Datagram {
     put<std::uint8_t>(10, static_cast<std::uint8_t>(type));
     put<std::uint8_t>(11, 2);  // protocol version
   }
-
-  template <class T>
-  Datagram& put(std::size_t offset, T value) {
-    gt7::protocol::raw::store_le<T>(bytes_.data() + offset, value);
-    return *this;
-  }
-  Datagram& text(std::size_t offset, std::string_view value) {
-    std::copy(value.begin(), value.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    return *this;
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
 // `value` limited to [min, max] and truncated; NaN gives 0.
@@ -151,18 +137,10 @@ std::vector<std::uint8_t> vehicle_names(const demo_car::DemoStep& step) {
 }  // namespace
 
 std::vector<std::vector<std::uint8_t>> encode_demo_ams2_packets(const demo_car::DemoStep& step) {
-  std::vector<std::vector<std::uint8_t>> out;
-  out.reserve(7);
-  out.push_back(telemetry(step));
-  out.push_back(timings(step));
-  if (step.step % 30 == 1) {
-    out.push_back(race_definition(step));
-    out.push_back(game_state(step));
-    out.push_back(time_stats(step));
-    out.push_back(participants(step));
-    out.push_back(vehicle_names(step));
-  }
-  return out;
+  static constexpr demo_car::DemoPacket kEveryStep[] = {telemetry, timings};
+  static constexpr demo_car::DemoPacket kNowAndThen[] = {race_definition, game_state, time_stats,
+                                                         participants, vehicle_names};
+  return demo_car::demo_datagrams(step, kEveryStep, kNowAndThen);
 }
 
 }  // namespace varnell_core::games::ams2

@@ -12,6 +12,7 @@
 #include "games/ams2/ams2_wire.h"
 #include "games/bytes.h"
 #include "games/finish_standings.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
 #include "util/nan.h"
 
@@ -25,32 +26,10 @@ using normalized::channel_index;
 using util::kNaN;
 constexpr double kKelvinOffset = 273.15;
 
-// The four channels of one wheel quantity, FL FR RL RR, follow each other in the catalogue.
-consteval std::size_t first_wheel(std::string_view fl, std::string_view rr) {
-  const std::size_t first = channel_index(fl);
-  if (channel_index(rr) != first + 3) throw "wheel channels are not consecutive";
-  return first;
-}
-// The x, y, z channels of one vector follow each other too.
-consteval std::size_t first_axis(std::string_view x, std::string_view z) {
-  const std::size_t first = channel_index(x);
-  if (channel_index(z) != first + 2) throw "axis channels are not consecutive";
-  return first;
-}
-constexpr std::size_t kPosition = first_axis("motion.position.x", "motion.position.z");
-constexpr std::size_t kVelocity = first_axis("motion.velocity.x", "motion.velocity.z");
-constexpr std::size_t kAngular = first_axis("motion.angularVelocity.x", "motion.angularVelocity.z");
-constexpr std::size_t kTyreTemp = first_wheel("tyres.fl.temperature", "tyres.rr.temperature");
-constexpr std::size_t kTyreWear = first_wheel("tyres.fl.wear", "tyres.rr.wear");
-constexpr std::size_t kBrakeTemp = first_wheel("brakes.fl.temperature", "brakes.rr.temperature");
-
-// Non-finite values stay absent.
-void put(normalized::Values& values, std::size_t index, double value) {
-  values[index] = std::isfinite(value) ? value : kNaN;
-}
-void put(normalized::Values& values, std::size_t index, const std::optional<double>& value) {
-  if (value) put(values, index, *value);
-}
+constexpr std::size_t kPosition = axis_channels("motion.position.x", "motion.position.z");
+constexpr std::size_t kVelocity = axis_channels("motion.velocity.x", "motion.velocity.z");
+constexpr std::size_t kAngular =
+    axis_channels("motion.angularVelocity.x", "motion.angularVelocity.z");
 
 // A byte field as a percentage of 255, absent when outside.
 double byte_pct(Bytes p, std::size_t offset) {
@@ -101,42 +80,42 @@ TyreTemps tyre_temps(Bytes p) {
 
 bool pit_lane(const Ams2Participant& p) { return p.pit_mode >= 1 && p.pit_mode <= 5; }
 
-void fill_packet_values(Bytes p, normalized::Values& v, const TyreTemps& tyres) {
+void fill_packet_values(Bytes p, ValueWriter& out, const TyreTemps& tyres) {
   if (const auto flags = ams2_read<std::uint8_t>(p, 17)) {
-    put(v, channel_index("flags.pitLimiter"), flag(*flags & 8));
-    put(v, channel_index("flags.handbrake"), flag(*flags & 32));
+    out.set(channel_index("flags.pitLimiter"), flag(*flags & 8));
+    out.set(channel_index("flags.handbrake"), flag(*flags & 32));
   }
-  put(v, channel_index("engine.oilTemp"), number_or_nan<std::int16_t>(p, 18));
-  put(v, channel_index("engine.oilPressure"), number_or_nan<std::uint16_t>(p, 20) / 100);
-  put(v, channel_index("engine.waterTemp"), number_or_nan<std::int16_t>(p, 22));
+  out.set(channel_index("engine.oilTemp"), number_or_nan<std::int16_t>(p, 18));
+  out.set(channel_index("engine.oilPressure"), number_or_nan<std::uint16_t>(p, 20) / 100);
+  out.set(channel_index("engine.waterTemp"), number_or_nan<std::int16_t>(p, 22));
   const auto capacity = ams2_number<std::uint8_t>(p, 28);
   if (capacity > 0) {
-    put(v, channel_index("fuel.capacity"), capacity);
-    put(v, channel_index("fuel.level"), ams2_finite_f32(p, 32).value_or(kNaN) * capacity);
+    out.set(channel_index("fuel.capacity"), capacity);
+    out.set(channel_index("fuel.level"), ams2_finite_f32(p, 32).value_or(kNaN) * capacity);
   }
-  put(v, channel_index("inputs.brake"), byte_pct(p, 29));
-  put(v, channel_index("inputs.throttle"), byte_pct(p, 30));
-  put(v, channel_index("inputs.clutch"), byte_pct(p, 31));
-  put(v, channel_index("vehicle.speed"), ams2_finite_f32(p, 36));
-  put(v, channel_index("engine.rpm"), number_or_nan<std::uint16_t>(p, 40));
+  out.set(channel_index("inputs.brake"), byte_pct(p, 29));
+  out.set(channel_index("inputs.throttle"), byte_pct(p, 30));
+  out.set(channel_index("inputs.clutch"), byte_pct(p, 31));
+  out.set(channel_index("vehicle.speed"), ams2_finite_f32(p, 36));
+  out.set(channel_index("engine.rpm"), number_or_nan<std::uint16_t>(p, 40));
   if (const auto max_rpm = ams2_number<std::uint16_t>(p, 42); max_rpm > 0)
-    put(v, channel_index("engine.alertRpmMax"), max_rpm);
-  put(v, channel_index("inputs.steering"), number_or_nan<std::int8_t>(p, 44) / 127);
+    out.set(channel_index("engine.alertRpmMax"), max_rpm);
+  out.set(channel_index("inputs.steering"), number_or_nan<std::int8_t>(p, 44) / 127);
   const Gear gear = gear_of(p);
-  put(v, channel_index("transmission.gear"), gear.number);
-  put(v, channel_index("flags.inGear"), flag(gear.in_gear));
+  out.set(channel_index("transmission.gear"), gear.number);
+  out.set(channel_index("flags.inGear"), flag(gear.in_gear));
   for (std::size_t i = 0; i < 3; ++i) {
-    put(v, kVelocity + i, ams2_finite_f32(p, 76 + 4 * i));
-    put(v, kAngular + i, ams2_finite_f32(p, 88 + 4 * i));
-    put(v, kPosition + i, ams2_finite_f32(p, 542 + 4 * i));
+    out.set(kVelocity + i, ams2_finite_f32(p, 76 + 4 * i));
+    out.set(kAngular + i, ams2_finite_f32(p, 88 + 4 * i));
+    out.set(kPosition + i, ams2_finite_f32(p, 542 + 4 * i));
   }
   for (std::size_t w = 0; w < 4; ++w) {
-    put(v, kTyreTemp + w, tyres.celsius[w]);
-    put(v, kTyreWear + w, byte_pct(p, 196 + w));
-    put(v, kBrakeTemp + w, number_or_nan<std::int16_t>(p, 208 + 2 * w));
+    out.set(kTyreTemp + w, tyres.celsius[w]);
+    out.set(kTyreWear + w, byte_pct(p, 196 + w));
+    out.set(kBrakeTemp + w, number_or_nan<std::int16_t>(p, 208 + 2 * w));
   }
   if (const auto bias = ams2_read<std::uint8_t>(p, 554))
-    put(v, channel_index("car.brakeBias"), std::round(*bias / 255.0 * 1000) / 10);
+    out.set(channel_index("car.brakeBias"), std::round(*bias / 255.0 * 1000) / 10);
 }
 
 std::optional<double> player_last_lap_s(const Ams2ParserState& s, const Ams2Participant* viewed) {
@@ -145,29 +124,28 @@ std::optional<double> player_last_lap_s(const Ams2ParserState& s, const Ams2Part
   return last ? std::optional<double>(*last) : std::nullopt;
 }
 
-void fill_state_values(const Ams2ParserState& s, const Ams2Participant* viewed,
-                       normalized::Values& v) {
-  put(v, channel_index("timing.lastLap"), positive_ms(player_last_lap_s(s, viewed)));
+void fill_state_values(const Ams2ParserState& s, const Ams2Participant* viewed, ValueWriter& out) {
+  out.set(channel_index("timing.lastLap"), positive_ms(player_last_lap_s(s, viewed)));
   std::optional<double> best = s.player_fastest_lap_s;
   if (viewed) {
     const double* own = s.best_lap_s.find(viewed->participant_index);
     if (own && *own > 0) best = *own;
   }
-  put(v, channel_index("timing.bestLap"), positive_ms(best));
-  if (s.laps_in_event > 0) put(v, channel_index("timing.totalLaps"), s.laps_in_event);
-  if (s.participant_count > 0) put(v, channel_index("race.carCount"), s.participant_count);
-  put(v, channel_index("session.timeRemaining"), positive_ms(s.event_time_remaining_s));
-  put(v, channel_index("race.gapAhead"), positive_ms(s.split_ahead_s));
-  put(v, channel_index("race.gapBehind"), positive_ms(s.split_behind_s));
-  put(v, channel_index("session.airTemperature"), s.ambient_temperature_c);
-  put(v, channel_index("session.trackTemperature"), s.track_temperature_c);
-  put(v, channel_index("weather.rain"), s.rain_pct);
+  out.set(channel_index("timing.bestLap"), positive_ms(best));
+  if (s.laps_in_event > 0) out.set(channel_index("timing.totalLaps"), s.laps_in_event);
+  if (s.participant_count > 0) out.set(channel_index("race.carCount"), s.participant_count);
+  out.set(channel_index("session.timeRemaining"), positive_ms(s.event_time_remaining_s));
+  out.set(channel_index("race.gapAhead"), positive_ms(s.split_ahead_s));
+  out.set(channel_index("race.gapBehind"), positive_ms(s.split_behind_s));
+  out.set(channel_index("session.airTemperature"), s.ambient_temperature_c);
+  out.set(channel_index("session.trackTemperature"), s.track_temperature_c);
+  out.set(channel_index("weather.rain"), s.rain_pct);
   if (!viewed) return;
-  if (viewed->race_position != 0) put(v, channel_index("race.position"), viewed->race_position);
-  put(v, channel_index("timing.lapCount"), viewed->current_lap);
+  if (viewed->race_position != 0) out.set(channel_index("race.position"), viewed->race_position);
+  out.set(channel_index("timing.lapCount"), viewed->current_lap);
   if (viewed->current_lap_time_s && *viewed->current_lap_time_s >= 0)
-    put(v, channel_index("timing.currentLapTimeGame"), *viewed->current_lap_time_s * 1000);
-  put(v, channel_index("flags.inPitLane"), flag(pit_lane(*viewed)));
+    out.set(channel_index("timing.currentLapTimeGame"), *viewed->current_lap_time_s * 1000);
+  out.set(channel_index("flags.inPitLane"), flag(pit_lane(*viewed)));
 }
 
 float f32_or_nan(Bytes p, std::size_t offset) {
@@ -262,8 +240,9 @@ GameFrame build_ams2_frame(const Ams2ParserState& state, std::span<const std::ui
   if (!cars.empty()) frame.standings = finish_standings(std::move(cars), race_flag(state));
 
   const TyreTemps tyres = tyre_temps(datagram);
-  fill_packet_values(datagram, frame.values, tyres);
-  fill_state_values(state, viewed, frame.values);
+  ValueWriter out(frame.values);
+  fill_packet_values(datagram, out, tyres);
+  fill_state_values(state, viewed, out);
   append_meta(state, datagram, viewed, tyres, frame.meta);
   frame.input = session_input(state, datagram, viewed, tyres);
   return frame;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "gt7/demo/demo_state.h"
 #include "gt7/protocol/raw/gt7_packet.h"
@@ -40,6 +42,15 @@ class DemoStepper {
 // The demo car's current lap time in ms: the C block's running lap time while a lap runs
 // (lap count 1 or more), none otherwise.
 std::optional<double> demo_current_lap_ms(const gt7::protocol::raw::Gt7Packet& car);
+
+// One datagram writer of a demo game.
+using DemoPacket = std::vector<std::uint8_t> (*)(const DemoStep& step);
+
+// The datagrams of one step: those of `every_step` in order, then on step 1 and every 30th
+// step after it (about twice a second) those of `now_and_then`.
+std::vector<std::vector<std::uint8_t>> demo_datagrams(const DemoStep& step,
+                                                      std::span<const DemoPacket> every_step,
+                                                      std::span<const DemoPacket> now_and_then);
 
 // The step `n` of a fresh demo (steps 1 .. n run); n = 0 gives the state before any step.
 DemoStep demo_step_at(std::uint32_t n);

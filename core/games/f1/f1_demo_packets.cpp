@@ -4,18 +4,16 @@
 #include <cmath>
 #include <string_view>
 
+#include "games/demo_car/demo_datagram.h"
 #include "games/f1/f1_wire.h"
-#include "gt7/protocol/raw/byte_order.h"
 
 namespace varnell_core::games::f1 {
 namespace {
 
-using gt7::protocol::raw::store_le;
-
 // A zero-filled datagram of the packet's size with its header written.
-class Datagram {
+class Datagram : public demo_car::DemoDatagram {
  public:
-  Datagram(F1PacketId id, const demo_car::DemoStep& step) : bytes_(size_of(id), 0) {
+  Datagram(F1PacketId id, const demo_car::DemoStep& step) : DemoDatagram(size_of(id)) {
     put<std::uint16_t>(0, kF1PacketFormat);
     put<std::uint8_t>(2, 25);  // game year
     put<std::uint8_t>(3, 1);   // major version
@@ -30,24 +28,12 @@ class Datagram {
     put<std::uint8_t>(28, 255);         // no secondary player
   }
 
-  template <class T>
-  Datagram& put(std::size_t offset, T value) {
-    store_le<T>(bytes_.data() + offset, value);
-    return *this;
-  }
-  Datagram& text(std::size_t offset, std::string_view value) {
-    std::copy(value.begin(), value.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    return *this;
-  }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
  private:
   static std::size_t size_of(F1PacketId id) {
     for (const F1PacketKind& kind : kF1PacketKinds)
       if (kind.id == id) return kind.size;
     return 0;
   }
-  std::vector<std::uint8_t> bytes_;
 };
 
 // `value` clamped to [0, max] and truncated; NaN gives 0.
@@ -215,21 +201,11 @@ std::vector<std::uint8_t> session_history(const demo_car::DemoStep& step) {
 }  // namespace
 
 std::vector<std::vector<std::uint8_t>> encode_demo_f1_packets(const demo_car::DemoStep& step) {
-  std::vector<std::vector<std::uint8_t>> out;
-  out.reserve(10);
-  out.push_back(motion(step));
-  out.push_back(lap_data(step));
-  out.push_back(car_telemetry(step));
-  out.push_back(car_status(step));
-  out.push_back(car_damage(step));
-  out.push_back(motion_ex(step));
-  if (step.step % 30 == 1) {
-    out.push_back(session(step));
-    out.push_back(participants(step));
-    out.push_back(car_setups(step));
-    out.push_back(session_history(step));
-  }
-  return out;
+  static constexpr demo_car::DemoPacket kEveryStep[] = {motion,     lap_data,   car_telemetry,
+                                                        car_status, car_damage, motion_ex};
+  static constexpr demo_car::DemoPacket kNowAndThen[] = {session, participants, car_setups,
+                                                         session_history};
+  return demo_car::demo_datagrams(step, kEveryStep, kNowAndThen);
 }
 
 }  // namespace varnell_core::games::f1

@@ -24,30 +24,10 @@ using util::kNaN;
 constexpr double kKpaPerPsi = 6.894757;
 constexpr double kErsCapacityJ = 4'000'000;
 
-constexpr std::size_t kPressure = wheel_channels("tyres.fl.pressure", "tyres.rr.pressure");
-constexpr std::size_t kTyreTemp = wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
-constexpr std::size_t kBrakeTemp = wheel_channels("brakes.fl.temperature", "brakes.rr.temperature");
 constexpr std::size_t kSurface = wheel_channels("surface.fl", "surface.rr");
 constexpr std::size_t kWheelSpeed =
     wheel_channels("wheels.fl.linearSpeed", "wheels.rr.linearSpeed");
 constexpr std::size_t kSlip = wheel_channels("tyres.fl.slip", "tyres.rr.slip");
-constexpr std::size_t kWear = wheel_channels("tyres.fl.wear", "tyres.rr.wear");
-
-class ValueWriter {
- public:
-  explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  // Non-finite values stay absent.
-  void set(std::size_t index, double value) {
-    values_[index] = std::isfinite(value) ? value : kNaN;
-  }
-  // One value per wheel FL FR RL RR into the four channels from `fl` on.
-  void wheels(std::size_t fl, const std::array<double, 4>& v, double scale = 1) {
-    for (std::size_t w = 0; w < 4; ++w) set(fl + w, v[w] * scale);
-  }
-
- private:
-  normalized::Values& values_;
-};
 
 double positive_or_nan(const std::optional<double>& v) { return v && *v > 0 ? *v : kNaN; }
 double nonzero_or_nan(double v) { return v != 0 ? v : kNaN; }
@@ -105,7 +85,7 @@ void fill_values(const F1State& s, normalized::Values& values) {
   out.set(channel_index("inputs.clutch"), s.clutch);
   out.set(channel_index("flags.drsActive"), flag(s.drs_open.value_or(false)));
   out.set(channel_index("inputs.steering"), s.steering);
-  out.wheels(kPressure, s.tyre_pressure_psi, kKpaPerPsi);
+  out.wheels(kTyrePressure, s.tyre_pressure_psi, kKpaPerPsi);
   out.wheels(kTyreTemp, s.tyre_surface_c);
   out.wheels(kBrakeTemp, s.brake_temp_c);
   out.wheels(kSurface, s.surface);
@@ -145,7 +125,7 @@ void fill_values(const F1State& s, normalized::Values& values) {
   }
   if (s.damage) {
     const F1Damage& d = *s.damage;
-    out.wheels(kWear, d.tyre_wear);
+    out.wheels(kTyreWear, d.tyre_wear);
     out.set(channel_index("damage.frontWingLeft"), d.front_wing_left);
     out.set(channel_index("damage.frontWingRight"), d.front_wing_right);
     out.set(channel_index("damage.rearWing"), d.rear_wing);

@@ -23,11 +23,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kMaxRpmLimit = 30000;
 constexpr double kBodySlipMinSpeed = 3;  // m/s
 
-constexpr std::size_t kWheelSpin =
-    wheel_channels("wheels.fl.angularVelocity", "wheels.rr.angularVelocity");
-constexpr std::size_t kTyreTemp = wheel_channels("tyres.fl.temperature", "tyres.rr.temperature");
-constexpr std::size_t kWear = wheel_channels("tyres.fl.wear", "tyres.rr.wear");
-
 double positive_or_nan(double v) { return v > 0 ? v : kNaN; }
 double fahrenheit_to_celsius(double f) { return (f - 32) * 5 / 9; }
 
@@ -164,7 +159,7 @@ void apply_horizon(const PacketFields& in, ForzaLapState& state, bool race_on, G
 void fill_track_dash(const PacketFields& in, bool race_on, GameFrame& frame) {
   ValueWriter out(frame.values);
   for (std::size_t w = 0; w < 4; ++w)
-    out.set(kWear + w, std::clamp(in.f32(311 + 4 * w), 0.0, 1.0) * 100);
+    out.set(kTyreWear + w, std::clamp(in.f32(311 + 4 * w), 0.0, 1.0) * 100);
   if (!race_on) return;
   const auto track = in.get_or<std::int32_t>(327, 0);
   if (track >= 0) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "games/finish_standings.h"
+#include "games/packet_fields.h"
 #include "normalized/channel_ids.h"
 #include "util/nan.h"
 #include "util/unicode.h"
@@ -34,20 +35,17 @@ struct Wheel {
   bool left;  // the inner edge of a left wheel is its right zone
   std::size_t temperature, inner, middle, outer, wear;
 };
-constexpr std::array<Wheel, 4> kWheels = {{
-    {"LF", true, channel_index("tyres.fl.temperature"), channel_index("tyres.fl.tempInner"),
-     channel_index("tyres.fl.tempMiddle"), channel_index("tyres.fl.tempOuter"),
-     channel_index("tyres.fl.wear")},
-    {"RF", false, channel_index("tyres.fr.temperature"), channel_index("tyres.fr.tempInner"),
-     channel_index("tyres.fr.tempMiddle"), channel_index("tyres.fr.tempOuter"),
-     channel_index("tyres.fr.wear")},
-    {"LR", true, channel_index("tyres.rl.temperature"), channel_index("tyres.rl.tempInner"),
-     channel_index("tyres.rl.tempMiddle"), channel_index("tyres.rl.tempOuter"),
-     channel_index("tyres.rl.wear")},
-    {"RR", false, channel_index("tyres.rr.temperature"), channel_index("tyres.rr.tempInner"),
-     channel_index("tyres.rr.tempMiddle"), channel_index("tyres.rr.tempOuter"),
-     channel_index("tyres.rr.wear")},
-}};
+consteval Wheel wheel_at(std::size_t w, std::string_view prefix) {
+  return {prefix,
+          w % 2 == 0,
+          wheel_channel("tyres", w, "temperature"),
+          wheel_channel("tyres", w, "tempInner"),
+          wheel_channel("tyres", w, "tempMiddle"),
+          wheel_channel("tyres", w, "tempOuter"),
+          wheel_channel("tyres", w, "wear")};
+}
+constexpr std::array<Wheel, 4> kWheels = {wheel_at(0, "LF"), wheel_at(1, "RF"), wheel_at(2, "LR"),
+                                          wheel_at(3, "RR")};
 
 // Reads variables of one buffer by name.
 class Vars {
@@ -83,22 +81,6 @@ class VarName {
  private:
   char text_[16];
   std::size_t size_;
-};
-
-class ValueWriter {
- public:
-  explicit ValueWriter(normalized::Values& values) : values_(values) {}
-  // A value that is not finite is stored as NaN.
-  void set(std::size_t index, double value) {
-    values_[index] = std::isfinite(value) ? value : kNaN;
-  }
-  void set(std::size_t index, std::optional<double> value) {
-    if (value) set(index, *value);
-  }
-  double get(std::size_t index) const { return values_[index]; }
-
- private:
-  normalized::Values& values_;
 };
 
 template <class T>

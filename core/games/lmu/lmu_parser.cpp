@@ -26,28 +26,15 @@ constexpr double kZeroCelsius = 273.15;
 struct WheelChannels {
   std::size_t brake_temp, rotation, pressure, inner, middle, outer, temperature, wear, radius;
 };
-constexpr std::array<WheelChannels, 4> kWheelChannels = {{
-    {channel_index("brakes.fl.temperature"), channel_index("wheels.fl.angularVelocity"),
-     channel_index("tyres.fl.pressure"), channel_index("tyres.fl.tempInner"),
-     channel_index("tyres.fl.tempMiddle"), channel_index("tyres.fl.tempOuter"),
-     channel_index("tyres.fl.temperature"), channel_index("tyres.fl.wear"),
-     channel_index("tyres.fl.radius")},
-    {channel_index("brakes.fr.temperature"), channel_index("wheels.fr.angularVelocity"),
-     channel_index("tyres.fr.pressure"), channel_index("tyres.fr.tempInner"),
-     channel_index("tyres.fr.tempMiddle"), channel_index("tyres.fr.tempOuter"),
-     channel_index("tyres.fr.temperature"), channel_index("tyres.fr.wear"),
-     channel_index("tyres.fr.radius")},
-    {channel_index("brakes.rl.temperature"), channel_index("wheels.rl.angularVelocity"),
-     channel_index("tyres.rl.pressure"), channel_index("tyres.rl.tempInner"),
-     channel_index("tyres.rl.tempMiddle"), channel_index("tyres.rl.tempOuter"),
-     channel_index("tyres.rl.temperature"), channel_index("tyres.rl.wear"),
-     channel_index("tyres.rl.radius")},
-    {channel_index("brakes.rr.temperature"), channel_index("wheels.rr.angularVelocity"),
-     channel_index("tyres.rr.pressure"), channel_index("tyres.rr.tempInner"),
-     channel_index("tyres.rr.tempMiddle"), channel_index("tyres.rr.tempOuter"),
-     channel_index("tyres.rr.temperature"), channel_index("tyres.rr.wear"),
-     channel_index("tyres.rr.radius")},
-}};
+consteval WheelChannels wheel_channels_at(std::size_t w) {
+  return {wheel_channel("brakes", w, "temperature"), wheel_channel("wheels", w, "angularVelocity"),
+          wheel_channel("tyres", w, "pressure"),     wheel_channel("tyres", w, "tempInner"),
+          wheel_channel("tyres", w, "tempMiddle"),   wheel_channel("tyres", w, "tempOuter"),
+          wheel_channel("tyres", w, "temperature"),  wheel_channel("tyres", w, "wear"),
+          wheel_channel("tyres", w, "radius")};
+}
+constexpr std::array<WheelChannels, 4> kWheelChannels = {
+    wheel_channels_at(0), wheel_channels_at(1), wheel_channels_at(2), wheel_channels_at(3)};
 
 double positive_or_nan(double v) { return v > 0 ? v : kNaN; }
 double flag(bool on) { return on ? 1 : 0; }

@@ -164,11 +164,8 @@ std::string encode_track_pack_json(const TrackPack& pack) {
 }
 
 Result<std::vector<std::uint8_t>> encode_track_pack_gz(const TrackPack& pack) {
-  const std::string text = encode_track_pack_json(pack);
-  // A document the decoder would refuse is never written.
-  if (text.size() > kMaxTrackPackBytes) return fail(invalid(kTooLarge));
-  return codec::gzip_compress(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kGzipLevel);
+  return codec::gzip_compress_document(encode_track_pack_json(pack), kMaxTrackPackBytes,
+                                       invalid(kTooLarge), kGzipLevel);
 }
 
 TrackPack merge_track_packs(TrackPack base, TrackPack overlay) {

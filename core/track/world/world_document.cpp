@@ -122,11 +122,8 @@ std::string encode_world_pack_json(const WorldPack& pack) {
 }
 
 Result<std::vector<std::uint8_t>> encode_world_pack_gz(const WorldPack& pack) {
-  const std::string text = encode_world_pack_json(pack);
-  // A document the decoder would refuse is never written.
-  if (text.size() > kMaxWorldDocumentBytes) return fail(std::string(kTooLarge));
-  return codec::gzip_compress(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), kGzipLevel);
+  return codec::gzip_compress_document(encode_world_pack_json(pack), kMaxWorldDocumentBytes,
+                                       kTooLarge, kGzipLevel);
 }
 
 }  // namespace varnell_core::track::world
