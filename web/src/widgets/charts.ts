@@ -226,11 +226,19 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
   const point = new Float64Array(2);
   let peak = 1;
   let lap = Number.NaN;
-  return canvasView(root, props, (context, width, height) => {
+  // Counts the changes of the trail: the picture is the trail and the scale.
+  let trailVersion = 0;
+  const scaleOf = () => (fixed ? maxG : Math.ceil(peak / 0.5 - 1e-9) * 0.5);
+  // Every tick takes the new frame's point; while the trail and the scale stay the same the
+  // canvas keeps its pixels.
+  const observe = (now: number): readonly unknown[] => {
     const store = props.store;
     if (trailMode === "lap") {
       const count = store.readId("timing.lapCount");
-      if (count !== lap && !(Number.isNaN(count) && Number.isNaN(lap))) trail.clear();
+      if (count !== lap && !(Number.isNaN(count) && Number.isNaN(lap)) && trail.count > 0) {
+        trail.clear();
+        trailVersion += 1;
+      }
       lap = count;
     }
     const gx = store.readId("motion.gLateral");
@@ -238,10 +246,13 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
     if (ticker() && Number.isFinite(gx) && Number.isFinite(gy)) {
       point[0] = gx;
       point[1] = gy;
-      trail.offer(point);
+      if (trail.offer(point)) trailVersion += 1;
       peak = Math.max(peak * 0.9995, Math.abs(gx), Math.abs(gy), 1);
     }
-    const scale = fixed ? maxG : Math.ceil(peak / 0.5 - 1e-9) * 0.5;
+    return [store.placeholders && !store.hasData ? now : 0, trailVersion, scaleOf()];
+  };
+  return canvasView(root, props, (context, width, height) => {
+    const scale = scaleOf();
     const cx = width / 2;
     const cy = height / 2;
     const radius = Math.max(1, Math.min(width, height) / 2 - 6);
@@ -280,7 +291,7 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
     context.strokeStyle = props.palette.fg;
     context.lineWidth = 1.5;
     context.stroke();
-  }, frameState(props));
+  }, observe);
 }
 
 function gearRatiosView(root: HTMLElement, props: RendererProps): WidgetView {

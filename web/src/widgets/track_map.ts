@@ -90,7 +90,9 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     return { line: [], learned: false };
   };
 
-  const draw = (context: CanvasRenderingContext2D, width: number, height: number) => {
+  // Every tick takes the car's sample into the trails; what the map draws follows from the
+  // values returned, so while they stay the same the canvas keeps its pixels.
+  const observe = (): readonly unknown[] => {
     const store = props.store;
     const session = sessionView(store.session);
     const carX = store.readId("motion.position.x");
@@ -107,6 +109,15 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     trail.offer(sample);
     if (session.points.length < 2) breadcrumb.offer(sample);
     else if (breadcrumb.count > 0) breadcrumb.clear();
+    const field = showField ? [store.standings, store.readId("timing.lapProgress")] : [];
+    return [carX, carZ, lapCount, trail.count, breadcrumb.count, session, outline, ...field];
+  };
+
+  const draw = (context: CanvasRenderingContext2D, width: number, height: number) => {
+    const store = props.store;
+    const session = sessionView(store.session);
+    const carX = store.readId("motion.position.x");
+    const carZ = store.readId("motion.position.z");
 
     const { line, learned } = points(session);
     if (line.length === 0) {
@@ -276,7 +287,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
       context.fillText(pick(props, "Drive one complete clean lap", "Dê uma volta completa e limpa"), width / 2, height - band * 0.26);
     }
   };
-  return canvasView(root, props, draw);
+  return canvasView(root, props, draw, observe);
 }
 
 let fieldCache: { standings: unknown; cars: CarStanding[] } = { standings: undefined, cars: [] };
