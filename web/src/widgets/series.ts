@@ -138,12 +138,13 @@ export class PointTrail {
     return this.data[this.base(i) + field] as number;
   }
 
-  // Adds [x, z, ...extra] when it lies more than `spacing` from the newest point.
+  // Adds [x, z, ...extra] when it lies more than `spacing` from the newest point; a negative
+  // spacing takes every point.
   offer(point: ArrayLike<number>): boolean {
     const x = point[0] as number;
     const z = point[1] as number;
     if (!Number.isFinite(x) || !Number.isFinite(z)) return false;
-    if (this.count > 0) {
+    if (this.count > 0 && this.spacing >= 0) {
       const at = this.base(this.count - 1);
       const dx = x - (this.data[at] as number);
       const dz = z - (this.data[at + 1] as number);

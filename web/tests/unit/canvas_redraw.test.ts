@@ -89,21 +89,18 @@ function feeder(store: TelemetryStore) {
 const drawings = (context: CanvasContext) => context.count("clearRect");
 
 describe("canvases that keep their pixels", () => {
-  it("G-G draws again when a point joins its trail, not on frames that change nothing it shows", () => {
+  it("G-G draws again when a frame adds a sample to its trail, not on draws without one", () => {
     const store = new TelemetryStore(registry.channels, () => 0);
     const feed = feeder(store);
     const { view, context } = mountView("motion.gg", store);
     feed({ "motion.gLateral": 0.2, "motion.gLongitudinal": -0.4, "vehicle.speed": 30 });
     view.draw(0);
     expect(drawings(context)).toBe(1);
-    // New frames, other values: the trail and the scale stay.
-    for (let at = 1; at <= 5; ++at) {
-      feed({ "vehicle.speed": 30 + at });
-      view.draw(at * 16);
-    }
+    // Draws with no new frame: the trail and the scale stay.
+    for (let at = 1; at <= 5; ++at) view.draw(at * 16);
     expect(drawings(context)).toBe(1);
-    // A point far enough from the newest joins the trail; a larger G widens the scale.
-    feed({ "motion.gLateral": 1.6, "motion.gLongitudinal": 0.9 });
+    // Every frame is a sample of the trail, a small change of G too; a larger G widens the scale.
+    feed({ "motion.gLateral": 0.25, "motion.gLongitudinal": -0.4 });
     view.draw(100);
     expect(drawings(context)).toBe(2);
     feed({ "motion.gLateral": -1.2, "motion.gLongitudinal": -0.9 });
