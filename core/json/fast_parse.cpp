@@ -20,24 +20,6 @@
 namespace varnell_core::json::detail {
 namespace {
 
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 // The tree builder. Every step that is not surely what the grammar does returns false (or
 // nullopt from `run`). Children wait in `pending_` and `members_` (chunked, as the grammar's
 // builder keeps them) until their container closes, then move into the arena as one run.
@@ -60,16 +42,8 @@ class FastBuilder {
 
   // Texts are refused above 4 GiB before this pass, so every position fits.
   std::uint32_t offset() const { return static_cast<std::uint32_t>(p_ - begin_); }
-  void skip_blanks() {
-    while (p_ != end_ && is_blank(*p_)) ++p_;
-  }
-  bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-        std::string_view(p_, word.size()) != word)
-      return false;
-    p_ += word.size();
-    return true;
-  }
+  void skip_blanks() { detail::skip_blanks(p_, end_); }
+  bool literal(std::string_view word) { return skip_literal(p_, end_, word); }
 
   bool open(NodeType type);
   void close();
@@ -196,8 +170,8 @@ void FastBuilder::close() {
   NodeData n;
   if (top.type == NodeType::Array) {
     const std::size_t count = pending_.size() - top.first;
-    n = NodeAccess::array(*arena_, pending_.begin() + static_cast<std::ptrdiff_t>(top.first),
-                          count, offset());
+    n = NodeAccess::array(*arena_, pending_.begin() + static_cast<std::ptrdiff_t>(top.first), count,
+                          offset());
     pending_.resize(top.first);
   } else {
     const std::size_t count = members_.size() - top.first;
@@ -335,7 +309,8 @@ bool FastBuilder::unescape() {
     p_ += 2;
     const int second = code_unit();
     if (second < 0xDC00 || second > 0xDFFF) return false;
-    code_point = 0x10000 + ((code_point - 0xD800) << 10) + static_cast<std::uint32_t>(second - 0xDC00);
+    code_point =
+        0x10000 + ((code_point - 0xD800) << 10) + static_cast<std::uint32_t>(second - 0xDC00);
   }
   append_utf8(scratch_, code_point);
   return true;

@@ -93,17 +93,9 @@ class Scanner {
   }
 
  private:
-  void skip_blanks() {
-    while (p_ != end_ && is_blank(*p_)) ++p_;
-  }
+  void skip_blanks() { detail::skip_blanks(p_, end_); }
 
-  bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-        std::string_view(p_, word.size()) != word)
-      return false;
-    p_ += word.size();
-    return true;
-  }
+  bool literal(std::string_view word) { return skip_literal(p_, end_, word); }
 
   // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
   bool number() {

@@ -1,18 +1,19 @@
 // The fast text-to-tree pass against the full grammar: whatever it builds is the grammar's
 // tree, node for node and position for position, and the public parse answers as the grammar
 // alone does (the same tree, or the same error at the same place).
+#include "json/fast_parse.h"
+
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "json/fast_parse.h"
 #include "json/json.h"
 #include "json/node_arena.h"
 
@@ -177,7 +178,8 @@ TEST(FastParse, EveryBudgetNearTheTreesCostAnswersAsTheGrammar) {
   }
   EXPECT_GT(fast_answers, 0);
   // The object and its first member fit; the string after it does not.
-  EXPECT_EQ(answer_text(parse_node(text, TreeBudget{0, 64})), "too many values at line 1 column 13");
+  EXPECT_EQ(answer_text(parse_node(text, TreeBudget{0, 64})),
+            "too many values at line 1 column 13");
 }
 
 // Random JSON of every shape the kit meets, and mutations of it.
@@ -265,9 +267,9 @@ class Generator {
       case 5: return format_f64(std::uniform_real_distribution<double>(-1e4, 1e4)(rng_));
       case 6: {
         char text[64];
-        std::snprintf(text, sizeof text, "%.*g", 1 + pick(25),
-                      std::uniform_real_distribution<double>(-1, 1)(rng_) *
-                          std::pow(10.0, pick(600) - 300));
+        std::snprintf(
+            text, sizeof text, "%.*g", 1 + pick(25),
+            std::uniform_real_distribution<double>(-1, 1)(rng_) * std::pow(10.0, pick(600) - 300));
         std::string s = text;
         return s.find_first_of("ni") == std::string::npos ? s : "0";
       }
@@ -278,10 +280,25 @@ class Generator {
   }
 
   std::string string() {
-    static constexpr const char* kPieces[] = {
-        "a",      "Spa",    " ",      "\\n",     "\\\"",         "\\\\",         "\\/",
-        "\\u00e9", "\\u0000", "\\u20AC", "\\ud83d\\ude00", "\xC3\xA9",      "\xE2\x82\xAC",
-        "\xF0\x9F\x98\x80",  "\x7F",   "\\t",     "\\b\\f\\r",   "\\uDBFF\\uDFFF", "key"};
+    static constexpr const char* kPieces[] = {"a",
+                                              "Spa",
+                                              " ",
+                                              "\\n",
+                                              "\\\"",
+                                              "\\\\",
+                                              "\\/",
+                                              "\\u00e9",
+                                              "\\u0000",
+                                              "\\u20AC",
+                                              "\\ud83d\\ude00",
+                                              "\xC3\xA9",
+                                              "\xE2\x82\xAC",
+                                              "\xF0\x9F\x98\x80",
+                                              "\x7F",
+                                              "\\t",
+                                              "\\b\\f\\r",
+                                              "\\uDBFF\\uDFFF",
+                                              "key"};
     std::string out = "\"";
     const int count = pick(5);
     for (int i = 0; i < count; ++i) out += kPieces[pick(static_cast<int>(std::size(kPieces)))];
