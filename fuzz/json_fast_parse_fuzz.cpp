@@ -1,6 +1,7 @@
 // Any bytes through the JSON kit's two text-to-tree passes: whatever the fast pass builds must
 // be the full grammar's tree, node for node and position for position, and the public parse
-// must answer as the grammar alone does (the same tree, or the same error at the same place),
+// must answer as the grammar alone does (the same tree, or the same error at the same place);
+// the value tree pass and parse likewise against the grammar's nodes made into values;
 // under the default budget, with a value tree's costs counted too, and under budgets small
 // enough to run out part way (the first byte picks one).
 #include <cstdint>
@@ -24,12 +25,22 @@ bool same_error(const json::Error& a, const json::Error& b) {
 void compare(std::string_view text, const json::TreeBudget& budget,
              const detail::TreeCosts* value_costs) {
   const auto full = detail::grammar_parse_node(text, budget, value_costs);
-  if (const auto fast = detail::fast_parse_node(text, budget, value_costs)) {
-    if (!full || !detail::same_tree(*fast, *full)) __builtin_trap();
-  }
+  const auto fast = detail::fast_parse_node(text, budget, value_costs);
+  if (fast && (!full || !detail::same_tree(*fast, *full))) __builtin_trap();
   const auto both = detail::parse_node_within(text, budget, value_costs);
   if (static_cast<bool>(both) != static_cast<bool>(full)) __builtin_trap();
   if (both ? !detail::same_tree(*both, *full) : !same_error(both.error(), full.error()))
+    __builtin_trap();
+  // The value tree pass gives up where the node pass does, and builds what parse built from
+  // the grammar's nodes.
+  const auto value = detail::fast_parse_value(text, budget, value_costs);
+  if (value.has_value() != fast.has_value()) __builtin_trap();
+  if (value && !detail::same_value(*value, detail::value_of_node(*full))) __builtin_trap();
+  const auto grammar = detail::grammar_parse_node(text, budget, &detail::value_tree_costs());
+  const auto parsed = json::parse(text, budget);
+  if (static_cast<bool>(parsed) != static_cast<bool>(grammar)) __builtin_trap();
+  if (parsed ? !detail::same_value(*parsed, detail::value_of_node(*grammar))
+             : !same_error(parsed.error(), grammar.error()))
     __builtin_trap();
 }
 

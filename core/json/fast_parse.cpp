@@ -20,32 +20,143 @@
 namespace varnell_core::json::detail {
 namespace {
 
-// The tree builder. Every step that is not surely what the grammar does returns false (or
-// nullopt from `run`). Children wait in `pending_` and `members_` (chunked, as the grammar's
-// builder keeps them) until their container closes, then move into the arena as one run.
-class FastBuilder {
+// Where a finished value goes: it is the root, an element of the array open around it, or
+// the value of the member just keyed.
+enum class Slot : std::uint8_t { Root, Element, Member };
+
+// The node tree as the grammar's handler builds it: children wait in `pending_` and
+// `members_` (chunked, as that handler keeps them) until their container closes, then move
+// into the arena as one run.
+class NodeTree {
  public:
-  FastBuilder(std::string_view text, const TreeBudget& budget, const TreeCosts* value_costs)
+  using Root = Node;
+
+  void open(bool object) { firsts_.push_back(object ? members_.size() : pending_.size()); }
+  void close(bool object, std::uint32_t end, Slot slot) {
+    const std::size_t first = firsts_.back();
+    firsts_.pop_back();
+    NodeData n;
+    if (object) {
+      n = NodeAccess::object(*arena_, members_.begin() + static_cast<std::ptrdiff_t>(first),
+                             members_.size() - first, end);
+      members_.resize(first);
+    } else {
+      n = NodeAccess::array(*arena_, pending_.begin() + static_cast<std::ptrdiff_t>(first),
+                            pending_.size() - first, end);
+      pending_.resize(first);
+    }
+    place(n, slot);
+  }
+  void key(std::string_view key, std::uint32_t end) {
+    members_.push_back({arena_->text(key), end, {}});
+  }
+  void scalar(const NodeData& n, Slot slot) { place(n, slot); }
+  void string(std::string_view text, std::uint32_t end, Slot slot) {
+    place(NodeAccess::string(arena_->text(text), end), slot);
+  }
+  Node take_root() { return NodeAccess::adopt(root_, std::move(arena_)); }
+
+ private:
+  void place(const NodeData& n, Slot slot) {
+    switch (slot) {
+      case Slot::Root: root_ = n; break;
+      case Slot::Element: pending_.push_back(n); break;
+      case Slot::Member: members_.back().value = n; break;
+    }
+  }
+
+  std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
+  NodeData root_;
+  std::vector<std::size_t> firsts_;  // per open container: the index of its first child
+  std::deque<NodeData> pending_;
+  std::deque<PendingMember> members_;
+};
+
+// The value tree parse gives, as value_of_node builds it from the node tree: numbers of the
+// same kinds, object keys in byte order with the later of two equal keys kept.
+class ValueTree {
+ public:
+  using Root = Value;
+
+  void open(bool object) { firsts_.push_back(object ? members_.size() : elements_.size()); }
+  void close(bool object, std::uint32_t, Slot slot) {
+    const std::size_t first = firsts_.back();
+    firsts_.pop_back();
+    if (object) {
+      Value o = Value::object();
+      auto& members = o.members();
+      members.reserve(members_.size() - first);
+      for (std::size_t i = first; i < members_.size(); ++i) {
+        auto value = std::make_unique<Value>(std::move(members_[i].second));
+        members.push_back({std::move(members_[i].first), value.release()});
+      }
+      members_.resize(first);
+      keep_last_of_each_key(members);
+      place(std::move(o), slot);
+    } else {
+      Value a = Value::array();
+      auto& items = a.get_ref<Value::array_t&>();
+      items.reserve(elements_.size() - first);
+      for (std::size_t i = first; i < elements_.size(); ++i)
+        items.push_back(std::move(elements_[i]));
+      elements_.resize(first);
+      place(std::move(a), slot);
+    }
+  }
+  void key(std::string_view key, std::uint32_t) {
+    members_.emplace_back(std::string(key), Value());
+  }
+  void scalar(const NodeData& n, Slot slot) {
+    switch (n.type) {
+      case NodeType::Bool: place(Value(n.boolean), slot); break;
+      case NodeType::Int: place(Value(n.int_value), slot); break;
+      case NodeType::UInt: place(Value(n.uint_value), slot); break;
+      case NodeType::Float: place(Value(n.float_value), slot); break;
+      default: place(Value(), slot); break;
+    }
+  }
+  void string(std::string_view text, std::uint32_t, Slot slot) { place(Value(text), slot); }
+  Value take_root() { return std::move(root_); }
+
+ private:
+  void place(Value v, Slot slot) {
+    switch (slot) {
+      case Slot::Root: root_ = std::move(v); break;
+      case Slot::Element: elements_.push_back(std::move(v)); break;
+      case Slot::Member: members_.back().second = std::move(v); break;
+    }
+  }
+
+  Value root_;
+  std::vector<std::size_t> firsts_;  // per open container: the index of its first child
+  std::deque<Value> elements_;
+  std::deque<std::pair<std::string, Value>> members_;
+};
+
+// The pass over the text, building into `Tree`. Every step that is not surely what the
+// grammar does returns false (or nullopt from `run`).
+template <class Tree>
+class FastPass {
+ public:
+  FastPass(std::string_view text, const TreeBudget& budget, const TreeCosts* value_costs)
       : begin_(text.data()),
         p_(text.data()),
         end_(text.data() + text.size()),
-        arena_(std::make_unique<Arena>()),
         budget_(text.size(), budget, value_costs) {}
 
-  std::optional<Node> run();
+  std::optional<typename Tree::Root> run();
 
  private:
-  struct Open {
-    NodeType type;
-    std::size_t first;  // index of its first child in pending_ or members_
-  };
-
   // Texts are refused above 4 GiB before this pass, so every position fits.
   std::uint32_t offset() const { return static_cast<std::uint32_t>(p_ - begin_); }
   void skip_blanks() { detail::skip_blanks(p_, end_); }
   bool literal(std::string_view word) { return skip_literal(p_, end_, word); }
+  Slot slot() const {
+    if (objects_.empty()) return Slot::Root;
+    return objects_.back() ? Slot::Member : Slot::Element;
+  }
 
-  bool open(NodeType type);
+  bool open(bool object);
   void close();
   bool scalar(NodeData n);
   bool number();
@@ -54,28 +165,17 @@ class FastBuilder {
   int code_unit() { return read_code_unit(p_, end_); }
   bool utf8_sequence() { return skip_utf8_sequence(p_, end_); }
 
-  void place(const NodeData& n) {
-    if (stack_.empty())
-      root_ = n;
-    else if (stack_.back().type == NodeType::Array)
-      pending_.push_back(n);
-    else
-      members_.back().value = n;
-  }
-
   const char* begin_;
   const char* p_;
   const char* end_;
-  std::unique_ptr<Arena> arena_;
   BudgetCounter budget_;
-  NodeData root_;
-  std::vector<Open> stack_;
-  std::deque<NodeData> pending_;
-  std::deque<PendingMember> members_;
-  std::string scratch_;  // the decoded text of a string with escapes
+  Tree tree_;
+  std::vector<bool> objects_;  // per open container: an object (else an array)
+  std::string scratch_;        // the decoded text of a string with escapes
 };
 
-std::optional<Node> FastBuilder::run() {
+template <class Tree>
+std::optional<typename Tree::Root> FastPass<Tree>::run() {
   if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF &&
       static_cast<unsigned char>(p_[1]) == 0xBB && static_cast<unsigned char>(p_[2]) == 0xBF)
     p_ += 3;
@@ -88,7 +188,7 @@ value:
     case '[': {
       const bool object = *p_ == '{';
       ++p_;
-      if (!open(object ? NodeType::Object : NodeType::Array)) return std::nullopt;
+      if (!open(object)) return std::nullopt;
       skip_blanks();
       if (p_ != end_ && *p_ == (object ? '}' : ']')) {
         ++p_;
@@ -100,8 +200,10 @@ value:
     }
     case '"': {
       std::string_view text;
-      if (!string(text) || !budget_.spend(TreeCosts::kString, text.size())) return std::nullopt;
-      if (!scalar(NodeAccess::string(arena_->text(text)))) return std::nullopt;
+      if (!string(text) || !budget_.spend(TreeCosts::kString, text.size()) ||
+          !budget_.spend(TreeCosts::kValue, 0))
+        return std::nullopt;
+      tree_.string(text, offset(), slot());
       goto after_value;
     }
     case 't':
@@ -127,7 +229,7 @@ key:
   {
     std::string_view key;
     if (!string(key) || !budget_.spend(TreeCosts::kMember, key.size())) return std::nullopt;
-    members_.push_back({arena_->text(key), offset(), {}});
+    tree_.key(key, offset());
   }
   skip_blanks();
   if (p_ == end_ || *p_ != ':') return std::nullopt;
@@ -137,18 +239,18 @@ key:
 
 after_value:
   skip_blanks();
-  if (stack_.empty()) {
+  if (objects_.empty()) {
     if (p_ != end_) return std::nullopt;
-    return NodeAccess::adopt(root_, std::move(arena_));
+    return tree_.take_root();
   }
   if (p_ == end_) return std::nullopt;
   if (*p_ == ',') {
     ++p_;
     skip_blanks();
-    if (stack_.back().type == NodeType::Object) goto key;
+    if (objects_.back()) goto key;
     goto value;
   }
-  if (*p_ == (stack_.back().type == NodeType::Object ? '}' : ']')) {
+  if (*p_ == (objects_.back() ? '}' : ']')) {
     ++p_;
     close();
     goto after_value;
@@ -156,44 +258,37 @@ after_value:
   return std::nullopt;
 }
 
-bool FastBuilder::open(NodeType type) {
-  if (stack_.size() + 1 >= kMaxDepth) return false;
+template <class Tree>
+bool FastPass<Tree>::open(bool object) {
+  if (objects_.size() + 1 >= kMaxDepth) return false;
   if (!budget_.spend(TreeCosts::kContainer, 0) || !budget_.spend(TreeCosts::kValue, 0))
     return false;
-  stack_.push_back({type, type == NodeType::Array ? pending_.size() : members_.size()});
+  objects_.push_back(object);
+  tree_.open(object);
   return true;
 }
 
-void FastBuilder::close() {
-  const Open top = stack_.back();
-  stack_.pop_back();
-  NodeData n;
-  if (top.type == NodeType::Array) {
-    const std::size_t count = pending_.size() - top.first;
-    n = NodeAccess::array(*arena_, pending_.begin() + static_cast<std::ptrdiff_t>(top.first), count,
-                          offset());
-    pending_.resize(top.first);
-  } else {
-    const std::size_t count = members_.size() - top.first;
-    n = NodeAccess::object(*arena_, members_.begin() + static_cast<std::ptrdiff_t>(top.first),
-                           count, offset());
-    members_.resize(top.first);
-  }
-  place(n);
+template <class Tree>
+void FastPass<Tree>::close() {
+  const bool object = objects_.back();
+  objects_.pop_back();
+  tree_.close(object, offset(), slot());
 }
 
 // A value that ends where the pass stands.
-bool FastBuilder::scalar(NodeData n) {
+template <class Tree>
+bool FastPass<Tree>::scalar(NodeData n) {
   if (!budget_.spend(TreeCosts::kValue, 0)) return false;
   n.end = offset();
-  place(n);
+  tree_.scalar(n, slot());
   return true;
 }
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, typed as the grammar types it: an integer
 // without a sign that fits 64 bits is unsigned, one with a sign that fits is signed ("-0" is
 // minus zero, a float), every other number is the correctly rounded double of its text.
-bool FastBuilder::number() {
+template <class Tree>
+bool FastPass<Tree>::number() {
   const char* start = p_;
   const bool negative = *p_ == '-';
   if (negative) ++p_;
@@ -255,7 +350,8 @@ bool FastBuilder::number() {
 
 // At the opening quote; past the closing one with the string's text (in the input, or
 // decoded into scratch_).
-bool FastBuilder::string(std::string_view& out) {
+template <class Tree>
+bool FastPass<Tree>::string(std::string_view& out) {
   ++p_;
   const char* run = p_;
   bool escaped = false;
@@ -286,7 +382,8 @@ bool FastBuilder::string(std::string_view& out) {
 }
 
 // At a backslash: appends what the escape stands for.
-bool FastBuilder::unescape() {
+template <class Tree>
+bool FastPass<Tree>::unescape() {
   ++p_;
   if (p_ == end_) return false;
   switch (*p_++) {
@@ -321,7 +418,13 @@ bool FastBuilder::unescape() {
 std::optional<Node> fast_parse_node(std::string_view text, const TreeBudget& budget,
                                     const TreeCosts* value_costs) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return FastBuilder(text, budget, value_costs).run();
+  return FastPass<NodeTree>(text, budget, value_costs).run();
+}
+
+std::optional<Value> fast_parse_value(std::string_view text, const TreeBudget& budget,
+                                      const TreeCosts* value_costs) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return FastPass<ValueTree>(text, budget, value_costs).run();
 }
 
 bool same_tree(const Node& a, const Node& b) {
@@ -350,6 +453,37 @@ bool same_tree(const Node& a, const Node& b) {
       return true;
   }
   return false;
+}
+
+bool same_value(const Value& a, const Value& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case Value::value_t::boolean: return a.get<bool>() == b.get<bool>();
+    case Value::value_t::number_integer: return a.get<std::int64_t>() == b.get<std::int64_t>();
+    case Value::value_t::number_unsigned: return a.get<std::uint64_t>() == b.get<std::uint64_t>();
+    case Value::value_t::number_float:
+      return std::bit_cast<std::uint64_t>(a.get<double>()) ==
+             std::bit_cast<std::uint64_t>(b.get<double>());
+    case Value::value_t::string:
+      return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    case Value::value_t::array: {
+      const auto& x = a.get_ref<const Value::array_t&>();
+      const auto& y = b.get_ref<const Value::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!same_value(x[i], y[i])) return false;
+      return true;
+    }
+    case Value::value_t::object: {
+      const auto& x = a.members();
+      const auto& y = b.members();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i].key != y[i].key || !same_value(*x[i].value, *y[i].value)) return false;
+      return true;
+    }
+    default: return true;
+  }
 }
 
 }  // namespace varnell_core::json::detail

@@ -27,6 +27,25 @@ std::string answer_text(const Result<Node, Error>& r) {
   return r ? "tree" : json_error_text(r.error());
 }
 
+// The value tree pass against the grammar's node tree made into values, under the same
+// budget; and parse against the grammar under parse's own budget.
+void expect_same_values(std::string_view text, const TreeBudget& budget,
+                        const detail::TreeCosts* value_costs, bool fast_node) {
+  const auto full = detail::grammar_parse_node(text, budget, value_costs);
+  const auto fast = detail::fast_parse_value(text, budget, value_costs);
+  EXPECT_EQ(fast.has_value(), fast_node) << text;
+  if (fast && full) {
+    EXPECT_TRUE(detail::same_value(*fast, detail::value_of_node(*full))) << text;
+  }
+  const auto& costs = detail::value_tree_costs();
+  const auto grammar = detail::grammar_parse_node(text, budget, &costs);
+  const auto parsed = parse(text, budget);
+  EXPECT_EQ(parsed ? "tree" : json_error_text(parsed.error()), answer_text(grammar)) << text;
+  if (parsed && grammar) {
+    EXPECT_TRUE(detail::same_value(*parsed, detail::value_of_node(*grammar))) << text;
+  }
+}
+
 // Whether the fast pass answered; fails the test where the two passes differ.
 bool expect_same(std::string_view text, const TreeBudget& budget = kTreeBudget,
                  const detail::TreeCosts* value_costs = nullptr) {
@@ -43,6 +62,7 @@ bool expect_same(std::string_view text, const TreeBudget& budget = kTreeBudget,
   if (both && full) {
     EXPECT_TRUE(detail::same_tree(*both, *full)) << text;
   }
+  expect_same_values(text, budget, value_costs, fast.has_value());
   return fast.has_value();
 }
 
@@ -147,6 +167,18 @@ TEST(FastParse, TrickyTextsGiveTheGrammarsTreeOrFallBack) {
     EXPECT_EQ(expect_same(c.text), c.fast);
     expect_same(c.text, kTreeBudget, &kSecondCosts);
   }
+}
+
+TEST(FastParse, ValueTreesKeepTheLaterKeyInByteOrderAndTheNumberKinds) {
+  const auto v = detail::fast_parse_value(R"({"b":1,"a":-2,"b":[3.0,"x"],"c":{}})", kTreeBudget,
+                                          &detail::value_tree_costs());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(dump(*v), R"({"a":-2,"b":[3.0,"x"],"c":{}})");
+  EXPECT_TRUE((*v)["a"].is_number_integer() && !(*v)["a"].is_number_unsigned());
+  EXPECT_TRUE((*v)["b"][0].is_number_float());
+  const auto u = detail::fast_parse_value("[7]", kTreeBudget, nullptr);
+  ASSERT_TRUE(u);
+  EXPECT_TRUE((*u)[0].is_number_unsigned());
 }
 
 TEST(FastParse, PositionsAreTheGrammars) {
