@@ -1,6 +1,7 @@
-// Text to Node for the common case: one pass over the bytes that builds the tree the full
-// grammar's handler would build (parse.cpp), value for value, and gives up at the first thing
-// it is not sure of. The full grammar then answers, with the exact error and place.
+// Text to trees for the common case: one pass over the bytes that builds the node tree the
+// full grammar's handler would build (parse.cpp), or the value tree parse makes of it, value
+// for value, and gives up at the first thing it is not sure of. The full grammar then
+// answers, with the exact error and place.
 #include "json/fast_parse.h"
 
 #include <bit>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "json/node_arena.h"
