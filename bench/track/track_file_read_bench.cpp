@@ -23,18 +23,23 @@ namespace {
 // Signed: a block freed on another thread than the one that allocated it counts there.
 thread_local std::int64_t live_bytes = 0;
 thread_local std::int64_t peak_bytes = 0;
+// Only while the read runs: the program's other benchmarks allocate at the allocator's own
+// cost, not also at that of asking each block's size twice.
+thread_local bool counting = false;
 
 void* counted_allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-  peak_bytes = std::max(peak_bytes, live_bytes);
+  if (counting) {
+    live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    peak_bytes = std::max(peak_bytes, live_bytes);
+  }
   return p;
 }
 
 void counted_free(void* p) noexcept {
   if (p == nullptr) return;
-  live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+  if (counting) live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 
@@ -89,7 +94,9 @@ void BM_ReadLearnedTrackFileNearTheCap(benchmark::State& state) {
   for (auto _ : state) {
     const std::int64_t before = live_bytes;
     peak_bytes = before;
+    counting = true;
     auto track = geo::track_from_json(text);
+    counting = false;
     if (!track) state.SkipWithError("the file did not read");
     benchmark::DoNotOptimize(track);
     peak = std::max(peak, peak_bytes - before);

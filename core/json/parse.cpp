@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "json/check.h"
+#include "json/fast_parse.h"
 #include "json/json.h"
 #include "json/node_arena.h"
 #include "json/quick_check.h"
+#include "json/text_bytes.h"
 
 namespace varnell_core::json {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;  // this level already fails
+using detail::kMaxDepth;  // this level already fails
 
 // Forward iterator over the text that counts the bytes the lexer has consumed.
 class CountingIterator {
@@ -481,6 +483,13 @@ Result<Node, Error> parse_node(std::string_view text, const TreeBudget& budget) 
 
 Result<Node, Error> detail::parse_node_within(std::string_view text, const TreeBudget& budget,
                                               const TreeCosts* value_costs) {
+  // Most texts are valid and plain: the fast pass builds those, the grammar every other one.
+  if (auto node = fast_parse_node(text, budget, value_costs)) return std::move(*node);
+  return grammar_parse_node(text, budget, value_costs);
+}
+
+Result<Node, Error> detail::grammar_parse_node(std::string_view text, const TreeBudget& budget,
+                                               const TreeCosts* value_costs) {
   std::size_t consumed = 0;
   NodeBuilder builder(text, &consumed, budget, value_costs);
   if (auto error = run_grammar(text, consumed, builder)) return fail(std::move(*error));

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "json/text_bytes.h"
+
 namespace varnell_core::json::detail {
 namespace {
 
@@ -13,26 +15,6 @@ constexpr std::size_t kMaxOpen = 127;
 // digits may still be zeros).
 constexpr long kSureDecimalDigits = 300;
 constexpr long kExponentCap = 1'000'000'000;
-
-// Bytes a string holds as they are: printable ASCII but the quote and the backslash.
-constexpr std::array<bool, 256> plain_string_bytes() {
-  std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
-  plain['"'] = false;
-  plain['\\'] = false;
-  return plain;
-}
-constexpr std::array<bool, 256> kPlain = plain_string_bytes();
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 class Scanner {
  public:
@@ -111,17 +93,9 @@ class Scanner {
   }
 
  private:
-  void skip_blanks() {
-    while (p_ != end_ && is_blank(*p_)) ++p_;
-  }
+  void skip_blanks() { detail::skip_blanks(p_, end_); }
 
-  bool literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-        std::string_view(p_, word.size()) != word)
-      return false;
-    p_ += word.size();
-    return true;
-  }
+  bool literal(std::string_view word) { return skip_literal(p_, end_, word); }
 
   // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
   bool number() {
@@ -161,7 +135,7 @@ class Scanner {
   bool string() {
     ++p_;
     for (;;) {
-      while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+      while (p_ != end_ && is_plain_string_byte(*p_)) ++p_;
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {
@@ -201,47 +175,8 @@ class Scanner {
     return second >= 0xDC00 && second <= 0xDFFF;
   }
 
-  // Four hex digits; -1 unless they stand there.
-  int code_unit() {
-    if (end_ - p_ < 4) return -1;
-    int unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int digit = hex_value(*p_++);
-      if (digit < 0) return -1;
-      unit = unit * 16 + digit;
-    }
-    return unit;
-  }
-
-  // One well-formed UTF-8 sequence of two to four bytes (no overlong form, no surrogate,
-  // nothing above U+10FFFF).
-  bool utf8_sequence() {
-    const auto lead = static_cast<unsigned char>(*p_);
-    unsigned char low = 0x80, high = 0xBF;
-    int tail = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      tail = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      tail = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      tail = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end_ - p_ <= tail) return false;
-    ++p_;
-    for (int i = 0; i < tail; ++i) {
-      const auto b = static_cast<unsigned char>(*p_++);
-      if (b < low || b > high) return false;
-      low = 0x80;
-      high = 0xBF;
-    }
-    return true;
-  }
+  int code_unit() { return read_code_unit(p_, end_); }
+  bool utf8_sequence() { return skip_utf8_sequence(p_, end_); }
 
   const char* p_;
   const char* end_;

@@ -28,6 +28,9 @@ void throw_error(const char* kind, int id, const std::string& text) {
 
 namespace {
 
+// The room an array or object built one entry at a time starts with.
+constexpr std::size_t kFirstRoom = 4;
+
 const Value& null_value() {
   static const Value kNull;
   return kNull;
@@ -199,6 +202,7 @@ std::pair<Value::iterator, bool> Value::emplace(std::string_view key, Value valu
   auto& members = *data_.object;
   if (i < members.size() && members[i].key == key) return {iterator(this, i), false};
   auto owned = std::make_unique<Value>(std::move(value));
+  if (members.capacity() == 0) members.reserve(kFirstRoom);  // as push_back
   members.insert(members.begin() + static_cast<std::ptrdiff_t>(i),
                  Member{std::string(key), owned.get()});
   owned.release();
@@ -325,6 +329,8 @@ void Value::push_back(Value&& value) {
     return;
   }
   if (type_ != value_t::array) cannot_use(308, "push_back()");
+  // Built element by element, an array starts with room for a few (no growth at 1 and 2).
+  if (data_.array->capacity() == 0) data_.array->reserve(kFirstRoom);
   data_.array->push_back(std::move(value));
 }
 

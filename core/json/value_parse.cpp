@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/fast_parse.h"
 #include "json/json.h"
 #include "json/node_arena.h"
 
@@ -69,7 +70,24 @@ detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
   return n;
 }
 
-Value value_from_node(const Node& n) {
+}  // namespace
+
+void detail::keep_last_of_each_key(std::vector<Value::Member>& members) {
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Value::Member& a, const Value::Member& b) { return a.key < b.key; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) {
+      delete members[i].value;
+      continue;
+    }
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.resize(kept);
+}
+
+Value detail::value_of_node(const Node& n) {
   switch (n.type) {
     case Node::Type::Null: return nullptr;
     case Node::Type::Bool: return n.boolean;
@@ -81,7 +99,7 @@ Value value_from_node(const Node& n) {
       Value a = Value::array();
       auto& arr = a.get_ref<Value::array_t&>();
       arr.reserve(n.items.size());
-      for (const Node& item : n.items) arr.push_back(value_from_node(item));
+      for (const Node& item : n.items) arr.push_back(detail::value_of_node(item));
       return a;
     }
     case Node::Type::Object: {
@@ -91,29 +109,17 @@ Value value_from_node(const Node& n) {
       auto& members = o.members();
       members.reserve(n.members.size());
       for (const NodeMember& m : n.members) {
-        auto value = std::make_unique<Value>(value_from_node(m.value));
+        auto value = std::make_unique<Value>(detail::value_of_node(m.value));
         members.push_back({m.key.str(), value.release()});
       }
-      std::stable_sort(
-          members.begin(), members.end(),
-          [](const Value::Member& a, const Value::Member& b) { return a.key < b.key; });
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i + 1 < members.size() && members[i + 1].key == members[i].key) {
-          delete members[i].value;
-          continue;
-        }
-        if (kept != i) members[kept] = std::move(members[i]);
-        ++kept;
-      }
-      members.resize(kept);
+      detail::keep_last_of_each_key(members);
       return o;
     }
   }
   return nullptr;
 }
 
-}  // namespace
+const detail::TreeCosts& detail::value_tree_costs() { return kValueCosts; }
 
 Node node_from_value(const Value& value) {
   auto arena = std::make_unique<detail::Arena>();
@@ -122,8 +128,11 @@ Node node_from_value(const Value& value) {
 }
 
 Result<Value, Error> parse(std::string_view text, const TreeBudget& budget) {
-  VARNELL_ASSIGN_OR_RETURN(auto node, detail::parse_node_within(text, budget, &kValueCosts));
-  return value_from_node(node);
+  // Most texts are valid and plain: the fast pass builds their value tree straight away; the
+  // grammar's node tree serves every other one.
+  if (auto value = detail::fast_parse_value(text, budget, &kValueCosts)) return std::move(*value);
+  VARNELL_ASSIGN_OR_RETURN(auto node, detail::grammar_parse_node(text, budget, &kValueCosts));
+  return detail::value_of_node(node);
 }
 
 std::optional<double> number_of(const Value& value) {

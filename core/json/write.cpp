@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "json/json.h"
+#include "json/text_bytes.h"
 
 namespace varnell_core::json {
 namespace {
@@ -97,23 +98,7 @@ void append_integer(std::string& out, I value) {
   out.append(buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+using detail::append_utf8;
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
@@ -217,18 +202,28 @@ Value number(double value) {
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  // Most keys and texts are plain ASCII: the quotes and the text go in one step.
   std::size_t i = 0;
+  while (i < text.size() && detail::is_plain_string_byte(text[i])) ++i;
+  const std::size_t at = out.size();
+  out.resize(at + i + 2);
+  char* const o = out.data() + at;
+  o[0] = '"';
+  if (i > 0) std::memcpy(o + 1, text.data(), i);
+  if (i == text.size()) {
+    o[i + 1] = '"';
+    return;
+  }
+  out.resize(at + i + 1);
   while (i < text.size()) {
     // A run of plain ASCII and valid UTF-8 sequences goes in one append.
     std::size_t run = i;
     while (run < text.size()) {
-      const auto b = static_cast<unsigned char>(text[run]);
-      if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      if (detail::is_plain_string_byte(text[run])) {
         ++run;
         continue;
       }
-      if (b < 0x80) break;
+      if (static_cast<unsigned char>(text[run]) < 0x80) break;
       const std::size_t len = utf8_sequence(text, run);
       if (len == 0) break;
       run += len;
@@ -331,7 +326,10 @@ Writer& Writer::end_array() {
 Writer& Writer::key(std::string_view key) {
   before_value();
   append_escaped(out_, key);
-  out_ += pretty_ ? ": " : ":";
+  if (pretty_)
+    out_ += ": ";
+  else
+    out_ += ':';
   after_key_ = true;
   return *this;
 }

@@ -1,0 +1,114 @@
+#pragma once
+
+// The byte classes of JSON text that both quick passes (quick_check, fast_parse) read by.
+// Internal to the JSON kit.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varnell_core::json::detail {
+
+// Containers open at once that the grammar refuses: opening the 128th is "recursion limit
+// exceeded".
+inline constexpr std::size_t kMaxDepth = 128;
+
+// Bytes a string holds as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> plain_string_bytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = true;
+  plain['"'] = false;
+  plain['\\'] = false;
+  return plain;
+}
+inline constexpr std::array<bool, 256> kPlainStringBytes = plain_string_bytes();
+
+inline bool is_plain_string_byte(char c) {
+  return kPlainStringBytes[static_cast<unsigned char>(c)];
+}
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+inline void skip_blanks(const char*& p, const char* end) {
+  while (p != end && is_blank(*p)) ++p;
+}
+
+// `word` at `p`: true with `p` past it.
+inline bool skip_literal(const char*& p, const char* end, std::string_view word) {
+  if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word)
+    return false;
+  p += word.size();
+  return true;
+}
+
+// The UTF-8 form of a code point (at most U+10FFFF).
+inline void append_utf8(std::string& out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// The four hex digits at `p` (moved past them) as a UTF-16 code unit; -1 unless they stand
+// there.
+inline int read_code_unit(const char*& p, const char* end) {
+  if (end - p < 4) return -1;
+  int unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(*p++);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// One well-formed UTF-8 sequence of two to four bytes at `p` (no overlong form, no surrogate,
+// nothing above U+10FFFF): true with `p` past it.
+inline bool skip_utf8_sequence(const char*& p, const char* end) {
+  const auto lead = static_cast<unsigned char>(*p);
+  unsigned char low = 0x80, high = 0xBF;
+  int tail = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    tail = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    tail = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    tail = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  if (end - p <= tail) return false;
+  ++p;
+  for (int i = 0; i < tail; ++i) {
+    const auto b = static_cast<unsigned char>(*p++);
+    if (b < low || b > high) return false;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return true;
+}
+
+}  // namespace varnell_core::json::detail
