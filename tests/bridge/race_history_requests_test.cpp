@@ -39,7 +39,7 @@ void store_race_update(const std::filesystem::path& dir, const RaceUpdate& updat
   ASSERT_TRUE(database) << database.error();
   ASSERT_TRUE(db::ensure_live_session(*database, "s1"));
   auto s = race::record_race_events(*database, "s1", update);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_TRUE(s) << s.error().message;
 }
 
 TEST(SessionRaceHistoryRequest, RefusesBadParametersInOrder) {

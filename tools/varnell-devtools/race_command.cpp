@@ -108,7 +108,8 @@ RaceSteps read_steps(const json::Node& node) {
 Status<> store_update(storage::db::Connection& db, std::string_view session_id,
                       const records::RaceUpdate& update) {
   VARNELL_TRY(storage::db::ensure_live_session(db, session_id));
-  return storage::race::record_race_events(db, session_id, update);
+  VARNELL_TRY(storage::race::record_race_events(db, session_id, update));
+  return ok_status();
 }
 
 records::RaceUpdate run_step(race::RaceTracker& tracker, const RaceStep& step) {

@@ -27,7 +27,7 @@ struct MultiLapList {
 };
 
 // The laps with a stored trace in storage order. An unknown or empty id lists nothing.
-Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id);
+db::DbResult<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id);
 // {"laps":[...],"truncated":...}.
 json::Value multilap_list_value(const MultiLapList& list);
 
@@ -53,7 +53,8 @@ struct MultiLapReport {
 
 // The query's shape is checked before the database is touched; all laps then come from
 // one read transaction.
-Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiLapQuery& query);
+db::DbResult<MultiLapReport> compute_multilap_compare(db::Connection& db,
+                                                      const MultiLapQuery& query);
 
 // The report as a value tree (keys in byte order); `values` are printed as the f32 they are.
 json::Value multilap_report_value(const MultiLapReport& report);
