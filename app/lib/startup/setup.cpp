@@ -38,8 +38,7 @@ void pause_ranking_at_start(const std::filesystem::path& data_dir) {
   }
   auto paused = core::storage::ranking::pause_all_ranking(*database);
   if (!paused)
-    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) +
-                                    core::storage::db::sql_error_text(std::move(paused).error()));
+    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) + paused.error().message);
 }
 
 namespace {

@@ -17,14 +17,15 @@ inline constexpr std::int64_t kOldestBackupSchema = 4;
 // version: open, schema version, version match and range (4 to 9), the two required
 // tables, integrity check, foreign keys, the two context columns, laps, events,
 // observations, setups.
-Status<> validate_backup_database(const std::filesystem::path& path, std::int64_t manifest_version);
+db::DbStatus validate_backup_database(const std::filesystem::path& path,
+                                      std::int64_t manifest_version);
 
 // Every stored lap's summary (and analysis, when there is one) reads and names its row.
-Status<> check_backup_laps(db::Connection& db);
+db::DbStatus check_backup_laps(db::Connection& db);
 // Every event reads and names its row (a blank id never does).
-Status<> check_backup_events(db::Connection& db);
+db::DbStatus check_backup_events(db::Connection& db);
 // Every observation reads and is an observation of normalised telemetry with positions and
 // times in range.
-Status<> check_backup_observation(db::Connection& db);
+db::DbStatus check_backup_observation(db::Connection& db);
 
 }  // namespace varnell_core::storage::backup

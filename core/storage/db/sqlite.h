@@ -55,6 +55,12 @@ struct DbError {
   // backup) with the text the user sees.
   static DbError refused(std::string text);
 
+  // The same error with `prefix` before its text; kind and codes are kept.
+  DbError prefixed(std::string_view prefix) && {
+    message.insert(0, prefix);
+    return std::move(*this);
+  }
+
   // The display text. The one place a database error becomes text: a Result with a text
   // error takes a DbError through it, so `return fail(std::move(r).error());` (or
   // VARNELL_TRY) forwards a database failure from a function that answers text.
