@@ -119,7 +119,7 @@ int sessions(const std::string& file) {
 
 int merge(const std::filesystem::path& data_dir, const BackupOptions& options) {
   auto local = storage::db::open_database_in(data_dir);
-  if (!local) return print_error(local.error());
+  if (!local) return print_error(local.error().message);
   auto report = storage_backup::merge_backup_database(
       *local, *options.file, *options.backup_id, options.pairs,
       storage::library::recordings_folder(data_dir));

@@ -57,7 +57,7 @@ std::optional<std::string> archived_recording_path(const std::filesystem::path& 
 db::DbStatus copy_and_rewrite(const std::filesystem::path& data_dir,
                               const ExportedRecordings& exported,
                               const std::filesystem::path& path) {
-  VARNELL_ASSIGN_OR_RETURN(auto live, db::refuse_on_error(db::open_database_in(data_dir)));
+  VARNELL_ASSIGN_OR_RETURN(auto live, db::open_database_in(data_dir));
   const std::string prefix = "could not create consistent database snapshot: ";
   if (auto created = create_empty_private_file(path); !created)
     return fail(std::move(created).error().prefixed(prefix));
