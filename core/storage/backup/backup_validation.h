@@ -7,7 +7,8 @@
 #include "storage/db/sqlite.h"
 
 // The checks a backup's database passes before anything of it is shown or merged. Each
-// step gives nothing or the first error text; nothing is repaired or written.
+// step gives nothing or the first error, whose text the user sees; nothing is repaired or
+// written.
 namespace varnell_core::storage::backup {
 
 // The oldest schema version a backup may carry (the newest is the program's own).

@@ -74,12 +74,6 @@ inline DbStatus db_ok() { return Unit{}; }
 
 // The display text of a database error; the error is consumed.
 inline std::string sql_error_text(DbError error) { return std::string(std::move(error)); }
-// The result with its error, if any, as that display text (what requests answer).
-template <class T>
-Result<T> with_text_error(DbResult<T> result) {
-  VARNELL_TRY(result);
-  return std::move(result).value();
-}
 // What a look-up found: the look-up's own error when it failed, the refusal `missing` when
 // it found nothing.
 template <class T>

@@ -15,7 +15,7 @@
 #include "storage/laps/lap_pick.h"
 
 // Picked stored laps, loaded with everything a comparison needs, and the comparison of two.
-// Reads only, on the caller's connection; errors are the texts the user sees ("invalid lap
+// Reads only, on the caller's connection; errors carry the texts the user sees ("invalid lap
 // selection", "session not found", "compare.context.incompatible" - a key the web interface
 // translates -, "saved lap not found or ambiguous", "saved lap not found", "this lap has no
 // detailed data", "these laps cannot be compared", or an SQL or JSON text).

@@ -13,7 +13,7 @@
 
 // The multi-lap comparison on the caller's own connection: the laps of a session that
 // have a trace (for the lap pickers), and two to four picked laps of one game, car and
-// layout resampled at 501 points. Reads only; errors are the texts the user sees.
+// layout resampled at 501 points. Reads only; errors carry the texts the user sees.
 namespace varnell_core::storage::multilap {
 
 inline constexpr std::size_t kMaxListedLaps = 500;
