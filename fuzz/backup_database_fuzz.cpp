@@ -195,11 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!write_backup(file, control, version, rows)) return 0;
 
   const auto valid = backup::validate_backup_database(file, manifest);
-  if (!valid && valid.error().empty()) std::abort();
+  if (!valid && valid.error().message.empty()) std::abort();
   (void)backup::count_backup_database(file);
   if (auto opened = backup::open_backup_database(file)) {
     auto listed = backup::list_backup_sessions(*opened);
-    if (!listed && listed.error().empty()) std::abort();
+    if (!listed && listed.error().message.empty()) std::abort();
   }
   if (!valid) return 0;
 
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto first =
       backup::merge_backup_database(*local, file, "b1", restored, local_dir / "recordings");
   if (!first) {
-    if (first.error().empty()) std::abort();
+    if (first.error().message.empty()) std::abort();
     return 0;
   }
   // Everything the first merge added is there now: the second finds it all.

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& car : o->standings) must(car.position <= 1000);
       }
     } else {
-      must(!stored.error().empty());
+      must(!stored.error().message.empty());
       must(h->total_events == 0 && !h->observation);  // nothing of a failed update
     }
   }
@@ -101,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     must(h->total_events == parts.size() - 2 &&
          h->events.size() <= std::max<std::uint32_t>(limit, 1));
   else
-    must(!h.error().empty());
+    must(!h.error().message.empty());
   return 0;
 }

@@ -85,7 +85,7 @@ class DataDirFixture {
     constexpr int kSessions = 1000;
     constexpr int kLaps = 30;
     auto db = sdb::open_database_in(data_);
-    if (!db) throw std::runtime_error(db.error());
+    if (!db) throw std::runtime_error(db.error().message);
     const std::size_t blob_bytes = bytes / (kSessions * kLaps * 2);
     fill_random_laps(*db, kSessions, kLaps, blob_bytes, random_, [&](int s) {
       return std::optional<std::string>(

@@ -81,7 +81,7 @@ void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
     auto valid = varnell_core::storage::backup::validate_backup_database(
         staged->path(), opened->manifest.schemaVersion);
     validate_s = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!valid) state.SkipWithError(valid.error().c_str());
+    if (!valid) state.SkipWithError(valid.error().message.c_str());
   }
   const double bound_s = 2 * (unzip_s + sha_s) + validate_s;
   state.counters["inspect_s"] = inspect_s;

@@ -72,7 +72,7 @@ using varnell_bench::peak_rss_mib;
 // Stores one 100-lap session in `dir`, every lap with the 90 s trace.
 void store_hundred_laps(const std::filesystem::path& dir) {
   auto db = storage::db::open_database_in(dir);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
     throw std::runtime_error("start_session");
   const auto trace = all_channels_trace();

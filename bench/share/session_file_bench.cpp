@@ -31,7 +31,7 @@ using varnell_bench::status_kib;
 
 storage::db::SessionDatabase lap_session(const std::filesystem::path& dir, int laps) {
   auto db = storage::db::open_database_in(dir);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
     throw std::runtime_error("start_session");
   const auto samples = varnell_bench::lap_samples();
@@ -93,7 +93,7 @@ void BM_ImportSession20Laps(benchmark::State& state) {
     text = share::export_session_file(db, "s1", "Ann").value();
   }
   auto db = storage::db::open_database_in(to.path);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   for (auto _ : state) {
     auto summary = share::import_session_file(*db, text);
     if (!summary || summary->laps != kLaps) state.SkipWithError("import_session_file");
@@ -108,7 +108,7 @@ BENCHMARK(BM_ImportSession20Laps)->Unit(benchmark::kMillisecond);
 void import_once(benchmark::State& state, const std::string& text, std::int64_t laps) {
   BenchDir to;
   auto db = storage::db::open_database_in(to.path);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   long rise_kib = 0;
   for (auto _ : state) {
     reset_peak();

@@ -68,7 +68,7 @@ void BM_BackupSnapshot(benchmark::State& state) {
     if (!fixture.snapshot.empty()) std::filesystem::remove(fixture.snapshot);
     auto made = backup::create_backup_snapshot(fixture.dir / "data", {});
     if (!made) {
-      state.SkipWithError(made.error().c_str());
+      state.SkipWithError(made.error().message.c_str());
       return;
     }
     fixture.snapshot = made->path;
@@ -86,7 +86,7 @@ void BM_ValidateBackup(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto valid = backup::validate_backup_database(fixture.snapshot, sdb::kSchemaVersion);
-    if (!valid) state.SkipWithError(valid.error().c_str());
+    if (!valid) state.SkipWithError(valid.error().message.c_str());
   }
 }
 BENCHMARK(BM_ValidateBackup)->Unit(benchmark::kSecond)->Iterations(1);
@@ -116,7 +116,7 @@ void BM_MergeBackupIntoEmptyDatabase(benchmark::State& state) {
     state.PauseTiming();
     growth_kib = status_kib("VmHWM") - before;
     if (!report)
-      state.SkipWithError(report.error().c_str());
+      state.SkipWithError(report.error().message.c_str());
     else
       state.counters["laps"] = static_cast<double>(report->lapsAdded);
     state.ResumeTiming();

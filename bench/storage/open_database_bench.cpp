@@ -19,7 +19,7 @@ namespace db = varnell_core::storage::db;
 bool make_database(benchmark::State& state, const std::filesystem::path& dir) {
   auto database = db::open_database_in(dir);
   if (!database) {
-    state.SkipWithError(database.error().c_str());
+    state.SkipWithError(database.error().message.c_str());
     return false;
   }
   for (int i = 0; i < 200; ++i)
@@ -34,7 +34,7 @@ void BM_OpenRequestDatabase(benchmark::State& state) {
   for (auto _ : state) {
     auto database = db::open_database_in(dir.path);
     if (!database) {
-      state.SkipWithError(database.error().c_str());
+      state.SkipWithError(database.error().message.c_str());
       return;
     }
     benchmark::DoNotOptimize(database);

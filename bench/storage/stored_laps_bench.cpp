@@ -36,7 +36,7 @@ session::records::LapSummary numbered_summary(int number) {
 
 storage::db::SessionDatabase session_database(const std::filesystem::path& dir) {
   auto db = storage::db::open_database_in(dir);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
     throw std::runtime_error("start_session");
   return std::move(db).value();

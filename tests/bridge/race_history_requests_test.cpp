@@ -36,10 +36,10 @@ SessionEvent event(std::string id, std::int64_t at_ms, SessionEventKind kind) {
 
 void store_race_update(const std::filesystem::path& dir, const RaceUpdate& update) {
   auto database = db::open_database_in(dir);
-  ASSERT_TRUE(database) << database.error();
+  ASSERT_TRUE(database) << database.error().message;
   ASSERT_TRUE(db::ensure_live_session(*database, "s1"));
   auto s = race::record_race_events(*database, "s1", update);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_TRUE(s) << s.error().message;
 }
 
 TEST(SessionRaceHistoryRequest, RefusesBadParametersInOrder) {

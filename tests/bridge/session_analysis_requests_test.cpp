@@ -25,7 +25,7 @@ using varnell_test::call_text_in;
 // Session "S" of gt7 car "c" at track "t" with three clean laps of 100, 101 and 102 s.
 void fill_three_laps(const std::filesystem::path& dir) {
   auto db = storage::db::open_database_in(dir);
-  ASSERT_TRUE(db) << db.error();
+  ASSERT_TRUE(db) << db.error().message;
   insert_session(*db, {.id = "S", .started_ms = 5, .context = context_text("gt7", "c", "t")});
   int n = 0;
   for (double t : {100'000.0, 101'000.0, 102'000.0}) {

@@ -92,7 +92,7 @@ std::string read_backup_options(Args args, std::string_view pair_flag, BackupOpt
 
 int snapshot(const std::filesystem::path& data_dir, const BackupOptions& options) {
   auto made = storage_backup::create_backup_snapshot(data_dir, options.pairs);
-  if (!made) return print_error(made.error());
+  if (!made) return print_error(made.error().message);
   json::Writer out;
   out.begin_object();
   out.key("path").string(made->path.string());
@@ -105,9 +105,9 @@ int snapshot(const std::filesystem::path& data_dir, const BackupOptions& options
 
 int sessions(const std::string& file) {
   auto db = storage_backup::open_backup_database(file);
-  if (!db) return print_error(storage::db::sql_error_text(std::move(db).error()));
+  if (!db) return print_error(db.error().message);
   auto listed = storage_backup::list_backup_sessions(*db);
-  if (!listed) return print_error(listed.error());
+  if (!listed) return print_error(listed.error().message);
   json::Value answer = json::Value::object();
   for (const auto& [id, identity] : *listed)
     answer[id] = json::Value{{"carCode", identity.car_code},
@@ -119,11 +119,11 @@ int sessions(const std::string& file) {
 
 int merge(const std::filesystem::path& data_dir, const BackupOptions& options) {
   auto local = storage::db::open_database_in(data_dir);
-  if (!local) return print_error(local.error());
+  if (!local) return print_error(local.error().message);
   auto report = storage_backup::merge_backup_database(
       *local, *options.file, *options.backup_id, options.pairs,
       storage::library::recordings_folder(data_dir));
-  if (!report) return print_error(report.error());
+  if (!report) return print_error(report.error().message);
   print_line(json::dump(storage_backup::backup_merge_report_value(*report)));
   return 0;
 }
@@ -152,7 +152,7 @@ int run_backup(Args args) {
     if (!options.file || !options.schema)
       return backup_usage_error("validate needs FILE and --schema\n");
     auto valid = storage_backup::validate_backup_database(*options.file, *options.schema);
-    if (!valid) return print_error(valid.error());
+    if (!valid) return print_error(valid.error().message);
     print_line("null");
     return 0;
   }

@@ -28,9 +28,9 @@ int db_usage_error(std::string_view text) { return varnell_devtools::usage_error
 
 int open_command(const std::filesystem::path& data_dir) {
   auto opened = db::open_database_in_reporting(data_dir);
-  if (!opened) return print_error(opened.error());
+  if (!opened) return print_error(opened.error().message);
   auto version = db::read_schema_version(opened->database);
-  if (!version) return print_error(db::sql_error_text(std::move(version).error()));
+  if (!version) return print_error(version.error().message);
 
   const db::OpenReport& report = opened->report;
   json::Writer out;

@@ -108,7 +108,8 @@ RaceSteps read_steps(const json::Node& node) {
 Status<> store_update(storage::db::Connection& db, std::string_view session_id,
                       const records::RaceUpdate& update) {
   VARNELL_TRY(storage::db::ensure_live_session(db, session_id));
-  return storage::race::record_race_events(db, session_id, update);
+  VARNELL_TRY(storage::race::record_race_events(db, session_id, update));
+  return ok_status();
 }
 
 records::RaceUpdate run_step(race::RaceTracker& tracker, const RaceStep& step) {
@@ -126,7 +127,7 @@ int track_command(std::string_view session_id, const std::filesystem::path& data
   auto steps = json::read_text(text, read_steps);
   if (!steps) return print_error(json::json_error_text(steps.error()));
   auto db = storage::db::open_database_in(data_dir);
-  if (!db) return print_error(db.error());
+  if (!db) return print_error(db.error().message);
   race::RaceTracker tracker(steps->started_at_ms);
   for (const RaceStep& step : steps->steps) {
     const records::RaceUpdate update = run_step(tracker, step);
@@ -144,7 +145,7 @@ int store_command(std::string_view session_id, const std::filesystem::path& data
   auto update = records::parse_race_update(text);
   if (!update) return print_error(json::json_error_text(update.error()));
   auto db = storage::db::open_database_in(data_dir);
-  if (!db) return print_error(db.error());
+  if (!db) return print_error(db.error().message);
   if (auto stored = store_update(*db, session_id, *update); !stored)
     return print_error(stored.error());
   std::printf("null\n");

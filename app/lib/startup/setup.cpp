@@ -33,13 +33,12 @@ namespace engine = core::engine;
 void pause_ranking_at_start(const std::filesystem::path& data_dir) {
   auto database = core::storage::db::open_database_in(data_dir);
   if (!database) {
-    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) + database.error());
+    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) + database.error().message);
     return;
   }
   auto paused = core::storage::ranking::pause_all_ranking(*database);
   if (!paused)
-    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) +
-                                    core::storage::db::sql_error_text(std::move(paused).error()));
+    core::log::warn(kLogTarget, std::string(kRankingPauseFailed) + paused.error().message);
 }
 
 namespace {

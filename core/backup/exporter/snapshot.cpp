@@ -41,13 +41,13 @@ Status<> empty_database(Inventory& inventory, const TempFileGuard& snapshot) {
   if (fd < 0) return fail(util::os_error_text(errno));
   ::close(fd);
   auto db = storage::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db) return fail(storage::db::sql_error_text(std::move(db).error()));
+  if (!db) return fail(std::move(db).error());
   if (auto registered = storage::db::register_unicode_lower(*db); !registered)
-    return fail(storage::db::sql_error_text(std::move(registered).error()));
+    return fail(std::move(registered).error());
   if (auto migrated = storage::db::migrate_schema(*db); !migrated)
-    return fail(storage::db::sql_error_text(std::move(migrated).error()));
+    return fail(std::move(migrated).error());
   if (auto copied = storage::db::vacuum_into(*db, snapshot.path()); !copied)
-    return fail(storage::db::sql_error_text(std::move(copied).error()));
+    return fail(std::move(copied).error());
   struct stat info {};
   if (::lstat(snapshot.path().c_str(), &info) != 0) return fail(util::os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return fail(util::os_error_text(EEXIST));

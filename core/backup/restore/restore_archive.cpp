@@ -183,7 +183,7 @@ Status<> merge_database(const fs::path& data_dir, const fs::path& staged, const 
   auto merged = storage::backup::merge_backup_database(
       *local, staged, id, recordings, storage::library::recordings_folder(data_dir));
   sqlite3_progress_handler(watch.db, 0, nullptr, nullptr);
-  if (!merged) return fail("database merge rolled back: " + merged.error());
+  if (!merged) return fail(std::move(merged).error().prefixed("database merge rolled back: "));
   report.setupsAdded = merged->setupsAdded;
   report.sessionsAdded = merged->sessionsAdded;
   report.lapsAdded = merged->lapsAdded;

@@ -22,12 +22,10 @@ namespace sb = storage::backup;
 
 // Staged sessions whose id a local session uses with another identity. Both connections are
 // closed when it returns.
-Result<std::uint64_t> count_conflicts(const std::filesystem::path& local_path,
-                                      const std::filesystem::path& staged_path) {
-  VARNELL_ASSIGN_OR_RETURN(auto local,
-                           storage::db::with_text_error(sb::open_backup_database(local_path)));
-  VARNELL_ASSIGN_OR_RETURN(auto staged,
-                           storage::db::with_text_error(sb::open_backup_database(staged_path)));
+storage::db::DbResult<std::uint64_t> count_conflicts(const std::filesystem::path& local_path,
+                                                     const std::filesystem::path& staged_path) {
+  VARNELL_ASSIGN_OR_RETURN(auto local, sb::open_backup_database(local_path));
+  VARNELL_ASSIGN_OR_RETURN(auto staged, sb::open_backup_database(staged_path));
   VARNELL_ASSIGN_OR_RETURN(const auto local_sessions, sb::list_backup_sessions(local));
   VARNELL_ASSIGN_OR_RETURN(const auto staged_sessions, sb::list_backup_sessions(staged));
   std::uint64_t conflicts = 0;

@@ -85,7 +85,7 @@ Applied apply_one(db::Connection& db, const StorageMsg& message) {
           if (auto error = ensure_row(db, m.id)) return failed(std::move(*error));
           auto recorded = storage::race::record_race_events(db, m.id, m.update);
           if (recorded) return stored();
-          std::string text = std::move(recorded).error();
+          std::string text(std::move(recorded).error());
           const bool refused = text.find("constraint failed") != std::string::npos ||
                                text.find("race event id is empty") != std::string::npos;
           return refused ? rejected(std::move(text)) : failed(std::move(text));

@@ -90,15 +90,17 @@ bool starts_without_case(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-Status<> check_backup_structure(db::Connection& db) {
+db::DbStatus check_backup_structure(db::Connection& db) {
   for (const char* table : kReadTables) {
     VARNELL_ASSIGN_OR_RETURN(auto entry, schema_entry(db, table));
     if (!entry) continue;  // a missing table is each reader's own concern
     // A view or a virtual table runs code of the file's choosing on every read.
     if ((entry)->type != "table" || !starts_without_case((entry)->sql, "create table"))
-      return fail(std::string(kMissingTable) + table);
+      return fail(db::DbError::refused(std::string(kMissingTable) + table));
     VARNELL_ASSIGN_OR_RETURN(auto computed, computed_column(db, table));
-    if (computed) return fail("backup database is missing " + std::string(table) + "." + *computed);
+    if (computed)
+      return fail(db::DbError::refused("backup database is missing " + std::string(table) + "." +
+                                       *computed));
   }
   return Unit{};
 }
@@ -174,7 +176,7 @@ db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& pa
   VARNELL_ASSIGN_OR_RETURN(auto db, open_backup_database(path));
   // A view in a table's place would spend the whole step budget on each count.
   if (auto structure = check_backup_structure(db); !structure)
-    return fail(check_error(SQLITE_CORRUPT, std::move(structure).error()));
+    return fail(check_error(SQLITE_CORRUPT, std::move(structure).error().message));
   BackupCounts counts;
   auto sessions = count_table_rows(db, "sessions");
   if (!sessions) return fail(std::move(sessions).error());
@@ -203,10 +205,11 @@ std::int64_t backup_read_steps(std::uintmax_t file_bytes) {
          kBackupStepsPerByte * static_cast<std::int64_t>(std::min(file_bytes, kMaxCounted));
 }
 
-Result<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db) {
+db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(
+    db::Connection& db) {
   VARNELL_TRY(check_backup_structure(db));
   VARNELL_ASSIGN_OR_RETURN(auto has_id, sessions_has_column(db, "id"));
-  if (!has_id) return fail("backup database sessions table is missing");
+  if (!has_id) return fail(db::DbError::refused("backup database sessions table is missing"));
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            db.prepare("SELECT id,started_ms,source,car_code FROM sessions"));
   std::map<std::string, BackupSessionIdentity> sessions;

@@ -65,7 +65,7 @@ db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& p
 // The structure every reader of a backup checks before reading rows: each table the backup
 // code reads, when present, is a real table (no view, no virtual table: kMissingTable +
 // name) without generated or hidden columns ("backup database is missing <table>.<column>").
-Status<> check_backup_structure(db::Connection& db);
+db::DbStatus check_backup_structure(db::Connection& db);
 
 // The highest version in schema_version, 0 for an empty table; without the table the
 // invalid-query error ("Query is not read-only").
@@ -104,6 +104,6 @@ db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row);
 
 // Every session's identity by id; "backup database sessions table is missing" when
 // `sessions` has no id column.
-Result<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db);
+db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db);
 
 }  // namespace varnell_core::storage::backup

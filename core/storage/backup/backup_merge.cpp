@@ -129,16 +129,16 @@ db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
       s.last_activity_ms, s.status);
 }
 
-Result<bool> backup_table_exists(db::Connection& backup, const char* table) {
+db::DbResult<bool> backup_table_exists(db::Connection& backup, const char* table) {
   VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(backup, table));
   return exists;
 }
 
 // The backup statement `sql` with a backup session id bound to ?1; none when the backup
 // lacks `table`.
-Result<std::optional<db::Statement>> backup_session_rows(db::Connection& backup, const char* table,
-                                                         const char* sql,
-                                                         std::string_view backup_session_id) {
+db::DbResult<std::optional<db::Statement>> backup_session_rows(db::Connection& backup,
+                                                               const char* table, const char* sql,
+                                                               std::string_view backup_session_id) {
   VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, table));
   if (!has) return std::optional<db::Statement>();
   VARNELL_ASSIGN_OR_RETURN(auto stmt, backup.prepare(sql));
@@ -158,15 +158,16 @@ db::DbStatus insert_or_skip(db::Connection& local, std::uint64_t& added, std::ui
 
 // Copies the backup session's laps under the local id, one row at a time: a long session's
 // blobs are never all in memory at once.
-Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
-                           std::string_view backup_session_id, std::string_view local_session_id,
-                           BackupMergeReport& report) {
+db::DbStatus merge_backup_laps(db::Connection& backup, db::Connection& local,
+                               std::string_view backup_session_id,
+                               std::string_view local_session_id, BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(auto has_laps, backup_table_exists(backup, "stored_laps"));
   if (!has_laps) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(backup, "stored_laps"));
   for (const char* column : kRequiredLapColumns)
     if (!columns.contains(column))
-      return fail(std::string("backup database is missing stored_laps.") + column);
+      return fail(
+          db::DbError::refused(std::string("backup database is missing stored_laps.") + column));
   std::string sql = "SELECT lap_id,lap,time_ms,valid,data";
   for (const char* blob : {"samples", "trace", "analysis"})
     sql += columns.contains(blob) ? std::string(",") + blob : std::string(",NULL");
@@ -207,7 +208,7 @@ Status<> merge_backup_laps(db::Connection& backup, db::Connection& local,
 
 // Fills recording_bytes of every local session whose recording file exists and whose size is
 // not known yet.
-Status<> fill_recording_sizes(db::Connection& local) {
+db::DbStatus fill_recording_sizes(db::Connection& local) {
   VARNELL_ASSIGN_OR_RETURN(
       auto rows, db::collect_rows(
                      local,
@@ -231,8 +232,8 @@ struct SessionPlacement {
   bool present = false;
 };
 
-Result<SessionPlacement> place_session(db::Connection& local, const BackupSessionRow& b,
-                                       std::string_view backup_id) {
+db::DbResult<SessionPlacement> place_session(db::Connection& local, const BackupSessionRow& b,
+                                             std::string_view backup_id) {
   SessionPlacement placement{b.id, false};
   auto same_id = read_session_identity(local, b.id);
   if (same_id) {
@@ -248,15 +249,16 @@ Result<SessionPlacement> place_session(db::Connection& local, const BackupSessio
   if (!exists) return placement;
   VARNELL_ASSIGN_OR_RETURN(auto identity, read_session_identity(local, placement.local_id));
   if (!same_session_identity(identity, b.started_ms, b.source, b.car_code))
-    return fail("deterministic backup session ID is already used: " + placement.local_id);
+    return fail(db::DbError::refused("deterministic backup session ID is already used: " +
+                                     placement.local_id));
   placement.present = true;
   return placement;
 }
 
-Status<> refresh_recording_path(db::Connection& local, const BackupSessionRow& b,
-                                const SessionPlacement& placement,
-                                const RestoredRecordings& restored,
-                                const std::filesystem::path& recordings_folder) {
+db::DbStatus refresh_recording_path(db::Connection& local, const BackupSessionRow& b,
+                                    const SessionPlacement& placement,
+                                    const RestoredRecordings& restored,
+                                    const std::filesystem::path& recordings_folder) {
   if (!b.recording_path) return Unit{};
   auto restored_path = restored_recording_path(restored, *b.recording_path);
   if (!restored_path) return Unit{};
@@ -320,10 +322,10 @@ bool replaceable_recording_path(const std::filesystem::path& recordings_folder,
   return static_cast<bool>(error);
 }
 
-Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
-                                 std::string_view backup_session_id,
-                                 std::string_view local_session_id, std::string_view backup_id,
-                                 BackupMergeReport& report) {
+db::DbStatus merge_backup_references(db::Connection& backup, db::Connection& local,
+                                     std::string_view backup_session_id,
+                                     std::string_view local_session_id, std::string_view backup_id,
+                                     BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt,
       backup_session_rows(
@@ -360,9 +362,9 @@ Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
   return Unit{};
 }
 
-Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
-                             std::string_view backup_session_id, std::string_view local_session_id,
-                             BackupMergeReport& report) {
+db::DbStatus merge_backup_events(db::Connection& backup, db::Connection& local,
+                                 std::string_view backup_session_id,
+                                 std::string_view local_session_id, BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, backup_session_rows(backup, "session_events",
                                      "SELECT event_id,at_ms,data FROM session_events WHERE "
@@ -380,9 +382,9 @@ Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
   return Unit{};
 }
 
-Status<> merge_backup_observations(db::Connection& backup, db::Connection& local,
-                                   std::string_view backup_session_id,
-                                   std::string_view local_session_id) {
+db::DbStatus merge_backup_observations(db::Connection& backup, db::Connection& local,
+                                       std::string_view backup_session_id,
+                                       std::string_view local_session_id) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, backup_session_rows(backup, "session_observations",
                                      "SELECT data FROM session_observations WHERE session_id=?1",
@@ -397,21 +399,21 @@ Status<> merge_backup_observations(db::Connection& backup, db::Connection& local
   return Unit{};
 }
 
-Result<BackupMergeReport> merge_backup_database(db::SessionDatabase& local,
-                                                const std::filesystem::path& backup_file,
-                                                std::string_view backup_id,
-                                                const RestoredRecordings& restored,
-                                                const std::filesystem::path& recordings_folder) {
+db::DbResult<BackupMergeReport> merge_backup_database(
+    db::SessionDatabase& local, const std::filesystem::path& backup_file,
+    std::string_view backup_id, const RestoredRecordings& restored,
+    const std::filesystem::path& recordings_folder) {
   auto backup = open_backup_database(backup_file);
   if (!backup) return fail(std::move(backup).error());
   VARNELL_TRY(check_backup_structure(*backup));
   VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(*backup));
   if (version < kOldestBackupSchema || version > db::kSchemaVersion)
-    return fail("unsupported database schema " + std::to_string(version));
+    return fail(db::DbError::refused("unsupported database schema " + std::to_string(version)));
   VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(*backup, "sessions"));
   for (const char* column : kRequiredSessionColumns)
     if (!columns.contains(column))
-      return fail(std::string("backup database is missing sessions.") + column);
+      return fail(
+          db::DbError::refused(std::string("backup database is missing sessions.") + column));
   auto sessions =
       db::collect_rows(*backup, session_select(columns), std::tuple<>(), read_session_row);
   if (!sessions) return fail(std::move(sessions).error());

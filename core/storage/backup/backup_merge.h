@@ -23,24 +23,23 @@ namespace varnell_core::storage::backup {
 // recording path is only ever a key into this map, never a path that is opened.
 using RestoredRecordings = std::map<std::string, std::string>;
 
-Result<BackupMergeReport> merge_backup_database(db::SessionDatabase& local,
-                                                const std::filesystem::path& backup_file,
-                                                std::string_view backup_id,
-                                                const RestoredRecordings& restored,
-                                                const std::filesystem::path& recordings_folder);
+db::DbResult<BackupMergeReport> merge_backup_database(
+    db::SessionDatabase& local, const std::filesystem::path& backup_file,
+    std::string_view backup_id, const RestoredRecordings& restored,
+    const std::filesystem::path& recordings_folder);
 
 // The parts of one backup session's merge, each under its local id.
-Status<> merge_backup_references(db::Connection& backup, db::Connection& local,
+db::DbStatus merge_backup_references(db::Connection& backup, db::Connection& local,
+                                     std::string_view backup_session_id,
+                                     std::string_view local_session_id, std::string_view backup_id,
+                                     BackupMergeReport& report);
+db::DbStatus merge_backup_events(db::Connection& backup, db::Connection& local,
                                  std::string_view backup_session_id,
-                                 std::string_view local_session_id, std::string_view backup_id,
-                                 BackupMergeReport& report);
-Status<> merge_backup_events(db::Connection& backup, db::Connection& local,
-                             std::string_view backup_session_id, std::string_view local_session_id,
-                             BackupMergeReport& report);
+                                 std::string_view local_session_id, BackupMergeReport& report);
 // An observation already stored locally wins; nothing is counted.
-Status<> merge_backup_observations(db::Connection& backup, db::Connection& local,
-                                   std::string_view backup_session_id,
-                                   std::string_view local_session_id);
+db::DbStatus merge_backup_observations(db::Connection& backup, db::Connection& local,
+                                       std::string_view backup_session_id,
+                                       std::string_view local_session_id);
 
 // The column's name when the backup's `sessions` has it, else the fixed default expression.
 // Both arguments are fixed texts of this code.

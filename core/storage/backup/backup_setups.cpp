@@ -21,8 +21,8 @@ bool same_setup(const SavedSetup& a, const SavedSetup& b) {
 }
 
 // The data of the row a statement with ?1 finds, if any.
-Result<std::optional<std::string>> optional_data(db::Connection& db, const char* sql,
-                                                 std::string_view key) {
+db::DbResult<std::optional<std::string>> optional_data(db::Connection& db, const char* sql,
+                                                       std::string_view key) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
   VARNELL_TRY(stmt.bind(1, key));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
@@ -32,29 +32,30 @@ Result<std::optional<std::string>> optional_data(db::Connection& db, const char*
 }
 
 // The local library setup with this id, parsed; none when there is no such row.
-Result<std::optional<SavedSetup>> local_setup(db::Connection& local, std::string_view id) {
+db::DbResult<std::optional<SavedSetup>> local_setup(db::Connection& local, std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto data,
                            optional_data(local, "SELECT data FROM setup_library WHERE id=?1", id));
   if (!data) return std::optional<SavedSetup>();
-  VARNELL_ASSIGN_OR_RETURN(auto setup, setups::parse_saved_setup(*data));
+  VARNELL_ASSIGN_OR_RETURN(auto setup, db::refuse_on_error(setups::parse_saved_setup(*data)));
   return std::optional<SavedSetup>(std::move(setup));
 }
 
-Result<std::int64_t> count_local_setups(db::Connection& local) {
+db::DbResult<std::int64_t> count_local_setups(db::Connection& local) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, local.prepare("SELECT COUNT(*) FROM setup_library"));
   VARNELL_TRY(stmt.step());
   VARNELL_ASSIGN_OR_RETURN(auto count, stmt.integer(0));
   return count;
 }
 
-Result<bool> holds_setups(db::Connection& backup) {
+db::DbResult<bool> holds_setups(db::Connection& backup) {
   VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(backup));
   return version >= kFirstSetupSchema;
 }
 
 // Adds one backup library setup; gives the id it has locally afterwards.
-Result<std::string> merge_library_setup(db::Connection& local, SavedSetup setup,
-                                        std::string_view backup_id, BackupMergeReport& report) {
+db::DbResult<std::string> merge_library_setup(db::Connection& local, SavedSetup setup,
+                                              std::string_view backup_id,
+                                              BackupMergeReport& report) {
   const std::string own_id = setup.id;
   auto same_id = local_setup(local, own_id);
   if (!same_id) return fail(std::move(same_id).error());
@@ -66,13 +67,13 @@ Result<std::string> merge_library_setup(db::Connection& local, SavedSetup setup,
   }
   if (*same_id) {
     if (!same_setup(**same_id, setup))
-      return fail("backup setup ID conflicts with local configuration");
+      return fail(db::DbError::refused("backup setup ID conflicts with local configuration"));
     ++report.skipped;
     return setup.id;
   }
   VARNELL_ASSIGN_OR_RETURN(auto count, count_local_setups(local));
   if (count >= kMaxLibrarySetups || !setups::validate_saved_setup(setup))
-    return fail("setup library limit or identity is invalid");
+    return fail(db::DbError::refused("setup library limit or identity is invalid"));
   VARNELL_TRY(local.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id,
                             setups::write_saved_setup_json(setup)));
   ++report.setupsAdded;
@@ -89,52 +90,52 @@ std::string backup_item_id(std::string_view backup_id, std::string_view item_id)
   return id;
 }
 
-Status<> read_backup_setups(db::Connection& backup, std::int64_t schema_version) {
+db::DbStatus read_backup_setups(db::Connection& backup, std::int64_t schema_version) {
   if (schema_version < kFirstSetupSchema) return Unit{};
   auto library = backup.prepare("SELECT id,data FROM setup_library");
   if (!library) return fail(std::move(library).error());
   std::int64_t rows = 0;
-  std::string failure;
+  std::optional<db::DbError> failure;
   auto read = db::for_each_row(*library, [&](const db::Statement& row) -> db::DbStatus {
     auto id = row.text(0);
     if (!id) return fail(std::move(id).error());
     VARNELL_ASSIGN_OR_RETURN(auto data, row.text(1));
     auto setup = setups::parse_saved_setup(data);
     if (!setup)
-      failure = std::move(setup).error();
+      failure = db::DbError::refused(std::move(setup).error());
     else if (++rows > kMaxLibrarySetups || setup->id != *id)
-      failure = "invalid setup library in backup";
-    return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
+      failure = db::DbError::refused("invalid setup library in backup");
+    return failure ? fail(db::DbError::invalid_query()) : db::db_ok();
   });
-  if (!failure.empty()) return fail(std::move(failure));
+  if (failure) return fail(std::move(*failure));
   if (!read) return fail(std::move(read).error());
 
   VARNELL_ASSIGN_OR_RETURN(auto declared, backup.prepare("SELECT data FROM session_setups"));
   read = db::for_each_row(declared, [&](const db::Statement& row) -> db::DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto data, row.text(0));
     auto setup = setups::parse_session_setup(data);
-    if (!setup) failure = std::move(setup).error();
-    return failure.empty() ? db::db_ok() : fail(db::DbError::invalid_query());
+    if (!setup) failure = db::DbError::refused(std::move(setup).error());
+    return failure ? fail(db::DbError::invalid_query()) : db::db_ok();
   });
-  if (!failure.empty()) return fail(std::move(failure));
+  if (failure) return fail(std::move(*failure));
   if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
-Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connection& local,
-                                              std::string_view backup_id,
-                                              BackupMergeReport& report) {
+db::DbResult<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connection& local,
+                                                    std::string_view backup_id,
+                                                    BackupMergeReport& report) {
   SetupIdMap ids;
   VARNELL_ASSIGN_OR_RETURN(auto holds, holds_setups(backup));
   if (!holds) return ids;
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            backup.prepare("SELECT data FROM setup_library ORDER BY rowid"));
-  std::string failure;
+  std::optional<db::DbError> failure;
   auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto data, row.text(0));
     auto setup = setups::parse_saved_setup(data);
     if (!setup) {
-      failure = std::move(setup).error();
+      failure = db::DbError::refused(std::move(setup).error());
       return fail(db::DbError::invalid_query());
     }
     std::string own_id = setup->id;
@@ -146,27 +147,28 @@ Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connec
     ids[std::move(own_id)] = std::move(*merged);
     return db::db_ok();
   });
-  if (!failure.empty()) return fail(std::move(failure));
+  if (failure) return fail(std::move(*failure));
   if (!read) return fail(std::move(read).error());
   return ids;
 }
 
-Status<> merge_backup_session_setup(db::Connection& backup, db::Connection& local,
-                                    std::string_view backup_session_id,
-                                    std::string_view local_session_id, std::string_view backup_id,
-                                    const SetupIdMap& setup_ids, BackupMergeReport& report) {
+db::DbStatus merge_backup_session_setup(db::Connection& backup, db::Connection& local,
+                                        std::string_view backup_session_id,
+                                        std::string_view local_session_id,
+                                        std::string_view backup_id, const SetupIdMap& setup_ids,
+                                        BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(auto holds, holds_setups(backup));
   if (!holds) return Unit{};
   auto data = optional_data(backup, "SELECT data FROM session_setups WHERE session_id=?1",
                             backup_session_id);
   if (!data) return fail(std::move(data).error());
   if (!*data) return Unit{};
-  VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(**data));
+  VARNELL_ASSIGN_OR_RETURN(auto declared, db::refuse_on_error(setups::parse_session_setup(**data)));
   auto mapped = setup_ids.find(declared.setup.id);
   declared.setup.id =
       mapped != setup_ids.end() ? mapped->second : backup_item_id(backup_id, declared.setup.id);
   std::string text = setups::write_session_setup_json(declared);
-  VARNELL_TRY(setups::parse_session_setup(text));
+  VARNELL_TRY(db::refuse_on_error(setups::parse_session_setup(text)));
   auto inserted =
       local.execute("INSERT OR IGNORE INTO session_setups(session_id,data) VALUES(?1,?2)",
                     local_session_id, text);

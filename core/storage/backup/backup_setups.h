@@ -19,20 +19,21 @@ namespace varnell_core::storage::backup {
 using SetupIdMap = std::map<std::string, std::string>;
 
 // Every library row reads and names its row (at most 500 rows), every declared setup reads.
-Status<> read_backup_setups(db::Connection& backup, std::int64_t schema_version);
+db::DbStatus read_backup_setups(db::Connection& backup, std::int64_t schema_version);
 
 // Adds the backup's library setups the local library lacks; counts `setupsAdded` and
 // `skipped`.
-Result<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connection& local,
-                                              std::string_view backup_id,
-                                              BackupMergeReport& report);
+db::DbResult<SetupIdMap> merge_backup_setup_library(db::Connection& backup, db::Connection& local,
+                                                    std::string_view backup_id,
+                                                    BackupMergeReport& report);
 
 // Adds the backup session's declared setup, re-pointed at the local setup ids, unless the
 // local session already has one (then `skipped`).
-Status<> merge_backup_session_setup(db::Connection& backup, db::Connection& local,
-                                    std::string_view backup_session_id,
-                                    std::string_view local_session_id, std::string_view backup_id,
-                                    const SetupIdMap& setup_ids, BackupMergeReport& report);
+db::DbStatus merge_backup_session_setup(db::Connection& backup, db::Connection& local,
+                                        std::string_view backup_session_id,
+                                        std::string_view local_session_id,
+                                        std::string_view backup_id, const SetupIdMap& setup_ids,
+                                        BackupMergeReport& report);
 
 // "backup:" + the backup's id + ":" + the item's own id.
 std::string backup_item_id(std::string_view backup_id, std::string_view item_id);

@@ -19,8 +19,6 @@ namespace varnell_core::storage::backup {
 
 namespace {
 
-using db::sql_error_text;
-
 // Empty when the system has no usable temporary directory.
 std::filesystem::path snapshot_path(std::error_code& error) {
   const auto tmp = std::filesystem::temp_directory_path(error);
@@ -37,9 +35,9 @@ void remove_snapshot(const std::filesystem::path& path) {
 }
 
 // Creates the empty file that VACUUM INTO fills; never through an existing entry or link.
-Status<> create_empty_private_file(const std::filesystem::path& path) {
+db::DbStatus create_empty_private_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::string(std::strerror(errno)));
+  if (fd < 0) return fail(db::DbError::refused(std::string(std::strerror(errno))));
   ::close(fd);
   return Unit{};
 }
@@ -56,24 +54,25 @@ std::optional<std::string> archived_recording_path(const std::filesystem::path& 
   return found->second;
 }
 
-Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedRecordings& exported,
-                          const std::filesystem::path& path) {
+db::DbStatus copy_and_rewrite(const std::filesystem::path& data_dir,
+                              const ExportedRecordings& exported,
+                              const std::filesystem::path& path) {
   VARNELL_ASSIGN_OR_RETURN(auto live, db::open_database_in(data_dir));
   const std::string prefix = "could not create consistent database snapshot: ";
   if (auto created = create_empty_private_file(path); !created)
-    return fail(prefix + created.error());
+    return fail(std::move(created).error().prefixed(prefix));
   if (auto copied = db::vacuum_into(live, path); !copied)
-    return fail(prefix + sql_error_text(std::move(copied).error()));
+    return fail(std::move(copied).error().prefixed(prefix));
   auto copy =
       db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW);
-  if (!copy) return fail(prefix + sql_error_text(std::move(copy).error()));
+  if (!copy) return fail(std::move(copy).error().prefixed(prefix));
   auto rows = db::collect_rows(
       *copy, "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL",
       std::tuple<>(), db::next_text_row);
-  if (!rows) return fail(prefix + sql_error_text(std::move(rows).error()));
+  if (!rows) return fail(std::move(rows).error().prefixed(prefix));
   auto transaction = db::Transaction::begin_immediate(*copy);
-  if (!transaction) return fail(prefix + sql_error_text(std::move(transaction).error()));
+  if (!transaction) return fail(std::move(transaction).error().prefixed(prefix));
   const auto recordings = library::recordings_folder(data_dir);
   ExportedRecordings normalised;
   for (const auto& [local, archive_path] : exported)
@@ -81,26 +80,28 @@ Status<> copy_and_rewrite(const std::filesystem::path& data_dir, const ExportedR
   for (const auto& [id, local_path] : *rows) {
     auto updated = copy->execute("UPDATE sessions SET recording_path=?1 WHERE id=?2",
                                  archived_recording_path(recordings, normalised, local_path), id);
-    if (!updated) return fail(prefix + sql_error_text(std::move(updated).error()));
+    if (!updated) return fail(std::move(updated).error().prefixed(prefix));
   }
   if (auto committed = transaction->commit(); !committed)
-    return fail(prefix + sql_error_text(std::move(committed).error()));
+    return fail(std::move(committed).error().prefixed(prefix));
   return Unit{};
 }
 
 }  // namespace
 
-Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                              const ExportedRecordings& exported) {
+db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                    const ExportedRecordings& exported) {
   std::error_code no_tmp;
   auto path = snapshot_path(no_tmp);
-  if (no_tmp) return fail("could not create consistent database snapshot: " + no_tmp.message());
+  if (no_tmp)
+    return fail(
+        db::DbError::refused("could not create consistent database snapshot: " + no_tmp.message()));
   return create_backup_snapshot(data_dir, exported, path);
 }
 
-Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                              const ExportedRecordings& exported,
-                                              const std::filesystem::path& snapshot_file) {
+db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                    const ExportedRecordings& exported,
+                                                    const std::filesystem::path& snapshot_file) {
   BackupSnapshot snapshot{snapshot_file, {}};
   // An open failure of the live database happens before the file exists.
   if (auto made = copy_and_rewrite(data_dir, exported, snapshot.path); !made) {
@@ -110,8 +111,7 @@ Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_
   auto counts = count_backup_database(snapshot.path);
   if (!counts) {
     remove_snapshot(snapshot.path);
-    return fail("could not inspect database snapshot: " +
-                sql_error_text(std::move(counts).error()));
+    return fail(std::move(counts).error().prefixed("could not inspect database snapshot: "));
   }
   snapshot.counts = *counts;
   return snapshot;

@@ -23,12 +23,12 @@ struct BackupSnapshot {
 // that directory is shared and the copy holds the whole database). In the copy every
 // recording path becomes the archive path of an exported recording inside "recordings", or
 // NULL: no local path leaves the machine. The file is removed on failure.
-Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                              const ExportedRecordings& exported);
+db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                    const ExportedRecordings& exported);
 
 // The same copy at a path the caller chose (created exclusively, 0600; it must not exist).
-Result<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                              const ExportedRecordings& exported,
-                                              const std::filesystem::path& snapshot_file);
+db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                    const ExportedRecordings& exported,
+                                                    const std::filesystem::path& snapshot_file);
 
 }  // namespace varnell_core::storage::backup

@@ -21,8 +21,6 @@ namespace varnell_core::storage::backup {
 
 namespace {
 
-using db::sql_error_text;
-
 // The context columns of `sessions`; only these two names reach the statement.
 enum class ContextColumn { Context, CapturedContext };
 
@@ -33,29 +31,30 @@ const char* column_name(ContextColumn column) {
 // Steps the rows of `sql` through `map` (the row's columns) and `check` (a text for a row
 // whose values fail); an SQL failure gives its own text.
 template <class Map, class Check>
-Status<> check_rows(db::Connection& db, std::string_view sql, Map&& map, Check&& check) {
+db::DbStatus check_rows(db::Connection& db, std::string_view sql, Map&& map, Check&& check) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
-  std::string failure;
+  std::optional<db::DbError> failure;
   auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto columns, map(row));
-    Status<> checked = check(columns);
+    db::DbStatus checked = check(columns);
     if (checked) return db::db_ok();
     failure = std::move(checked).error();
     return fail(db::DbError::invalid_query());
   });
-  if (!failure.empty()) return fail(std::move(failure));
+  if (failure) return fail(std::move(*failure));
   if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
-Status<> check_session_context_column(db::Connection& db, ContextColumn column) {
+db::DbStatus check_session_context_column(db::Connection& db, ContextColumn column) {
   const std::string name = column_name(column);
   return check_rows(db, "SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL",
-                    db::first_text_column, [&](const std::string& text) -> Status<> {
+                    db::first_text_column, [&](const std::string& text) -> db::DbStatus {
                       auto context = context::deserialize_session_context(text);
                       if (!context)
-                        return fail("invalid sessions." + name + " payload in backup database: " +
-                                    json::json_error_text(context.error()));
+                        return fail(db::DbError::refused("invalid sessions." + name +
+                                                         " payload in backup database: " +
+                                                         json::json_error_text(context.error())));
                       return Unit{};
                     });
 }
@@ -73,35 +72,38 @@ db::DbResult<LapPayloads> read_lap_payloads(const db::Statement& row) {
   return lap;
 }
 
-Status<> check_lap_row(const LapPayloads& lap) {
+db::DbStatus check_lap_row(const LapPayloads& lap) {
   const BackupLapRow& row = lap.row;
   auto summary = session::records::deserialize_lap_summary(row.data);
   if (!summary)
-    return fail("invalid stored_laps.data payload in backup database: " +
-                json::json_error_text(summary.error()));
+    return fail(db::DbError::refused("invalid stored_laps.data payload in backup database: " +
+                                     json::json_error_text(summary.error())));
   // NaN never equals, so a NaN time never names its row.
   if (summary->lapId != row.lap_id || summary->number != row.lap ||
       !(summary->timeMs == row.time_ms) || summary->valid != row.valid)
-    return fail("stored lap payload identity does not match its database key: " + row.lap_id);
+    return fail(db::DbError::refused(
+        "stored lap payload identity does not match its database key: " + row.lap_id));
   if (!lap.analysis) return Unit{};
   auto analysis = analysis::read_lap_analysis(*lap.analysis);
   if (!analysis)
-    return fail("invalid stored_laps.analysis payload in backup database: " +
-                json::json_error_text(analysis.error()));
+    return fail(db::DbError::refused("invalid stored_laps.analysis payload in backup database: " +
+                                     json::json_error_text(analysis.error())));
   if ((!analysis->lapId.empty() && analysis->lapId != row.lap_id) || analysis->lap != row.lap ||
       !(analysis->timeMs == row.time_ms) || analysis->valid != row.valid)
-    return fail("stored lap analysis identity does not match its database key: " + row.lap_id);
+    return fail(db::DbError::refused(
+        "stored lap analysis identity does not match its database key: " + row.lap_id));
   return Unit{};
 }
 
-Status<> check_event_row(const BackupEventRow& row) {
+db::DbStatus check_event_row(const BackupEventRow& row) {
   auto event = session::records::parse_session_event(row.data);
   if (!event)
-    return fail("invalid session_events.data payload in backup database: " +
-                json::json_error_text(event.error()));
+    return fail(db::DbError::refused("invalid session_events.data payload in backup database: " +
+                                     json::json_error_text(event.error())));
   if (util::trim_white_space(event->id).empty() || event->id != row.event_id ||
       event->atMs != row.at_ms)
-    return fail("session event payload identity does not match its database key: " + row.event_id);
+    return fail(db::DbError::refused(
+        "session event payload identity does not match its database key: " + row.event_id));
   return Unit{};
 }
 
@@ -124,20 +126,22 @@ bool normalized_observation(const session::records::RaceObservation& observation
 }
 
 // (session id, data).
-Status<> check_observation_row(const std::pair<std::string, std::string>& row) {
+db::DbStatus check_observation_row(const std::pair<std::string, std::string>& row) {
   const auto& [session_id, data] = row;
   auto observation = session::records::parse_race_observation(data);
   if (!observation)
-    return fail("invalid session_observations.data payload in backup database: " +
-                json::json_error_text(observation.error()));
+    return fail(
+        db::DbError::refused("invalid session_observations.data payload in backup database: " +
+                             json::json_error_text(observation.error())));
   if (!normalized_observation(*observation))
-    return fail("race observation is not normalized telemetry for session " + session_id);
+    return fail(db::DbError::refused("race observation is not normalized telemetry for session " +
+                                     session_id));
   return Unit{};
 }
 
 // Runs `check` only when the table exists.
 template <class Check>
-Status<> check_optional_table(db::Connection& db, const char* table, Check&& check) {
+db::DbStatus check_optional_table(db::Connection& db, const char* table, Check&& check) {
   VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, table));
   if (!exists) return Unit{};
   return check(db);
@@ -154,50 +158,51 @@ db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, co
 
 }  // namespace
 
-Status<> check_backup_laps(db::Connection& db) {
+db::DbStatus check_backup_laps(db::Connection& db) {
   return check_rows(db, "SELECT lap_id,lap,time_ms,valid,data,analysis FROM stored_laps",
                     read_lap_payloads, check_lap_row);
 }
 
-Status<> check_backup_events(db::Connection& db) {
+db::DbStatus check_backup_events(db::Connection& db) {
   return check_optional_table(db, "session_events", [](db::Connection& c) {
     return check_rows(c, "SELECT event_id,at_ms,data FROM session_events", read_backup_event_row,
                       check_event_row);
   });
 }
 
-Status<> check_backup_observation(db::Connection& db) {
+db::DbStatus check_backup_observation(db::Connection& db) {
   return check_optional_table(db, "session_observations", [](db::Connection& c) {
     return check_rows(c, "SELECT session_id,data FROM session_observations", db::next_text_row,
                       check_observation_row);
   });
 }
 
-Status<> validate_backup_database(const std::filesystem::path& path,
-                                  std::int64_t manifest_version) {
+db::DbStatus validate_backup_database(const std::filesystem::path& path,
+                                      std::int64_t manifest_version) {
   auto db = open_backup_database(path);
-  if (!db) return fail("invalid backup database: " + sql_error_text(std::move(db).error()));
+  if (!db) return fail(std::move(db).error().prefixed("invalid backup database: "));
   auto version = backup_schema_version(*db);
   if (!version)
-    return fail("backup database has no known schema: " +
-                sql_error_text(std::move(version).error()));
+    return fail(std::move(version).error().prefixed("backup database has no known schema: "));
   if (*version != manifest_version)
-    return fail("backup schema manifest says " + std::to_string(manifest_version) +
-                ", database contains " + std::to_string(*version));
+    return fail(db::DbError::refused("backup schema manifest says " +
+                                     std::to_string(manifest_version) + ", database contains " +
+                                     std::to_string(*version)));
   if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
-    return fail("unsupported database schema " + std::to_string(*version));
+    return fail(db::DbError::refused("unsupported database schema " + std::to_string(*version)));
   if (auto structure = check_backup_structure(*db); !structure) return structure;
   for (const char* table : {"sessions", "stored_laps"}) {
     VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(*db, table));
-    if (!exists) return fail(std::string(kMissingTable) + table);
+    if (!exists) return fail(db::DbError::refused(std::string(kMissingTable) + table));
   }
   auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
   if (!integrity) return fail(std::move(integrity).error());
   if (integrity->value_or("") != "ok")
-    return fail("backup database integrity check failed: " + integrity->value_or(""));
+    return fail(
+        db::DbError::refused("backup database integrity check failed: " + integrity->value_or("")));
   auto broken = first_pragma_row(*db, "PRAGMA foreign_key_check");
   if (!broken) return fail(std::move(broken).error());
-  if (*broken) return fail("backup database contains broken foreign keys");
+  if (*broken) return fail(db::DbError::refused("backup database contains broken foreign keys"));
   for (ContextColumn column : {ContextColumn::Context, ContextColumn::CapturedContext}) {
     VARNELL_ASSIGN_OR_RETURN(auto has, sessions_has_column(*db, column_name(column)));
     if (!has) continue;

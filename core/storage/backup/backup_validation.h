@@ -7,7 +7,8 @@
 #include "storage/db/sqlite.h"
 
 // The checks a backup's database passes before anything of it is shown or merged. Each
-// step gives nothing or the first error text; nothing is repaired or written.
+// step gives nothing or the first error, whose text the user sees; nothing is repaired or
+// written.
 namespace varnell_core::storage::backup {
 
 // The oldest schema version a backup may carry (the newest is the program's own).
@@ -17,14 +18,15 @@ inline constexpr std::int64_t kOldestBackupSchema = 4;
 // version: open, schema version, version match and range (4 to 9), the two required
 // tables, integrity check, foreign keys, the two context columns, laps, events,
 // observations, setups.
-Status<> validate_backup_database(const std::filesystem::path& path, std::int64_t manifest_version);
+db::DbStatus validate_backup_database(const std::filesystem::path& path,
+                                      std::int64_t manifest_version);
 
 // Every stored lap's summary (and analysis, when there is one) reads and names its row.
-Status<> check_backup_laps(db::Connection& db);
+db::DbStatus check_backup_laps(db::Connection& db);
 // Every event reads and names its row (a blank id never does).
-Status<> check_backup_events(db::Connection& db);
+db::DbStatus check_backup_events(db::Connection& db);
 // Every observation reads and is an observation of normalised telemetry with positions and
 // times in range.
-Status<> check_backup_observation(db::Connection& db);
+db::DbStatus check_backup_observation(db::Connection& db);
 
 }  // namespace varnell_core::storage::backup

@@ -31,8 +31,8 @@ DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row) {
   return row.optional_text(0);
 }
 
-Result<session::records::SessionEvent, std::string> next_stored_event(std::string_view data) {
-  return json::with_text_error(session::records::parse_session_event(data));
+DbResult<session::records::SessionEvent> next_stored_event(std::string_view data) {
+  return refuse_on_error(json::with_text_error(session::records::parse_session_event(data)));
 }
 
 }  // namespace varnell_core::storage::db

@@ -91,7 +91,7 @@ DbResult<std::pair<std::string, std::string>> next_text_row(const Statement& row
 DbResult<std::optional<std::string>> next_lap_id_row(const Statement& row);
 
 // One `session_events.data` text as a SessionEvent (only white space may follow), or the
-// reader's message with its line and column.
-Result<session::records::SessionEvent, std::string> next_stored_event(std::string_view data);
+// reader's message with its line and column as a refusal.
+DbResult<session::records::SessionEvent> next_stored_event(std::string_view data);
 
 }  // namespace varnell_core::storage::db

@@ -241,14 +241,12 @@ DbResult<SessionDatabase> open_database(const std::filesystem::path& path) {
   return std::move(opened.database);
 }
 
-Result<OpenedDatabase> open_database_in_reporting(const std::filesystem::path& data_dir) {
-  VARNELL_ASSIGN_OR_RETURN(auto opened, open_database_reporting(data_dir / kDatabaseFileName));
-  return opened;
+DbResult<OpenedDatabase> open_database_in_reporting(const std::filesystem::path& data_dir) {
+  return open_database_reporting(data_dir / kDatabaseFileName);
 }
 
-Result<SessionDatabase> open_database_in(const std::filesystem::path& data_dir) {
-  VARNELL_ASSIGN_OR_RETURN(auto opened, open_database(data_dir / kDatabaseFileName));
-  return opened;
+DbResult<SessionDatabase> open_database_in(const std::filesystem::path& data_dir) {
+  return open_database(data_dir / kDatabaseFileName);
 }
 
 }  // namespace varnell_core::storage::db

@@ -64,10 +64,10 @@ struct OpenedDatabase {
 DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& path);
 DbResult<SessionDatabase> open_database(const std::filesystem::path& path);
 
-// "gt7.db" in the data directory, through open_database; the error as its display text.
-// Every request that touches the database opens its own connection this way.
-Result<SessionDatabase> open_database_in(const std::filesystem::path& data_dir);
-Result<OpenedDatabase> open_database_in_reporting(const std::filesystem::path& data_dir);
+// "gt7.db" in the data directory, through open_database. Every request that touches the
+// database opens its own connection this way.
+DbResult<SessionDatabase> open_database_in(const std::filesystem::path& data_dir);
+DbResult<OpenedDatabase> open_database_in_reporting(const std::filesystem::path& data_dir);
 
 // True when the file has a table of exactly that name (the name is bound).
 DbResult<bool> table_exists(Connection& db, std::string_view name);

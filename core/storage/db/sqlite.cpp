@@ -46,6 +46,8 @@ DbError DbError::invalid_query() { return {Kind::InvalidQuery, 0, 0, "Query is n
 
 DbError DbError::no_rows() { return {Kind::NoRows, 0, 0, "Query returned no rows"}; }
 
+DbError DbError::refused(std::string text) { return {Kind::Refused, 0, 0, std::move(text)}; }
+
 DbError DbError::conversion(int column, std::string_view type, std::string_view detail) {
   std::string text = "Conversion error from type ";
   text.append(type).append(" at index: ").append(std::to_string(column)).append(", ");

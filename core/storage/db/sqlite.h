@@ -18,11 +18,20 @@ struct sqlite3_stmt;
 // parameter; statement texts are fixed by the code.
 namespace varnell_core::storage::db {
 
-// A database error with its display text. SQLite failures carry the engine's primary and
-// extended result codes (the session writer sorts errors by them); the access layer's own
-// errors have code 0.
+// A database error with its display text: the one error type of storage operations. SQLite
+// failures carry the engine's primary and extended result codes (the session writer sorts
+// errors by them); the access layer's own errors and the storage's refusals have code 0.
 struct DbError {
-  enum class Kind { Sqlite, InvalidQuery, NoRows, Conversion, OutOfRange, ColumnType, Utf8 };
+  enum class Kind {
+    Sqlite,
+    InvalidQuery,
+    NoRows,
+    Conversion,
+    OutOfRange,
+    ColumnType,
+    Utf8,
+    Refused
+  };
   Kind kind = Kind::Sqlite;
   int code = 0;           // SQLITE_BUSY, SQLITE_CONSTRAINT, ...
   int extended_code = 0;  // SQLITE_CONSTRAINT_PRIMARYKEY, ...
@@ -42,6 +51,15 @@ struct DbError {
   static DbError column_type(int column, std::string_view name, std::string_view type);
   // TEXT that is not valid UTF-8: "invalid utf-8 sequence at index <column>".
   static DbError utf8(int column);
+  // A storage operation's own refusal (a bad name, an unknown id, a file that is no
+  // backup) with the text the user sees.
+  static DbError refused(std::string text);
+
+  // The same error with `prefix` before its text; kind and codes are kept.
+  DbError prefixed(std::string_view prefix) && {
+    message.insert(0, prefix);
+    return std::move(*this);
+  }
 
   // The display text. The one place a database error becomes text: a Result with a text
   // error takes a DbError through it, so `return fail(std::move(r).error());` (or
@@ -56,10 +74,19 @@ inline DbStatus db_ok() { return Unit{}; }
 
 // The display text of a database error; the error is consumed.
 inline std::string sql_error_text(DbError error) { return std::string(std::move(error)); }
-// The result with its error, if any, as that display text (what requests answer).
+// What a look-up found: the look-up's own error when it failed, the refusal `missing` when
+// it found nothing.
 template <class T>
-Result<T> with_text_error(DbResult<T> result) {
+DbResult<T> found_or_refused(DbResult<std::optional<T>> result, std::string_view missing) {
   VARNELL_TRY(result);
+  if (!*result) return fail(DbError::refused(std::string(missing)));
+  return std::move(**result);
+}
+// A text-error result (a parameter check run inside a storage operation) with its text as
+// a refusal.
+template <class T>
+DbResult<T> refuse_on_error(Result<T> result) {
+  if (!result) return fail(DbError::refused(std::move(result).error()));
   return std::move(result).value();
 }
 

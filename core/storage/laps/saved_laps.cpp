@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/analyse_lap.h"
-#include "base/found_or.h"
 #include "storage/laps/stored_lap_reads.h"
 #include "storage/references/reference_lookups.h"
 #include "util/words.h"
@@ -43,7 +42,7 @@ std::optional<std::pair<float, float>> fuel_at_first_sample(const analysis::LapT
 }
 
 // Counts, up to two, the summaries of that number within kTimeMatchMs of the time.
-Result<bool> unique_lap_of_number(db::Connection& db, const LapPick& pick) {
+db::DbResult<bool> unique_lap_of_number(db::Connection& db, const LapPick& pick) {
   VARNELL_ASSIGN_OR_RETURN(auto summaries, load_lap_summaries(db, pick.sessionId));
   int matches = 0;
   for (const auto& summary : summaries) {
@@ -64,15 +63,17 @@ json::Value fuel_value(const std::optional<std::pair<float, float>>& fuel) {
 
 }  // namespace
 
-Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
-  if (!lap_pick_is_usable(pick)) return fail("invalid lap selection");
-  VARNELL_ASSIGN_OR_RETURN(auto session,
-                           found_or(db::load_session(db, pick.sessionId), "session not found"));
-  if (!names_game_car_track(session.context)) return fail(std::string(kIncompatible));
+db::DbResult<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
+  if (!lap_pick_is_usable(pick)) return fail(db::DbError::refused("invalid lap selection"));
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::found_or_refused(db::load_session(db, pick.sessionId),
+                                                              "session not found"));
+  if (!names_game_car_track(session.context))
+    return fail(db::DbError::refused(std::string(kIncompatible)));
   VARNELL_ASSIGN_OR_RETURN(auto captured_text,
                            storage::references::load_captured_context(db, pick.sessionId));
-  VARNELL_ASSIGN_OR_RETURN(
-      auto captured, json::with_text_error(context::deserialize_session_context(captured_text)));
+  VARNELL_ASSIGN_OR_RETURN(auto captured,
+                           db::refuse_on_error(json::with_text_error(
+                               context::deserialize_session_context(captured_text))));
 
   PickedLap out;
   out.context.session = std::move(session);
@@ -82,14 +83,16 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
 
   if (!pick.lapId) {
     VARNELL_ASSIGN_OR_RETURN(auto unique, unique_lap_of_number(db, pick));
-    if (!unique) return fail("saved lap not found or ambiguous");
+    if (!unique) return fail(db::DbError::refused("saved lap not found or ambiguous"));
   }
   const LapSelection selection{pick.lap, pick.timeMs, pick.lapId};
   VARNELL_ASSIGN_OR_RETURN(
-      auto lap, found_or(read_lap_blobs(db, pick.sessionId, selection), "saved lap not found"));
+      auto lap,
+      db::found_or_refused(read_lap_blobs(db, pick.sessionId, selection), "saved lap not found"));
   out.context.summary = std::move(lap.summary);
-  VARNELL_ASSIGN_OR_RETURN(out.trace, found_or(load_lap_trace(db, pick.sessionId, selection),
-                                               "this lap has no detailed data"));
+  VARNELL_ASSIGN_OR_RETURN(out.trace,
+                           db::found_or_refused(load_lap_trace(db, pick.sessionId, selection),
+                                                "this lap has no detailed data"));
 
   out.context.fuel_at_first_sample = fuel_at_first_sample(out.trace, out.context.fuel_unit);
   const auto& summary = out.context.summary;
@@ -98,17 +101,17 @@ Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick) {
   return out;
 }
 
-Result<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
-                                              const LapPick& b) {
+db::DbResult<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
+                                                    const LapPick& b) {
   // One read transaction: both laps from one state of the database.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
   VARNELL_ASSIGN_OR_RETURN(auto lap_a, load_saved_lap(db, a));
   VARNELL_ASSIGN_OR_RETURN(auto lap_b, load_saved_lap(db, b));
   if (!same_game_car_track(lap_a.context.session.context, lap_b.context.session.context))
-    return fail(std::string(kIncompatible));
+    return fail(db::DbError::refused(std::string(kIncompatible)));
   auto comparison =
       analysis::compare_lap_traces(lap_a.trace, lap_a.analysis, lap_b.trace, lap_b.analysis);
-  if (!comparison) return fail("these laps cannot be compared");
+  if (!comparison) return fail(db::DbError::refused("these laps cannot be compared"));
   VARNELL_TRY(transaction.commit());
   return SavedLapComparison{std::move(lap_a.context), std::move(lap_b.context),
                             std::move(*comparison)};

@@ -15,7 +15,7 @@
 #include "storage/laps/lap_pick.h"
 
 // Picked stored laps, loaded with everything a comparison needs, and the comparison of two.
-// Reads only, on the caller's connection; errors are the texts the user sees ("invalid lap
+// Reads only, on the caller's connection; errors carry the texts the user sees ("invalid lap
 // selection", "session not found", "compare.context.incompatible" - a key the web interface
 // translates -, "saved lap not found or ambiguous", "saved lap not found", "this lap has no
 // detailed data", "these laps cannot be compared", or an SQL or JSON text).
@@ -46,12 +46,12 @@ struct SavedLapComparison {
 
 // One lap of a pick. Without a lap id the pick must match exactly one lap of its number
 // whose time differs by less than 0.5 ms; with one, the lap is found by id alone.
-Result<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick);
+db::DbResult<PickedLap> load_saved_lap(db::Connection& db, const LapPick& pick);
 
 // Both laps from one read transaction; the sessions must agree byte for byte in game, car
 // key and track key.
-Result<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
-                                              const LapPick& b);
+db::DbResult<SavedLapComparison> compare_saved_laps(db::Connection& db, const LapPick& a,
+                                                    const LapPick& b);
 
 // `session` (the session's metadata object), `summary`, `fuelUnit` ("L", "kg", "%" or null)
 // and `fuelAtFirstSample` ({`value`, `atMs`} widened from f32, or null).

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "base/found_or.h"
 #include "json/record.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -57,26 +56,27 @@ SessionContext associated_context(const db::StoredSession& session, model::GameI
 }
 
 // Steps 3 to 7 on the loaded session: the new context, car name and track name.
-Status<> change_context(db::Connection& db, db::StoredSession& session, const SessionPatch& patch) {
+DbStatus change_context(db::Connection& db, db::StoredSession& session, const SessionPatch& patch) {
   if (session.status == db::kStatusOpen)
-    return fail("end the live session before changing its context");
+    return fail(DbError::refused("end the live session before changing its context"));
   if (patch.contextSessionId) {
-    VARNELL_ASSIGN_OR_RETURN(auto reference, found_or(load_session(db, *patch.contextSessionId),
-                                                      "reference session not found"));
-    if (!complete(reference.context)) return fail("reference context is unknown");
+    VARNELL_ASSIGN_OR_RETURN(
+        auto reference,
+        found_or_refused(load_session(db, *patch.contextSessionId), "reference session not found"));
+    if (!complete(reference.context)) return fail(DbError::refused("reference context is unknown"));
     session.context = std::move(reference.context);
     session.carName = std::move(reference.carName);
     session.trackName = std::move(reference.trackName);
   } else if (patch.gameId || patch.carName || patch.trackName) {
     const auto game = patch.gameId ? patch.gameId : session.context.gameId;
-    if (!game) return fail("choose a game before associating a car or track");
+    if (!game) return fail(DbError::refused("choose a game before associating a car or track"));
     if (patch.carName) session.carName = clean_name(*patch.carName);
     if (patch.trackName) session.trackName = clean_name(*patch.trackName);
     session.context = associated_context(session, *game, patch);
   }
   if (patch.sessionType) session.context.sessionType = *patch.sessionType;
   session.context.contextOrigin = std::string(context::kOriginManual);
-  return Unit{};
+  return db_ok();
 }
 
 }  // namespace
@@ -108,13 +108,13 @@ SessionPatch read_session_patch(const json::Node& node) {
   return p;
 }
 
-Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
-                                              const SessionPatch& patch) {
+DbResult<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
+                                                const SessionPatch& patch) {
   // IMMEDIATE: the edit reads the row and then writes it; a deferred transaction would fail
   // at the write whenever the session writer committed in between.
   VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   VARNELL_ASSIGN_OR_RETURN(StoredSession session,
-                           found_or(load_session(db, id), "session not found"));
+                           found_or_refused(load_session(db, id), "session not found"));
 
   if (patch.title)
     session.title =

@@ -50,13 +50,13 @@ std::string sanitize_metadata_text(std::string_view text, std::size_t max_chars)
 // the same as leaving it out.
 SessionPatch read_session_patch(const json::Node& node);
 
-// Applies the patch in one IMMEDIATE transaction and answers the row as written, or the
-// error text: "session not found", "end the live session before changing its context",
+// Applies the patch in one IMMEDIATE transaction and answers the row as written, or a
+// refusal with its text: "session not found", "end the live session before changing its context",
 // "reference session not found", "reference context is unknown", "choose a game before
-// associating a car or track", or a database error's display text. Nothing is changed on
+// associating a car or track", or the database's error. Nothing is changed on
 // an error. Titles and names are cleaned, cut at 120 characters and then trimmed; notes
 // are cleaned and cut at 8000, not trimmed.
-Result<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
-                                              const SessionPatch& patch);
+db::DbResult<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
+                                                    const SessionPatch& patch);
 
 }  // namespace varnell_core::storage::library

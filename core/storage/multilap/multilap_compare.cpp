@@ -8,7 +8,6 @@
 
 #include "analysis/trace_blob.h"
 #include "analysis/trace_channels.h"
-#include "base/found_or.h"
 #include "json/json.h"
 #include "json/optional.h"
 #include "storage/multilap/multilap_grid.h"
@@ -73,46 +72,50 @@ struct LoadedLap {
 };
 
 // The summary text and the trace blob of one pick, both present and within their limits.
-Result<std::pair<std::string, db::Blob>> read_lap_row(db::Connection& db,
-                                                      const LapSelection& pick) {
+db::DbResult<std::pair<std::string, db::Blob>> read_lap_row(db::Connection& db,
+                                                            const LapSelection& pick) {
   auto statement = db.prepare(kLapSql);
-  if (!statement) return fail(std::string(kMissingLap));
+  if (!statement) return fail(db::DbError::refused(std::string(kMissingLap)));
   if (!statement->bind_all(pick.sessionId, pick.lapId, kMaxSummaryLength, kMaxTraceBytes))
-    return fail(std::string(kMissingLap));
+    return fail(db::DbError::refused(std::string(kMissingLap)));
   auto row = statement->step();
-  if (!row || !*row) return fail(std::string(kMissingLap));
+  if (!row || !*row) return fail(db::DbError::refused(std::string(kMissingLap)));
   auto summary = statement->optional_text(0);
   auto trace = statement->optional_blob(1);
-  if (!summary || !*summary || !trace || !*trace) return fail(std::string(kMissingLap));
+  if (!summary || !*summary || !trace || !*trace)
+    return fail(db::DbError::refused(std::string(kMissingLap)));
   return std::pair{std::move(**summary), std::move(**trace)};
 }
 
-Result<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick, const LoadedLap* first,
-                           Alignment alignment, std::uint64_t& budget) {
-  VARNELL_ASSIGN_OR_RETURN(auto session,
-                           found_or(db::load_session(db, pick.sessionId), "session not found"));
+db::DbResult<LoadedLap> load_lap(db::Connection& db, const LapSelection& pick,
+                                 const LoadedLap* first, Alignment alignment,
+                                 std::uint64_t& budget) {
+  VARNELL_ASSIGN_OR_RETURN(auto session, db::found_or_refused(db::load_session(db, pick.sessionId),
+                                                              "session not found"));
   const context::SessionContext& context = session.context;
   if (!context.gameId || !has_text(context.carKey) || !has_text(context.trackKey))
-    return fail("lap context must identify game, car and track");
+    return fail(db::DbError::refused("lap context must identify game, car and track"));
   if (first) {
     const context::SessionContext& reference = first->session.context;
     if (context.gameId != reference.gameId || context.carKey != reference.carKey ||
         context.trackKey != reference.trackKey)
-      return fail("laps must have the same game, car and layout");
+      return fail(db::DbError::refused("laps must have the same game, car and layout"));
   }
   VARNELL_ASSIGN_OR_RETURN(auto row, read_lap_row(db, pick));
-  VARNELL_ASSIGN_OR_RETURN(auto summary,
-                           json::with_text_error(records::deserialize_lap_summary(row.first)));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto summary,
+      db::refuse_on_error(json::with_text_error(records::deserialize_lap_summary(row.first))));
   auto trace = analysis::decode_lap_trace(row.second);
-  if (!trace) return fail("unreadable lap trace");
+  if (!trace) return fail(db::DbError::refused("unreadable lap trace"));
 
   const std::uint64_t values = trace_value_count(*trace);
   budget = values > std::numeric_limits<std::uint64_t>::max() - budget
                ? std::numeric_limits<std::uint64_t>::max()
                : budget + values;
-  if (budget > kMaxTraceValues || !trace_times_usable(*trace)) return fail(std::string(kBadTrace));
+  if (budget > kMaxTraceValues || !trace_times_usable(*trace))
+    return fail(db::DbError::refused(std::string(kBadTrace)));
   if (alignment == Alignment::Distance && !ordered_lap_distance(*trace))
-    return fail("distance alignment requires ordered lap distance");
+    return fail(db::DbError::refused("distance alignment requires ordered lap distance"));
   return LoadedLap{std::move(session), std::move(summary), std::move(*trace)};
 }
 
@@ -130,7 +133,7 @@ json::Value widened_array(const std::vector<float>& values) {
 
 }  // namespace
 
-Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id) {
+db::DbResult<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id) {
   VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kListSql));
   VARNELL_TRY(statement.bind_all(session_id, kMaxSummaryLength));
   MultiLapList list;
@@ -143,9 +146,10 @@ Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view ses
     }
     VARNELL_ASSIGN_OR_RETURN(auto lap_id, statement.text(0));
     VARNELL_ASSIGN_OR_RETURN(auto text, statement.optional_text(1));
-    if (!text) return fail("lap summary is too large");
-    VARNELL_ASSIGN_OR_RETURN(auto summary,
-                             json::with_text_error(records::deserialize_lap_summary(*text)));
+    if (!text) return fail(db::DbError::refused("lap summary is too large"));
+    VARNELL_ASSIGN_OR_RETURN(
+        auto summary,
+        db::refuse_on_error(json::with_text_error(records::deserialize_lap_summary(*text))));
     summary.lapId = std::move(lap_id);
     list.laps.push_back(std::move(summary));
   }
@@ -167,8 +171,9 @@ json::Value multilap_channels_value() {
   return out;
 }
 
-Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiLapQuery& query) {
-  if (!query_is_well_formed(query)) return fail(std::string(kShapeError));
+db::DbResult<MultiLapReport> compute_multilap_compare(db::Connection& db,
+                                                      const MultiLapQuery& query) {
+  if (!query_is_well_formed(query)) return fail(db::DbError::refused(std::string(kShapeError)));
 
   // One snapshot for every lap: a lap written or deleted meanwhile is seen whole or not at
   // all. Dropped uncommitted (rolled back) on any failure.

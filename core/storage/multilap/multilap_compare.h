@@ -13,7 +13,7 @@
 
 // The multi-lap comparison on the caller's own connection: the laps of a session that
 // have a trace (for the lap pickers), and two to four picked laps of one game, car and
-// layout resampled at 501 points. Reads only; errors are the texts the user sees.
+// layout resampled at 501 points. Reads only; errors carry the texts the user sees.
 namespace varnell_core::storage::multilap {
 
 inline constexpr std::size_t kMaxListedLaps = 500;
@@ -27,7 +27,7 @@ struct MultiLapList {
 };
 
 // The laps with a stored trace in storage order. An unknown or empty id lists nothing.
-Result<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id);
+db::DbResult<MultiLapList> list_multilap_laps(db::Connection& db, std::string_view session_id);
 // {"laps":[...],"truncated":...}.
 json::Value multilap_list_value(const MultiLapList& list);
 
@@ -53,7 +53,8 @@ struct MultiLapReport {
 
 // The query's shape is checked before the database is touched; all laps then come from
 // one read transaction.
-Result<MultiLapReport> compute_multilap_compare(db::Connection& db, const MultiLapQuery& query);
+db::DbResult<MultiLapReport> compute_multilap_compare(db::Connection& db,
+                                                      const MultiLapQuery& query);
 
 // The report as a value tree (keys in byte order); `values` are printed as the f32 they are.
 json::Value multilap_report_value(const MultiLapReport& report);

@@ -86,7 +86,7 @@ db::DbResult<std::string> text_column(const db::Statement& row) { return row.tex
 
 }  // namespace
 
-Status<> record_race_events(Connection& db, std::string_view session_id, const RaceUpdate& update) {
+DbStatus record_race_events(Connection& db, std::string_view session_id, const RaceUpdate& update) {
   VARNELL_ASSIGN_OR_RETURN(auto tx, Transaction::begin_immediate(db));
   const bool ends_now =
       std::any_of(update.events.begin(), update.events.end(),
@@ -95,7 +95,8 @@ Status<> record_race_events(Connection& db, std::string_view session_id, const R
 
   VARNELL_ASSIGN_OR_RETURN(auto insert, db.prepare(kInsertEvent));
   for (const SessionEvent& e : update.events) {
-    if (util::trim_white_space(e.id).empty()) return fail("race event id is empty");
+    if (util::trim_white_space(e.id).empty())
+      return fail(DbError::refused("race event id is empty"));
     insert.reset();
     VARNELL_TRY(insert.bind_all(session_id, e.id, e.atMs, session::records::session_event_json(e)));
     VARNELL_TRY(insert.run());
@@ -106,12 +107,11 @@ Status<> record_race_events(Connection& db, std::string_view session_id, const R
     VARNELL_TRY(db.execute(kUpsertObservation, session_id, data, std::int64_t{ends_now},
                            std::int64_t{before}));
   }
-  VARNELL_TRY(tx.commit());
-  return ok_status();
+  return tx.commit();
 }
 
-Result<RaceHistory> read_race_history(db::Connection& db, std::string_view session_id,
-                                      std::uint32_t limit) {
+DbResult<RaceHistory> read_race_history(db::Connection& db, std::string_view session_id,
+                                        std::uint32_t limit) {
   const std::int64_t effective = std::clamp<std::uint32_t>(limit, 1, kMaxRaceHistoryEvents);
   // One snapshot, so that the count and the events agree with each other.
   VARNELL_ASSIGN_OR_RETURN(const auto tx, Transaction::begin(db));
@@ -129,11 +129,11 @@ Result<RaceHistory> read_race_history(db::Connection& db, std::string_view sessi
   VARNELL_ASSIGN_OR_RETURN(auto observation,
                            collect_rows(db, kObservation, std::tuple(session_id), text_column));
   if (!observation.empty()) {
-    VARNELL_ASSIGN_OR_RETURN(
-        history.observation,
-        json::with_text_error(session::records::parse_race_observation(observation.front())));
+    VARNELL_ASSIGN_OR_RETURN(history.observation,
+                             refuse_on_error(json::with_text_error(
+                                 session::records::parse_race_observation(observation.front()))));
   }
-  if (count < 0) return fail("negative event count");
+  if (count < 0) return fail(DbError::refused("negative event count"));
   history.total_events = static_cast<std::uint64_t>(count);
   return history;
 }

@@ -53,15 +53,15 @@ struct LapToSave {
   std::optional<db::Blob> samples;
 };
 
-Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_id,
-                                   std::string_view lap_id) {
+DbResult<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_id,
+                                     std::string_view lap_id) {
   VARNELL_ASSIGN_OR_RETURN(auto statement,
                            db.prepare("SELECT s.context,l.data,l.samples\n"
                                       "FROM sessions s JOIN stored_laps l ON l.session_id=s.id\n"
                                       "WHERE s.id=?1 AND l.lap_id=?2"));
   VARNELL_TRY(statement.bind_all(session_id, lap_id));
   VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
-  if (!row) return fail("stored lap not found");
+  if (!row) return fail(DbError::refused("stored lap not found"));
   LapToSave out;
   VARNELL_ASSIGN_OR_RETURN(out.context, statement.text(0));
   VARNELL_ASSIGN_OR_RETURN(out.data, statement.text(1));
@@ -70,8 +70,8 @@ Result<LapToSave> read_lap_to_save(db::Connection& db, std::string_view session_
 }
 
 // Reads the reference back inside the open transaction and commits.
-Result<SavedReferenceLap> read_back_and_commit(db::Connection& db, db::Transaction& transaction,
-                                               std::string_view id) {
+DbResult<SavedReferenceLap> read_back_and_commit(db::Connection& db, db::Transaction& transaction,
+                                                 std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto reference, load_saved_reference(db, id));
   VARNELL_TRY(transaction.commit());
   return reference;
@@ -112,8 +112,8 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
   return true;
 }
 
-Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
-                                                           const ReferenceFilter& filter) {
+DbResult<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
+                                                             const ReferenceFilter& filter) {
   std::optional<std::string_view> game;
   if (filter.game_id) game = model::game_id_str(*filter.game_id);
   const std::string sql = std::string(kReferenceSelect) +
@@ -121,21 +121,25 @@ Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
                           " AND (?2 IS NULL OR json_extract(s.context,'$.carKey')=?2)"
                           " AND (?3 IS NULL OR json_extract(s.context,'$.trackKey')=?3)"
                           " ORDER BY r.created_ms DESC,r.id";
-  return db::with_text_error(db::collect_rows(
-      db, sql, std::tuple(game, filter.car_key, filter.track_key), read_saved_reference_row));
+  return db::collect_rows(db, sql, std::tuple(game, filter.car_key, filter.track_key),
+                          read_saved_reference_row);
 }
 
-Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
-                                               std::string_view lap_id, std::string_view name) {
-  VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
+DbResult<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
+                                                 std::string_view lap_id, std::string_view name) {
+  VARNELL_ASSIGN_OR_RETURN(auto trimmed, refuse_on_error(check_reference_name(name)));
   VARNELL_ASSIGN_OR_RETURN(auto lap, read_lap_to_save(db, session_id, lap_id));
   VARNELL_ASSIGN_OR_RETURN(
-      auto context, json::with_text_error(context::deserialize_session_context(lap.context)));
-  if (!context_is_complete(context)) return fail("session context is incomplete");
+      auto context,
+      refuse_on_error(json::with_text_error(context::deserialize_session_context(lap.context))));
+  if (!context_is_complete(context)) return fail(DbError::refused("session context is incomplete"));
   VARNELL_ASSIGN_OR_RETURN(
-      auto summary, json::with_text_error(session::records::deserialize_lap_summary(lap.data)));
-  if (!is_official_valid(summary)) return fail("lap is not an official valid lap");
-  if (!samples_usable(lap.samples)) return fail("lap samples are missing or corrupt");
+      auto summary,
+      refuse_on_error(json::with_text_error(session::records::deserialize_lap_summary(lap.data))));
+  if (!is_official_valid(summary))
+    return fail(DbError::refused("lap is not an official valid lap"));
+  if (!samples_usable(lap.samples))
+    return fail(DbError::refused("lap samples are missing or corrupt"));
 
   // A write: the lock is taken at the start, not on the first write after the read.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
@@ -156,18 +160,17 @@ Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_v
   return read_back_and_commit(db, transaction, id);
 }
 
-Result<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
-                                                 std::string_view name) {
-  VARNELL_ASSIGN_OR_RETURN(auto trimmed, check_reference_name(name));
+DbResult<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
+                                                   std::string_view name) {
+  VARNELL_ASSIGN_OR_RETURN(auto trimmed, refuse_on_error(check_reference_name(name)));
   VARNELL_ASSIGN_OR_RETURN(auto transaction, Transaction::begin_immediate(db));
   VARNELL_TRY(db.execute(kRenameSql, id, trimmed));
-  if (db.changes() == 0) return fail("saved reference not found");
+  if (db.changes() == 0) return fail(DbError::refused("saved reference not found"));
   return read_back_and_commit(db, transaction, id);
 }
 
-Status<> delete_saved_reference(Connection& db, std::string_view id) {
-  VARNELL_TRY(db.execute("DELETE FROM saved_reference_laps WHERE id=?1", id));
-  return ok_status();
+DbStatus delete_saved_reference(Connection& db, std::string_view id) {
+  return db.execute("DELETE FROM saved_reference_laps WHERE id=?1", id);
 }
 
 json::Value reference_lap_value(const SavedReferenceLap& reference) {

@@ -14,8 +14,8 @@
 // Saved reference laps: stored laps the user keeps under a name as a benchmark for a game,
 // car and track. A row of `saved_reference_laps` only names its lap; everything else is
 // read live from the lap and its session, and the row goes with its lap (foreign key
-// cascade). Every operation runs on the caller's connection and answers a value or the
-// error text the user sees.
+// cascade). Every operation runs on the caller's connection and answers a value or a
+// database error (a refusal carries the text the user sees).
 namespace varnell_core::storage::references {
 
 inline constexpr std::string_view kReferenceNameRule =
@@ -43,17 +43,19 @@ bool context_key_is_known(const std::optional<std::string>& key, std::string_vie
                           std::initializer_list<std::string_view> unknown_names);
 
 // The matching references, newest first, equal creation times by id ascending.
-Result<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
-                                                           const ReferenceFilter& filter);
+db::DbResult<std::vector<SavedReferenceLap>> list_reference_laps(db::Connection& db,
+                                                                 const ReferenceFilter& filter);
 // Names an official valid lap of a session with a complete context. A lap that already has
 // a reference keeps its id and creation time and takes the new name.
-Result<SavedReferenceLap> create_reference_lap(db::Connection& db, std::string_view session_id,
-                                               std::string_view lap_id, std::string_view name);
+db::DbResult<SavedReferenceLap> create_reference_lap(db::Connection& db,
+                                                     std::string_view session_id,
+                                                     std::string_view lap_id,
+                                                     std::string_view name);
 // "saved reference not found" for an unknown id.
-Result<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
-                                                 std::string_view name);
+db::DbResult<SavedReferenceLap> rename_saved_reference(db::Connection& db, std::string_view id,
+                                                       std::string_view name);
 // Succeeds whether or not a reference had that id.
-Status<> delete_saved_reference(db::Connection& db, std::string_view id);
+db::DbStatus delete_saved_reference(db::Connection& db, std::string_view id);
 
 // The reference's object: its own fields (driver null when absent, a non-finite time null)
 // with the session context's eight fields flat beside them.

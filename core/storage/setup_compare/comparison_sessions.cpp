@@ -22,21 +22,22 @@ constexpr std::string_view kCandidatesSql =
     "            ORDER BY s.started_ms DESC,s.id DESC LIMIT 501";
 
 // The row's candidate, none when its declaration no longer fits.
-Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
-  VARNELL_ASSIGN_OR_RETURN(auto context_text, db::with_text_error(row.text(5)));
-  VARNELL_ASSIGN_OR_RETURN(
-      auto context, json::with_text_error(context::deserialize_session_context(context_text)));
-  VARNELL_ASSIGN_OR_RETURN(auto setup_text, db::with_text_error(row.text(6)));
-  VARNELL_ASSIGN_OR_RETURN(auto declared, setups::parse_session_setup(setup_text));
+db::DbResult<std::optional<SetupComparisonCandidate>> read_candidate(const db::Statement& row) {
+  VARNELL_ASSIGN_OR_RETURN(auto context_text, row.text(5));
+  VARNELL_ASSIGN_OR_RETURN(auto context, db::refuse_on_error(json::with_text_error(
+                                             context::deserialize_session_context(context_text))));
+  VARNELL_ASSIGN_OR_RETURN(auto setup_text, row.text(6));
+  VARNELL_ASSIGN_OR_RETURN(auto declared,
+                           db::refuse_on_error(setups::parse_session_setup(setup_text)));
   if (!setups::setup_matches_context(declared.setup, context))
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
-  VARNELL_ASSIGN_OR_RETURN(c.sessionId, db::with_text_error(row.text(0)));
-  VARNELL_ASSIGN_OR_RETURN(c.title, db::with_text_error(row.text(1)));
-  VARNELL_ASSIGN_OR_RETURN(c.startedMs, db::with_text_error(row.integer(2)));
-  VARNELL_ASSIGN_OR_RETURN(c.carName, db::with_text_error(row.text(3)));
-  VARNELL_ASSIGN_OR_RETURN(c.trackName, db::with_text_error(row.text(4)));
+  VARNELL_ASSIGN_OR_RETURN(c.sessionId, row.text(0));
+  VARNELL_ASSIGN_OR_RETURN(c.title, row.text(1));
+  VARNELL_ASSIGN_OR_RETURN(c.startedMs, row.integer(2));
+  VARNELL_ASSIGN_OR_RETURN(c.carName, row.text(3));
+  VARNELL_ASSIGN_OR_RETURN(c.trackName, row.text(4));
   c.context = std::move(context);
   c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));
@@ -44,13 +45,13 @@ Result<std::optional<SetupComparisonCandidate>> read_candidate(const db::Stateme
 
 }  // namespace
 
-Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
-                                                                 model::GameId game) {
-  VARNELL_ASSIGN_OR_RETURN(auto statement, db::with_text_error(db.prepare(kCandidatesSql)));
-  VARNELL_TRY(db::with_text_error(statement.bind(1, model::game_id_str(game))));
+db::DbResult<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
+                                                                       model::GameId game) {
+  VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(kCandidatesSql));
+  VARNELL_TRY(statement.bind(1, model::game_id_str(game)));
   SetupComparisonCandidates out;
   for (std::size_t examined = 0;; ++examined) {
-    VARNELL_ASSIGN_OR_RETURN(auto row, db::with_text_error(statement.step()));
+    VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
     if (!row) break;
     if (examined == kMaxCandidateRows) {
       out.truncated = true;

@@ -37,8 +37,8 @@ struct SetupComparisonCandidates {
 
 // A row's context or declaration that does not read fails the whole list with its reader's
 // text; a database error with its text.
-Result<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
-                                                                 model::GameId game);
+db::DbResult<SetupComparisonCandidates> list_setup_comparison_sessions(db::Connection& db,
+                                                                       model::GameId game);
 
 // {"sessions":[...],"truncated":...}; each session the candidate's own members, the
 // context's eight members and `setupName`, keys in byte order.

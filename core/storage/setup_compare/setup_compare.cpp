@@ -5,7 +5,6 @@
 #include <map>
 #include <utility>
 
-#include "base/found_or.h"
 #include "json/optional.h"
 #include "storage/db/session_rows.h"
 #include "storage/setup_library/session_setup.h"
@@ -83,18 +82,20 @@ json::Value optional_parameter_value(const std::optional<SetupParameter>& p) {
 
 }  // namespace
 
-Result<SetupComparisonSide> evaluate_setup_session(db::Connection& db, std::string_view session_id,
-                                                   bool include_unknown_pit) {
-  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
-  if (s.source != db::kSourceLive || s.driver || s.excludedFromStats || !has_layout(s.context))
-    return fail(
-        "comparison requires own live sessions with known game, car and layout, included in "
-        "statistics");
+db::DbResult<SetupComparisonSide> evaluate_setup_session(db::Connection& db,
+                                                         std::string_view session_id,
+                                                         bool include_unknown_pit) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto declared,
-      found_or(setup_library::load_session_setup(db, session_id), "session has no declared setup"));
+      auto s, db::found_or_refused(db::load_session(db, session_id), "session not found"));
+  if (s.source != db::kSourceLive || s.driver || s.excludedFromStats || !has_layout(s.context))
+    return fail(db::DbError::refused(
+        "comparison requires own live sessions with known game, car and layout, included in "
+        "statistics"));
+  VARNELL_ASSIGN_OR_RETURN(auto declared,
+                           db::found_or_refused(setup_library::load_session_setup(db, session_id),
+                                                "session has no declared setup"));
   if (!setups::setup_matches_context(declared.setup, s.context))
-    return fail("declared setup no longer matches session context");
+    return fail(db::DbError::refused("declared setup no longer matches session context"));
   VARNELL_ASSIGN_OR_RETURN(auto stints, stints::compute_session_stints(db, session_id));
 
   SetupComparisonSide side;
@@ -129,10 +130,11 @@ std::vector<SetupParameterDifference> diff_setup_parameters(std::span<const Setu
   return out;
 }
 
-Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompareQuery& query) {
+db::DbResult<SetupCompareReport> compare_setups(db::Connection& db,
+                                                const SetupCompareQuery& query) {
   if (query.sessionA == query.sessionB || !comparable_id(query.sessionA) ||
       !comparable_id(query.sessionB))
-    return fail("choose two distinct saved sessions");
+    return fail(db::DbError::refused("choose two distinct saved sessions"));
   // Both sides from one snapshot.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin(db));
   VARNELL_ASSIGN_OR_RETURN(auto a,
@@ -143,7 +145,8 @@ Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompare
   const context::SessionContext& cb = b.session.context;
   if (!has_layout(ca) || !has_layout(cb) || ca.gameId != cb.gameId || ca.carKey != cb.carKey ||
       ca.trackKey != cb.trackKey || ca.sessionType != cb.sessionType)
-    return fail("sessions must have the same game, car, layout and session type");
+    return fail(
+        db::DbError::refused("sessions must have the same game, car, layout and session type"));
 
   SetupCompareReport report;
   if (a.eligibleLaps >= 3 && b.eligibleLaps >= 3) {

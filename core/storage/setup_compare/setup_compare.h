@@ -52,9 +52,9 @@ inline constexpr std::string_view kUnknownPitReason = "unknownPit";
 // with `include_unknown_pit`. Statistics over the eligible times: best from 1 lap; mean,
 // median (mean of the two middles for an even count) and population standard deviation
 // from 3.
-Result<stints::SetupComparisonSide> evaluate_setup_session(db::Connection& db,
-                                                           std::string_view session_id,
-                                                           bool include_unknown_pit);
+db::DbResult<stints::SetupComparisonSide> evaluate_setup_session(db::Connection& db,
+                                                                 std::string_view session_id,
+                                                                 bool include_unknown_pit);
 
 // The parameters paired by key (trimmed, Unicode lower case), in byte order of that key:
 // a key on one side only, a key with different units (delta none) or different values;
@@ -65,7 +65,7 @@ std::vector<SetupParameterDifference> diff_setup_parameters(
 // "choose two distinct saved sessions" for equal ids, an id blank once trimmed or one of
 // more than 1,024 bytes; then side A's and side B's errors; then "sessions must have the
 // same game, car, layout and session type".
-Result<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompareQuery& query);
+db::DbResult<SetupCompareReport> compare_setups(db::Connection& db, const SetupCompareQuery& query);
 
 // {"a":...,"b":...,"delta":{...},"differences":[...]}, every object's keys in byte order,
 // unset and non-finite numbers null.

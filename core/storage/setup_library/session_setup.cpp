@@ -11,16 +11,15 @@ namespace varnell_core::storage::setup_library {
 
 using setups::SessionSetup;
 
-Result<std::optional<SessionSetup>> assign_session_setup(db::Connection& db,
-                                                         std::string_view session_id,
-                                                         std::optional<std::string_view> setup_id) {
+db::DbResult<std::optional<SessionSetup>> assign_session_setup(
+    db::Connection& db, std::string_view session_id, std::optional<std::string_view> setup_id) {
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
   VARNELL_ASSIGN_OR_RETURN(auto session, check_setup_session(db, session_id));
   std::optional<SessionSetup> declared;
   if (setup_id) {
     VARNELL_ASSIGN_OR_RETURN(auto setup, load_library_setup(db, *setup_id));
     if (!setups::setup_matches_context(setup, session.context))
-      return fail("setup game, car or layout is incompatible");
+      return fail(db::DbError::refused("setup game, car or layout is incompatible"));
     declared = SessionSetup{std::move(setup), static_cast<std::uint64_t>(util::now_unix_ms())};
     VARNELL_TRY(
         db.execute("INSERT INTO session_setups(session_id,data) VALUES(?1,?2) "
@@ -34,8 +33,8 @@ Result<std::optional<SessionSetup>> assign_session_setup(db::Connection& db,
   return declared;
 }
 
-Result<std::optional<SessionSetup>> load_session_setup(db::Connection& db,
-                                                       std::string_view session_id) {
+db::DbResult<std::optional<SessionSetup>> load_session_setup(db::Connection& db,
+                                                             std::string_view session_id) {
   auto data = db::first_row(
       db, "SELECT data FROM session_setups WHERE session_id=?1",
       [](const db::Statement& row) { return row.text(0); }, session_id);
@@ -43,7 +42,7 @@ Result<std::optional<SessionSetup>> load_session_setup(db::Connection& db,
     if (data.error().kind == db::DbError::Kind::NoRows) return std::optional<SessionSetup>();
     return fail(std::move(data).error());
   }
-  VARNELL_ASSIGN_OR_RETURN(auto setup, setups::parse_session_setup(*data));
+  VARNELL_ASSIGN_OR_RETURN(auto setup, db::refuse_on_error(setups::parse_session_setup(*data)));
   return std::optional<SessionSetup>(std::move(setup));
 }
 

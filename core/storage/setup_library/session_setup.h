@@ -17,12 +17,12 @@ namespace varnell_core::storage::setup_library {
 // IMMEDIATE transaction; on any failure the previous declaration stays. Errors, in order:
 // check_setup_session's (clearing too), load_library_setup's, "setup game, car or layout is
 // incompatible", then the database's. Answers the new declaration, none after clearing.
-Result<std::optional<setups::SessionSetup>> assign_session_setup(
+db::DbResult<std::optional<setups::SessionSetup>> assign_session_setup(
     db::Connection& db, std::string_view session_id, std::optional<std::string_view> setup_id);
 
 // The session's declaration; none without one (an id that is no session too). A stored
 // text that does not read back fails with parse_session_setup's text.
-Result<std::optional<setups::SessionSetup>> load_session_setup(db::Connection& db,
-                                                               std::string_view session_id);
+db::DbResult<std::optional<setups::SessionSetup>> load_session_setup(db::Connection& db,
+                                                                     std::string_view session_id);
 
 }  // namespace varnell_core::storage::setup_library

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "base/found_or.h"
 #include "storage/db/row_reader.h"
 #include "util/clock.h"
 #include "util/unicode.h"
@@ -19,9 +18,9 @@ using setups::SavedSetup;
 using setups::SetupParameter;
 
 // The stored text of a setup that passes every rule of its own reader.
-Result<std::string> checked_setup_text(const SavedSetup& setup) {
+db::DbResult<std::string> checked_setup_text(const SavedSetup& setup) {
   std::string text = setups::write_saved_setup_json(setup);
-  VARNELL_TRY(setups::parse_saved_setup(text));
+  VARNELL_TRY(db::refuse_on_error(setups::parse_saved_setup(text)));
   return text;
 }
 
@@ -43,20 +42,19 @@ SavedSetup new_setup(const SetupDraft& draft, const db::StoredSession& session) 
   return s;
 }
 
-Result<std::int64_t> count_library(db::Connection& db) {
-  return db::with_text_error(
-      db::first_row(db, "SELECT count(*) FROM setup_library",
-                    [](const db::Statement& row) { return row.integer(0); }));
+db::DbResult<std::int64_t> count_library(db::Connection& db) {
+  return db::first_row(db, "SELECT count(*) FROM setup_library",
+                       [](const db::Statement& row) { return row.integer(0); });
 }
 
 }  // namespace
 
-Result<SavedSetup> load_library_setup(db::Connection& db, std::string_view id) {
+db::DbResult<SavedSetup> load_library_setup(db::Connection& db, std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto data,
                            db::first_row(
                                db, "SELECT data FROM setup_library WHERE id=?1",
                                [](const db::Statement& row) { return row.text(0); }, id));
-  return setups::next_saved_setup_row(id, data);
+  return db::refuse_on_error(setups::next_saved_setup_row(id, data));
 }
 
 std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> parameters) {
@@ -77,21 +75,25 @@ std::vector<SetupParameter> stored_parameter_order(std::vector<SetupParameter> p
   return out;
 }
 
-Result<db::StoredSession> check_setup_session(db::Connection& db, std::string_view session_id) {
-  VARNELL_ASSIGN_OR_RETURN(auto s, found_or(db::load_session(db, session_id), "session not found"));
+db::DbResult<db::StoredSession> check_setup_session(db::Connection& db,
+                                                    std::string_view session_id) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto s, db::found_or_refused(db::load_session(db, session_id), "session not found"));
   if (s.driver || s.source != db::kSourceLive || !s.context.gameId || !s.context.carKey)
-    return fail("a saved setup requires an own live session with a known car");
+    return fail(
+        db::DbError::refused("a saved setup requires an own live session with a known car"));
   return s;
 }
 
-Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
+db::DbResult<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
   // The write lock from the start: a second save waits here and then counts this one.
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
   VARNELL_ASSIGN_OR_RETURN(auto session, check_setup_session(db, draft.sessionId));
   VARNELL_ASSIGN_OR_RETURN(auto count, count_library(db));
   if (count >= static_cast<std::int64_t>(kMaxLibrarySetups))
-    return fail("setup library limit reached (500)");
-  if (draft.trackSpecific && !session.context.trackKey) return fail("layout is unknown");
+    return fail(db::DbError::refused("setup library limit reached (500)"));
+  if (draft.trackSpecific && !session.context.trackKey)
+    return fail(db::DbError::refused("layout is unknown"));
   SavedSetup setup = new_setup(draft, session);
   VARNELL_ASSIGN_OR_RETURN(auto text, checked_setup_text(setup));
   VARNELL_TRY(db.execute("INSERT INTO setup_library(id,data) VALUES(?1,?2)", setup.id, text));
@@ -99,7 +101,7 @@ Result<SavedSetup> save_setup(db::Connection& db, const SetupDraft& draft) {
   return setup;
 }
 
-Result<SavedSetup> update_setup(db::Connection& db, const setups::SetupPatch& patch) {
+db::DbResult<SavedSetup> update_setup(db::Connection& db, const setups::SetupPatch& patch) {
   VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(db));
   VARNELL_ASSIGN_OR_RETURN(auto setup, load_library_setup(db, patch.id));
   setup.name = std::string(util::trim_white_space(patch.name));
@@ -110,22 +112,24 @@ Result<SavedSetup> update_setup(db::Connection& db, const setups::SetupPatch& pa
   return setup;
 }
 
-Status<> delete_setup(db::Connection& db, std::string_view id) {
+db::DbStatus delete_setup(db::Connection& db, std::string_view id) {
   VARNELL_TRY(db.execute("DELETE FROM setup_library WHERE id=?1", id));
-  if (db.changes() == 0) return fail("setup not found");
-  return ok_status();
+  if (db.changes() == 0) return fail(db::DbError::refused("setup not found"));
+  return db::db_ok();
 }
 
-Result<std::vector<SavedSetup>> list_setup_library(db::Connection& db) {
+db::DbResult<std::vector<SavedSetup>> list_setup_library(db::Connection& db) {
   VARNELL_ASSIGN_OR_RETURN(
       const auto rows,
       db::collect_rows(db, "SELECT id,data FROM setup_library ORDER BY rowid DESC LIMIT 501",
                        std::tuple<>(), db::next_text_row));
-  if (rows.size() > kMaxLibrarySetups) return fail("setup library limit reached (500)");
+  if (rows.size() > kMaxLibrarySetups)
+    return fail(db::DbError::refused("setup library limit reached (500)"));
   std::vector<SavedSetup> out;
   out.reserve(rows.size());
   for (const auto& [id, data] : rows) {
-    VARNELL_ASSIGN_OR_RETURN(auto setup, setups::next_saved_setup_row(id, data));
+    VARNELL_ASSIGN_OR_RETURN(auto setup,
+                             db::refuse_on_error(setups::next_saved_setup_row(id, data)));
     out.push_back(std::move(setup));
   }
   return out;

@@ -78,7 +78,7 @@ inline void age(const fs::path& path, long seconds) {
 inline void add_session(const fs::path& data_dir, const std::string& id,
                         std::optional<std::string> recording_path) {
   auto db = varnell_core::storage::db::open_database_in(data_dir);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   auto added = db->execute(
       "INSERT INTO sessions(id,started_ms,ended_ms,car_code,car_name,track_name,source,"
       "recording_path,status) VALUES(?1,1,2,24,'Mazda RX-7','Spa','live',?2,'closed')",

@@ -59,7 +59,7 @@ inline std::map<std::string, std::string> tree(const fs::path& root) {
 // The first column of the first row of `sql` on the data directory's "gt7.db", as text.
 inline std::string query_text(const fs::path& data_dir, const std::string& sql) {
   auto db = varnell_core::storage::db::open_database_in(data_dir);
-  if (!db) return db.error();
+  if (!db) return db.error().message;
   auto stmt = db->prepare(sql);
   if (!stmt) return stmt.error().message;
   auto row = stmt->step();

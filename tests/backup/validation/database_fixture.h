@@ -47,7 +47,7 @@ struct DatabaseFixture {
 
 inline void run_sql(const fs::path& data_dir, const std::string& sql) {
   auto db = varnell_core::storage::db::open_database_in(data_dir);
-  if (!db) throw std::runtime_error(db.error());
+  if (!db) throw std::runtime_error(db.error().message);
   if (auto done = db->execute(sql); !done) throw std::runtime_error(done.error().message);
 }
 

@@ -41,13 +41,13 @@ struct Readers {
 Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
   Readers out;
   auto valid = backup::validate_backup_database(file, 9);
-  out.validate = valid ? "ok" : valid.error();
+  out.validate = valid ? "ok" : valid.error().message;
   auto db = backup::open_backup_database(file);
   if (!db) {
     out.sessions = varnell_core::storage::db::sql_error_text(std::move(db).error());
   } else {
     auto listed = backup::list_backup_sessions(*db);
-    out.sessions = listed ? "ok" : listed.error();
+    out.sessions = listed ? "ok" : listed.error().message;
   }
   auto counted = backup::count_backup_database(file);
   out.count =
@@ -56,7 +56,7 @@ Readers read_all(const TempDir& dir, const std::filesystem::path& file) {
   auto local = open_db_file(dir / "data" / "gt7.db");
   auto merged = backup::merge_backup_database(local, file, "0b1c2d3e-4f50-4617-8899-aabbccddeeff",
                                               {}, dir / "data" / "recordings");
-  out.merge = merged ? "ok" : merged.error();
+  out.merge = merged ? "ok" : merged.error().message;
   return out;
 }
 

@@ -30,8 +30,7 @@ struct MergeFixture {
   sdb::SessionDatabase local() { return open_db_file(data / "gt7.db"); }
   sdb::SessionDatabase backup_db() { return open_db_file(backup_file); }
 
-  varnell_core::Result<backup::BackupMergeReport> merge(
-      const backup::RestoredRecordings& restored = {}) {
+  sdb::DbResult<backup::BackupMergeReport> merge(const backup::RestoredRecordings& restored = {}) {
     auto db = local();
     return backup::merge_backup_database(db, backup_file, kBackupId, restored, recordings);
   }
@@ -66,7 +65,7 @@ TEST(BackupMerge, TheSameBackupTwiceAddsNothingTheSecondTime) {
     fill_backup(b);
   }
   auto first = f.merge();
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->sessionsAdded, 2u);
   EXPECT_EQ(first->lapsAdded, 3u);
   EXPECT_EQ(first->referencesAdded, 1u);
@@ -82,7 +81,7 @@ TEST(BackupMerge, TheSameBackupTwiceAddsNothingTheSecondTime) {
             std::vector<std::string>{"0102|0304"});
 
   auto second = f.merge();
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(second->sessionsAdded + second->lapsAdded + second->referencesAdded +
                 second->eventsAdded + second->setupsAdded,
             0u);
@@ -102,7 +101,7 @@ TEST(BackupMerge, AnotherSessionUnderTheSameIdMovesToItsBackupId) {
     add_session(l, "S1", 4242);  // another start: another session
   }
   auto report = f.merge();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   const std::string moved = std::string("backup:") + kBackupId + ":S1";
   EXPECT_EQ(report->session_ids.at("S1"), moved);
   EXPECT_EQ(f.local_rows("SELECT lap_id FROM stored_laps WHERE session_id='" + moved +
@@ -131,7 +130,7 @@ TEST(BackupMerge, ATakenBackupIdFailsAndChangesNothing) {
   const auto before = f.local_rows("SELECT id FROM sessions ORDER BY id");
   auto report = f.merge();
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error(), "deterministic backup session ID is already used: " + moved);
+  EXPECT_EQ(report.error().message, "deterministic backup session ID is already used: " + moved);
   EXPECT_EQ(f.local_rows("SELECT id FROM sessions ORDER BY id"), before);
   EXPECT_EQ(f.local_rows("SELECT count(*) FROM setup_library"), std::vector<std::string>{"0"});
   EXPECT_EQ(f.local_rows("SELECT count(*) FROM stored_laps"), std::vector<std::string>{"0"});
@@ -141,7 +140,7 @@ TEST(BackupMerge, AVersion4BackupGetsTheDefaults) {
   MergeFixture f;
   write_version4(f.backup_file);
   auto report = f.merge();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->sessionsAdded, 1u);
   EXPECT_EQ(report->lapsAdded, 1u);
   EXPECT_EQ(f.local_rows("SELECT title,notes,favorite,status,context,captured_context,driver "
@@ -163,7 +162,7 @@ TEST(BackupMerge, RequiredColumnsAreNamedWhenMissing) {
   }
   auto report = f.merge();
   ASSERT_FALSE(report);
-  EXPECT_EQ(report.error(), "backup database is missing sessions.track_name");
+  EXPECT_EQ(report.error().message, "backup database is missing sessions.track_name");
 
   MergeFixture g;
   {
@@ -179,7 +178,7 @@ TEST(BackupMerge, RequiredColumnsAreNamedWhenMissing) {
   }
   auto laps = g.merge();
   ASSERT_FALSE(laps);
-  EXPECT_EQ(laps.error(), "backup database is missing stored_laps.valid");
+  EXPECT_EQ(laps.error().message, "backup database is missing stored_laps.valid");
   EXPECT_EQ(g.local_rows("SELECT count(*) FROM sessions"), std::vector<std::string>{"0"});
 
   MergeFixture h;
@@ -191,7 +190,7 @@ TEST(BackupMerge, RequiredColumnsAreNamedWhenMissing) {
   }
   auto old = h.merge();
   ASSERT_FALSE(old);
-  EXPECT_EQ(old.error(), "unsupported database schema 3");
+  EXPECT_EQ(old.error().message, "unsupported database schema 3");
 }
 
 TEST(BackupMerge, RecordingPathsComeFromTheRestoreMapOnly) {
@@ -218,7 +217,7 @@ TEST(BackupMerge, RecordingPathsComeFromTheRestoreMapOnly) {
     add_session(l, "old-null", 7);
   }
   auto report = f.merge({{"recordings/a.gt7rec", restored_local}, {"/etc/passwd", "/x"}});
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(f.local_rows("SELECT id, coalesce(recording_path,'NULL'), "
                          "coalesce(recording_bytes,'NULL') FROM sessions ORDER BY started_ms"),
             (std::vector<std::string>{
@@ -273,7 +272,7 @@ TEST(BackupMerge, ReferencesAlreadyThereOrWithTakenIds) {
     add_reference(l, "R2", "Other", "X");  // the id is taken by another lap's reference
   }
   auto report = f.merge();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->referencesAdded, 1u);
   EXPECT_EQ(report->lapsAdded, 1u);
   EXPECT_EQ(report->skipped, 3u);  // the session, lap L1, reference R1
@@ -319,7 +318,7 @@ TEST(BackupMergeSetups, CollidingAndEqualSetups) {
     add_library_setup(l, renamed);
   }
   auto report = f.merge();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   const std::string moved = std::string("backup:") + kBackupId + ":U1";
   EXPECT_EQ(report->setupsAdded, 1u);
   EXPECT_EQ(report->skipped, 1u);
@@ -354,7 +353,7 @@ TEST(BackupMergeSetups, AFullLibraryOrAnOverlongIdFailsTheWholeMerge) {
     }
     auto report = f.merge();
     ASSERT_FALSE(report);
-    EXPECT_EQ(report.error(), "setup library limit or identity is invalid");
+    EXPECT_EQ(report.error().message, "setup library limit or identity is invalid");
     EXPECT_EQ(f.local_rows("SELECT count(*) FROM sessions"), std::vector<std::string>{"0"});
   }
 }
@@ -372,7 +371,7 @@ TEST(BackupMergeSetups, BelowVersion6NoSetupIsRead) {
     exec(c, "UPDATE schema_version SET version=5");
   }
   auto report = f.merge();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->setupsAdded, 0u);
   EXPECT_EQ(f.local_rows("SELECT count(*) FROM session_setups"), std::vector<std::string>{"0"});
   EXPECT_TRUE(backup::validate_backup_database(f.backup_file, 5));
@@ -394,7 +393,7 @@ TEST(BackupMerge, WaitsForAnotherWriterInsteadOfFailing) {
   });
   auto report = f.merge();
   release.join();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->sessionsAdded, 2u);
   EXPECT_EQ(f.local_rows("SELECT id FROM sessions ORDER BY id"),
             (std::vector<std::string>{"S1", "S2", "W"}));
@@ -407,13 +406,13 @@ TEST(BackupMerge, ASnapshotValidatesAndMergesIntoAnEmptyDirectory) {
     fill_backup(l);
   }
   auto snapshot = backup::create_backup_snapshot(source.data, {});
-  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_TRUE(snapshot) << snapshot.error().message;
   EXPECT_TRUE(backup::validate_backup_database(snapshot->path, 9));
   MergeFixture target;
   auto db = target.local();
   auto report = backup::merge_backup_database(db, snapshot->path, kBackupId, {}, target.recordings);
   std::filesystem::remove(snapshot->path);
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->sessionsAdded, 2u);
   EXPECT_EQ(report->lapsAdded, 3u);
 }

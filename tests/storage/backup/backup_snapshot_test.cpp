@@ -38,7 +38,7 @@ TEST(BackupSnapshot, IsAPrivateFileInTheTemporaryDirectory) {
     add_session(l, "S1", 1000);
   }
   auto snapshot = backup::create_backup_snapshot(f.data, {});
-  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_TRUE(snapshot) << snapshot.error().message;
   Removed removed{snapshot->path};
   EXPECT_TRUE(snapshot->path.is_absolute());
   EXPECT_EQ(snapshot->path.parent_path(),
@@ -74,7 +74,7 @@ TEST(BackupSnapshot, KeepsOnlyTheArchivePathsOfExportedRecordings) {
                                           {outside, "recordings/c.gt7rec"},
                                           {climbing, "recordings/d.gt7rec"}};
   auto snapshot = backup::create_backup_snapshot(f.data, map);
-  ASSERT_TRUE(snapshot) << snapshot.error();
+  ASSERT_TRUE(snapshot) << snapshot.error().message;
   Removed removed{snapshot->path};
   auto copy = raw_open(snapshot->path);
   EXPECT_EQ(
@@ -111,12 +111,12 @@ TEST(BackupSnapshot, ACopyTakenWhileAnotherConnectionCommitsIsWhole) {
   std::vector<std::filesystem::path> snapshots;
   for (int i = 0; i < 5; ++i) {
     auto snapshot = backup::create_backup_snapshot(f.data, {});
-    ASSERT_TRUE(snapshot) << snapshot.error();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
     snapshots.push_back(snapshot->path);
     // Every session but the seed came with exactly two laps in one transaction.
     EXPECT_EQ(snapshot->counts.laps, 2 * (snapshot->counts.sessions - 1));
     auto valid = backup::validate_backup_database(snapshot->path, 9);
-    EXPECT_TRUE(valid) << valid.error();
+    EXPECT_TRUE(valid) << valid.error().message;
   }
   stop = true;
   writer.join();
@@ -140,8 +140,9 @@ TEST(BackupSnapshot, FailuresNameTheirStepAndLeaveNoFile) {
   else
     ::unsetenv("TMPDIR");
   ASSERT_FALSE(snapshot);
-  EXPECT_TRUE(snapshot.error().starts_with("could not create consistent database snapshot: "))
-      << snapshot.error();
+  EXPECT_TRUE(
+      snapshot.error().message.starts_with("could not create consistent database snapshot: "))
+      << snapshot.error().message;
   EXPECT_FALSE(std::filesystem::exists(missing));
 
   // A temporary directory that holds a file of the snapshot's name pattern is no problem,
@@ -153,13 +154,14 @@ TEST(BackupSnapshot, FailuresNameTheirStepAndLeaveNoFile) {
   else
     ::unsetenv("TMPDIR");
   ASSERT_FALSE(unwritable);
-  EXPECT_TRUE(unwritable.error().starts_with("could not create consistent database snapshot: "))
-      << unwritable.error();
+  EXPECT_TRUE(
+      unwritable.error().message.starts_with("could not create consistent database snapshot: "))
+      << unwritable.error().message;
 
   // The live database cannot be opened: its own text, no prefix.
   auto blocked = backup::create_backup_snapshot(f.dir / "no-such-dir" / "deeper", {});
   ASSERT_FALSE(blocked);
-  EXPECT_FALSE(blocked.error().starts_with("could not"));
+  EXPECT_FALSE(blocked.error().message.starts_with("could not"));
 
   // Counting a copy that is gone is the database layer's error.
   auto counted = backup::count_backup_database(tmp / "gone.db");

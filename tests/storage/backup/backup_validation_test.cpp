@@ -36,7 +36,7 @@ void tamper(const std::filesystem::path& file, const std::string& sql) {
 
 std::string validate(const std::filesystem::path& file, std::int64_t manifest = 9) {
   auto result = backup::validate_backup_database(file, manifest);
-  return result ? "ok" : result.error();
+  return result ? "ok" : result.error().message;
 }
 
 TEST(BackupValidation, AValidDatabasePassesAndIsLeftUnchanged) {
@@ -238,7 +238,7 @@ TEST(BackupSessions, ListsEveryIdentityAndNeedsTheIdColumn) {
   auto db = backup::open_backup_database(file);
   ASSERT_TRUE(db);
   auto listed = backup::list_backup_sessions(*db);
-  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_TRUE(listed) << listed.error().message;
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ(listed->at("S2"), (backup::BackupSessionIdentity{2000, "imported", 7}));
 
@@ -248,7 +248,7 @@ TEST(BackupSessions, ListsEveryIdentityAndNeedsTheIdColumn) {
   ASSERT_TRUE(bare_db);
   auto refused = backup::list_backup_sessions(*bare_db);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "backup database sessions table is missing");
+  EXPECT_EQ(refused.error().message, "backup database sessions table is missing");
 }
 
 TEST(BackupSessions, ACarCodeBeyond32BitsIsAnError) {
@@ -260,7 +260,7 @@ TEST(BackupSessions, ACarCodeBeyond32BitsIsAnError) {
   ASSERT_TRUE(db);
   auto listed = backup::list_backup_sessions(*db);
   ASSERT_FALSE(listed);
-  EXPECT_FALSE(listed.error().empty());
+  EXPECT_FALSE(listed.error().message.empty());
 }
 
 TEST(BackupDatabase, OpensReadOnly) {

@@ -47,7 +47,7 @@ TEST(DatabaseFile, AFileWithOtherNamesOrNoPlainFileIsRefusedUntouched) {
     }
     auto opened = open_database_in(dir.path());
     ASSERT_FALSE(opened) << c.name;
-    EXPECT_EQ(opened.error(), std::string(kOtherLinks) + planted.string()) << c.name;
+    EXPECT_EQ(opened.error().message, std::string(kOtherLinks) + planted.string()) << c.name;
     if (!c.fifo) {
       EXPECT_EQ(read_all(other), "another program's bytes") << c.name;
     }
@@ -88,7 +88,7 @@ TEST(DatabaseFile, TwoProcessesCreatingOneDataDirectoryBothStore) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
     auto db = open_database_in(data_dir);
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message;
     EXPECT_EQ(one(*db, "SELECT count(*) FROM sessions"), "2") << "round " << round;
   }
 }

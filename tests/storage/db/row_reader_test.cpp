@@ -129,7 +129,7 @@ TEST(StoredEvents, ParserMessageWithPosition) {
   EXPECT_EQ(ok->id, "e");
   auto second = next_stored_event(R"({"id":"e","atMs":1,"kind":"sessionEnded","complete":true}{})");
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), "trailing characters at line 1 column 58");
+  EXPECT_EQ(second.error().message, "trailing characters at line 1 column 58");
 }
 
 TEST(LapIds, NullIdsReadAsAbsent) {

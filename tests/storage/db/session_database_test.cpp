@@ -210,7 +210,7 @@ TEST(OpenDatabase, NewerFileIsRefusedAndLeftByteIdentical) {
   }
   auto in_dir = open_database_in(dir.path());
   ASSERT_FALSE(in_dir);
-  EXPECT_EQ(in_dir.error(), "Query is not read-only");
+  EXPECT_EQ(in_dir.error().message, "Query is not read-only");
   EXPECT_EQ(read_file(dir / "gt7.db"), before);
   EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"gt7.db"});
 }
@@ -240,7 +240,7 @@ TEST(OpenDatabase, MissingDataDirectoryFailsWithTheEngineText) {
   TempDir dir;
   auto opened = open_database_in(dir / "absent");
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "unable to open database file");
+  EXPECT_EQ(opened.error().message, "unable to open database file");
 }
 
 TEST(OpenDatabase, WrittenFilePassesTheShellsChecks) {
@@ -364,7 +364,7 @@ TEST(OpenDatabase, ADatabasePathThatIsALinkIsRefused) {
   std::filesystem::create_symlink(dir / "other.sqlite", dir / "data" / "gt7.db");
   auto opened = open_database_in(dir / "data");
   ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "unable to open database file");
+  EXPECT_EQ(opened.error().message, "unable to open database file");
   EXPECT_EQ(read_file(dir / "other.sqlite"), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "other.sqlite-wal"));
 }

@@ -103,21 +103,21 @@ class SavedLaps : public ::testing::Test {
 
 TEST_F(SavedLaps, PicksByIdAndByNumberWithinHalfAMillisecond) {
   auto found = load_saved_lap(db, {"s1", "four", 0, 1.0});  // a time never rejects an id
-  ASSERT_TRUE(found) << found.error();
+  ASSERT_TRUE(found) << found.error().message;
   EXPECT_EQ(found->context.summary.lapId, "four");
   EXPECT_EQ(found->analysis.lap, 4);
   EXPECT_EQ(found->analysis.timeMs, 10'500);
   EXPECT_EQ(found->trace.time.size(), 200u);
 
   auto near = load_saved_lap(db, by_number("s1", 3, 10'000.4));
-  ASSERT_TRUE(near) << near.error();
+  ASSERT_TRUE(near) << near.error().message;
   EXPECT_EQ(near->context.summary.lapId, "three");
-  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 10'000.5)).error(),
+  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 10'000.5)).error().message,
             "saved lap not found or ambiguous");
-  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 9'999.5)).error(),
+  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 9'999.5)).error().message,
             "saved lap not found or ambiguous");
   store(db_lap("three-again", 3, 10'000.3), trace_of(200));
-  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 10'000.1)).error(),
+  EXPECT_EQ(load_saved_lap(db, by_number("s1", 3, 10'000.1)).error().message,
             "saved lap not found or ambiguous");
 }
 
@@ -140,7 +140,7 @@ TEST_F(SavedLaps, Refusals) {
       {by_id("s1", "no-detail"), "this lap has no detailed data"},
   };
   for (const auto& [pick, message] : cases)
-    EXPECT_EQ(load_saved_lap(db, pick).error(), message) << pick.sessionId.substr(0, 10);
+    EXPECT_EQ(load_saved_lap(db, pick).error().message, message) << pick.sessionId.substr(0, 10);
 }
 
 TEST_F(SavedLaps, FuelUnitAndFuelAtTheFirstSample) {
@@ -151,7 +151,7 @@ TEST_F(SavedLaps, FuelUnitAndFuelAtTheFirstSample) {
 
   capture("s1", context::FuelUnit::Litres);
   auto litres = load_saved_lap(db, by_id("s1", "fuel"));
-  ASSERT_TRUE(litres) << litres.error();
+  ASSERT_TRUE(litres) << litres.error().message;
   EXPECT_EQ(litres->context.fuel_unit, context::FuelUnit::Litres);
   ASSERT_TRUE(litres->context.fuel_at_first_sample);
   const json::Value value = picked_lap_context_value(litres->context);
@@ -178,17 +178,17 @@ TEST_F(SavedLaps, FuelUnitAndFuelAtTheFirstSample) {
   store("imp", db_lap("i", 1, 10'000), trace_of(200));
   capture("imp", context::FuelUnit::Litres, context::kOriginManual);
   auto imported = load_saved_lap(db, by_id("imp", "i"));
-  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_TRUE(imported) << imported.error().message;
   EXPECT_FALSE(imported->context.fuel_unit);
   EXPECT_TRUE(picked_lap_context_value(imported->context)["fuelUnit"].is_null());
 }
 
 TEST_F(SavedLaps, CompareTwoPicks) {
   auto same = compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "three"));
-  ASSERT_TRUE(same) << same.error();
+  ASSERT_TRUE(same) << same.error().message;
   for (const auto& point : same->comparison.points) EXPECT_EQ(point.deltaMs, 0);
   auto two = compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "four"));
-  ASSERT_TRUE(two) << two.error();
+  ASSERT_TRUE(two) << two.error().message;
   EXPECT_FLOAT_EQ(two->comparison.points.back().deltaMs, -500);
   EXPECT_EQ(two->a.summary.lapId, "three");
   EXPECT_EQ(two->b.summary.lapId, "four");
@@ -199,15 +199,15 @@ TEST_F(SavedLaps, CompareTwoPicks) {
   ASSERT_TRUE(
       db.execute("UPDATE sessions SET context=json_set(context,'$.carKey',"
                  "upper(json_extract(context,'$.carKey'))) WHERE id='s2'"));
-  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s2", "x")).error(),
+  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s2", "x")).error().message,
             "compare.context.incompatible");
-  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "gone")).error(),
+  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "gone")).error().message,
             "saved lap not found");
 
   LapTrace no_distance = trace_of(200);
   no_distance.channels.erase(no_distance.channels.begin());
   store(db_lap("flat", 7, 10'000), no_distance);
-  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "flat")).error(),
+  EXPECT_EQ(compare_saved_laps(db, by_id("s1", "three"), by_id("s1", "flat")).error().message,
             "these laps cannot be compared");
 }
 

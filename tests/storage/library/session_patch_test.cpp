@@ -26,7 +26,7 @@ class SessionPatchTest : public ::testing::Test {
   db::StoredSession stored(const std::string& id) {
     return db::load_session(db_, id).value().value();
   }
-  Result<db::StoredSession> apply(const std::string& id, const SessionPatch& patch) {
+  db::DbResult<db::StoredSession> apply(const std::string& id, const SessionPatch& patch) {
     return apply_session_patch(db_, id, patch);
   }
 
@@ -93,7 +93,7 @@ TEST_F(SessionPatchTest, FlagsChangeOnAnOpenSessionButItsContextDoesNot) {
   favorite.favorite = true;
   favorite.gameId = std::nullopt;
   auto edited = apply("live", favorite);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_TRUE(edited->favorite);
   EXPECT_EQ(stored("live").context, context);
   EXPECT_TRUE(stored("live").favorite);
@@ -103,10 +103,10 @@ TEST_F(SessionPatchTest, FlagsChangeOnAnOpenSessionButItsContextDoesNot) {
   with_type.sessionType = context::SessionType::Race;
   auto refused = apply("live", with_type);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "end the live session before changing its context");
+  EXPECT_EQ(refused.error().message, "end the live session before changing its context");
   EXPECT_TRUE(stored("live").favorite) << "nothing of a refused patch is written";
 
-  EXPECT_EQ(apply("missing", favorite).error(), "session not found");
+  EXPECT_EQ(apply("missing", favorite).error().message, "session not found");
 }
 
 TEST_F(SessionPatchTest, TitlesAreCleanedCutAndThenTrimmedNotesAreNotTrimmed) {
@@ -116,7 +116,7 @@ TEST_F(SessionPatchTest, TitlesAreCleanedCutAndThenTrimmedNotesAreNotTrimmed) {
   patch.title = "  " + std::string(60, 'a') + "\t" + std::string(62, 'b') + "     ";
   patch.notes = "  first\n\tsecond  ";
   auto edited = apply("s", patch);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_EQ(edited->title, std::string(60, 'a') + std::string(58, 'b'));
   EXPECT_EQ(edited->notes, "  first\nsecond  ");
   EXPECT_EQ(stored("s").title, edited->title);
@@ -139,7 +139,7 @@ TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   patch.gameId = GameId::Gt7;
   patch.trackName = "  Tokyo\tExpressway ";
   auto edited = apply("s", patch);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_EQ(edited->trackName, "TokyoExpressway");
   EXPECT_EQ(edited->context.gameId, GameId::Gt7);
   EXPECT_EQ(edited->context.trackKey, "gt7:track:manual:tokyoexpressway");
@@ -156,7 +156,7 @@ TEST_F(SessionPatchTest, AssociatingAGameCarAndTrackByHand) {
   SessionPatch car;
   car.carName = "Gr.3 Car";
   edited = apply("s", car);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_EQ(edited->context.trackKey, "gt7:track:manual:tokyoexpressway");
   EXPECT_EQ(edited->context.carKey, "gt7:car:gr.3 car");
 
@@ -182,11 +182,11 @@ TEST_F(SessionPatchTest, AssociationNeedsAGame) {
   insert_session(db_, {.id = "s"});
   SessionPatch patch;
   patch.carName = "Car";
-  EXPECT_EQ(apply("s", patch).error(), "choose a game before associating a car or track");
+  EXPECT_EQ(apply("s", patch).error().message, "choose a game before associating a car or track");
   SessionPatch type;
   type.sessionType = context::SessionType::Practice;
   auto edited = apply("s", type);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_FALSE(edited->context.gameId);
   EXPECT_EQ(edited->context.sessionType, context::SessionType::Practice);
   EXPECT_EQ(edited->context.contextOrigin, "manual");
@@ -204,16 +204,16 @@ TEST_F(SessionPatchTest, TakingOverTheContextOfAnotherSession) {
 
   SessionPatch patch;
   patch.contextSessionId = "nobody";
-  EXPECT_EQ(apply("s", patch).error(), "reference session not found");
+  EXPECT_EQ(apply("s", patch).error().message, "reference session not found");
   patch.contextSessionId = "partial";
-  EXPECT_EQ(apply("s", patch).error(), "reference context is unknown");
+  EXPECT_EQ(apply("s", patch).error().message, "reference context is unknown");
 
   patch.contextSessionId = "ref";
   patch.gameId = GameId::F1;  // ignored: the reference wins
   patch.trackName = "Ignored";
   patch.sessionType = context::SessionType::Race;
   auto edited = apply("s", patch);
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   auto expected = complete;
   expected.sessionType = context::SessionType::Race;
   expected.contextOrigin = "manual";
@@ -234,7 +234,7 @@ TEST_F(SessionPatchTest, AnotherCommitWaitsForTheEdit) {
   {
     varnell_test::db::CommitInBetween in_between(db_, other, "UPDATE sessions SET notes='theirs'");
     auto edited = apply("s", patch);
-    ASSERT_TRUE(edited) << edited.error();
+    ASSERT_TRUE(edited) << edited.error().message;
     ASSERT_TRUE(in_between.ran());
     EXPECT_FALSE(in_between.committed()) << "the other writer had to wait";
   }

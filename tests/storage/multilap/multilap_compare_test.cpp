@@ -34,9 +34,9 @@ class MultiLap : public ::testing::Test {
   static LapSelection pick(const std::string& session, const std::string& lap) {
     return {session, lap};
   }
-  Result<MultiLapReport> compare(std::vector<LapSelection> laps,
-                                 std::vector<std::string> channels = {"vehicle.speed"},
-                                 Alignment alignment = Alignment::Distance) {
+  db::DbResult<MultiLapReport> compare(std::vector<LapSelection> laps,
+                                       std::vector<std::string> channels = {"vehicle.speed"},
+                                       Alignment alignment = Alignment::Distance) {
     return compute_multilap_compare(db, {std::move(laps), std::move(channels), alignment});
   }
 };
@@ -47,7 +47,7 @@ TEST_F(MultiLap, ListsAtMost500TracedLapsWithTheRowsIds) {
                std::vector<std::uint8_t>{1});
   insert_lap(db, "s2", "untraced", 1, 1'000, true, summary_text("u", 1, 1'000));
   auto full = list_multilap_laps(db, "s1");
-  ASSERT_TRUE(full) << full.error();
+  ASSERT_TRUE(full) << full.error().message;
   EXPECT_EQ(full->laps.size(), 500u);
   EXPECT_TRUE(full->truncated);
   EXPECT_EQ(full->laps[7].lapId, "L7");
@@ -73,12 +73,13 @@ TEST_F(MultiLap, ListRefusesAnOversizedOrUnreadableSummary) {
   insert_lap(db, "s1", "big", 1, 1'000, true, big, std::vector<std::uint8_t>{1});
   auto refused = list_multilap_laps(db, "s1");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "lap summary is too large");
+  EXPECT_EQ(refused.error().message, "lap summary is too large");
 
   insert_lap(db, "s2", "bad", 1, 1'000, true, "{\"lapId\":", std::vector<std::uint8_t>{1});
   auto bad = list_multilap_laps(db, "s2");
   ASSERT_FALSE(bad);
-  EXPECT_NE(bad.error().find(" at line 1 column "), std::string::npos) << bad.error();
+  EXPECT_NE(bad.error().message.find(" at line 1 column "), std::string::npos)
+      << bad.error().message;
 }
 
 TEST_F(MultiLap, ShapeRefusalsComeBeforeTheDatabase) {
@@ -112,19 +113,21 @@ TEST_F(MultiLap, ShapeRefusalsComeBeforeTheDatabase) {
   for (const Case& c : cases) {
     auto refused = compute_multilap_compare(*bare, c.query);
     ASSERT_FALSE(refused) << c.why;
-    EXPECT_EQ(refused.error(), "choose 2–4 distinct laps and 1–6 recorded channels") << c.why;
+    EXPECT_EQ(refused.error().message, "choose 2–4 distinct laps and 1–6 recorded channels")
+        << c.why;
   }
   auto at_limits = compute_multilap_compare(
       *bare, {{pick(std::string(1'024, 's'), std::string(512, 'l')), b}, {"vehicle.speed"}});
   ASSERT_FALSE(at_limits);
-  EXPECT_NE(at_limits.error().find("no such table"), std::string::npos) << at_limits.error();
+  EXPECT_NE(at_limits.error().message.find("no such table"), std::string::npos)
+      << at_limits.error().message;
 }
 
 TEST_F(MultiLap, IdsThatDifferByATrailingBlankAreDistinct) {
   store(db, "s1", "a", lap_trace(100), 4'950);
   auto refused = compare({pick("s1", "a"), pick("s1", "a ")});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "missing or oversized lap data");
+  EXPECT_EQ(refused.error().message, "missing or oversized lap data");
 }
 
 TEST_F(MultiLap, TimeAxisEndsAtTheLongestLap) {
@@ -132,7 +135,7 @@ TEST_F(MultiLap, TimeAxisEndsAtTheLongestLap) {
   store(db, "s2", "short", lap_trace(1'701), 85'000);
   auto report = compare({pick("s1", "long"), pick("s2", "short")},
                         {"transmission.gear", "vehicle.speed"}, Alignment::Time);
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   ASSERT_EQ(report->axis.size(), 501u);
   EXPECT_EQ(report->axis.back(), 90'000.0);
   EXPECT_EQ(report->axis[1], 180.0);
@@ -164,17 +167,17 @@ TEST_F(MultiLap, DistanceAlignmentNeedsAnOrderedDistance) {
   store(db, "s2", "b", without, 4'950);
   auto refused = compare({pick("s1", "a"), pick("s2", "b")});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "distance alignment requires ordered lap distance");
+  EXPECT_EQ(refused.error().message, "distance alignment requires ordered lap distance");
 
   auto by_time = compare({pick("s1", "a"), pick("s2", "b")}, {"vehicle.speed"}, Alignment::Time);
-  ASSERT_TRUE(by_time) << by_time.error();
+  ASSERT_TRUE(by_time) << by_time.error().message;
   EXPECT_EQ(by_time->laps[0].lengthM, 198.0);
   EXPECT_EQ(by_time->laps[1].lengthM, std::nullopt);
   EXPECT_EQ(multilap_report_value(*by_time)["laps"][1]["lengthM"], nullptr);
 
   auto by_distance = compare({pick("s2", "b"), pick("s1", "a")});
   ASSERT_FALSE(by_distance);
-  EXPECT_EQ(by_distance.error(), "distance alignment requires ordered lap distance");
+  EXPECT_EQ(by_distance.error().message, "distance alignment requires ordered lap distance");
 }
 
 TEST_F(MultiLap, TraceRefusals) {
@@ -203,11 +206,11 @@ TEST_F(MultiLap, TraceRefusals) {
   for (const auto& [lap, message] : cases) {
     auto refused = compare({pick("s1", "a"), pick("s2", lap)});
     ASSERT_FALSE(refused) << lap;
-    EXPECT_EQ(refused.error(), message) << lap;
+    EXPECT_EQ(refused.error().message, message) << lap;
   }
   auto bad_summary = compare({pick("s1", "a"), pick("s2", "bad-summary")});
   ASSERT_FALSE(bad_summary);
-  EXPECT_NE(bad_summary.error().find(" at line 1 column "), std::string::npos);
+  EXPECT_NE(bad_summary.error().message.find(" at line 1 column "), std::string::npos);
 }
 
 TEST_F(MultiLap, TheValueBudgetCoversAllLaps) {
@@ -225,7 +228,7 @@ TEST_F(MultiLap, TheValueBudgetCoversAllLaps) {
   EXPECT_TRUE(compare({pick("s1", "a"), pick("s2", "b")}));
   auto over = compare({pick("s1", "a"), pick("s2", "c")});
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error(), "invalid or excessive trace data");
+  EXPECT_EQ(over.error().message, "invalid or excessive trace data");
 }
 
 TEST_F(MultiLap, SessionAndContextRefusals) {
@@ -242,11 +245,11 @@ TEST_F(MultiLap, SessionAndContextRefusals) {
   for (const auto& [second, message] : cases) {
     auto refused = compare({pick("s1", "a"), second});
     ASSERT_FALSE(refused) << second.sessionId;
-    EXPECT_EQ(refused.error(), message);
+    EXPECT_EQ(refused.error().message, message);
   }
   auto first_blank = compare({pick("blank", "a"), pick("s1", "a")});
   ASSERT_FALSE(first_blank);
-  EXPECT_EQ(first_blank.error(), "lap context must identify game, car and track");
+  EXPECT_EQ(first_blank.error().message, "lap context must identify game, car and track");
 }
 
 TEST(MultiLapQueryReader, StrictRecord) {

@@ -57,11 +57,11 @@ class RaceEvents : public ::testing::Test {
 
   void record(const RaceUpdate& u) {
     auto s = record_race_events(db_, "s1", u);
-    ASSERT_TRUE(s) << s.error();
+    ASSERT_TRUE(s) << s.error().message;
   }
   RaceHistory history(std::uint32_t limit = 100, const std::string& id = "s1") {
     auto h = read_race_history(db_, id, limit);
-    EXPECT_TRUE(h) << h.error();
+    EXPECT_TRUE(h) << h.error().message;
     return h ? std::move(h).value() : RaceHistory{};
   }
   std::string stored_observation() {
@@ -121,7 +121,7 @@ TEST_F(RaceEvents, ABlankEventIdStoresNothing) {
     const RaceUpdate u{{event("good", 1), event(blank, 2)}, observation(1)};
     auto s = record_race_events(db_, "s1", u);
     ASSERT_FALSE(s) << blank;
-    EXPECT_EQ(s.error(), "race event id is empty");
+    EXPECT_EQ(s.error().message, "race event id is empty");
   }
   EXPECT_EQ(one(db_, "SELECT count(*) FROM session_events"), "0");
   EXPECT_EQ(one(db_, "SELECT count(*) FROM session_observations"), "0");
@@ -133,7 +133,7 @@ TEST_F(RaceEvents, ABlankEventIdStoresNothing) {
 TEST_F(RaceEvents, AnUnknownSessionIsAConstraintFailure) {
   auto s = record_race_events(db_, "nobody", {{event("e1", 1)}, std::nullopt});
   ASSERT_FALSE(s);
-  EXPECT_NE(s.error().find("constraint failed"), std::string::npos) << s.error();
+  EXPECT_NE(s.error().message.find("constraint failed"), std::string::npos) << s.error().message;
   EXPECT_EQ(one(db_, "SELECT count(*) FROM session_events"), "0");
 }
 
@@ -220,13 +220,14 @@ TEST_F(RaceEvents, OneUnreadableStoredTextFailsTheRead) {
   exec(db_, "UPDATE session_events SET data=data||' {}' WHERE event_id='e1'");
   auto h = read_race_history(db_, "s1", 100);
   ASSERT_FALSE(h);
-  EXPECT_NE(h.error().find(" at line 1 column "), std::string::npos) << h.error();
+  EXPECT_NE(h.error().message.find(" at line 1 column "), std::string::npos) << h.error().message;
 
   exec(db_, "DELETE FROM session_events");
   exec(db_, "INSERT INTO session_observations VALUES ('s1', '{\"observedAtMs\":1}')");
   h = read_race_history(db_, "s1", 100);
   ASSERT_FALSE(h);
-  EXPECT_NE(h.error().find("missing field `standings`"), std::string::npos) << h.error();
+  EXPECT_NE(h.error().message.find("missing field `standings`"), std::string::npos)
+      << h.error().message;
 }
 
 TEST_F(RaceEvents, ABusyFileFailsTheWriteAtItsStart) {
@@ -237,7 +238,7 @@ TEST_F(RaceEvents, ABusyFileFailsTheWriteAtItsStart) {
   ASSERT_TRUE(db_.set_busy_timeout(50));
   auto s = record_race_events(db_, "s1", {{event("e1", 1)}, std::nullopt});
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "database is locked");
+  EXPECT_EQ(s.error().message, "database is locked");
   exec(other, "ROLLBACK");
   EXPECT_EQ(one(db_, "SELECT count(*) FROM session_events"), "0");
 }

@@ -148,7 +148,7 @@ class ReferenceLaps : public ::testing::Test {
 
 TEST_F(ReferenceLaps, CreateStoresTheTrimmedNameAndReadsTheLapLive) {
   auto reference = create_reference_lap(db, "s1", "l1", "  Best  ");
-  ASSERT_TRUE(reference) << reference.error();
+  ASSERT_TRUE(reference) << reference.error().message;
   EXPECT_EQ(reference->name, "Best");
   EXPECT_EQ(reference->sessionId, "s1");
   EXPECT_EQ(reference->lapId, "l1");
@@ -179,7 +179,7 @@ TEST_F(ReferenceLaps, SavingALapAgainRenamesItsReference) {
   ASSERT_TRUE(first);
   ASSERT_TRUE(db.execute("UPDATE saved_reference_laps SET created_ms=5"));
   auto second = create_reference_lap(db, "s1", "l1", "Second");
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(second->id, first->id);
   EXPECT_EQ(second->createdMs, 5);
   EXPECT_EQ(second->name, "Second");
@@ -225,14 +225,15 @@ TEST_F(ReferenceLaps, CreateRefusesLapsThatCannotServe) {
   for (const auto& [session_id, lap_id, message] : cases) {
     auto refused = create_reference_lap(db, session_id, lap_id, "Name");
     ASSERT_FALSE(refused) << lap_id;
-    EXPECT_EQ(refused.error(), message) << session_id << " " << lap_id;
+    EXPECT_EQ(refused.error().message, message) << session_id << " " << lap_id;
   }
   // The name is checked first, a context without a game is incomplete too.
-  EXPECT_EQ(create_reference_lap(db, "nobody", "x", "a\tb").error(), kNameRule);
+  EXPECT_EQ(create_reference_lap(db, "nobody", "x", "a\tb").error().message, kNameRule);
   ASSERT_TRUE(db.execute("UPDATE sessions SET context='{}' WHERE id='s1'"));
-  EXPECT_EQ(create_reference_lap(db, "s1", "l1", "Name").error(), "session context is incomplete");
+  EXPECT_EQ(create_reference_lap(db, "s1", "l1", "Name").error().message,
+            "session context is incomplete");
   ASSERT_TRUE(db.execute("UPDATE sessions SET context='{\"gameId\":5}' WHERE id='s1'"));
-  EXPECT_NE(create_reference_lap(db, "s1", "l1", "Name").error().find("invalid type"),
+  EXPECT_NE(create_reference_lap(db, "s1", "l1", "Name").error().message.find("invalid type"),
             std::string::npos);
   EXPECT_EQ(one(db, "SELECT count(*) FROM saved_reference_laps"), "0");
 }
@@ -245,7 +246,7 @@ TEST_F(ReferenceLaps, ListingOrderAndFilters) {
                  "('b','B',10,'s1','l1'),('a','A',10,'s1','l2'),('c','C',20,'s2','m1')"));
   auto ids = [&](const ReferenceFilter& filter) {
     auto listed = list_reference_laps(db, filter);
-    EXPECT_TRUE(listed) << listed.error();
+    EXPECT_TRUE(listed) << listed.error().message;
     std::vector<std::string> out;
     if (listed)
       for (const auto& r : *listed) out.push_back(r.id);
@@ -268,18 +269,18 @@ TEST_F(ReferenceLaps, ListingOrderAndFilters) {
   ASSERT_TRUE(db.execute("UPDATE sessions SET context=?1 WHERE id='s1'", "{\"gameId\":5}"));
   auto broken = list_reference_laps(db, {});
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().rfind("Conversion error from type Text at index: 11, ", 0), 0u);
+  EXPECT_EQ(broken.error().message.rfind("Conversion error from type Text at index: 11, ", 0), 0u);
 }
 
 TEST_F(ReferenceLaps, RenameAndDelete) {
   auto reference = create_reference_lap(db, "s1", "l2", "Old");
   ASSERT_TRUE(reference);
   auto renamed = rename_saved_reference(db, reference->id, " New ");
-  ASSERT_TRUE(renamed) << renamed.error();
+  ASSERT_TRUE(renamed) << renamed.error().message;
   EXPECT_EQ(renamed->name, "New");
   EXPECT_EQ(renamed->createdMs, reference->createdMs);
-  EXPECT_EQ(rename_saved_reference(db, "nope", "New").error(), "saved reference not found");
-  EXPECT_EQ(rename_saved_reference(db, reference->id, "a\nb").error(), kNameRule);
+  EXPECT_EQ(rename_saved_reference(db, "nope", "New").error().message, "saved reference not found");
+  EXPECT_EQ(rename_saved_reference(db, reference->id, "a\nb").error().message, kNameRule);
   EXPECT_TRUE(delete_saved_reference(db, "nope"));
   EXPECT_TRUE(delete_saved_reference(db, reference->id));
   EXPECT_EQ(one(db, "SELECT count(*) FROM saved_reference_laps"), "0");

@@ -18,7 +18,7 @@ using varnell_test::setups::kSpa;
 
 SetupComparisonCandidates list(db::Connection& db, model::GameId game = model::GameId::Gt7) {
   auto out = list_setup_comparison_sessions(db, game);
-  if (!out) throw std::runtime_error(out.error());
+  if (!out) throw std::runtime_error(out.error().message);
   return std::move(out).value();
 }
 
@@ -110,7 +110,7 @@ TEST(ListSetupComparisonSessions, AnUnreadableRowFailsTheList) {
     ASSERT_TRUE(f.db.execute("UPDATE session_setups SET data=?1", std::string(c.setup)));
     auto out = list_setup_comparison_sessions(f.db, model::GameId::Gt7);
     ASSERT_FALSE(out) << c.error;
-    EXPECT_EQ(out.error().rfind(c.error, 0), 0u) << out.error();
+    EXPECT_EQ(out.error().message.rfind(c.error, 0), 0u) << out.error().message;
   }
 }
 

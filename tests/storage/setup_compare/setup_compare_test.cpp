@@ -28,7 +28,7 @@ struct Fixture : CompareDb {
     session("A", setup("sa"));
     session("B", setup("sb"));
   }
-  Result<SetupCompareReport> compare(bool include_unknown_pit = false) {
+  db::DbResult<SetupCompareReport> compare(bool include_unknown_pit = false) {
     return compare_setups(db, {"A", "B", include_unknown_pit});
   }
 };
@@ -40,12 +40,12 @@ TEST(CompareSetups, TwoDistinctNonBlankIds) {
         SetupCompareQuery{"A", std::string(1025, 'x')}}) {
     auto report = compare_setups(f.db, q);
     ASSERT_FALSE(report) << q.sessionB;
-    EXPECT_EQ(report.error(), "choose two distinct saved sessions");
+    EXPECT_EQ(report.error().message, "choose two distinct saved sessions");
   }
   // 1,024 bytes pass the test and reach the session lookup.
   auto long_id = compare_setups(f.db, {"A", std::string(1024, 'x')});
   ASSERT_FALSE(long_id);
-  EXPECT_EQ(long_id.error(), "session not found");
+  EXPECT_EQ(long_id.error().message, "session not found");
 }
 
 TEST(CompareSetups, BothSidesOfOneGameCarLayoutAndSessionType) {
@@ -66,7 +66,8 @@ TEST(CompareSetups, BothSidesOfOneGameCarLayoutAndSessionType) {
     auto report = compare_setups(f.db, {"A", "B"});
     EXPECT_EQ(static_cast<bool>(report), c.comparable) << c.why;
     if (!c.comparable) {
-      EXPECT_EQ(report.error(), "sessions must have the same game, car, layout and session type")
+      EXPECT_EQ(report.error().message,
+                "sessions must have the same game, car, layout and session type")
           << c.why;
     }
   }
@@ -109,13 +110,13 @@ TEST(CompareSetups, EachSideMustBeAnOwnCountedSessionWithAFittingDeclaration) {
     if (c.declare) f.declare("B", setup("sb"));
     auto report = compare_setups(f.db, {"A", "B"});
     ASSERT_FALSE(report) << c.error;
-    EXPECT_EQ(report.error(), c.error);
+    EXPECT_EQ(report.error().message, c.error);
   }
   CompareDb f;
   f.session("A", setup("sa"));
   auto missing = compare_setups(f.db, {"A", "B"});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "session not found");
+  EXPECT_EQ(missing.error().message, "session not found");
 }
 
 TEST(CompareSetups, StatisticsFromThreeEligibleLaps) {
@@ -123,7 +124,7 @@ TEST(CompareSetups, StatisticsFromThreeEligibleLaps) {
   f.laps("A", {90'000, 91'000, 95'000});
   f.laps("B", {90'000, 91'000, 95'000, 92'000});
   auto report = f.compare();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->a.bestLapMs, 90'000);
   EXPECT_EQ(report->a.averageMs, 92'000);
   EXPECT_EQ(report->a.medianMs, 91'000);
@@ -145,7 +146,7 @@ TEST(CompareSetups, TwoEligibleLapsGiveOnlyTheBest) {
   f.laps("A", {91'000, 90'000});
   f.laps("B", {90'000, 91'000, 95'000});
   auto report = f.compare();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->a.bestLapMs, 90'000);
   EXPECT_FALSE(report->a.averageMs);
   EXPECT_FALSE(report->a.medianMs);
@@ -163,7 +164,7 @@ TEST(CompareSetups, UnknownPitCoverageCountsAndIsExcludedUnlessIncluded) {
   f.laps("A", {92'000}, Pit::Unknown);
   f.laps("A", {93'000}, Pit::Unknown, false);
   auto report = f.compare();
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->a.totalLaps, 4u);
   EXPECT_EQ(report->a.unknownPitLaps, 2u);
   EXPECT_EQ(report->a.eligibleLaps, 2u);
@@ -209,7 +210,7 @@ TEST(CompareSetups, ReportWritesBothSidesDeltaAndDifferences) {
   f.laps("A", {90'000, 91'000, 95'000});
   f.laps("B", {90'000, 91'000, 95'000, 92'000});
   auto report = compare_setups(f.db, {"A", "B"});
-  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(report) << report.error().message;
   const json::Value v = setup_compare_report_value(*report);
   EXPECT_EQ(json::dump(v["delta"]),
             R"({"averageMs":0.0,"bestLapMs":0.0,"consistencyMs":-289.41820608231615,)"

@@ -43,7 +43,7 @@ struct SessionSetupFixture {
 
   std::optional<SessionSetup> declared(const std::string& session) {
     auto loaded = load_session_setup(db, session);
-    if (!loaded) throw std::runtime_error(loaded.error());
+    if (!loaded) throw std::runtime_error(loaded.error().message);
     return *loaded;
   }
 };
@@ -67,7 +67,7 @@ TEST(AssignSessionSetup, TheSetupMustFitTheSessionsGameCarAndLayout) {
     auto assigned = assign_session_setup(f.db, c.session, std::string_view(c.setup));
     EXPECT_EQ(static_cast<bool>(assigned), c.fits) << c.why;
     if (!c.fits) {
-      EXPECT_EQ(assigned.error(), "setup game, car or layout is incompatible") << c.why;
+      EXPECT_EQ(assigned.error().message, "setup game, car or layout is incompatible") << c.why;
       EXPECT_FALSE(f.declared(c.session)) << c.why;
     } else {
       ASSERT_TRUE(*assigned) << c.why;
@@ -81,10 +81,10 @@ TEST(AssignSessionSetup, ASecondAssignmentReplacesTheFirst) {
   SessionSetupFixture f;
   const std::int64_t before = util::now_unix_ms();
   auto first = assign_session_setup(f.db, "S", std::string_view("free"));
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().message;
   EXPECT_GE(static_cast<std::int64_t>((*first)->assignedMs), before);
   auto second = assign_session_setup(f.db, "S", std::string_view("spa"));
-  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(second) << second.error().message;
   EXPECT_GE((*second)->assignedMs, (*first)->assignedMs);
   EXPECT_LE(static_cast<std::int64_t>((*second)->assignedMs), util::now_unix_ms());
   EXPECT_EQ(f.declared("S"), *second);
@@ -99,19 +99,19 @@ TEST(AssignSessionSetup, AFailureKeepsThePreviousDeclaration) {
   ASSERT_TRUE(first);
   auto unknown = assign_session_setup(f.db, "S", std::string_view("nope"));
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "Query returned no rows");
+  EXPECT_EQ(unknown.error().message, "Query returned no rows");
   auto wrong = assign_session_setup(f.db, "S", std::string_view("car7"));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(f.declared("S"), *first);
   auto missing = assign_session_setup(f.db, "nope", std::string_view("free"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "session not found");
+  EXPECT_EQ(missing.error().message, "session not found");
 }
 
 TEST(AssignSessionSetup, ClearingNeedsAnOwnSessionButNoDeclaration) {
   SessionSetupFixture f;
   auto nothing = assign_session_setup(f.db, "S", std::nullopt);
-  ASSERT_TRUE(nothing) << nothing.error();
+  ASSERT_TRUE(nothing) << nothing.error().message;
   EXPECT_FALSE(*nothing);
   ASSERT_TRUE(assign_session_setup(f.db, "S", std::string_view("free")));
   auto cleared = assign_session_setup(f.db, "S", std::nullopt);
@@ -123,7 +123,7 @@ TEST(AssignSessionSetup, ClearingNeedsAnOwnSessionButNoDeclaration) {
                  {.id = "D", .context = context_json(), .driver = "Someone", .car_name = "Car"});
   auto other = assign_session_setup(f.db, "D", std::nullopt);
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error(), "a saved setup requires an own live session with a known car");
+  EXPECT_EQ(other.error().message, "a saved setup requires an own live session with a known car");
 }
 
 TEST(AssignSessionSetup, TheSnapshotOutlivesRenameAndDelete) {
@@ -164,7 +164,7 @@ TEST(LoadSessionSetup, AStoredTextThatDoesNotReadBack) {
         f.db.execute("INSERT INTO session_setups(session_id,data) VALUES ('S',?1)", c.data));
     auto loaded = load_session_setup(f.db, "S");
     ASSERT_FALSE(loaded) << c.error;
-    EXPECT_EQ(loaded.error(), c.error);
+    EXPECT_EQ(loaded.error().message, c.error);
   }
 }
 

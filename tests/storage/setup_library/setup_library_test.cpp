@@ -63,7 +63,7 @@ TEST(SaveSetup, FillsTheRecordFromTheSession) {
   LibraryFixture f;
   const std::int64_t before = util::now_unix_ms();
   auto saved = save_setup(f.db, draft({parameter("  Spring  ", 7.5, "  N/mm  ")}, true));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().message;
   EXPECT_EQ(saved->id.size(), 36u);
   EXPECT_EQ(saved->name, "Quali");
   EXPECT_EQ(saved->notes, "  notes  ");
@@ -83,20 +83,20 @@ TEST(SaveSetup, FillsTheRecordFromTheSession) {
 TEST(SaveSetup, TrackFieldsOnlyWhenBoundToTheLayout) {
   LibraryFixture f;
   auto free = save_setup(f.db, draft());
-  ASSERT_TRUE(free) << free.error();
+  ASSERT_TRUE(free) << free.error().message;
   EXPECT_FALSE(free->trackKey);
   EXPECT_FALSE(free->trackName);
   insert_session(f.db, own_session("T", context_json("gt7:car:24", "")));
   auto no_track = save_setup(f.db, draft({parameter("a", 1)}, true, "T"));
   ASSERT_FALSE(no_track);
-  EXPECT_EQ(no_track.error(), "layout is unknown");
+  EXPECT_EQ(no_track.error().message, "layout is unknown");
   EXPECT_TRUE(save_setup(f.db, draft({parameter("a", 1)}, false, "T")));
 }
 
 TEST(SaveSetup, ParametersAreTrimmedThenOrderedByLowerCaseKey) {
   LibraryFixture f;
   auto saved = save_setup(f.db, draft({parameter("b", 1), parameter("A", 2), parameter("c", 3)}));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().message;
   EXPECT_EQ(keys(saved->parameters), (std::vector<std::string>{"A", "b", "c"}));
   // A prefix first; bytes of UTF-8 after ASCII; the trimmed key sorts, not the given one.
   EXPECT_EQ(keys(stored_parameter_order({parameter("Toe rear", 1), parameter("Ñ", 2),
@@ -130,7 +130,7 @@ TEST(SaveSetup, RefusesWhatTheStoredFormsRulesRefuse) {
     auto saved = save_setup(f.db, draft(c.parameters));
     EXPECT_EQ(static_cast<bool>(saved), c.stored) << c.why;
     if (!c.stored) {
-      EXPECT_EQ(saved.error(), "invalid saved setup") << c.why;
+      EXPECT_EQ(saved.error().message, "invalid saved setup") << c.why;
     }
     EXPECT_EQ(f.stored(), c.stored ? 1 : 0) << c.why;
   }
@@ -147,11 +147,12 @@ TEST(SaveSetup, OnlyFromAnOwnLiveSessionWithAKnownCar) {
   for (const char* id : {"D", "I", "U", "G"}) {
     auto saved = save_setup(f.db, draft({parameter("a", 1)}, false, id));
     ASSERT_FALSE(saved) << id;
-    EXPECT_EQ(saved.error(), "a saved setup requires an own live session with a known car") << id;
+    EXPECT_EQ(saved.error().message, "a saved setup requires an own live session with a known car")
+        << id;
   }
   auto missing = save_setup(f.db, draft({parameter("a", 1)}, false, "nope"));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "session not found");
+  EXPECT_EQ(missing.error().message, "session not found");
   EXPECT_EQ(f.stored(), 0);
 }
 
@@ -159,13 +160,13 @@ TEST(SaveSetup, TheFiveHundredthIsStoredTheNextRefused) {
   LibraryFixture f;
   f.fill(499);
   auto last = save_setup(f.db, draft());
-  ASSERT_TRUE(last) << last.error();
+  ASSERT_TRUE(last) << last.error().message;
   auto refused = save_setup(f.db, draft());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "setup library limit reached (500)");
+  EXPECT_EQ(refused.error().message, "setup library limit reached (500)");
   EXPECT_EQ(f.stored(), 500);
   auto listed = list_setup_library(f.db);
-  ASSERT_TRUE(listed) << listed.error();
+  ASSERT_TRUE(listed) << listed.error().message;
   EXPECT_EQ(listed->size(), 500u);
   EXPECT_EQ(listed->front().id, last->id);
 }
@@ -185,16 +186,16 @@ TEST(SaveSetup, ASaveWaitsForAnotherWriterAndThenCountsItsRow) {
   ASSERT_TRUE(other.execute_batch("COMMIT"));
   auto saved = save.get();
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "setup library limit reached (500)");
+  EXPECT_EQ(saved.error().message, "setup library limit reached (500)");
   EXPECT_EQ(f.stored(), 500);
 }
 
 TEST(UpdateSetup, ChangesOnlyNameAndNotes) {
   LibraryFixture f;
   auto saved = save_setup(f.db, draft({parameter("a", 1), parameter("B", 2)}, true));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().message;
   auto updated = update_setup(f.db, {saved->id, "  Race  ", " new notes "});
-  ASSERT_TRUE(updated) << updated.error();
+  ASSERT_TRUE(updated) << updated.error().message;
   SavedSetup expected = *saved;
   expected.name = "Race";
   expected.notes = " new notes ";
@@ -205,10 +206,10 @@ TEST(UpdateSetup, ChangesOnlyNameAndNotes) {
 
   auto blank = update_setup(f.db, {saved->id, "   ", ""});
   ASSERT_FALSE(blank);
-  EXPECT_EQ(blank.error(), "invalid saved setup");
+  EXPECT_EQ(blank.error().message, "invalid saved setup");
   auto unknown = update_setup(f.db, {"nope", "Race", ""});
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "Query returned no rows");
+  EXPECT_EQ(unknown.error().message, "Query returned no rows");
 }
 
 TEST(UpdateSetup, RowNamingAnotherIdIsAMismatch) {
@@ -218,10 +219,10 @@ TEST(UpdateSetup, RowNamingAnotherIdIsAMismatch) {
                    setups::write_saved_setup_json(library_setup("y", "Y", {parameter("a", 1)}))));
   auto updated = update_setup(f.db, {"x", "Race", ""});
   ASSERT_FALSE(updated);
-  EXPECT_EQ(updated.error(), "setup identity mismatch");
+  EXPECT_EQ(updated.error().message, "setup identity mismatch");
   auto listed = list_setup_library(f.db);
   ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error(), "setup identity mismatch");
+  EXPECT_EQ(listed.error().message, "setup identity mismatch");
 }
 
 TEST(DeleteSetup, SecondDeleteFindsNothing) {
@@ -231,10 +232,10 @@ TEST(DeleteSetup, SecondDeleteFindsNothing) {
   EXPECT_TRUE(delete_setup(f.db, saved->id));
   auto again = delete_setup(f.db, saved->id);
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "setup not found");
+  EXPECT_EQ(again.error().message, "setup not found");
   auto empty = delete_setup(f.db, "");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error(), "setup not found");
+  EXPECT_EQ(empty.error().message, "setup not found");
 }
 
 TEST(ListSetupLibrary, NewestInsertedFirstAndEmpty) {
@@ -258,13 +259,13 @@ TEST(ListSetupLibrary, MoreThanFiveHundredRowsOrABadRowFailTheList) {
   f.fill(501);
   auto listed = list_setup_library(f.db);
   ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error(), "setup library limit reached (500)");
+  EXPECT_EQ(listed.error().message, "setup library limit reached (500)");
   LibraryFixture g;
   insert_setup(g.db, library_setup("fine", "S", {parameter("a", 1)}));
   ASSERT_TRUE(g.db.execute("INSERT INTO setup_library(id,data) VALUES ('bad','{\"id\":')"));
   auto bad = list_setup_library(g.db);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().rfind("EOF while parsing", 0), 0u) << bad.error();
+  EXPECT_EQ(bad.error().message.rfind("EOF while parsing", 0), 0u) << bad.error().message;
 }
 
 }  // namespace
