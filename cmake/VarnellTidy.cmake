@@ -8,6 +8,6 @@ if(RUN_CLANG_TIDY AND CLANG_TIDY)
   add_custom_target(tidy
     COMMAND ${RUN_CLANG_TIDY} -quiet -clang-tidy-binary ${CLANG_TIDY} -p ${CMAKE_BINARY_DIR}
             -j ${VARNELL_TIDY_JOBS} "${PROJECT_SOURCE_DIR}/(core|app|tools)/.*\\.cpp$"
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL VERBATIM
     COMMENT "Checking names with clang-tidy")
 endif()

@@ -75,7 +75,7 @@ db::StoredSession header(FuzzedDataProvider& in) {
           ? varnell_core::context::legacy_context(s.carCode, s.carName, s.category, s.trackName)
           : varnell_core::context::telemetry_context(
                 static_cast<varnell_core::model::GameId>(
-                    in.ConsumeIntegralInRange<int>(0, varnell_core::model::GAME_COUNT - 1)),
+                    in.ConsumeIntegralInRange<int>(0, varnell_core::model::kGameCount - 1)),
                 s.carCode, s.carName, s.trackName, in.ConsumeRandomLengthString(32));
   return s;
 }

@@ -78,11 +78,11 @@ Result<CarMap, json::Error> parse_car_table(std::string_view text, bool trim_key
 }
 
 const CarMap& built_in_cars() {
-  static const CarMap cars = [] {
+  static const CarMap kCars = [] {
     auto parsed = parse_car_table(embedded_car_table(), false);
     return parsed ? std::move(parsed).value() : CarMap{};
   }();
-  return cars;
+  return kCars;
 }
 
 CarCatalog::CarCatalog(const CarMap& built_in) : built_in_(built_in) {}

@@ -77,7 +77,7 @@ struct Candidate {
 
 // The built-in makers in the map's order (first appearance), then the extra names.
 const std::vector<Candidate>& candidates() {
-  static const std::vector<Candidate> list = [] {
+  static const std::vector<Candidate> kList = [] {
     std::vector<Candidate> out;
     std::set<std::string> seen;
     for (const auto& [code, car] : built_in_cars())
@@ -86,7 +86,7 @@ const std::vector<Candidate>& candidates() {
       out.push_back({std::string(name), util::to_lower(name)});
     return out;
   }();
-  return list;
+  return kList;
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }

@@ -17,7 +17,7 @@ constexpr std::string_view kPc[] = {"PC"};
 
 // name, short, publisher, platforms, setupEn, setupPt, transport, id; GameId order.
 // clang-format off
-constexpr std::array<GameDescriptor, model::GAME_COUNT> kRegistry = {{
+constexpr std::array<GameDescriptor, model::kGameCount> kRegistry = {{
     {"Gran Turismo 7", "GT7", "Polyphony Digital", kPs,
      "Nothing to enable in the game: enter the PlayStation IP and connect.",
      "Nada para ativar no jogo: informe o IP do PlayStation e conecte.",
@@ -84,7 +84,7 @@ constexpr std::array<GameDescriptor, model::GAME_COUNT> kRegistry = {{
 // clang-format on
 
 consteval bool rows_in_id_order() {
-  for (std::size_t i = 0; i < model::GAME_COUNT; ++i)
+  for (std::size_t i = 0; i < model::kGameCount; ++i)
     if (static_cast<std::size_t>(kRegistry[i].id) != i) return false;
   return true;
 }
@@ -104,7 +104,7 @@ json::Value transport_json(const Transport& transport) {
 
 }  // namespace
 
-std::span<const GameDescriptor, model::GAME_COUNT> game_registry() { return kRegistry; }
+std::span<const GameDescriptor, model::kGameCount> game_registry() { return kRegistry; }
 
 const GameDescriptor& game_descriptor(model::GameId id) {
   return kRegistry[static_cast<std::size_t>(id)];

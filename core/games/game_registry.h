@@ -38,7 +38,7 @@ struct GameDescriptor {
 };
 
 // The ten descriptors in GameId order.
-std::span<const GameDescriptor, model::GAME_COUNT> game_registry();
+std::span<const GameDescriptor, model::kGameCount> game_registry();
 const GameDescriptor& game_descriptor(model::GameId id);
 
 // "gt7Heartbeat", "udpListen", "udpRequest", "sharedMemory".

@@ -509,24 +509,22 @@ template <bool Const>
 class Value::items_range {
  public:
   using iterator = basic_iterator<Const>;
-  class item_iterator {
+  class ItemIterator {
    public:
-    explicit item_iterator(iterator it) : it_(it) {}
+    explicit ItemIterator(iterator it) : it_(it) {}
     ValueItem<Const> operator*() const { return ValueItem<Const>(it_); }
-    item_iterator& operator++() {
+    ItemIterator& operator++() {
       ++it_;
       return *this;
     }
-    friend bool operator==(const item_iterator& a, const item_iterator& b) {
-      return a.it_ == b.it_;
-    }
+    friend bool operator==(const ItemIterator& a, const ItemIterator& b) { return a.it_ == b.it_; }
 
    private:
     iterator it_;
   };
   items_range(iterator first, iterator last) : first_(first), last_(last) {}
-  item_iterator begin() const { return item_iterator(first_); }
-  item_iterator end() const { return item_iterator(last_); }
+  ItemIterator begin() const { return ItemIterator(first_); }
+  ItemIterator end() const { return ItemIterator(last_); }
 
  private:
   iterator first_, last_;

@@ -32,8 +32,8 @@ struct Facade {
 };
 
 Facade& facade() {
-  static Facade* const f = new Facade();
-  return *f;
+  static Facade* const kFacade = new Facade();
+  return *kFacade;
 }
 
 }  // namespace

@@ -5,20 +5,20 @@
 namespace varnell_core::model {
 namespace {
 
-constexpr std::array<GameId, GAME_COUNT> kAllGameIds = {
+constexpr std::array<GameId, kGameCount> kAllGameIds = {
     GameId::Gt7, GameId::F1,    GameId::Forza, GameId::Fh,  GameId::Ac,
     GameId::Acc, GameId::AcEvo, GameId::Ams2,  GameId::Lmu, GameId::IRacing};
 
 }  // namespace
 
-std::span<const GameId, GAME_COUNT> all_game_ids() { return kAllGameIds; }
+std::span<const GameId, kGameCount> all_game_ids() { return kAllGameIds; }
 
 std::string_view game_id_str(GameId id) { return kGameIdTexts[static_cast<std::size_t>(id)]; }
 
 json::Value game_id_value(GameId id) { return std::string(game_id_str(id)); }
 
 Result<GameId> game_id_from_text(std::string_view text) {
-  for (std::size_t i = 0; i < GAME_COUNT; ++i)
+  for (std::size_t i = 0; i < kGameCount; ++i)
     if (kGameIdTexts[i] == text) return kAllGameIds[i];
   return fail(json::unknown_variant_message(text, kGameIdTexts));
 }

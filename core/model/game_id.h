@@ -28,14 +28,14 @@ enum class GameId : std::uint8_t {
   IRacing = 9,
 };
 
-inline constexpr std::size_t GAME_COUNT = 10;
+inline constexpr std::size_t kGameCount = 10;
 
 // The text ids in GameId order (case-sensitive; no other form is accepted).
-inline constexpr std::array<std::string_view, GAME_COUNT> kGameIdTexts = {
+inline constexpr std::array<std::string_view, kGameCount> kGameIdTexts = {
     "gt7", "f1", "forza", "fh", "ac", "acc", "acevo", "ams2", "lmu", "iracing"};
 
 // The ten ids in registry order.
-std::span<const GameId, GAME_COUNT> all_game_ids();
+std::span<const GameId, kGameCount> all_game_ids();
 
 // "gt7", "f1", ...
 std::string_view game_id_str(GameId id);

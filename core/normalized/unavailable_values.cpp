@@ -28,7 +28,7 @@ constexpr Words kTrackWater = {"water", "wet", "puddle", "track", "água", "molh
 constexpr Words kOfficialName = {"track", "name", "circuit",  "official",
                                  "pista", "nome", "circuito", "oficial"};
 
-constexpr std::array<UnavailableValue, UNAVAILABLE_COUNT> kValues = {{
+constexpr std::array<UnavailableValue, kUnavailableCount> kValues = {{
     {"gt7.race.livePosition", "Live race position", "Posição ao vivo na corrida", "Race",
      kLivePosition,
      "GT7 sends the car's own lap data only: its place in the running order is not in the "
@@ -93,6 +93,6 @@ constexpr std::array<UnavailableValue, UNAVAILABLE_COUNT> kValues = {{
 
 }  // namespace
 
-std::span<const UnavailableValue, UNAVAILABLE_COUNT> gt7_unavailable_values() { return kValues; }
+std::span<const UnavailableValue, kUnavailableCount> gt7_unavailable_values() { return kValues; }
 
 }  // namespace varnell_core::normalized

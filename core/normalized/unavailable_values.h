@@ -22,9 +22,9 @@ struct UnavailableValue {
   std::string_view reasonPt;
 };
 
-inline constexpr std::size_t UNAVAILABLE_COUNT = 18;
+inline constexpr std::size_t kUnavailableCount = 18;
 
 // The 18 entries in display order.
-std::span<const UnavailableValue, UNAVAILABLE_COUNT> gt7_unavailable_values();
+std::span<const UnavailableValue, kUnavailableCount> gt7_unavailable_values();
 
 }  // namespace varnell_core::normalized

@@ -28,8 +28,8 @@ Result<TrainingLock::Guard> TrainingLock::take() {
 }
 
 TrainingLock& training_lock() {
-  static TrainingLock* const lock = new TrainingLock();
-  return *lock;
+  static TrainingLock* const kLock = new TrainingLock();
+  return *kLock;
 }
 
 }  // namespace varnell_core::training

@@ -47,7 +47,7 @@ TEST(GamesAnswer, TransportObjectsCarryOnlyTheirKindsMembers) {
   const json::Value answer = games_request_answer();
   EXPECT_EQ(answer["sharedMemory"], true);
   const json::Value& games = answer["games"];
-  ASSERT_EQ(games.size(), model::GAME_COUNT);
+  ASSERT_EQ(games.size(), model::kGameCount);
   EXPECT_EQ(json::dump(games[0]["transport"]), R"({"kind":"gt7Heartbeat","port":33740})");
   EXPECT_EQ(json::dump(games[3]["transport"]),
             R"({"configurable":true,"kind":"udpListen","port":5300})");

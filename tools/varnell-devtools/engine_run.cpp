@@ -30,7 +30,7 @@ void EngineRun::step_done() {
   changed_.notify_all();
 }
 
-bool EngineRun::triggered(time_point now) const {
+bool EngineRun::triggered(TimePoint now) const {
   if (!posted_ || handed_) return false;
   if (posted_->at_ms) return now >= start_ + std::chrono::milliseconds(*posted_->at_ms);
   if (posted_->after) {
@@ -40,7 +40,7 @@ bool EngineRun::triggered(time_point now) const {
   return true;
 }
 
-bool EngineRun::run_ready_step(time_point now) {
+bool EngineRun::run_ready_step(TimePoint now) {
   std::unique_lock lock(mutex_);
   if (end_reason_ || !triggered(now)) return false;
   handed_ = true;
@@ -49,7 +49,7 @@ bool EngineRun::run_ready_step(time_point now) {
   return true;
 }
 
-std::optional<EngineRun::time_point> EngineRun::next_due() const {
+std::optional<EngineRun::TimePoint> EngineRun::next_due() const {
   std::lock_guard lock(mutex_);
   if (!posted_ || handed_ || !posted_->at_ms) return std::nullopt;
   return start_ + std::chrono::milliseconds(*posted_->at_ms);

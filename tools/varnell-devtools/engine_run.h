@@ -21,12 +21,12 @@ namespace varnell_devtools {
 class EngineRun {
  public:
   using Clock = varnell_core::engine::loop::EngineClock;
-  using time_point = Clock::time_point;
+  using TimePoint = Clock::time_point;
 
-  EngineRun(time_point start, std::uint64_t max_ms) : start_(start), max_ms_(max_ms) {}
+  EngineRun(TimePoint start, std::uint64_t max_ms) : start_(start), max_ms_(max_ms) {}
 
-  time_point start() const { return start_; }
-  time_point max_time() const { return start_ + std::chrono::milliseconds(max_ms_); }
+  TimePoint start() const { return start_; }
+  TimePoint max_time() const { return start_ + std::chrono::milliseconds(max_ms_); }
 
   // Script thread: the next step waits for its trigger; the run has no more steps.
   void post_step(const EngineScriptStep& step);
@@ -39,9 +39,9 @@ class EngineRun {
 
   // Engine thread, at a wait, with the engine clock's `now`: hands a step whose trigger holds
   // to the script and waits until it has acted; true when it did.
-  bool run_ready_step(time_point now);
+  bool run_ready_step(TimePoint now);
   // The engine time the posted step is due, if it waits for a time.
-  std::optional<time_point> next_due() const;
+  std::optional<TimePoint> next_due() const;
   // A virtual clock moves on only when the script waits for nothing but time or a notice.
   bool script_between_steps() const;
   // Waits (real) until the script thread posts or finishes.
@@ -58,9 +58,9 @@ class EngineRun {
   void wait_for_end();
 
  private:
-  bool triggered(time_point now) const;
+  bool triggered(TimePoint now) const;
 
-  const time_point start_;
+  const TimePoint start_;
   const std::uint64_t max_ms_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -19,8 +19,8 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 void init_sodium() {
   // Thread-safe and idempotent; fails only without a random source, which no check needs.
-  static const int ready = sodium_init();
-  (void)ready;
+  static const int kReady = sodium_init();
+  (void)kReady;
 }
 
 // The text's lines apart by "\n" (a "\r" before it dropped); a last line feed ends the text.

@@ -69,7 +69,7 @@ std::optional<std::string_view> per_game_folder_rest(std::string_view name, std:
   const std::size_t slash = name.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view id = name.substr(0, slash);
-  for (std::size_t i = 1; i < model::GAME_COUNT; ++i)
+  for (std::size_t i = 1; i < model::kGameCount; ++i)
     if (model::kGameIdTexts[i] == id) return name.substr(slash + 1);
   return std::nullopt;
 }
@@ -93,14 +93,14 @@ bool is_track_pack_name(std::string_view rest) {
   return false;
 }
 
-const std::array<std::string, model::GAME_COUNT>& dashboard_names() {
-  static const auto names = [] {
-    std::array<std::string, model::GAME_COUNT> out;
-    for (std::size_t i = 0; i < model::GAME_COUNT; ++i)
+const std::array<std::string, model::kGameCount>& dashboard_names() {
+  static const auto kNames = [] {
+    std::array<std::string, model::kGameCount> out;
+    for (std::size_t i = 0; i < model::kGameCount; ++i)
       out[i] = documents::dashboard_file_name(model::all_game_ids()[i]);
     return out;
   }();
-  return names;
+  return kNames;
 }
 
 bool is_allowlisted(std::string_view name) {

@@ -284,36 +284,36 @@ StorageMsg read_variant(Cursor& c, std::string_view variant) {
     return Retry{};
   }
   if (variant == "Race") {
-    static constexpr std::array<std::string_view, 2> names = {"id", "update"};
+    static constexpr std::array<std::string_view, 2> kNames = {"id", "update"};
     Race out;
-    const auto seen = read_fields(c, variant, names, [&](std::size_t i) {
+    const auto seen = read_fields(c, variant, kNames, [&](std::size_t i) {
       if (i == 0) {
         out.id = read_text(c);
       } else {
         out.update = read_member(c, session::records::read_race_update);
       }
     });
-    require_fields(c, names, seen, {});
+    require_fields(c, kNames, seen, {});
     return out;
   }
   if (variant == "Context") {
-    static constexpr std::array<std::string_view, 2> names = {"id", "context"};
+    static constexpr std::array<std::string_view, 2> kNames = {"id", "context"};
     Context out;
-    const auto seen = read_fields(c, variant, names, [&](std::size_t i) {
+    const auto seen = read_fields(c, variant, kNames, [&](std::size_t i) {
       if (i == 0) {
         out.id = read_text(c);
       } else {
         out.context = read_member(c, context::read_session_context);
       }
     });
-    require_fields(c, names, seen, {});
+    require_fields(c, kNames, seen, {});
     return out;
   }
   if (variant == "Session") {
-    static constexpr std::array<std::string_view, 5> names = {"id", "car_code", "car_name",
-                                                              "category", "track"};
+    static constexpr std::array<std::string_view, 5> kNames = {"id", "car_code", "car_name",
+                                                               "category", "track"};
     Session out;
-    const auto seen = read_fields(c, variant, names, [&](std::size_t i) {
+    const auto seen = read_fields(c, variant, kNames, [&](std::size_t i) {
       switch (i) {
         case 0: out.id = read_text(c); break;
         case 1: out.car_code = read_member(c, json::as_i32); break;
@@ -325,14 +325,14 @@ StorageMsg read_variant(Cursor& c, std::string_view variant) {
         default: out.track = read_text(c); break;
       }
     });
-    require_fields(c, names, seen, {3});
+    require_fields(c, kNames, seen, {3});
     return out;
   }
   if (variant == "Lap") {
-    static constexpr std::array<std::string_view, 5> names = {"id", "lap", "completed_ms",
-                                                              "samples", "trace"};
+    static constexpr std::array<std::string_view, 5> kNames = {"id", "lap", "completed_ms",
+                                                               "samples", "trace"};
     Lap out;
-    const auto seen = read_fields(c, variant, names, [&](std::size_t i) {
+    const auto seen = read_fields(c, variant, kNames, [&](std::size_t i) {
       switch (i) {
         case 0: out.id = read_text(c); break;
         case 1: out.lap = read_member(c, session::records::read_lap_summary); break;
@@ -341,16 +341,16 @@ StorageMsg read_variant(Cursor& c, std::string_view variant) {
         default: out.trace = read_trace(c); break;
       }
     });
-    require_fields(c, names, seen, {2});
+    require_fields(c, kNames, seen, {2});
     return out;
   }
   if (variant == "Recording") return read_id_and_text<Recording>(c, variant, "path");
   if (variant == "Track") return read_id_and_text<Track>(c, variant, "name");
   // End
-  static constexpr std::array<std::string_view, 1> names = {"id"};
+  static constexpr std::array<std::string_view, 1> kNames = {"id"};
   End out;
-  const auto seen = read_fields(c, variant, names, [&](std::size_t) { out.id = read_text(c); });
-  require_fields(c, names, seen, {});
+  const auto seen = read_fields(c, variant, kNames, [&](std::size_t) { out.id = read_text(c); });
+  require_fields(c, kNames, seen, {});
   return out;
 }
 

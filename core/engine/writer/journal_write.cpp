@@ -13,12 +13,12 @@ namespace {
 // The decimal texts of 0..255, so that a blob of a few hundred kilobytes is appended byte by
 // byte without formatting.
 const std::array<std::string, 256>& byte_texts() {
-  static const std::array<std::string, 256> texts = [] {
+  static const std::array<std::string, 256> kTexts = [] {
     std::array<std::string, 256> t;
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::to_string(i);
     return t;
   }();
-  return texts;
+  return kTexts;
 }
 
 void append_bytes(std::string& out, std::span<const std::uint8_t> bytes) {

@@ -98,13 +98,13 @@ std::optional<std::string> format_forza_car_row(std::span<const std::string_view
 
 // Function-local statics: built once, and the first callers on several threads wait for it.
 const ForzaIdMap& forza_track_list() {
-  static const ForzaIdMap list = parse_id_list(kTrackRows, format_forza_track_row);
-  return list;
+  static const ForzaIdMap kList = parse_id_list(kTrackRows, format_forza_track_row);
+  return kList;
 }
 
 const ForzaIdMap& forza_car_list() {
-  static const ForzaIdMap list = parse_id_list(kCarRows, format_forza_car_row);
-  return list;
+  static const ForzaIdMap kList = parse_id_list(kCarRows, format_forza_car_row);
+  return kList;
 }
 
 std::optional<std::string> forza_track_name(std::int32_t ordinal) {

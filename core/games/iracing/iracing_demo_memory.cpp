@@ -281,8 +281,8 @@ void write_values(std::span<std::uint8_t> image, const demo_car::DemoStep& step)
 }  // namespace
 
 std::string_view demo_iracing_session_info() {
-  static const std::string text = make_session_info();
-  return text;
+  static const std::string kText = make_session_info();
+  return kText;
 }
 
 void set_demo_iracing_var(std::span<std::uint8_t> image, std::string_view name, double value,

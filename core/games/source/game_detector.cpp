@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kDetectorLog = "varnell_core::games::source";
 
 // The enumerator names the log and status texts use.
-constexpr std::array<std::string_view, model::GAME_COUNT> kEnumeratorNames = {
+constexpr std::array<std::string_view, model::kGameCount> kEnumeratorNames = {
     "Gt7", "F1", "Forza", "Fh", "Ac", "Acc", "Acevo", "Ams2", "Lmu", "Iracing"};
 
 std::string_view enumerator_name(model::GameId game) {

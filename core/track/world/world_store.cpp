@@ -76,7 +76,7 @@ std::filesystem::path world_pack_path(const std::filesystem::path& data_dir) {
 }
 
 const std::vector<WorldTrack>& builtin_world_tracks() {
-  static const std::vector<WorldTrack> tracks = [] {
+  static const std::vector<WorldTrack> kTracks = [] {
     auto pack = decode_world_pack_gz(embedded_world_document());
     if (!pack) {
       log::error(kLogTarget, "built-in world circuits unreadable: " + pack.error());
@@ -84,7 +84,7 @@ const std::vector<WorldTrack>& builtin_world_tracks() {
     }
     return std::move(pack->tracks);
   }();
-  return tracks;
+  return kTracks;
 }
 
 std::shared_ptr<const WorldPack> load_world_pack(const std::filesystem::path& data_dir) {

@@ -19,8 +19,8 @@ CipherKey build_key() {
 }  // namespace
 
 const CipherKey& cipher_key() {
-  static const CipherKey key = build_key();
-  return key;
+  static const CipherKey kKey = build_key();
+  return kKey;
 }
 
 }  // namespace varnell_core::gt7::protocol::decrypt

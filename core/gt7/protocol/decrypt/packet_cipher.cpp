@@ -21,8 +21,8 @@ using Nonce = std::array<std::uint8_t, crypto_stream_salsa20_NONCEBYTES>;
 // sodium_init picks the fastest Salsa20 implementation for this CPU; it is idempotent
 // and thread-safe, the static makes it run once.
 void ensure_sodium() {
-  static const bool ready = [] { return sodium_init() >= 0; }();
-  (void)ready;
+  static const bool kReady = [] { return sodium_init() >= 0; }();
+  (void)kReady;
 }
 
 Nonce make_nonce(std::uint32_t seed, PacketType type) {
