@@ -169,8 +169,8 @@ void session_contexts() {
   using namespace vc::context;
   auto ctx = telemetry_context(vc::model::GameId::Gt7, 3291, "Car", "Circuit", "track-1");
   set_vehicle_class(ctx, vc::model::GameId::Gt7, "Gr.3");
-  ctx.session_type = SessionType::Race;
-  ctx.fuel_unit = FuelUnit::Litres;
+  ctx.sessionType = SessionType::Race;
+  ctx.fuelUnit = FuelUnit::Litres;
   put_text("session_context", "telemetry.json", serialize_session_context(ctx));
   put_text("session_context", "legacy.json",
            serialize_session_context(legacy_context(24, "", "GT7", "Spa")));

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "json/json.h"
+#include "json/optional.h"
 #include "json/record.h"
 #include "util/unicode.h"
 #include "util/words.h"
@@ -205,16 +206,27 @@ json::Value setup_parameter_value(const SetupParameter& p) {
   return json::Value{{"key", p.key}, {"value", json::number(p.value)}, {"unit", p.unit}};
 }
 
-// The trees are the stored texts read back: one writer for both forms.
+// Built straight, not the stored text read back: the setup library answers hundreds at once.
 json::Value saved_setup_value(const SavedSetup& s) {
-  auto tree = json::parse(write_saved_setup_json(s));
-  return tree ? std::move(*tree) : json::Value::object();
+  json::Value parameters = json::Value::array();
+  for (const SetupParameter& p : s.parameters) parameters.push_back(setup_parameter_value(p));
+  json::Value v = json::Value::object();
+  v["id"] = s.id;
+  v["name"] = s.name;
+  v["notes"] = s.notes;
+  v["gameId"] = model::game_id_value(s.gameId);
+  v["carKey"] = s.carKey;
+  v["carName"] = s.carName;
+  v["trackKey"] = json::optional_value(s.trackKey);
+  v["trackName"] = json::optional_value(s.trackName);
+  v["parameters"] = std::move(parameters);
+  v["createdMs"] = s.createdMs;
+  return v;
 }
 
 json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
   if (!setup) return nullptr;
-  auto tree = json::parse(write_session_setup_json(*setup));
-  return tree ? std::move(*tree) : json::Value::object();
+  return json::Value{{"setup", saved_setup_value(setup->setup)}, {"assignedMs", setup->assignedMs}};
 }
 
 Result<SetupPatch> parse_setup_patch(const json::Value& params) {
