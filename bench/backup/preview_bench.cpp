@@ -1,4 +1,4 @@
-// The preview of a backup: inspect_backup_archive over the export (with recordings) of the
+// The preview of a backup: preview_backup_archive over the export (with recordings) of the
 // 1 GiB data directory of data_dir_fixture.h, whose learned tracks, version metadata and
 // track pack are first rewritten as documents the content checks accept (the fixture's own
 // are JSON-looking noise). Timed once, beside what the same bytes cost in the same run:
@@ -16,7 +16,7 @@
 #include "backup/data_dir_fixture.h"
 #include "backup/valid_documents.h"
 #include "backup/validation/entry_content.h"
-#include "backup/validation/inspect.h"
+#include "backup/validation/preview.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
 #include "bench_time.h"
@@ -43,14 +43,14 @@ void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
   const fs::path archive = data.scratch() / "export.gt7backup";
   if (!varnell_bench::export_valid_profile(data.data_dir(), archive, state)) return;
   std::uint64_t conflicts = 0;
-  double inspect_s = 0;
+  double preview_s = 0;
   long growth_kib = 0;
   for (auto _ : state) {
     const long before = varnell_bench::status_kib("VmRSS");
     varnell_bench::reset_peak();
     const auto start = Clock::now();
-    auto preview = validation::inspect_backup_archive(data.data_dir(), archive);
-    inspect_s = std::chrono::duration<double>(Clock::now() - start).count();
+    auto preview = validation::preview_backup_archive(data.data_dir(), archive);
+    preview_s = std::chrono::duration<double>(Clock::now() - start).count();
     growth_kib = varnell_bench::status_kib("VmHWM") - before;
     if (!preview) {
       state.SkipWithError(preview.error().c_str());
@@ -84,11 +84,11 @@ void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
     if (!valid) state.SkipWithError(valid.error().message.c_str());
   }
   const double bound_s = 2 * (unzip_s + sha_s) + validate_s;
-  state.counters["inspect_s"] = inspect_s;
+  state.counters["preview_s"] = preview_s;
   state.counters["unzip_t_plus_sha_s"] = unzip_s + sha_s;
   state.counters["validate_db_s"] = validate_s;
   state.counters["bound_s"] = bound_s;
-  state.counters["ratio_to_bound"] = inspect_s / bound_s;
+  state.counters["ratio_to_bound"] = preview_s / bound_s;
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
   state.counters["peak_growth_MiB"] = static_cast<double>(growth_kib) / 1024;
   state.counters["rss_bound_MiB"] = 64 + 3 * static_cast<double>(largest_checked) / (1 << 20);

@@ -16,7 +16,7 @@
 #include "backup/exporter/write_archive.h"
 #include "backup/restore/restore_archive.h"
 #include "backup/valid_documents.h"
-#include "backup/validation/inspect.h"
+#include "backup/validation/preview.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
 #include "bench_time.h"
@@ -97,7 +97,7 @@ void BM_RestoreBackupOfLargeProfile(benchmark::State& state) {
   const fs::path empty_profile = data.scratch() / "empty";
   fs::create_directories(empty_profile);
   const auto preview_start = Clock::now();
-  auto preview = varnell_core::backup::validation::inspect_backup_archive(empty_profile, archive);
+  auto preview = varnell_core::backup::validation::preview_backup_archive(empty_profile, archive);
   const double preview_s = seconds_since(preview_start);
   if (!preview) {
     state.SkipWithError(preview.error().c_str());

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "backup/archive/results.h"
-#include "backup/validation/inspect.h"
 #include "backup/validation/open_archive.h"
+#include "backup/validation/preview.h"
 #include "commands.h"
 #include "data_dir_option.h"
 #include "json/json.h"
@@ -61,7 +61,7 @@ int run_backup_preview(Args args) {
   if (!file) return usage_error(kPreviewUsage, "preview needs FILE\n");
   const auto data_dir = data_dir_option(data_dir_given);
   if (!data_dir) return print_error(platform::kDataDirNotAbsolute);
-  auto preview = backup::validation::inspect_backup_archive(*data_dir, *file);
+  auto preview = backup::validation::preview_backup_archive(*data_dir, *file);
   if (!preview) return print_error(preview.error());
   std::printf("%s\n", json::dump(backup::archive::backup_preview_json(*preview)).c_str());
   return 0;

@@ -9,7 +9,7 @@
 #include "backup/exporter/leftovers.h"
 #include "backup/exporter/write_archive.h"
 #include "backup/restore/restore_archive.h"
-#include "backup/validation/inspect.h"
+#include "backup/validation/preview.h"
 #include "json/json.h"
 #include "remote/remote_link.h"
 
@@ -64,7 +64,7 @@ core::Result<core::json::Value> backup_preview_job(state::Shell& shell, const st
   if (following(shell)) return following_refusal();
   sweep_backup_leftovers(shell);
   VARNELL_ASSIGN_OR_RETURN(StagingFolder folder, stage_backup_archive(shell, chosen));
-  VARNELL_ASSIGN_OR_RETURN(const auto preview, core::backup::validation::inspect_backup_archive(
+  VARNELL_ASSIGN_OR_RETURN(const auto preview, core::backup::validation::preview_backup_archive(
                                                    shell.data_dir, folder.archive()));
   // A follow that began while the archive was inspected: nothing is kept.
   if (following(shell)) return following_refusal();

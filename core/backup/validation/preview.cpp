@@ -1,4 +1,4 @@
-#include "backup/validation/inspect.h"
+#include "backup/validation/preview.h"
 
 #include <sys/stat.h>
 
@@ -38,7 +38,7 @@ storage::db::DbResult<std::uint64_t> count_conflicts(const std::filesystem::path
 
 }  // namespace
 
-Result<archive::BackupPreview> inspect_backup_archive(const std::filesystem::path& data_dir,
+Result<archive::BackupPreview> preview_backup_archive(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& archive_path) {
   exporter::remove_stale_leftovers(exporter::temp_folder(), exporter::temp_database_forms());
   VARNELL_TRY(archive::ensure_no_pending_journal(data_dir));

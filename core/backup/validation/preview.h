@@ -18,7 +18,7 @@ namespace varnell_core::backup::validation {
 // 0 and nothing is opened or created; otherwise it is opened read-only with query_only on.
 // Every text passes through unchanged. Nothing in the data directory changes, no data
 // operation is needed, and the staged copy is gone when it returns. Blocking.
-Result<archive::BackupPreview> inspect_backup_archive(const std::filesystem::path& data_dir,
+Result<archive::BackupPreview> preview_backup_archive(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& archive_path);
 
 }  // namespace varnell_core::backup::validation

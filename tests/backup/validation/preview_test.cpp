@@ -1,4 +1,4 @@
-#include "backup/validation/inspect.h"
+#include "backup/validation/preview.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct PreviewCase {
   std::uint64_t conflicts;
 };
 
-TEST(InspectBackupArchive, CountsSessionsThatCollideWithLocalOnes) {
+TEST(PreviewBackupArchive, CountsSessionsThatCollideWithLocalOnes) {
   const std::vector<PreviewCase> cases = {
       {"no local database", [](DatabaseFixture&) {}, 0},
       {"a local database without sessions",
@@ -52,7 +52,7 @@ TEST(InspectBackupArchive, CountsSessionsThatCollideWithLocalOnes) {
     fixture.export_source();
     c.local(fixture);
     const bool had_database = fs::exists(fixture.local / "gt7.db");
-    auto preview = inspect_backup_archive(fixture.local, fixture.archive);
+    auto preview = preview_backup_archive(fixture.local, fixture.archive);
     ASSERT_TRUE(preview.ok()) << c.why << ": " << preview.error();
     EXPECT_EQ(preview->conflictingSessions, c.conflicts) << c.why;
     EXPECT_EQ(preview->warnings, std::vector<std::string>{std::string(archive::ADDRESS_WARNING)});
@@ -68,7 +68,7 @@ struct RefusalCase {
   std::string error;
 };
 
-TEST(InspectBackupArchive, RefusesWithTheFirstFaultAndLeavesNoCopy) {
+TEST(PreviewBackupArchive, RefusesWithTheFirstFaultAndLeavesNoCopy) {
   const std::vector<RefusalCase> cases = {
       {"a pending journal, before the archive opens",
        [](DatabaseFixture& f) {
@@ -101,7 +101,7 @@ TEST(InspectBackupArchive, RefusesWithTheFirstFaultAndLeavesNoCopy) {
     DatabaseFixture fixture;
     fixture.export_source();
     c.prepare(fixture);
-    auto preview = inspect_backup_archive(fixture.local, fixture.archive);
+    auto preview = preview_backup_archive(fixture.local, fixture.archive);
     ASSERT_FALSE(preview.ok()) << c.why;
     EXPECT_EQ(preview.error(), c.error) << c.why;
     EXPECT_TRUE(fixture.staged_copies().empty()) << c.why;
@@ -110,7 +110,7 @@ TEST(InspectBackupArchive, RefusesWithTheFirstFaultAndLeavesNoCopy) {
 }
 
 // Copies staged by killed previews and restores go once an hour old; younger ones stay.
-TEST(InspectBackupArchive, RemovesStaleStagedCopiesFirst) {
+TEST(PreviewBackupArchive, RemovesStaleStagedCopiesFirst) {
   DatabaseFixture fixture;
   fixture.export_source();
   const std::string stale = "varnell-restore-database-" + util::new_uuid_v4() + ".db";
@@ -120,7 +120,7 @@ TEST(InspectBackupArchive, RemovesStaleStagedCopiesFirst) {
   varnell_test::exporter::age(fixture.tmp.path() / stale, 2 * 3600);
   varnell_test::exporter::age(fixture.tmp.path() / (stale + "-wal"), 2 * 3600);
   varnell_test::exporter::age(fixture.tmp.path() / fresh, 60);
-  auto preview = inspect_backup_archive(fixture.local, fixture.archive);
+  auto preview = preview_backup_archive(fixture.local, fixture.archive);
   ASSERT_TRUE(preview.ok()) << preview.error();
   EXPECT_EQ(fixture.staged_copies(), std::vector<std::string>{fresh});
 }
