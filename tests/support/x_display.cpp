@@ -1,5 +1,7 @@
 #include "x_display.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -68,6 +70,33 @@ std::string start_and_read(std::vector<std::string> argv, pid_t& pid) {
   return line;
 }
 
+// Whether a window manager manages `display`'s screen within 20 s: a compliant one names
+// its check window on the root window once it has taken the screen over. Until then a
+// window mapped by a test would be adopted later, in whatever state it reached alone.
+bool window_manager_ready(const std::string& display) {
+  Display* x = ::XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const Atom check = ::XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  bool ready = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready && std::chrono::steady_clock::now() < deadline) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (::XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                             &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      ready = type == XA_WINDOW && count == 1;
+      ::XFree(data);
+    }
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::XCloseDisplay(x);
+  return ready;
+}
+
 void stop(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
@@ -105,7 +134,7 @@ XDisplay::XDisplay(bool window_manager) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   if (window_manager) {
     openbox_ = spawn({"openbox", "--sm-disable"}, -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (openbox_ <= 0 || !window_manager_ready(display_)) error_ = "openbox did not start";
   }
 }
 
