@@ -1,12 +1,15 @@
 #pragma once
 
 // The shell's window seam and monitor source without a toolkit: windows are records whose
-// state every call changes at once; posted jobs run at once on the caller's thread.
+// state every call changes at once (or, with `geometry_lags`, position and size only at
+// `settle_geometry`, as a window manager answers in its own time); posted jobs run at once
+// on the caller's thread.
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lib/state/windows_seam.h"
@@ -18,6 +21,8 @@ struct FakeWindow {
   bool fullscreen = false, maximised = false, decorated = true;
   varnell_app_lib::state::Point position{100, 50};
   varnell_app_lib::state::Size size{1440, 900};
+  std::optional<varnell_app_lib::state::Point> asked_position;
+  std::optional<varnell_app_lib::state::Size> asked_size;
   int focused = 0;
 };
 
@@ -91,10 +96,28 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
   }
   varnell_core::Status<> set_position(std::string_view l,
                                       varnell_app_lib::state::Point at) override {
-    return change(l, [at](FakeWindow& w) { w.position = at; });
+    return change(l, [at, this](FakeWindow& w) {
+      if (geometry_lags)
+        w.asked_position = at;
+      else
+        w.position = at;
+    });
   }
   varnell_core::Status<> set_size(std::string_view l, varnell_app_lib::state::Size s) override {
-    return change(l, [s](FakeWindow& w) { w.size = s; });
+    return change(l, [s, this](FakeWindow& w) {
+      if (geometry_lags)
+        w.asked_size = s;
+      else
+        w.size = s;
+    });
+  }
+  // Carries out every position and size asked for while `geometry_lags` held.
+  void settle_geometry() {
+    std::lock_guard lock(mutex);
+    for (auto& [label, w] : windows) {
+      if (w.asked_position) w.position = *std::exchange(w.asked_position, std::nullopt);
+      if (w.asked_size) w.size = *std::exchange(w.asked_size, std::nullopt);
+    }
   }
 
   FakeWindow window(const std::string& label) {
@@ -111,6 +134,7 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
   std::vector<std::string> restored;
   int creates = 0;
   bool ended = false;
+  bool geometry_lags = false;
 
  private:
   template <class F>

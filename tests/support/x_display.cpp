@@ -85,8 +85,8 @@ bool window_manager_ready(const std::string& display) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (::XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
-                             &format, &count, &after, &data) == Success &&
+    if (::XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                             &count, &after, &data) == Success &&
         data != nullptr) {
       ready = type == XA_WINDOW && count == 1;
       ::XFree(data);

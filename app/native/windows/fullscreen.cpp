@@ -135,17 +135,24 @@ std::optional<std::string> enter_borderless(state::WindowsSeam& windows,
       auto size = windows.inner_size(kMainLabel);
       if (!size) return std::move(size).error();
       auto maximised = windows.is_maximised(kMainLabel);
-      saved.value = Geometry{clamp_signed(position->x), clamp_signed(position->y),
-                             clamp_unsigned(size->width), clamp_unsigned(size->height),
-                             maximised && *maximised};
+      const Geometry now{clamp_signed(position->x), clamp_signed(position->y),
+                         clamp_unsigned(size->width), clamp_unsigned(size->height),
+                         maximised && *maximised};
+      // The size alone: the position of a return often lands before its size does.
+      const bool still_returning = saved.returning && saved.covered &&
+                                   now.width == saved.covered->width &&
+                                   now.height == saved.covered->height;
+      saved.value = still_returning ? *saved.returning : now;
     }
+    saved.returning.reset();
+    const Geometry area{clamp_signed(monitor.position.x), clamp_signed(monitor.position.y),
+                        clamp_unsigned(monitor.size.width), clamp_unsigned(monitor.size.height)};
+    saved.covered = area;
     (void)windows.set_fullscreen(kMainLabel, false);
     (void)windows.unmaximise(kMainLabel);
     (void)windows.set_decorations(kMainLabel, false);
-    (void)windows.set_position(
-        kMainLabel, {clamp_signed(monitor.position.x), clamp_signed(monitor.position.y)});
-    auto sized = windows.set_size(
-        kMainLabel, {clamp_unsigned(monitor.size.width), clamp_unsigned(monitor.size.height)});
+    (void)windows.set_position(kMainLabel, {area.x, area.y});
+    auto sized = windows.set_size(kMainLabel, {area.width, area.height});
     if (!sized) return std::move(sized).error();
     return std::nullopt;
   } catch (...) {
@@ -161,6 +168,7 @@ void leave_borderless(state::WindowsSeam* windows) {
   if (saved.poisoned) return;
   const std::optional<Geometry> value = std::exchange(saved.value, std::nullopt);
   if (!value) return;
+  saved.returning = value;
   try {
     (void)windows->set_decorations(kMainLabel, true);
     (void)windows->set_position(kMainLabel, {value->x, value->y});

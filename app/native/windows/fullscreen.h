@@ -33,6 +33,12 @@ struct SavedGeometry {
   std::mutex mutex;
   bool poisoned = false;  // a switch failed inside: the value is not trusted
   std::optional<Geometry> value;
+  // The monitor area the main window was last given borderless (its maximised flag unused).
+  std::optional<Geometry> covered;
+  // The geometry the last return from borderless mode asked for. The window manager carries a
+  // return out in its own time: a switch back in while the window still has the size of
+  // `covered` keeps this one, not the monitor-sized geometry the window still reads as.
+  std::optional<Geometry> returning;
 };
 SavedGeometry& saved_geometry();
 

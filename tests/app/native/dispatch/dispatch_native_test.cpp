@@ -247,6 +247,34 @@ TEST(DispatchNative, BorderlessCoversTheMonitorAndOffRestoresTheWindow) {
   EXPECT_EQ(line(r.call("is_fullscreen", "{}")), "false");
 }
 
+// Regression: a switch back in that came before the window manager had carried out the return
+// saved the monitor-sized geometry the window still read as, so the next return kept it.
+TEST(DispatchNative, SwitchingBackInBeforeTheReturnLandedKeepsTheNormalGeometry) {
+  Rig r;
+  r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":0})");
+  r.windows->geometry_lags = true;
+  r.call("set_fullscreen", R"({"fullscreen":false})");
+  // The position of the return often lands first.
+  r.windows->windows["main"].position = {100, 50};
+  r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":0})");
+  r.windows->settle_geometry();
+  EXPECT_EQ(r.windows->window("main").size.width, 1920);
+  r.call("set_fullscreen", R"({"fullscreen":false})");
+  r.windows->settle_geometry();
+  const auto main = r.windows->window("main");
+  EXPECT_EQ(main.position.x, 100);
+  EXPECT_EQ(main.position.y, 50);
+  EXPECT_EQ(main.size.width, 1440);
+  EXPECT_EQ(main.size.height, 900);
+
+  // Once the return has landed, the window's own geometry is what the next switch keeps.
+  r.windows->geometry_lags = false;
+  r.windows->set_size("main", {1200, 700});
+  r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":0})");
+  r.call("set_fullscreen", R"({"fullscreen":false})");
+  EXPECT_EQ(r.windows->window("main").size.width, 1200);
+}
+
 TEST(DispatchNative, AMonitorOutOfRangeIsTheWindowsOwn) {
   Rig r;
   r.monitors->current_index = 1;

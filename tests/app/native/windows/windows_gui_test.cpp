@@ -48,6 +48,8 @@ class WindowsGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(managed_display().error().empty()) << managed_display().error();
     windows::saved_geometry().value.reset();
+    windows::saved_geometry().covered.reset();
+    windows::saved_geometry().returning.reset();
     open_app();
   }
   void TearDown() override {
@@ -165,7 +167,10 @@ TEST_F(WindowsGuiTest, APaneOpensOnceWithItsPageAndItsSize) {
 TEST_F(WindowsGuiTest, BorderlessCoversTheScreenAndOffRestoresTheWindow) {
   desktop::WebWindow* main = open_main();
   ASSERT_NE(main, nullptr);
-  ASSERT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }));
+  ASSERT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }))
+      << main->inner_size().first << "x" << main->inner_size().second << " at "
+      << main->outer_position().first << "," << main->outer_position().second
+      << (main->is_maximised() ? " maximised" : "") << (main->is_fullscreen() ? " fullscreen" : "");
   const std::string monitors = request("list_monitors", "{}");
   EXPECT_EQ(monitors.find(R"([{"height":1080,"index":0,)"), 0u) << monitors;
   EXPECT_NE(monitors.find(R"("primary":true,"width":1920}])"), std::string::npos) << monitors;
@@ -187,7 +192,9 @@ TEST_F(WindowsGuiTest, BorderlessCoversTheScreenAndOffRestoresTheWindow) {
   request("set_fullscreen", R"({"fullscreen":true,"borderless":true})");
   EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1920, 1080); }));
   request("set_fullscreen", R"({"fullscreen":false})");
-  EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }));
+  EXPECT_TRUE(settle([&] { return main->inner_size() == std::make_pair(1440, 900); }))
+      << main->inner_size().first << "x" << main->inner_size().second << " at "
+      << main->outer_position().first << "," << main->outer_position().second;
 
   // Maximised before: maximised after.
   main->maximise();
