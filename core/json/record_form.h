@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -11,34 +12,15 @@
 
 #include "json/record.h"
 
-// A record type read through one table of its fields: key, member and reader side by side,
-// so that the key list, the reads and the required fields cannot drift apart by position.
+// A record type read and written through one table of its fields: key, member, reader and
+// writer side by side, so that the key list, the reads, the required fields and the keys the
+// writer gives cannot drift apart by position.
 namespace varnell_core::json {
 
 enum class Presence : std::uint8_t {
   Optional,  // a missing field leaves the member as the default record has it
   Required,  // "missing field `key`", checked once every present field has been read
 };
-
-// One field: its JSON key, the member it fills and the reader of its value. A member that is
-// a std::optional takes null as none (unless the reader itself gives the optional).
-template <class T, class M, class F>
-struct Field {
-  std::string_view key;
-  M T::*member;
-  F read;
-  Presence presence = Presence::Optional;
-};
-
-template <class T, class M, class F>
-constexpr Field<T, M, F> field(std::string_view key, M T::*member, F read) {
-  return {key, member, read, Presence::Optional};
-}
-
-template <class T, class M, class F>
-constexpr Field<T, M, F> required(std::string_view key, M T::*member, F read) {
-  return {key, member, read, Presence::Required};
-}
 
 namespace detail {
 template <class M>
@@ -47,10 +29,59 @@ template <class V>
 inline constexpr bool kIsOptional<std::optional<V>> = true;
 }  // namespace detail
 
+// The writer of a member by its type: texts, booleans, doubles (f64), signed and unsigned
+// integers, and null for an unset optional. Members of other types name their own writer.
+struct WriteByType {
+  template <class V>
+  void operator()(Writer& out, const V& v) const {
+    if constexpr (detail::kIsOptional<V>) {
+      if (v)
+        (*this)(out, *v);
+      else
+        out.null();
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      out.string(v);
+    } else if constexpr (std::is_same_v<V, bool>) {
+      out.boolean(v);
+    } else if constexpr (std::is_same_v<V, double>) {
+      out.f64(v);
+    } else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>) {
+      out.integer(v);
+    } else if constexpr (std::is_integral_v<V>) {
+      out.uinteger(v);
+    } else {
+      static_assert(sizeof(V) == 0, "this member names its writer");
+    }
+  }
+};
+
+// One field: its JSON key, the member it fills, the reader of its value and its writer. A
+// member that is a std::optional takes null as none (unless the reader itself gives the
+// optional).
+template <class T, class M, class F, class W = WriteByType>
+struct Field {
+  std::string_view key;
+  M T::*member;
+  F read;
+  Presence presence = Presence::Optional;
+  W write{};
+};
+
+template <class T, class M, class F, class W = WriteByType>
+constexpr Field<T, M, F, W> field(std::string_view key, M T::*member, F read, W write = {}) {
+  return {key, member, read, Presence::Optional, write};
+}
+
+template <class T, class M, class F, class W = WriteByType>
+constexpr Field<T, M, F, W> required(std::string_view key, M T::*member, F read, W write = {}) {
+  return {key, member, read, Presence::Required, write};
+}
+
 // The reading rules of a Record (its name in type errors, the array and unknown-key rules)
 // with the fields in declaration order. Reads a default-constructed T, field by field in
 // that order, then refuses the first required field that is missing. Throws ReadError like
 // the kit's other readers; usable itself as a reader (`json::read_value(v, kForm)`).
+// `write` gives the object form, every field in declaration order.
 template <class T, class... Fs>
 class RecordForm {
  public:
@@ -72,6 +103,19 @@ class RecordForm {
     return out;
   }
 
+  void write(Writer& out, const T& record) const {
+    out.begin_object();
+    std::apply([&](const auto&... f) { (f.write(out.key(f.key), record.*f.member), ...); },
+               fields_);
+    out.end_object();
+  }
+
+  std::string write(const T& record) const {
+    Writer out;
+    write(out, record);
+    return out.take();
+  }
+
  private:
   template <std::size_t... I>
   void read_all(const Record& record, T& out, std::index_sequence<I...>) const {
@@ -79,8 +123,9 @@ class RecordForm {
     (require_one(record, I, std::get<I>(fields_)), ...);
   }
 
-  template <class M, class F>
-  static void read_one(const Record& record, std::size_t index, T& out, const Field<T, M, F>& f) {
+  template <class M, class F, class W>
+  static void read_one(const Record& record, std::size_t index, T& out,
+                       const Field<T, M, F, W>& f) {
     using Read = decltype(f.read(std::declval<const Node&>()));
     if constexpr (detail::kIsOptional<M> && !std::is_same_v<Read, M>)
       record.read_optional(index, out.*f.member, f.read);
@@ -88,8 +133,8 @@ class RecordForm {
       record.read(index, out.*f.member, f.read);
   }
 
-  template <class M, class F>
-  static void require_one(const Record& record, std::size_t index, const Field<T, M, F>& f) {
+  template <class M, class F, class W>
+  static void require_one(const Record& record, std::size_t index, const Field<T, M, F, W>& f) {
     if (f.presence == Presence::Required) record.require({index});
   }
 
@@ -100,8 +145,8 @@ class RecordForm {
   std::tuple<Fs...> fields_;
 };
 
-template <class T, class M, class F, class... Fs>
-RecordForm(std::string_view, ArrayLength, UnknownKeys, Field<T, M, F>, Fs...)
-    -> RecordForm<T, Field<T, M, F>, Fs...>;
+template <class T, class M, class F, class W, class... Fs>
+RecordForm(std::string_view, ArrayLength, UnknownKeys, Field<T, M, F, W>, Fs...)
+    -> RecordForm<T, Field<T, M, F, W>, Fs...>;
 
 }  // namespace varnell_core::json

@@ -83,5 +83,17 @@ TEST(JsonRecordForm, RefusalsComeInTheRecordsOrder) {
   for (const Case& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.why;
 }
 
+// Every field in declaration order, each by its member's type; what is written reads back.
+TEST(JsonRecordForm, WritesTheObjectFormInTableOrder) {
+  const Item set{"a\"b", 3, "x", false};
+  const std::string text = kItemForm.write(set);
+  EXPECT_EQ(text, R"({"id":"a\"b","count":3,"label":"x","flag":false})");
+  auto back = read_text(text, kItemForm);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->count, set.count);
+  EXPECT_EQ(back->label, set.label);
+  EXPECT_EQ(kItemForm.write(Item{}), R"({"id":"","count":null,"label":null,"flag":true})");
+}
+
 }  // namespace
 }  // namespace varnell_core::json

@@ -25,31 +25,10 @@ constexpr json::RecordForm kLapRankingRecordForm{
     json::required("sessionType", &LapRankingRecord::sessionType, json::as_string),
     json::required("consentGeneration", &LapRankingRecord::consentGeneration, json::as_i64)};
 
-void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& v) {
-  out.key(key);
-  v ? out.string(*v) : out.null();
-}
-
 }  // namespace
 
 std::string serialize_lap_ranking_record(const LapRankingRecord& r) {
-  json::Writer out;
-  out.begin_object();
-  out.key("sourceSessionId").string(r.sourceSessionId);
-  out.key("lapId").string(r.lapId);
-  out.key("completedMs").integer(r.completedMs);
-  out.key("timeMs").f64(r.timeMs);
-  out.key("gameId").string(r.gameId);
-  out.key("trackKey").string(r.trackKey);
-  out.key("trackName").string(r.trackName);
-  out.key("carKey").string(r.carKey);
-  out.key("carName").string(r.carName);
-  optional_text(out, "vehicleClassKey", r.vehicleClassKey);
-  optional_text(out, "vehicleClassName", r.vehicleClassName);
-  out.key("sessionType").string(r.sessionType);
-  out.key("consentGeneration").integer(r.consentGeneration);
-  out.end_object();
-  return out.take();
+  return kLapRankingRecordForm.write(r);
 }
 
 LapRankingRecord read_lap_ranking_record(const json::Node& node) {

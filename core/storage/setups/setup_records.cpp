@@ -14,21 +14,6 @@ namespace varnell_core::storage::setups {
 
 namespace {
 
-constexpr json::RecordForm kSavedSetupForm{
-    "struct SavedSetup",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
-    json::required("id", &SavedSetup::id, json::as_string),
-    json::required("name", &SavedSetup::name, json::as_string),
-    json::required("notes", &SavedSetup::notes, json::as_string),
-    json::required("gameId", &SavedSetup::gameId, model::read_game_id),
-    json::required("carKey", &SavedSetup::carKey, json::as_string),
-    json::required("carName", &SavedSetup::carName, json::as_string),
-    json::field("trackKey", &SavedSetup::trackKey, json::as_string),
-    json::field("trackName", &SavedSetup::trackName, json::as_string),
-    json::required("parameters", &SavedSetup::parameters, read_setup_parameters),
-    json::required("createdMs", &SavedSetup::createdMs, json::as_u64)};
-
 constexpr json::RecordForm kSetupParameterForm{
     "struct SetupParameter",
     json::ArrayLength::Exact,
@@ -37,9 +22,32 @@ constexpr json::RecordForm kSetupParameterForm{
     json::required("value", &SetupParameter::value, json::as_f64),
     json::required("unit", &SetupParameter::unit, json::as_string)};
 
+void write_game_id(json::Writer& out, model::GameId id) { out.string(model::game_id_str(id)); }
+
+void write_parameters(json::Writer& out, const std::vector<SetupParameter>& parameters) {
+  out.begin_array();
+  for (const SetupParameter& p : parameters) kSetupParameterForm.write(out, p);
+  out.end_array();
+}
+
+constexpr json::RecordForm kSavedSetupForm{
+    "struct SavedSetup",
+    json::ArrayLength::Exact,
+    json::UnknownKeys::Refuse,
+    json::required("id", &SavedSetup::id, json::as_string),
+    json::required("name", &SavedSetup::name, json::as_string),
+    json::required("notes", &SavedSetup::notes, json::as_string),
+    json::required("gameId", &SavedSetup::gameId, model::read_game_id, write_game_id),
+    json::required("carKey", &SavedSetup::carKey, json::as_string),
+    json::required("carName", &SavedSetup::carName, json::as_string),
+    json::field("trackKey", &SavedSetup::trackKey, json::as_string),
+    json::field("trackName", &SavedSetup::trackName, json::as_string),
+    json::required("parameters", &SavedSetup::parameters, read_setup_parameters, write_parameters),
+    json::required("createdMs", &SavedSetup::createdMs, json::as_u64)};
+
 constexpr json::RecordForm kSessionSetupForm{
     "struct SessionSetup", json::ArrayLength::Exact, json::UnknownKeys::Refuse,
-    json::required("setup", &SessionSetup::setup, read_saved_setup),
+    json::required("setup", &SessionSetup::setup, read_saved_setup, write_saved_setup),
     json::required("assignedMs", &SessionSetup::assignedMs, json::as_u64)};
 
 constexpr json::RecordForm kSetupPatchForm{
@@ -130,49 +138,16 @@ Result<SessionSetup> parse_session_setup(std::string_view text) {
       "invalid session setup");
 }
 
-void write_saved_setup(json::Writer& out, const SavedSetup& s) {
-  out.begin_object();
-  out.key("id").string(s.id);
-  out.key("name").string(s.name);
-  out.key("notes").string(s.notes);
-  out.key("gameId").string(model::game_id_str(s.gameId));
-  out.key("carKey").string(s.carKey);
-  out.key("carName").string(s.carName);
-  out.key("trackKey");
-  s.trackKey ? out.string(*s.trackKey) : out.null();
-  out.key("trackName");
-  s.trackName ? out.string(*s.trackName) : out.null();
-  out.key("parameters").begin_array();
-  for (const SetupParameter& p : s.parameters) {
-    out.begin_object();
-    out.key("key").string(p.key);
-    out.key("value").f64(p.value);
-    out.key("unit").string(p.unit);
-    out.end_object();
-  }
-  out.end_array();
-  out.key("createdMs").uinteger(s.createdMs);
-  out.end_object();
-}
+void write_saved_setup(json::Writer& out, const SavedSetup& s) { kSavedSetupForm.write(out, s); }
 
-std::string write_saved_setup_json(const SavedSetup& setup) {
-  json::Writer w;
-  write_saved_setup(w, setup);
-  return w.take();
-}
+std::string write_saved_setup_json(const SavedSetup& setup) { return kSavedSetupForm.write(setup); }
 
 void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
   out += write_saved_setup_json(setup);
 }
 
 std::string write_session_setup_json(const SessionSetup& setup) {
-  json::Writer w;
-  w.begin_object();
-  w.key("setup");
-  write_saved_setup(w, setup.setup);
-  w.key("assignedMs").uinteger(setup.assignedMs);
-  w.end_object();
-  return w.take();
+  return kSessionSetupForm.write(setup);
 }
 
 json::Value setup_parameter_value(const SetupParameter& p) {
