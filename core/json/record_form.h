@@ -77,26 +77,30 @@ constexpr Field<T, M, F, W> required(std::string_view key, M T::*member, F read,
   return {key, member, read, Presence::Required, write};
 }
 
-// The reading rules of a Record (its name in type errors, the array and unknown-key rules)
-// with the fields in declaration order. Reads a default-constructed T, field by field in
-// that order, then refuses the first required field that is missing. Throws ReadError like
-// the kit's other readers; usable itself as a reader (`json::read_value(v, kForm)`).
-// `write` gives the object form, every field in declaration order.
+// The array and unknown-key rules of a record's reading.
+struct RecordRules {
+  ArrayLength array_length = ArrayLength::Open;
+  UnknownKeys unknown = UnknownKeys::Skip;
+};
+// Every value in its place and no key that is no field: stored records, edits.
+inline constexpr RecordRules kStrictRecord{ArrayLength::Exact, UnknownKeys::Refuse};
+// Values may be left out and unknown keys are skipped: request filters and patches.
+inline constexpr RecordRules kOpenRecord{ArrayLength::Open, UnknownKeys::Skip};
+
+// A Record's name in type errors and its rules, with the fields in declaration order. Reads a
+// default-constructed T, field by field in that order, then refuses the first required field that
+// is missing. Throws ReadError like the kit's other readers; usable itself as a reader
+// (`json::read_value(v, kForm)`). `write` gives the object form, every field in declaration order.
 template <class T, class... Fs>
 class RecordForm {
  public:
   static_assert(sizeof...(Fs) <= 64, "a Record holds at most 64 fields");
 
-  constexpr RecordForm(std::string_view expected, ArrayLength array_length, UnknownKeys unknown,
-                       Fs... fields)
-      : expected_(expected),
-        array_length_(array_length),
-        unknown_(unknown),
-        names_{fields.key...},
-        fields_(fields...) {}
+  constexpr RecordForm(std::string_view expected, RecordRules rules, Fs... fields)
+      : expected_(expected), rules_(rules), names_{fields.key...}, fields_(fields...) {}
 
   T operator()(const Node& node) const {
-    const RecordShape shape{expected_, names_, array_length_, unknown_};
+    const RecordShape shape{expected_, names_, rules_.array_length, rules_.unknown};
     const Record record(node, shape);
     T out;
     read_all(record, out, std::index_sequence_for<Fs...>{});
@@ -139,14 +143,13 @@ class RecordForm {
   }
 
   std::string_view expected_;
-  ArrayLength array_length_;
-  UnknownKeys unknown_;
+  RecordRules rules_;
   std::array<std::string_view, sizeof...(Fs)> names_;
   std::tuple<Fs...> fields_;
 };
 
 template <class T, class M, class F, class W, class... Fs>
-RecordForm(std::string_view, ArrayLength, UnknownKeys, Field<T, M, F, W>, Fs...)
+RecordForm(std::string_view, RecordRules, Field<T, M, F, W>, Fs...)
     -> RecordForm<T, Field<T, M, F, W>, Fs...>;
 
 }  // namespace varnell_core::json

@@ -23,8 +23,7 @@ std::optional<std::string> read_label(const Node& node) {
 }
 
 constexpr RecordForm kItemForm{"struct Item",
-                               ArrayLength::Open,
-                               UnknownKeys::Refuse,
+                               {ArrayLength::Open, UnknownKeys::Refuse},
                                required("id", &Item::id, as_string),
                                field("count", &Item::count, as_u32),
                                field("label", &Item::label, read_label),

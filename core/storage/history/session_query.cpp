@@ -8,8 +8,7 @@ namespace {
 
 constexpr json::RecordForm kSessionFiltersForm{
     "struct SessionFilters",
-    json::ArrayLength::Open,
-    json::UnknownKeys::Skip,
+    json::kOpenRecord,
     json::field("search", &SessionFilters::search, json::as_string),
     json::field("gameId", &SessionFilters::gameId, model::read_game_id),
     json::field("carKey", &SessionFilters::carKey, json::as_string),
@@ -22,8 +21,7 @@ constexpr json::RecordForm kSessionFiltersForm{
 
 constexpr json::RecordForm kSessionQueryForm{
     "struct SessionQuery",
-    json::ArrayLength::Open,
-    json::UnknownKeys::Skip,
+    json::kOpenRecord,
     json::field("filters", &SessionQuery::filters, parse_history_filters),
     json::field("offset", &SessionQuery::offset, json::as_u32),
     json::field("limit", &SessionQuery::limit, json::as_u32),

@@ -17,8 +17,7 @@ using context::SessionContext;
 
 constexpr json::RecordForm kSessionPatchForm{
     "struct SessionPatch",
-    json::ArrayLength::Open,
-    json::UnknownKeys::Skip,
+    json::kOpenRecord,
     json::field("title", &SessionPatch::title, json::as_string),
     json::field("notes", &SessionPatch::notes, json::as_string),
     json::field("favorite", &SessionPatch::favorite, json::as_bool),

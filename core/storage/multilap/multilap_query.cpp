@@ -24,14 +24,12 @@ std::vector<std::string> read_channels(const json::Node& node) {
 }
 
 constexpr json::RecordForm kLapSelectionForm{
-    "struct LapSelection", json::ArrayLength::Exact, json::UnknownKeys::Refuse,
+    "struct LapSelection", json::kStrictRecord,
     json::required("sessionId", &LapSelection::sessionId, json::as_string),
     json::required("lapId", &LapSelection::lapId, json::as_string)};
 
 constexpr json::RecordForm kMultiLapQueryForm{
-    "struct MultiLapQuery",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
+    "struct MultiLapQuery", json::kStrictRecord,
     json::required("laps", &MultiLapQuery::laps, read_selections),
     json::required("channels", &MultiLapQuery::channels, read_channels),
     json::required("alignment", &MultiLapQuery::alignment, read_alignment)};

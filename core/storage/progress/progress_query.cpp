@@ -8,8 +8,7 @@ namespace {
 
 constexpr json::RecordForm kProgressQueryForm{
     "struct ProgressQuery",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Skip,
+    {json::ArrayLength::Exact, json::UnknownKeys::Skip},
     json::required("gameId", &ProgressQuery::gameId, model::read_game_id),
     json::required("carKey", &ProgressQuery::carKey, json::as_string),
     json::required("trackKey", &ProgressQuery::trackKey, json::as_string),

@@ -9,8 +9,7 @@ namespace {
 
 constexpr json::RecordForm kLapRankingRecordForm{
     "struct LapRankingRecord",
-    json::ArrayLength::Open,
-    json::UnknownKeys::Skip,
+    json::kOpenRecord,
     json::required("sourceSessionId", &LapRankingRecord::sourceSessionId, json::as_string),
     json::required("lapId", &LapRankingRecord::lapId, json::as_string),
     json::required("completedMs", &LapRankingRecord::completedMs, json::as_i64),

@@ -8,8 +8,7 @@ namespace {
 
 constexpr json::RecordForm kSetupCompareQueryForm{
     "struct SetupCompareQuery",
-    json::ArrayLength::Open,
-    json::UnknownKeys::Refuse,
+    {json::ArrayLength::Open, json::UnknownKeys::Refuse},
     json::required("sessionA", &SetupCompareQuery::sessionA, json::as_string),
     json::required("sessionB", &SetupCompareQuery::sessionB, json::as_string),
     json::field("includeUnknownPit", &SetupCompareQuery::includeUnknownPit, json::as_bool)};

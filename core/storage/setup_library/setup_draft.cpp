@@ -8,8 +8,7 @@ namespace {
 
 constexpr json::RecordForm kSetupDraftForm{
     "struct SetupDraft",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
+    json::kStrictRecord,
     json::required("sessionId", &SetupDraft::sessionId, json::as_string),
     json::required("name", &SetupDraft::name, json::as_string),
     json::required("notes", &SetupDraft::notes, json::as_string),

@@ -15,9 +15,7 @@ namespace varnell_core::storage::setups {
 namespace {
 
 constexpr json::RecordForm kSetupParameterForm{
-    "struct SetupParameter",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
+    "struct SetupParameter", json::kStrictRecord,
     json::required("key", &SetupParameter::key, json::as_string),
     json::required("value", &SetupParameter::value, json::as_f64),
     json::required("unit", &SetupParameter::unit, json::as_string)};
@@ -32,8 +30,7 @@ void write_parameters(json::Writer& out, const std::vector<SetupParameter>& para
 
 constexpr json::RecordForm kSavedSetupForm{
     "struct SavedSetup",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
+    json::kStrictRecord,
     json::required("id", &SavedSetup::id, json::as_string),
     json::required("name", &SavedSetup::name, json::as_string),
     json::required("notes", &SavedSetup::notes, json::as_string),
@@ -46,14 +43,12 @@ constexpr json::RecordForm kSavedSetupForm{
     json::required("createdMs", &SavedSetup::createdMs, json::as_u64)};
 
 constexpr json::RecordForm kSessionSetupForm{
-    "struct SessionSetup", json::ArrayLength::Exact, json::UnknownKeys::Refuse,
+    "struct SessionSetup", json::kStrictRecord,
     json::required("setup", &SessionSetup::setup, read_saved_setup, write_saved_setup),
     json::required("assignedMs", &SessionSetup::assignedMs, json::as_u64)};
 
 constexpr json::RecordForm kSetupPatchForm{
-    "struct SetupPatch",
-    json::ArrayLength::Exact,
-    json::UnknownKeys::Refuse,
+    "struct SetupPatch", json::kStrictRecord,
     json::required("id", &SetupPatch::id, json::as_string),
     json::required("name", &SetupPatch::name, json::as_string),
     json::required("notes", &SetupPatch::notes, json::as_string)};
