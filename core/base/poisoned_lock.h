@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <mutex>
 #include <string_view>
 
 namespace varnell_core::base {
@@ -27,5 +28,14 @@ class PoisonOnUnwind {
   Mark& mark_;
   int exceptions_;
 };
+
+// Runs `inside` holding `mutex`, marking `mark` if it throws: what a lock's holder that fails
+// does to it, for the tests that make one fail.
+template <class Mutex, class Mark, class F>
+void run_holding(Mutex& mutex, Mark& mark, F&& inside) {
+  std::lock_guard lock(mutex);
+  const PoisonOnUnwind poison(mark);
+  inside();
+}
 
 }  // namespace varnell_core::base

@@ -1,6 +1,5 @@
 #include "cars/car_catalog.h"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "codec/utf8.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "util/decimal.h"
 #include "util/words.h"
 
 namespace varnell_core::cars {
@@ -50,21 +50,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::int32_t> parse_car_code(std::string_view key) {
-  bool negative = false;
-  if (!key.empty() && (key.front() == '+' || key.front() == '-')) {
-    negative = key.front() == '-';
-    key.remove_prefix(1);
-  }
-  if (key.empty()) return std::nullopt;
-  for (char c : key)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), magnitude);
-  if (ec != std::errc() || end != key.data() + key.size()) return std::nullopt;
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-  if (magnitude > limit) return std::nullopt;
-  const auto value = static_cast<std::int64_t>(magnitude);
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return util::parse_decimal_i32(key);
 }
 
 Result<CarMap, json::Error> parse_car_table(std::string_view text, bool trim_keys) {

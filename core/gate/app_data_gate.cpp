@@ -106,9 +106,7 @@ std::size_t app_data_writers(AppDataGate& gate) { return gate.writers_.load(); }
 namespace detail {
 
 void hold_app_data_gate(AppDataGate& gate, const std::function<void()>& inside) {
-  std::lock_guard lock(gate.mutex_);
-  const base::PoisonOnUnwind mark(gate.poisoned_);
-  inside();
+  base::run_holding(gate.mutex_, gate.poisoned_, inside);
 }
 
 }  // namespace detail

@@ -237,9 +237,7 @@ void FileLogger::write_line(std::string_view line) {
 namespace detail {
 
 void hold_file_logger(FileLogger& logger, const std::function<void()>& inside) {
-  std::lock_guard lock(logger.mutex_);
-  const base::PoisonOnUnwind mark(logger.poisoned_);
-  inside();
+  base::run_holding(logger.mutex_, logger.poisoned_, inside);
 }
 
 }  // namespace detail

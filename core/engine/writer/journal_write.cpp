@@ -32,8 +32,17 @@ void append_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
   out += ']';
 }
 
+// Opens the variant's object with its first member, the id: `{"Race":{"id":"..."`.
+void open_variant(std::string& out, std::string_view variant, std::string_view id) {
+  out += "{\"";
+  out += variant;
+  out += "\":{\"id\":";
+  json::append_escaped(out, id);
+}
+
+// The key of a member after the first: `,"key":`.
 void append_key(std::string& out, std::string_view key) {
-  out += '"';
+  out += ",\"";
   out += key;
   out += "\":";
 }
@@ -43,15 +52,12 @@ void append_text_field(std::string& out, std::string_view key, std::string_view 
   json::append_escaped(out, text);
 }
 
+// The members of a lap after its id.
 void append_lap(std::string& out, const Lap& lap) {
-  append_text_field(out, "id", lap.id);
-  out += ',';
   append_key(out, "lap");
   out += session::records::serialize_lap_summary(lap.lap);
-  out += ',';
   append_key(out, "completed_ms");
   out += std::to_string(lap.completed_ms);
-  out += ',';
   append_key(out, "samples");
   std::vector<std::uint8_t> samples;
   if (lap.samples) samples = storage::samples::encode_lap_samples(*lap.samples);
@@ -60,7 +66,6 @@ void append_lap(std::string& out, const Lap& lap) {
   } else {
     append_bytes(out, samples);
   }
-  out += ',';
   append_key(out, "trace");
   std::vector<std::uint8_t> trace;
   if (lap.trace) trace = analysis::encode_lap_trace(lap.trace->first);
@@ -89,56 +94,37 @@ Status<> write_storage_msg(const StorageMsg& message, std::string& out) {
   std::visit(
       [&out](const auto& m) {
         using T = std::decay_t<decltype(m)>;
-        auto open = [&out](std::string_view variant) {
-          out += "{\"";
-          out += variant;
-          out += "\":{";
-        };
         if constexpr (std::is_same_v<T, Race>) {
-          open("Race");
-          append_text_field(out, "id", m.id);
-          out += ',';
+          open_variant(out, "Race", m.id);
           append_key(out, "update");
           out += session::records::race_update_json(m.update);
         } else if constexpr (std::is_same_v<T, Context>) {
-          open("Context");
-          append_text_field(out, "id", m.id);
-          out += ',';
+          open_variant(out, "Context", m.id);
           append_key(out, "context");
           out += context::serialize_session_context(m.context);
         } else if constexpr (std::is_same_v<T, Session>) {
-          open("Session");
-          append_text_field(out, "id", m.id);
-          out += ',';
+          open_variant(out, "Session", m.id);
           append_key(out, "car_code");
           out += std::to_string(m.car_code);
-          out += ',';
           append_text_field(out, "car_name", m.car_name);
-          out += ',';
           append_key(out, "category");
           if (m.category) {
             json::append_escaped(out, *m.category);
           } else {
             out += "null";
           }
-          out += ',';
           append_text_field(out, "track", m.track);
         } else if constexpr (std::is_same_v<T, Lap>) {
-          open("Lap");
+          open_variant(out, "Lap", m.id);
           append_lap(out, m);
         } else if constexpr (std::is_same_v<T, Recording>) {
-          open("Recording");
-          append_text_field(out, "id", m.id);
-          out += ',';
+          open_variant(out, "Recording", m.id);
           append_text_field(out, "path", m.path);
         } else if constexpr (std::is_same_v<T, Track>) {
-          open("Track");
-          append_text_field(out, "id", m.id);
-          out += ',';
+          open_variant(out, "Track", m.id);
           append_text_field(out, "name", m.name);
         } else if constexpr (std::is_same_v<T, End>) {
-          open("End");
-          append_text_field(out, "id", m.id);
+          open_variant(out, "End", m.id);
         } else {
           return;  // the requests, answered above
         }

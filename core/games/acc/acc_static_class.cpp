@@ -1,5 +1,4 @@
 // Which of the two games wrote the static page.
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +6,7 @@
 
 #include "games/acc/acc_memory.h"
 #include "games/bytes.h"
+#include "util/decimal.h"
 
 namespace varnell_core::games::acc {
 namespace {
@@ -15,23 +15,12 @@ constexpr std::size_t kVersionUnits = 15;
 constexpr std::size_t kAccOnlyText = 688;  // a text ACC fills and Assetto Corsa leaves empty
 constexpr std::size_t kAccOnlyUnits = 33;
 
-// An unsigned 32-bit decimal: an optional '+', then digits only, without overflow.
-std::optional<std::uint32_t> version_number(std::string_view part) {
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-  if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
-  return value;
-}
-
 // The numbers among the version's parts between dots, in order; at most the first two.
 std::vector<std::uint32_t> version_numbers(std::string_view version) {
   std::vector<std::uint32_t> numbers;
   while (numbers.size() < 2) {
     const std::size_t dot = version.find('.');
-    if (const auto n = version_number(version.substr(0, dot))) numbers.push_back(*n);
+    if (const auto n = util::parse_decimal_u32(version.substr(0, dot))) numbers.push_back(*n);
     if (dot == std::string_view::npos) break;
     version.remove_prefix(dot + 1);
   }

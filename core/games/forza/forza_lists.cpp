@@ -1,9 +1,9 @@
 #include "games/forza/forza_lists.h"
 
 #include <cstddef>
-#include <limits>
 #include <vector>
 
+#include "util/decimal.h"
 #include "util/words.h"
 
 namespace varnell_core::games::forza {
@@ -21,28 +21,6 @@ constexpr std::string_view kCarRows =
     "3072,2019,Porsche,911 GT3 RS\n"
     "269,1987,Porsche,\n"
     "9007,1994,Ford,Supervan 3 'Donut Media Edition'\n";
-
-// An optional sign and at least one digit, nothing else, within the signed 32-bit range.
-std::optional<std::int32_t> parse_ordinal(std::string_view field) {
-  bool negative = false;
-  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
-    negative = field.front() == '-';
-    field.remove_prefix(1);
-  }
-  if (field.empty()) return std::nullopt;
-  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-  std::int64_t magnitude = 0;
-  for (char c : field) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > kLimit) return std::nullopt;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max())
-    return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
 
 std::optional<std::string> look_up(const ForzaIdMap& list, std::int32_t ordinal) {
   const auto it = list.find(ordinal);
@@ -66,7 +44,7 @@ ForzaIdMap parse_id_list(std::string_view text, const RowFormatter& format) {
       if (comma == std::string_view::npos) break;
       line.remove_prefix(comma + 1);
     }
-    const auto ordinal = parse_ordinal(fields.front());
+    const auto ordinal = util::parse_decimal_i32(fields.front());
     if (!ordinal) continue;
     auto row = format(fields);
     if (!row) continue;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "codec/utf8.h"
+#include "util/decimal.h"
 #include "util/unicode.h"
 #include "util/words.h"
 
@@ -23,40 +23,6 @@ std::string_view trim_leading(std::string_view text) {
     at += n;
   }
   return text.substr(at);
-}
-
-bool all_digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// An optional sign, then only digits, within 32 bits.
-std::optional<std::int32_t> strict_i32(std::string_view text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (!all_digits(digits)) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{1} << 31) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
-
-// An optional '+', then only digits, within 64 bits.
-std::optional<std::uint64_t> strict_u64(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (!all_digits(text)) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // The lines of `text` split at "\n", one trailing "\r" removed; a last line without "\n"
@@ -91,7 +57,7 @@ void read_scalars(std::string_view line, IracingSessionInfo& info, std::optional
   } else if (auto v = yaml_line_value(line, "TrackLength")) {
     info.track_length_m = rounded_metres(*v);
   } else if (auto v = yaml_line_value(line, "DriverCarIdx")) {
-    info.driver_car_idx = strict_i32(*v);
+    info.driver_car_idx = util::parse_decimal_i32(*v);
   } else if (auto v = yaml_line_value(line, "DriverCarFuelMaxLtr")) {
     tank = parse_leading_number(*v);
   } else if (auto v = yaml_line_value(line, "DriverCarMaxFuelPct")) {
@@ -142,7 +108,7 @@ std::vector<IracingDriver> read_drivers(std::string_view text) {
     }
     if (body.starts_with("- CarIdx:")) {
       if (const auto idx = yaml_line_value(line, "CarIdx")) {
-        if (const auto n = strict_u64(*idx)) {
+        if (const auto n = util::parse_decimal_u64(*idx)) {
           drivers.emplace_back();
           drivers.back().car_idx = *n;
         }
@@ -164,7 +130,7 @@ std::vector<IracingSession> read_sessions(std::string_view text) {
   std::int32_t pending = 0;
   for_each_line(text, [&](std::string_view line) {
     if (const auto num = yaml_line_value(line, "SessionNum")) {
-      const auto n = strict_i32(*num);
+      const auto n = util::parse_decimal_i32(*num);
       has_pending = n.has_value();
       pending = n.value_or(0);
     } else if (const auto type = yaml_line_value(line, "SessionType"); type && has_pending) {
@@ -182,7 +148,7 @@ std::string read_player_car_name(std::string_view text, std::int32_t player) {
   bool matched = false;
   for_each_line(text, [&](std::string_view line) {
     if (const auto idx = yaml_line_value(line, "CarIdx")) {
-      matched = strict_i32(*idx) == player;
+      matched = util::parse_decimal_i32(*idx) == player;
     } else if (matched) {
       if (const auto v = yaml_line_value(line, "CarScreenName")) {
         name = std::string(*v);

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
 #include "util/regular_file.h"
 
@@ -148,19 +149,13 @@ db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view colu
 
 db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row) {
   BackupLapRow r;
-  VARNELL_ASSIGN_OR_RETURN(r.lap_id, row.text(0));
-  VARNELL_ASSIGN_OR_RETURN(r.lap, row.integer(1));
-  VARNELL_ASSIGN_OR_RETURN(r.time_ms, row.real(2));
-  VARNELL_ASSIGN_OR_RETURN(r.valid, row.flag(3));
-  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(4));
+  VARNELL_TRY(db::read_columns(row, 0, r.lap_id, r.lap, r.time_ms, r.valid, r.data));
   return r;
 }
 
 db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row) {
   BackupEventRow r;
-  VARNELL_ASSIGN_OR_RETURN(r.event_id, row.text(0));
-  VARNELL_ASSIGN_OR_RETURN(r.at_ms, row.integer(1));
-  VARNELL_ASSIGN_OR_RETURN(r.data, row.text(2));
+  VARNELL_TRY(db::read_columns(row, 0, r.event_id, r.at_ms, r.data));
   return r;
 }
 

@@ -86,26 +86,10 @@ std::string session_select(const std::set<std::string>& columns) {
 
 db::DbResult<BackupSessionRow> read_session_row(const db::Statement& row) {
   BackupSessionRow s;
-  int c = 0;
-  VARNELL_ASSIGN_OR_RETURN(s.id, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.started_ms, row.integer(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.ended_ms, row.optional_integer(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.car_code, row.int32(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.car_name, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.category, row.optional_text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.track_name, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.source, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.recording_path, row.optional_text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.title, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.notes, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.favorite, row.flag(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.excluded_from_stats, row.flag(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.captured_context, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.context, row.text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.driver, row.optional_text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.origin, row.optional_text(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.last_activity_ms, row.optional_integer(c++));
-  VARNELL_ASSIGN_OR_RETURN(s.status, row.text(c++));
+  VARNELL_TRY(db::read_columns(row, 0, s.id, s.started_ms, s.ended_ms, s.car_code, s.car_name,
+                               s.category, s.track_name, s.source, s.recording_path, s.title,
+                               s.notes, s.favorite, s.excluded_from_stats, s.captured_context,
+                               s.context, s.driver, s.origin, s.last_activity_ms, s.status));
   return s;
 }
 
@@ -288,10 +272,9 @@ db::DbResult<BackupSessionIdentity> read_session_identity(db::Connection& db,
   VARNELL_TRY(stmt.bind(1, session_id));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
   if (!row) return fail(db::DbError::no_rows());
-  VARNELL_ASSIGN_OR_RETURN(auto started, stmt.integer(0));
-  VARNELL_ASSIGN_OR_RETURN(auto source, stmt.text(1));
-  VARNELL_ASSIGN_OR_RETURN(auto car, stmt.int32(2));
-  return BackupSessionIdentity{started, std::move(source), car};
+  BackupSessionIdentity identity;
+  VARNELL_TRY(db::read_columns(stmt, 0, identity.started_ms, identity.source, identity.car_code));
+  return identity;
 }
 
 db::DbResult<std::optional<std::string>> read_local_recording_path(db::Connection& db,

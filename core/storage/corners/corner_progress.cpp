@@ -5,6 +5,7 @@
 
 #include "analysis/lap_analysis_json.h"
 #include "json/optional.h"
+#include "storage/db/row_reader.h"
 #include "util/words.h"
 
 namespace varnell_core::storage::corners {
@@ -45,9 +46,7 @@ db::DbResult<std::vector<SessionCornerHistory>> select_sessions(db::Connection& 
       return db::db_ok();
     }
     SessionCornerHistory session;
-    VARNELL_ASSIGN_OR_RETURN(session.sessionId, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(session.startedMs, row.integer(1));
-    VARNELL_ASSIGN_OR_RETURN(session.title, row.text(2));
+    VARNELL_TRY(db::read_columns(row, 0, session.sessionId, session.startedMs, session.title));
     sessions.push_back(std::move(session));
     return db::db_ok();
   });

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,50 @@ auto json_record(const Statement& row, int column, Parse&& parse)
   if (!record)
     return fail(DbError::conversion(column, "Text", json::json_error_text(record.error())));
   return std::move(record).value();
+}
+
+// The Statement's value kind for a member of type T: text, optional text, integer, optional
+// integer, int32, real, optional real, flag or optional blob.
+template <class T>
+DbResult<T> column_value(const Statement& row, int column) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return row.text(column);
+  else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+    return row.optional_text(column);
+  else if constexpr (std::is_same_v<T, std::int64_t>)
+    return row.integer(column);
+  else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>)
+    return row.optional_integer(column);
+  else if constexpr (std::is_same_v<T, std::int32_t>)
+    return row.int32(column);
+  else if constexpr (std::is_same_v<T, double>)
+    return row.real(column);
+  else if constexpr (std::is_same_v<T, std::optional<double>>)
+    return row.optional_real(column);
+  else if constexpr (std::is_same_v<T, bool>)
+    return row.flag(column);
+  else if constexpr (std::is_same_v<T, std::optional<Blob>>)
+    return row.optional_blob(column);
+  else
+    static_assert(sizeof(T) == 0, "no column kind reads this type");
+}
+
+// Reads the columns `first`, `first` + 1, ... into `members` in that order, each with the
+// kind of its type (column_value); the first failing column ends the read with its error.
+template <class... T>
+DbStatus read_columns(const Statement& row, int first, T&... members) {
+  DbStatus status = db_ok();
+  int column = first;
+  const auto one = [&](auto& member) {
+    auto value = column_value<std::remove_cvref_t<decltype(member)>>(row, column++);
+    if (!value)
+      status = fail(std::move(value).error());
+    else
+      member = std::move(*value);
+    return static_cast<bool>(status);
+  };
+  (one(members) && ...);
+  return status;
 }
 
 // Prepares `sql` on `db`, binds `params` to ?1, ?2, ... and maps every row with `map`

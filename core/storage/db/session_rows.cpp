@@ -6,6 +6,7 @@
 #include "json/json.h"
 #include "json/optional.h"
 #include "storage/db/paths.h"
+#include "storage/db/row_reader.h"
 #include "util/clock.h"
 
 namespace varnell_core::storage::db {
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int kContextColumn = 14;
 
-// Reads one column into `field`, leaving the first failure in `error`.
-template <class T, class Read>
-void read_into(T& field, std::optional<DbError>& error, Read&& read) {
-  if (error) return;
-  auto v = read();
-  if (v)
-    field = std::move(*v);
-  else
-    error = std::move(v).error();
-}
-
 std::optional<std::int64_t> measure(const std::filesystem::path& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -44,35 +34,13 @@ std::optional<std::int64_t> measure(const std::filesystem::path& path) {
 
 DbResult<StoredSession> map_session_row(const Statement& row) {
   StoredSession s;
-  std::optional<DbError> error;
-  read_into(s.id, error, [&] { return row.text(0); });
-  read_into(s.startedMs, error, [&] { return row.integer(1); });
-  read_into(s.endedMs, error, [&] { return row.optional_integer(2); });
-  read_into(s.carCode, error, [&] { return row.int32(3); });
-  read_into(s.carName, error, [&] { return row.text(4); });
-  read_into(s.category, error, [&] { return row.optional_text(5); });
-  read_into(s.trackName, error, [&] { return row.text(6); });
-  read_into(s.source, error, [&] { return row.text(7); });
-  read_into(s.recordingPath, error, [&] { return row.optional_text(8); });
-  read_into(s.laps, error, [&] { return row.integer(9); });
-  read_into(s.bestLapMs, error, [&] { return row.optional_real(10); });
-  read_into(s.driver, error, [&] { return row.optional_text(11); });
-  read_into(s.lastActivityMs, error, [&] { return row.optional_integer(12); });
-  read_into(s.status, error, [&] { return row.text(13); });
-  read_into(s.context, error, [&]() -> DbResult<context::SessionContext> {
-    VARNELL_ASSIGN_OR_RETURN(auto text, row.text(kContextColumn));
-    auto parsed = context::deserialize_session_context(text);
-    if (!parsed)
-      return fail(
-          DbError::conversion(kContextColumn, "Text", json::json_error_text(parsed.error())));
-    return std::move(*parsed);
-  });
-  read_into(s.title, error, [&] { return row.text(15); });
-  read_into(s.notes, error, [&] { return row.text(16); });
-  read_into(s.favorite, error, [&] { return row.flag(17); });
-  read_into(s.excludedFromStats, error, [&] { return row.flag(18); });
-  read_into(s.recordingBytes, error, [&] { return row.optional_integer(19); });
-  if (error) return fail(std::move(*error));
+  VARNELL_TRY(read_columns(row, 0, s.id, s.startedMs, s.endedMs, s.carCode, s.carName, s.category,
+                           s.trackName, s.source, s.recordingPath, s.laps, s.bestLapMs, s.driver,
+                           s.lastActivityMs, s.status));
+  VARNELL_ASSIGN_OR_RETURN(s.context,
+                           json_record(row, kContextColumn, context::deserialize_session_context));
+  VARNELL_TRY(read_columns(row, kContextColumn + 1, s.title, s.notes, s.favorite,
+                           s.excludedFromStats, s.recordingBytes));
   return s;
 }
 

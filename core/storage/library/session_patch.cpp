@@ -1,9 +1,8 @@
 #include "storage/library/session_patch.h"
 
-#include <array>
 #include <utility>
 
-#include "json/record.h"
+#include "json/record_form.h"
 #include "util/unicode.h"
 #include "util/words.h"
 
@@ -16,10 +15,18 @@ namespace {
 
 using context::SessionContext;
 
-constexpr std::array<std::string_view, 9> kPatchKeys = {
-    "title",  "notes",   "favorite",  "excludedFromStats", "contextSessionId",
-    "gameId", "carName", "trackName", "sessionType"};
-constexpr json::RecordShape kPatchShape{"struct SessionPatch", kPatchKeys};
+constexpr json::RecordForm kSessionPatchForm{
+    "struct SessionPatch",
+    json::kOpenRecord,
+    json::field("title", &SessionPatch::title, json::as_string),
+    json::field("notes", &SessionPatch::notes, json::as_string),
+    json::field("favorite", &SessionPatch::favorite, json::as_bool),
+    json::field("excludedFromStats", &SessionPatch::excludedFromStats, json::as_bool),
+    json::field("contextSessionId", &SessionPatch::contextSessionId, json::as_string),
+    json::field("gameId", &SessionPatch::gameId, model::read_game_id),
+    json::field("carName", &SessionPatch::carName, json::as_string),
+    json::field("trackName", &SessionPatch::trackName, json::as_string),
+    json::field("sessionType", &SessionPatch::sessionType, context::read_session_type)};
 
 constexpr std::string_view kGt7ManualTrack = "gt7:track:manual:";
 constexpr std::string_view kUnknownTrack = "Unknown Track";
@@ -93,20 +100,7 @@ std::string sanitize_metadata_text(std::string_view text, std::size_t max_chars)
   return out;
 }
 
-SessionPatch read_session_patch(const json::Node& node) {
-  const json::Record r(node, kPatchShape);
-  SessionPatch p;
-  r.read_optional(0, p.title, json::as_string);
-  r.read_optional(1, p.notes, json::as_string);
-  r.read_optional(2, p.favorite, json::as_bool);
-  r.read_optional(3, p.excludedFromStats, json::as_bool);
-  r.read_optional(4, p.contextSessionId, json::as_string);
-  r.read_optional(5, p.gameId, model::read_game_id);
-  r.read_optional(6, p.carName, json::as_string);
-  r.read_optional(7, p.trackName, json::as_string);
-  r.read_optional(8, p.sessionType, context::read_session_type);
-  return p;
-}
+SessionPatch read_session_patch(const json::Node& node) { return kSessionPatchForm(node); }
 
 DbResult<db::StoredSession> apply_session_patch(db::Connection& db, std::string_view id,
                                                 const SessionPatch& patch) {

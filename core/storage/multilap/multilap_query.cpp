@@ -3,21 +3,13 @@
 #include <array>
 #include <string_view>
 
-#include "json/record.h"
+#include "json/record_form.h"
 
 namespace varnell_core::storage::multilap {
 
 namespace {
 
 constexpr std::array<std::string_view, 2> kAlignments = {"distance", "time"};
-
-constexpr std::array<std::string_view, 2> kSelectionKeys = {"sessionId", "lapId"};
-constexpr json::RecordShape kSelectionShape{"struct LapSelection", kSelectionKeys,
-                                            json::ArrayLength::Exact, json::UnknownKeys::Refuse};
-
-constexpr std::array<std::string_view, 3> kQueryKeys = {"laps", "channels", "alignment"};
-constexpr json::RecordShape kQueryShape{"struct MultiLapQuery", kQueryKeys,
-                                        json::ArrayLength::Exact, json::UnknownKeys::Refuse};
 
 Alignment read_alignment(const json::Node& node) {
   return json::as_enum(node, kAlignments) == 0 ? Alignment::Distance : Alignment::Time;
@@ -31,30 +23,26 @@ std::vector<std::string> read_channels(const json::Node& node) {
   return json::as_array(node, json::as_string);
 }
 
+constexpr json::RecordForm kLapSelectionForm{
+    "struct LapSelection", json::kStrictRecord,
+    json::required("sessionId", &LapSelection::sessionId, json::as_string),
+    json::required("lapId", &LapSelection::lapId, json::as_string)};
+
+constexpr json::RecordForm kMultiLapQueryForm{
+    "struct MultiLapQuery", json::kStrictRecord,
+    json::required("laps", &MultiLapQuery::laps, read_selections),
+    json::required("channels", &MultiLapQuery::channels, read_channels),
+    json::required("alignment", &MultiLapQuery::alignment, read_alignment)};
+
 }  // namespace
 
 std::string_view alignment_text(Alignment alignment) {
   return kAlignments[alignment == Alignment::Distance ? 0 : 1];
 }
 
-LapSelection read_lap_selection(const json::Node& node) {
-  const json::Record r(node, kSelectionShape);
-  LapSelection s;
-  r.read(0, s.sessionId, json::as_string);
-  r.read(1, s.lapId, json::as_string);
-  r.require({0, 1});
-  return s;
-}
+LapSelection read_lap_selection(const json::Node& node) { return kLapSelectionForm(node); }
 
-MultiLapQuery read_multilap_query(const json::Node& node) {
-  const json::Record r(node, kQueryShape);
-  MultiLapQuery q;
-  r.read(0, q.laps, read_selections);
-  r.read(1, q.channels, read_channels);
-  r.read(2, q.alignment, read_alignment);
-  r.require({0, 1, 2});
-  return q;
-}
+MultiLapQuery read_multilap_query(const json::Node& node) { return kMultiLapQueryForm(node); }
 
 Result<MultiLapQuery> parse_multilap_query(const json::Value& params) {
   return json::with_text_error(json::read_value(params, read_multilap_query));

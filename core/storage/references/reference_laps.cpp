@@ -63,9 +63,7 @@ DbResult<LapToSave> read_lap_to_save(db::Connection& db, std::string_view sessio
   VARNELL_ASSIGN_OR_RETURN(auto row, statement.step());
   if (!row) return fail(DbError::refused("stored lap not found"));
   LapToSave out;
-  VARNELL_ASSIGN_OR_RETURN(out.context, statement.text(0));
-  VARNELL_ASSIGN_OR_RETURN(out.data, statement.text(1));
-  VARNELL_ASSIGN_OR_RETURN(out.samples, statement.optional_blob(2));
+  VARNELL_TRY(db::read_columns(statement, 0, out.context, out.data, out.samples));
   return out;
 }
 

@@ -17,17 +17,9 @@ db::DbResult<SavedReferenceLap> read_saved_reference_row(const db::Statement& ro
   SavedReferenceLap out;
   VARNELL_ASSIGN_OR_RETURN(out.context,
                            db::json_record(row, 11, context::deserialize_session_context));
-  VARNELL_ASSIGN_OR_RETURN(out.id, row.text(0));
-  VARNELL_ASSIGN_OR_RETURN(out.name, row.text(1));
-  VARNELL_ASSIGN_OR_RETURN(out.createdMs, row.integer(2));
-  VARNELL_ASSIGN_OR_RETURN(out.sessionId, row.text(3));
-  VARNELL_ASSIGN_OR_RETURN(out.lapId, row.text(4));
-  VARNELL_ASSIGN_OR_RETURN(out.lap, row.int32(5));
-  VARNELL_ASSIGN_OR_RETURN(out.timeMs, row.real(6));
-  VARNELL_ASSIGN_OR_RETURN(out.carName, row.text(7));
-  VARNELL_ASSIGN_OR_RETURN(out.trackName, row.text(8));
-  VARNELL_ASSIGN_OR_RETURN(out.driver, row.optional_text(9));
-  VARNELL_ASSIGN_OR_RETURN(out.hasTrace, row.flag(10));
+  VARNELL_TRY(db::read_columns(row, 0, out.id, out.name, out.createdMs, out.sessionId, out.lapId,
+                               out.lap, out.timeMs, out.carName, out.trackName, out.driver,
+                               out.hasTrace));
   return out;
 }
 

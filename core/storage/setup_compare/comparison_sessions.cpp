@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "json/json.h"
+#include "storage/db/row_reader.h"
 #include "storage/setups/setup_records.h"
 
 namespace varnell_core::storage::setup_compare {
@@ -33,11 +34,7 @@ db::DbResult<std::optional<SetupComparisonCandidate>> read_candidate(const db::S
     return std::optional<SetupComparisonCandidate>();
 
   SetupComparisonCandidate c;
-  VARNELL_ASSIGN_OR_RETURN(c.sessionId, row.text(0));
-  VARNELL_ASSIGN_OR_RETURN(c.title, row.text(1));
-  VARNELL_ASSIGN_OR_RETURN(c.startedMs, row.integer(2));
-  VARNELL_ASSIGN_OR_RETURN(c.carName, row.text(3));
-  VARNELL_ASSIGN_OR_RETURN(c.trackName, row.text(4));
+  VARNELL_TRY(db::read_columns(row, 0, c.sessionId, c.title, c.startedMs, c.carName, c.trackName));
   c.context = std::move(context);
   c.setupName = std::move(declared.setup.name);
   return std::optional(std::move(c));

@@ -1,13 +1,12 @@
 #include "storage/setups/setup_records.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <unordered_set>
 
 #include "json/json.h"
 #include "json/optional.h"
-#include "json/record.h"
+#include "json/record_form.h"
 #include "util/unicode.h"
 #include "util/words.h"
 
@@ -15,23 +14,44 @@ namespace varnell_core::storage::setups {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kSetupKeys = {
-    "id",      "name",     "notes",     "gameId",     "carKey",
-    "carName", "trackKey", "trackName", "parameters", "createdMs"};
-constexpr json::RecordShape kSetupShape{"struct SavedSetup", kSetupKeys, json::ArrayLength::Exact,
-                                        json::UnknownKeys::Refuse};
+constexpr json::RecordForm kSetupParameterForm{
+    "struct SetupParameter", json::kStrictRecord,
+    json::required("key", &SetupParameter::key, json::as_string),
+    json::required("value", &SetupParameter::value, json::as_f64),
+    json::required("unit", &SetupParameter::unit, json::as_string)};
 
-constexpr std::array<std::string_view, 3> kParameterKeys = {"key", "value", "unit"};
-constexpr json::RecordShape kParameterShape{"struct SetupParameter", kParameterKeys,
-                                            json::ArrayLength::Exact, json::UnknownKeys::Refuse};
+void write_game_id(json::Writer& out, model::GameId id) { out.string(model::game_id_str(id)); }
 
-constexpr std::array<std::string_view, 2> kSessionKeys = {"setup", "assignedMs"};
-constexpr json::RecordShape kSessionShape{"struct SessionSetup", kSessionKeys,
-                                          json::ArrayLength::Exact, json::UnknownKeys::Refuse};
+void write_parameters(json::Writer& out, const std::vector<SetupParameter>& parameters) {
+  out.begin_array();
+  for (const SetupParameter& p : parameters) kSetupParameterForm.write(out, p);
+  out.end_array();
+}
 
-constexpr std::array<std::string_view, 3> kPatchKeys = {"id", "name", "notes"};
-constexpr json::RecordShape kPatchShape{"struct SetupPatch", kPatchKeys, json::ArrayLength::Exact,
-                                        json::UnknownKeys::Refuse};
+constexpr json::RecordForm kSavedSetupForm{
+    "struct SavedSetup",
+    json::kStrictRecord,
+    json::required("id", &SavedSetup::id, json::as_string),
+    json::required("name", &SavedSetup::name, json::as_string),
+    json::required("notes", &SavedSetup::notes, json::as_string),
+    json::required("gameId", &SavedSetup::gameId, model::read_game_id, write_game_id),
+    json::required("carKey", &SavedSetup::carKey, json::as_string),
+    json::required("carName", &SavedSetup::carName, json::as_string),
+    json::field("trackKey", &SavedSetup::trackKey, json::as_string),
+    json::field("trackName", &SavedSetup::trackName, json::as_string),
+    json::required("parameters", &SavedSetup::parameters, read_setup_parameters, write_parameters),
+    json::required("createdMs", &SavedSetup::createdMs, json::as_u64)};
+
+constexpr json::RecordForm kSessionSetupForm{
+    "struct SessionSetup", json::kStrictRecord,
+    json::required("setup", &SessionSetup::setup, read_saved_setup, write_saved_setup),
+    json::required("assignedMs", &SessionSetup::assignedMs, json::as_u64)};
+
+constexpr json::RecordForm kSetupPatchForm{
+    "struct SetupPatch", json::kStrictRecord,
+    json::required("id", &SetupPatch::id, json::as_string),
+    json::required("name", &SetupPatch::name, json::as_string),
+    json::required("notes", &SetupPatch::notes, json::as_string)};
 
 constexpr std::size_t kMaxParameters = 64;
 constexpr double kMaxValue = 1e9;
@@ -47,35 +67,6 @@ bool has_prefix(std::string_view text, model::GameId game, std::string_view kind
   return text.substr(0, prefix.size()) == prefix;
 }
 
-SetupParameter read_parameter(const json::Node& node) {
-  const json::Record r(node, kParameterShape);
-  SetupParameter p;
-  r.read(0, p.key, json::as_string);
-  r.read(1, p.value, json::as_f64);
-  r.read(2, p.unit, json::as_string);
-  r.require({0, 1, 2});
-  return p;
-}
-
-SessionSetup read_session_setup(const json::Node& node) {
-  const json::Record r(node, kSessionShape);
-  SessionSetup s;
-  r.read(0, s.setup, read_saved_setup);
-  r.read(1, s.assignedMs, json::as_u64);
-  r.require({0, 1});
-  return s;
-}
-
-SetupPatch read_patch(const json::Node& node) {
-  const json::Record r(node, kPatchShape);
-  SetupPatch p;
-  r.read(0, p.id, json::as_string);
-  r.read(1, p.name, json::as_string);
-  r.read(2, p.notes, json::as_string);
-  r.require({0, 1, 2});
-  return p;
-}
-
 // The size cap, the JSON reader, then the rules.
 template <class T, class Read, class Valid>
 Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char* invalid) {
@@ -87,25 +78,10 @@ Result<T> parse_stored(std::string_view text, Read read, Valid valid, const char
 
 }  // namespace
 
-SavedSetup read_saved_setup(const json::Node& node) {
-  const json::Record r(node, kSetupShape);
-  SavedSetup s;
-  r.read(0, s.id, json::as_string);
-  r.read(1, s.name, json::as_string);
-  r.read(2, s.notes, json::as_string);
-  r.read(3, s.gameId, model::read_game_id);
-  r.read(4, s.carKey, json::as_string);
-  r.read(5, s.carName, json::as_string);
-  r.read_optional(6, s.trackKey, json::as_string);
-  r.read_optional(7, s.trackName, json::as_string);
-  r.read(8, s.parameters, read_setup_parameters);
-  r.read(9, s.createdMs, json::as_u64);
-  r.require({0, 1, 2, 3, 4, 5, 8, 9});
-  return s;
-}
+SavedSetup read_saved_setup(const json::Node& node) { return kSavedSetupForm(node); }
 
 std::vector<SetupParameter> read_setup_parameters(const json::Node& node) {
-  return json::as_array(node, read_parameter);
+  return json::as_array(node, kSetupParameterForm);
 }
 
 bool is_valid_setup_text(std::string_view text, std::size_t max_chars) {
@@ -153,53 +129,20 @@ Result<SavedSetup> parse_saved_setup(std::string_view text) {
 
 Result<SessionSetup> parse_session_setup(std::string_view text) {
   return parse_stored<SessionSetup>(
-      text, read_session_setup, [](const SessionSetup& s) { return validate_saved_setup(s.setup); },
+      text, kSessionSetupForm, [](const SessionSetup& s) { return validate_saved_setup(s.setup); },
       "invalid session setup");
 }
 
-void write_saved_setup(json::Writer& out, const SavedSetup& s) {
-  out.begin_object();
-  out.key("id").string(s.id);
-  out.key("name").string(s.name);
-  out.key("notes").string(s.notes);
-  out.key("gameId").string(model::game_id_str(s.gameId));
-  out.key("carKey").string(s.carKey);
-  out.key("carName").string(s.carName);
-  out.key("trackKey");
-  s.trackKey ? out.string(*s.trackKey) : out.null();
-  out.key("trackName");
-  s.trackName ? out.string(*s.trackName) : out.null();
-  out.key("parameters").begin_array();
-  for (const SetupParameter& p : s.parameters) {
-    out.begin_object();
-    out.key("key").string(p.key);
-    out.key("value").f64(p.value);
-    out.key("unit").string(p.unit);
-    out.end_object();
-  }
-  out.end_array();
-  out.key("createdMs").uinteger(s.createdMs);
-  out.end_object();
-}
+void write_saved_setup(json::Writer& out, const SavedSetup& s) { kSavedSetupForm.write(out, s); }
 
-std::string write_saved_setup_json(const SavedSetup& setup) {
-  json::Writer w;
-  write_saved_setup(w, setup);
-  return w.take();
-}
+std::string write_saved_setup_json(const SavedSetup& setup) { return kSavedSetupForm.write(setup); }
 
 void write_saved_setup_json(const SavedSetup& setup, std::string& out) {
   out += write_saved_setup_json(setup);
 }
 
 std::string write_session_setup_json(const SessionSetup& setup) {
-  json::Writer w;
-  w.begin_object();
-  w.key("setup");
-  write_saved_setup(w, setup.setup);
-  w.key("assignedMs").uinteger(setup.assignedMs);
-  w.end_object();
-  return w.take();
+  return kSessionSetupForm.write(setup);
 }
 
 json::Value setup_parameter_value(const SetupParameter& p) {
@@ -230,7 +173,7 @@ json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
 }
 
 Result<SetupPatch> parse_setup_patch(const json::Value& params) {
-  return json::with_text_error(json::read_value(params, read_patch));
+  return json::with_text_error(json::read_value(params, kSetupPatchForm));
 }
 
 Result<SavedSetup> next_saved_setup_row(std::string_view id, std::string_view data) {

@@ -82,7 +82,11 @@ TEST(StorageJournal, WritesTheJournalShapes) {
   EXPECT_EQ(text_of(StorageMsg{End{"s"}}), R"({"End":{"id":"s"}})");
   EXPECT_EQ(text_of(StorageMsg{Session{"s", 7, "Car", std::nullopt, "T"}}),
             R"({"Session":{"id":"s","car_code":7,"car_name":"Car","category":null,"track":"T"}})");
+  EXPECT_EQ(text_of(StorageMsg{Recording{"s", "r\"1"}}),
+            R"({"Recording":{"id":"s","path":"r\"1"}})");
+  EXPECT_EQ(text_of(StorageMsg{Track{"s", "Spa"}}), R"({"Track":{"id":"s","name":"Spa"}})");
   const std::string lap = text_of(StorageMsg{vw::lap_message("s", "l", 1, 3)});
+  EXPECT_EQ(lap.rfind(R"({"Lap":{"id":"s","lap":{)", 0), 0u) << lap;
   EXPECT_NE(lap.find(R"("completed_ms":1767225600001,"samples":[)"), std::string::npos) << lap;
   EXPECT_NE(lap.find(R"("trace":[[)"), std::string::npos) << lap;
 }

@@ -123,6 +123,52 @@ TEST(CollectRows, ColumnFailures) {
                         {true, 5.0}, {true, 5.5}, {false, 5.0}, {false, 5.0}}));
 }
 
+// Every kind by its member's type, from the first column given; the first failing column
+// ends the read and the members after it keep what they had.
+TEST(ReadColumns, EachMemberByItsTypeUntilTheFirstFailure) {
+  Connection db = memory_db();
+  varnell_test::db::exec(db,
+                         "CREATE TABLE t(skip, id, n, small, x, flag, name, count, best, blob);"
+                         "INSERT INTO t VALUES(0, 'a', 5, 7, 1.5, 1, NULL, NULL, NULL, x'0102');"
+                         "INSERT INTO t VALUES(0, 'b', 'five', 7, 1.5, 1, 'n', 3, 2.5, NULL);");
+  struct Row {
+    std::string id;
+    std::int64_t n = 0;
+    std::int32_t small = 0;
+    double x = 0;
+    bool flag = false;
+    std::optional<std::string> name = "unset";
+    std::optional<std::int64_t> count = 9;
+    std::optional<double> best = 9;
+    std::optional<Blob> blob;
+  };
+  const auto read = [&](int rowid, Row& r) -> DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare("SELECT * FROM t WHERE rowid=?1"));
+    VARNELL_TRY(stmt.bind(1, std::int64_t{rowid}));
+    VARNELL_TRY(stmt.step());
+    return read_columns(stmt, 1, r.id, r.n, r.small, r.x, r.flag, r.name, r.count, r.best, r.blob);
+  };
+  Row full;
+  ASSERT_TRUE(read(1, full));
+  EXPECT_EQ(full.id, "a");
+  EXPECT_EQ(full.n, 5);
+  EXPECT_EQ(full.small, 7);
+  EXPECT_EQ(full.x, 1.5);
+  EXPECT_TRUE(full.flag);
+  EXPECT_FALSE(full.name);
+  EXPECT_FALSE(full.count);
+  EXPECT_FALSE(full.best);
+  EXPECT_EQ(full.blob, (Blob{1, 2}));
+
+  Row partial;
+  auto failed = read(2, partial);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "Invalid column type Text at index: 2, name: n");
+  EXPECT_EQ(partial.id, "b");
+  EXPECT_EQ(partial.small, 0);
+  EXPECT_EQ(partial.name, "unset");
+}
+
 TEST(StoredEvents, ParserMessageWithPosition) {
   auto ok = next_stored_event(R"({"id":"e","atMs":1,"kind":"sessionEnded","complete":true} )");
   ASSERT_TRUE(ok);
