@@ -55,12 +55,8 @@ Result<json::Value> chosen_lap_request(const Request& request, Load load, Answer
 // The session's lap summaries in storage order (the summary's own value form); [] for an
 // unknown session.
 Result<json::Value> list_laps_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return laps::load_lap_summaries(database, text_param_view(request.params, "sessionId"));
-      },
-      array_of(session::records::lap_summary_value));
+  return answer_for_session(request, laps::load_lap_summaries,
+                            array_of(session::records::lap_summary_value));
 }
 
 // The chosen lap's samples (snake_case objects, floats widened), or null without a lap or
@@ -79,12 +75,8 @@ Result<json::Value> lap_trace_request(const Request& request) {
 
 // Every stored analysis of the session in storage order.
 Result<json::Value> lap_analyses_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return laps::load_lap_analyses(database, text_param_view(request.params, "sessionId"));
-      },
-      array_of(analysis::lap_analysis_value));
+  return answer_for_session(request, laps::load_lap_analyses,
+                            array_of(analysis::lap_analysis_value));
 }
 
 constexpr Method kLapMethods[] = {

@@ -78,14 +78,9 @@ Result<json::Value> session_catalog_request(const Request& request) {
 
 // The row of `sessionId`, or null.
 Result<json::Value> session_metadata_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return db::load_session(database, text_param_view(request.params, "sessionId"));
-      },
-      [](const auto& session) {
-        return session ? db::session_metadata_value(*session) : json::Value(nullptr);
-      });
+  return answer_for_session(request, db::load_session, [](const auto& session) {
+    return session ? db::session_metadata_value(*session) : json::Value(nullptr);
+  });
 }
 
 // `patch` (read first; missing is the empty patch) applied to `sessionId`: the row after it.

@@ -72,11 +72,8 @@ Result<json::Value> setup_assign_request(const Request& request) {
 
 // `sessionId` (text_param): the session's declaration, or null.
 Result<json::Value> session_setup_request(const Request& request) {
-  const std::string session_id = text_param(request.params, "sessionId");
-  return answer_from_database(
-      request.data_dir,
-      [&](db::Connection& c) { return setup_library::load_session_setup(c, session_id); },
-      setups::session_setup_value);
+  return answer_for_session(request, setup_library::load_session_setup,
+                            setups::session_setup_value);
 }
 
 constexpr Method kSetupMethods[] = {
