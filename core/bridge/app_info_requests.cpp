@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <system_error>
 
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "cars/car_catalog.h"
 #include "cars/car_database_version.h"
@@ -67,8 +69,9 @@ void remove_database_files(const fs::path& data_dir) {
   storage::db::mark_database_replaced();
 }
 
-}  // namespace
-
+// {"appVersion", "carCount", "carDatabaseVersion", "channelCount", "dataDir", "platform",
+// "protocolSupport"}: the car count after the data directory's "cars.override.json" is
+// loaded (a no-op once the process published one), so the tool counts as the app does.
 Result<json::Value> app_info_request(const Request& request) {
   cars::load_car_catalog_until_published(request.data_dir);
   json::Value protocols = json::Value::array();
@@ -90,6 +93,14 @@ Result<json::Value> app_info_request(const Request& request) {
   return out;
 }
 
+// Removes the user's data, under the training lock and then the data directory's lock for
+// the whole reset: the training files (a failure other than a missing file stops the reset
+// with the operating system's text), the settings, every game's dashboard with its copies
+// and temporaries, "gt7.db" with its journal files (marked replaced for a connection kept
+// across requests), "recordings", every game's learned tracks and versions. Links are
+// removed, never followed. Kept: "logs", "track-packs", "models", "backups", the session
+// writer's journal files, "cars.override.json", "discord.json" and "varnell.lock". Null, or
+// kPoisonedLock with nothing removed when the training lock is marked failed.
 Result<json::Value> reset_app_data_request(const Request& request) {
   const fs::path& dir = request.data_dir;
   VARNELL_ASSIGN_OR_RETURN(const auto training_held, training::training_lock().take());
@@ -108,17 +119,26 @@ Result<json::Value> reset_app_data_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// The most of the log that diagnostic_log answers.
+constexpr std::size_t kDiagnosticLogBytes = 2'097'152;
+// The end of the log files of the data directory's "logs" as a JSON string: at most
+// kDiagnosticLogBytes of "gt7.log.1" then "gt7.log" (log::read_log_tail: from a line start
+// when bytes were cut), invalid UTF-8 shown as U+FFFD; "" without files.
 Result<json::Value> diagnostic_log_request(const Request& request) {
   return json::Value(
       util::utf8_lossy(log::read_log_tail(log::logs_dir(request.data_dir), kDiagnosticLogBytes)));
 }
 
+// {"games": the game registry, "sharedMemory": true}.
 Result<json::Value> games_request(const Request&) { return games::games_request_answer(); }
 
+// {"channels": the 258 channel entries in catalogue order}.
 Result<json::Value> registry_request(const Request&) {
   return normalized::registry_request_answer();
 }
 
+// {"dataDir", "recordingsBytes", "sessions"}: the stored session data of "gt7.db"; zeros,
+// never an error, when the database cannot be opened.
 Result<json::Value> storage_info_request(const Request& request) {
   storage::library::StorageSummary summary;
   // Without a readable database the folder holds nothing to count.
@@ -133,5 +153,18 @@ Result<json::Value> storage_info_request(const Request& request) {
   out["sessions"] = static_cast<std::uint64_t>(std::max<std::int64_t>(summary.sessions, 0));
   return out;
 }
+
+constexpr Method kAppInfoMethods[] = {
+    {"app_info", app_info_request},
+    {"diagnostic_log", diagnostic_log_request},
+    {"reset_app_data", reset_app_data_request},
+    {"games", games_request},
+    {"registry", registry_request},
+    {"storage_info", storage_info_request},
+};
+
+}  // namespace
+
+std::span<const Method> app_info_methods() { return kAppInfoMethods; }
 
 }  // namespace varnell_core::bridge

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
+#include "analysis/compare.h"
 #include "analysis/compare_json.h"
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "storage/db/session_database.h"
+#include "storage/laps/lap_pick.h"
 #include "storage/laps/saved_laps.h"
 
 namespace varnell_core::bridge {
@@ -15,6 +17,12 @@ namespace varnell_core::bridge {
 namespace {
 
 namespace laps = storage::laps;
+
+// The two picks of a lap comparison.
+struct ComparisonQuery {
+  laps::LapPick a;
+  laps::LapPick b;
+};
 
 ComparisonQuery read_query(const json::Node& node) {
   static constexpr std::string_view kKeys[] = {"a", "b"};
@@ -40,33 +48,34 @@ json::Value comparison_answer(const laps::SavedLapComparison& saved) {
   out["lengthM"] = pair_value(comparison.lengthM);
   out["lengthDiffPct"] = json::number(comparison.lengthDiffPct);
   out["points"] = array_of(analysis::comparison_point_value)(comparison.points);
-  corner_sections_value(out, comparison.zones);
+  out["zones"] = array_of(analysis::zone_comparison_value)(comparison.zones);
   out["contexts"] = json::Value::array(
       {laps::picked_lap_context_value(saved.a), laps::picked_lap_context_value(saved.b)});
   return out;
 }
 
-}  // namespace
-
+// {"a", "b"} (no other key, none repeated, "a" missing reported first) or an array of
+// exactly two picks; the kit's message otherwise.
 Result<ComparisonQuery> read_comparison_query(const json::Value& params) {
   return record_param(params, read_query);
 }
 
-void corner_sections_value(json::Value& answer,
-                           const std::vector<analysis::ZoneComparison>& zones) {
-  answer["zones"] = array_of(analysis::zone_comparison_value)(zones);
-}
-
-Result<json::Value> compare_laps(const json::Value& params, const std::filesystem::path& data_dir) {
-  VARNELL_ASSIGN_OR_RETURN(auto query, read_comparison_query(params));
+// The comparison of lap A and lap B: `timeMs`, `lengthM`, `lengthDiffPct`, 501 `points`,
+// `zones` and the two `contexts`, every object's keys in byte order.
+Result<json::Value> compare_laps_request(const Request& request) {
+  VARNELL_ASSIGN_OR_RETURN(auto query, read_comparison_query(request.params));
   return answer_from_database(
-      data_dir,
+      request.data_dir,
       [&](auto& database) { return laps::compare_saved_laps(database, query.a, query.b); },
       comparison_answer);
 }
 
-Result<json::Value> compare_laps_request(const Request& request) {
-  return compare_laps(request.params, request.data_dir);
-}
+constexpr Method kComparisonMethods[] = {
+    {"compare_laps", compare_laps_request},
+};
+
+}  // namespace
+
+std::span<const Method> comparison_methods() { return kComparisonMethods; }
 
 }  // namespace varnell_core::bridge

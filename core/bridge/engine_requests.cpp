@@ -3,10 +3,16 @@
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "engine/command/command.h"
 
 namespace varnell_core::bridge {
 
+namespace {
+
+// `cmd` (missing counts as null) read as an engine command: handed by value to the command
+// sink (an empty sink discards it) and answered null; else "invalid command: " and the
+// reader's message, and nothing reaches the sink.
 Result<json::Value> engine_command_request(const Request& request) {
   // The parameters arrive parsed (keys in byte order, a repeated key's last value kept), so
   // the command is read from that tree and not from the text it came from.
@@ -17,5 +23,13 @@ Result<json::Value> engine_command_request(const Request& request) {
   if (request.command_sink) request.command_sink(std::move(command).value());
   return json::Value(nullptr);
 }
+
+constexpr Method kEngineMethods[] = {
+    {"engine_command", engine_command_request},
+};
+
+}  // namespace
+
+std::span<const Method> engine_methods() { return kEngineMethods; }
 
 }  // namespace varnell_core::bridge

@@ -8,6 +8,7 @@
 
 #include "base/found_or.h"
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "codec/base64.h"
 #include "exports/export_file_name.h"
@@ -114,11 +115,23 @@ Result<json::Value> export_laps_from(db::Connection& database, const Request& re
   return answer;
 }
 
-}  // namespace
-
+// `export_laps`: {"name", "content"} (CSV) or {"name", "base64"} (MoTeC, `format` exactly
+// "motec"; only the first exported lap). Laps: the first with the string `lapId`; else the
+// first numbered `lap` (a JSON integer in the signed 64-bit range; 3.0 is none) whose time
+// lies within 0.5 ms of `timeMs` when that is a number; else every lap with a trace. Laps
+// whose trace cannot be loaded are left out; none left is "this lap has no detailed data".
+// Opens its own connection and only reads.
 Result<json::Value> export_laps_request(const Request& request) {
   return on_request_database(request.data_dir,
                              [&](auto& database) { return export_laps_from(database, request); });
 }
+
+constexpr Method kExportLapsMethods[] = {
+    {"export_laps", export_laps_request},
+};
+
+}  // namespace
+
+std::span<const Method> export_laps_methods() { return kExportLapsMethods; }
 
 }  // namespace varnell_core::bridge

@@ -7,6 +7,7 @@
 #include "analysis/lap_analysis_json.h"
 #include "analysis/trace_json.h"
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "storage/db/session_database.h"
 #include "storage/laps/stored_lap_reads.h"
@@ -51,34 +52,42 @@ Result<json::Value> chosen_lap_request(const Request& request, Load load, Answer
       [&](const auto& loaded) { return loaded ? answer(*loaded) : json::Value(nullptr); });
 }
 
-}  // namespace
-
+// The session's lap summaries in storage order (the summary's own value form); [] for an
+// unknown session.
 Result<json::Value> list_laps_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return laps::load_lap_summaries(database, text_param_view(request.params, "sessionId"));
-      },
-      array_of(session::records::lap_summary_value));
+  return answer_for_session(request, laps::load_lap_summaries,
+                            array_of(session::records::lap_summary_value));
 }
 
+// The chosen lap's samples (snake_case objects, floats widened), or null without a lap or
+// readable samples. Lap selection: `lap` (an integer, low 32 bits; 0 otherwise), `timeMs`
+// (any number), `lapId` (a string, used unchanged).
 Result<json::Value> lap_samples_request(const Request& request) {
   return chosen_lap_request(request, laps::load_lap_samples, [](const auto& blobs) {
     return array_of(storage::samples::lap_sample_value)(blobs.samples);
   });
 }
 
+// The chosen lap's trace ({hz, t, channels}), or null.
 Result<json::Value> lap_trace_request(const Request& request) {
   return chosen_lap_request(request, laps::load_lap_trace, analysis::trace_json);
 }
 
+// Every stored analysis of the session in storage order.
 Result<json::Value> lap_analyses_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return laps::load_lap_analyses(database, text_param_view(request.params, "sessionId"));
-      },
-      array_of(analysis::lap_analysis_value));
+  return answer_for_session(request, laps::load_lap_analyses,
+                            array_of(analysis::lap_analysis_value));
 }
+
+constexpr Method kLapMethods[] = {
+    {"list_laps", list_laps_request},
+    {"lap_samples", lap_samples_request},
+    {"lap_trace", lap_trace_request},
+    {"lap_analyses", lap_analyses_request},
+};
+
+}  // namespace
+
+std::span<const Method> lap_methods() { return kLapMethods; }
 
 }  // namespace varnell_core::bridge

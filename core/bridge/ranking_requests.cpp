@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "json/optional.h"
 #include "storage/db/session_database.h"
@@ -91,8 +92,8 @@ std::vector<ranking::OutboxKey> outbox_keys(const json::Value& params) {
   return keys;
 }
 
-}  // namespace
-
+// Array of the outbox records, oldest first (`driverId`, `generation`, `limit` 1..50,
+// 50 when absent or not a non-negative integer).
 Result<json::Value> ranking_pending_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto limit, pending_limit_param(request.params));
@@ -120,6 +121,7 @@ Result<json::Value> ranking_ack_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// `pairs`: objects with string `sourceSessionId` and `lapId`; other elements are skipped.
 Result<json::Value> ranking_ack_many_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
@@ -144,6 +146,7 @@ Result<json::Value> ranking_pause_all_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// {enabled, generation} as passed.
 Result<json::Value> ranking_set_local_consent_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(const auto who, ranking_driver_param(request.params));
   VARNELL_ASSIGN_OR_RETURN(auto enabled, required_flag_param(request.params, "enabled"));
@@ -154,6 +157,7 @@ Result<json::Value> ranking_set_local_consent_request(const Request& request) {
   return json::Value{{"enabled", enabled}, {"generation", who.generation}};
 }
 
+// {applied}.
 Result<json::Value> ranking_reconcile_local_consent_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto expected_enabled,
                            required_flag_param(request.params, "expectedEnabled"));
@@ -175,6 +179,7 @@ Result<json::Value> ranking_reconcile_local_consent_request(const Request& reque
   return json::Value{{"applied", applied}};
 }
 
+// The generation while a revocation is pending, else null.
 Result<json::Value> ranking_revocation_generation_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(
       auto generation,
@@ -197,5 +202,21 @@ Result<json::Value> ranking_revocation_pending_request(const Request& request) {
       }));
   return json::Value(pending);
 }
+
+constexpr Method kRankingMethods[] = {
+    {"ranking_pending", ranking_pending_request},
+    {"ranking_ack", ranking_ack_request},
+    {"ranking_ack_many", ranking_ack_many_request},
+    {"ranking_ack_revocation", ranking_ack_revocation_request},
+    {"ranking_pause_all", ranking_pause_all_request},
+    {"ranking_set_local_consent", ranking_set_local_consent_request},
+    {"ranking_reconcile_local_consent", ranking_reconcile_local_consent_request},
+    {"ranking_revocation_generation", ranking_revocation_generation_request},
+    {"ranking_revocation_pending", ranking_revocation_pending_request},
+};
+
+}  // namespace
+
+std::span<const Method> ranking_methods() { return kRankingMethods; }
 
 }  // namespace varnell_core::bridge

@@ -24,4 +24,10 @@ struct Request {
 // A method: its answer (null for methods that only act) or its error text.
 using Handler = Result<json::Value> (*)(const Request& request);
 
+// One row of a family's table: the name a caller asks for and the handler that answers it.
+struct Method {
+  std::string_view name;  // snake_case, 3..31 bytes
+  Handler handler;
+};
+
 }  // namespace varnell_core::bridge

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "bridge/params.h"
 #include "bridge/request.h"
 #include "json/json.h"
 #include "storage/db/session_database.h"
@@ -36,6 +37,20 @@ Result<json::Value> answer_from_database(const std::filesystem::path& data_dir,
   VARNELL_ASSIGN_OR_RETURN(auto result,
                            on_request_database(data_dir, std::forward<Operation>(operation)));
   return std::forward<Answer>(answer)(std::move(result));
+}
+
+// The same for a request that reads one stored session: `operation(database, id)` with the
+// text parameter `sessionId` (missing or no text is "", which matches no session), read once
+// the connection is open.
+template <class Operation, class Answer>
+Result<json::Value> answer_for_session(const Request& request, Operation&& operation,
+                                       Answer&& answer) {
+  return answer_from_database(
+      request.data_dir,
+      [&](storage::db::SessionDatabase& database) {
+        return operation(database, text_param_view(request.params, "sessionId"));
+      },
+      std::forward<Answer>(answer));
 }
 
 // An answer for answer_from_database: every item of the returned list as `value_of(item)`

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "share/session_export.h"
 #include "share/session_import.h"
@@ -24,16 +25,19 @@ Result<json::Value> export_with(const Request& request, Export write) {
       [](std::string text) { return json::Value(std::move(text)); });
 }
 
-}  // namespace
-
+// `sessionId`, `driver`: the file text of export_session_file, as a JSON string.
 Result<json::Value> export_session_request(const Request& request) {
   return export_with(request, share::export_session_file);
 }
 
+// The same through export_session_for_upload (completed own sessions only).
 Result<json::Value> export_online_session_request(const Request& request) {
   return export_with(request, share::export_session_for_upload);
 }
 
+// `json`: the file text. Refused above 64 MiB ("the session file is too large") before the
+// database is opened; else import_session_file, answered as {driver, laps, sessionId,
+// trackName}. import_session and copy_session are this one handler.
 Result<json::Value> import_session_request(const Request& request) {
   const std::string_view text = text_param_view(request.params, "json");
   VARNELL_TRY(check_session_file_size(text));
@@ -46,5 +50,16 @@ Result<json::Value> import_session_request(const Request& request) {
                            {"trackName", summary.trackName}};
       });
 }
+
+constexpr Method kSessionFileMethods[] = {
+    {"export_session", export_session_request},
+    {"export_online_session", export_online_session_request},
+    {"import_session", import_session_request},
+    {"copy_session", import_session_request},
+};
+
+}  // namespace
+
+std::span<const Method> session_file_methods() { return kSessionFileMethods; }
 
 }  // namespace varnell_core::bridge

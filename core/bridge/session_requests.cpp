@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
@@ -54,32 +55,35 @@ std::uint32_t retention_days(const json::Value& params) {
   return kDefaultRetentionDays;
 }
 
+namespace {
+
+// Every session row, newest first (ties by id descending).
 Result<json::Value> list_sessions_request(const Request& request) {
   return answer_from_database(request.data_dir, db::list_session_rows,
                               array_of(db::session_metadata_value));
 }
 
+// The whole params as a session query, read before the database is opened: {"items": one
+// page of session rows, "total": all matches}.
 Result<json::Value> query_sessions_request(const Request& request) {
   return answer_query(request, history::parse_session_query, history::query_session_history,
                       history::history_page_value);
 }
 
+// One catalog row per known context.
 Result<json::Value> session_catalog_request(const Request& request) {
   return answer_from_database(request.data_dir, history::query_session_catalog,
                               array_of(history::catalog_entry_value));
 }
 
+// The row of `sessionId`, or null.
 Result<json::Value> session_metadata_request(const Request& request) {
-  return answer_from_database(
-      request.data_dir,
-      [&](auto& database) {
-        return db::load_session(database, text_param_view(request.params, "sessionId"));
-      },
-      [](const auto& session) {
-        return session ? db::session_metadata_value(*session) : json::Value(nullptr);
-      });
+  return answer_for_session(request, db::load_session, [](const auto& session) {
+    return session ? db::session_metadata_value(*session) : json::Value(nullptr);
+  });
 }
 
+// `patch` (read first; missing is the empty patch) applied to `sessionId`: the row after it.
 Result<json::Value> update_session_metadata_request(const Request& request) {
   return answer_query(
       request, patch_param,
@@ -90,6 +94,7 @@ Result<json::Value> update_session_metadata_request(const Request& request) {
       db::session_metadata_value);
 }
 
+// Deletes `id` (not `sessionId`) with its recording when that lies in "recordings": null.
 Result<json::Value> delete_session_request(const Request& request) {
   VARNELL_TRY(on_request_database(request.data_dir, [&](auto& database) {
     return storage::library::delete_stored_session(
@@ -99,6 +104,7 @@ Result<json::Value> delete_session_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// Deletes the sessions older than `days` (read first): their number.
 Result<json::Value> apply_retention_request(const Request& request) {
   const std::uint32_t days = retention_days(request.params);
   return answer_from_database(
@@ -109,5 +115,19 @@ Result<json::Value> apply_retention_request(const Request& request) {
       },
       [](auto deleted) { return json::Value(deleted); });
 }
+
+constexpr Method kSessionMethods[] = {
+    {"list_sessions", list_sessions_request},
+    {"query_sessions", query_sessions_request},
+    {"session_catalog", session_catalog_request},
+    {"session_metadata", session_metadata_request},
+    {"update_session_metadata", update_session_metadata_request},
+    {"delete_session", delete_session_request},
+    {"apply_retention", apply_retention_request},
+};
+
+}  // namespace
+
+std::span<const Method> session_methods() { return kSessionMethods; }
 
 }  // namespace varnell_core::bridge

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "bridge/request_database.h"
 #include "storage/setup_library/session_setup.h"
 #include "storage/setup_library/setup_draft.h"
@@ -28,23 +29,25 @@ Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
   return std::optional(id->get<std::string>());
 }
 
-}  // namespace
-
+// None: every saved setup, newest first.
 Result<json::Value> setup_library_request(const Request& request) {
   return answer_from_database(request.data_dir, setup_library::list_setup_library,
                               array_of(setups::saved_setup_value));
 }
 
+// A SetupDraft (read strictly): the stored setup.
 Result<json::Value> setup_save_request(const Request& request) {
   return answer_query(request, setup_library::parse_setup_draft, setup_library::save_setup,
                       setups::saved_setup_value);
 }
 
+// A SetupPatch (read strictly): the renamed setup.
 Result<json::Value> setup_update_request(const Request& request) {
   return answer_query(request, setups::parse_setup_patch, setup_library::update_setup,
                       setups::saved_setup_value);
 }
 
+// `id` (text_param: missing is "", which no setup has): null.
 Result<json::Value> setup_delete_request(const Request& request) {
   const std::string id = text_param(request.params, "id");
   VARNELL_TRY(on_request_database(
@@ -52,6 +55,9 @@ Result<json::Value> setup_delete_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// `sessionId` (text_param) and `setupId`: a non-empty string declares that setup, null or
+// absent clears; anything else is "invalid setup ID" before the database is opened. The
+// new declaration, or null after clearing.
 Result<json::Value> setup_assign_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(auto setup_id, setup_id_param(request.params));
   const std::string session_id = text_param(request.params, "sessionId");
@@ -64,12 +70,20 @@ Result<json::Value> setup_assign_request(const Request& request) {
       setups::session_setup_value);
 }
 
+// `sessionId` (text_param): the session's declaration, or null.
 Result<json::Value> session_setup_request(const Request& request) {
-  const std::string session_id = text_param(request.params, "sessionId");
-  return answer_from_database(
-      request.data_dir,
-      [&](db::Connection& c) { return setup_library::load_session_setup(c, session_id); },
-      setups::session_setup_value);
+  return answer_for_session(request, setup_library::load_session_setup,
+                            setups::session_setup_value);
 }
+
+constexpr Method kSetupMethods[] = {
+    {"setup_library", setup_library_request}, {"setup_save", setup_save_request},
+    {"setup_update", setup_update_request},   {"setup_delete", setup_delete_request},
+    {"setup_assign", setup_assign_request},   {"session_setup", session_setup_request},
+};
+
+}  // namespace
+
+std::span<const Method> setup_methods() { return kSetupMethods; }
 
 }  // namespace varnell_core::bridge

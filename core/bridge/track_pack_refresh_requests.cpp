@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "track/pack/build/pack_refresh.h"
 
 namespace varnell_core::bridge {
@@ -30,8 +31,7 @@ build::BundleMap accepted_bundles(const json::Value& params) {
   return out;
 }
 
-}  // namespace
-
+// `index`: the dataset paths still to be fetched, as a sorted array of texts. Never fails.
 Result<json::Value> track_pack_needs_request(const Request& request) {
   json::Value paths = json::Value::array();
   for (auto& path :
@@ -40,6 +40,8 @@ Result<json::Value> track_pack_needs_request(const Request& request) {
   return paths;
 }
 
+// `index`, `signatures`, `bundles` (only keys beginning "tracks/" without ".." are taken)
+// and `built`: {"improved", "info"} after the rebuilt pack is saved, or the refresh's error.
 Result<json::Value> track_pack_refresh_request(const Request& request) {
   VARNELL_ASSIGN_OR_RETURN(
       auto outcome,
@@ -50,5 +52,14 @@ Result<json::Value> track_pack_refresh_request(const Request& request) {
   return json::Value{{"improved", outcome.improved},
                      {"info", track::pack::track_pack_info_value(outcome.info)}};
 }
+
+constexpr Method kTrackPackRefreshMethods[] = {
+    {"track_pack_needs", track_pack_needs_request},
+    {"track_pack_refresh", track_pack_refresh_request},
+};
+
+}  // namespace
+
+std::span<const Method> track_pack_refresh_methods() { return kTrackPackRefreshMethods; }
 
 }  // namespace varnell_core::bridge

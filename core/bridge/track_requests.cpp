@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/params.h"
+#include "bridge/request.h"
 #include "track/library/track_library.h"
 #include "track/map/track_map.h"
 #include "track/pack/track_pack_cache.h"
@@ -55,8 +56,9 @@ std::optional<track::library::TrackLibrary> map_library(
   return library;
 }
 
-}  // namespace
-
+// The request's game: {"layouts": the pack's layouts ({"id", "layout", "lengthM", "name",
+// "reverse", "surveyed"}, empty without a pack), "circuits": the world circuits ({"id",
+// "name"}, empty without any)}.
 Result<json::Value> track_catalog_request(const Request& request) {
   json::Value layouts = json::Value::array();
   if (const auto pack =
@@ -69,6 +71,9 @@ Result<json::Value> track_catalog_request(const Request& request) {
   return json::Value{{"layouts", std::move(layouts)}, {"circuits", std::move(circuits)}};
 }
 
+// `path` (its first 5,000 elements, each [x, z]) and `game` (present: that game alone, an
+// unknown value counting as gt7; absent: the ten games in order): the track map of the first
+// game that has one, or null. Never an error.
 Result<json::Value> track_map_request(const Request& request) {
   std::vector<track::geometry::Point> points;
   for (const MapPoint& p : track_map_points(param(request.params, "path"), kMaxMapPoints))
@@ -93,6 +98,8 @@ Result<json::Value> track_map_request(const Request& request) {
   return json::Value(nullptr);
 }
 
+// The request's game and `id`: the learned track's file text as a JSON string, or
+// "track not found" (or the JSON writer's error text).
 Result<json::Value> track_json_request(const Request& request) {
   // Without a data directory there are no learned tracks (and no folder to make).
   if (request.data_dir.empty()) return fail("track not found");
@@ -105,9 +112,22 @@ Result<json::Value> track_json_request(const Request& request) {
   return json::Value(std::move(text));
 }
 
+// The request's game: {"built", "game", "layouts", "surveyed"} of its pack, or null when the
+// game has no pack.
 Result<json::Value> track_pack_info_request(const Request& request) {
   return track::pack::track_pack_info_value(
       track::pack::track_pack_summary(model::game_id_str(request.game), data_dir_of(request)));
 }
+
+constexpr Method kTrackMethods[] = {
+    {"track_catalog", track_catalog_request},
+    {"track_json", track_json_request},
+    {"track_map", track_map_request},
+    {"track_pack_info", track_pack_info_request},
+};
+
+}  // namespace
+
+std::span<const Method> track_methods() { return kTrackMethods; }
 
 }  // namespace varnell_core::bridge

@@ -65,7 +65,6 @@ constexpr Method kFamilyA[] = {{"abc", answer_one}, {"abd", answer_two}};
 constexpr Method kFamilyB[] = {{"abcdefghijklmnopqrstuvwxyz01234", answer_two},
                                {"ab_c", answer_one}};
 constexpr std::span<const Method> kFamilies[] = {kFamilyA, kFamilyB};
-constexpr auto kIndex = make_method_index<method_count(kFamilies)>(kFamilies);
 
 Result<json::Value> throws_bad_alloc(const Request&) { throw std::bad_alloc(); }
 Result<json::Value> throws_system_error(const Request&) {
@@ -106,13 +105,15 @@ TEST(BridgeCall, AnEmptyOrRelativeDataDirectoryIsRefused) {
 }
 
 TEST(MethodIndex, FindsWholeNamesOfEveryLengthBetween3And31) {
-  EXPECT_EQ(kIndex.find("abc")->handler, answer_one);
-  EXPECT_EQ(kIndex.find("abd")->handler, answer_two);
-  EXPECT_EQ(kIndex.find("ab_c")->handler, answer_one);
-  EXPECT_EQ(kIndex.find("abcdefghijklmnopqrstuvwxyz01234")->handler, answer_two);
-  for (std::string_view name : {"ab", "abe", "abcd", "ABC", "abcdefghijklmnopqrstuvwxyz012345", ""})
-    EXPECT_EQ(kIndex.find(name), nullptr) << name;
-  static_assert(kIndex.find("abd") != nullptr && kIndex.find("abx") == nullptr);
+  const auto index = make_method_index(kFamilies);
+  ASSERT_TRUE(index) << index.error();
+  EXPECT_EQ(index->find("abc")->handler, answer_one);
+  EXPECT_EQ(index->find("abd")->handler, answer_two);
+  EXPECT_EQ(index->find("ab_c")->handler, answer_one);
+  EXPECT_EQ(index->find("abcdefghijklmnopqrstuvwxyz01234")->handler, answer_two);
+  for (std::string_view name :
+       {"ab", "abe", "abx", "abcd", "ABC", "abcdefghijklmnopqrstuvwxyz012345", ""})
+    EXPECT_EQ(index->find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnell_core::bridge {
 namespace {
@@ -97,6 +99,50 @@ TEST(MethodIndex, HoldsExactlyTheSeventySixNames) {
   for (const Method& m : all_methods()) indexed.insert(m.name);
   EXPECT_EQ(indexed, expected);
   for (std::string_view name : kAllNames) EXPECT_NE(find_method(name), nullptr) << name;
+}
+
+// The program's own tables: a family that repeats another's name, or a name out of 3..31
+// bytes, fails here with that name instead of stopping the program at its first request.
+TEST(MethodIndex, EveryFamilyJoinsIntoOneIndex) {
+  const auto joined = make_method_index(method_families());
+  ASSERT_TRUE(joined) << joined.error();
+  ASSERT_EQ(joined->methods().size(), all_methods().size());
+  for (std::size_t i = 0; i < all_methods().size(); ++i) {
+    EXPECT_EQ(joined->methods()[i].name, all_methods()[i].name);
+    EXPECT_EQ(find_method(all_methods()[i].name), &all_methods()[i]);
+  }
+}
+
+Result<json::Value> answer_nothing(const Request&) { return json::Value(nullptr); }
+
+TEST(MethodIndex, RefusesANameGivenTwiceOrOfTheWrongLength) {
+  constexpr Method kGood[] = {{"abc", answer_nothing},
+                              {"abcdefghijklmnopqrstuvwxyz01234", answer_nothing}};
+  constexpr Method kTwiceInOne[] = {{"same", answer_nothing}, {"same", answer_nothing}};
+  constexpr Method kAgain[] = {{"abc", answer_nothing}};
+  constexpr Method kShort[] = {{"ab", answer_nothing}};
+  constexpr Method kLong[] = {{"abcdefghijklmnopqrstuvwxyz012345", answer_nothing}};
+  constexpr Method kEmpty[] = {{"", answer_nothing}};
+  struct Case {
+    std::vector<std::span<const Method>> families;
+    std::string error;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{kGood, kTwiceInOne}, "request method registered twice: same", "twice in one family"},
+      {{kGood, kAgain}, "request method registered twice: abc", "once in each of two families"},
+      {{kGood, kShort}, "request method name must have 3 to 31 bytes: ab", "2 bytes"},
+      {{kLong, kGood},
+       "request method name must have 3 to 31 bytes: abcdefghijklmnopqrstuvwxyz012345",
+       "32 bytes"},
+      {{kEmpty}, "request method name must have 3 to 31 bytes: ", "no name"},
+  };
+  for (const Case& c : cases) {
+    const auto joined = make_method_index(c.families);
+    ASSERT_FALSE(joined) << c.why;
+    EXPECT_EQ(joined.error(), c.error) << c.why;
+  }
+  EXPECT_TRUE(make_method_index(std::vector<std::span<const Method>>{kGood}));
 }
 
 }  // namespace
