@@ -28,20 +28,11 @@ detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
       n.type = Node::Type::Bool;
       n.boolean = value.get<bool>();
       break;
-    case Value::value_t::number_integer: {
-      const auto v = value.get<std::int64_t>();
-      if (v >= 0) {
-        n.type = Node::Type::UInt;
-        n.uint_value = static_cast<std::uint64_t>(v);
-      } else {
-        n.type = Node::Type::Int;
-        n.int_value = v;
-      }
+    case Value::value_t::number_integer:
+      n = detail::NodeAccess::integer(value.get<std::int64_t>());
       break;
-    }
     case Value::value_t::number_unsigned:
-      n.type = Node::Type::UInt;
-      n.uint_value = value.get<std::uint64_t>();
+      n = detail::NodeAccess::unsigned_integer(value.get<std::uint64_t>());
       break;
     case Value::value_t::number_float:
       n.type = Node::Type::Float;
