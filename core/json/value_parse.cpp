@@ -126,6 +126,11 @@ Result<Value, Error> parse(std::string_view text, const TreeBudget& budget) {
   return detail::value_of_node(node);
 }
 
+Value parse_written(std::string_view text) {
+  auto value = parse(text);
+  return value ? std::move(*value) : Value::object();
+}
+
 std::optional<double> number_of(const Value& value) {
   if (!value.is_number()) return std::nullopt;
   return value.get<double>();
