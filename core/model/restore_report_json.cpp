@@ -17,10 +17,4 @@ void write_restore_report(json::Writer& out, const RestoreReport& r) {
   out.end_object();
 }
 
-std::string serialize_restore_report(const RestoreReport& report) {
-  json::Writer out;
-  write_restore_report(out, report);
-  return out.take();
-}
-
 }  // namespace varnell_core::model

@@ -24,7 +24,9 @@ json::Value backup_preview_json(const BackupPreview& preview) {
 }
 
 json::Value restore_report_json(const RestoreReport& report) {
-  return json::parse_written(model::serialize_restore_report(report));
+  json::Writer out;
+  model::write_restore_report(out, report);
+  return json::parse_written(out.text());
 }
 
 }  // namespace varnell_core::backup::archive
