@@ -421,6 +421,14 @@ class Writer {
   std::string out_;
 };
 
+// The compact text of `record` as `write(writer, record)` writes it.
+template <class T, class W>
+std::string written_text(const T& record, W&& write) {
+  Writer out;
+  write(out, record);
+  return out.take();
+}
+
 // Appends `text` as a JSON string literal.
 void append_escaped(std::string& out, std::string_view text);
 

@@ -54,9 +54,7 @@ void write_session_input(json::Writer& out, const SessionInput& in) {
 }
 
 std::string session_input_json(const SessionInput& input) {
-  json::Writer out;
-  write_session_input(out, input);
-  return out.take();
+  return json::written_text(input, write_session_input);
 }
 
 }  // namespace varnell_core::model

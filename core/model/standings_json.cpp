@@ -98,9 +98,7 @@ void write_standings(json::Writer& out, const std::vector<CarStanding>& cars) {
 }
 
 std::string standings_list_json(const std::vector<CarStanding>& cars) {
-  json::Writer out;
-  write_standings(out, cars);
-  return out.take();
+  return json::written_text(cars, write_standings);
 }
 
 std::vector<CarStanding> read_car_standings(const json::Node& node) {

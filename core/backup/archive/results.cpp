@@ -24,9 +24,7 @@ json::Value backup_preview_json(const BackupPreview& preview) {
 }
 
 json::Value restore_report_json(const RestoreReport& report) {
-  json::Writer out;
-  model::write_restore_report(out, report);
-  return json::parse_written(out.text());
+  return json::parse_written(json::written_text(report, model::write_restore_report));
 }
 
 }  // namespace varnell_core::backup::archive

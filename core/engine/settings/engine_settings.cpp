@@ -121,9 +121,7 @@ void write_engine_settings(json::Writer& out, const EngineSettings& s) {
 }
 
 std::string engine_settings_json(const EngineSettings& settings) {
-  json::Writer out;
-  write_engine_settings(out, settings);
-  return out.take();
+  return json::written_text(settings, write_engine_settings);
 }
 
 }  // namespace varnell_core::engine::settings

@@ -79,9 +79,7 @@ void write_lap_summary(json::Writer& out, const LapSummary& s) {
 }
 
 std::string serialize_lap_summary(const LapSummary& summary) {
-  json::Writer out;
-  write_lap_summary(out, summary);
-  return out.take();
+  return json::written_text(summary, write_lap_summary);
 }
 
 json::Value lap_summary_value(const LapSummary& summary) {

@@ -81,21 +81,15 @@ void write_race_update(json::Writer& out, const RaceUpdate& u) {
 }
 
 std::string session_event_json(const SessionEvent& event) {
-  json::Writer out;
-  write_session_event(out, event);
-  return out.take();
+  return json::written_text(event, write_session_event);
 }
 
 std::string race_observation_json(const RaceObservation& observation) {
-  json::Writer out;
-  write_race_observation(out, observation);
-  return out.take();
+  return json::written_text(observation, write_race_observation);
 }
 
 std::string race_update_json(const RaceUpdate& update) {
-  json::Writer out;
-  write_race_update(out, update);
-  return out.take();
+  return json::written_text(update, write_race_update);
 }
 
 SessionEvent read_session_event(const json::Node& node) {
