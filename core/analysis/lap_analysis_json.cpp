@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "analysis/record_fields.h"
+#include "json/record.h"
 
 namespace varnell_core::analysis {
 
@@ -29,16 +29,9 @@ void write_zone(json::Writer& w, const BrakeZone& z) {
   w.key("fullThrottleM").optional_f64(z.fullThrottleM);
   w.key("gearEntry").optional_f64(z.gearEntry);
   w.key("gearMin").optional_f64(z.gearMin);
-  w.key("lockup");
-  z.lockup ? w.boolean(*z.lockup) : w.null();
-  w.key("abs");
-  z.abs ? w.boolean(*z.abs) : w.null();
+  w.key("lockup").optional(z.lockup, &json::Writer::boolean);
+  w.key("abs").optional(z.abs, &json::Writer::boolean);
   w.end_object();
-}
-
-void write_count(json::Writer& w, std::string_view key, const std::optional<std::uint32_t>& v) {
-  w.key(key);
-  v ? w.uinteger(*v) : w.null();
 }
 
 // A record whose fields are all optional floats (Wheel, EngineSummary, Dynamics): its key
@@ -81,24 +74,17 @@ void write_figures(json::Writer& w, const FigureFields<T, N>& fields, const T& r
 double plain_f64(const json::Node& n) {
   return n.is_null() ? std::numeric_limits<double>::quiet_NaN() : json::as_f64(n);
 }
-std::optional<double> optional_f64(const json::Node& n) {
-  return json::as_optional(n, json::as_f64);
-}
-std::optional<bool> optional_bool(const json::Node& n) {
-  return json::as_optional(n, json::as_bool);
-}
-std::optional<std::uint32_t> optional_u32(const json::Node& n) {
-  return json::as_optional(n, json::as_u32);
-}
 
 constexpr std::string_view kZoneFields[] = {
     "startM",        "startFrac", "endM",        "startMs",   "entrySpeed", "minSpeed",
     "minSpeedM",     "peakBrake", "timeToPeakS", "durationS", "trailS",     "coastS",
     "fullThrottleM", "gearEntry", "gearMin",     "lockup",    "abs",
 };
+// Stored analyses are read as they were written: a surplus value is refused at its array.
+constexpr json::RecordShape kZoneShape{"struct BrakeZone", kZoneFields, json::ArrayLength::AtMost};
 
 BrakeZone read_zone(const json::Node& node) {
-  const RecordFields f(node, kZoneFields, "struct BrakeZone");
+  const json::Record f(node, kZoneShape);
   BrakeZone z;
   f.read(0, z.startM, plain_f64);
   f.read(1, z.startFrac, plain_f64);
@@ -110,21 +96,22 @@ BrakeZone read_zone(const json::Node& node) {
   f.read(7, z.peakBrake, plain_f64);
   f.read(8, z.timeToPeakS, plain_f64);
   f.read(9, z.durationS, plain_f64);
-  f.read(10, z.trailS, optional_f64);
+  f.read_optional(10, z.trailS, json::as_f64);
   f.read(11, z.coastS, plain_f64);
-  f.read(12, z.fullThrottleM, optional_f64);
-  f.read(13, z.gearEntry, optional_f64);
-  f.read(14, z.gearMin, optional_f64);
-  f.read(15, z.lockup, optional_bool);
-  f.read(16, z.abs, optional_bool);
+  f.read_optional(12, z.fullThrottleM, json::as_f64);
+  f.read_optional(13, z.gearEntry, json::as_f64);
+  f.read_optional(14, z.gearMin, json::as_f64);
+  f.read_optional(15, z.lockup, json::as_bool);
+  f.read_optional(16, z.abs, json::as_bool);
   return z;
 }
 
 template <class T, std::size_t N>
 T read_figures(const json::Node& node, const FigureFields<T, N>& fields) {
-  const RecordFields f(node, fields.names, fields.expected);
+  const json::RecordShape shape{fields.expected, fields.names, json::ArrayLength::AtMost};
+  const json::Record f(node, shape);
   T record;
-  for (std::size_t i = 0; i < N; ++i) f.read(i, record.*fields.members[i], optional_f64);
+  for (std::size_t i = 0; i < N; ++i) f.read_optional(i, record.*fields.members[i], json::as_f64);
   return record;
 }
 
@@ -140,15 +127,16 @@ std::optional<std::array<Wheel, 4>> read_wheels(const json::Node& node) {
 }
 
 constexpr std::string_view kAidsFields[] = {"lockups", "wheelspins", "absS", "tcS", "offTracks"};
+constexpr json::RecordShape kAidsShape{"struct Aids", kAidsFields, json::ArrayLength::AtMost};
 
 Aids read_aids(const json::Node& node) {
-  const RecordFields f(node, kAidsFields, "struct Aids");
+  const json::Record f(node, kAidsShape);
   Aids a;
-  f.read(0, a.lockups, optional_u32);
-  f.read(1, a.wheelspins, optional_u32);
-  f.read(2, a.absS, optional_f64);
-  f.read(3, a.tcS, optional_f64);
-  f.read(4, a.offTracks, optional_u32);
+  f.read_optional(0, a.lockups, json::as_u32);
+  f.read_optional(1, a.wheelspins, json::as_u32);
+  f.read_optional(2, a.absS, json::as_f64);
+  f.read_optional(3, a.tcS, json::as_f64);
+  f.read_optional(4, a.offTracks, json::as_u32);
   return a;
 }
 
@@ -157,6 +145,8 @@ constexpr std::string_view kAnalysisFields[] = {
     "wheels",   "engine", "aids",     "dynamics", "fullThrottlePct", "coastingPct",
     "fuelUsed", "splits", "channels", "inPit",
 };
+constexpr json::RecordShape kAnalysisShape{"struct LapAnalysis", kAnalysisFields,
+                                           json::ArrayLength::AtMost};
 
 }  // namespace
 
@@ -168,9 +158,7 @@ std::string write_lap_analysis_json(const LapAnalysis& a) {
   w.key("timeMs").f64(a.timeMs);
   w.key("valid").boolean(a.valid);
   w.key("lengthM").f64(a.lengthM);
-  w.key("braking").begin_array();
-  for (const BrakeZone& z : a.braking) write_zone(w, z);
-  w.end_array();
+  w.key("braking").array(a.braking, write_zone);
   w.key("wheels");
   if (a.wheels) {
     w.begin_array();
@@ -182,36 +170,30 @@ std::string write_lap_analysis_json(const LapAnalysis& a) {
   w.key("engine");
   write_figures(w, kEngineFields, a.engine);
   w.key("aids").begin_object();
-  write_count(w, "lockups", a.aids.lockups);
-  write_count(w, "wheelspins", a.aids.wheelspins);
+  w.key("lockups").optional(a.aids.lockups, &json::Writer::uinteger);
+  w.key("wheelspins").optional(a.aids.wheelspins, &json::Writer::uinteger);
   w.key("absS").optional_f64(a.aids.absS);
   w.key("tcS").optional_f64(a.aids.tcS);
-  write_count(w, "offTracks", a.aids.offTracks);
+  w.key("offTracks").optional(a.aids.offTracks, &json::Writer::uinteger);
   w.end_object();
   w.key("dynamics");
   write_figures(w, kDynamicsFields, a.dynamics);
   w.key("fullThrottlePct").optional_f64(a.fullThrottlePct);
   w.key("coastingPct").optional_f64(a.coastingPct);
   w.key("fuelUsed").optional_f64(a.fuelUsed);
-  w.key("splits").begin_array();
-  for (double s : a.splits) w.f64(s);
-  w.end_array();
-  w.key("channels").begin_array();
-  for (const std::string& id : a.channels) w.string(id);
-  w.end_array();
+  w.key("splits").array(a.splits, &json::Writer::f64);
+  w.key("channels").array(a.channels, &json::Writer::string);
   w.key("inPit").boolean(a.inPit);
   w.end_object();
   return w.take();
 }
 
 json::Value lap_analysis_value(const LapAnalysis& analysis) {
-  // The written text always parses; its numbers keep their exact values.
-  auto value = json::parse(write_lap_analysis_json(analysis));
-  return value ? std::move(value).value() : json::Value();
+  return json::parse_written(write_lap_analysis_json(analysis));
 }
 
 LapAnalysis read_lap_analysis_node(const json::Node& node) {
-  const RecordFields f(node, kAnalysisFields, "struct LapAnalysis");
+  const json::Record f(node, kAnalysisShape);
   LapAnalysis a;
   f.read(0, a.lapId, json::as_string);
   f.read(1, a.lap, json::as_i32);
@@ -223,9 +205,9 @@ LapAnalysis read_lap_analysis_node(const json::Node& node) {
   f.read(7, a.engine, [](const json::Node& n) { return read_figures(n, kEngineFields); });
   f.read(8, a.aids, read_aids);
   f.read(9, a.dynamics, [](const json::Node& n) { return read_figures(n, kDynamicsFields); });
-  f.read(10, a.fullThrottlePct, optional_f64);
-  f.read(11, a.coastingPct, optional_f64);
-  f.read(12, a.fuelUsed, optional_f64);
+  f.read_optional(10, a.fullThrottlePct, json::as_f64);
+  f.read_optional(11, a.coastingPct, json::as_f64);
+  f.read_optional(12, a.fuelUsed, json::as_f64);
   f.read(13, a.splits, [](const json::Node& n) { return json::as_array(n, plain_f64); });
   f.read(14, a.channels, [](const json::Node& n) { return json::as_array(n, json::as_string); });
   f.read(15, a.inPit, json::as_bool);

@@ -58,13 +58,6 @@ std::optional<GameId> game_of_short_name(std::string_view text) {
   return std::nullopt;
 }
 
-void write_optional(json::Writer& out, const std::optional<std::string>& text) {
-  if (text)
-    out.string(*text);
-  else
-    out.null();
-}
-
 FuelUnit read_fuel_unit(const json::Node& node) {
   return static_cast<FuelUnit>(json::as_enum(node, kFuelUnits));
 }
@@ -149,30 +142,20 @@ void set_vehicle_class(SessionContext& context, GameId game, std::string_view cl
 }
 
 json::Value session_context_value(const SessionContext& context) {
-  auto fields = json::parse(serialize_session_context(context));
-  return fields ? std::move(*fields) : json::Value::object();
+  return json::parse_written(serialize_session_context(context));
 }
 
 void session_context_fields(const SessionContext& context, json::Writer& out) {
-  out.key("gameId");
-  if (context.gameId)
-    out.string(model::game_id_str(*context.gameId));
-  else
-    out.null();
-  out.key("carKey");
-  write_optional(out, context.carKey);
-  out.key("vehicleClassKey");
-  write_optional(out, context.vehicleClassKey);
-  out.key("vehicleClassName");
-  write_optional(out, context.vehicleClassName);
-  out.key("trackKey");
-  write_optional(out, context.trackKey);
+  out.key("gameId").optional(
+      context.gameId, [](json::Writer& w, GameId game) { w.string(model::game_id_str(game)); });
+  out.key("carKey").optional(context.carKey, &json::Writer::string);
+  out.key("vehicleClassKey").optional(context.vehicleClassKey, &json::Writer::string);
+  out.key("vehicleClassName").optional(context.vehicleClassName, &json::Writer::string);
+  out.key("trackKey").optional(context.trackKey, &json::Writer::string);
   out.key("sessionType").string(session_type_text(context.sessionType));
-  out.key("fuelUnit");
-  if (context.fuelUnit)
-    out.string(fuel_unit_text(*context.fuelUnit));
-  else
-    out.null();
+  out.key("fuelUnit").optional(context.fuelUnit, [](json::Writer& w, FuelUnit unit) {
+    w.string(fuel_unit_text(unit));
+  });
   out.key("contextOrigin").string(context.contextOrigin);
 }
 

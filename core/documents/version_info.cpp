@@ -80,12 +80,7 @@ Result<VersionInfo, json::Error> version_info_from_json(std::string_view text) {
 }
 
 json::Value version_info_value(const VersionInfo& info) {
-  json::Value out = json::Value::object();
-  out["at"] = info.at;
-  out["bytes"] = info.bytes;
-  out["id"] = info.id;
-  out["label"] = info.label;
-  return out;
+  return json::parse_written(write_version_meta(info));
 }
 
 }  // namespace varnell_core::documents

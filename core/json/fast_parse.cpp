@@ -323,22 +323,16 @@ bool FastPass<Tree>::number() {
       fits = !__builtin_mul_overflow(magnitude, 10u, &magnitude) &&
              !__builtin_add_overflow(magnitude, static_cast<unsigned>(*d - '0'), &magnitude);
     constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
-    if (fits && !negative) {
-      n.type = NodeType::UInt;
-      n.uint_value = magnitude;
-      return scalar(n);
-    }
+    if (fits && !negative) return scalar(NodeAccess::unsigned_integer(magnitude));
     if (fits && magnitude == 0) {
       n.type = NodeType::Float;
       n.float_value = -0.0;
       return scalar(n);
     }
-    if (fits && magnitude <= kMinMagnitude) {
-      n.type = NodeType::Int;
-      n.int_value = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
-                                               : -static_cast<std::int64_t>(magnitude);
-      return scalar(n);
-    }
+    if (fits && magnitude <= kMinMagnitude)
+      return scalar(NodeAccess::integer(magnitude == kMinMagnitude
+                                            ? std::numeric_limits<std::int64_t>::min()
+                                            : -static_cast<std::int64_t>(magnitude)));
     // Past 64 bits: the grammar converts it as a float.
   }
   double v = 0;

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -326,6 +327,11 @@ auto read_value(const Value& value, F&& read)
 // read through and the value tree each stay within `budget`.
 Result<Value, Error> parse(std::string_view text, const TreeBudget& budget = kTreeBudget);
 
+// The value tree of a text one of the kit's writers made, which always parses (an empty object
+// in the case that cannot happen): records whose tree form is their streaming writer's text,
+// so that both forms come from one writer and keep its exact numbers.
+Value parse_written(std::string_view text);
+
 // A Value of any JSON number type as a double.
 std::optional<double> number_of(const Value& value);
 
@@ -374,6 +380,21 @@ class Writer {
   Writer& optional_f64(const std::optional<T>& v) {
     return v ? f64(static_cast<double>(*v)) : null();
   }
+  // The value written by `write` (a member such as `&Writer::string`, or a function of the
+  // writer and the value), or null when unset.
+  template <class T, class W>
+  Writer& optional(const std::optional<T>& v, W&& write) {
+    if (!v) return null();
+    put(write, *v);
+    return *this;
+  }
+  // An array of each of `items` written by `write`, as for `optional`.
+  template <class Items, class W>
+  Writer& array(const Items& items, W&& write) {
+    begin_array();
+    for (const auto& item : items) put(write, item);
+    return end_array();
+  }
 
   const std::string& text() const { return out_; }
   std::string take() { return std::move(out_); }
@@ -381,6 +402,13 @@ class Writer {
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
  private:
+  template <class W, class T>
+  void put(W& write, const T& v) {
+    if constexpr (std::is_member_function_pointer_v<std::remove_cvref_t<W>>)
+      (this->*write)(v);
+    else
+      write(*this, v);
+  }
   void before_value();
   void newline();
   struct Level {
@@ -392,6 +420,14 @@ class Writer {
   std::vector<Level> stack_;
   std::string out_;
 };
+
+// The compact text of `record` as `write(writer, record)` writes it.
+template <class T, class W>
+std::string written_text(const T& record, W&& write) {
+  Writer out;
+  write(out, record);
+  return out.take();
+}
 
 // Appends `text` as a JSON string literal.
 void append_escaped(std::string& out, std::string_view text);

@@ -37,6 +37,20 @@ struct PendingMember {
 
 struct NodeAccess {
   static NodeData string(NodeText text, std::uint32_t end = 0);
+  // A whole number: of type UInt unless it is negative, as every parser and copy gives it.
+  static NodeData integer(std::int64_t value) {
+    if (value >= 0) return unsigned_integer(static_cast<std::uint64_t>(value));
+    NodeData n;
+    n.type = NodeType::Int;
+    n.int_value = value;
+    return n;
+  }
+  static NodeData unsigned_integer(std::uint64_t value) {
+    NodeData n;
+    n.type = NodeType::UInt;
+    n.uint_value = value;
+    return n;
+  }
   // Place `count` elements (or members) from `first` in the arena as one contiguous run and
   // return the container's fields.
   template <class It>

@@ -205,23 +205,12 @@ class NodeBuilder : public GrammarHandler {
     return add(n);
   }
   bool number_integer(std::int64_t v) {
-    detail::NodeData n;
     // "-0" is minus zero, a float: the library hands it over as the integer 0.
     if (v == 0 && negative_zero()) return number_float(-0.0, {});
-    if (v >= 0) {
-      n.type = Node::Type::UInt;
-      n.uint_value = static_cast<std::uint64_t>(v);
-    } else {
-      n.type = Node::Type::Int;
-      n.int_value = v;
-    }
-    return add(n, true);
+    return add(detail::NodeAccess::integer(v), true);
   }
   bool number_unsigned(std::uint64_t v) {
-    detail::NodeData n;
-    n.type = Node::Type::UInt;
-    n.uint_value = v;
-    return add(n, true);
+    return add(detail::NodeAccess::unsigned_integer(v), true);
   }
   bool number_float(double v, const std::string&) {
     detail::NodeData n;

@@ -15,6 +15,8 @@ Record::Record(const Node& node, const RecordShape& shape) : node_(node), shape_
   const std::size_t given = node.items.size();
   if (given < count && shape.array_length == ArrayLength::Exact)
     fail_at(node, invalid_length_message(given, shape.expected, count));
+  if (given > count && shape.array_length == ArrayLength::AtMost)
+    fail_at(node, invalid_length_message(given, shape.expected, count));
   if (given > count) {
     // A value tree has no text to point into.
     if (node.end == 0) fail_at(node, fewer_elements_message(given));

@@ -18,6 +18,9 @@ enum class ArrayLength : std::uint8_t {
   Exact,
   // Up to as many values as fields: missing values count as missing fields.
   Open,
+  // As Open, but a longer array is "invalid length N, expected <expected> with <count>
+  // elements" at the array rather than an error where the surplus begins.
+  AtMost,
 };
 
 // The reading rules of one record type: its name in type errors ("struct LapSummary"), its
@@ -32,7 +35,8 @@ struct RecordShape {
 // The fields of one record, read from its object form (through `Fields`: exact keys, a
 // repeated key refused, unknown keys skipped or refused) or from its array form (values in
 // declaration order; a value beyond the last field is "trailing characters", or "invalid
-// length N, expected fewer elements in array" for a value tree). Anything else
+// length N, expected fewer elements in array" for a value tree, unless the shape counts
+// the array `AtMost`). Anything else
 // is "invalid type: ..., expected <expected>". Fields are addressed by their position in
 // the shape's names. Throws ReadError like the kit's other helpers.
 class Record {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace varnell_core::json::detail {
 
 // Containers open at once that the grammar refuses: opening the 128th is "recursion limit
@@ -84,30 +86,9 @@ inline int read_code_unit(const char*& p, const char* end) {
 // One well-formed UTF-8 sequence of two to four bytes at `p` (no overlong form, no surrogate,
 // nothing above U+10FFFF): true with `p` past it.
 inline bool skip_utf8_sequence(const char*& p, const char* end) {
-  const auto lead = static_cast<unsigned char>(*p);
-  unsigned char low = 0x80, high = 0xBF;
-  int tail = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    tail = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    tail = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    tail = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
-  if (end - p <= tail) return false;
-  ++p;
-  for (int i = 0; i < tail; ++i) {
-    const auto b = static_cast<unsigned char>(*p++);
-    if (b < low || b > high) return false;
-    low = 0x80;
-    high = 0xBF;
-  }
+  const std::size_t length = base::utf8_sequence_length(p, end);
+  if (length < 2) return false;
+  p += length;
   return true;
 }
 

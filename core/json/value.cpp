@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "json/json.h"
+#include "json/tree_text.h"
 
 namespace varnell_core::json {
 
@@ -554,63 +555,11 @@ void append_library_float(std::string& out, double value) {
   }
 }
 
-void library_dump(std::string& out, const Value& v, int indent, int depth) {
-  const auto newline = [&](int level) {
-    if (indent < 0) return;
-    out += '\n';
-    out.append(static_cast<std::size_t>(level) * static_cast<std::size_t>(indent), ' ');
-  };
-  switch (v.type()) {
-    case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Value::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case Value::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-    case Value::value_t::number_float: append_library_float(out, v.get<double>()); return;
-    case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
-    case Value::value_t::array: {
-      if (v.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const Value& item : v) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        library_dump(out, item, indent, depth + 1);
-      }
-      newline(depth);
-      out += ']';
-      return;
-    }
-    case Value::value_t::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (const Value::Member& m : v.members()) {
-        if (!first) out += ',';
-        first = false;
-        newline(depth + 1);
-        append_escaped(out, m.key);
-        out += indent < 0 ? ":" : ": ";
-        library_dump(out, *m.value, indent, depth + 1);
-      }
-      newline(depth);
-      out += '}';
-      return;
-    }
-    default: out += "null"; return;
-  }
-}
-
 }  // namespace
 
 std::string Value::dump(int indent) const {
   std::string out;
-  library_dump(out, *this, indent, 0);
+  detail::append_tree(out, *this, {indent, append_library_float}, 0);
   return out;
 }
 

@@ -28,20 +28,11 @@ detail::NodeData data_from_value(detail::Arena& arena, const Value& value) {
       n.type = Node::Type::Bool;
       n.boolean = value.get<bool>();
       break;
-    case Value::value_t::number_integer: {
-      const auto v = value.get<std::int64_t>();
-      if (v >= 0) {
-        n.type = Node::Type::UInt;
-        n.uint_value = static_cast<std::uint64_t>(v);
-      } else {
-        n.type = Node::Type::Int;
-        n.int_value = v;
-      }
+    case Value::value_t::number_integer:
+      n = detail::NodeAccess::integer(value.get<std::int64_t>());
       break;
-    }
     case Value::value_t::number_unsigned:
-      n.type = Node::Type::UInt;
-      n.uint_value = value.get<std::uint64_t>();
+      n = detail::NodeAccess::unsigned_integer(value.get<std::uint64_t>());
       break;
     case Value::value_t::number_float:
       n.type = Node::Type::Float;
@@ -133,6 +124,11 @@ Result<Value, Error> parse(std::string_view text, const TreeBudget& budget) {
   if (auto value = detail::fast_parse_value(text, budget, &kValueCosts)) return std::move(*value);
   VARNELL_ASSIGN_OR_RETURN(auto node, detail::grammar_parse_node(text, budget, &kValueCosts));
   return detail::value_of_node(node);
+}
+
+Value parse_written(std::string_view text) {
+  auto value = parse(text);
+  return value ? std::move(*value) : Value::object();
 }
 
 std::optional<double> number_of(const Value& value) {

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "json/json.h"
 #include "json/text_bytes.h"
+#include "json/tree_text.h"
 
 namespace varnell_core::json {
 namespace {
@@ -99,90 +101,11 @@ void append_integer(std::string& out, I value) {
 }
 
 using detail::append_utf8;
+using detail::TreeLayout;
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  std::uint32_t cp;
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    cp = b & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return 0;
-  return len;
-}
+void append_f64(std::string& out, double value) { append_shortest(out, value); }
 
-void dump_into(std::string& out, const Value& v, bool pretty, int depth);
-
-void newline_indent(std::string& out, int depth) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(depth) * 2, ' ');
-}
-
-void dump_into(std::string& out, const Value& v, bool pretty, int depth) {
-  switch (v.type()) {
-    case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Value::value_t::number_integer: append_integer(out, v.get<std::int64_t>()); return;
-    case Value::value_t::number_unsigned: append_integer(out, v.get<std::uint64_t>()); return;
-    case Value::value_t::number_float: append_shortest(out, v.get<double>()); return;
-    case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
-    case Value::value_t::array: {
-      if (v.empty()) {
-        out += "[]";
-        return;
-      }
-      out += '[';
-      bool first = true;
-      for (const auto& item : v) {
-        if (!first) out += ',';
-        first = false;
-        if (pretty) newline_indent(out, depth + 1);
-        dump_into(out, item, pretty, depth + 1);
-      }
-      if (pretty) newline_indent(out, depth);
-      out += ']';
-      return;
-    }
-    case Value::value_t::object: {
-      if (v.empty()) {
-        out += "{}";
-        return;
-      }
-      out += '{';
-      bool first = true;
-      for (const Value::Member& m : v.members()) {
-        if (!first) out += ',';
-        first = false;
-        if (pretty) newline_indent(out, depth + 1);
-        append_escaped(out, m.key);
-        out += pretty ? ": " : ":";
-        dump_into(out, *m.value, pretty, depth + 1);
-      }
-      if (pretty) newline_indent(out, depth);
-      out += '}';
-      return;
-    }
-    default: out += "null"; return;
-  }
-}
+TreeLayout dump_layout(bool pretty) { return {pretty ? 2 : -1, append_f64}; }
 
 }  // namespace
 
@@ -224,7 +147,8 @@ void append_escaped(std::string& out, std::string_view text) {
         continue;
       }
       if (static_cast<unsigned char>(text[run]) < 0x80) break;
-      const std::size_t len = utf8_sequence(text, run);
+      const std::size_t len =
+          base::utf8_sequence_length(text.data() + run, text.data() + text.size());
       if (len == 0) break;
       run += len;
     }
@@ -262,15 +186,67 @@ void append_escaped(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void detail::append_tree(std::string& out, const Value& v, const TreeLayout& layout, int depth) {
+  const auto newline = [&](int level) {
+    if (layout.indent < 0) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(level) * static_cast<std::size_t>(layout.indent), ' ');
+  };
+  switch (v.type()) {
+    case Value::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+    case Value::value_t::number_integer: append_integer(out, v.get<std::int64_t>()); return;
+    case Value::value_t::number_unsigned: append_integer(out, v.get<std::uint64_t>()); return;
+    case Value::value_t::number_float: layout.append_float(out, v.get<double>()); return;
+    case Value::value_t::string: append_escaped(out, v.get_ref<const std::string&>()); return;
+    case Value::value_t::array: {
+      if (v.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const Value& item : v) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        append_tree(out, item, layout, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case Value::value_t::object: {
+      if (v.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const Value::Member& m : v.members()) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        append_escaped(out, m.key);
+        out += layout.indent < 0 ? ":" : ": ";
+        append_tree(out, *m.value, layout, depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    default: out += "null"; return;
+  }
+}
+
 std::string dump(const Value& value) {
   std::string out;
-  dump_into(out, value, false, 0);
+  detail::append_tree(out, value, dump_layout(false), 0);
   return out;
 }
 
 std::string dump_pretty(const Value& value) {
   std::string out;
-  dump_into(out, value, true, 0);
+  detail::append_tree(out, value, dump_layout(true), 0);
   return out;
 }
 
@@ -378,7 +354,7 @@ Writer& Writer::string(std::string_view value) {
 
 Writer& Writer::value(const Value& value) {
   before_value();
-  dump_into(out_, value, pretty_, static_cast<int>(stack_.size()));
+  detail::append_tree(out_, value, dump_layout(pretty_), static_cast<int>(stack_.size()));
   return *this;
 }
 

@@ -27,28 +27,16 @@ void write_session_input(json::Writer& out, const SessionInput& in) {
   out.key("position");
   if (in.position && std::all_of(in.position->begin(), in.position->end(),
                                  [](float c) { return std::isfinite(c); })) {
-    out.begin_array();
-    for (float c : *in.position) out.f32(c);
-    out.end_array();
+    out.array(*in.position, &json::Writer::f32);
   } else {
     out.null();
   }
-  out.key("tyre_temp").begin_array();
-  for (float t : in.tyre_temp) out.f32(t);
-  out.end_array();
+  out.key("tyre_temp").array(in.tyre_temp, &json::Writer::f32);
   out.key("lap_fraction").optional_f64(in.lap_fraction);
   out.key("game_delta_ms").optional_f64(in.game_delta_ms);
   out.key("lap_invalid").boolean(in.lap_invalid);
-  out.key("session_key");
-  if (in.session_key)
-    out.string(*in.session_key);
-  else
-    out.null();
-  out.key("timing_sample");
-  if (in.timing_sample)
-    out.uinteger(*in.timing_sample);
-  else
-    out.null();
+  out.key("session_key").optional(in.session_key, &json::Writer::string);
+  out.key("timing_sample").optional(in.timing_sample, &json::Writer::uinteger);
   out.key("timing_age_ms").optional_f64(in.timing_age_ms);
   out.key("prefer_lap_fraction").boolean(in.prefer_lap_fraction);
   out.key("official_last_lap");
@@ -60,23 +48,13 @@ void write_session_input(json::Writer& out, const SessionInput& in) {
   }
   out.key("official_lap_identity_required").boolean(in.official_lap_identity_required);
   out.key("wheel_frame").boolean(in.wheel_frame);
-  out.key("body_slip_deg");
-  if (in.body_slip_deg)
-    out.f32(*in.body_slip_deg);
-  else
-    out.null();
-  out.key("track_hint");
-  if (in.track_hint)
-    write_track_hint(out, *in.track_hint);
-  else
-    out.null();
+  out.key("body_slip_deg").optional(in.body_slip_deg, &json::Writer::f32);
+  out.key("track_hint").optional(in.track_hint, write_track_hint);
   out.end_object();
 }
 
 std::string session_input_json(const SessionInput& input) {
-  json::Writer out;
-  write_session_input(out, input);
-  return out.take();
+  return json::written_text(input, write_session_input);
 }
 
 }  // namespace varnell_core::model

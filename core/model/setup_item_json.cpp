@@ -42,9 +42,7 @@ void write_setup_items(json::Writer& out, const std::vector<SetupItem>& items) {
 }
 
 std::string write_setup_item_list(const std::vector<SetupItem>& items) {
-  json::Writer out;
-  write_setup_items(out, items);
-  return out.take();
+  return json::written_text(items, write_setup_items);
 }
 
 std::optional<std::vector<SetupItem>> read_setup_items(const json::Node& node) {

@@ -19,17 +19,6 @@ constexpr json::RecordShape kShape{"struct CarStanding", kKeys, json::ArrayLengt
 
 std::size_t at(CarStandingField f) { return static_cast<std::size_t>(f); }
 
-void optional_text(json::Writer& out, std::string_view key, const std::optional<std::string>& v) {
-  out.key(key);
-  v ? out.string(*v) : out.null();
-}
-
-void optional_count(json::Writer& out, std::string_view key,
-                    const std::optional<std::uint32_t>& v) {
-  out.key(key);
-  v ? out.uinteger(*v) : out.null();
-}
-
 // Left out when absent; null when not finite.
 void optional_place(json::Writer& out, std::string_view key, const std::optional<float>& v) {
   if (v) out.key(key).f32(*v);
@@ -76,20 +65,20 @@ void write_car_standing(json::Writer& out, const CarStanding& c) {
   out.begin_object();
   out.key("position").uinteger(c.position);
   out.key("name").string(c.name);
-  optional_text(out, "team", c.team);
-  optional_text(out, "number", c.number);
-  optional_text(out, "class", c.class_);
-  optional_count(out, "classPosition", c.classPosition);
-  optional_count(out, "laps", c.laps);
+  out.key("team").optional(c.team, &json::Writer::string);
+  out.key("number").optional(c.number, &json::Writer::string);
+  out.key("class").optional(c.class_, &json::Writer::string);
+  out.key("classPosition").optional(c.classPosition, &json::Writer::uinteger);
+  out.key("laps").optional(c.laps, &json::Writer::uinteger);
   out.key("lastLapMs").optional_f64(c.lastLapMs);
   out.key("bestLapMs").optional_f64(c.bestLapMs);
   out.key("gapMs").optional_f64(c.gapMs);
-  optional_count(out, "lapsDown", c.lapsDown);
+  out.key("lapsDown").optional(c.lapsDown, &json::Writer::uinteger);
   out.key("intervalMs").optional_f64(c.intervalMs);
   out.key("inPit").boolean(c.inPit);
-  optional_count(out, "pitStops", c.pitStops);
-  optional_text(out, "tyre", c.tyre);
-  optional_count(out, "tyreAgeLaps", c.tyreAgeLaps);
+  out.key("pitStops").optional(c.pitStops, &json::Writer::uinteger);
+  out.key("tyre").optional(c.tyre, &json::Writer::string);
+  out.key("tyreAgeLaps").optional(c.tyreAgeLaps, &json::Writer::uinteger);
   out.key("out").boolean(c.out);
   out.key("player").boolean(c.player);
   optional_place(out, "lapFraction", c.lapFraction);
@@ -105,15 +94,11 @@ void standings_to_json(const CarStanding& car, std::string& out) {
 }
 
 void write_standings(json::Writer& out, const std::vector<CarStanding>& cars) {
-  out.begin_array();
-  for (const CarStanding& car : cars) write_car_standing(out, car);
-  out.end_array();
+  out.array(cars, write_car_standing);
 }
 
 std::string standings_list_json(const std::vector<CarStanding>& cars) {
-  json::Writer out;
-  write_standings(out, cars);
-  return out.take();
+  return json::written_text(cars, write_standings);
 }
 
 std::vector<CarStanding> read_car_standings(const json::Node& node) {

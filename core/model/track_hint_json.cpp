@@ -14,11 +14,7 @@ constexpr std::array<std::string_view, 2> kHintKeys = {"id", "name"};
 void write_track_hint(json::Writer& out, const TrackHint& hint) {
   out.begin_object();
   out.key("id").string(hint.id);
-  out.key("name");
-  if (hint.name)
-    out.string(*hint.name);
-  else
-    out.null();
+  out.key("name").optional(hint.name, &json::Writer::string);
   out.end_object();
 }
 

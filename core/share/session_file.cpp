@@ -95,18 +95,8 @@ bool read_file_lap(Value& v, FileLap& out) {
 
 namespace {
 
-void optional_string(json::Writer& out, const std::optional<std::string>& text) {
-  if (text)
-    out.string(*text);
-  else
-    out.null();
-}
-
-void blob(json::Writer& out, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (bytes)
-    out.string(codec::base64_encode(*bytes));
-  else
-    out.null();
+void blob(json::Writer& out, const std::vector<std::uint8_t>& bytes) {
+  out.string(codec::base64_encode(bytes));
 }
 
 }  // namespace
@@ -149,15 +139,10 @@ SessionFileWriter::SessionFileWriter(std::string_view app_version, std::string_v
   context::session_context_fields(session.context, out_);
   out_.key("id").string(session.id);
   out_.key("startedMs").integer(session.startedMs);
-  out_.key("endedMs");
-  if (session.endedMs)
-    out_.integer(*session.endedMs);
-  else
-    out_.null();
+  out_.key("endedMs").optional(session.endedMs, &json::Writer::integer);
   out_.key("carCode").integer(session.carCode);
   out_.key("carName").string(session.carName);
-  out_.key("category");
-  optional_string(out_, session.category);
+  out_.key("category").optional(session.category, &json::Writer::string);
   out_.key("trackName").string(session.trackName);
   out_.end_object();
   out_.key("laps").begin_array();
@@ -169,10 +154,8 @@ void SessionFileWriter::lap(const session::records::LapSummary& summary,
   out_.begin_object();
   out_.key("summary");
   session::records::write_lap_summary(out_, summary);
-  out_.key("samples");
-  blob(out_, samples);
-  out_.key("trace");
-  blob(out_, trace);
+  out_.key("samples").optional(samples, blob);
+  out_.key("trace").optional(trace, blob);
   out_.end_object();
 }
 

@@ -131,30 +131,17 @@ FileData read_file_data(const json::Node& node) {
   return data;
 }
 
+// The value forms are the files' own text parsed, so that each record has one writer.
 json::Value goal_source_value(const GoalSource& source) {
-  json::Value out = json::Value::object();
-  out["sessionId"] = source.sessionId;
-  out["lapId"] = source.lapId;
-  out["lap"] = source.lap;
-  out["timeMs"] = json::number(source.timeMs);
-  out["fraction"] = json::number(source.fraction);
-  return out;
+  json::Writer out;
+  write_goal_source(source, out);
+  return json::parse_written(out.text());
 }
 
 json::Value training_goal_value(const TrainingGoal& goal) {
-  json::Value out = json::Value::object();
-  out["id"] = goal.id;
-  out["source"] = goal_source_value(goal.source);
-  out["context"] = context::session_context_value(goal.context);
-  out["carName"] = goal.carName;
-  out["trackName"] = goal.trackName;
-  out["zone"] = goal.zone;
-  out["exercise"] = goal.exercise;
-  out["state"] = std::string(goal_state_text(goal.state));
-  out["notes"] = goal.notes;
-  out["createdMs"] = goal.createdMs;
-  out["updatedMs"] = goal.updatedMs;
-  return out;
+  json::Writer out;
+  write_training_goal(goal, out);
+  return json::parse_written(out.text());
 }
 
 }  // namespace varnell_core::training

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace varnell_core::json {
 namespace {
@@ -234,6 +238,34 @@ TEST(JsonWrite, CompactWriterMatchesDumpForTrees) {
   w.begin_array().value(Value{{"k", Value::array()}}).string("s").null().end_array();
   EXPECT_EQ(w.text(), R"([{"k":[]},"s",null])");
   EXPECT_EQ(dump_pretty(Value{{"k", {1}}}), "{\n  \"k\": [\n    1\n  ]\n}");
+}
+
+// Optional values are null when unset and written by a member or a free writer when set;
+// arrays take each element the same way, in order, and stay "[]" when empty.
+TEST(JsonWrite, OptionalAndArrayTakeMembersAndFreeWriters) {
+  const auto pair = [](Writer& w, const std::pair<int, int>& p) {
+    w.begin_array().integer(p.first).integer(p.second).end_array();
+  };
+  Writer w(true);
+  w.begin_object();
+  w.key("none").optional(std::optional<std::string>(), &Writer::string);
+  w.key("text").optional(std::optional<std::string>("a"), &Writer::string);
+  w.key("pair").optional(std::optional<std::pair<int, int>>({1, 2}), pair);
+  w.key("floats").array(std::vector<float>{0.1f, 2.0f}, &Writer::f32);
+  w.key("pairs").array(std::vector<std::pair<int, int>>{{3, 4}}, pair);
+  w.key("empty").array(std::vector<double>(), &Writer::f64);
+  w.end_object();
+  EXPECT_EQ(w.text(),
+            "{\n  \"none\": null,\n  \"text\": \"a\",\n  \"pair\": [\n    1,\n    2\n  ],\n"
+            "  \"floats\": [\n    0.1,\n    2.0\n  ],\n  \"pairs\": [\n    [\n      3,\n      4\n"
+            "    ]\n  ],\n  \"empty\": []\n}");
+}
+
+// A writer's own text parsed back is the value tree of the same record (keys then sorted).
+TEST(JsonWrite, ParseWrittenGivesTheTreeOfTheText) {
+  Writer w;
+  w.begin_object().key("z").f32(0.1f).key("a").integer(-3).end_object();
+  EXPECT_EQ(dump(parse_written(w.text())), R"({"a":-3,"z":0.1})");
 }
 
 TEST(JsonErrorText, NoPositionMeansMessageAlone) {

@@ -68,6 +68,22 @@ TEST(JsonRecord, ArrayLengthRules) {
             "missing field `notes` at line 1 column 17");
 }
 
+// A record counted `AtMost` reads a short array as Open does and refuses a long one at the
+// array, from text and from a value tree alike.
+TEST(JsonRecord, AtMostRefusesALongArrayAtTheArray) {
+  const RecordShape at_most{"struct Patch", kNames, ArrayLength::AtMost};
+  EXPECT_EQ(record_read_error(R"(["a","b"])", at_most), "missing field `notes` at line 1 column 9");
+  EXPECT_EQ(record_read_error(R"(["a","b","c",4])", at_most),
+            "invalid length 4, expected struct Patch with 3 elements at line 1 column 15");
+  auto from_tree = read_value(Value::parse(R"(["a","b","c",4])"), [&](const Node& n) {
+    const Record record(n, at_most);
+    return 0;
+  });
+  ASSERT_FALSE(from_tree);
+  EXPECT_EQ(json_error_text(from_tree.error()),
+            "invalid length 4, expected struct Patch with 3 elements");
+}
+
 // Read from a value tree (request params), an array too long says how long it was; one field
 // short of a one-field record is "with 1 element".
 TEST(JsonRecord, ValueTreeLengthTexts) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/restore_report_json.h"
+
 namespace varnell_core::backup::archive {
 namespace {
 
@@ -11,33 +13,18 @@ json::Value texts_json(const std::vector<std::string>& texts) {
   return out;
 }
 
-// The manifest as its file writes it, one writer for both forms.
-json::Value manifest_json(const BackupManifest& manifest) {
-  auto tree = json::parse(write_manifest_json(manifest));
-  return tree ? std::move(*tree) : json::Value::object();
-}
-
 }  // namespace
 
 json::Value backup_preview_json(const BackupPreview& preview) {
   json::Value out = json::Value::object();
   out["conflictingSessions"] = preview.conflictingSessions;
-  out["manifest"] = manifest_json(preview.manifest);
+  out["manifest"] = json::parse_written(write_manifest_json(preview.manifest));
   out["warnings"] = texts_json(preview.warnings);
   return out;
 }
 
 json::Value restore_report_json(const RestoreReport& report) {
-  json::Value out = json::Value::object();
-  out["setupsAdded"] = report.setupsAdded;
-  out["sessionsAdded"] = report.sessionsAdded;
-  out["lapsAdded"] = report.lapsAdded;
-  out["referencesAdded"] = report.referencesAdded;
-  out["eventsAdded"] = report.eventsAdded;
-  out["filesAdded"] = report.filesAdded;
-  out["skipped"] = report.skipped;
-  out["warnings"] = texts_json(report.warnings);
-  return out;
+  return json::parse_written(json::written_text(report, model::write_restore_report));
 }
 
 }  // namespace varnell_core::backup::archive

@@ -4,8 +4,10 @@
 #include <type_traits>
 
 #include "json/json.h"
+#include "model/restore_report_json.h"
 #include "model/standings_json.h"
 #include "session/records/lap_summary.h"
+#include "track/geometry/track_record.h"
 
 namespace varnell_core::engine::events {
 namespace {
@@ -30,27 +32,6 @@ void write_meta(json::Writer& out, const MetaChannels& meta) {
   out.end_object();
 }
 
-void write_numbers(json::Writer& out, const std::vector<double>& values) {
-  out.begin_array();
-  for (double v : values) out.f64(v);
-  out.end_array();
-}
-
-void write_restore_report(json::Writer& out, const RestoreReport& r) {
-  out.begin_object();
-  out.key("setupsAdded").uinteger(r.setupsAdded);
-  out.key("sessionsAdded").uinteger(r.sessionsAdded);
-  out.key("lapsAdded").uinteger(r.lapsAdded);
-  out.key("referencesAdded").uinteger(r.referencesAdded);
-  out.key("eventsAdded").uinteger(r.eventsAdded);
-  out.key("filesAdded").uinteger(r.filesAdded);
-  out.key("skipped").uinteger(r.skipped);
-  out.key("warnings").begin_array();
-  for (const std::string& w : r.warnings) out.string(w);
-  out.end_array();
-  out.end_object();
-}
-
 void write_notice(json::Writer& out, const Notice& notice) {
   out.begin_object();
   out.key("kind").string(notice_kind(notice));
@@ -61,14 +42,10 @@ void write_notice(json::Writer& out, const Notice& notice) {
           out.key("active").boolean(n.active);
         } else if constexpr (std::is_same_v<T, Notice::DataRestored>) {
           out.key("report");
-          write_restore_report(out, n.report);
+          model::write_restore_report(out, n.report);
         } else if constexpr (std::is_same_v<T, Notice::Persistence>) {
           out.key("sessionId").string(n.sessionId);
-          out.key("lapId");
-          if (n.lapId)
-            out.string(*n.lapId);
-          else
-            out.null();
+          out.key("lapId").optional(n.lapId, &json::Writer::string);
           out.key("state").string(persistence_state_text(n.state));
           out.key("pending").uinteger(n.pending);
           out.key("detail").string(n.detail);
@@ -107,12 +84,8 @@ void write_tracks(json::Writer& out, const std::vector<TrackListEntry>& tracks) 
     out.key("created").integer(t.created);
     out.key("lengthM").f64(t.lengthM);
     out.key("sampleCount").uinteger(t.sampleCount);
-    out.key("sectors");
-    write_numbers(out, t.sectors);
-    out.key("points").begin_array();
-    for (const track::geometry::Point& p : t.points)
-      out.begin_array().f64(p.x).f64(p.z).end_array();
-    out.end_array();
+    out.key("sectors").array(t.sectors, &json::Writer::f64);
+    out.key("points").array(t.points, track::geometry::write_point);
     out.key("current").boolean(t.current);
     out.end_object();
   }
@@ -124,9 +97,7 @@ void write_engineer(json::Writer& out, const EngineerCall& call) {
   out.key("id").string(call.id);
   out.key("tier").string(call_tier_text(call.tier));
   if (!call.clips.empty()) {
-    out.key("clips").begin_array();
-    for (const std::string& clip : call.clips) out.string(clip);
-    out.end_array();
+    out.key("clips").array(call.clips, &json::Writer::string);
   }
   if (call.note) out.key("note").string(*call.note);
   out.end_object();

@@ -112,9 +112,7 @@ void write_engine_settings(json::Writer& out, const EngineSettings& s) {
   out.key("excludeInvalidLaps").boolean(s.excludeInvalidLaps);
   out.key("gSmoothing").string(g_smoothing_text(s.gSmoothing));
   out.key("referenceMode").string(reference_mode_text(s.referenceMode));
-  out.key("defaultSectors").begin_array();
-  for (double boundary : s.defaultSectors) out.f64(boundary);
-  out.end_array();
+  out.key("defaultSectors").array(s.defaultSectors, &json::Writer::f64);
   out.key("heartbeatIntervalMs").uinteger(s.heartbeatIntervalMs);
   out.key("autoReconnect").boolean(s.autoReconnect);
   out.key("engineerEnabled").boolean(s.engineerEnabled);
@@ -123,9 +121,7 @@ void write_engine_settings(json::Writer& out, const EngineSettings& s) {
 }
 
 std::string engine_settings_json(const EngineSettings& settings) {
-  json::Writer out;
-  write_engine_settings(out, settings);
-  return out.take();
+  return json::written_text(settings, write_engine_settings);
 }
 
 }  // namespace varnell_core::engine::settings

@@ -42,11 +42,7 @@ std::string recording_meta_json(const RecordingMeta& m) {
   out.key("sessionId").string(m.sessionId);
   out.key("carCode").integer(m.carCode);
   out.key("carName").string(m.carName);
-  out.key("category");
-  if (m.category)
-    out.string(*m.category);
-  else
-    out.null();
+  out.key("category").optional(m.category, &json::Writer::string);
   out.key("packetMode").string(m.packetMode);
   out.key("source").string(m.source);
   out.key("trackName").string(m.trackName);

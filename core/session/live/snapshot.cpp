@@ -3,6 +3,7 @@
 #include <compare>
 
 #include "json/json.h"
+#include "track/geometry/track_record.h"
 
 namespace varnell_core::session::live {
 
@@ -36,19 +37,6 @@ SnapshotTrack snapshot_track(const LiveSession& s) {
 void write_times(json::Writer& out, const std::vector<std::optional<double>>& times) {
   out.begin_array();
   for (const auto& t : times) out.optional_f64(t);
-  out.end_array();
-}
-
-void write_text_or_null(json::Writer& out, const std::optional<std::string>& text) {
-  if (text)
-    out.string(*text);
-  else
-    out.null();
-}
-
-void write_numbers(json::Writer& out, const std::vector<double>& values) {
-  out.begin_array();
-  for (double v : values) out.f64(v);
   out.end_array();
 }
 
@@ -89,8 +77,7 @@ void write_session_snapshot(json::Writer& out, const SessionSnapshot& snap) {
   out.key("reference");
   if (const auto& r = snap.reference) {
     out.begin_object();
-    out.key("lapId");
-    write_text_or_null(out, r->lapId);
+    out.key("lapId").optional(r->lapId, &json::Writer::string);
     out.key("lap").integer(r->lap);
     out.key("timeMs").f64(r->timeMs);
     out.key("mode").string(engine::settings::reference_mode_text(r->mode));
@@ -116,23 +103,18 @@ void write_session_snapshot(json::Writer& out, const SessionSnapshot& snap) {
 
   const SnapshotTrack& t = snap.track;
   out.key("track").begin_object();
-  out.key("id");
-  write_text_or_null(out, t.id);
+  out.key("id").optional(t.id, &json::Writer::string);
   out.key("name").string(t.name);
   out.key("learning").boolean(t.learning);
   out.key("probable").boolean(t.probable);
-  out.key("points").begin_array();
-  for (const track::geometry::Point& p : t.points) out.begin_array().f64(p.x).f64(p.z).end_array();
-  out.end_array();
+  out.key("points").array(t.points, track::geometry::write_point);
   out.key("lengthM").f64(t.lengthM);
-  out.key("sectors");
-  write_numbers(out, t.sectors);
+  out.key("sectors").array(t.sectors, &json::Writer::f64);
   out.end_object();
 
   const SectorSnapshot& sec = snap.sectors;
   out.key("sectors").begin_object();
-  out.key("boundaries");
-  write_numbers(out, sec.boundaries);
+  out.key("boundaries").array(sec.boundaries, &json::Writer::f64);
   out.key("best");
   write_times(out, sec.best);
   out.key("last");
@@ -142,11 +124,7 @@ void write_session_snapshot(json::Writer& out, const SessionSnapshot& snap) {
   out.key("currentIndex").uinteger(sec.currentIndex);
   out.end_object();
 
-  out.key("bestLap");
-  if (snap.bestLap)
-    out.integer(*snap.bestLap);
-  else
-    out.null();
+  out.key("bestLap").optional(snap.bestLap, &json::Writer::integer);
   out.end_object();
 }
 

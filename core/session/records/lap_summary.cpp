@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "json/optional.h"
+#include "json/json.h"
+#include "json/reader_helpers.h"
 #include "json/record.h"
 #include "model/setup_item_json.h"
 
@@ -46,14 +47,6 @@ double figure(const json::Node& node) {
   return json::as_f64(node);
 }
 
-std::optional<double> optional_f64(const json::Node& node) {
-  return json::as_optional(node, json::as_f64);
-}
-
-std::optional<std::string> optional_string(const json::Node& node) {
-  return json::as_optional(node, json::as_string);
-}
-
 }  // namespace
 
 void write_lap_summary(json::Writer& out, const LapSummary& s) {
@@ -63,8 +56,7 @@ void write_lap_summary(json::Writer& out, const LapSummary& s) {
   out.key("timeMs").f64(s.timeMs);
   out.key("estimated").boolean(s.estimated);
   out.key("valid").boolean(s.valid);
-  out.key("invalidReason");
-  s.invalidReason ? out.string(*s.invalidReason) : out.null();
+  out.key("invalidReason").optional(s.invalidReason, &json::Writer::string);
   out.key("fuelUsed").optional_f64(s.fuelUsed);
   out.key("avgSpeed").f64(s.avgSpeed);
   out.key("maxSpeed").f64(s.maxSpeed);
@@ -87,40 +79,11 @@ void write_lap_summary(json::Writer& out, const LapSummary& s) {
 }
 
 std::string serialize_lap_summary(const LapSummary& summary) {
-  json::Writer out;
-  write_lap_summary(out, summary);
-  return out.take();
+  return json::written_text(summary, write_lap_summary);
 }
 
-json::Value lap_summary_value(const LapSummary& s) {
-  json::Value v = json::Value::object();
-  v["lapId"] = s.lapId;
-  v["number"] = s.number;
-  v["timeMs"] = json::number(s.timeMs);
-  v["estimated"] = s.estimated;
-  v["valid"] = s.valid;
-  v["invalidReason"] = s.invalidReason ? json::Value(*s.invalidReason) : json::Value(nullptr);
-  v["fuelUsed"] = json::optional_number(s.fuelUsed);
-  v["avgSpeed"] = json::number(s.avgSpeed);
-  v["maxSpeed"] = json::number(s.maxSpeed);
-  v["fullThrottlePct"] = json::number(s.fullThrottlePct);
-  v["brakingPct"] = json::number(s.brakingPct);
-  v["coastingPct"] = json::number(s.coastingPct);
-  v["offTrackEvents"] = s.offTrackEvents;
-  json::Value sectors = json::Value::array();
-  for (const auto& t : s.sectorTimes) sectors.push_back(json::optional_number(t));
-  v["sectorTimes"] = std::move(sectors);
-  v["hasSamples"] = s.hasSamples;
-  v["hasTrace"] = s.hasTrace;
-  if (s.setup) {
-    json::Value items = json::Value::array();
-    for (const model::SetupItem& item : *s.setup)
-      items.push_back(json::Value{{"key", item.key}, {"value", json::number(item.value)}});
-    v["setup"] = std::move(items);
-  }
-  v["rewinds"] = s.rewinds;
-  v["drift"] = s.drift;
-  return v;
+json::Value lap_summary_value(const LapSummary& summary) {
+  return json::parse_written(serialize_lap_summary(summary));
 }
 
 LapSummary read_lap_summary(const json::Node& node) {
@@ -131,8 +94,8 @@ LapSummary read_lap_summary(const json::Node& node) {
   r.read(kTimeMs, s.timeMs, figure);
   r.read(kEstimated, s.estimated, json::as_bool);
   r.read(kValid, s.valid, json::as_bool);
-  r.read(kInvalidReason, s.invalidReason, optional_string);
-  r.read(kFuelUsed, s.fuelUsed, optional_f64);
+  r.read_optional(kInvalidReason, s.invalidReason, json::as_string);
+  r.read_optional(kFuelUsed, s.fuelUsed, json::as_f64);
   r.read(kAvgSpeed, s.avgSpeed, figure);
   r.read(kMaxSpeed, s.maxSpeed, figure);
   r.read(kFullThrottlePct, s.fullThrottlePct, figure);
@@ -140,7 +103,7 @@ LapSummary read_lap_summary(const json::Node& node) {
   r.read(kCoastingPct, s.coastingPct, figure);
   r.read(kOffTrackEvents, s.offTrackEvents, json::as_u32);
   r.read(kSectorTimes, s.sectorTimes,
-         [](const json::Node& n) { return json::as_array(n, optional_f64); });
+         [](const json::Node& n) { return json::as_array(n, json::optional_of(json::as_f64)); });
   r.read(kHasSamples, s.hasSamples, json::as_bool);
   r.read(kHasTrace, s.hasTrace, json::as_bool);
   r.read(kSetup, s.setup, [](const json::Node& n) { return model::read_setup_items(n); });

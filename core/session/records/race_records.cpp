@@ -32,12 +32,6 @@ SessionEventKind read_kind(const json::Node& node) {
   return static_cast<SessionEventKind>(json::as_enum(node, kKindTexts));
 }
 
-template <class T>
-void optional_integer(json::Writer& out, std::string_view key, const std::optional<T>& v) {
-  out.key(key);
-  v ? out.integer(*v) : out.null();
-}
-
 }  // namespace
 
 std::string_view session_event_kind_text(SessionEventKind kind) {
@@ -58,10 +52,9 @@ void write_session_event(json::Writer& out, const SessionEvent& e) {
   out.key("id").string(e.id);
   out.key("atMs").integer(e.atMs);
   out.key("kind").string(session_event_kind_text(e.kind));
-  optional_integer(out, "lap", e.lap);
-  out.key("lapId");
-  e.lapId ? out.string(*e.lapId) : out.null();
-  optional_integer(out, "position", e.position);
+  out.key("lap").optional(e.lap, &json::Writer::integer);
+  out.key("lapId").optional(e.lapId, &json::Writer::string);
+  out.key("position").optional(e.position, &json::Writer::integer);
   out.key("durationMs").optional_f64(e.durationMs);
   out.key("stationaryMs").optional_f64(e.stationaryMs);
   out.key("complete").boolean(e.complete);
@@ -71,7 +64,7 @@ void write_session_event(json::Writer& out, const SessionEvent& e) {
 void write_race_observation(json::Writer& out, const RaceObservation& o) {
   out.begin_object();
   out.key("observedAtMs").integer(o.observedAtMs);
-  optional_integer(out, "position", o.position);
+  out.key("position").optional(o.position, &json::Writer::integer);
   out.key("standings");
   model::write_standings(out, o.standings);
   out.key("pitSignalAvailable").boolean(o.pitSignalAvailable);
@@ -82,30 +75,21 @@ void write_race_observation(json::Writer& out, const RaceObservation& o) {
 
 void write_race_update(json::Writer& out, const RaceUpdate& u) {
   out.begin_object();
-  out.key("events").begin_array();
-  for (const SessionEvent& e : u.events) write_session_event(out, e);
-  out.end_array();
-  out.key("observation");
-  u.observation ? write_race_observation(out, *u.observation) : void(out.null());
+  out.key("events").array(u.events, write_session_event);
+  out.key("observation").optional(u.observation, write_race_observation);
   out.end_object();
 }
 
 std::string session_event_json(const SessionEvent& event) {
-  json::Writer out;
-  write_session_event(out, event);
-  return out.take();
+  return json::written_text(event, write_session_event);
 }
 
 std::string race_observation_json(const RaceObservation& observation) {
-  json::Writer out;
-  write_race_observation(out, observation);
-  return out.take();
+  return json::written_text(observation, write_race_observation);
 }
 
 std::string race_update_json(const RaceUpdate& update) {
-  json::Writer out;
-  write_race_update(out, update);
-  return out.take();
+  return json::written_text(update, write_race_update);
 }
 
 SessionEvent read_session_event(const json::Node& node) {

@@ -21,8 +21,6 @@ Point read_point(const json::Node& node) {
   return {json::as_f64(xz[0]), json::as_f64(xz[1])};
 }
 
-void write_point(json::Writer& w, Point p) { w.begin_array().f64(p.x).f64(p.z).end_array(); }
-
 Fingerprint read_fingerprint(const json::Node& node) {
   const json::Fields f(node, kFingerprintFields, "struct Fingerprint");
   Fingerprint fp;
@@ -58,6 +56,8 @@ TrackRecord read_track(const json::Node& node) {
 
 }  // namespace
 
+void write_point(json::Writer& w, Point p) { w.begin_array().f64(p.x).f64(p.z).end_array(); }
+
 Result<std::string, json::Error> track_to_json(const TrackRecord& t) {
   json::Writer w(/*pretty=*/true);
   w.begin_object();
@@ -75,12 +75,8 @@ Result<std::string, json::Error> track_to_json(const TrackRecord& t) {
   w.key("start");
   write_point(w, t.fingerprint.start);
   w.end_object();
-  w.key("points").begin_array();
-  for (Point p : t.points) write_point(w, p);
-  w.end_array();
-  w.key("sectors").begin_array();
-  for (double s : t.sectors) w.f64(s);
-  w.end_array();
+  w.key("points").array(t.points, write_point);
+  w.key("sectors").array(t.sectors, &json::Writer::f64);
   w.key("source").string(t.source);
   if (t.catalogId) w.key("catalogId").string(*t.catalogId);
   if (!t.surface.empty()) w.key("surface").string(t.surface);

@@ -55,6 +55,9 @@ struct TrackRecord {
   friend bool operator==(const TrackRecord&, const TrackRecord&) = default;
 };
 
+// A point as the pair [x, z] that every JSON form of a centre line uses.
+void write_point(json::Writer& out, Point point);
+
 // The file's text: two-space indented JSON in field order, shortest round-trip floats
 // ("12.0" for whole numbers), null for non-finite floats; catalogId, surface, surfaceLaps and
 // gameTrack are left out when they carry nothing.

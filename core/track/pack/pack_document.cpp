@@ -78,9 +78,7 @@ TrackPack read_pack(const json::Node& node) {
 
 void write_offsets(json::Writer& w, std::string_view key, const std::vector<float>& values) {
   if (values.empty()) return;
-  w.key(key).begin_array();
-  for (float v : values) w.f32(v);
-  w.end_array();
+  w.key(key).array(values, &json::Writer::f32);
 }
 
 void write_track(json::Writer& w, const PackTrack& t) {
@@ -156,9 +154,7 @@ std::string encode_track_pack_json(const TrackPack& pack) {
   w.key("version").uinteger(pack.version);
   w.key("game").string(pack.game);
   w.key("built").string(pack.built);
-  w.key("tracks").begin_array();
-  for (const auto& t : pack.tracks) write_track(w, t);
-  w.end_array();
+  w.key("tracks").array(pack.tracks, write_track);
   w.end_object();
   return w.take();
 }

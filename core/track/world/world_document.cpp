@@ -66,12 +66,6 @@ WorldPack read_pack(const json::Node& node) {
   });
 }
 
-void write_widths(json::Writer& w, std::string_view key, const std::vector<float>& values) {
-  w.key(key).begin_array();
-  for (float v : values) w.f32(v);
-  w.end_array();
-}
-
 void write_track(json::Writer& w, const WorldTrack& t) {
   w.begin_object();
   w.key("id").string(t.id);
@@ -80,8 +74,8 @@ void write_track(json::Writer& w, const WorldTrack& t) {
   w.key("center").begin_array();
   for (const auto& p : t.center) w.begin_array().f32(p.x).f32(p.y).end_array();
   w.end_array();
-  write_widths(w, "left", t.left);
-  write_widths(w, "right", t.right);
+  w.key("left").array(t.left, &json::Writer::f32);
+  w.key("right").array(t.right, &json::Writer::f32);
   w.end_object();
 }
 
@@ -114,9 +108,7 @@ std::string encode_world_pack_json(const WorldPack& pack) {
   w.key("format").string(pack.format);
   w.key("version").uinteger(pack.version);
   w.key("built").string(pack.built);
-  w.key("tracks").begin_array();
-  for (const auto& t : pack.tracks) write_track(w, t);
-  w.end_array();
+  w.key("tracks").array(pack.tracks, write_track);
   w.end_object();
   return w.take();
 }
