@@ -3,6 +3,8 @@
 // measured in the page from its animation frame's start to the first task after its rendering,
 // plus the time the frames delivered since the previous one took to arrive; Chromium's own
 // task time per frame is the check.
+import type { Browser, Page } from "puppeteer-core";
+
 import { lookupWidget, newNode } from "../../src/dashboard/catalogue";
 import type { WidgetNode } from "../../src/dashboard/document/types";
 import { defaultDashboard } from "../../src/dashboard/templates";
@@ -152,35 +154,47 @@ function measureInPage(
   });
 }
 
-export async function measureFrames(dist: string, documents: Record<string, string>, frames: number, world: FrameWorld = {}): Promise<Record<string, FrameFigures>> {
-  const site = await startStaticServer(dist, cspHeader("release"));
-  const chromium = await launchChromium();
+export interface FedPage {
+  page: Page;
+  // Feeds frames at 60 per second until `count` frames are displayed; their times.
+  feed: (count: number) => Promise<number[]>;
+}
+
+// A page of the built viewer showing the document, connected and told the world's events.
+export async function openFedPage(browser: Browser, origin: string, json: string, world: FrameWorld = {}): Promise<FedPage> {
   const ids = (await import("../../generated/registry.json")).default.channels.map((channel: { id: string }) => channel.id);
   const at = { speed: ids.indexOf("vehicle.speed"), rpm: ids.indexOf("engine.rpm"), x: ids.indexOf("motion.position.x"), z: ids.indexOf("motion.position.z") };
   const values = frameValues({ ...kRaceValues, ...world.values });
   const path = world.path ?? [];
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1920, height: 1080 });
+  await page.evaluateOnNewDocument(installFakeBridge, { ...world.answers, load_document: json });
+  await page.evaluateOnNewDocument(markFrameStarts);
+  await page.goto(`${origin}/`);
+  await page.waitForSelector(".viewer", { timeout: 15_000 });
+  await page.evaluate(
+    (events) => {
+      for (const event of events) window.__fakeBridge.push(event);
+    },
+    [{ t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } }, ...(world.events ?? [])],
+  );
+  return { page, feed: (count) => page.evaluate(measureInPage, values, at, path, 60, count) };
+}
+
+export async function measureFrames(dist: string, documents: Record<string, string>, frames: number, world: FrameWorld = {}): Promise<Record<string, FrameFigures>> {
+  const site = await startStaticServer(dist, cspHeader("release"));
+  const chromium = await launchChromium();
   const results: Record<string, FrameFigures> = {};
   try {
     for (const [name, json] of Object.entries(documents)) {
-      const page = await chromium.browser.newPage();
-      await page.setViewport({ width: 1920, height: 1080 });
-      await page.evaluateOnNewDocument(installFakeBridge, { ...world.answers, load_document: json });
-      await page.evaluateOnNewDocument(markFrameStarts);
-      await page.goto(`${site.origin}/`);
-      await page.waitForSelector(".viewer", { timeout: 15_000 });
-      await page.evaluate(
-        (events) => {
-          for (const event of events) window.__fakeBridge.push(event);
-        },
-        [{ t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } }, ...(world.events ?? [])],
-      );
+      const { page, feed } = await openFedPage(chromium.browser, site.origin, json, world);
       const cdp = await page.createCDPSession();
       await cdp.send("Performance.enable");
       const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "TaskDuration")?.value ?? 0;
       // A second of warm-up, then the measured frames.
-      await page.evaluate(measureInPage, values, at, path, 60, 60);
+      await feed(60);
       const before = await task();
-      const times = await page.evaluate(measureInPage, values, at, path, 60, frames);
+      const times = await feed(frames);
       const taskSeconds = (await task()) - before;
       const sorted = [...times].sort((a, b) => a - b);
       results[name] = {

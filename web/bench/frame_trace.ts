@@ -1,0 +1,115 @@
+// Where the main thread's time per displayed frame goes: a Chromium trace of the screens the
+// viewer and widget benchmarks measure, fed at 60 frames a second, its main-thread CPU time
+// summed by phase (script, style, layout, pre-paint, paint, layerize, commit) per frame. Thread
+// time, so steadier than the wall-clock figures on a loaded machine; the layer count beside.
+//   npx vite-node bench/frame_trace.ts [frames] [screen prefix]
+// With $VARNELL_TRACE_DIR set, each screen's trace is kept there to open in DevTools.
+import { writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
+import { join } from "node:path";
+
+import { launchChromium } from "../tests/support/chromium";
+import { benchDocument, benchNodes, openFedPage, type FrameWorld } from "../tests/support/frame_timing";
+import { cspHeader } from "../tests/support/policy";
+import { distDir } from "../tests/support/policy_probe";
+import { startStaticServer } from "../tests/support/static_server";
+import { benchMix, frameWorld, gridDocument } from "../tests/support/widgets_world";
+
+interface TraceEvent {
+  name: string;
+  ph: string;
+  ts: number;
+  dur?: number;
+  tdur?: number;
+  pid: number;
+  tid: number;
+  args?: { name?: string };
+}
+
+// The trace events that stand for a phase; one inside another counts once, for the outer.
+const kPhases: Readonly<Record<string, string>> = {
+  FunctionCall: "script",
+  EvaluateScript: "script",
+  TimerFire: "script",
+  FireAnimationFrame: "script",
+  EventDispatch: "script",
+  RunMicrotasks: "script",
+  UpdateLayoutTree: "style",
+  Layout: "layout",
+  PrePaint: "pre-paint",
+  Paint: "paint",
+  Layerize: "layerize",
+  Commit: "commit",
+};
+
+// Milliseconds of thread time by phase on the renderer's main thread.
+function phaseTimes(events: TraceEvent[]): Record<string, number> {
+  // The page's renderer is the busiest: Chromium keeps a spare one too.
+  const mains = events.filter((event) => event.ph === "M" && event.name === "thread_name" && event.args?.name === "CrRendererMain");
+  const ownOf = (main: TraceEvent) => events.filter((event) => event.pid === main.pid && event.tid === main.tid && event.ph === "X");
+  const own = mains.map(ownOf).reduce<TraceEvent[]>((busiest, list) => (list.length > busiest.length ? list : busiest), []);
+  if (own.length === 0) throw new Error("no renderer main thread in the trace");
+  own.sort((a, b) => a.ts - b.ts || (b.dur ?? 0) - (a.dur ?? 0));
+  const times: Record<string, number> = {};
+  let openUntil = Number.NEGATIVE_INFINITY;
+  for (const event of own) {
+    const phase = kPhases[event.name];
+    if (!phase || event.ts < openUntil) continue;
+    openUntil = event.ts + (event.dur ?? 0);
+    times[phase] = (times[phase] ?? 0) + (event.tdur ?? event.dur ?? 0) / 1000;
+  }
+  return times;
+}
+
+async function traceScreen(name: string, origin: string, json: string, world: FrameWorld, frames: number) {
+  const chromium = await launchChromium();
+  try {
+    const { page, feed } = await openFedPage(chromium.browser, origin, json, world);
+    const cdp = await page.createCDPSession();
+    let layers = 0;
+    cdp.on("LayerTree.layerTreeDidChange", (event: { layers?: unknown[] }) => {
+      layers = event.layers?.length ?? layers;
+    });
+    await cdp.send("LayerTree.enable");
+    await feed(60);
+    await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+    await feed(frames);
+    const text = new TextDecoder().decode(await page.tracing.stop());
+    const keep = process.env.VARNELL_TRACE_DIR;
+    if (keep) writeFileSync(join(keep, `${name.replace(/ /g, "-")}.json`), text);
+    const trace = JSON.parse(text) as { traceEvents: TraceEvent[] };
+    return { times: phaseTimes(trace.traceEvents), layers };
+  } finally {
+    await chromium.close();
+  }
+}
+
+async function main() {
+  const frames = Number(process.argv[2] ?? 300);
+  const only = process.argv[3] ?? "";
+  const screens: Record<string, [string, FrameWorld]> = {
+    viewer: [benchDocument(benchNodes(40)), {}],
+    "viewer empty": [benchDocument([]), {}],
+    widgets: [gridDocument(benchMix), frameWorld()],
+    "widgets empty": [gridDocument([], 0), frameWorld()],
+  };
+  const site = await startStaticServer(distDir(), cspHeader("release"));
+  try {
+    for (const [name, [json, world]] of Object.entries(screens)) {
+      if (!name.startsWith(only)) continue;
+      const load = loadavg()[0] ?? Number.NaN;
+      const { times, layers } = await traceScreen(name, site.origin, json, world, frames);
+      const perFrame = (ms: number) => Math.round((ms / frames) * 1000) / 1000;
+      const total = Object.values(times).reduce((sum, ms) => sum + ms, 0);
+      const phases = Object.fromEntries(Object.entries(times).map(([phase, ms]) => [phase, perFrame(ms)]));
+      console.log(JSON.stringify({ screen: name, frames, msPerFrame: perFrame(total), phases, layers, loadAverage: Math.round(load * 100) / 100, cpus: cpus().length }));
+    }
+  } finally {
+    await site.close();
+  }
+}
+
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});
