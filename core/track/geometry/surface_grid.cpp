@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "codec/base64.h"
 
@@ -145,32 +146,56 @@ std::string compact_surface_grid(const SurfaceGrid& grid) {
   return encode_cells(sorted_cells(grid));
 }
 
-std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& grid) {
-  // Both sides sorted, merged in one pass; which new cells a full grid refuses depends on
-  // the order the grids are walked in, so a merge that would pass the cell limit, like a
-  // text compact_surface_grid did not write, goes through the grids.
-  if (const auto stored = cells_of_compact_text(text)) {
-    const std::vector<CellFlags> added = sorted_cells(grid);
-    std::vector<CellFlags> merged;
-    merged.reserve(stored->size() + added.size());
-    auto a = stored->begin();
-    auto b = added.begin();
-    while (a != stored->end() || b != added.end()) {
-      if (b == added.end() || (a != stored->end() && cell_before(a->first, b->first))) {
-        merged.push_back(*a++);
-      } else if (a == stored->end() || cell_before(b->first, a->first)) {
-        merged.push_back(*b++);
-      } else {
-        merged.emplace_back(a->first, a->second | b->second);
-        ++a;
-        ++b;
-      }
+namespace {
+
+// Both sides sorted, merged in one pass: none when the merge would pass the cell limit,
+// whose refusals depend on the order the grids are walked in, or when the text is not
+// compact_surface_grid's own.
+std::optional<std::string> merged_in_order(std::string_view text,
+                                           const std::vector<CellFlags>& added) {
+  const auto stored = cells_of_compact_text(text);
+  if (!stored) return std::nullopt;
+  std::vector<CellFlags> merged;
+  merged.reserve(stored->size() + added.size());
+  auto a = stored->begin();
+  auto b = added.begin();
+  while (a != stored->end() || b != added.end()) {
+    if (b == added.end() || (a != stored->end() && cell_before(a->first, b->first))) {
+      merged.push_back(*a++);
+    } else if (a == stored->end() || cell_before(b->first, a->first)) {
+      merged.push_back(*b++);
+    } else {
+      merged.emplace_back(a->first, a->second | b->second);
+      ++a;
+      ++b;
     }
-    if (merged.size() <= kMaxSurfaceCells) return encode_cells(merged);
   }
+  if (merged.size() > kMaxSurfaceCells) return std::nullopt;
+  return encode_cells(merged);
+}
+
+std::string merged_through_grids(std::string_view text, const SurfaceGrid& grid) {
   SurfaceGrid surface = decode_surface_grid(text);
   merge_surface_grid(surface, grid);
   return compact_surface_grid(surface);
+}
+
+}  // namespace
+
+std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& grid) {
+  if (auto merged = merged_in_order(text, sorted_cells(grid))) return std::move(*merged);
+  return merged_through_grids(text, grid);
+}
+
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid) {
+  std::vector<CellFlags> added;
+  added.reserve(cells.size());
+  for (const auto& [key, flags] : cells) added.emplace_back(key_cell(key), flags);
+  std::sort(added.begin(), added.end(),
+            [](const auto& a, const auto& b) { return cell_before(a.first, b.first); });
+  if (auto merged = merged_in_order(text, added)) return std::move(*merged);
+  return merged_through_grids(text, grid());
 }
 
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid) {

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "track/geometry/track_line.h"
@@ -64,6 +67,14 @@ std::string compact_surface_grid(const SurfaceGrid& grid);
 // The text compact_surface_grid gives for the decoded `text` with `grid` merged into it
 // (merge_surface_grid), in one sorted pass when the text is compact_surface_grid's own.
 std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& grid);
+
+// A cell key and its flags, as SurfaceGrid::cells holds them.
+using SurfaceCell = std::pair<std::uint32_t, std::uint8_t>;
+
+// The same for the cells of a grid given as a list, each key once, without the grid: `grid`
+// makes it only for a merge the sorted pass leaves to the grids.
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid);
 
 // One point per cell centre with its most telling flag, sorted by x then z (track map).
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid);

@@ -22,6 +22,8 @@ class LapSurfaceMarks {
   // in the order they were first marked, so even its walking order is the same.
   geometry::SurfaceGrid grid() const;
 
+  // Key and flags of each cell, in the order first marked.
+  const std::vector<geometry::SurfaceCell>& cells() const { return cells_; }
   std::size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
   // Forgets every mark and keeps the memory for the next lap.
@@ -30,7 +32,7 @@ class LapSurfaceMarks {
  private:
   void grow_index();
 
-  std::vector<std::pair<std::uint32_t, std::uint8_t>> cells_;  // key, flags; first marked first
+  std::vector<geometry::SurfaceCell> cells_;
   std::vector<std::uint32_t> index_;  // open addressing: 0 free, else a position in cells_ + 1
 };
 

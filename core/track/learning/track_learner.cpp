@@ -81,7 +81,7 @@ std::optional<TrackEvent> TrackLearner::on_lap_completed(const CompletedLap& lap
   // The ended lap takes the marks; the next lap collects into an empty grid.
   std::optional<TrackEvent> event;
   if (lap.valid && !lap.positions.empty()) event = learn_from_lap(lap.positions);
-  if (!lap_marks_.empty() && current_ && !probable_) merge_lap_surfaces(lap_marks_.grid());
+  if (!lap_marks_.empty() && current_ && !probable_) merge_lap_surfaces(lap_marks_);
   lap_marks_.clear();
   return event;
 }
@@ -163,10 +163,11 @@ std::optional<TrackEvent> TrackLearner::learn_from_lap(std::span<const Point> po
   return identified(*current_, false);
 }
 
-void TrackLearner::merge_lap_surfaces(const SurfaceGrid& grid) {
+void TrackLearner::merge_lap_surfaces(const LapSurfaceMarks& marks) {
   const geometry::TrackRecord* stored = store_.find_track(current_->id);
   geometry::TrackRecord t = stored ? *stored : *current_;
-  t.surface = geometry::merge_into_surface_text(t.surface, grid);
+  t.surface =
+      geometry::merge_into_surface_text(t.surface, marks.cells(), [&] { return marks.grid(); });
   ++t.surfaceLaps;
   store_.upsert_track(t);
   set_current(std::move(t), /*probable=*/false);

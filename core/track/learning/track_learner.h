@@ -88,7 +88,7 @@ class TrackLearner {
   std::optional<std::string_view> hint_id() const;
   void collect_surfaces(const TrackFrameInput& frame);
   std::optional<TrackEvent> learn_from_lap(std::span<const Point> positions);
-  void merge_lap_surfaces(const SurfaceGrid& grid);
+  void merge_lap_surfaces(const LapSurfaceMarks& marks);
   void rebuild_candidates();
   void reset_hits();
   void set_current(geometry::TrackRecord track, bool probable);

@@ -121,8 +121,11 @@ TEST(SurfaceGrid, MergeIntoTextAsThroughTheGrids) {
   for (const Case& c : cases) {
     geo::SurfaceGrid through = geo::decode_surface_grid(c.text);
     geo::merge_surface_grid(through, c.grid);
-    EXPECT_EQ(geo::merge_into_surface_text(c.text, c.grid), geo::compact_surface_grid(through))
-        << c.why;
+    const std::string want = geo::compact_surface_grid(through);
+    EXPECT_EQ(geo::merge_into_surface_text(c.text, c.grid), want) << c.why;
+    const std::vector<geo::SurfaceCell> listed(c.grid.cells.begin(), c.grid.cells.end());
+    EXPECT_EQ(geo::merge_into_surface_text(c.text, listed, [&] { return c.grid; }), want)
+        << c.why << " (listed)";
   }
 }
 
