@@ -145,8 +145,14 @@ std::string write_session_setup_json(const SessionSetup& setup) {
   return kSessionSetupForm.write(setup);
 }
 
+// Members put in their key order, straight: the list form builds and copies a pair per member,
+// which a library of 500 setups of 20 parameters pays ten thousand times.
 json::Value setup_parameter_value(const SetupParameter& p) {
-  return json::Value{{"key", p.key}, {"value", json::number(p.value)}, {"unit", p.unit}};
+  json::Value v = json::Value::object();
+  v.emplace("key", p.key);
+  v.emplace("unit", p.unit);
+  v.emplace("value", json::number(p.value));
+  return v;
 }
 
 // Built straight, not the stored text read back: the setup library answers hundreds at once.

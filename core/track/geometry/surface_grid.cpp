@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "codec/base64.h"
 
@@ -43,13 +44,54 @@ void or_into(SurfaceGrid& grid, std::uint32_t key, std::uint8_t flags) {
   }
 }
 
-std::vector<std::pair<Cell, std::uint8_t>> sorted_cells(const SurfaceGrid& grid) {
-  std::vector<std::pair<Cell, std::uint8_t>> cells;
+using CellFlags = std::pair<Cell, std::uint8_t>;
+
+// The stored text's order: by cx, then cz, as signed numbers.
+bool cell_before(Cell a, Cell b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; }
+
+std::vector<CellFlags> sorted_cells(const SurfaceGrid& grid) {
+  std::vector<CellFlags> cells;
   cells.reserve(grid.cells.size());
   for (const auto& [key, flags] : grid.cells) cells.emplace_back(key_cell(key), flags);
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-    return a.first.cx != b.first.cx ? a.first.cx < b.first.cx : a.first.cz < b.first.cz;
-  });
+  std::sort(cells.begin(), cells.end(),
+            [](const auto& a, const auto& b) { return cell_before(a.first, b.first); });
+  return cells;
+}
+
+std::string encode_cells(const std::vector<CellFlags>& cells) {
+  if (cells.empty()) return {};
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(cells.size() * kRecordBytes);
+  for (const auto& [cell, flags] : cells) {
+    const auto ux = static_cast<std::uint16_t>(cell.cx);
+    const auto uz = static_cast<std::uint16_t>(cell.cz);
+    bytes.push_back(static_cast<std::uint8_t>(ux & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(ux >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(uz & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(uz >> 8));
+    bytes.push_back(flags);
+  }
+  return codec::base64_encode(bytes);
+}
+
+// The cells of a stored text in its order when it holds them as compact_surface_grid writes
+// them (sorted, each cell once, no empty flags), so that they are the decoded grid's; none
+// for any other text. Damaged text gives no cells, as it decodes to the empty grid.
+std::optional<std::vector<CellFlags>> cells_of_compact_text(std::string_view text) {
+  std::vector<CellFlags> cells;
+  const auto bytes = codec::base64_decode(text);
+  if (!bytes || bytes->size() < kRecordBytes) return cells;
+  const std::size_t records = std::min(bytes->size() / kRecordBytes, kMaxSurfaceCells);
+  cells.reserve(records);
+  const std::uint8_t* b = bytes->data();
+  for (std::size_t i = 0; i < records; ++i, b += kRecordBytes) {
+    const Cell cell{static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8))),
+                    static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2] | (b[3] << 8)))};
+    const std::uint8_t flags = b[4] & kFlagMask;
+    if (flags == 0 || (!cells.empty() && !cell_before(cells.back().first, cell)))
+      return std::nullopt;
+    cells.emplace_back(cell, flags);
+  }
   return cells;
 }
 
@@ -68,12 +110,16 @@ std::uint8_t surface_kind_flags(double value) {
   }
 }
 
-void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags) {
-  if (flags == 0) return;
+std::optional<std::uint32_t> surface_cell_key(Point point) {
   const auto cx = cell_number(point.x);
   const auto cz = cell_number(point.z);
-  if (!cx || !cz) return;
-  or_into(grid, cell_key({*cx, *cz}), flags);
+  if (!cx || !cz) return std::nullopt;
+  return cell_key({*cx, *cz});
+}
+
+void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags) {
+  if (flags == 0) return;
+  if (const auto key = surface_cell_key(point)) or_into(grid, *key, flags);
 }
 
 void merge_surface_grid(SurfaceGrid& into, const SurfaceGrid& from) {
@@ -97,19 +143,59 @@ SurfaceGrid decode_surface_grid(std::string_view text) {
 }
 
 std::string compact_surface_grid(const SurfaceGrid& grid) {
-  if (grid.empty()) return {};
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(grid.size() * kRecordBytes);
-  for (const auto& [cell, flags] : sorted_cells(grid)) {
-    const auto ux = static_cast<std::uint16_t>(cell.cx);
-    const auto uz = static_cast<std::uint16_t>(cell.cz);
-    bytes.push_back(static_cast<std::uint8_t>(ux & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(ux >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(uz & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(uz >> 8));
-    bytes.push_back(flags);
+  return encode_cells(sorted_cells(grid));
+}
+
+namespace {
+
+// Both sides sorted, merged in one pass: none when the merge would pass the cell limit,
+// whose refusals depend on the order the grids are walked in, or when the text is not
+// compact_surface_grid's own.
+std::optional<std::string> merged_in_order(std::string_view text,
+                                           const std::vector<CellFlags>& added) {
+  const auto stored = cells_of_compact_text(text);
+  if (!stored) return std::nullopt;
+  std::vector<CellFlags> merged;
+  merged.reserve(stored->size() + added.size());
+  auto a = stored->begin();
+  auto b = added.begin();
+  while (a != stored->end() || b != added.end()) {
+    if (b == added.end() || (a != stored->end() && cell_before(a->first, b->first))) {
+      merged.push_back(*a++);
+    } else if (a == stored->end() || cell_before(b->first, a->first)) {
+      merged.push_back(*b++);
+    } else {
+      merged.emplace_back(a->first, a->second | b->second);
+      ++a;
+      ++b;
+    }
   }
-  return codec::base64_encode(bytes);
+  if (merged.size() > kMaxSurfaceCells) return std::nullopt;
+  return encode_cells(merged);
+}
+
+std::string merged_through_grids(std::string_view text, const SurfaceGrid& grid) {
+  SurfaceGrid surface = decode_surface_grid(text);
+  merge_surface_grid(surface, grid);
+  return compact_surface_grid(surface);
+}
+
+}  // namespace
+
+std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& grid) {
+  if (auto merged = merged_in_order(text, sorted_cells(grid))) return std::move(*merged);
+  return merged_through_grids(text, grid);
+}
+
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid) {
+  std::vector<CellFlags> added;
+  added.reserve(cells.size());
+  for (const auto& [key, flags] : cells) added.emplace_back(key_cell(key), flags);
+  std::sort(added.begin(), added.end(),
+            [](const auto& a, const auto& b) { return cell_before(a.first, b.first); });
+  if (auto merged = merged_in_order(text, added)) return std::move(*merged);
+  return merged_through_grids(text, grid());
 }
 
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid) {

@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "track/geometry/track_line.h"
@@ -42,6 +46,10 @@ struct SurfacePoint {
 // UNKNOWN, out-of-range kinds and non-finite values.
 std::uint8_t surface_kind_flags(double value);
 
+// The key of the cell holding `point` (as SurfaceGrid::cells uses it), or none outside the
+// cell range.
+std::optional<std::uint32_t> surface_cell_key(Point point);
+
 // Ors `flags` into the cell of `point`; no-op for empty flags, a point outside the cell
 // range, or a new cell once the grid holds kMaxSurfaceCells.
 void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags);
@@ -55,6 +63,18 @@ SurfaceGrid decode_surface_grid(std::string_view text);
 // The stored `surface` text: cells sorted by cx then cz, 5 bytes each (cx, cz as
 // little-endian int16, flags), in base64; the empty text for an empty grid.
 std::string compact_surface_grid(const SurfaceGrid& grid);
+
+// The text compact_surface_grid gives for the decoded `text` with `grid` merged into it
+// (merge_surface_grid), in one sorted pass when the text is compact_surface_grid's own.
+std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& grid);
+
+// A cell key and its flags, as SurfaceGrid::cells holds them.
+using SurfaceCell = std::pair<std::uint32_t, std::uint8_t>;
+
+// The same for the cells of a grid given as a list, each key once, without the grid: `grid`
+// makes it only for a merge the sorted pass leaves to the grids.
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid);
 
 // One point per cell centre with its most telling flag, sorted by x then z (track map).
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid);

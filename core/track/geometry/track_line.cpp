@@ -126,6 +126,21 @@ double skip_slack(Point p, double lateral, double along) {
   return 1e-5 + 1e-9 * (std::abs(p.x) + std::abs(p.z) + lateral + std::abs(along));
 }
 
+// The first index in lo..hi - 1 whose value fails `pred` (hi when none), for a `pred` that
+// holds up to some index and fails from there on: looked for near `lo` first, where the
+// scan's answers mostly are, widening the step each time.
+template <class Pred>
+std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi, Pred pred) {
+  std::size_t probe = lo;
+  for (std::size_t step = 1; probe < hi && pred(v[probe]); step *= 2) {
+    lo = probe + 1;
+    probe = lo + step;
+  }
+  const auto end = v.begin() + static_cast<std::ptrdiff_t>(std::min(probe, hi));
+  return static_cast<std::size_t>(
+      std::partition_point(v.begin() + static_cast<std::ptrdiff_t>(lo), end, pred) - v.begin());
+}
+
 }  // namespace
 
 std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
@@ -148,17 +163,22 @@ std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, 
   const std::size_t n = line.points.size();
   const auto& cum = line.cumulative;
   const std::size_t k0 = *first;
-  auto in_window = [&](std::size_t k) { return k + 1 < n && (k == k0 || cum[k] <= to); };
+  // The window's last segment: every later one starts past `to` (the first always counts).
+  const auto last = static_cast<std::size_t>(
+      std::upper_bound(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
+                       cum.begin() + static_cast<std::ptrdiff_t>(n) - 1, to) -
+      cum.begin() - 1);
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
   // are offered again in the scan below, which alone decides the answer and its ties.
-  // Walked to from the window's start: the window is a few hundred segments at most, and a
-  // walk costs less than a search of the whole line.
   double bound = kInfinity;
   if (std::isfinite(near)) {
-    std::size_t k = k0;
-    while (in_window(k + 1) && cum[k + 1] < near) ++k;
-    for (int i = 0; i < 3 && in_window(k); ++i, ++k)
+    auto k = static_cast<std::size_t>(
+        std::partition_point(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
+                             cum.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                             [near](double c) { return c < near; }) -
+        cum.begin() - 1);
+    for (int i = 0; i < 3 && k <= last; ++i, ++k)
       bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
   }
 
@@ -166,27 +186,24 @@ std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, 
   // line, so at most that far from it in a straight line: segment j is at least
   // gap(k) - (cum[j + 1] - cum[k]) from p, gap(k) being point k's distance. While that
   // exceeds the bound (a distance some segment of the window has), segment j can be neither
-  // the answer nor a tie with it, and is skipped.
+  // the answer nor a tie with it, and is skipped. The same holds looking back from the
+  // window's end point: once it is far enough, every segment still ahead is skipped at once.
+  const double end_gap = distance(p, line.points[last + 1]);
+  const double end_cum = cum[last + 1];
   Nearest best;
-  for (std::size_t k = k0; in_window(k);) {
+  for (std::size_t k = k0; k <= last;) {
     best.offer(line, k, segment_hit(line, k, p));
     bound = std::min(bound, best.lateral);
     ++k;
-    if (k + 1 >= n || !std::isfinite(bound)) continue;
-    const double gap = distance(p, line.points[k]);
-    const double reach = gap - bound - skip_slack(p, gap, cum[k]);
-    if (!(reach > 0) || !std::isfinite(reach)) continue;
-    // As many segments as the reach spans at the spacing of the one just measured, halved
-    // until the last of them is proven skippable (then all before it are: the test only
-    // weakens along the line).
+    if (k > last || !std::isfinite(bound)) continue;
     const double base = cum[k];
-    const double spacing = base - cum[k - 1];
-    auto skippable = [&](std::size_t j) { return in_window(j) && cum[j + 1] - base < reach; };
-    const double span = std::min(reach, to - base + spacing);  // the window ends sooner
-    auto count = static_cast<std::size_t>(
-        spacing > 0 ? std::min(span / spacing, static_cast<double>(n)) : 1.0);
-    while (count > 0 && !skippable(k + count - 1)) count /= 2;
-    k += count;
+    const double end_reach = end_gap - bound - skip_slack(p, end_gap, end_cum);
+    if (end_cum - base < end_reach) break;
+    const double gap = distance(p, line.points[k]);
+    const double reach = gap - bound - skip_slack(p, gap, base);
+    if (!(reach > 0) || !std::isfinite(reach)) continue;
+    // The last of the skipped segments ends less than the reach beyond point k.
+    k = first_failing(cum, k + 1, last + 2, [&](double c) { return c - base < reach; }) - 1;
   }
   return LineProjection{best.segment, best.along, best.lateral};
 }

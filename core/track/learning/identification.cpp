@@ -43,15 +43,31 @@ std::optional<std::string> identify_track_by_position(std::vector<TrackCandidate
   return std::nullopt;
 }
 
-void record_surface_samples(SurfaceGrid& grid, Point p, Point d, Point s,
-                            const std::array<double, 4>& surfaces) {
+namespace {
+
+// The wheel points in FL, FR, RL, RR order, each with the flags of its surface.
+template <class Marks>
+void mark_wheels(Marks&& mark, Point p, Point d, Point s, const std::array<double, 4>& surfaces) {
   const Point f{p.x + kFrontWheelOffsetM * d.x, p.z + kFrontWheelOffsetM * d.z};
   const Point r{p.x - kRearWheelOffsetM * d.x, p.z - kRearWheelOffsetM * d.z};
   const Point o{kHalfTrackM * s.x, kHalfTrackM * s.z};
   const std::array<Point, 4> wheels = {Point{f.x + o.x, f.z + o.z}, Point{f.x - o.x, f.z - o.z},
                                        Point{r.x + o.x, r.z + o.z}, Point{r.x - o.x, r.z - o.z}};
   for (std::size_t i = 0; i < wheels.size(); ++i)
-    geometry::mark_surface_cell(grid, wheels[i], geometry::surface_kind_flags(surfaces[i]));
+    mark(wheels[i], geometry::surface_kind_flags(surfaces[i]));
+}
+
+}  // namespace
+
+void record_surface_samples(SurfaceGrid& grid, Point p, Point d, Point s,
+                            const std::array<double, 4>& surfaces) {
+  mark_wheels([&](Point at, std::uint8_t flags) { geometry::mark_surface_cell(grid, at, flags); },
+              p, d, s, surfaces);
+}
+
+void record_surface_samples(LapSurfaceMarks& marks, Point p, Point d, Point s,
+                            const std::array<double, 4>& surfaces) {
+  mark_wheels([&](Point at, std::uint8_t flags) { marks.mark(at, flags); }, p, d, s, surfaces);
 }
 
 bool lap_matches_track(const TrackRecord& track, const TrackLine& lap) {

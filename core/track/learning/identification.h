@@ -12,6 +12,7 @@
 #include "track/geometry/surface_grid.h"
 #include "track/geometry/track_line.h"
 #include "track/geometry/track_record.h"
+#include "track/learning/lap_surface_marks.h"
 
 // Recognising tracks by their shape: per-frame identification by position, surface marks
 // under the wheels, lap-to-track comparison and new tracks from laps. Pure functions over
@@ -56,6 +57,8 @@ std::optional<std::string> identify_track_by_position(std::vector<TrackCandidate
 // Marks the four wheel points (FL, FR, RL, RR) around the car: front 1.3 m ahead along the
 // unit direction `dir`, rear 1.2 m behind, each 0.8 * `side` to the left (+) or right (-).
 void record_surface_samples(SurfaceGrid& grid, Point position, Point dir, Point side,
+                            const std::array<double, 4>& surfaces);
+void record_surface_samples(LapSurfaceMarks& marks, Point position, Point dir, Point side,
                             const std::array<double, 4>& surfaces);
 
 // Within 4 % of the track's length and a mean line distance below 12 m.

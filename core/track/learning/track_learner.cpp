@@ -79,10 +79,10 @@ std::optional<TrackEvent> TrackLearner::on_frame(const TrackFrameInput& frame) {
 
 std::optional<TrackEvent> TrackLearner::on_lap_completed(const CompletedLap& lap) {
   // The ended lap takes the marks; the next lap collects into an empty grid.
-  const SurfaceGrid grid = std::exchange(lap_grid_, SurfaceGrid{});
   std::optional<TrackEvent> event;
   if (lap.valid && !lap.positions.empty()) event = learn_from_lap(lap.positions);
-  if (!grid.empty() && current_ && !probable_) merge_lap_surfaces(grid);
+  if (!lap_marks_.empty() && current_ && !probable_) merge_lap_surfaces(lap_marks_);
+  lap_marks_.clear();
   return event;
 }
 
@@ -105,7 +105,7 @@ void TrackLearner::collect_surfaces(const TrackFrameInput& frame) {
   if (move < kSurfaceMaxMoveM) {
     const Point dir{dx / move, dz / move};
     const Point side = frame.wheel_frame ? Point{dir.z, -dir.x} : Point{0, 0};
-    record_surface_samples(lap_grid_, p, dir, side, frame.surfaces);
+    record_surface_samples(lap_marks_, p, dir, side, frame.surfaces);
   }
   last_surface_position_ = p;
 }
@@ -163,12 +163,11 @@ std::optional<TrackEvent> TrackLearner::learn_from_lap(std::span<const Point> po
   return identified(*current_, false);
 }
 
-void TrackLearner::merge_lap_surfaces(const SurfaceGrid& grid) {
+void TrackLearner::merge_lap_surfaces(const LapSurfaceMarks& marks) {
   const geometry::TrackRecord* stored = store_.find_track(current_->id);
   geometry::TrackRecord t = stored ? *stored : *current_;
-  SurfaceGrid surface = geometry::decode_surface_grid(t.surface);
-  geometry::merge_surface_grid(surface, grid);
-  t.surface = geometry::compact_surface_grid(surface);
+  t.surface =
+      geometry::merge_into_surface_text(t.surface, marks.cells(), [&] { return marks.grid(); });
   ++t.surfaceLaps;
   store_.upsert_track(t);
   set_current(std::move(t), /*probable=*/false);

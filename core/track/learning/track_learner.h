@@ -10,6 +10,7 @@
 
 #include "normalized/frame.h"
 #include "track/learning/identification.h"
+#include "track/learning/lap_surface_marks.h"
 #include "track/learning/track_store.h"
 
 namespace varnell_core::track::learning {
@@ -81,13 +82,13 @@ class TrackLearner {
   const std::optional<model::TrackHint>& kept_hint() const { return hint_; }
   const std::vector<TrackCandidate>& candidates() const { return candidates_; }
   // Marks collected since the last lap ended.
-  const SurfaceGrid& lap_surfaces() const { return lap_grid_; }
+  const LapSurfaceMarks& lap_surfaces() const { return lap_marks_; }
 
  private:
   std::optional<std::string_view> hint_id() const;
   void collect_surfaces(const TrackFrameInput& frame);
   std::optional<TrackEvent> learn_from_lap(std::span<const Point> positions);
-  void merge_lap_surfaces(const SurfaceGrid& grid);
+  void merge_lap_surfaces(const LapSurfaceMarks& marks);
   void rebuild_candidates();
   void reset_hits();
   void set_current(geometry::TrackRecord track, bool probable);
@@ -98,7 +99,7 @@ class TrackLearner {
   std::optional<geometry::TrackRecord> current_;
   bool probable_ = false;
   std::optional<model::TrackHint> hint_;
-  SurfaceGrid lap_grid_;
+  LapSurfaceMarks lap_marks_;
   std::optional<Point> last_surface_position_;
   std::uint64_t frame_counter_ = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "codec/base64.h"
 
@@ -79,6 +81,52 @@ TEST(SurfaceGrid, MergeOrsFlags) {
                           grid_of({{0.5, 0.5, geo::kSurfaceKerb}, {3, 3, geo::kSurfaceGrass}}));
   EXPECT_EQ(geo::compact_surface_grid(into),
             geo::compact_surface_grid(grid_of({{0, 0, 3}, {3, 3, geo::kSurfaceGrass}})));
+}
+
+// The merge straight into stored text gives the text of decoding, merging and compacting,
+// whatever the stored text holds: the sorted pass for compact_surface_grid's own text, the
+// grids for anything else and for a merge that reaches the cell limit.
+TEST(SurfaceGrid, MergeIntoTextAsThroughTheGrids) {
+  using Raw = std::vector<std::uint8_t>;
+  auto text_of = [](const Raw& raw) { return varnell_core::codec::base64_encode(raw); };
+  geo::SurfaceGrid full;
+  for (std::uint32_t i = 0; full.size() + 1 < geo::kMaxSurfaceCells; ++i)
+    geo::mark_surface_cell(full, {(i % 1000) * 1.5, (i / 1000) * 1.5}, geo::kSurfaceTarmac);
+  const std::string nearly_full = geo::compact_surface_grid(full);
+  const auto lap = grid_of({{0, 0, geo::kSurfaceKerb},
+                            {-3, 4.5, geo::kSurfaceGrass},
+                            {-40, -7, geo::kSurfaceSand},
+                            {1.5, 0, geo::kSurfaceTarmac}});
+  const geo::SurfaceGrid bare_cell{{{7u, 0}}};  // a cell without flags, kept as it is
+  struct Case {
+    std::string text;
+    geo::SurfaceGrid grid;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", lap, "nothing stored yet"},
+      {geo::compact_surface_grid(grid_of({{0, 0, geo::kSurfaceTarmac}, {-3, 4.5, 1}, {9, 9, 2}})),
+       lap, "shared cells or their flags, the rest interleave in order"},
+      {geo::compact_surface_grid(lap), {}, "an empty lap leaves the text as it was"},
+      {"not base64!", lap, "damaged text: the lap's cells alone"},
+      {text_of({0, 0, 0, 0, 1, 9, 9}), lap, "trailing bytes ignored"},
+      {text_of({0, 0, 0, 0, 0xE1}), lap, "flags masked"},
+      {text_of({1, 0, 0, 0, 1, 0, 0, 0, 0, 2}), lap, "cells out of order"},
+      {text_of({0, 0, 0, 0, 1, 0, 0, 0, 0, 4}), lap, "a cell twice: the later wins"},
+      {text_of({0, 0, 0, 0, 0x20, 1, 0, 0, 0, 1}), lap, "a cell without flags skipped"},
+      {"", bare_cell, "a lap cell without flags"},
+      {nearly_full, lap, "the cell limit refuses some of the lap's new cells"},
+      {nearly_full, grid_of({{-3, 4.5, 4}}), "one new cell fills the grid exactly"},
+  };
+  for (const Case& c : cases) {
+    geo::SurfaceGrid through = geo::decode_surface_grid(c.text);
+    geo::merge_surface_grid(through, c.grid);
+    const std::string want = geo::compact_surface_grid(through);
+    EXPECT_EQ(geo::merge_into_surface_text(c.text, c.grid), want) << c.why;
+    const std::vector<geo::SurfaceCell> listed(c.grid.cells.begin(), c.grid.cells.end());
+    EXPECT_EQ(geo::merge_into_surface_text(c.text, listed, [&] { return c.grid; }), want)
+        << c.why << " (listed)";
+  }
 }
 
 // Damaged text loses the surface and nothing else; records are masked, zero flags skipped,
