@@ -220,7 +220,9 @@ std::string table_source(const std::vector<Packed>& files, const fs::path& blob,
          "extern \"C\" const std::uint8_t varnell_asset_blob_end[];\n\n"
          "namespace varnell_app::assets::generated {\n\n"
          "extern const AssetEntry kEntries[];\n"
-         "const AssetEntry kEntries[] = {\n";
+         // constexpr, not const: g++ 12 fills a const array of string_views at start-up (a
+         // strlen per key), and optimising that one function cost about 45 s of CPU at -O2.
+         "constexpr AssetEntry kEntries[] = {\n";
   std::uint64_t offset = 0;
   for (const Packed& f : files) {
     out << "    {" << literal(f.key) << ", " << offset << "u, " << f.stored.size() << "u, "
