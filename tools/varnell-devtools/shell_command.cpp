@@ -6,6 +6,7 @@
 // emitter), without a window toolkit: windows are in-process channels whose frames a thread
 // acknowledges as the script says. The engine's network is the tool's in-memory one: nothing
 // leaves the process. See shell_script.h for the steps and the README for the lines printed.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -391,7 +392,8 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
           stats->flush_after_ms = a.after_ms;
         } else if constexpr (std::is_same_v<T, ShellStep::DataOpBegin>) {
           // In the background, as a backup job would run it on the blocking pool.
-          rig.background.emplace_back([&rig, line = step.line] {
+          auto answered = std::make_shared<std::atomic<bool>>(false);
+          rig.background.emplace_back([&rig, line = step.line, answered] {
             json::Writer w;
             w.begin_object().key("dataop").string("begin").key("step").uinteger(line);
             auto operation = varnell_app_lib::dataop::begin_data_operation(*rig.shell);
@@ -402,8 +404,14 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
             } else {
               w.key("error").string(operation.error());
             }
+            answered->store(true);
             rig.out.push(w.end_object().take());
           });
+          // Begins take the operation in script order, however late the machine runs their
+          // threads: the next step waits until this one holds it or was refused. Its saves
+          // and the engine's maintenance still run on in the background.
+          while (!answered->load() && !shell.data_operation.load())
+            std::this_thread::sleep_for(1ms);
         } else if constexpr (std::is_same_v<T, ShellStep::DataOpEnd>) {
           std::optional<varnell_app_lib::dataop::DataOperation> ending;
           {

@@ -14,8 +14,8 @@
 
 // The script of `varnell-devtools shell`: one JSON object a line, each one step, started in
 // file order (a step with "at_ms" waits until that many ms after the start). Requests and
-// data operations run in the background: the next step starts at once, their lines come
-// when they finish.
+// data operations run in the background: the next step starts at once (after a begin, once
+// it holds the operation or was refused), their lines come when they finish.
 namespace varnell_devtools {
 
 // The actions, one per kind of step.

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -74,7 +76,13 @@ struct FakeEngine {
     while (!stop) {
       auto message = f.engine->receive_until(std::chrono::steady_clock::now() + 5ms);
       if (!message) continue;
-      if (std::holds_alternative<command::LeaveMaintenance>(message->body)) ++left;
+      if (std::holds_alternative<command::LeaveMaintenance>(message->body)) {
+        {
+          std::lock_guard lock(left_mutex);
+          ++left;
+        }
+        left_changed.notify_all();
+      }
       auto* enter = std::get_if<command::EnterMaintenance>(&message->body);
       if (!enter) continue;
       ++entered;
@@ -83,10 +91,18 @@ struct FakeEngine {
       if (mode == Mode::Silent) kept.push_back(std::move(enter->reply));
     }
   }
+  // The close thread sends LeaveMaintenance before it ends, but this thread takes it whenever
+  // the machine runs it: waits until it took `n`, or 10 s.
+  bool wait_left(int n) {
+    std::unique_lock lock(left_mutex);
+    return left_changed.wait_for(lock, 10s, [&] { return left >= n; });
+  }
   const Mode mode;
   varnell_test::ShellFixture& f;
   std::atomic<int> entered{0};
   std::atomic<int> left{0};
+  std::mutex left_mutex;
+  std::condition_variable left_changed;
   std::atomic<bool> stop{false};
   std::vector<command::CommandReply> kept;
   std::thread thread;
@@ -94,7 +110,9 @@ struct FakeEngine {
 
 struct CloseFixture : varnell_test::ShellFixture {
   FakeWindows windows;
-  Closer closer{shell.get(), windows, nullptr, {100ms, 300ms, 150ms}, {}, {}};
+  // The engine's answer is awaited long: a fake engine thread the machine runs late must not
+  // look like a silent engine. A test of the silent engine shortens it.
+  Closer closer{shell.get(), windows, nullptr, {10s, 300ms, 150ms}, {}, {}};
   std::map<std::string, std::shared_ptr<FlushingWindow>> pages;
   CloseFixture() {
     windows.on_close = [this](std::string_view label) { request_close(std::string(label)); };
@@ -186,13 +204,14 @@ TEST(CloseHandshake, MainNotSavedTellsEveryWindowAndASecondCloseWorks) {
   };
   for (const auto& c : cases) {
     CloseFixture f;
+    if (c.engine == FakeEngine::Mode::Silent) f.closer.limits.engine = 100ms;
     f.open("main", c.page);
     f.open("pane-tools");
     {
       FakeEngine engine(f, c.engine);
       f.request_close("main");
       f.closer.threads.join_all();
-      std::this_thread::sleep_for(20ms);  // the engine takes LeaveMaintenance
+      EXPECT_TRUE(engine.wait_left(1)) << c.why;
       EXPECT_EQ(engine.left, 1) << c.why;
     }
     EXPECT_FALSE(f.shell->closing || f.shell->close_confirmed) << c.why;
@@ -202,6 +221,7 @@ TEST(CloseHandshake, MainNotSavedTellsEveryWindowAndASecondCloseWorks) {
     EXPECT_TRUE(f.windows.exists("main")) << c.why;
 
     f.pages["main"]->set_answer(FlushingWindow::Answer::Ok);
+    f.closer.limits.engine = 10s;
     FakeEngine engine(f, FakeEngine::Mode::Ok);
     f.request_close("main");
     f.closer.threads.join_all();
@@ -216,7 +236,7 @@ TEST(CloseHandshake, ClosingTheConfirmedMainWindowFailsBackToOpen) {
   FakeEngine engine(f, FakeEngine::Mode::Ok);
   f.request_close("main");
   f.closer.threads.join_all();
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(engine.wait_left(1));
   EXPECT_EQ(engine.left, 1);
   EXPECT_FALSE(f.shell->closing || f.shell->close_confirmed);
   EXPECT_EQ(f.pages["main"]->count(kSaveFailed), 0U) << "no notice";
