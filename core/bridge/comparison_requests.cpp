@@ -18,12 +18,6 @@ namespace {
 
 namespace laps = storage::laps;
 
-// The two picks of a lap comparison.
-struct ComparisonQuery {
-  laps::LapPick a;
-  laps::LapPick b;
-};
-
 ComparisonQuery read_query(const json::Node& node) {
   static constexpr std::string_view kKeys[] = {"a", "b"};
   static constexpr std::string_view kExpected = "struct ComparisonQuery";
@@ -54,11 +48,13 @@ json::Value comparison_answer(const laps::SavedLapComparison& saved) {
   return out;
 }
 
-// {"a", "b"} (no other key, none repeated, "a" missing reported first) or an array of
-// exactly two picks; the kit's message otherwise.
+}  // namespace
+
 Result<ComparisonQuery> read_comparison_query(const json::Value& params) {
   return record_param(params, read_query);
 }
+
+namespace {
 
 // The comparison of lap A and lap B: `timeMs`, `lengthM`, `lengthDiffPct`, 501 `points`,
 // `zones` and the two `contexts`, every object's keys in byte order.
