@@ -18,6 +18,7 @@
 #include "support/full_game_frame.h"
 #include "support/paths.h"
 #include "support/recording_bytes.h"
+#include "support/thread_names.h"
 
 namespace varnell_core::recorder {
 namespace {
@@ -233,23 +234,13 @@ TEST(Recorder, TenThousandPacketsKeepTheirOrder) {
   }
 }
 
-bool thread_named(const std::string& name) {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string text;
-    std::getline(comm, text);
-    if (text == name) return true;
-  }
-  return false;
-}
-
 TEST(RecorderThread, NamedThreadThatEndsWithItsHandle) {
   {
     RecorderHandle handle = spawn();
     EXPECT_EQ(finish(handle), std::nullopt);  // the thread runs and has named itself
-    EXPECT_TRUE(thread_named("gt7-recorder"));
+    EXPECT_EQ(varnell_test::threads_named("gt7-recorder"), 1);
   }
-  EXPECT_FALSE(thread_named("gt7-recorder"));
+  EXPECT_EQ(varnell_test::threads_named_settled("gt7-recorder", 0), 0);
 }
 
 TEST(RecorderThread, RefusedThreadGivesTheSystemText) {
