@@ -17,7 +17,7 @@ LapTraceRecorder::LapTraceRecorder() { new_live_trace(); }
 void LapTraceRecorder::new_live_trace() {
   time_.clear();
   distance_.clear();
-  channels_.assign(trace_channel_index().size(), {});
+  rows_.clear();
   next_time_ = 0;
 }
 
@@ -31,12 +31,13 @@ void LapTraceRecorder::push_trace_point(double time_ms, double distance,
   time_.push_back(static_cast<float>(time_ms));
   distance_.push_back(static_cast<float>(distance));
   const auto index = trace_channel_index();
-  const std::size_t count = std::min(index.size(), channels_.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t pos = index[k].position;
-    const double value =
-        pos < frame_values.size() ? frame_values[pos] : std::numeric_limits<double>::quiet_NaN();
-    channels_[k].push_back(static_cast<float>(value));
+  const std::size_t at = rows_.size();
+  rows_.resize(at + index.size());
+  float* row = rows_.data() + at;
+  for (const TraceIndexEntry& entry : index) {
+    const std::size_t pos = entry.position;
+    *row++ = pos < frame_values.size() ? static_cast<float>(frame_values[pos])
+                                       : std::numeric_limits<float>::quiet_NaN();
   }
 }
 
@@ -44,26 +45,30 @@ void LapTraceRecorder::cut_back(double time_ms) {
   std::size_t keep = 0;
   while (keep < time_.size() && static_cast<double>(time_[keep]) <= time_ms) ++keep;
   time_.resize(keep);
-  distance_.resize(std::min(keep, distance_.size()));
-  for (std::vector<float>& channel : channels_) channel.resize(std::min(keep, channel.size()));
+  distance_.resize(keep);
+  rows_.resize(keep * trace_channel_index().size());
   next_time_ = keep == 0 ? 0 : static_cast<double>(time_.back()) + kSpacingMs;
 }
 
 std::optional<LapTrace> LapTraceRecorder::take_lap_trace() {
-  std::vector<float> time = std::move(time_);
-  std::vector<float> distance = std::move(distance_);
-  std::vector<std::vector<float>> channels = std::move(channels_);
-  new_live_trace();
-  if (time.empty()) return std::nullopt;
+  if (time_.empty()) {
+    new_live_trace();
+    return std::nullopt;
+  }
 
   LapTrace trace;
-  trace.time = std::move(time);
-  trace.channels.reserve(channels.size() + 1);
-  trace.channels.push_back({std::string(kLapDistance), std::move(distance)});
+  const std::size_t points = time_.size();
+  trace.time = std::move(time_);
   const auto index = trace_channel_index();
-  for (std::size_t k = 0; k < channels.size() && k < index.size(); ++k)
-    if (any_finite(channels[k]))
-      trace.channels.push_back({std::string(index[k].id), std::move(channels[k])});
+  trace.channels.reserve(index.size() + 1);
+  trace.channels.push_back({std::string(kLapDistance), std::move(distance_)});
+  std::vector<float> column(points);
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    for (std::size_t i = 0; i < points; ++i) column[i] = rows_[i * index.size() + k];
+    if (!any_finite(column)) continue;
+    trace.channels.push_back({std::string(index[k].id), column});
+  }
+  new_live_trace();  // the rows keep their room for the next lap
   return trace;
 }
 

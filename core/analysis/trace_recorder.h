@@ -40,8 +40,10 @@ class LapTraceRecorder {
  private:
   std::vector<float> time_;
   std::vector<float> distance_;
-  std::vector<std::vector<float>> channels_;  // one per trace channel index entry
-  double next_time_ = 0;                      // lap time (ms) at which the next point is due
+  // One row per point, one value per trace channel index entry: a point is one contiguous
+  // write; the columns are made when the lap is handed over.
+  std::vector<float> rows_;
+  double next_time_ = 0;  // lap time (ms) at which the next point is due
 };
 
 }  // namespace varnell_core::analysis

@@ -23,6 +23,7 @@
 #include "model/lap_sample.h"
 #include "model/session_input.h"
 #include "session/live/delta.h"
+#include "session/live/lap_figures.h"
 #include "session/live/reference.h"
 #include "session/live/sectors.h"
 #include "session/records/lap_summary.h"
@@ -147,6 +148,7 @@ struct LiveSession {
 
   std::optional<PendingLap> pending_lap;
   std::vector<LapRecord> laps;  // oldest first
+  LapFiguresCache lap_figures_cache;
 
   // Track knowledge: the game's library and the learner over it (candidates, identified
   // track, probable flag, hint, lap surface marks). Held on the heap so that the learner's

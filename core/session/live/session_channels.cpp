@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "normalized/channel_ids.h"
-#include "util/median.h"
 #include "util/nan.h"
 
 namespace varnell_core::session::live {
@@ -16,11 +15,6 @@ namespace {
 using normalized::channel_index;
 
 using util::kNaN;
-constexpr double kMinFuelUsed = 0.001;
-constexpr std::size_t kRecentLaps = 5;   // consistency and rolling average
-constexpr std::size_t kTypicalLaps = 7;  // laps behind the typical lap time
-constexpr double kTypicalMinMs = 1'000;
-constexpr double kTypicalMaxMs = 3'600'000;
 constexpr double kMinTargetLaps = 0.05;
 
 std::optional<double> finite(double v) {
@@ -29,99 +23,6 @@ std::optional<double> finite(double v) {
 }
 
 double or_nan(std::optional<double> v) { return v && std::isfinite(*v) ? *v : kNaN; }
-
-double mean(std::span<const double> v) {
-  double sum = 0;
-  for (double x : v) sum += x;
-  return sum / static_cast<double>(v.size());
-}
-
-// Figures over every lap of the session, on every frame: two passes and no lists. Each mean
-// adds its values oldest first, as the lists they replaced did.
-
-// The mean of the newest `count` of `total` values, fed oldest first.
-struct NewestMean {
-  std::size_t n = 0;
-  std::size_t skip = 0;
-  double sum = 0;
-
-  NewestMean(std::size_t count, std::size_t total) : n(std::min(count, total)), skip(total - n) {}
-  void add(std::size_t ordinal, double v) {
-    if (ordinal >= skip) sum += v;
-  }
-  double mean() const { return sum / static_cast<double>(n); }  // NaN for none
-};
-
-struct FuelFigures {
-  std::size_t count = 0;  // F: laps with fuel used above 0.001 that count for the statistics
-  double all = kNaN, newest3 = kNaN, newest5 = kNaN, rolling = kNaN;
-};
-
-struct LapFigures {
-  std::optional<double> session_best;
-  std::optional<double> rolling_avg;
-  std::optional<double> consistency;
-  FuelFigures fuel;
-  std::optional<double> typical;  // T
-};
-
-LapFigures lap_figures(const std::vector<LapRecord>& laps, bool exclude_invalid,
-                       std::uint64_t fuel_window) {
-  LapFigures out;
-  auto fuel_used = [&](const LapSummary& l) -> std::optional<double> {
-    if ((l.valid || !exclude_invalid) && l.fuelUsed && *l.fuelUsed > kMinFuelUsed)
-      return *l.fuelUsed;
-    return std::nullopt;
-  };
-  std::size_t valid = 0;
-  for (const LapRecord& r : laps) {
-    const LapSummary& l = r.summary;
-    if (l.valid) {
-      ++valid;
-      if (!out.session_best || l.timeMs < *out.session_best) out.session_best = l.timeMs;
-    }
-    if (fuel_used(l)) ++out.fuel.count;
-  }
-
-  const std::size_t fuels = out.fuel.count;
-  const auto window = static_cast<std::size_t>(std::min<std::uint64_t>(fuel_window, fuels));
-  NewestMean all(fuels, fuels), newest3(3, fuels), newest5(5, fuels),
-      rolling(std::max<std::size_t>(window, 1), fuels);
-  std::array<double, kRecentLaps> recent{};  // the newest valid times, oldest first
-  const std::size_t recent_n = std::min(kRecentLaps, valid);
-  std::size_t valid_seen = 0, fuel_seen = 0, kept = 0;
-  for (const LapRecord& r : laps) {
-    const LapSummary& l = r.summary;
-    if (l.valid && valid_seen++ >= valid - recent_n) recent[kept++] = l.timeMs;
-    if (const auto used = fuel_used(l)) {
-      for (NewestMean* m : {&all, &newest3, &newest5, &rolling}) m->add(fuel_seen, *used);
-      ++fuel_seen;
-    }
-  }
-  if (fuels > 0) out.fuel = {fuels, all.mean(), newest3.mean(), newest5.mean(), rolling.mean()};
-  if (recent_n > 0) {
-    const auto times = std::span<const double>(recent).first(recent_n);
-    const double m = mean(times);
-    out.rolling_avg = m;
-    if (recent_n >= 2) {
-      double sq = 0;
-      for (double x : times) sq += (x - m) * (x - m);
-      out.consistency = std::sqrt(sq / static_cast<double>(recent_n));
-    }
-  }
-
-  std::array<double, kTypicalLaps> typical{}, sorted{}, near{};  // newest first
-  std::size_t count = 0;
-  for (auto it = laps.rbegin(); it != laps.rend() && count < kTypicalLaps; ++it) {
-    const LapSummary& l = it->summary;
-    if (exclude_invalid && !l.valid) continue;
-    if (l.timeMs > kTypicalMinMs && l.timeMs < kTypicalMaxMs) typical[count++] = l.timeMs;
-  }
-  const std::size_t near_n =
-      util::values_near_median(std::span<const double>(typical).first(count), sorted, near);
-  if (near_n > 0) out.typical = mean(std::span<const double>(near).first(near_n));
-  return out;
-}
 
 // Laps still to drive in the race, when the race's length is known.
 std::optional<double> race_laps_remaining(const model::SessionInput& in, std::span<double> values,
@@ -202,7 +103,8 @@ void write_session_channels(LiveSession& s, const model::SessionInput& in, std::
   write(values, channel_index("timing.predictedLap"),
         reference && delta ? *reference + *delta : kNaN);
 
-  const LapFigures figures = lap_figures(s.laps, settings.excludeInvalidLaps, settings.fuelWindow);
+  const LapFigures& figures = cached_lap_figures(s.lap_figures_cache, s.session_id, s.laps,
+                                                 settings.excludeInvalidLaps, settings.fuelWindow);
   const LapSummary* newest_lap = s.laps.empty() ? nullptr : &s.laps.back().summary;
   write(values, channel_index("timing.sessionBest"), or_nan(figures.session_best));
   write(values, channel_index("timing.lastVsBest"),

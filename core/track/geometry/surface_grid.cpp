@@ -189,11 +189,18 @@ std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& gr
 
 std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
                                     const std::function<SurfaceGrid()>& grid) {
+  // Sorted as plain integers: the key with both sign bits flipped orders the cells by cx then
+  // cz as signed numbers, and the flags below it never decide (each key is there once).
+  std::vector<std::uint64_t> order;
+  order.reserve(cells.size());
+  for (const auto& [key, flags] : cells)
+    order.push_back(static_cast<std::uint64_t>(key ^ 0x80008000u) << 8 | flags);
+  std::sort(order.begin(), order.end());
   std::vector<CellFlags> added;
-  added.reserve(cells.size());
-  for (const auto& [key, flags] : cells) added.emplace_back(key_cell(key), flags);
-  std::sort(added.begin(), added.end(),
-            [](const auto& a, const auto& b) { return cell_before(a.first, b.first); });
+  added.reserve(order.size());
+  for (const std::uint64_t o : order)
+    added.emplace_back(key_cell(static_cast<std::uint32_t>(o >> 8) ^ 0x80008000u),
+                       static_cast<std::uint8_t>(o & 0xFF));
   if (auto merged = merged_in_order(text, added)) return std::move(*merged);
   return merged_through_grids(text, grid());
 }

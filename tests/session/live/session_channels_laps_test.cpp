@@ -119,5 +119,46 @@ TEST(SessionChannelsLaps, FiguresWithoutListsEqualTheListFigures) {
   }
 }
 
+// The figures are kept between frames; each way the list or its settings change shows on the
+// next frame.
+TEST(SessionChannelsLaps, FiguresFollowTheListAndSettingsFromFrameToFrame) {
+  Harness h;
+  auto lap = [](const char* id, double time_ms, bool valid, double fuel = 2.0) {
+    LapRecord r;
+    r.summary.lapId = id;
+    r.summary.timeMs = time_ms;
+    r.summary.valid = valid;
+    r.summary.fuelUsed = fuel;
+    return r;
+  };
+  h.settings.excludeInvalidLaps = true;
+  h.s.laps.push_back(lap("a", 92'000, true));
+  h.frame();
+  EXPECT_EQ(h.value("timing.sessionBest"), 92'000);
+  h.s.laps.push_back(lap("b", 90'000, true));
+  h.frame();
+  EXPECT_EQ(h.value("timing.sessionBest"), 90'000) << "a lap added";
+  h.s.laps.push_back(lap("c", 89'000, false, 5.0));
+  h.frame();
+  EXPECT_EQ(h.value("timing.sessionBest"), 90'000) << "an invalid lap is no best";
+  EXPECT_EQ(h.value("timing.rollingAvgLap"), 91'000);
+  EXPECT_EQ(h.value("fuel.avgAll"), 2.0);
+  h.settings.excludeInvalidLaps = false;
+  h.frame();
+  EXPECT_EQ(h.value("fuel.avgAll"), 3.0) << "the setting changes which laps count";
+  h.settings.fuelWindow = 1;
+  h.frame();
+  EXPECT_EQ(h.value("fuel.avgRolling"), 5.0) << "and the window how many";
+  session::live::reset_live_session(h.s, h.settings);
+  h.frame();
+  EXPECT_TRUE(std::isnan(h.value("timing.sessionBest"))) << "a new session has no laps";
+  // The same count and the same newest id as before, in a new session.
+  h.s.laps.push_back(lap("x", 95'000, true));
+  h.s.laps.push_back(lap("y", 97'000, true));
+  h.s.laps.push_back(lap("c", 96'000, true));
+  h.frame();
+  EXPECT_EQ(h.value("timing.sessionBest"), 95'000);
+}
+
 }  // namespace
 }  // namespace varnell_test
