@@ -10,7 +10,11 @@
 
 namespace varnell_core::analysis {
 
-namespace {}  // namespace
+namespace {
+
+constexpr std::size_t kKeptRoomPoints = 12'000;  // ten minutes of points
+
+}  // namespace
 
 LapTraceRecorder::LapTraceRecorder() { new_live_trace(); }
 
@@ -68,7 +72,9 @@ std::optional<LapTrace> LapTraceRecorder::take_lap_trace() {
     if (!any_finite(column)) continue;
     trace.channels.push_back({std::string(index[k].id), column});
   }
-  new_live_trace();  // the rows keep their room for the next lap
+  // The rows keep their room for the next lap, up to that of a long one.
+  if (rows_.capacity() > kKeptRoomPoints * index.size()) std::vector<float>().swap(rows_);
+  new_live_trace();
   return trace;
 }
 

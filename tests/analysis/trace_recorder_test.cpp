@@ -162,6 +162,28 @@ TEST(LapTraceRecorder, CutBackKeepsLeadingPointsAndReschedules) {
   }
 }
 
+// The room a lap's points took is used again by the next lap: each lap's trace holds its own
+// values only, also after a rewind dropped points it had written.
+TEST(LapTraceRecorder, EachLapHoldsItsOwnValues) {
+  LapTraceRecorder recorder;
+  for (double t = 0; t <= 200; t += 50) recorder.push_trace_point(t, t, frame_values(t));
+  ASSERT_TRUE(recorder.take_lap_trace());
+  for (double t = 0; t <= 200; t += 50) recorder.push_trace_point(t, t, frame_values(7 + t));
+  recorder.cut_back(60);
+  recorder.push_trace_point(110, 110, frame_values(3000));
+  const auto trace = recorder.take_lap_trace();
+  ASSERT_TRUE(trace);
+  EXPECT_EQ(trace->time, (std::vector<float>{0, 50, 110}));
+  const double rpm_index = normalized::channel_index("engine.rpm");
+  const auto rpm = trace_channel(*trace, "engine.rpm");
+  ASSERT_TRUE(rpm);
+  EXPECT_EQ(
+      std::vector<float>(rpm->begin(), rpm->end()),
+      (std::vector<float>{static_cast<float>(7 + rpm_index), static_cast<float>(57 + rpm_index),
+                          static_cast<float>(3000 + rpm_index)}));
+  EXPECT_EQ(trace->channels[0].values, (std::vector<float>{0, 50, 110}));
+}
+
 TEST(TraceChannel, FirstChannelOfThatIdOrNothing) {
   varnell_core::analysis::LapTrace trace;
   trace.time = {0};
