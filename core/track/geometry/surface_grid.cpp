@@ -49,6 +49,9 @@ using CellFlags = std::pair<Cell, std::uint8_t>;
 // The stored text's order: by cx, then cz, as signed numbers.
 bool cell_before(Cell a, Cell b) { return a.cx != b.cx ? a.cx < b.cx : a.cz < b.cz; }
 
+CellFlags cell_flags(const SurfaceTextCell& c) { return {{c.cx, c.cz}, c.flags}; }
+SurfaceTextCell text_cell(const CellFlags& c) { return {c.first.cx, c.first.cz, c.second}; }
+
 std::vector<CellFlags> sorted_cells(const SurfaceGrid& grid) {
   std::vector<CellFlags> cells;
   cells.reserve(grid.cells.size());
@@ -149,20 +152,17 @@ std::string compact_surface_grid(const SurfaceGrid& grid) {
 namespace {
 
 // Both sides sorted, merged in one pass: none when the merge would pass the cell limit,
-// whose refusals depend on the order the grids are walked in, or when the text is not
-// compact_surface_grid's own.
-std::optional<std::string> merged_in_order(std::string_view text,
-                                           const std::vector<CellFlags>& added) {
-  const auto stored = cells_of_compact_text(text);
-  if (!stored) return std::nullopt;
+// whose refusals depend on the order the grids are walked in.
+std::optional<std::vector<CellFlags>> merged_cells(const std::vector<CellFlags>& stored,
+                                                   const std::vector<CellFlags>& added) {
   std::vector<CellFlags> merged;
-  merged.reserve(stored->size() + added.size());
-  auto a = stored->begin();
+  merged.reserve(stored.size() + added.size());
+  auto a = stored.begin();
   auto b = added.begin();
-  while (a != stored->end() || b != added.end()) {
-    if (b == added.end() || (a != stored->end() && cell_before(a->first, b->first))) {
+  while (a != stored.end() || b != added.end()) {
+    if (b == added.end() || (a != stored.end() && cell_before(a->first, b->first))) {
       merged.push_back(*a++);
-    } else if (a == stored->end() || cell_before(b->first, a->first)) {
+    } else if (a == stored.end() || cell_before(b->first, a->first)) {
       merged.push_back(*b++);
     } else {
       merged.emplace_back(a->first, a->second | b->second);
@@ -171,7 +171,34 @@ std::optional<std::string> merged_in_order(std::string_view text,
     }
   }
   if (merged.size() > kMaxSurfaceCells) return std::nullopt;
-  return encode_cells(merged);
+  return merged;
+}
+
+// The same into a stored text: none as well when the text is not compact_surface_grid's own.
+std::optional<std::string> merged_in_order(std::string_view text,
+                                           const std::vector<CellFlags>& added) {
+  const auto stored = cells_of_compact_text(text);
+  if (!stored) return std::nullopt;
+  const auto merged = merged_cells(*stored, added);
+  if (!merged) return std::nullopt;
+  return encode_cells(*merged);
+}
+
+// A lap's cells in the text's order, sorted as plain integers: the key with both sign bits
+// flipped orders the cells by cx then cz as signed numbers, and the flags below it never
+// decide (each key is there once).
+std::vector<CellFlags> cells_in_order(std::span<const SurfaceCell> cells) {
+  std::vector<std::uint64_t> order;
+  order.reserve(cells.size());
+  for (const auto& [key, flags] : cells)
+    order.push_back(static_cast<std::uint64_t>(key ^ 0x80008000u) << 8 | flags);
+  std::sort(order.begin(), order.end());
+  std::vector<CellFlags> added;
+  added.reserve(order.size());
+  for (const std::uint64_t o : order)
+    added.emplace_back(key_cell(static_cast<std::uint32_t>(o >> 8) ^ 0x80008000u),
+                       static_cast<std::uint8_t>(o & 0xFF));
+  return added;
 }
 
 std::string merged_through_grids(std::string_view text, const SurfaceGrid& grid) {
@@ -189,20 +216,30 @@ std::string merge_into_surface_text(std::string_view text, const SurfaceGrid& gr
 
 std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
                                     const std::function<SurfaceGrid()>& grid) {
-  // Sorted as plain integers: the key with both sign bits flipped orders the cells by cx then
-  // cz as signed numbers, and the flags below it never decide (each key is there once).
-  std::vector<std::uint64_t> order;
-  order.reserve(cells.size());
-  for (const auto& [key, flags] : cells)
-    order.push_back(static_cast<std::uint64_t>(key ^ 0x80008000u) << 8 | flags);
-  std::sort(order.begin(), order.end());
-  std::vector<CellFlags> added;
-  added.reserve(order.size());
-  for (const std::uint64_t o : order)
-    added.emplace_back(key_cell(static_cast<std::uint32_t>(o >> 8) ^ 0x80008000u),
-                       static_cast<std::uint8_t>(o & 0xFF));
-  if (auto merged = merged_in_order(text, added)) return std::move(*merged);
+  if (auto merged = merged_in_order(text, cells_in_order(cells))) return std::move(*merged);
   return merged_through_grids(text, grid());
+}
+
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid,
+                                    SurfaceMergeMemo& memo) {
+  std::optional<std::vector<CellFlags>> stored;
+  if (memo.text == text) {
+    stored.emplace();
+    stored->reserve(memo.cells.size());
+    for (const SurfaceTextCell& c : memo.cells) stored->push_back(cell_flags(c));
+  } else {
+    stored = cells_of_compact_text(text);
+  }
+  std::optional<std::vector<CellFlags>> merged;
+  if (stored) merged = merged_cells(*stored, cells_in_order(cells));
+  memo = {};
+  if (!merged) return merged_through_grids(text, grid());
+  std::string out = encode_cells(*merged);
+  memo.text = out;
+  memo.cells.reserve(merged->size());
+  for (const CellFlags& c : *merged) memo.cells.push_back(text_cell(c));
+  return out;
 }
 
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid) {

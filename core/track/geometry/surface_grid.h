@@ -76,6 +76,26 @@ using SurfaceCell = std::pair<std::uint32_t, std::uint8_t>;
 std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
                                     const std::function<SurfaceGrid()>& grid);
 
+// A cell of a stored surface text and its flags, in the text's order (cx, then cz, as signed
+// numbers).
+struct SurfaceTextCell {
+  std::int16_t cx = 0;
+  std::int16_t cz = 0;
+  std::uint8_t flags = 0;
+};
+
+// The cells of the text the last merge gave, kept by the merge's caller: the next merge into
+// that same text (compared byte for byte) reads them from here instead of decoding it.
+struct SurfaceMergeMemo {
+  std::string text;
+  std::vector<SurfaceTextCell> cells;
+};
+
+// merge_into_surface_text of a list of cells, with the memo of the last merge.
+std::string merge_into_surface_text(std::string_view text, std::span<const SurfaceCell> cells,
+                                    const std::function<SurfaceGrid()>& grid,
+                                    SurfaceMergeMemo& memo);
+
 // One point per cell centre with its most telling flag, sorted by x then z (track map).
 std::vector<SurfacePoint> surface_points(const SurfaceGrid& grid);
 

@@ -166,8 +166,8 @@ std::optional<TrackEvent> TrackLearner::learn_from_lap(std::span<const Point> po
 void TrackLearner::merge_lap_surfaces(const LapSurfaceMarks& marks) {
   const geometry::TrackRecord* stored = store_.find_track(current_->id);
   geometry::TrackRecord t = stored ? *stored : *current_;
-  t.surface =
-      geometry::merge_into_surface_text(t.surface, marks.cells(), [&] { return marks.grid(); });
+  t.surface = geometry::merge_into_surface_text(
+      t.surface, marks.cells(), [&] { return marks.grid(); }, surface_memo_);
   ++t.surfaceLaps;
   store_.upsert_track(t);
   set_current(std::move(t), /*probable=*/false);

@@ -100,6 +100,7 @@ class TrackLearner {
   bool probable_ = false;
   std::optional<model::TrackHint> hint_;
   LapSurfaceMarks lap_marks_;
+  geometry::SurfaceMergeMemo surface_memo_;  // of the last merge into the current track
   std::optional<Point> last_surface_position_;
   std::uint64_t frame_counter_ = 0;
 };

@@ -126,6 +126,38 @@ TEST(SurfaceGrid, MergeIntoTextAsThroughTheGrids) {
     const std::vector<geo::SurfaceCell> listed(c.grid.cells.begin(), c.grid.cells.end());
     EXPECT_EQ(geo::merge_into_surface_text(c.text, listed, [&] { return c.grid; }), want)
         << c.why << " (listed)";
+    geo::SurfaceMergeMemo fresh, stale;
+    EXPECT_EQ(geo::merge_into_surface_text(
+                  c.text, listed, [&] { return c.grid; }, fresh),
+              want)
+        << c.why << " (a fresh memo)";
+    geo::merge_into_surface_text(
+        geo::compact_surface_grid(lap), listed, [&] { return c.grid; }, stale);
+    EXPECT_EQ(geo::merge_into_surface_text(
+                  c.text, listed, [&] { return c.grid; }, stale),
+              want)
+        << c.why << " (the memo of another text)";
+  }
+}
+
+// Lap after lap into the text the last merge gave, the memo stands in for reading it: the
+// same texts as merging without one, also when the text was changed between two merges.
+TEST(SurfaceGrid, MergesWithTheMemoAsWithout) {
+  const std::vector<geo::SurfaceGrid> laps = {
+      grid_of({{0, 0, geo::kSurfaceTarmac}, {-3, 4.5, geo::kSurfaceGrass}}),
+      grid_of({{0, 0, geo::kSurfaceKerb}, {9, -9, geo::kSurfaceSand}}),
+      grid_of({{-40, 7, geo::kSurfaceDirtOrSnow}, {9, -9, geo::kSurfaceKerb}}),
+      grid_of({{1.5, 1.5, geo::kSurfaceTarmac}})};
+  geo::SurfaceMergeMemo memo;
+  std::string plain, with_memo;
+  for (std::size_t i = 0; i < laps.size(); ++i) {
+    const std::vector<geo::SurfaceCell> listed(laps[i].cells.begin(), laps[i].cells.end());
+    if (i == 2) plain = with_memo = geo::compact_surface_grid(laps[0]);  // changed elsewhere
+    plain = geo::merge_into_surface_text(plain, listed, [&] { return laps[i]; });
+    with_memo = geo::merge_into_surface_text(
+        with_memo, listed, [&] { return laps[i]; }, memo);
+    EXPECT_EQ(with_memo, plain) << "lap " << i;
+    EXPECT_EQ(memo.text, plain) << "lap " << i;
   }
 }
 
