@@ -66,7 +66,9 @@ struct SegmentHit {
   double len2 = 0;
 };
 
-SegmentHit segment_hit(const TrackLine& line, std::size_t k, Point p) {
+// Inlined: the projections call it for a handful of segments per frame.
+[[gnu::always_inline]] inline SegmentHit segment_hit(const TrackLine& line, std::size_t k,
+                                                     Point p) {
   const Point a = line.points[k];
   const double dx = line.points[k + 1].x - a.x;
   const double dz = line.points[k + 1].z - a.z;
