@@ -63,8 +63,8 @@ MethodIndex joined_or_stop() {
 // `inline` so that g++ folds it into find_method, which it does not by itself: past the
 // first call a lookup then pays one guard load for it (BM_FindMethod).
 inline const MethodIndex& method_index() {
-  static const MethodIndex index = joined_or_stop();
-  return index;
+  static const MethodIndex kIndex = joined_or_stop();
+  return kIndex;
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ Result<MethodIndex> make_method_index(std::span<const std::span<const Method>> f
 }
 
 std::span<const std::span<const Method>> method_families() {
-  static const std::span<const Method> families[] = {
+  static const std::span<const Method> kFamilies[] = {
       // clang-format off
       app_info_methods(),
       comparison_methods(),
@@ -118,7 +118,7 @@ std::span<const std::span<const Method>> method_families() {
       version_methods(),
       // clang-format on
   };
-  return families;
+  return kFamilies;
 }
 
 const Method* find_method(std::string_view name) { return method_index().find(name); }
