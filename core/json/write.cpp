@@ -125,9 +125,10 @@ Value number(double value) {
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // Most keys and texts are plain ASCII: the quotes and the text go in one step.
-  std::size_t i = 0;
-  while (i < text.size() && detail::is_plain_string_byte(text[i])) ++i;
+  std::size_t i = static_cast<std::size_t>(detail::skip_plain_string_bytes(begin, end) - begin);
   const std::size_t at = out.size();
   out.resize(at + i + 2);
   char* const o = out.data() + at;
@@ -143,7 +144,7 @@ void append_escaped(std::string& out, std::string_view text) {
     std::size_t run = i;
     while (run < text.size()) {
       if (detail::is_plain_string_byte(text[run])) {
-        ++run;
+        run = static_cast<std::size_t>(detail::skip_plain_string_bytes(begin + run, end) - begin);
         continue;
       }
       if (static_cast<unsigned char>(text[run]) < 0x80) break;
