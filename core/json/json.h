@@ -412,10 +412,10 @@ class Writer {
     return end_array();
   }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  const std::string& text() const;
+  std::string take();
   // Room for `bytes` of text before the first growth.
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  void reserve(std::size_t bytes);
 
  private:
   template <class W, class T>
@@ -427,14 +427,28 @@ class Writer {
   }
   void before_value();
   void newline();
+  // At least `bytes` of room past the text, where the next bytes are stored.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void grow(std::size_t bytes);
+  void store(char c);
+  void store(std::string_view text);
+  void store_escaped(std::string_view text);
+  // out_ cut to the text, for the kit's appending helpers; `appended` takes their text in.
+  std::string& appendable();
+  void appended();
   struct Level {
     bool array;
     bool empty;
   };
+  static constexpr std::size_t kRoom = 64;  // the first room a writer takes
   bool pretty_;
   bool after_key_ = false;
   std::vector<Level> stack_;
-  std::string out_;
+  mutable std::string out_;  // the text, then room; text() cuts it to the text
+  std::size_t size_ = 0;     // bytes of text in out_
 };
 
 // The compact text of `record` as `write(writer, record)` writes it.
