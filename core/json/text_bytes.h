@@ -31,28 +31,39 @@ inline constexpr std::array<bool, 256> kPlainStringBytes = plain_string_bytes();
 inline bool is_plain_string_byte(char c) {
   return kPlainStringBytes[static_cast<unsigned char>(c)];
 }
+// A high bit in each byte of `x` that is not plain (a control byte, 0x80 or more, a quote or
+// a backslash), and maybe in bytes above one that is: the lowest mark is the first such byte.
+inline std::uint64_t special_string_bytes(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  // A mark where a byte of `v` is zero.
+  const auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) | zero_byte(x ^ (kOnes * '"')) |
+         zero_byte(x ^ (kOnes * '\\'));
+}
+
 // The first byte from `p` on that is not plain, or `end`. Eight bytes at a time (the last
-// eight of a text may overlap the eight before), byte by byte only in a text shorter than
-// eight: keys and channel names are mostly plain all through.
+// eight of a text may overlap the eight before); a text of four to seven bytes as two
+// overlapping halves of one word, byte by byte only when one of them is special: keys and
+// channel names are mostly plain all through.
 inline const char* skip_plain_string_bytes(const char* p, const char* end) {
   if (end - p < 8) {
+    if (end - p >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, p, sizeof low);
+      std::memcpy(&high, end - 4, sizeof high);
+      if (special_string_bytes(low | std::uint64_t{high} << 32) == 0) return end;
+    }
     while (p != end && is_plain_string_byte(*p)) ++p;
     return p;
   }
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  // A high bit in a byte of `v` that is zero, and maybe in bytes above one that is: the lowest
-  // one marks the first zero byte.
-  const auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
   static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
   const char* const last = end - 8;
   for (;;) {
     std::uint64_t x;
     std::memcpy(&x, p, sizeof x);
-    // A control byte, 0x80 or more, a quote or a backslash; the lowest mark is the first one.
-    const std::uint64_t special = (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) |
-                                  zero_byte(x ^ (kOnes * '"')) | zero_byte(x ^ (kOnes * '\\'));
-    if (special != 0) return p + (std::countr_zero(special) >> 3);
+    if (const std::uint64_t special = special_string_bytes(x); special != 0)
+      return p + (std::countr_zero(special) >> 3);
     if (p == last) return end;
     p = p + 8 < last ? p + 8 : last;
   }

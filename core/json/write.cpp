@@ -269,6 +269,28 @@ Writer::Writer(bool pretty) : pretty_(pretty) {}
 // The text is out_'s first size_ bytes; the bytes after it are room, so that a key, a number
 // or a bracket is stored straight in place rather than appended with a check of its own.
 
+namespace {
+
+// memcpy for the short texts of keys and names, with loads and stores of fixed sizes (the
+// last ones overlapping the first) instead of a call.
+void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+}  // namespace
+
 void Writer::grow(std::size_t bytes) {
   out_.resize(std::max({out_.size() * 2, size_ + bytes, kRoom}));
 }
@@ -297,11 +319,12 @@ void Writer::store_escaped(std::string_view text) {
     appended();
     return;
   }
-  char* const o = room(text.size() + 2);
+  const std::size_t n = text.size();
+  char* const o = room(n + 2);
   o[0] = '"';
-  std::memcpy(o + 1, text.data(), text.size());
-  o[text.size() + 1] = '"';
-  size_ += text.size() + 2;
+  copy_short(o + 1, text.data(), n);
+  o[n + 1] = '"';
+  size_ += n + 2;
 }
 
 const std::string& Writer::text() const {

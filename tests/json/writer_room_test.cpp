@@ -182,6 +182,21 @@ TEST(JsonWriterRoom, RandomDocumentsWriteAsTheAppendingWriterWrote) {
   }
 }
 
+TEST(JsonWriterRoom, PlainTextsOfEveryShortLengthAsKeysAndValues) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    Writer w;
+    OldWriter o(false);
+    w.begin_object().key(text).string(text).end_object();
+    o.begin(false);
+    o.key(text);
+    o.string(text);
+    o.end(false);
+    EXPECT_EQ(w.take(), o.text()) << length;
+  }
+}
+
 TEST(JsonWriterRoom, TextMidwayAndTakeLeaveAWriterThatWritesOn) {
   Writer w;
   w.begin_array().integer(1);
