@@ -12,6 +12,7 @@
 // Inside a reader function, the `as_*` helpers and `Fields` throw `ReadError`; the
 // `read_*` entry points catch it and return it as an `Error`. Nothing else throws.
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -259,7 +260,8 @@ enum class UnknownKeys : std::uint8_t {
 
 // The fields of one record. The constructor refuses a non-object ("invalid type: ...,
 // expected <expected>") and a known field given twice ("duplicate field `x`"), in document
-// order. Unknown keys are ignored, or refused when `unknown` says so.
+// order. Unknown keys are ignored, or refused when `unknown` says so. `known` holds each key
+// once and outlives the Fields. Owned by the reader that makes it (lookups keep a hint).
 class Fields {
  public:
   Fields(const Node& node, std::span<const std::string_view> known,
@@ -267,6 +269,8 @@ class Fields {
 
   // The field, or nullptr when absent.
   const Node* get(std::string_view key) const;
+  // The field `known[index]`, or nullptr when absent.
+  const Node* at(std::size_t index) const;
   // The field, or "missing field `key`" (placed at the end of the object).
   const Node& required(std::string_view key) const;
 
@@ -291,8 +295,20 @@ class Fields {
 
   const Node& node() const { return node_; }
 
+  // Records of up to this many known keys have their fields placed as the constructor meets
+  // them; larger ones are looked up member by member.
+  static constexpr std::size_t kIndexedKeys = 64;
+
  private:
+  // The position of `key` in `known_`, searched from the one after the last found, or
+  // known_.size(). Records are mostly written and read in key order: a hit at the first try.
+  std::size_t known_index(std::string_view key, std::size_t from) const;
+  const Node* member_value(std::string_view key) const;
+
   const Node& node_;
+  std::span<const std::string_view> known_;
+  mutable std::size_t next_ = 0;                     // where the next key lookup starts
+  std::array<const Node*, kIndexedKeys> present_{};  // per known key when indexed
 };
 
 // What a parsed tree may cost in memory: `per_text_byte` times the text's size plus `fixed`
@@ -396,10 +412,10 @@ class Writer {
     return end_array();
   }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  const std::string& text() const;
+  std::string take();
   // Room for `bytes` of text before the first growth.
-  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  void reserve(std::size_t bytes);
 
  private:
   template <class W, class T>
@@ -411,14 +427,28 @@ class Writer {
   }
   void before_value();
   void newline();
+  // At least `bytes` of room past the text, where the next bytes are stored.
+  char* room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    return out_.data() + size_;
+  }
+  void grow(std::size_t bytes);
+  void store(char c);
+  void store(std::string_view text);
+  void store_escaped(std::string_view text);
+  // out_ cut to the text, for the kit's appending helpers; `appended` takes their text in.
+  std::string& appendable();
+  void appended();
   struct Level {
     bool array;
     bool empty;
   };
+  static constexpr std::size_t kRoom = 64;  // the first room a writer takes
   bool pretty_;
   bool after_key_ = false;
   std::vector<Level> stack_;
-  std::string out_;
+  mutable std::string out_;  // the text, then room; text() cuts it to the text
+  std::size_t size_ = 0;     // bytes of text in out_
 };
 
 // The compact text of `record` as `write(writer, record)` writes it.

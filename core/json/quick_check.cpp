@@ -135,7 +135,7 @@ class Scanner {
   bool string() {
     ++p_;
     for (;;) {
-      while (p_ != end_ && is_plain_string_byte(*p_)) ++p_;
+      p_ = skip_plain_string_bytes(p_, end_);
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') {

@@ -183,31 +183,65 @@ std::size_t as_enum(const Node& node, std::span<const std::string_view> names, b
 
 Fields::Fields(const Node& node, std::span<const std::string_view> known, std::string_view expected,
                UnknownKeys unknown)
-    : node_(node) {
+    : node_(node), known_(known) {
   if (!node.is_object()) fail_type(node, expected);
   // A known field given twice, or an unknown one that the record refuses, is refused
   // where its key stands.
+  const bool indexed = known.size() <= kIndexedKeys;
+  std::size_t from = 0;
   for (std::size_t i = 0; i < node.members.size(); ++i) {
-    const auto& key = node.members[i].key;
-    if (std::find(known.begin(), known.end(), key) == known.end()) {
+    const NodeMember& member = node.members[i];
+    const std::size_t k = known_index(member.key, from);
+    if (k == known.size()) {
       if (unknown == UnknownKeys::Skip) continue;
       Node at;
-      at.end = node.members[i].key_end;
-      fail_at(at, unknown_field_message(key, known));
+      at.end = member.key_end;
+      fail_at(at, unknown_field_message(member.key, known));
     }
-    for (std::size_t j = 0; j < i; ++j)
-      if (node.members[j].key == key) {
-        Node at;
-        at.end = node.members[i].key_end;
-        fail_at(at, "duplicate field `" + key + "`");
-      }
+    from = k + 1;
+    bool repeated = false;
+    if (indexed) {
+      repeated = present_[k] != nullptr;
+      present_[k] = &member.value;
+    } else {
+      for (std::size_t j = 0; j < i && !repeated; ++j) repeated = node.members[j].key == member.key;
+    }
+    if (repeated) {
+      Node at;
+      at.end = member.key_end;
+      fail_at(at, "duplicate field `" + member.key + "`");
+    }
   }
 }
 
-const Node* Fields::get(std::string_view key) const {
+std::size_t Fields::known_index(std::string_view key, std::size_t from) const {
+  const std::size_t count = known_.size();
+  if (from >= count) from = 0;
+  for (std::size_t k = from; k < count; ++k)
+    if (known_[k] == key) return k;
+  for (std::size_t k = 0; k < from; ++k)
+    if (known_[k] == key) return k;
+  return count;
+}
+
+const Node* Fields::member_value(std::string_view key) const {
   for (const auto& m : node_.members)
     if (m.key == key) return &m.value;
   return nullptr;
+}
+
+const Node* Fields::get(std::string_view key) const {
+  if (known_.size() > kIndexedKeys) return member_value(key);
+  const std::size_t k = known_index(key, next_);
+  // A key the record does not know may still stand in the object.
+  if (k == known_.size()) return member_value(key);
+  next_ = k + 1;
+  return present_[k];
+}
+
+const Node* Fields::at(std::size_t index) const {
+  if (known_.size() > kIndexedKeys) return member_value(known_[index]);
+  return present_[index];
 }
 
 const Node& Fields::required(std::string_view key) const {

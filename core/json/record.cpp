@@ -8,7 +8,7 @@ Record::Record(const Node& node, const RecordShape& shape) : node_(node), shape_
   const std::size_t count = shape.names.size();
   if (node.is_object()) {
     const Fields fields(node, shape.names, shape.expected, shape.unknown);
-    for (std::size_t i = 0; i < count; ++i) present_[i] = fields.get(shape.names[i]);
+    for (std::size_t i = 0; i < count; ++i) present_[i] = fields.at(i);
     return;
   }
   if (!node.is_array()) fail_type(node, shape.expected);

@@ -1,10 +1,12 @@
 #pragma once
 
-// The byte classes of JSON text that both quick passes (quick_check, fast_parse) read by.
-// Internal to the JSON kit.
+// The byte classes of JSON text that the quick passes (quick_check, fast_parse) read by and
+// the writer escapes by. Internal to the JSON kit.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,44 @@ inline constexpr std::array<bool, 256> kPlainStringBytes = plain_string_bytes();
 inline bool is_plain_string_byte(char c) {
   return kPlainStringBytes[static_cast<unsigned char>(c)];
 }
+// A high bit in each byte of `x` that is not plain (a control byte, 0x80 or more, a quote or
+// a backslash), and maybe in bytes above one that is: the lowest mark is the first such byte.
+inline std::uint64_t special_string_bytes(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  // A mark where a byte of `v` is zero.
+  const auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (x & kHigh) | ((x - kOnes * 0x20) & ~x & kHigh) | zero_byte(x ^ (kOnes * '"')) |
+         zero_byte(x ^ (kOnes * '\\'));
+}
+
+// The first byte from `p` on that is not plain, or `end`. Eight bytes at a time (the last
+// eight of a text may overlap the eight before); a text of four to seven bytes as two
+// overlapping halves of one word, byte by byte only when one of them is special: keys and
+// channel names are mostly plain all through.
+inline const char* skip_plain_string_bytes(const char* p, const char* end) {
+  if (end - p < 8) {
+    if (end - p >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, p, sizeof low);
+      std::memcpy(&high, end - 4, sizeof high);
+      if (special_string_bytes(low | std::uint64_t{high} << 32) == 0) return end;
+    }
+    while (p != end && is_plain_string_byte(*p)) ++p;
+    return p;
+  }
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  const char* const last = end - 8;
+  for (;;) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if (const std::uint64_t special = special_string_bytes(x); special != 0)
+      return p + (std::countr_zero(special) >> 3);
+    if (p == last) return end;
+    p = p + 8 < last ? p + 8 : last;
+  }
+}
+
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

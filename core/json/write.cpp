@@ -1,4 +1,5 @@
 // Number texts, string escaping, value-tree dumps and the streaming record writer.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,15 +13,20 @@
 namespace varnell_core::json {
 namespace {
 
-// Appends the shortest round-trip digits: plain decimals for magnitudes from 1e-5 up to
-// 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside. `std::to_chars`
-// gives the digits and the exponent; they are laid out straight into `out`, which grows once
-// by the longest text a number can take: a frame writes hundreds of numbers.
+// The longest number text: sign, "0.0000" and 17 digits, or sign, 17 digits, point and
+// "e-324"; and the longest integer.
+constexpr std::size_t kLongestNumber = 32;
+
+// Writes the shortest round-trip digits at `o` (room for kLongestNumber bytes) and returns
+// the end: plain decimals for magnitudes from 1e-5 up to 1e16 (whole numbers keep ".0"),
+// scientific "1.5e-7" / "1e21" outside. `std::to_chars` gives the digits and the exponent;
+// they are laid out straight into the text: a frame writes hundreds of numbers.
 template <class F>
-void append_shortest(std::string& out, F value) {
+char* put_shortest(char* const first, F value) {
+  char* o = first;
   if (!std::isfinite(value)) {
-    out += "null";
-    return;
+    std::memcpy(o, "null", 4);
+    return o + 4;
   }
   char sci[40];
   const char* const end =
@@ -46,12 +52,6 @@ void append_shortest(std::string& out, F value) {
   const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
   const int k = kk - length;
 
-  // Longest text: sign, "0.0000" and 17 digits, or sign, 17 digits, point and "e-324".
-  constexpr std::size_t kLongest = 32;
-  const std::size_t start = out.size();
-  out.resize(start + kLongest);
-  char* const first = out.data() + start;
-  char* o = first;
   const auto put = [&o](const char* from, int count) {
     std::memcpy(o, from, static_cast<std::size_t>(count));
     o += count;
@@ -81,9 +81,18 @@ void append_shortest(std::string& out, F value) {
       put(fraction, fraction_length);
     }
     *o++ = 'e';
-    o = std::to_chars(o, first + kLongest, kk - 1).ptr;
+    o = std::to_chars(o, first + kLongestNumber, kk - 1).ptr;
   }
-  out.resize(start + static_cast<std::size_t>(o - first));
+  return o;
+}
+
+// Appends the same text to `out`, which grows once by the longest text a number can take.
+template <class F>
+void append_shortest(std::string& out, F value) {
+  const std::size_t start = out.size();
+  out.resize(start + kLongestNumber);
+  char* const first = out.data() + start;
+  out.resize(start + static_cast<std::size_t>(put_shortest(first, value) - first));
 }
 
 template <class F>
@@ -94,10 +103,14 @@ std::string format_shortest(F value) {
 }
 
 template <class I>
+char* put_integer(char* o, I value) {
+  return std::to_chars(o, o + kLongestNumber, value).ptr;
+}
+
+template <class I>
 void append_integer(std::string& out, I value) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+  char buf[kLongestNumber];
+  out.append(buf, static_cast<std::size_t>(put_integer(buf, value) - buf));
 }
 
 using detail::append_utf8;
@@ -125,9 +138,10 @@ Value number(double value) {
 
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // Most keys and texts are plain ASCII: the quotes and the text go in one step.
-  std::size_t i = 0;
-  while (i < text.size() && detail::is_plain_string_byte(text[i])) ++i;
+  std::size_t i = static_cast<std::size_t>(detail::skip_plain_string_bytes(begin, end) - begin);
   const std::size_t at = out.size();
   out.resize(at + i + 2);
   char* const o = out.data() + at;
@@ -143,7 +157,7 @@ void append_escaped(std::string& out, std::string_view text) {
     std::size_t run = i;
     while (run < text.size()) {
       if (detail::is_plain_string_byte(text[run])) {
-        ++run;
+        run = static_cast<std::size_t>(detail::skip_plain_string_bytes(begin + run, end) - begin);
         continue;
       }
       if (static_cast<unsigned char>(text[run]) < 0x80) break;
@@ -252,9 +266,88 @@ std::string dump_pretty(const Value& value) {
 
 Writer::Writer(bool pretty) : pretty_(pretty) {}
 
+// The text is out_'s first size_ bytes; the bytes after it are room, so that a key, a number
+// or a bracket is stored straight in place rather than appended with a check of its own.
+
+namespace {
+
+// memcpy for the short texts of keys and names, with loads and stores of fixed sizes (the
+// last ones overlapping the first) instead of a call.
+void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+}  // namespace
+
+void Writer::grow(std::size_t bytes) {
+  out_.resize(std::max({out_.size() * 2, size_ + bytes, kRoom}));
+}
+
+void Writer::store(char c) {
+  *room(1) = c;
+  ++size_;
+}
+
+void Writer::store(std::string_view text) {
+  std::memcpy(room(text.size()), text.data(), text.size());
+  size_ += text.size();
+}
+
+std::string& Writer::appendable() {
+  out_.resize(size_);
+  return out_;
+}
+
+void Writer::appended() { size_ = out_.size(); }
+
+void Writer::store_escaped(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  if (detail::skip_plain_string_bytes(text.data(), end) != end) {
+    append_escaped(appendable(), text);
+    appended();
+    return;
+  }
+  const std::size_t n = text.size();
+  char* const o = room(n + 2);
+  o[0] = '"';
+  copy_short(o + 1, text.data(), n);
+  o[n + 1] = '"';
+  size_ += n + 2;
+}
+
+const std::string& Writer::text() const {
+  out_.resize(size_);
+  return out_;
+}
+
+std::string Writer::take() {
+  out_.resize(size_);
+  size_ = 0;
+  return std::move(out_);
+}
+
+void Writer::reserve(std::size_t bytes) {
+  if (out_.size() < bytes) out_.resize(bytes);
+}
+
 void Writer::newline() {
-  out_ += '\n';
-  out_.append(stack_.size() * 2, ' ');
+  const std::size_t indent = stack_.size() * 2;
+  char* const o = room(1 + indent);
+  o[0] = '\n';
+  std::memset(o + 1, ' ', indent);
+  size_ += 1 + indent;
 }
 
 void Writer::before_value() {
@@ -264,14 +357,14 @@ void Writer::before_value() {
   }
   if (stack_.empty()) return;
   Level& level = stack_.back();
-  if (!level.empty) out_ += ',';
+  if (!level.empty) store(',');
   level.empty = false;
   if (pretty_) newline();
 }
 
 Writer& Writer::begin_object() {
   before_value();
-  out_ += '{';
+  store('{');
   stack_.push_back({false, true});
   return *this;
 }
@@ -280,13 +373,13 @@ Writer& Writer::end_object() {
   const bool empty = stack_.back().empty;
   stack_.pop_back();
   if (pretty_ && !empty) newline();
-  out_ += '}';
+  store('}');
   return *this;
 }
 
 Writer& Writer::begin_array() {
   before_value();
-  out_ += '[';
+  store('[');
   stack_.push_back({true, true});
   return *this;
 }
@@ -295,66 +388,71 @@ Writer& Writer::end_array() {
   const bool empty = stack_.back().empty;
   stack_.pop_back();
   if (pretty_ && !empty) newline();
-  out_ += ']';
+  store(']');
   return *this;
 }
 
 Writer& Writer::key(std::string_view key) {
   before_value();
-  append_escaped(out_, key);
+  store_escaped(key);
   if (pretty_)
-    out_ += ": ";
+    store(": ");
   else
-    out_ += ':';
+    store(':');
   after_key_ = true;
   return *this;
 }
 
 Writer& Writer::null() {
   before_value();
-  out_ += "null";
+  store("null");
   return *this;
 }
 
 Writer& Writer::boolean(bool value) {
   before_value();
-  out_ += value ? "true" : "false";
+  store(value ? "true" : "false");
   return *this;
 }
 
 Writer& Writer::integer(std::int64_t value) {
   before_value();
-  append_integer(out_, value);
+  char* const o = room(kLongestNumber);
+  size_ += static_cast<std::size_t>(put_integer(o, value) - o);
   return *this;
 }
 
 Writer& Writer::uinteger(std::uint64_t value) {
   before_value();
-  append_integer(out_, value);
+  char* const o = room(kLongestNumber);
+  size_ += static_cast<std::size_t>(put_integer(o, value) - o);
   return *this;
 }
 
 Writer& Writer::f64(double value) {
   before_value();
-  append_shortest(out_, value);
+  char* const o = room(kLongestNumber);
+  size_ += static_cast<std::size_t>(put_shortest(o, value) - o);
   return *this;
 }
 
 Writer& Writer::f32(float value) {
   before_value();
-  append_shortest(out_, value);
+  char* const o = room(kLongestNumber);
+  size_ += static_cast<std::size_t>(put_shortest(o, value) - o);
   return *this;
 }
 
 Writer& Writer::string(std::string_view value) {
   before_value();
-  append_escaped(out_, value);
+  store_escaped(value);
   return *this;
 }
 
 Writer& Writer::value(const Value& value) {
   before_value();
-  detail::append_tree(out_, value, dump_layout(pretty_), static_cast<int>(stack_.size()));
+  detail::append_tree(appendable(), value, dump_layout(pretty_), static_cast<int>(stack_.size()));
+  appended();
   return *this;
 }
 

@@ -83,6 +83,10 @@ games::GameFrame read_sample(const json::Node& node) {
 
 Result<std::string> encode_recorded_frame(const games::GameFrame& frame) {
   json::Writer out;
+  // Room for the whole record at once: an entry of "values" takes 20 to 40 bytes, a car of
+  // "standings" about 400.
+  out.reserve(1024 + kChannelCount * 40 + frame.meta.size() * 64 +
+              (frame.standings ? frame.standings->size() * 512 : 0));
   out.begin_object();
   out.key("game_time_ms").optional_f64(frame.game_time_ms);  // null when not finite
   out.key("values").begin_array();
