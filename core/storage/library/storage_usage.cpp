@@ -33,10 +33,51 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
                : std::numeric_limits<std::int64_t>::min();
 }
 
+// The database file mapped into memory while it lives, the earlier mapping limit restored
+// after. The sums below visit every page of the laps only to read a few bytes of each row's
+// header: mapped, a page costs no copy through the kernel into SQLite's cache. While mapped,
+// an I/O error of the disk ends the process (SIGBUS) instead of failing the statement; the
+// wal-index beside the file is mapped on every open already, so that risk is not new to this
+// folder. Without a readable limit the file is read as before.
+class MappedReads {
+ public:
+  explicit MappedReads(db::Connection& db) : db_(db) {
+    if (auto limit = integers<1>(db_, "PRAGMA mmap_size")) {
+      earlier_ = (*limit)[0];
+      // SQLite keeps the mapping within its own ceiling (2 GB as Linux builds it).
+      mapped_ = static_cast<bool>(db_.execute_batch("PRAGMA mmap_size=2147418112"));
+    }
+  }
+  ~MappedReads() {
+    if (mapped_) (void)db_.execute_batch(("PRAGMA mmap_size=" + std::to_string(earlier_)).c_str());
+  }
+  MappedReads(const MappedReads&) = delete;
+  MappedReads& operator=(const MappedReads&) = delete;
+
+ private:
+  db::Connection& db_;
+  std::int64_t earlier_ = 0;
+  bool mapped_ = false;
+};
+
+// Both lap sums on their own, each counted only when its statement succeeds: the fallback
+// when the one scan of storage_summary fails.
+void add_lap_sums_apart(db::Connection& db, StorageSummary& summary) {
+  constexpr const char* kSamples = "COALESCE(SUM(LENGTH(samples)),0)";
+  constexpr const char* kTraces =
+      "COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)";
+  const std::string from = " FROM stored_laps";
+  if (auto samples = integers<1>(db, ("SELECT " + std::string(kSamples) + from).c_str()))
+    summary.bytes = saturating_add(summary.bytes, (*samples)[0]);
+  if (auto traces = integers<1>(db, ("SELECT " + std::string(kTraces) + from).c_str()))
+    summary.bytes = saturating_add(summary.bytes, (*traces)[0]);
+}
+
 }  // namespace
 
 StorageSummary storage_summary(db::Connection& db) {
   StorageSummary summary;
+  const MappedReads mapped(db);
   // TOTAL, not SUM: recorded sizes are the file's word, and a sum beyond 64 bits must not
   // cost the session count.
   if (auto sessions = integers<2>(
@@ -44,22 +85,24 @@ StorageSummary storage_summary(db::Connection& db) {
     summary.sessions = (*sessions)[0];
     summary.bytes = (*sessions)[1];
   }
-  // Both lap sums in one scan of the laps; should that fail, each is counted on its own, so
-  // that laps whose traces cannot be read still add their samples. Each of the two sums
-  // trace and analysis on their own: a lap with a trace but no analysis still adds its trace.
-  constexpr const char* kSamples = "COALESCE(SUM(LENGTH(samples)),0)";
-  constexpr const char* kTraces =
-      "COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)";
-  const std::string from = " FROM stored_laps";
-  if (auto both =
-          integers<2>(db, ("SELECT " + std::string(kSamples) + "," + kTraces + from).c_str())) {
-    summary.bytes = saturating_add(saturating_add(summary.bytes, (*both)[0]), (*both)[1]);
+  // The three lap sums in one scan of the laps, each a plain SUM per row (the fewest steps
+  // of SQLite's machine a row can cost); should that fail, samples and traces are counted
+  // on their own, so that laps whose traces cannot be read still add their samples. Traces
+  // and analyses count as one part: a lap with a trace but no analysis still adds its
+  // trace, and their total beyond 64 bits counts nothing, as the part's own SUM would have
+  // failed. Lengths are never negative, so a sum fits exactly when every partial sum does.
+  if (auto sums = integers<3>(db,
+                              "SELECT COALESCE(SUM(LENGTH(samples)),0),"
+                              "COALESCE(SUM(LENGTH(trace)),0),COALESCE(SUM(LENGTH(analysis)),0)"
+                              " FROM stored_laps")) {
+    const auto [samples, traces, analyses] = *sums;
+    summary.bytes = saturating_add(summary.bytes, samples);
+    std::int64_t traces_and_analyses = 0;
+    if (!__builtin_add_overflow(traces, analyses, &traces_and_analyses))
+      summary.bytes = saturating_add(summary.bytes, traces_and_analyses);
     return summary;
   }
-  if (auto samples = integers<1>(db, ("SELECT " + std::string(kSamples) + from).c_str()))
-    summary.bytes = saturating_add(summary.bytes, (*samples)[0]);
-  if (auto traces = integers<1>(db, ("SELECT " + std::string(kTraces) + from).c_str()))
-    summary.bytes = saturating_add(summary.bytes, (*traces)[0]);
+  add_lap_sums_apart(db, summary);
   return summary;
 }
 
