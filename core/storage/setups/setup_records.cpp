@@ -95,6 +95,17 @@ CharScan scan_chars(std::string_view text) {
 
 std::size_t char_count(std::string_view text) { return scan_chars(text).chars; }
 
+// The text without leading and trailing white space. One that begins and ends with a visible
+// ASCII character trims to itself, known without the scan (every key of a library pays it).
+std::string_view trimmed(std::string_view text) {
+  const auto visible_ascii = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x80;
+  };
+  if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+  return util::trim_white_space(text);
+}
+
 // Nothing but white space: what trims to nothing, found at the first other character
 // instead of trimming the whole text.
 bool is_blank(std::string_view text) {
@@ -146,7 +157,7 @@ bool check_setup_parameters(const std::vector<SetupParameter>& parameters) {
   seen.reserve(parameters.size());
   for (const SetupParameter& p : parameters) {
     if (!is_valid_setup_text(p.key, 80)) return false;
-    std::string key = util::to_lower(util::trim_white_space(p.key));
+    std::string key = util::to_lower(trimmed(p.key));
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
     seen.push_back(std::move(key));
     if (!std::isfinite(p.value) || std::fabs(p.value) > kMaxValue) return false;

@@ -73,6 +73,14 @@ TEST(SavedSetup, Rules) {
       {[](SavedSetup& s) { s.parameters[1].key = " camber front "; }, false,
        "keys equal by case and blanks"},
       {[](SavedSetup& s) { s.parameters[1].key = "Camber-Front"; }, true, "other character"},
+      {[](SavedSetup& s) { s.parameters[1].key = "camber front\xe3\x80\x80"; }, false,
+       "a trailing ideographic space trims"},
+      {[](SavedSetup& s) {
+         s.parameters[1].key =
+             "\xc2\xa0"
+             "Camber Front";
+       },
+       false, "a leading no-break space trims"},
       {[](SavedSetup& s) { s.parameters[1].value = 1e9; }, true, "1e9"},
       {[](SavedSetup& s) { s.parameters[1].value = -1e9; }, true, "-1e9"},
       {[](SavedSetup& s) { s.parameters[1].value = 1000000000.5; }, false, "beyond 1e9"},
