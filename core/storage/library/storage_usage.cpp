@@ -33,33 +33,6 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
                : std::numeric_limits<std::int64_t>::min();
 }
 
-// The database file mapped into memory while it lives, the earlier mapping limit restored
-// after. The sums below visit every page of the laps only to read a few bytes of each row's
-// header: mapped, a page costs no copy through the kernel into SQLite's cache. While mapped,
-// an I/O error of the disk ends the process (SIGBUS) instead of failing the statement; the
-// wal-index beside the file is mapped on every open already, so that risk is not new to this
-// folder. Without a readable limit the file is read as before.
-class MappedReads {
- public:
-  explicit MappedReads(db::Connection& db) : db_(db) {
-    if (auto limit = integers<1>(db_, "PRAGMA mmap_size")) {
-      earlier_ = (*limit)[0];
-      // SQLite keeps the mapping within its own ceiling (2 GB as Linux builds it).
-      mapped_ = static_cast<bool>(db_.execute_batch("PRAGMA mmap_size=2147418112"));
-    }
-  }
-  ~MappedReads() {
-    if (mapped_) (void)db_.execute_batch(("PRAGMA mmap_size=" + std::to_string(earlier_)).c_str());
-  }
-  MappedReads(const MappedReads&) = delete;
-  MappedReads& operator=(const MappedReads&) = delete;
-
- private:
-  db::Connection& db_;
-  std::int64_t earlier_ = 0;
-  bool mapped_ = false;
-};
-
 // Both lap sums on their own, each counted only when its statement succeeds: the fallback
 // when the one scan of storage_summary fails.
 void add_lap_sums_apart(db::Connection& db, StorageSummary& summary) {
@@ -77,7 +50,6 @@ void add_lap_sums_apart(db::Connection& db, StorageSummary& summary) {
 
 StorageSummary storage_summary(db::Connection& db) {
   StorageSummary summary;
-  const MappedReads mapped(db);
   // TOTAL, not SUM: recorded sizes are the file's word, and a sum beyond 64 bits must not
   // cost the session count.
   if (auto sessions = integers<2>(

@@ -115,15 +115,5 @@ TEST_F(StorageUsage, OneScanCountsWhatTheFirstReleaseCounted) {
   }
 }
 
-// The scan maps the file for its own time only: the connection reads as before afterwards.
-TEST_F(StorageUsage, LeavesTheConnectionsMappingLimitAsItWas) {
-  exec(db_, "PRAGMA mmap_size=65536");
-  (void)storage_summary(db_);
-  auto limit = db_.prepare("PRAGMA mmap_size");
-  ASSERT_TRUE(limit);
-  ASSERT_TRUE(limit->step().value());
-  EXPECT_EQ(limit->integer(0).value(), 65536);
-}
-
 }  // namespace
 }  // namespace varnell_core::storage::library
