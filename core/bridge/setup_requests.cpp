@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge/params.h"
 #include "bridge/request.h"
@@ -29,22 +31,32 @@ Result<std::optional<std::string>> setup_id_param(const json::Value& params) {
   return std::optional(id->get<std::string>());
 }
 
+// The answer of one setup read for it: its value form, the texts moved in.
+json::Value setup_answer(setups::SavedSetup setup) {
+  return setups::saved_setup_value(std::move(setup));
+}
+
 // None: every saved setup, newest first.
 Result<json::Value> setup_library_request(const Request& request) {
   return answer_from_database(request.data_dir, setup_library::list_setup_library,
-                              array_of(setups::saved_setup_value));
+                              [](std::vector<setups::SavedSetup> library) {
+                                json::Value out = json::Value::array();
+                                for (auto& setup : library)
+                                  out.push_back(setup_answer(std::move(setup)));
+                                return out;
+                              });
 }
 
 // A SetupDraft (read strictly): the stored setup.
 Result<json::Value> setup_save_request(const Request& request) {
   return answer_query(request, setup_library::parse_setup_draft, setup_library::save_setup,
-                      setups::saved_setup_value);
+                      setup_answer);
 }
 
 // A SetupPatch (read strictly): the renamed setup.
 Result<json::Value> setup_update_request(const Request& request) {
   return answer_query(request, setups::parse_setup_patch, setup_library::update_setup,
-                      setups::saved_setup_value);
+                      setup_answer);
 }
 
 // `id` (text_param: missing is "", which no setup has): null.

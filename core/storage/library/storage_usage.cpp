@@ -33,6 +33,19 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
                : std::numeric_limits<std::int64_t>::min();
 }
 
+// Both lap sums on their own, each counted only when its statement succeeds: the fallback
+// when the one scan of storage_summary fails.
+void add_lap_sums_apart(db::Connection& db, StorageSummary& summary) {
+  constexpr const char* kSamples = "COALESCE(SUM(LENGTH(samples)),0)";
+  constexpr const char* kTraces =
+      "COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)";
+  const std::string from = " FROM stored_laps";
+  if (auto samples = integers<1>(db, ("SELECT " + std::string(kSamples) + from).c_str()))
+    summary.bytes = saturating_add(summary.bytes, (*samples)[0]);
+  if (auto traces = integers<1>(db, ("SELECT " + std::string(kTraces) + from).c_str()))
+    summary.bytes = saturating_add(summary.bytes, (*traces)[0]);
+}
+
 }  // namespace
 
 StorageSummary storage_summary(db::Connection& db) {
@@ -44,22 +57,24 @@ StorageSummary storage_summary(db::Connection& db) {
     summary.sessions = (*sessions)[0];
     summary.bytes = (*sessions)[1];
   }
-  // Both lap sums in one scan of the laps; should that fail, each is counted on its own, so
-  // that laps whose traces cannot be read still add their samples. Each of the two sums
-  // trace and analysis on their own: a lap with a trace but no analysis still adds its trace.
-  constexpr const char* kSamples = "COALESCE(SUM(LENGTH(samples)),0)";
-  constexpr const char* kTraces =
-      "COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)";
-  const std::string from = " FROM stored_laps";
-  if (auto both =
-          integers<2>(db, ("SELECT " + std::string(kSamples) + "," + kTraces + from).c_str())) {
-    summary.bytes = saturating_add(saturating_add(summary.bytes, (*both)[0]), (*both)[1]);
+  // The three lap sums in one scan of the laps, each a plain SUM per row (the fewest steps
+  // of SQLite's machine a row can cost); should that fail, samples and traces are counted
+  // on their own, so that laps whose traces cannot be read still add their samples. Traces
+  // and analyses count as one part: a lap with a trace but no analysis still adds its
+  // trace, and their total beyond 64 bits counts nothing, as the part's own SUM would have
+  // failed. Lengths are never negative, so a sum fits exactly when every partial sum does.
+  if (auto sums = integers<3>(db,
+                              "SELECT COALESCE(SUM(LENGTH(samples)),0),"
+                              "COALESCE(SUM(LENGTH(trace)),0),COALESCE(SUM(LENGTH(analysis)),0)"
+                              " FROM stored_laps")) {
+    const auto [samples, traces, analyses] = *sums;
+    summary.bytes = saturating_add(summary.bytes, samples);
+    std::int64_t traces_and_analyses = 0;
+    if (!__builtin_add_overflow(traces, analyses, &traces_and_analyses))
+      summary.bytes = saturating_add(summary.bytes, traces_and_analyses);
     return summary;
   }
-  if (auto samples = integers<1>(db, ("SELECT " + std::string(kSamples) + from).c_str()))
-    summary.bytes = saturating_add(summary.bytes, (*samples)[0]);
-  if (auto traces = integers<1>(db, ("SELECT " + std::string(kTraces) + from).c_str()))
-    summary.bytes = saturating_add(summary.bytes, (*traces)[0]);
+  add_lap_sums_apart(db, summary);
   return summary;
 }
 

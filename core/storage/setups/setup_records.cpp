@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "base/utf8.h"
 #include "json/json.h"
 #include "json/optional.h"
 #include "json/record_form.h"
@@ -60,7 +63,60 @@ bool has_control(const std::u32string& chars) {
   return std::ranges::any_of(chars, util::is_control_char);
 }
 
-std::size_t char_count(std::string_view text) { return util::decode_utf8(text).size(); }
+// The characters of a text and whether one is a control character, as decode_utf8 and
+// util::is_control_char count them.
+struct CharScan {
+  std::size_t chars = 0;
+  bool control = false;
+};
+
+// Well-formed UTF-8 (every stored text the JSON reader let through) is walked in place, one
+// character per sequence; only a text with an ill-formed sequence is decoded, which then
+// counts each such sequence as U+FFFD. A library lists thousands of these texts per answer.
+CharScan scan_chars(std::string_view text) {
+  CharScan scan;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const std::size_t length = base::utf8_sequence_length(p, end);
+    if (length == 0) {
+      const std::u32string chars = util::decode_utf8(text);
+      return {chars.size(), has_control(chars)};
+    }
+    const auto lead = static_cast<unsigned char>(*p);
+    // C0 and DEL are one byte; C1 (U+0080-U+009F) is 0xC2 0x80-0x9F.
+    if (lead <= 0x1F || lead == 0x7F || (lead == 0xC2 && static_cast<unsigned char>(p[1]) <= 0x9F))
+      scan.control = true;
+    ++scan.chars;
+    p += length;
+  }
+  return scan;
+}
+
+std::size_t char_count(std::string_view text) { return scan_chars(text).chars; }
+
+// The text without leading and trailing white space. One that begins and ends with a visible
+// ASCII character trims to itself, known without the scan (every key of a library pays it).
+std::string_view trimmed(std::string_view text) {
+  const auto visible_ascii = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x80;
+  };
+  if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+  return util::trim_white_space(text);
+}
+
+// Nothing but white space: what trims to nothing, found at the first other character
+// instead of trimming the whole text.
+bool is_blank(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = util::white_space_length(text, at);
+    if (space == 0) return false;
+    at += space;
+  }
+  return true;
+}
 
 bool has_prefix(std::string_view text, model::GameId game, std::string_view kind) {
   const std::string prefix = std::string(model::game_id_str(game)) + std::string(kind);
@@ -85,9 +141,9 @@ std::vector<SetupParameter> read_setup_parameters(const json::Node& node) {
 }
 
 bool is_valid_setup_text(std::string_view text, std::size_t max_chars) {
-  if (util::trim_white_space(text).empty()) return false;
-  const std::u32string chars = util::decode_utf8(text);
-  return chars.size() <= max_chars && !has_control(chars);
+  if (is_blank(text)) return false;
+  const CharScan scan = scan_chars(text);
+  return scan.chars <= max_chars && !scan.control;
 }
 
 bool is_valid_setup_track_key(model::GameId game, std::string_view track_key) {
@@ -96,13 +152,17 @@ bool is_valid_setup_track_key(model::GameId game, std::string_view track_key) {
 
 bool check_setup_parameters(const std::vector<SetupParameter>& parameters) {
   if (parameters.empty() || parameters.size() > kMaxParameters) return false;
-  std::unordered_set<std::string> seen;
+  // At most 64 keys: a search of the ones before costs less than a hash set's nodes.
+  std::vector<std::string> seen;
+  seen.reserve(parameters.size());
   for (const SetupParameter& p : parameters) {
     if (!is_valid_setup_text(p.key, 80)) return false;
-    if (!seen.insert(util::to_lower(util::trim_white_space(p.key))).second) return false;
+    std::string key = util::to_lower(trimmed(p.key));
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+    seen.push_back(std::move(key));
     if (!std::isfinite(p.value) || std::fabs(p.value) > kMaxValue) return false;
-    const std::u32string unit = util::decode_utf8(p.unit);
-    if (unit.size() > 20 || has_control(unit)) return false;
+    const CharScan unit = scan_chars(p.unit);
+    if (unit.chars > 20 || unit.control) return false;
   }
   return true;
 }
@@ -145,33 +205,58 @@ std::string write_session_setup_json(const SessionSetup& setup) {
   return kSessionSetupForm.write(setup);
 }
 
+namespace {
+
+// A text member of `S` (a const record&, copied, or a record&&, moved) for a value form.
+template <class S, class T>
+decltype(auto) text_of(T& member) {
+  if constexpr (std::is_const_v<std::remove_reference_t<S>>)
+    return static_cast<const T&>(member);
+  else
+    return std::move(member);
+}
+
 // Members put in their key order, straight: the list form builds and copies a pair per member,
 // which a library of 500 setups of 20 parameters pays ten thousand times.
-json::Value setup_parameter_value(const SetupParameter& p) {
+template <class S, class P>
+json::Value parameter_value(P& p) {
   json::Value v = json::Value::object();
-  v.emplace("key", p.key);
-  v.emplace("unit", p.unit);
+  v.emplace("key", text_of<S>(p.key));
+  v.emplace("unit", text_of<S>(p.unit));
   v.emplace("value", json::number(p.value));
   return v;
 }
 
-// Built straight, not the stored text read back: the setup library answers hundreds at once.
-json::Value saved_setup_value(const SavedSetup& s) {
+// Built straight, not the stored text read back: the setup library answers hundreds at once,
+// and moves the texts of the setups it read.
+template <class S>
+json::Value setup_value(S&& s) {
   json::Value parameters = json::Value::array();
-  for (const SetupParameter& p : s.parameters) parameters.push_back(setup_parameter_value(p));
+  for (auto& p : s.parameters) parameters.push_back(parameter_value<S>(p));
   json::Value v = json::Value::object();
-  v["id"] = s.id;
-  v["name"] = s.name;
-  v["notes"] = s.notes;
-  v["gameId"] = model::game_id_value(s.gameId);
-  v["carKey"] = s.carKey;
-  v["carName"] = s.carName;
-  v["trackKey"] = json::optional_value(s.trackKey);
-  v["trackName"] = json::optional_value(s.trackName);
-  v["parameters"] = std::move(parameters);
-  v["createdMs"] = s.createdMs;
+  v.emplace("carKey", text_of<S>(s.carKey));
+  v.emplace("carName", text_of<S>(s.carName));
+  v.emplace("createdMs", s.createdMs);
+  v.emplace("gameId", model::game_id_value(s.gameId));
+  v.emplace("id", text_of<S>(s.id));
+  v.emplace("name", text_of<S>(s.name));
+  v.emplace("notes", text_of<S>(s.notes));
+  v.emplace("parameters", std::move(parameters));
+  v.emplace("trackKey", s.trackKey ? json::Value(text_of<S>(*s.trackKey)) : json::Value(nullptr));
+  v.emplace("trackName",
+            s.trackName ? json::Value(text_of<S>(*s.trackName)) : json::Value(nullptr));
   return v;
 }
+
+}  // namespace
+
+json::Value setup_parameter_value(const SetupParameter& p) {
+  return parameter_value<const SetupParameter&>(p);
+}
+
+json::Value saved_setup_value(const SavedSetup& s) { return setup_value(s); }
+
+json::Value saved_setup_value(SavedSetup&& s) { return setup_value(std::move(s)); }
 
 json::Value session_setup_value(const std::optional<SessionSetup>& setup) {
   if (!setup) return nullptr;

@@ -94,6 +94,8 @@ std::string write_session_setup_json(const SessionSetup& setup);
 
 // Value forms for answers (keys print in byte order).
 json::Value saved_setup_value(const SavedSetup& setup);
+// The same, the setup's texts moved into the value.
+json::Value saved_setup_value(SavedSetup&& setup);
 json::Value setup_parameter_value(const SetupParameter& parameter);
 // null when the session has no declared setup.
 json::Value session_setup_value(const std::optional<SessionSetup>& setup);

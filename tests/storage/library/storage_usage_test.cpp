@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "storage/db/db_test_support.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_fixtures.h"
@@ -58,6 +61,58 @@ TEST_F(StorageUsage, CraftedSizesNeitherOverflowNorCostTheCount) {
   const auto summary = storage_summary(db_);
   EXPECT_EQ(summary.sessions, 2);
   EXPECT_EQ(summary.bytes, std::numeric_limits<std::int64_t>::max());
+}
+
+// The figure as the two statements of the first release counted it: the oracle of the one
+// scan that replaced them.
+std::int64_t first_release_usage(db::Connection& c) {
+  auto single = [&](const char* sql) -> std::optional<std::int64_t> {
+    auto statement = c.prepare(sql);
+    if (!statement) return std::nullopt;
+    auto row = statement->step();
+    if (!row || !*row) return std::nullopt;
+    auto value = statement->integer(0);
+    if (!value) return std::nullopt;
+    return *value;
+  };
+  std::int64_t bytes =
+      single("SELECT CAST(TOTAL(recording_bytes) AS INTEGER) FROM sessions").value_or(0);
+  bytes += single("SELECT COALESCE(SUM(LENGTH(samples)),0) FROM stored_laps").value_or(0);
+  bytes += single(
+               "SELECT COALESCE(SUM(COALESCE(LENGTH(trace),0)+COALESCE(LENGTH(analysis),0)),0)"
+               " FROM stored_laps")
+               .value_or(0);
+  return bytes;
+}
+
+// Laps as a crafted or older file may hold them; LENGTH counts characters of a text and the
+// digits of a number, so the kinds of value matter as much as their sizes.
+TEST_F(StorageUsage, OneScanCountsWhatTheFirstReleaseCounted) {
+  struct Case {
+    const char* laps;  // the VALUES rows of (lap_id, samples, trace, analysis)
+    const char* why;
+  };
+  const Case cases[] = {
+      {"('1',NULL,NULL,NULL)", "nothing stored beside the summary"},
+      {"('1',zeroblob(4096),zeroblob(900),'{\"a\":1}')", "all three parts"},
+      {"('1',NULL,zeroblob(30),NULL),('2',zeroblob(7),NULL,'{}')", "parts missing apart"},
+      {"('1',zeroblob(3),NULL,'{\"x\":\"\u00e9\u00e9\u00e9\"}')",
+       "a multi-byte analysis counts characters, not bytes"},
+      {"('1',12345,-7.5,42)", "numbers count the digits of their text"},
+      {"('1','text in samples',x'00ff',x'')", "a text where a blob belongs, an empty blob"},
+      {"('1',zeroblob(70000),zeroblob(70000),NULL)", "blobs spilling onto overflow pages"},
+  };
+  for (const Case& c : cases) {
+    exec(db_, "DELETE FROM stored_laps; DELETE FROM sessions;");
+    insert_session(db_, {.id = "a", .recording_bytes = 250});
+    exec(db_, (std::string("INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,"
+                           "samples,trace,analysis) SELECT 'a',column1,1,1,1,'{}',column2,"
+                           "column3,column4 FROM (VALUES ") +
+               c.laps + ")")
+                  .c_str());
+    EXPECT_EQ(storage_usage(db_), first_release_usage(db_)) << c.why;
+    EXPECT_GT(storage_usage(db_), 0) << c.why;
+  }
 }
 
 }  // namespace

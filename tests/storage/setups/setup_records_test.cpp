@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "json/json.h"
+#include "util/unicode.h"
+#include "util/words.h"
 
 namespace varnell_core::storage::setups {
 namespace {
@@ -69,6 +73,14 @@ TEST(SavedSetup, Rules) {
       {[](SavedSetup& s) { s.parameters[1].key = " camber front "; }, false,
        "keys equal by case and blanks"},
       {[](SavedSetup& s) { s.parameters[1].key = "Camber-Front"; }, true, "other character"},
+      {[](SavedSetup& s) { s.parameters[1].key = "camber front\xe3\x80\x80"; }, false,
+       "a trailing ideographic space trims"},
+      {[](SavedSetup& s) {
+         s.parameters[1].key =
+             "\xc2\xa0"
+             "Camber Front";
+       },
+       false, "a leading no-break space trims"},
       {[](SavedSetup& s) { s.parameters[1].value = 1e9; }, true, "1e9"},
       {[](SavedSetup& s) { s.parameters[1].value = -1e9; }, true, "-1e9"},
       {[](SavedSetup& s) { s.parameters[1].value = 1000000000.5; }, false, "beyond 1e9"},
@@ -110,6 +122,77 @@ TEST(SavedSetup, Rules) {
   auto session = parse_session_setup(write_session_setup_json(bad));
   ASSERT_FALSE(session);
   EXPECT_EQ(session.error(), "invalid session setup");
+}
+
+// The text rule as it was first written, over the decoded characters: the oracle of the walk
+// that decodes only ill-formed texts.
+bool decoded_text_rule(std::string_view text, std::size_t max_chars) {
+  if (util::trim_white_space(text).empty()) return false;
+  const std::u32string chars = util::decode_utf8(text);
+  return chars.size() <= max_chars && std::ranges::none_of(chars, util::is_control_char);
+}
+
+TEST(SavedSetup, TextRuleCountsAsTheDecodedCharacters) {
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Camber", "ASCII"},
+      {" \t\n ", "blank"},
+      {"\xe3\x80\x80\xc2\xa0", "blank of Unicode spaces"},
+      {"\xe3\x80\x80x\xc2\xa0", "one letter between Unicode spaces"},
+      {"", "empty"},
+      {"a\x1f", "the last C0 control"},
+      {"a\x7f", "DEL"},
+      {"a\x20~", "space and tilde are no controls"},
+      {"a\xc2\x80", "the first C1 control"},
+      {"a\xc2\x9f", "the last C1 control"},
+      {"a\xc2\xa0", "no-break space after C1"},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8f\x81", "two, three and four bytes"},
+      {"ab\xff", "a byte no sequence starts with"},
+      {"ab\xc3", "a sequence cut off"},
+      {"ab\xe2\x82", "three bytes cut off after two"},
+      {"\xed\xa0\x80x", "a surrogate"},
+      {"\xc0\xafx", "an overlong slash"},
+      {"\xf4\x90\x80\x80", "beyond U+10FFFF"},
+      {"\x80\x80\x80", "stray continuation bytes"},
+      {"\xc2\x80\xff", "a C1 control, then an ill-formed byte"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t max_chars :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{80}}) {
+      EXPECT_EQ(is_valid_setup_text(c.text, max_chars), decoded_text_rule(c.text, max_chars))
+          << c.why << ", at most " << max_chars;
+    }
+    // A unit may be blank; notes have no rule on controls.
+    const std::u32string chars = util::decode_utf8(c.text);
+    SavedSetup s = base();
+    s.notes = c.text;
+    s.parameters[1].unit = c.text;
+    EXPECT_EQ(validate_saved_setup(s),
+              chars.size() <= 20 && std::ranges::none_of(chars, util::is_control_char))
+        << c.why << " as notes and unit";
+  }
+}
+
+TEST(SavedSetup, ValueFormMovedIsTheCopiedOne) {
+  SavedSetup s = base();
+  s.notes = repeat("long notes ", 10);
+  s.trackKey = "gt7:track:spa";
+  s.trackName = "Spa";
+  for (const SavedSetup& setup : {base(), s}) {
+    const json::Value copied = saved_setup_value(setup);
+    SavedSetup moved = setup;
+    EXPECT_EQ(saved_setup_value(std::move(moved)).dump(), copied.dump());
+  }
+  EXPECT_EQ(
+      saved_setup_value(s).dump(),
+      R"({"carKey":"gt7:car:123","carName":"Car","createdMs":1767225600000,"gameId":"gt7",)"
+      R"("id":"setup-1","name":"Quali","notes":"long notes long notes long notes long notes long )"
+      R"(notes long notes long notes long notes long notes long notes ","parameters":[{"key":)"
+      R"("Camber Front","unit":"deg","value":-2.5},{"key":"wing","unit":"","value":3.0}],)"
+      R"("trackKey":"gt7:track:spa","trackName":"Spa"})");
 }
 
 TEST(SavedSetup, SizeCapComesFirst) {
