@@ -99,12 +99,19 @@ struct RecordingWriter::State {
     for (;;) {
       const int code = deflate(&z, flush);
       if (code == Z_STREAM_ERROR) return fail("gzip: compressor error");
-      if (z.avail_out == 0 || code == Z_STREAM_END) {
+      // Whether this call filled the output: asked before the drain gives the room back.
+      const bool filled = z.avail_out == 0;
+      if (filled || code == Z_STREAM_END) {
         if (auto drained = drain(); !drained) return drained;
       }
       if (code == Z_STREAM_END) return ok_status();
-      // Done when the input is used and, for a flush, the output was not filled to the end.
-      if (z.avail_in == 0 && (flush == Z_NO_FLUSH || z.avail_out != 0)) return ok_status();
+      // The end comes only with Z_STREAM_END; a call that left room without it cannot go on.
+      if (flush == Z_FINISH) {
+        if (!filled) return fail("gzip: compressor error");
+        continue;
+      }
+      // Done when the input is used and, for a flush, the call did not fill the output.
+      if (z.avail_in == 0 && (flush == Z_NO_FLUSH || !filled)) return ok_status();
     }
   }
 
