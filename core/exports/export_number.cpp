@@ -48,23 +48,22 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-// The decimal digits of `value`.
+// The decimal digits of `value` at `at`, the last one first; their end.
 char* write_whole(char* at, std::uint64_t value) {
-  char text[20];
-  char* const end = text + sizeof text;
+  int digits = 1;
+  for (std::uint64_t power = 10; digits < 20 && value >= power; power *= 10) ++digits;
+  char* const end = at + digits;
   char* first = end;
   while (value >= 100) {
     first -= 2;
     std::memcpy(first, &kDigitPairs[2 * (value % 100)], 2);
     value /= 100;
   }
-  if (value >= 10) {
-    first -= 2;
-    std::memcpy(first, &kDigitPairs[2 * value], 2);
-  } else {
-    *--first = static_cast<char>('0' + value);
-  }
-  return std::copy(first, end, at);
+  if (value >= 10)
+    std::memcpy(first - 2, &kDigitPairs[2 * value], 2);
+  else
+    first[-1] = static_cast<char>('0' + value);
+  return end;
 }
 
 }  // namespace
