@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,15 @@ RecordingMeta gt7_meta() {
           "Car",       "GR3",
           "C",         "live",
           "Spa"};
+}
+
+// A frame recording's metadata.
+RecordingMeta f1_meta() {
+  RecordingMeta meta = gt7_meta();
+  meta.formatVersion = 2;
+  meta.game = model::GameId::F1;
+  meta.category = std::nullopt;
+  return meta;
 }
 
 // A deciphered packet of `size` bytes that differs from sample to sample.
@@ -82,10 +90,7 @@ TEST(RecordingWriter, Gt7RecordingReadsBack) {
 TEST(RecordingWriter, FrameRecordingReadsBack) {
   varnell_test::TempDir dir;
   const auto path = dir / "f1.gt7rec";
-  RecordingMeta meta = gt7_meta();
-  meta.formatVersion = 2;
-  meta.game = model::GameId::F1;
-  meta.category = std::nullopt;
+  const RecordingMeta meta = f1_meta();
   auto writer = write_recording_header(path, meta);
   ASSERT_TRUE(writer) << writer.error();
   games::GameFrame frame = varnell_test::full_game_frame();
@@ -159,41 +164,15 @@ TEST(RecordingWriter, EverySixHundredthSampleReachesTheSystem) {
   EXPECT_EQ(read_recording_file(path)->samples.size(), 1200u);
 }
 
-// Whether the gzip member after the metadata inflates to its end (its trailer checked by
-// zlib), and to how many bytes.
-std::optional<std::size_t> complete_member_bytes(const std::filesystem::path& path) {
-  const Bytes bytes = varnell_test::read_bytes_of(path);
-  const std::size_t meta = bytes[8] | bytes[9] << 8 | bytes[10] << 16 | bytes[11] << 24;
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
-  z.next_in = const_cast<Bytef*>(bytes.data() + 12 + meta);
-  z.avail_in = static_cast<uInt>(bytes.size() - 12 - meta);
-  std::vector<std::uint8_t> out(1 << 16);
-  int code = Z_OK;
-  while (code == Z_OK) {
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    code = inflate(&z, Z_NO_FLUSH);
-  }
-  const std::size_t total = z.total_out;
-  inflateEnd(&z);
-  if (code != Z_STREAM_END) return std::nullopt;
-  return total;
-}
-
 // Regression: a flush whose output filled the compressor's buffer was taken as done once the
 // buffer was drained, so the end of a recording of full frames (the final blocks and the
 // trailer) never reached the file and a crash lost the samples since the last sync flush.
 TEST(RecordingWriter, FramesFillingTheBufferAtAFlushStillEndTheMember) {
   varnell_test::TempDir dir;
   const auto path = dir / "frames.gt7rec";
-  RecordingMeta meta = gt7_meta();
-  meta.formatVersion = 2;
-  meta.game = model::GameId::F1;
-  auto writer = write_recording_header(path, meta);
+  auto writer = write_recording_header(path, f1_meta());
   ASSERT_TRUE(writer);
   games::GameFrame frame = varnell_test::full_game_frame();
-  std::size_t total = 0;
   for (std::uint32_t n = 0; n < 1'500; ++n) {
     frame.input.lap_count = static_cast<std::int32_t>(n);
     frame.values[n % frame.values.size()] = n * 0.37;
@@ -201,7 +180,6 @@ TEST(RecordingWriter, FramesFillingTheBufferAtAFlushStillEndTheMember) {
     const std::string record = *frame::encode_recorded_frame(frame);
     ASSERT_TRUE(write_recording_sample(
         *writer, n * 16, 0, {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}));
-    total += 7 + record.size();
     if ((n + 1) % 600 == 0) {
       auto at = read_recording_file(path);
       ASSERT_TRUE(at) << at.error();
@@ -209,7 +187,7 @@ TEST(RecordingWriter, FramesFillingTheBufferAtAFlushStillEndTheMember) {
     }
   }
   ASSERT_TRUE(finish_recording(std::move(*writer)));
-  EXPECT_EQ(complete_member_bytes(path), total);
+  EXPECT_TRUE(varnell_test::gzip_member_complete(path));
   EXPECT_EQ(read_recording_file(path)->samples.size(), 1'500u);
 }
 
