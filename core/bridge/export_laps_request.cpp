@@ -83,15 +83,15 @@ Result<json::Value> export_laps_from(db::Connection& database, const Request& re
   bool one_lap = false;
   const std::vector<const LapSummary*> chosen = choose_laps(summaries, request.params, one_lap);
 
-  // Each trace is decoded when it is needed and dropped after: once for the columns (the
-  // union of every lap's channels), once more for the lap's rows.
+  // Each trace is decoded once and dropped after its rows are written; a lap bringing a
+  // channel the earlier ones lack widens their rows when the text is finished.
   const auto trace_of = [&](const LapSummary& lap) {
     // A summary stored without an id is found by its number and time.
     laps::LapSelection selection{lap.number, lap.timeMs, std::nullopt};
     if (!lap.lapId.empty()) selection.lap_id = lap.lapId;
     return laps::load_lap_trace(database, session_id, selection);
   };
-  std::vector<const LapSummary*> with_trace;
+  const LapSummary* first = nullptr;
   exports::LapCsvWriter csv(context);
   json::Value answer = json::Value::object();
   for (const LapSummary* lap : chosen) {
@@ -103,14 +103,11 @@ Result<json::Value> export_laps_from(db::Connection& database, const Request& re
       return answer;
     }
     csv.add_channels(*trace);
-    with_trace.push_back(lap);
+    csv.write_lap(*lap, *trace);
+    if (first == nullptr) first = lap;
   }
-  if (with_trace.empty()) return fail(kNoDetailedData);
-  for (const LapSummary* lap : with_trace) {
-    VARNELL_ASSIGN_OR_RETURN(auto trace, trace_of(*lap));
-    if (trace) csv.write_lap(*lap, *trace);
-  }
-  answer["name"] = exports::export_file_name(context, one_lap, with_trace.front()->number, "csv");
+  if (first == nullptr) return fail(kNoDetailedData);
+  answer["name"] = exports::export_file_name(context, one_lap, first->number, "csv");
   answer["content"] = csv.finish();
   return answer;
 }

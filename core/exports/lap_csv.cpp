@@ -36,6 +36,17 @@ void add_new_channels(std::vector<LdChannel>& out, const analysis::LapTrace& tra
   for (LdChannel& channel : ld_channel_table(ids)) out.push_back(std::move(channel));
 }
 
+// The headings of `channels` after "Lap,Time (s)", and the line's end.
+void append_headings(std::string& out, const std::vector<LdChannel>& channels) {
+  for (const LdChannel& channel : channels) {
+    out += ',';
+    // A channel id from an imported session can be any text, as the first line's can.
+    out += formula_safe(channel.unit.empty() ? channel.name
+                                             : channel.name + " (" + channel.unit + ")");
+  }
+  out += '\n';
+}
+
 }  // namespace
 
 std::string csv_escape(std::string_view text) {
@@ -59,7 +70,9 @@ std::string laps_to_csv(const ExportContext& context, std::span<const ExportedLa
 LapCsvWriter::LapCsvWriter(const ExportContext& context)
     : out_("# Varnell lap export," + formula_safe(context.game) + "," +
            formula_safe(context.car_name) + "," + formula_safe(context.track_name) +
-           "\nLap,Time (s)") {}
+           "\nLap,Time (s)") {
+  first_lines_ = out_.size();
+}
 
 void LapCsvWriter::add_channels(const analysis::LapTrace& trace) {
   add_new_channels(channels_, trace);
@@ -68,18 +81,13 @@ void LapCsvWriter::add_channels(const analysis::LapTrace& trace) {
 void LapCsvWriter::headings() {
   if (headed_) return;
   headed_ = true;
-  for (const LdChannel& channel : channels_) {
-    out_ += ',';
-    // A channel id from an imported session can be any text, as the first line's can.
-    out_ += formula_safe(channel.unit.empty() ? channel.name
-                                              : channel.name + " (" + channel.unit + ")");
-  }
-  out_ += '\n';
+  append_headings(out_, channels_);
 }
 
 void LapCsvWriter::write_lap(const session::records::LapSummary& summary,
                              const analysis::LapTrace& trace) {
   headings();
+  written_.push_back({out_.size(), channels_.size()});
   std::vector<const std::vector<float>*> columns(channels_.size());
   for (std::size_t c = 0; c < channels_.size(); ++c) {
     columns[c] = nullptr;
@@ -108,8 +116,47 @@ void LapCsvWriter::write_lap(const session::records::LapSummary& summary,
   }
 }
 
+// The headings and the rows again, every row of a lap written before its last channels came
+// ending in their empty cells: the text the laps give with all channels added first.
+void LapCsvWriter::widen_written_rows() {
+  const std::size_t all = channels_.size();
+  if (std::none_of(written_.begin(), written_.end(),
+                   [all](const WrittenRows& rows) { return rows.columns < all; }))
+    return;
+  std::size_t cells = 0;
+  for (std::size_t k = 0; k < written_.size(); ++k) {
+    const std::size_t end = k + 1 < written_.size() ? written_[k + 1].begin : out_.size();
+    const auto lines = std::count(out_.begin() + static_cast<std::ptrdiff_t>(written_[k].begin),
+                                  out_.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+    cells += static_cast<std::size_t>(lines) * (all - written_[k].columns);
+  }
+  std::string text;
+  text.reserve(out_.size() + cells + 64 * all);
+  text.append(out_, 0, first_lines_);
+  append_headings(text, channels_);
+  for (std::size_t k = 0; k < written_.size(); ++k) {
+    const std::size_t end = k + 1 < written_.size() ? written_[k + 1].begin : out_.size();
+    const std::size_t missing = all - written_[k].columns;
+    if (missing == 0) {
+      text.append(out_, written_[k].begin, end - written_[k].begin);
+      continue;
+    }
+    // A row holds numbers only, so each line end is a row's end.
+    for (std::size_t at = written_[k].begin; at < end;) {
+      const std::size_t line_end = out_.find('\n', at);
+      text.append(out_, at, line_end - at);
+      text.append(missing, ',');
+      text += '\n';
+      at = line_end + 1;
+    }
+  }
+  out_ = std::move(text);
+  written_.clear();
+}
+
 std::string LapCsvWriter::finish() {
   headings();
+  widen_written_rows();
   return std::move(out_);
 }
 

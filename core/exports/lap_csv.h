@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,9 +26,11 @@ std::string csv_escape(std::string_view text);
 // with a leading "'".
 std::string laps_to_csv(const ExportContext& context, std::span<const ExportedLap> laps);
 
-// The same text written lap by lap, so that a caller holds one decoded trace at a time: every
-// lap's trace is offered to `add_channels` first (in export order), then to `write_lap`.
-// Owned by one thread.
+// The same text written lap by lap, so that a caller holds one decoded trace at a time: each
+// lap's trace offered to `add_channels`, then to `write_lap`, in export order; the channels of
+// every lap may be added first, or each lap's just before its rows. Rows written before a lap
+// brought a channel get its empty cells from `finish`, which then lays the text out once
+// more. Owned by one thread.
 class LapCsvWriter {
  public:
   explicit LapCsvWriter(const ExportContext& context);
@@ -36,9 +39,17 @@ class LapCsvWriter {
   std::string finish();
 
  private:
+  // The rows from `begin` up to the next lap's, written with `columns` channel cells each.
+  struct WrittenRows {
+    std::size_t begin = 0;
+    std::size_t columns = 0;
+  };
   void headings();
+  void widen_written_rows();
   std::vector<LdChannel> channels_;
   bool headed_ = false;
+  std::size_t first_lines_ = 0;  // the first line and "Lap,Time (s)"
+  std::vector<WrittenRows> written_;
   std::string out_;
 };
 

@@ -84,6 +84,24 @@ TEST_F(ExportLaps, WholeSessionCsvHasEveryLapWithATrace) {
                               "5,0,18,\n"}}));
 }
 
+// The channel a later lap brings gives the rows written before it their empty cells, as the
+// text of every channel added first: each trace is read once.
+TEST_F(ExportLaps, ALaterLapsChannelWidensTheEarlierRows) {
+  {
+    auto db = open_db(dir.path());
+    rankable_session(db, "late", kLago);
+    store_lap_row(db, "late", "l1", 1, 1'000, numbered_trace(2, 1, true));
+    store_lap_row(db, "late", "l2", 2, 1'000, numbered_trace(1, 2));
+  }
+  const auto answer = ask({{"sessionId", "late"}, {"format", "csv"}});
+  ASSERT_EQ(answer.kind, Kind::Value) << answer.error;
+  EXPECT_EQ(answer.value["content"].get<std::string>(),
+            "# Varnell lap export,GT7,Mazda RX-7,Autodrome Lago Maggiore - GP\n"
+            "Lap,Time (s),Ground Speed (km/h),Gear\n"
+            "1,0,3.6,\n1,0.05,3.6,\n"
+            "2,0,7.2,3\n");
+}
+
 TEST_F(ExportLaps, LapSelection) {
   struct Case {
     json::Value params;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "exports/export_number.h"
@@ -128,6 +131,76 @@ TEST(LapsToCsv, HeadingsAreEscapedAndDisarmedAndDataCellsAreNot) {
             "# Varnell lap export,GT7,Mazda RX-7,Spa\n"
             "Lap,Time (s),\"x,y\",'=cmd,\"'@a,b\"\n"
             "1,0,1,2,3\n");
+}
+
+// The text written lap by lap, each lap's channels added just before its rows, as the
+// export request writes it.
+std::string written_lap_by_lap(const std::vector<ExportedLap>& laps) {
+  LapCsvWriter writer(context());
+  for (const ExportedLap& lap : laps) {
+    writer.add_channels(lap.trace);
+    writer.write_lap(lap.summary, lap.trace);
+  }
+  return writer.finish();
+}
+
+// Oracle: laps written one at a time give the text of every channel added first, whenever a
+// later lap brings channels the rows before it lack.
+TEST(LapCsvWriter, LapByLapGivesTheTextOfAllChannelsFirst) {
+  struct Case {
+    std::vector<ExportedLap> laps;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, "no lap: the headings alone"},
+      {{exported(1, {{0, 50}, {{"vehicle.speed", {10, 20}}}}),
+        exported(2, {{0}, {{"vehicle.speed", {30}}}})},
+       "the same channels: nothing to widen"},
+      {{exported(4, {{0, 12'350}, {{"vehicle.speed", {10, 20}}, {"transmission.gear", {2, 3}}}}),
+        exported(5, {{12'350}, {{"transmission.gear", {3}}, {"engine.rpm", {6000.5f}}}}),
+        exported(-1, {{50}, {{"vehicle.speed", {kNaN}}, {"vehicle.speed", {1}}}})},
+       "the second lap brings a channel; a repeated id keeps its first values"},
+      {{exported(1, {{0, 50}, {{"a", {1, 2}}}}), exported(2, {{0}, {{"b", {3}}}}),
+        exported(3, {{0, 50, 100}, {{"a", {4, 5, 6}}}}),
+        exported(4, {{0}, {{"c", {7}}, {"d", {8}}, {"a", {9}}}})},
+       "channels come at two laps, with a lap between that brings none"},
+      {{exported(1, {{0, 50}, {}}), exported(2, {{0}, {{"fuel.level", {40}}}})},
+       "the first lap has no channel at all"},
+      {{exported(1, {{0}, {{"a", {1}}}}), exported(2, {{}, {{"b", {}}}}),
+        exported(3, {{0}, {{"a", {2}}}})},
+       "a lap without points brings a channel"},
+      {{exported(1, {{0, 50}, {{"x\ny", {1, 2}}}}), exported(2, {{0}, {{"=a,\"b\"\n", {3}}}})},
+       "headings holding line ends: the rows are found by their layout, not by a search"},
+      {{exported(1, {{0, 50}, {{"a", {1}}}}), exported(2, {{0}, {{"a", {2}}, {"b", {3, 4}}}})},
+       "a channel shorter than the lap's time leaves its later cells empty"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(written_lap_by_lap(c.laps), laps_to_csv(context(), c.laps)) << c.why;
+}
+
+TEST(LapCsvWriter, LapByLapMatchesAllChannelsFirstOnRandomLaps) {
+  const std::vector<std::string> ids = {"vehicle.speed", "engine.rpm", "a", "b,c", "=d", "e"};
+  std::mt19937 draw(20261219);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<ExportedLap> laps;
+    const int lap_count = static_cast<int>(draw() % 6);
+    for (int n = 0; n < lap_count; ++n) {
+      analysis::LapTrace trace;
+      const std::size_t points = draw() % 4;
+      for (std::size_t i = 0; i < points; ++i) trace.time.push_back(static_cast<float>(i) * 50);
+      for (const std::string& id : ids) {
+        if (draw() % 3 != 0) continue;
+        std::vector<float> values;
+        const std::size_t length = draw() % 5;
+        for (std::size_t i = 0; i < length; ++i)
+          values.push_back(static_cast<float>(draw() % 2000) / 16.0f - 60.0f);
+        trace.channels.push_back({id, values});
+      }
+      std::shuffle(trace.channels.begin(), trace.channels.end(), draw);
+      laps.push_back(exported(n + 1, std::move(trace)));
+    }
+    ASSERT_EQ(written_lap_by_lap(laps), laps_to_csv(context(), laps)) << "round " << round;
+  }
 }
 
 }  // namespace

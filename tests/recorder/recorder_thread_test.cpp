@@ -1,7 +1,6 @@
 #include "recorder/recorder_thread.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -67,28 +66,6 @@ void start(RecorderHandle& handle, const std::filesystem::path& path,
   ASSERT_TRUE(handle.send({RecorderMsg::Start{path, meta}}));
 }
 
-// Whether the file's sample stream is one complete gzip member: inflating it reaches the
-// end of the member, which zlib accepts only when the CRC-32 and length of the trailer hold.
-bool gzip_member_complete(const std::filesystem::path& path, const file::RecordingMeta& meta) {
-  const Bytes bytes = varnell_test::read_bytes_of(path);
-  const std::size_t start = 12 + file::recording_meta_json(meta).size();
-  if (bytes.size() <= start) return false;
-  z_stream z{};
-  inflateInit2(&z, 15 + 16);
-  z.next_in = const_cast<Bytef*>(bytes.data() + start);
-  z.avail_in = static_cast<uInt>(bytes.size() - start);
-  std::vector<std::uint8_t> out(1 << 16);
-  int code = Z_OK;
-  while (code == Z_OK) {
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    code = inflate(&z, Z_NO_FLUSH);
-  }
-  const bool complete = code == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  return complete;
-}
-
 TEST(Recorder, SamplesWithoutAFileAreDroppedSilentlyAndStopIsNoError) {
   log::Capture capture;
   RecorderHandle handle = spawn();
@@ -126,7 +103,7 @@ TEST(Recorder, StartWhileWritingFinishesTheFirstFile) {
   EXPECT_TRUE(handle.send(packet_msg(packet(9), 40, 0)));
   EXPECT_EQ(finish(handle), std::nullopt);
 
-  EXPECT_TRUE(gzip_member_complete(dir / "first.gt7rec", gt7_meta()));
+  EXPECT_TRUE(varnell_test::gzip_member_complete(dir / "first.gt7rec"));
   auto first = file::read_recording_file(dir / "first.gt7rec");
   ASSERT_TRUE(first) << first.error();
   ASSERT_EQ(first->samples.size(), 700u);
@@ -176,7 +153,7 @@ TEST(Recorder, DroppedHandleCompletesTheOpenFile) {
     start(handle, dir / "open.gt7rec");
     for (std::uint32_t n = 0; n < 250; ++n) EXPECT_TRUE(handle.send(packet_msg(packet(n), n, 3)));
   }
-  EXPECT_TRUE(gzip_member_complete(dir / "open.gt7rec", gt7_meta()));
+  EXPECT_TRUE(varnell_test::gzip_member_complete(dir / "open.gt7rec"));
   auto r = file::read_recording_file(dir / "open.gt7rec");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->samples.size(), 250u);
@@ -209,7 +186,7 @@ TEST(RecorderThread, ThrowInsideTheLoopIsLoggedOnceAndCompletesTheFile) {
   EXPECT_EQ(capture.messages(kTarget, log::Level::Error),
             std::vector<std::string>{"recorder thread ended: no memory for the packet"});
 
-  EXPECT_TRUE(gzip_member_complete(dir / "thrown.gt7rec", gt7_meta()));
+  EXPECT_TRUE(varnell_test::gzip_member_complete(dir / "thrown.gt7rec"));
   auto r = file::read_recording_file(dir / "thrown.gt7rec");
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->samples.size(), 4u);

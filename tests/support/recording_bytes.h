@@ -77,4 +77,29 @@ inline Bytes read_bytes_of(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the file's sample stream (after the metadata its length field gives) is one
+// complete gzip member: inflating it reaches the end of the member, which zlib accepts only
+// when the CRC-32 and length of the trailer hold, with nothing after it.
+inline bool gzip_member_complete(const std::filesystem::path& path) {
+  const Bytes bytes = read_bytes_of(path);
+  if (bytes.size() < 12) return false;
+  const std::size_t start =
+      12 + (bytes[8] | bytes[9] << 8 | bytes[10] << 16 | static_cast<std::size_t>(bytes[11]) << 24);
+  if (bytes.size() <= start) return false;
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  z.next_in = const_cast<Bytef*>(bytes.data() + start);
+  z.avail_in = static_cast<uInt>(bytes.size() - start);
+  Bytes out(1 << 16);
+  int code = Z_OK;
+  while (code == Z_OK) {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    code = inflate(&z, Z_NO_FLUSH);
+  }
+  const bool complete = code == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return complete;
+}
+
 }  // namespace varnell_test

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "recorder/file/crc32.h"
 #include "recorder/file/recording_format.h"
 #include "recorder/file/recording_meta.h"
 #include "util/os_error.h"
@@ -22,6 +24,13 @@ namespace {
 constexpr std::size_t kFileBufferBytes = 8 * 1024;
 constexpr std::size_t kCompressorBufferBytes = 32 * 1024;
 constexpr std::uint64_t kFlushEvery = 600;
+
+// The member's header as zlib writes it for a gz_header of zeros with os 255 at level 1:
+// deflate, no flags, no time, XFL 4 (the fastest compression), OS 255 (unknown). Between it
+// and the trailer runs a raw deflate stream, and the writer keeps the CRC-32 itself: the same
+// member, with a CRC quicker than zlib's tables.
+constexpr std::array<std::uint8_t, 10> kGzipHeader = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 4, 0xFF};
+constexpr int kRawWindowBits = -15;
 
 // The 8 KiB buffered writer over the file: bytes reach the system when the buffer fills and
 // on flush; a write at least as large as the buffer goes to the system directly.
@@ -81,8 +90,9 @@ struct RecordingWriter::State {
   explicit State(int fd) : sink(fd) {}
   FileSink sink;
   z_stream z{};
-  gz_header header{};      // read by the compressor's first call, so it lives here
-  bool deflating = false;  // deflateInit2 succeeded and deflateEnd is still due
+  std::uint32_t crc = 0;     // of every byte given to the compressor
+  std::uint32_t length = 0;  // of those bytes, modulo 2^32 (the trailer's ISIZE)
+  bool deflating = false;    // deflateInit2 succeeded and deflateEnd is still due
   bool finished = false;
   std::uint64_t samples = 0;
   std::array<std::uint8_t, kCompressorBufferBytes> out{};
@@ -94,17 +104,26 @@ struct RecordingWriter::State {
   // Runs the compressor over `input` with `flush`, handing each full output buffer to the
   // sink; with a flush other than Z_NO_FLUSH, until the compressor has emitted everything.
   Status<> compress(std::span<const std::uint8_t> input, int flush) {
+    crc = crc32_update(crc, input);
+    length += static_cast<std::uint32_t>(input.size());
     z.next_in = const_cast<Bytef*>(input.data());
     z.avail_in = static_cast<uInt>(input.size());
     for (;;) {
       const int code = deflate(&z, flush);
       if (code == Z_STREAM_ERROR) return fail("gzip: compressor error");
-      if (z.avail_out == 0 || code == Z_STREAM_END) {
+      // Whether this call filled the output: asked before the drain gives the room back.
+      const bool filled = z.avail_out == 0;
+      if (filled || code == Z_STREAM_END) {
         if (auto drained = drain(); !drained) return drained;
       }
       if (code == Z_STREAM_END) return ok_status();
-      // Done when the input is used and, for a flush, the output was not filled to the end.
-      if (z.avail_in == 0 && (flush == Z_NO_FLUSH || z.avail_out != 0)) return ok_status();
+      // The end comes only with Z_STREAM_END; a call that left room without it cannot go on.
+      if (flush == Z_FINISH) {
+        if (!filled) return fail("gzip: compressor error");
+        continue;
+      }
+      // Done when the input is used and, for a flush, the call did not fill the output.
+      if (z.avail_in == 0 && (flush == Z_NO_FLUSH || !filled)) return ok_status();
     }
   }
 
@@ -125,6 +144,14 @@ struct RecordingWriter::State {
       result = compress({}, Z_FINISH);
       deflateEnd(&z);
       deflating = false;
+      if (result) {
+        const std::array<std::uint8_t, 8> trailer = {
+            static_cast<std::uint8_t>(crc),          static_cast<std::uint8_t>(crc >> 8),
+            static_cast<std::uint8_t>(crc >> 16),    static_cast<std::uint8_t>(crc >> 24),
+            static_cast<std::uint8_t>(length),       static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+        result = sink.write(trailer);
+      }
     }
     auto flushed = sink.flush();
     if (result && !flushed) result = std::move(flushed);
@@ -168,13 +195,13 @@ Result<RecordingWriter> write_recording_header(const std::filesystem::path& path
       !w)
     return fail(std::move(w).error());
 
-  if (deflateInit2(&state->z, 1, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&state->z, 1, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return fail("gzip: cannot start the compressor");
   state->deflating = true;
-  state->header.os = 255;  // unknown: the same bytes on every platform
-  deflateSetHeader(&state->z, &state->header);
-  state->z.next_out = state->out.data();
-  state->z.avail_out = static_cast<uInt>(state->out.size());
+  // The header leads the compressor's output, where zlib's own would stand.
+  std::copy(kGzipHeader.begin(), kGzipHeader.end(), state->out.begin());
+  state->z.next_out = state->out.data() + kGzipHeader.size();
+  state->z.avail_out = static_cast<uInt>(state->out.size() - kGzipHeader.size());
   return RecordingWriter(std::move(state));
 }
 

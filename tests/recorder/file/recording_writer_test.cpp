@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"
@@ -25,6 +27,15 @@ RecordingMeta gt7_meta() {
           "Car",       "GR3",
           "C",         "live",
           "Spa"};
+}
+
+// A frame recording's metadata.
+RecordingMeta f1_meta() {
+  RecordingMeta meta = gt7_meta();
+  meta.formatVersion = 2;
+  meta.game = model::GameId::F1;
+  meta.category = std::nullopt;
+  return meta;
 }
 
 // A deciphered packet of `size` bytes that differs from sample to sample.
@@ -79,10 +90,7 @@ TEST(RecordingWriter, Gt7RecordingReadsBack) {
 TEST(RecordingWriter, FrameRecordingReadsBack) {
   varnell_test::TempDir dir;
   const auto path = dir / "f1.gt7rec";
-  RecordingMeta meta = gt7_meta();
-  meta.formatVersion = 2;
-  meta.game = model::GameId::F1;
-  meta.category = std::nullopt;
+  const RecordingMeta meta = f1_meta();
   auto writer = write_recording_header(path, meta);
   ASSERT_TRUE(writer) << writer.error();
   games::GameFrame frame = varnell_test::full_game_frame();
@@ -154,6 +162,133 @@ TEST(RecordingWriter, EverySixHundredthSampleReachesTheSystem) {
   EXPECT_EQ(read_recording_file(path)->samples.size(), 1200u);
   ASSERT_TRUE(finish_recording(std::move(*writer)));
   EXPECT_EQ(read_recording_file(path)->samples.size(), 1200u);
+}
+
+// Regression: a flush whose output filled the compressor's buffer was taken as done once the
+// buffer was drained, so the end of a recording of full frames (the final blocks and the
+// trailer) never reached the file and a crash lost the samples since the last sync flush.
+TEST(RecordingWriter, FramesFillingTheBufferAtAFlushStillEndTheMember) {
+  varnell_test::TempDir dir;
+  const auto path = dir / "frames.gt7rec";
+  auto writer = write_recording_header(path, f1_meta());
+  ASSERT_TRUE(writer);
+  games::GameFrame frame = varnell_test::full_game_frame();
+  for (std::uint32_t n = 0; n < 1'500; ++n) {
+    frame.input.lap_count = static_cast<std::int32_t>(n);
+    frame.values[n % frame.values.size()] = n * 0.37;
+    if (frame.standings) (*frame.standings)[n % 20].gapMs = n * 1.5;
+    const std::string record = *frame::encode_recorded_frame(frame);
+    ASSERT_TRUE(write_recording_sample(
+        *writer, n * 16, 0, {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}));
+    if ((n + 1) % 600 == 0) {
+      auto at = read_recording_file(path);
+      ASSERT_TRUE(at) << at.error();
+      EXPECT_EQ(at->samples.size(), n + 1) << "after sample " << n + 1;
+    }
+  }
+  ASSERT_TRUE(finish_recording(std::move(*writer)));
+  EXPECT_TRUE(varnell_test::gzip_member_complete(path));
+  EXPECT_EQ(read_recording_file(path)->samples.size(), 1'500u);
+}
+
+// The file the writer made before it ran raw deflate with a CRC of its own: zlib's gzip member
+// over the same pieces (each sample's header, then its payload) through the writer's output
+// buffer, a sync flush after every 600th sample, finished. The oracle of the member's bytes.
+Bytes zlib_member_file(const RecordingMeta& meta, const std::vector<Bytes>& payloads,
+                       const std::vector<std::uint8_t>& types) {
+  const std::string json = recording_meta_json(meta);
+  Bytes out = {'G', 'T', '7', 'R', 'E', 'C', 0x01, 0x0A};
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(json.size() >> (8 * i)));
+  out.insert(out.end(), json.begin(), json.end());
+  z_stream z{};
+  gz_header header{};
+  header.os = 255;
+  EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  deflateSetHeader(&z, &header);
+  // One 32 KiB output buffer, handed on when a call fills it, at each sync flush and at the
+  // end, as the writer hands its buffer to the file.
+  std::vector<std::uint8_t> buffer(32 * 1024);
+  z.next_out = buffer.data();
+  z.avail_out = static_cast<uInt>(buffer.size());
+  const auto drain = [&] {
+    out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+  };
+  const auto run = [&](const std::uint8_t* data, std::size_t size, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      const int code = deflate(&z, flush);
+      const bool filled = z.avail_out == 0;
+      if (filled || code == Z_STREAM_END) drain();
+      if (code == Z_STREAM_END || code == Z_STREAM_ERROR) return;
+      if (!filled && z.avail_in == 0 && (flush == Z_NO_FLUSH || flush == Z_SYNC_FLUSH)) return;
+      if (!filled && flush == Z_FINISH) return;  // cannot go on; the comparison fails
+    }
+  };
+  for (std::size_t n = 0; n < payloads.size(); ++n) {
+    const auto time = static_cast<std::uint32_t>(n * 16);
+    const auto size = static_cast<std::uint16_t>(payloads[n].size());
+    const std::uint8_t head[7] = {static_cast<std::uint8_t>(time),
+                                  static_cast<std::uint8_t>(time >> 8),
+                                  static_cast<std::uint8_t>(time >> 16),
+                                  static_cast<std::uint8_t>(time >> 24),
+                                  types[n],
+                                  static_cast<std::uint8_t>(size),
+                                  static_cast<std::uint8_t>(size >> 8)};
+    run(head, sizeof head, Z_NO_FLUSH);
+    run(payloads[n].data(), payloads[n].size(), Z_NO_FLUSH);
+    if ((n + 1) % 600 == 0) {
+      run(nullptr, 0, Z_SYNC_FLUSH);
+      drain();
+    }
+  }
+  run(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+// Oracle: frame records and packets, well past the window and three sync flushes, give the
+// bytes zlib's own gzip member gave, finished or dropped unfinished.
+TEST(RecordingWriter, MemberIsZlibsGzipMemberByteForByte) {
+  varnell_test::TempDir dir;
+  games::GameFrame frame = varnell_test::full_game_frame();
+  std::vector<Bytes> payloads;
+  std::vector<std::uint8_t> types;
+  for (std::uint32_t n = 0; n < 2'000; ++n) {
+    if (n % 3 == 0) {
+      frame.input.lap_count = static_cast<std::int32_t>(n);
+      frame.values[n % frame.values.size()] = n * 0.37;
+      const std::string record = *frame::encode_recorded_frame(frame);
+      payloads.emplace_back(record.begin(), record.end());
+      types.push_back(0);
+    } else {
+      payloads.push_back(packet(296 + n % 73, n));
+      types.push_back(static_cast<std::uint8_t>(n % 4 + 1));
+    }
+  }
+  for (bool finished : {true, false}) {
+    const auto path = dir / (finished ? "finished.gt7rec" : "dropped.gt7rec");
+    {
+      auto writer = write_recording_header(path, gt7_meta());
+      ASSERT_TRUE(writer) << writer.error();
+      for (std::size_t n = 0; n < payloads.size(); ++n)
+        ASSERT_TRUE(write_recording_sample(*writer, static_cast<std::uint32_t>(n * 16), types[n],
+                                           payloads[n]));
+      if (finished) {
+        ASSERT_TRUE(finish_recording(std::move(*writer)));
+      }
+    }
+    EXPECT_EQ(varnell_test::read_bytes_of(path), zlib_member_file(gt7_meta(), payloads, types))
+        << (finished ? "finished" : "dropped");
+  }
+  // An empty recording too: the header, the empty final block and the trailer.
+  auto writer = write_recording_header(dir / "empty.gt7rec", gt7_meta());
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(finish_recording(std::move(*writer)));
+  EXPECT_EQ(varnell_test::read_bytes_of(dir / "empty.gt7rec"),
+            zlib_member_file(gt7_meta(), {}, {}));
 }
 
 TEST(RecordingWriter, PayloadSizeLimit) {
