@@ -67,8 +67,8 @@ VARNELL_FOLDING std::uint32_t fold_crc32(const std::uint8_t* data, std::size_t s
 }
 
 bool can_fold() {
-  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  return can;
+  static const bool kCan = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return kCan;
 }
 
 }  // namespace
