@@ -6,12 +6,13 @@
 #include <limits>
 
 #include "json/json.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::model {
 namespace {
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 TEST(SessionInputJson, DefaultSnapshot) {
   EXPECT_EQ(session_input_json(SessionInput{}),

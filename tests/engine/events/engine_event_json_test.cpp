@@ -11,13 +11,14 @@
 #include "model/standings_json.h"
 #include "normalized/channel_ids.h"
 #include "session/records/lap_summary.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::engine::events {
 namespace {
 
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string json_of(const Notice& notice) { return engine_event_json(notice_event(notice)); }

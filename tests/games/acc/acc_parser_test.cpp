@@ -14,6 +14,7 @@
 #include "games/display_names.h"
 #include "normalized/channel_ids.h"
 #include "support/game_frame_values.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::games::acc {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using varnell_test::meta;
 using varnell_test::value;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 const char* name(AcLayout layout) { return layout == AcLayout::Acc ? "ACC" : "AC"; }
 
 // Zeroed pages of the games' full lengths.

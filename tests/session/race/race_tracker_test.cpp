@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/non_finite.h"
+
 namespace varnell_core::session::race {
 namespace {
 
@@ -16,7 +18,7 @@ using records::SessionEvent;
 using records::SessionEventKind;
 
 constexpr std::int64_t kStart = 1'767'225'600'000;  // the tracker's creation, Unix ms
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 // An observation at engine clock `clock_ms`, its wall-clock time the start plus the clock.
 RaceObservationInput at(double clock_ms, PitSignal signal = PitSignal::Unknown,

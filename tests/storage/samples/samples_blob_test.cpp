@@ -10,6 +10,7 @@
 
 #include "codec/deflate.h"
 #include "json/json.h"
+#include "support/non_finite.h"
 
 namespace model = varnell_core::model;
 
@@ -19,7 +20,7 @@ namespace codec = varnell_core::codec;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using varnell_test::float_values::kNaN;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 model::LapSample make_sample(int i) {

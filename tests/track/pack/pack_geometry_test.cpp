@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "support/non_finite.h"
 #include "track/pack/pack_builders.h"
 
 namespace pk = varnell_core::track::pack;
@@ -133,7 +134,7 @@ TEST(LineNormals, OpenLineClosedSquareAndDegenerateInputs) {
 }
 
 TEST(PointGrid, CellsAreTwentyMetresFlooredAndSaturating) {
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  using varnell_test::kNaN;
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   struct Case {

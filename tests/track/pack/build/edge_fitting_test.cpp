@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "json/json.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::track::pack::build {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 enum Bin { kLeftEdge, kRightEdge, kLeftRunoff, kRightRunoff, kLeftWall, kRightWall };
 
 // n points 3 m apart along +x from the origin: the normal is (0, 1) everywhere, so an
