@@ -11,6 +11,7 @@
 #include "games/acevo/acevo_memory.h"
 #include "games/display_names.h"
 #include "support/game_frame_values.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::games::acevo {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using acc::PageWriter;
 using varnell_test::value;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 struct Pages {
   std::vector<std::uint8_t> physics = std::vector<std::uint8_t>(kAcevoPhysicsSize, 0);

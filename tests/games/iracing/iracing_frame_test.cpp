@@ -12,6 +12,7 @@
 
 #include "support/game_frame_values.h"
 #include "support/iracing_images.h"
+#include "support/non_finite.h"
 
 namespace varnell_core::games::iracing {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using varnell_test::IracingBuffer;
 using T = IracingVarType;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using varnell_test::kNaN;
 
 struct Expect {
   const char* channel;
