@@ -54,12 +54,18 @@ Result<json::Value> answer_for_session(const Request& request, Operation&& opera
 }
 
 // An answer for answer_from_database: every item of the returned list as `value_of(item)`
-// makes it, in order, as a JSON array.
+// makes it, in order, as a JSON array. A list handed over whole (as answer_from_database
+// hands it) gives its items up, so a `value_of` taking an item by value moves its texts.
 template <class ValueOf>
 auto array_of(ValueOf value_of) {
-  return [value_of](const auto& items) {
+  return [value_of](auto&& items) {
     json::Value out = json::Value::array();
-    for (const auto& item : items) out.push_back(value_of(item));
+    for (auto& item : items) {
+      if constexpr (std::is_rvalue_reference_v<decltype(items)>)
+        out.push_back(value_of(std::move(item)));
+      else
+        out.push_back(value_of(item));
+    }
     return out;
   };
 }

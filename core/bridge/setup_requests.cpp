@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "bridge/params.h"
 #include "bridge/request.h"
@@ -39,12 +38,7 @@ json::Value setup_answer(setups::SavedSetup setup) {
 // None: every saved setup, newest first.
 Result<json::Value> setup_library_request(const Request& request) {
   return answer_from_database(request.data_dir, setup_library::list_setup_library,
-                              [](std::vector<setups::SavedSetup> library) {
-                                json::Value out = json::Value::array();
-                                for (auto& setup : library)
-                                  out.push_back(setup_answer(std::move(setup)));
-                                return out;
-                              });
+                              array_of(setup_answer));
 }
 
 // A SetupDraft (read strictly): the stored setup.

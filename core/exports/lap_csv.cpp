@@ -123,9 +123,13 @@ void LapCsvWriter::widen_written_rows() {
   if (std::none_of(written_.begin(), written_.end(),
                    [all](const WrittenRows& rows) { return rows.columns < all; }))
     return;
+  // Lap k's rows end where the next lap's begin, the last lap's at the text's end.
+  const auto rows_end = [&](std::size_t k) {
+    return k + 1 < written_.size() ? written_[k + 1].begin : out_.size();
+  };
   std::size_t cells = 0;
   for (std::size_t k = 0; k < written_.size(); ++k) {
-    const std::size_t end = k + 1 < written_.size() ? written_[k + 1].begin : out_.size();
+    const std::size_t end = rows_end(k);
     const auto lines = std::count(out_.begin() + static_cast<std::ptrdiff_t>(written_[k].begin),
                                   out_.begin() + static_cast<std::ptrdiff_t>(end), '\n');
     cells += static_cast<std::size_t>(lines) * (all - written_[k].columns);
@@ -135,7 +139,7 @@ void LapCsvWriter::widen_written_rows() {
   text.append(out_, 0, first_lines_);
   append_headings(text, channels_);
   for (std::size_t k = 0; k < written_.size(); ++k) {
-    const std::size_t end = k + 1 < written_.size() ? written_[k + 1].begin : out_.size();
+    const std::size_t end = rows_end(k);
     const std::size_t missing = all - written_[k].columns;
     if (missing == 0) {
       text.append(out_, written_[k].begin, end - written_[k].begin);

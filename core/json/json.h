@@ -433,6 +433,8 @@ class Writer {
     return out_.data() + size_;
   }
   void grow(std::size_t bytes);
+  // The text now ends at `end`, the end of what was written into the room.
+  void stored_to(const char* end);
   void store(char c);
   void store(std::string_view text);
   void store_escaped(std::string_view text);

@@ -312,6 +312,8 @@ std::string& Writer::appendable() {
 
 void Writer::appended() { size_ = out_.size(); }
 
+void Writer::stored_to(const char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
+
 void Writer::store_escaped(std::string_view text) {
   const char* const end = text.data() + text.size();
   if (detail::skip_plain_string_bytes(text.data(), end) != end) {
@@ -417,29 +419,25 @@ Writer& Writer::boolean(bool value) {
 
 Writer& Writer::integer(std::int64_t value) {
   before_value();
-  char* const o = room(kLongestNumber);
-  size_ += static_cast<std::size_t>(put_integer(o, value) - o);
+  stored_to(put_integer(room(kLongestNumber), value));
   return *this;
 }
 
 Writer& Writer::uinteger(std::uint64_t value) {
   before_value();
-  char* const o = room(kLongestNumber);
-  size_ += static_cast<std::size_t>(put_integer(o, value) - o);
+  stored_to(put_integer(room(kLongestNumber), value));
   return *this;
 }
 
 Writer& Writer::f64(double value) {
   before_value();
-  char* const o = room(kLongestNumber);
-  size_ += static_cast<std::size_t>(put_shortest(o, value) - o);
+  stored_to(put_shortest(room(kLongestNumber), value));
   return *this;
 }
 
 Writer& Writer::f32(float value) {
   before_value();
-  char* const o = room(kLongestNumber);
-  size_ += static_cast<std::size_t>(put_shortest(o, value) - o);
+  stored_to(put_shortest(room(kLongestNumber), value));
   return *this;
 }
 
