@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "util/partition_from.h"
+
 namespace varnell_core::track::geometry {
 namespace {
 
@@ -35,8 +37,9 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
   if (samples.empty()) return kInfinity;
   double sum = 0;
   double near = kInfinity;  // consecutive samples project close together: the last answer
+  ProjectionHint hint;
   for (Point p : samples) {
-    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near);
+    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near, hint);
     sum += hit ? hit->lateral : kInfinity;
     near = hit ? hit->along : kInfinity;
   }
@@ -82,16 +85,38 @@ struct SegmentHit {
   return hit;
 }
 
+// Where the searches of the running distances start: at the last projection's indexes when
+// there is one, else over the whole range as a binary search does.
+struct Searches {
+  ProjectionHint* hint = nullptr;
+
+  template <class Pred>
+  std::size_t partition(const std::vector<double>& v, std::size_t lo, std::size_t hi,
+                        std::size_t guess, Pred pred) const {
+    const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
+    const auto at =
+        hint ? util::partition_point_from(
+                   first, last,
+                   static_cast<std::ptrdiff_t>(guess) - static_cast<std::ptrdiff_t>(lo), pred)
+             : std::partition_point(first, last, pred);
+    return static_cast<std::size_t>(at - v.begin());
+  }
+};
+
 // The first segment of the window and the checks every projection makes; none when the
 // window holds no segment.
-std::optional<std::size_t> first_window_segment(const TrackLine& line, double from, double to) {
+std::optional<std::size_t> first_window_segment(const TrackLine& line, double from, double to,
+                                                const Searches& searches = {}) {
   const std::size_t n = line.points.size();
   if (n < 2) return std::nullopt;
   const auto& cum = line.cumulative;
   std::size_t k0 = 0;
   if (!std::isnan(from)) {
-    const auto below =
-        static_cast<std::size_t>(std::lower_bound(cum.begin(), cum.end(), from) - cum.begin());
+    const std::size_t below =
+        searches.partition(cum, 0, cum.size(), searches.hint ? searches.hint->from : 0,
+                           [from](double c) { return c < from; });
+    if (searches.hint) searches.hint->from = below;
     k0 = below > 0 ? below - 1 : 0;
   }
   if (k0 + 1 >= n) return std::nullopt;
@@ -157,29 +182,32 @@ std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point
   return LineProjection{best.segment, best.along, best.lateral};
 }
 
-std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
-                                                         double from, double to, double near) {
-  const auto first = first_window_segment(line, from, to);
+namespace {
+
+std::optional<LineProjection> project_near(const TrackLine& line, Point p, double from, double to,
+                                           double near, const Searches& searches) {
+  const auto first = first_window_segment(line, from, to, searches);
   if (!first) return std::nullopt;
   if (!finite(p)) return project_on_track_line(line, p, from, to);
   const std::size_t n = line.points.size();
   const auto& cum = line.cumulative;
   const std::size_t k0 = *first;
   // The window's last segment: every later one starts past `to` (the first always counts).
-  const auto last = static_cast<std::size_t>(
-      std::upper_bound(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
-                       cum.begin() + static_cast<std::ptrdiff_t>(n) - 1, to) -
-      cum.begin() - 1);
+  const std::size_t last_end =
+      searches.partition(cum, k0 + 1, n - 1, searches.hint ? searches.hint->to : 0,
+                         [to](double c) { return !(to < c); });
+  if (searches.hint) searches.hint->to = last_end;
+  const std::size_t last = last_end - 1;
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
   // are offered again in the scan below, which alone decides the answer and its ties.
   double bound = kInfinity;
   if (std::isfinite(near)) {
-    auto k = static_cast<std::size_t>(
-        std::partition_point(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
-                             cum.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                             [near](double c) { return c < near; }) -
-        cum.begin() - 1);
+    const std::size_t at =
+        searches.partition(cum, k0 + 1, last + 1, searches.hint ? searches.hint->near : 0,
+                           [near](double c) { return c < near; });
+    if (searches.hint) searches.hint->near = at;
+    auto k = at - 1;
     for (int i = 0; i < 3 && k <= last; ++i, ++k)
       bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
   }
@@ -208,6 +236,19 @@ std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, 
     k = first_failing(cum, k + 1, last + 2, [&](double c) { return c - base < reach; }) - 1;
   }
   return LineProjection{best.segment, best.along, best.lateral};
+}
+
+}  // namespace
+
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near) {
+  return project_near(line, p, from, to, near, {});
+}
+
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near,
+                                                         ProjectionHint& hint) {
+  return project_near(line, p, from, to, near, {&hint});
 }
 
 std::optional<Point> track_line_point_at(const TrackLine& line, double d) {
