@@ -1,6 +1,7 @@
 #include "track/geometry/track_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -154,18 +155,14 @@ double skip_slack(Point p, double lateral, double along) {
 }
 
 // The first index in lo..hi - 1 whose value fails `pred` (hi when none), for a `pred` that
-// holds up to some index and fails from there on: looked for near `lo` first, where the
-// scan's answers mostly are, widening the step each time.
+// holds up to some index and fails from there on: looked for at `lo + guess` first (the
+// skip's length over the window's mean spacing), widening the step each time.
 template <class Pred>
-std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi, Pred pred) {
-  std::size_t probe = lo;
-  for (std::size_t step = 1; probe < hi && pred(v[probe]); step *= 2) {
-    lo = probe + 1;
-    probe = lo + step;
-  }
-  const auto end = v.begin() + static_cast<std::ptrdiff_t>(std::min(probe, hi));
-  return static_cast<std::size_t>(
-      std::partition_point(v.begin() + static_cast<std::ptrdiff_t>(lo), end, pred) - v.begin());
+std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi,
+                          std::ptrdiff_t guess, Pred pred) {
+  const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
+  const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
+  return static_cast<std::size_t>(util::partition_point_from(first, last, guess, pred) - v.begin());
 }
 
 }  // namespace
@@ -200,16 +197,22 @@ std::optional<LineProjection> project_near(const TrackLine& line, Point p, doubl
   const std::size_t last = last_end - 1;
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
-  // are offered again in the scan below, which alone decides the answer and its ties.
+  // are offered again in the scan below, which alone decides the answer and its ties; their
+  // hits are kept for it.
   double bound = kInfinity;
+  std::array<SegmentHit, 3> near_hits;
+  std::size_t near_first = 0;
+  std::size_t near_count = 0;
   if (std::isfinite(near)) {
     const std::size_t at =
         searches.partition(cum, k0 + 1, last + 1, searches.hint ? searches.hint->near : 0,
                            [near](double c) { return c < near; });
     if (searches.hint) searches.hint->near = at;
-    auto k = at - 1;
-    for (int i = 0; i < 3 && k <= last; ++i, ++k)
-      bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
+    near_first = at - 1;
+    for (std::size_t k = near_first; near_count < near_hits.size() && k <= last; ++k) {
+      near_hits[near_count] = segment_hit(line, k, p);
+      bound = std::min(bound, std::sqrt(near_hits[near_count++].sq));
+    }
   }
 
   // Every point of a segment j >= k lies within cum[j + 1] - cum[k] of point k along the
@@ -220,20 +223,28 @@ std::optional<LineProjection> project_near(const TrackLine& line, Point p, doubl
   // window's end point: once it is far enough, every segment still ahead is skipped at once.
   const double end_gap = distance(p, line.points[last + 1]);
   const double end_cum = cum[last + 1];
+  const double end_slack = skip_slack(p, end_gap, end_cum);
+  // Segments per metre over the window, for where a skip of so many metres ends (a guess).
+  const double per_metre = static_cast<double>(last + 1 - k0) / (end_cum - cum[k0]);
+  const double guess_scale = std::isfinite(per_metre) ? per_metre : 0.0;
   Nearest best;
   for (std::size_t k = k0; k <= last;) {
-    best.offer(line, k, segment_hit(line, k, p));
+    const std::size_t kept = k - near_first;  // past near_count when below near_first too
+    best.offer(line, k, kept < near_count ? near_hits[kept] : segment_hit(line, k, p));
     bound = std::min(bound, best.lateral);
     ++k;
     if (k > last || !std::isfinite(bound)) continue;
     const double base = cum[k];
-    const double end_reach = end_gap - bound - skip_slack(p, end_gap, end_cum);
+    const double end_reach = end_gap - bound - end_slack;
     if (end_cum - base < end_reach) break;
     const double gap = distance(p, line.points[k]);
     const double reach = gap - bound - skip_slack(p, gap, base);
     if (!(reach > 0) || !std::isfinite(reach)) continue;
     // The last of the skipped segments ends less than the reach beyond point k.
-    k = first_failing(cum, k + 1, last + 2, [&](double c) { return c - base < reach; }) - 1;
+    const double ahead = std::min(reach * guess_scale, static_cast<double>(last + 2 - k));
+    k = first_failing(cum, k + 1, last + 2, static_cast<std::ptrdiff_t>(ahead) - 1,
+                      [&](double c) { return c - base < reach; }) -
+        1;
   }
   return LineProjection{best.segment, best.along, best.lateral};
 }
