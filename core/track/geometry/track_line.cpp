@@ -92,8 +92,8 @@ struct Searches {
   ProjectionHint* hint = nullptr;
 
   template <class Pred>
-  std::size_t partition(const std::vector<double>& v, std::size_t lo, std::size_t hi,
-                        std::size_t guess, Pred pred) const {
+  [[gnu::always_inline]] std::size_t partition(const std::vector<double>& v, std::size_t lo,
+                                               std::size_t hi, std::size_t guess, Pred pred) const {
     const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
     const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
     const auto at =
@@ -107,8 +107,8 @@ struct Searches {
 
 // The first segment of the window and the checks every projection makes; none when the
 // window holds no segment.
-std::optional<std::size_t> first_window_segment(const TrackLine& line, double from, double to,
-                                                const Searches& searches = {}) {
+[[gnu::always_inline]] inline std::optional<std::size_t> first_window_segment(
+    const TrackLine& line, double from, double to, const Searches& searches = {}) {
   const std::size_t n = line.points.size();
   if (n < 2) return std::nullopt;
   const auto& cum = line.cumulative;
@@ -227,24 +227,31 @@ std::optional<LineProjection> project_near(const TrackLine& line, Point p, doubl
   // Segments per metre over the window, for where a skip of so many metres ends (a guess).
   const double per_metre = static_cast<double>(last + 1 - k0) / (end_cum - cum[k0]);
   const double guess_scale = std::isfinite(per_metre) ? per_metre : 0.0;
+  // The first segment from point j on that the skip from point j leaves (j when it proves
+  // none farther).
+  auto skip_from = [&](std::size_t j) {
+    const double base = cum[j];
+    const double gap = distance(p, line.points[j]);
+    const double reach = gap - bound - skip_slack(p, gap, base);
+    if (!(reach > 0) || !std::isfinite(reach)) return j;
+    // The last of the skipped segments ends less than the reach beyond point j.
+    const double ahead = std::min(reach * guess_scale, static_cast<double>(last + 2 - j));
+    return first_failing(cum, j + 1, last + 2, static_cast<std::ptrdiff_t>(ahead) - 1,
+                         [&](double c) { return c - base < reach; }) -
+           1;
+  };
+  // The window mostly starts well behind the car: skipping from its first point as well
+  // spares measuring its first segments.
+  std::size_t k = std::isfinite(bound) ? skip_from(k0) : k0;
   Nearest best;
-  for (std::size_t k = k0; k <= last;) {
+  while (k <= last) {
     const std::size_t kept = k - near_first;  // past near_count when below near_first too
     best.offer(line, k, kept < near_count ? near_hits[kept] : segment_hit(line, k, p));
     bound = std::min(bound, best.lateral);
     ++k;
     if (k > last || !std::isfinite(bound)) continue;
-    const double base = cum[k];
-    const double end_reach = end_gap - bound - end_slack;
-    if (end_cum - base < end_reach) break;
-    const double gap = distance(p, line.points[k]);
-    const double reach = gap - bound - skip_slack(p, gap, base);
-    if (!(reach > 0) || !std::isfinite(reach)) continue;
-    // The last of the skipped segments ends less than the reach beyond point k.
-    const double ahead = std::min(reach * guess_scale, static_cast<double>(last + 2 - k));
-    k = first_failing(cum, k + 1, last + 2, static_cast<std::ptrdiff_t>(ahead) - 1,
-                      [&](double c) { return c - base < reach; }) -
-        1;
+    if (end_cum - cum[k] < end_gap - bound - end_slack) break;
+    k = skip_from(k);
   }
   return LineProjection{best.segment, best.along, best.lateral};
 }
