@@ -14,6 +14,14 @@ namespace {
 
 constexpr std::size_t kKeptRoomPoints = 12'000;  // ten minutes of points
 
+// One row of a whole frame, each position a constant: the copies of a point compile to a
+// load and a store each, with no look-up of the position and no bounds check.
+template <std::size_t... I>
+void copy_whole_frame_row(float* row, const double* frame, std::index_sequence<I...>) {
+  static_assert(((kTraceChannelIndex[I].position < normalized::kChannelCount) && ...));
+  ((row[I] = static_cast<float>(frame[kTraceChannelIndex[I].position])), ...);
+}
+
 }  // namespace
 
 LapTraceRecorder::LapTraceRecorder() { new_live_trace(); }
@@ -38,6 +46,11 @@ void LapTraceRecorder::push_trace_point(double time_ms, double distance,
   const std::size_t at = rows_.size();
   rows_.resize(at + index.size());
   float* row = rows_.data() + at;
+  if (frame_values.size() >= normalized::kChannelCount) {
+    copy_whole_frame_row(row, frame_values.data(),
+                         std::make_index_sequence<kTraceChannelIndex.size()>{});
+    return;
+  }
   for (const TraceIndexEntry& entry : index) {
     const std::size_t pos = entry.position;
     *row++ = pos < frame_values.size() ? static_cast<float>(frame_values[pos])

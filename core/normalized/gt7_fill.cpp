@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
@@ -15,14 +16,21 @@ using gt7::protocol::raw::Gt7Packet;
 
 constexpr std::size_t kFilledCount = channel_index("vehicle.category");
 
-// F: a float field as a double, absent when not finite.
-double f(float value) { return std::isfinite(value) ? static_cast<double>(value) : kAbsent; }
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+
+// F: a float field as a double, absent when not finite. Written as one comparison that NaN
+// fails, so that the compiler turns the runs of fields into vector selects, not branches.
+double f(float value) {
+  const double d = value;
+  return std::abs(d) <= kFloatMax ? d : kAbsent;
+}
 
 double percent_of_byte(std::uint8_t value) { return value / 255.0 * 100.0; }
 
 // Positive ratios and lengths; 0 or less (an empty slot) is absent.
 double positive(float value) {
-  return std::isfinite(value) && value > 0 ? static_cast<double>(value) : kAbsent;
+  const double d = value;
+  return d > 0 && d <= kFloatMax ? d : kAbsent;
 }
 
 double non_negative(std::int32_t value) { return value >= 0 ? value : kAbsent; }

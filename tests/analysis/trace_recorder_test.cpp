@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -101,6 +102,35 @@ TEST(LapTraceRecorder, TakenTraceHasDistanceFirstThenFiniteChannelsInListOrder) 
   ASSERT_TRUE(speed);
   EXPECT_EQ((*speed)[0], static_cast<float>(0.1 + speed_index));
   EXPECT_EQ((*speed)[1], static_cast<float>(1000.25 + speed_index));
+}
+
+// Every channel of a whole frame (the copy with its positions fixed at compile time) is its
+// frame position's value narrowed, as the look-up through the index gives it: values that
+// do not fit a float exactly, negative zero and an infinity included.
+TEST(LapTraceRecorder, WholeFrameRowsAreTheIndexedValuesNarrowed) {
+  const auto index = varnell_core::analysis::trace_channel_index();
+  std::vector<normalized::Values> frames;
+  for (int f = 0; f < 3; ++f) {
+    normalized::Values v{};
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = (f + 1) * 1.0000001 * (i + 0.1) - 37;
+    frames.push_back(v);
+  }
+  frames[1][index[3].position] = -0.0;
+  frames[2][index[5].position] = std::numeric_limits<double>::infinity();
+  LapTraceRecorder recorder;
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    recorder.push_trace_point(50.0 * static_cast<double>(f), 0, frames[f]);
+  const auto trace = recorder.take_lap_trace();
+  ASSERT_TRUE(trace);
+  ASSERT_EQ(trace->channels.size(), index.size() + 1);
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    ASSERT_EQ(trace->channels[k + 1].id, index[k].id);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const float want = static_cast<float>(frames[f][index[k].position]);
+      const float got = trace->channels[k + 1].values[f];
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << index[k].id << " frame " << f;
+    }
+  }
 }
 
 TEST(LapTraceRecorder, ShortFrameGivesNaNForMissingPositions) {

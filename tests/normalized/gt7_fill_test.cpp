@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
@@ -193,6 +195,76 @@ TEST(FillFrameFromGt7, LaterBlocks) {
   EXPECT_EQ(at(v, "surface.rl"), 4);
   EXPECT_TRUE(std::isnan(at(v, "timing.currentLapTimeGame")));
   EXPECT_TRUE(std::isnan(at(v, "vehicle.wheelbase")));
+}
+
+// Every float field kept as a double only when finite (the lengths and ratios only when also
+// positive), by the rule as it was written before the fill was made branch-free: each field
+// of the packet's runs and blocks through every special value, the sign of zero included.
+TEST(FillFrameFromGt7, FloatFieldsByTheFiniteRule) {
+  auto finite_rule = [](float x) {
+    return std::isfinite(x) ? static_cast<double>(x) : std::numeric_limits<double>::quiet_NaN();
+  };
+  auto positive_rule = [](float x) {
+    return std::isfinite(x) && x > 0 ? static_cast<double>(x)
+                                     : std::numeric_limits<double>::quiet_NaN();
+  };
+  struct Field {
+    const char* channel;
+    float& (*field)(Gt7Packet&);
+    bool positive;
+  };
+  const Field fields[] = {
+      {"motion.position.x", [](Gt7Packet& p) -> float& { return p.position[0]; }, false},
+      {"motion.velocity.z", [](Gt7Packet& p) -> float& { return p.velocity[2]; }, false},
+      {"motion.roll", [](Gt7Packet& p) -> float& { return p.rotation[2]; }, false},
+      {"motion.orientationNorth", [](Gt7Packet& p) -> float& { return p.orientation_north; },
+       false},
+      {"motion.angularVelocity.y", [](Gt7Packet& p) -> float& { return p.angular_velocity[1]; },
+       false},
+      {"vehicle.bodyHeight", [](Gt7Packet& p) -> float& { return p.body_height; }, false},
+      {"vehicle.speed", [](Gt7Packet& p) -> float& { return p.speed; }, false},
+      {"engine.oilTemp", [](Gt7Packet& p) -> float& { return p.oil_temp; }, false},
+      {"fuel.capacity", [](Gt7Packet& p) -> float& { return p.fuel_capacity; }, false},
+      {"tyres.rr.temperature", [](Gt7Packet& p) -> float& { return p.tyre_temp[3]; }, false},
+      {"wheels.fr.angularVelocity",
+       [](Gt7Packet& p) -> float& { return p.wheel_angular_velocity[1]; }, false},
+      {"tyres.rl.radius", [](Gt7Packet& p) -> float& { return p.tyre_radius[2]; }, false},
+      {"suspension.fl.height", [](Gt7Packet& p) -> float& { return p.suspension_height[0]; },
+       false},
+      {"transmission.topSpeedRaw", [](Gt7Packet& p) -> float& { return p.top_speed; }, false},
+      {"transmission.gearRatio1", [](Gt7Packet& p) -> float& { return p.gear_ratios[0]; }, true},
+      {"transmission.gearRatio8", [](Gt7Packet& p) -> float& { return p.gear_ratios[7]; }, true},
+      {"transmission.clutchGearboxRpm", [](Gt7Packet& p) -> float& { return p.clutch_gearbox_rpm; },
+       false},
+      {"road.planeY", [](Gt7Packet& p) -> float& { return p.road_plane[1]; }, false},
+      {"road.planeDistance", [](Gt7Packet& p) -> float& { return p.road_plane_distance; }, false},
+      {"motion.heave", [](Gt7Packet& p) -> float& { return p.b->heave; }, false},
+      {"extended.torqueVector.fr", [](Gt7Packet& p) -> float& { return p.tilde->torque_vector[1]; },
+       false},
+      {"extended.energyRecovery", [](Gt7Packet& p) -> float& { return p.tilde->energy_recovery; },
+       false},
+      {"steering.wheelAngle.fl", [](Gt7Packet& p) -> float& { return p.c->wheel_angle_fl; }, false},
+      {"vehicle.wheelbase", [](Gt7Packet& p) -> float& { return p.c->wheelbase; }, true},
+  };
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          0.0f,
+                          -0.0f,
+                          std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(),
+                          1.5f,
+                          -273.25f};
+  for (const Field& field : fields)
+    for (const float x : values) {
+      Gt7Packet packet = gt7_sample_packet(PacketType::C);
+      field.field(packet) = x;
+      const double want = field.positive ? positive_rule(x) : finite_rule(x);
+      const double got = at(filled(packet), field.channel);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << field.channel << " " << x;
+    }
 }
 
 }  // namespace

@@ -31,19 +31,26 @@ Result<Received, ReceiveFailure> Gt7Pipeline::receive(std::span<const std::uint8
     return fail(deciphered.error() == DecryptFailure::TooShort ? ReceiveFailure::TooShort
                                                                : ReceiveFailure::NoLayout);
   }
-  auto decoded = gt7::protocol::raw::packet_layout(decrypted_.type).decode(decrypted_.bytes());
-  if (!decoded) return fail(ReceiveFailure::DecodeFailed);
-  packet_ = std::move(decoded).value();
+  if (!decode_into_packet(decrypted_.bytes(), decrypted_.type))
+    return fail(ReceiveFailure::DecodeFailed);
   pending_ = true;
   return Received{decrypted_.type, decrypted_.exact_size, packet_.packet_id};
+}
+
+bool Gt7Pipeline::decode_into_packet(std::span<const std::uint8_t> bytes,
+                                     gt7::protocol::raw::PacketType layout) {
+  // A whole datagram (nearly every one) is read straight into the kept packet.
+  if (gt7::protocol::raw::decode_whole_into(bytes, layout, packet_)) return true;
+  auto decoded = gt7::protocol::raw::packet_layout(layout).decode(bytes);
+  if (!decoded) return false;
+  packet_ = std::move(decoded).value();
+  return true;
 }
 
 Result<Received, ReceiveFailure> Gt7Pipeline::receive_deciphered(
     std::span<const std::uint8_t> packet, gt7::protocol::raw::PacketType layout) {
   pending_ = false;
-  auto decoded = gt7::protocol::raw::packet_layout(layout).decode(packet);
-  if (!decoded) return fail(ReceiveFailure::DecodeFailed);
-  packet_ = std::move(decoded).value();
+  if (!decode_into_packet(packet, layout)) return fail(ReceiveFailure::DecodeFailed);
   pending_ = true;
   return Received{layout, packet.size() == gt7::protocol::raw::packet_size(layout),
                   packet_.packet_id};

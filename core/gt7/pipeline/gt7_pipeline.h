@@ -72,6 +72,10 @@ class Gt7Pipeline {
   void reset();
 
  private:
+  // Decodes `bytes` of `layout` into packet_; false, packet_ kept, when they are too short.
+  bool decode_into_packet(std::span<const std::uint8_t> bytes,
+                          gt7::protocol::raw::PacketType layout);
+
   gt7::protocol::decrypt::DecryptedPacket decrypted_;
   gt7::protocol::raw::Gt7Packet packet_;
   bool pending_ = false;

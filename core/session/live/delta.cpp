@@ -5,6 +5,7 @@
 
 #include "session/live/live_session.h"
 #include "util/nan.h"
+#include "util/partition_from.h"
 
 namespace varnell_core::session::live {
 
@@ -45,14 +46,31 @@ std::optional<double> finite_or_none(double v) {
 
 }  // namespace
 
-double interpolate_at(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
+namespace {
+
+// The interpolation in the segment after `at_or_below`, the index of the first x past `x`.
+double interpolate_after(const std::vector<double>& xs, const std::vector<double>& ys, double x,
+                         std::ptrdiff_t at_or_below) {
   const auto n = static_cast<std::ptrdiff_t>(xs.size());
-  const std::ptrdiff_t at_or_below = std::upper_bound(xs.begin(), xs.end(), x) - xs.begin();
   const std::size_t k =
       static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(at_or_below - 1, 0, n - 2));
   const double x0 = xs[k], x1 = xs[k + 1];
   if (std::abs(x1 - x0) < kSameX) return ys[k];
   return ys[k] + (ys[k + 1] - ys[k]) * (x - x0) / (x1 - x0);
+}
+
+}  // namespace
+
+double interpolate_at(const std::vector<double>& xs, const std::vector<double>& ys, double x) {
+  return interpolate_after(xs, ys, x, std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+}
+
+double interpolate_at(const std::vector<double>& xs, const std::vector<double>& ys, double x,
+                      std::size_t guess) {
+  const auto at_or_below =
+      util::upper_bound_from(xs.begin(), xs.end(), static_cast<std::ptrdiff_t>(guess), x) -
+      xs.begin();
+  return interpolate_after(xs, ys, x, at_or_below);
 }
 
 DeltaReading finish_delta_reading(LiveDelta& delta, double raw_ms, std::optional<double> progress,
@@ -88,8 +106,8 @@ std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceL
   const track::geometry::TrackLine& path = reference.path;
   const double length = path.total_length();
   const Window w = search_window(delta.path_anchor, length);
-  const auto hit = track::geometry::project_on_track_line_near(path, position, w.from, w.to,
-                                                               near(delta.path_anchor));
+  const auto hit = track::geometry::project_on_track_line_near(
+      path, position, w.from, w.to, near(delta.path_anchor), delta.path_hint);
   if (!hit || !(hit->lateral <= kMaxLateralM)) return std::nullopt;
   const double d = hit->along;
   delta.path_anchor = d;
@@ -98,7 +116,8 @@ std::optional<DeltaReading> delta_by_position(LiveDelta& delta, const ReferenceL
   if (lengths.size() < 2 || reference.times.size() != lengths.size() || d < lengths.front() ||
       d > lengths.back())
     return DeltaReading{std::nullopt, progress, d, std::nullopt};
-  const double raw = elapsed_ms - interpolate_at(lengths, reference.times, d);
+  // d lies on the projection's segment: the first length past it is mostly the next one.
+  const double raw = elapsed_ms - interpolate_at(lengths, reference.times, d, hit->segment + 1);
   if (!std::isfinite(raw)) return DeltaReading{std::nullopt, progress, d, std::nullopt};
   return finish_delta_reading(delta, raw, progress, d, engine_ms, alpha);
 }
@@ -121,8 +140,8 @@ std::optional<DeltaReading> live_delta_step(LiveSession& s, const model::Session
   const track::geometry::TrackLine& line = *s.track_line;
   const double length = line.total_length();
   const Window w = search_window(s.last_line_distance, length);
-  const auto hit = track::geometry::project_on_track_line_near(line, p, w.from, w.to,
-                                                               near(s.last_line_distance));
+  const auto hit = track::geometry::project_on_track_line_near(
+      line, p, w.from, w.to, near(s.last_line_distance), s.line_hint);
   if (!hit || !(hit->lateral <= kMaxLateralM)) return std::nullopt;
   s.last_line_distance = hit->along;
   return DeltaReading{std::nullopt, finite_or_none(clamp_progress(hit->along, length)),

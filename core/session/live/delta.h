@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -17,7 +18,8 @@ inline constexpr double kDeltaSmoothing = 0.35;  // weight of the new raw delta
 // The per-lap state of the live delta; every lap start clears it.
 struct LiveDelta {
   std::optional<double> path_anchor;  // m along the reference path, last accepted projection
-  std::optional<double> smoothed;     // ms, the last delta after smoothing
+  track::geometry::ProjectionHint path_hint;      // where the last projection's searches ended
+  std::optional<double> smoothed;                 // ms, the last delta after smoothing
   std::deque<std::pair<double, double>> history;  // (engine ms, delta ms), at most 1 s apart
 };
 
@@ -51,5 +53,10 @@ DeltaReading finish_delta_reading(LiveDelta& delta, double raw_ms, std::optional
 // The value at `x` of the piecewise linear function through (xs, ys) (same length, at least
 // 2, xs never decreasing); the segment holding x, extended at both ends.
 double interpolate_at(const std::vector<double>& xs, const std::vector<double>& ys, double x);
+
+// The same value, the segment searched for from index `guess` of xs (any value; a close one
+// finds it sooner).
+double interpolate_at(const std::vector<double>& xs, const std::vector<double>& ys, double x,
+                      std::size_t guess);
 
 }  // namespace varnell_core::session::live

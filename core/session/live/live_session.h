@@ -141,6 +141,7 @@ struct LiveSession {
   SectorTracker sector_tracker;
   std::optional<double> last_progress;
   std::optional<double> last_line_distance;
+  track::geometry::ProjectionHint line_hint;  // of the projections on the track line
 
   // Position memory (x, z).
   std::optional<track::geometry::Point> last_position;

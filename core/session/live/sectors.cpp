@@ -8,8 +8,11 @@ namespace varnell_core::session::live {
 
 namespace {
 
+// Built from the value, not copied whole: a copied optional is stored in two pieces and
+// read back in one, a stalled load on every frame's sector channels.
 std::optional<double> at(const std::vector<std::optional<double>>& times, std::size_t k) {
-  return k < times.size() ? times[k] : std::nullopt;
+  if (k >= times.size() || !times[k]) return std::nullopt;
+  return *times[k];
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void write(std::span<double> values, std::size_t index, double value) {
 }  // namespace
 
 void write_session_channels(LiveSession& s, const model::SessionInput& in, std::span<double> values,
-                            const FrameTerms& terms, std::optional<DeltaReading> reading,
+                            const FrameTerms& terms, const std::optional<DeltaReading>& reading,
                             const EngineSettings& settings) {
   // Progress, delta and trend, with their fallbacks.
   std::optional<double> progress, delta, trend;
@@ -67,7 +67,11 @@ void write_session_channels(LiveSession& s, const model::SessionInput& in, std::
     progress = in.lap_fraction;
   if (!delta && in.lap_count > 0 && terms.driving) delta = in.game_delta_ms;
   if (terms.driving && !progress) progress = s.last_progress;
-  s.last_progress = progress;
+  // Set from the value: copied whole, the optional is read back over its two stores.
+  if (progress)
+    s.last_progress = *progress;
+  else
+    s.last_progress.reset();
 
   const RunningLap& lap = s.lap;
   const bool timed = in.lap_count > 0 && in.on_track && terms.fresh;

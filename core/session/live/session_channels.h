@@ -64,6 +64,7 @@ struct FrameTerms {
 // timing, sector, statistics, fuel, strategy and state channel into `values`.
 void write_session_channels(LiveSession& session, const model::SessionInput& input,
                             std::span<double> values, const FrameTerms& terms,
-                            std::optional<DeltaReading> reading, const EngineSettings& settings);
+                            const std::optional<DeltaReading>& reading,
+                            const EngineSettings& settings);
 
 }  // namespace varnell_core::session::live

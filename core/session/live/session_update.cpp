@@ -296,7 +296,9 @@ void accumulate_step(LiveSession& s, const model::SessionInput& in, std::span<co
   lap.off_track_active = off_track;
 
   if (in.position && f.terms.new_sample && lap.samples.size() < kMaxLapSamples) {
-    model::LapSample x;
+    // Filled in place: a sample built aside and copied in is read back in 16-byte pieces
+    // over the narrower stores that made it, each a stalled load.
+    model::LapSample& x = lap.samples.emplace_back();
     if (in.lap_fraction && in.prefer_lap_fraction)
       x.lap_fraction = static_cast<float>(*in.lap_fraction);
     x.t = static_cast<float>(lap.elapsed_ms);
@@ -312,7 +314,6 @@ void accumulate_step(LiveSession& s, const model::SessionInput& in, std::span<co
     x.gear = in.gear;
     x.throttle = in.throttle;
     x.brake = in.brake;
-    lap.samples.push_back(x);
   }
 }
 

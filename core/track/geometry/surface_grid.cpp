@@ -28,13 +28,6 @@ Cell key_cell(std::uint32_t key) {
           static_cast<std::int16_t>(static_cast<std::uint16_t>(key & 0xFFFF))};
 }
 
-// floor(v / 1.5) as a cell number, or none outside |n| < 32767 (NaN included).
-std::optional<std::int16_t> cell_number(double v) {
-  const double n = std::floor(v / kSurfaceCellM);
-  if (!(std::fabs(n) < 32767)) return std::nullopt;
-  return static_cast<std::int16_t>(n);
-}
-
 void or_into(SurfaceGrid& grid, std::uint32_t key, std::uint8_t flags) {
   auto it = grid.cells.find(key);
   if (it != grid.cells.end()) {
@@ -111,13 +104,6 @@ std::uint8_t surface_kind_flags(double value) {
     case 6: return kSurfaceDirtOrSnow;
     default: return 0;
   }
-}
-
-std::optional<std::uint32_t> surface_cell_key(Point point) {
-  const auto cx = cell_number(point.x);
-  const auto cz = cell_number(point.z);
-  if (!cx || !cz) return std::nullopt;
-  return cell_key({*cx, *cz});
 }
 
 void mark_surface_cell(SurfaceGrid& grid, Point point, std::uint8_t flags) {

@@ -1,9 +1,12 @@
 #include "track/geometry/track_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "util/partition_from.h"
 
 namespace varnell_core::track::geometry {
 namespace {
@@ -35,8 +38,9 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
   if (samples.empty()) return kInfinity;
   double sum = 0;
   double near = kInfinity;  // consecutive samples project close together: the last answer
+  ProjectionHint hint;
   for (Point p : samples) {
-    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near);
+    const auto hit = project_on_track_line_near(onto, p, -kInfinity, kInfinity, near, hint);
     sum += hit ? hit->lateral : kInfinity;
     near = hit ? hit->along : kInfinity;
   }
@@ -82,16 +86,38 @@ struct SegmentHit {
   return hit;
 }
 
+// Where the searches of the running distances start: at the last projection's indexes when
+// there is one, else over the whole range as a binary search does.
+struct Searches {
+  ProjectionHint* hint = nullptr;
+
+  template <class Pred>
+  [[gnu::always_inline]] std::size_t partition(const std::vector<double>& v, std::size_t lo,
+                                               std::size_t hi, std::size_t guess, Pred pred) const {
+    const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
+    const auto at =
+        hint ? util::partition_point_from(
+                   first, last,
+                   static_cast<std::ptrdiff_t>(guess) - static_cast<std::ptrdiff_t>(lo), pred)
+             : std::partition_point(first, last, pred);
+    return static_cast<std::size_t>(at - v.begin());
+  }
+};
+
 // The first segment of the window and the checks every projection makes; none when the
 // window holds no segment.
-std::optional<std::size_t> first_window_segment(const TrackLine& line, double from, double to) {
+[[gnu::always_inline]] inline std::optional<std::size_t> first_window_segment(
+    const TrackLine& line, double from, double to, const Searches& searches = {}) {
   const std::size_t n = line.points.size();
   if (n < 2) return std::nullopt;
   const auto& cum = line.cumulative;
   std::size_t k0 = 0;
   if (!std::isnan(from)) {
-    const auto below =
-        static_cast<std::size_t>(std::lower_bound(cum.begin(), cum.end(), from) - cum.begin());
+    const std::size_t below =
+        searches.partition(cum, 0, cum.size(), searches.hint ? searches.hint->from : 0,
+                           [from](double c) { return c < from; });
+    if (searches.hint) searches.hint->from = below;
     k0 = below > 0 ? below - 1 : 0;
   }
   if (k0 + 1 >= n) return std::nullopt;
@@ -129,18 +155,14 @@ double skip_slack(Point p, double lateral, double along) {
 }
 
 // The first index in lo..hi - 1 whose value fails `pred` (hi when none), for a `pred` that
-// holds up to some index and fails from there on: looked for near `lo` first, where the
-// scan's answers mostly are, widening the step each time.
+// holds up to some index and fails from there on: looked for at `lo + guess` first (the
+// skip's length over the window's mean spacing), widening the step each time.
 template <class Pred>
-std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi, Pred pred) {
-  std::size_t probe = lo;
-  for (std::size_t step = 1; probe < hi && pred(v[probe]); step *= 2) {
-    lo = probe + 1;
-    probe = lo + step;
-  }
-  const auto end = v.begin() + static_cast<std::ptrdiff_t>(std::min(probe, hi));
-  return static_cast<std::size_t>(
-      std::partition_point(v.begin() + static_cast<std::ptrdiff_t>(lo), end, pred) - v.begin());
+std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi,
+                          std::ptrdiff_t guess, Pred pred) {
+  const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
+  const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
+  return static_cast<std::size_t>(util::partition_point_from(first, last, guess, pred) - v.begin());
 }
 
 }  // namespace
@@ -157,31 +179,40 @@ std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point
   return LineProjection{best.segment, best.along, best.lateral};
 }
 
-std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
-                                                         double from, double to, double near) {
-  const auto first = first_window_segment(line, from, to);
+namespace {
+
+std::optional<LineProjection> project_near(const TrackLine& line, Point p, double from, double to,
+                                           double near, const Searches& searches) {
+  const auto first = first_window_segment(line, from, to, searches);
   if (!first) return std::nullopt;
   if (!finite(p)) return project_on_track_line(line, p, from, to);
   const std::size_t n = line.points.size();
   const auto& cum = line.cumulative;
   const std::size_t k0 = *first;
   // The window's last segment: every later one starts past `to` (the first always counts).
-  const auto last = static_cast<std::size_t>(
-      std::upper_bound(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
-                       cum.begin() + static_cast<std::ptrdiff_t>(n) - 1, to) -
-      cum.begin() - 1);
+  const std::size_t last_end =
+      searches.partition(cum, k0 + 1, n - 1, searches.hint ? searches.hint->to : 0,
+                         [to](double c) { return !(to < c); });
+  if (searches.hint) searches.hint->to = last_end;
+  const std::size_t last = last_end - 1;
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
-  // are offered again in the scan below, which alone decides the answer and its ties.
+  // are offered again in the scan below, which alone decides the answer and its ties; their
+  // hits are kept for it.
   double bound = kInfinity;
+  std::array<SegmentHit, 3> near_hits;
+  std::size_t near_first = 0;
+  std::size_t near_count = 0;
   if (std::isfinite(near)) {
-    auto k = static_cast<std::size_t>(
-        std::partition_point(cum.begin() + static_cast<std::ptrdiff_t>(k0) + 1,
-                             cum.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                             [near](double c) { return c < near; }) -
-        cum.begin() - 1);
-    for (int i = 0; i < 3 && k <= last; ++i, ++k)
-      bound = std::min(bound, std::sqrt(segment_hit(line, k, p).sq));
+    const std::size_t at =
+        searches.partition(cum, k0 + 1, last + 1, searches.hint ? searches.hint->near : 0,
+                           [near](double c) { return c < near; });
+    if (searches.hint) searches.hint->near = at;
+    near_first = at - 1;
+    for (std::size_t k = near_first; near_count < near_hits.size() && k <= last; ++k) {
+      near_hits[near_count] = segment_hit(line, k, p);
+      bound = std::min(bound, std::sqrt(near_hits[near_count++].sq));
+    }
   }
 
   // Every point of a segment j >= k lies within cum[j + 1] - cum[k] of point k along the
@@ -192,22 +223,50 @@ std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, 
   // window's end point: once it is far enough, every segment still ahead is skipped at once.
   const double end_gap = distance(p, line.points[last + 1]);
   const double end_cum = cum[last + 1];
+  const double end_slack = skip_slack(p, end_gap, end_cum);
+  // Segments per metre over the window, for where a skip of so many metres ends (a guess).
+  const double per_metre = static_cast<double>(last + 1 - k0) / (end_cum - cum[k0]);
+  const double guess_scale = std::isfinite(per_metre) ? per_metre : 0.0;
+  // The first segment from point j on that the skip from point j leaves (j when it proves
+  // none farther).
+  auto skip_from = [&](std::size_t j) {
+    const double base = cum[j];
+    const double gap = distance(p, line.points[j]);
+    const double reach = gap - bound - skip_slack(p, gap, base);
+    if (!(reach > 0) || !std::isfinite(reach)) return j;
+    // The last of the skipped segments ends less than the reach beyond point j.
+    const double ahead = std::min(reach * guess_scale, static_cast<double>(last + 2 - j));
+    return first_failing(cum, j + 1, last + 2, static_cast<std::ptrdiff_t>(ahead) - 1,
+                         [&](double c) { return c - base < reach; }) -
+           1;
+  };
+  // The window mostly starts well behind the car: skipping from its first point as well
+  // spares measuring its first segments.
+  std::size_t k = std::isfinite(bound) ? skip_from(k0) : k0;
   Nearest best;
-  for (std::size_t k = k0; k <= last;) {
-    best.offer(line, k, segment_hit(line, k, p));
+  while (k <= last) {
+    const std::size_t kept = k - near_first;  // past near_count when below near_first too
+    best.offer(line, k, kept < near_count ? near_hits[kept] : segment_hit(line, k, p));
     bound = std::min(bound, best.lateral);
     ++k;
     if (k > last || !std::isfinite(bound)) continue;
-    const double base = cum[k];
-    const double end_reach = end_gap - bound - skip_slack(p, end_gap, end_cum);
-    if (end_cum - base < end_reach) break;
-    const double gap = distance(p, line.points[k]);
-    const double reach = gap - bound - skip_slack(p, gap, base);
-    if (!(reach > 0) || !std::isfinite(reach)) continue;
-    // The last of the skipped segments ends less than the reach beyond point k.
-    k = first_failing(cum, k + 1, last + 2, [&](double c) { return c - base < reach; }) - 1;
+    if (end_cum - cum[k] < end_gap - bound - end_slack) break;
+    k = skip_from(k);
   }
   return LineProjection{best.segment, best.along, best.lateral};
+}
+
+}  // namespace
+
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near) {
+  return project_near(line, p, from, to, near, {});
+}
+
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near,
+                                                         ProjectionHint& hint) {
+  return project_near(line, p, from, to, near, {&hint});
 }
 
 std::optional<Point> track_line_point_at(const TrackLine& line, double d) {

@@ -48,6 +48,22 @@ std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point
 std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
                                                          double from, double to, double near);
 
+// Where a projection found the ends of its window and its starting point among a line's
+// running distances (indexes into `cumulative`), for the next projection close by to search
+// from there. Only ever a guess: any value (the default, a stale one, another line's) gives
+// the same answer, a close one just sooner. Plain data of its holder.
+struct ProjectionHint {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::size_t near = 0;
+};
+
+// The same answer again, its searches started at `hint`, which it updates: for a caller
+// projecting a moving position frame after frame.
+std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
+                                                         double from, double to, double near,
+                                                         ProjectionHint& hint);
+
 // The point at distance d (clamped to the line); none for an empty line.
 std::optional<Point> track_line_point_at(const TrackLine& line, double d);
 

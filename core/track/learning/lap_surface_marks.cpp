@@ -27,8 +27,12 @@ void LapSurfaceMarks::mark(geometry::Point point, std::uint8_t flags) {
       return;
     }
   }
+  add(*key, flags, slot);
+}
+
+void LapSurfaceMarks::add(std::uint32_t key, std::uint8_t flags, std::size_t slot) {
   if (cells_.size() >= geometry::kMaxSurfaceCells) return;
-  cells_.emplace_back(*key, flags);
+  cells_.emplace_back(key, flags);
   index_[slot] = static_cast<std::uint32_t>(cells_.size());
   if (2 * cells_.size() > index_.size()) grow_index();
 }

@@ -30,6 +30,9 @@ class LapSurfaceMarks {
   void clear();
 
  private:
+  // A new cell at the free `slot`; out of line, so that marking a known cell (most marks)
+  // saves few registers.
+  [[gnu::noinline]] void add(std::uint32_t key, std::uint8_t flags, std::size_t slot);
   void grow_index();
 
   std::vector<geometry::SurfaceCell> cells_;

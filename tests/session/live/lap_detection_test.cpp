@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 #include "live_session_harness.h"
 
 namespace varnell_test {
@@ -308,6 +311,54 @@ TEST(LapDetection, SpeedThatIsNotANumberAddsNoDistance) {
   EXPECT_NEAR(h.s.lap.distance_m, 11 * 50 * kFrameMs / 1000, 1e-9);
   EXPECT_EQ(h.s.lap.max_speed, 50);
   EXPECT_EQ(h.s.lap.driving_frames, 12u);
+}
+
+// Each new timing sample of a counting frame is recorded field for field from the frame's
+// snapshot (the sample is filled in place in the lap's list); the lap fraction only where it
+// is in force, off-track from the frame's alert.
+TEST(LapDetection, SamplesTakeEveryFieldOfTheirFrame) {
+  Harness h;
+  h.drive(1, 0, 1'000, 90'000);
+  for (int i = 0; i < 40; ++i) {
+    h.in.current_lap_ms = 1'000 + i * kFrameMs;
+    h.place(i / 900.0);
+    (*h.in.position)[1] = static_cast<float>(3.25 - i * 0.125);
+    h.in.speed = static_cast<float>(40 + i * 0.37);
+    h.in.rpm = static_cast<float>(6'000 + 13 * i);
+    h.in.fuel_level = static_cast<float>(50 - i * 0.01);
+    h.in.tyre_temp = {70.5f + i, 71.25f, std::nanf(""), 69.0f - i};
+    h.in.gear = static_cast<std::uint8_t>(3 + i % 3);
+    h.in.throttle = static_cast<std::uint8_t>(255 - 5 * i);
+    h.in.brake = static_cast<std::uint8_t>(i % 4 == 0 ? 120 : 0);
+    h.in.prefer_lap_fraction = i % 2 == 0;
+    h.in.lap_fraction = i % 5 == 0 ? std::nullopt : std::optional<double>(0.01 * i);
+    h.values[normalized::channel_index("alerts.offTrackSurface")] = i % 6 == 0 ? 1 : 0;
+    const std::size_t before = h.s.lap.samples.size();
+    h.frame();
+    ASSERT_EQ(h.s.lap.samples.size(), before + 1) << i;
+    const model::LapSample& x = h.s.lap.samples.back();
+    EXPECT_EQ(x.t, static_cast<float>(h.s.lap.elapsed_ms)) << i;
+    EXPECT_EQ(x.x, (*h.in.position)[0]) << i;
+    EXPECT_EQ(x.y, (*h.in.position)[1]) << i;
+    EXPECT_EQ(x.z, (*h.in.position)[2]) << i;
+    EXPECT_EQ(x.speed, h.in.speed) << i;
+    EXPECT_EQ(x.rpm, h.in.rpm) << i;
+    EXPECT_EQ(x.fuel, h.in.fuel_level) << i;
+    for (std::size_t w = 0; w < 4; ++w)
+      EXPECT_TRUE(x.tyre_temp[w] == h.in.tyre_temp[w] ||
+                  (std::isnan(x.tyre_temp[w]) && std::isnan(h.in.tyre_temp[w])))
+          << i;
+    EXPECT_EQ(x.dist, static_cast<float>(h.s.lap.distance_m)) << i;
+    EXPECT_EQ(x.off_track, i % 6 == 0) << i;
+    EXPECT_EQ(x.gear, h.in.gear) << i;
+    EXPECT_EQ(x.throttle, h.in.throttle) << i;
+    EXPECT_EQ(x.brake, h.in.brake) << i;
+    const bool fraction = h.in.prefer_lap_fraction && h.in.lap_fraction;
+    ASSERT_EQ(x.lap_fraction.has_value(), fraction) << i;
+    if (fraction) {
+      EXPECT_EQ(*x.lap_fraction, static_cast<float>(*h.in.lap_fraction)) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "live_session_harness.h"
@@ -352,6 +353,21 @@ TEST(ReferenceDelta, ByLapFractionOnAHandMadeCurve) {
     EXPECT_DOUBLE_EQ(*reading->distance_m, 1'000 * c.fraction) << c.why;
     EXPECT_FALSE(d.path_anchor);
   }
+}
+
+// The interpolation that searches from a guess (the live delta's, from the projection's
+// segment) gives the plain one's value bit for bit for every guess: over lengths with
+// repeated points, x on a point, between points and beyond both ends.
+TEST(InterpolateAt, FromAGuessAsWithoutOne) {
+  const std::vector<double> xs = {0, 0.5, 0.5, 1.25, 3, 3, 3, 4.75, 8, 8.5};
+  const std::vector<double> ys = {0, 40, 41, 95, 210, 212, 213, 330, 560, 598};
+  const auto n = static_cast<std::ptrdiff_t>(xs.size());
+  for (double x = -1.5; x < 10; x += 0.125)
+    for (std::ptrdiff_t guess = 0; guess <= n + 2; ++guess) {
+      const double want = session::live::interpolate_at(xs, ys, x);
+      const double got = session::live::interpolate_at(xs, ys, x, static_cast<std::size_t>(guess));
+      ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << x << " from " << guess;
+    }
 }
 
 }  // namespace

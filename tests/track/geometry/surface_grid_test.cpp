@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,47 @@ TEST(SurfaceGrid, PointsTakeMostTellingFlagAtCellCentre) {
                                             {-2.25, 0.75, geo::kSurfaceSand},
                                             {-2.25, 3.75, geo::kSurfaceDirtOrSnow},
                                             {0.75, 0.75, geo::kSurfaceKerb}}));
+}
+
+// The inline cell key is the one the grid's own cell numbers made before it moved into the
+// header: the key as it was computed, kept here, over cell edges, both signs of zero, the
+// ends of the cell range and values off every number.
+std::optional<std::uint32_t> key_as_before(geo::Point p) {
+  auto cell_number = [](double v) -> std::optional<std::int16_t> {
+    const double n = std::floor(v / geo::kSurfaceCellM);
+    if (!(std::fabs(n) < 32767)) return std::nullopt;
+    return static_cast<std::int16_t>(n);
+  };
+  const auto cx = cell_number(p.x);
+  const auto cz = cell_number(p.z);
+  if (!cx || !cz) return std::nullopt;
+  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(*cx)) << 16) |
+         static_cast<std::uint16_t>(*cz);
+}
+
+TEST(SurfaceGrid, CellKeyAsTheGridComputedIt) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double edge = 32767 * geo::kSurfaceCellM;
+  const std::vector<double> values = {0.0,
+                                      -0.0,
+                                      1.5,
+                                      1.4999999999999998,
+                                      -1.5,
+                                      -1.5000000000000002,
+                                      -0.1,
+                                      743.25,
+                                      -1204.6,
+                                      edge,
+                                      std::nextafter(edge, 0.0),
+                                      -edge,
+                                      std::nextafter(-edge, 0.0),
+                                      -edge - 1.5,
+                                      kInf,
+                                      -kInf,
+                                      std::numeric_limits<double>::quiet_NaN()};
+  for (const double x : values)
+    for (const double z : values)
+      EXPECT_EQ(geo::surface_cell_key({x, z}), key_as_before({x, z})) << x << ", " << z;
 }
 
 }  // namespace

@@ -67,16 +67,20 @@ std::optional<LineProjection> oracle_projection(const TrackLine& line, Point p, 
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Counts the cases and fails with the first one that differs.
+// Counts the cases and fails with the first one that differs. The hinted projection carries
+// its hint from case to case, as a live session does from frame to frame; between unrelated
+// cases the hint is stale, which must cost time only.
 struct Comparison {
   int cases = 0;
+  geo::ProjectionHint hint;
 
   void check(const TrackLine& line, Point p, double from, double to, double near) {
     ++cases;
     const auto want = oracle_projection(line, p, from, to);
     const auto plain = geo::project_on_track_line(line, p, from, to);
     const auto got = geo::project_on_track_line_near(line, p, from, to, near);
-    for (const auto* hit : {&plain, &got}) {
+    const auto hinted = geo::project_on_track_line_near(line, p, from, to, near, hint);
+    for (const auto* hit : {&plain, &got, &hinted}) {
       ASSERT_EQ(hit->has_value(), want.has_value())
           << p.x << "," << p.z << " " << from << ".." << to << " near " << near;
       if (!want) continue;

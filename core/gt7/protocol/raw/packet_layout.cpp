@@ -139,18 +139,33 @@ void c_fields(Io& io, C& c) {
   io.fields(0x16C, c.category);
 }
 
-// Reads the base and the blocks up to `type`, in offset order.
+// Reads the base and the blocks up to `type`, in offset order, into every field of
+// `packet` (the blocks the layout lacks are cleared).
+template <bool Whole>
+void read_fields(Reader<Whole>& reader, PacketType type, Gt7Packet& packet) {
+  base_fields(reader, packet);
+  const std::size_t index = packet_type_index(type);
+  if (index >= packet_type_index(PacketType::B))
+    b_fields(reader, packet.b.emplace());
+  else
+    packet.b.reset();
+  if (index >= packet_type_index(PacketType::Tilde))
+    tilde_fields(reader, packet.tilde.emplace());
+  else
+    packet.tilde.reset();
+  if (index >= packet_type_index(PacketType::C))
+    c_fields(reader, packet.c.emplace());
+  else
+    packet.c.reset();
+  packet.type = type;
+}
+
 template <bool Whole>
 DecodeResult decode_with(std::span<const std::uint8_t> bytes, PacketType type) {
   Reader<Whole> reader(bytes);
   Gt7Packet packet;
-  base_fields(reader, packet);
-  const std::size_t index = packet_type_index(type);
-  if (index >= packet_type_index(PacketType::B)) b_fields(reader, packet.b.emplace());
-  if (index >= packet_type_index(PacketType::Tilde)) tilde_fields(reader, packet.tilde.emplace());
-  if (index >= packet_type_index(PacketType::C)) c_fields(reader, packet.c.emplace());
+  read_fields(reader, type, packet);
   if (reader.failed()) return fail(reader.error());
-  packet.type = type;
   return packet;
 }
 
@@ -190,6 +205,13 @@ DecodeResult decode_packet_c(std::span<const std::uint8_t> bytes) {
 }
 
 const PacketLayout& packet_layout(PacketType type) { return kLayouts[packet_type_index(type)]; }
+
+bool decode_whole_into(std::span<const std::uint8_t> bytes, PacketType type, Gt7Packet& out) {
+  if (bytes.size() < packet_size(type)) return false;
+  Reader<true> reader(bytes);
+  read_fields(reader, type, out);
+  return true;
+}
 
 std::vector<std::uint8_t> encode_demo_packet(const Gt7Packet& packet) {
   std::vector<std::uint8_t> bytes(packet_size(packet.type), 0);

@@ -52,6 +52,11 @@ struct PacketLayout {
 // The table of layouts, indexed by `PacketType` index.
 const PacketLayout& packet_layout(PacketType type);
 
+// The record `type`'s decoder gives for bytes of at least the layout's size, written over
+// `out` in place (a packet kept from datagram to datagram is not built aside and copied in);
+// false, `out` untouched, for fewer bytes, which only the decoder's checked reading handles.
+bool decode_whole_into(std::span<const std::uint8_t> bytes, PacketType type, Gt7Packet& out);
+
 // The datagram of the record's layout in clear: magic, every field at its offset, zeros in
 // the nonce seed, the unread bytes and any block the record lacks.
 std::vector<std::uint8_t> encode_demo_packet(const Gt7Packet& packet);

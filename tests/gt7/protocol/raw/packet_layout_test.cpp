@@ -160,5 +160,41 @@ TEST(PacketText, CategoryBytes) {
   EXPECT_EQ(packet_text(gt7_sample_packet(PacketType::Tilde)), std::nullopt);
 }
 
+// Decoding in place over a kept packet gives the decoder's record bit for bit (compared by
+// its bytes, so that NaN fields count as equal), whatever the packet held before: every
+// layout over random bytes of the full size and longer, into the previous record of every
+// layout. Fewer bytes leave the kept packet as it was.
+TEST(PacketLayout, DecodingInPlaceGivesTheDecodersRecord) {
+  const PacketType types[] = {PacketType::A, PacketType::B, PacketType::Tilde, PacketType::C};
+  std::uint32_t state = 12345;
+  auto next_byte = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  for (const PacketType type : types)
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{7}})
+      for (const PacketType before : types)
+        for (int round = 0; round < 20; ++round) {
+          std::vector<std::uint8_t> bytes(packet_size(type) + extra);
+          for (auto& b : bytes) b = next_byte();
+          const auto want = packet_layout(type).decode(bytes);
+          ASSERT_TRUE(want);
+          Gt7Packet kept = gt7_sample_packet(before);
+          ASSERT_TRUE(decode_whole_into(bytes, type, kept));
+          EXPECT_EQ(kept.type, want->type);
+          EXPECT_EQ(kept.b.has_value(), want->b.has_value());
+          EXPECT_EQ(kept.tilde.has_value(), want->tilde.has_value());
+          EXPECT_EQ(kept.c.has_value(), want->c.has_value());
+          EXPECT_EQ(encode_demo_packet(kept), encode_demo_packet(*want))
+              << packet_type_index(type) << " over " << packet_type_index(before);
+        }
+  for (const PacketType type : types) {
+    const std::vector<std::uint8_t> bytes(packet_size(type) - 1, 0x5A);
+    Gt7Packet kept = gt7_sample_packet(PacketType::C);
+    EXPECT_FALSE(decode_whole_into(bytes, type, kept));
+    EXPECT_EQ(kept, gt7_sample_packet(PacketType::C));
+  }
+}
+
 }  // namespace
 }  // namespace varnell_core::gt7::protocol::raw
