@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 
@@ -11,6 +12,9 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["tests/unit/**/*.test.ts"],
+    // One worker per core the run may use: vitest keeps one core for itself by default, which
+    // on a two-core machine runs the files one after another (the property files take a minute).
+    maxWorkers: availableParallelism(),
     benchmark: { include: ["bench/**/*.bench.ts"] },
   },
 });
