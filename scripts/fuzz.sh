@@ -16,6 +16,20 @@ build=$(realpath -m "${FUZZ_BUILD:-$root/build/instrumented}")
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(sed -n 's/^varnell_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/fuzz/CMakeLists.txt")
+  # The slowest bounded runs start first, longest first (a target alone on one core, 20000
+  # runs): the short ones then fill in beside them, so no core is left with one long run at
+  # the end. The rest keep their order.
+  slow=(backup_archive_entries backup_database stored_reference race_history session_requests
+    world_gzip track_requests lap_requests pack_gzip session_file max_heard json_fast_parse
+    racetrack_csv shell_request iracing_session_info stored_records shared_session_import)
+  ordered=()
+  for name in "${slow[@]}"; do
+    for t in "${targets[@]}"; do [ "$t" = "$name" ] && ordered+=("$name"); done
+  done
+  for t in "${targets[@]}"; do
+    [[ " ${slow[*]} " == *" $t "* ]] || ordered+=("$t")
+  done
+  targets=("${ordered[@]}")
 fi
 "$root/scripts/instrumented_build.sh" "$build" $(printf 'fuzz_%s ' "${targets[@]}")
 # FUZZ_BUILD_ONLY=1: build the targets and stop (the test script times the build apart).
