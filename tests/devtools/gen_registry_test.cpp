@@ -14,11 +14,18 @@ namespace {
 
 using varnell_test::run_devtools;
 
+// What `gen-registry` prints, run once for the cases that read it: its demos take a second
+// (ten under the sanitizers) and measure the same sets every run (registry_games.h).
+const varnell_test::CommandOutput& printed_registry() {
+  static const varnell_test::CommandOutput result = run_devtools({"gen-registry"});
+  return result;
+}
+
 // The web interface's copy of the catalogue is committed; it must be exactly what the
 // generator makes from the table now. Regenerate with
 // `varnell-devtools gen-registry web/generated/registry.json`.
 TEST(DevtoolsGenRegistry, CommittedCopyEqualsTheGeneratorsOutput) {
-  const auto result = run_devtools({"gen-registry"});
+  const auto& result = printed_registry();
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const std::string committed =
       varnell_test::read_file(varnell_test::source_dir() / "web/generated/registry.json");
@@ -43,7 +50,7 @@ TEST(DevtoolsGenRegistry, NamesItsGeneratorAndWritesTheFileGiven) {
 // The games are the game registry's entries in GameId order, each with the channels its
 // demo produced; the unavailable list is GT7's 18 values.
 TEST(DevtoolsGenRegistry, HoldsTheTenGamesWithTheirChannelsAndTheUnavailableValues) {
-  const auto result = run_devtools({"gen-registry"});
+  const auto& result = printed_registry();
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const auto doc = nlohmann::json::parse(result.out);
   const auto games_answer = run_devtools({"request", "games"});

@@ -67,14 +67,19 @@ int run_gen_registry(Args args) {
     std::fprintf(stderr, "usage: varnell-devtools gen-registry [OUT-FILE]\n");
     return 2;
   }
-  const std::string text = registry_copy_text();
   if (args.empty()) {
+    const std::string text = registry_copy_text();
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
+  // Opened first: a path it cannot write is refused before the demos run (a second of work,
+  // ten under the sanitizers).
   std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
+  if (out) {
+    const std::string text = registry_copy_text();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+  }
   if (!out) {
     std::fprintf(stderr, "error: cannot write %s\n", args[0]);
     return 1;

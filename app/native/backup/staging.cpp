@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <memory>
 
 #include "app/lib/state/shell.h"
 #include "backup/exporter/temp_file.h"
@@ -24,7 +24,9 @@ using core::backup::exporter::UniqueFd;
 
 namespace {
 
-constexpr std::size_t kCopyBuffer = 8192;
+// An 8 GiB archive is two million system calls through 8 KiB (most of the copy's time),
+// sixteen thousand through 1 MiB, which lives on the heap rather than a thread's stack.
+constexpr std::size_t kCopyBuffer = 1 << 20;
 constexpr mode_t kPrivateFolder = 0700;
 
 core::Failure<std::string> system_failure(int error) {
@@ -106,19 +108,19 @@ core::Result<StagingFolder> create_staging_folder(const varnell_app_lib::state::
 
 core::Result<std::uint64_t> copy_archive_limited(UniqueFd source, int destination,
                                                  std::uint64_t limit) {
-  std::array<char, kCopyBuffer> buffer;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
   std::uint64_t allowance = limit + 1;
   std::uint64_t copied = 0;
   while (allowance > 0) {
     const std::size_t ask =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), allowance));
-    const ssize_t got = ::read(source.get(), buffer.data(), ask);
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, allowance));
+    const ssize_t got = ::read(source.get(), buffer.get(), ask);
     if (got < 0) {
       if (errno == EINTR) continue;
       return system_failure(errno);
     }
     if (got == 0) break;
-    if (!write_all(destination, buffer.data(), static_cast<std::size_t>(got)))
+    if (!write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
       return system_failure(errno);
     copied += static_cast<std::uint64_t>(got);
     allowance -= static_cast<std::uint64_t>(got);

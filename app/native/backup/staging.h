@@ -38,7 +38,7 @@ varnell_core::Result<StagingFolder> create_staging_folder(
     const varnell_app_lib::state::Shell& shell);
 
 // Copies `source` (closed before it returns, on every path) into `destination` (left open)
-// through one 8 KiB buffer, without looking at the source's size first: at most `limit` + 1
+// through one 1 MiB buffer, without looking at the source's size first: at most `limit` + 1
 // bytes are read, and more than `limit` copied is kArchiveTooLarge. The byte count, or the
 // system's text of a failed read or write.
 varnell_core::Result<std::uint64_t> copy_archive_limited(

@@ -54,6 +54,40 @@ TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedAfterCopyingIt) {
   EXPECT_EQ(copy_archive_limited(open_read(dir / "empty"), out.get(), 0).value(), 0u);
 }
 
+// A source of several copy buffers (1 MiB each) and a part: each limit stops the copy at
+// limit + 1 bytes wherever that falls in a buffer, and what was copied is the source's start.
+TEST(CopyArchiveLimited, ASourceOfSeveralBuffersIsCutAtTheLimitPlusOne) {
+  varnell_test::TempDir dir;
+  constexpr std::uint64_t kMiB = 1 << 20;
+  std::string source(3 * kMiB + 5, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);
+  varnell_test::write_file(dir / "src", source);
+  const struct {
+    std::uint64_t limit;
+    bool ok;
+    const char* why;
+  } cases[] = {
+      {3 * kMiB + 5, true, "the whole source, its last buffer part-filled"},
+      {3 * kMiB + 4, false, "one byte short: the last byte is the one too many"},
+      {kMiB - 1, false, "limit + 1 is exactly one buffer"},
+      {kMiB, false, "limit + 1 is one byte into the second buffer"},
+      {2 * kMiB + 17, false, "inside the third buffer"},
+      {8 * kMiB, true, "a limit far past the source"},
+  };
+  for (const auto& c : cases) {
+    UniqueFd out(::open((dir / "dst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    auto copied = copy_archive_limited(open_read(dir / "src"), out.get(), c.limit);
+    ASSERT_EQ(copied.ok(), c.ok) << c.why;
+    if (c.ok)
+      EXPECT_EQ(*copied, source.size()) << c.why;
+    else
+      EXPECT_EQ(copied.error(), "backup exceeds the archive size limit") << c.why;
+    const std::string written = varnell_test::read_file(dir / "dst");
+    EXPECT_EQ(written.size(), std::min<std::uint64_t>(source.size(), c.limit + 1)) << c.why;
+    EXPECT_TRUE(written == source.substr(0, written.size())) << c.why;
+  }
+}
+
 TEST(DialogPath, FileUrlsBecomePaths) {
   EXPECT_EQ(dialog_path("/home/u/a b.gt7backup"), fs::path("/home/u/a b.gt7backup"));
   EXPECT_EQ(dialog_path("file:///home/u/a%20b.gt7backup"), fs::path("/home/u/a b.gt7backup"));
