@@ -221,8 +221,8 @@ DbResult<Connection> Connection::open_text(const std::string& path, int flags) {
   // SQLite's allocation statistics cost a global mutex on every allocation (reading a schema
   // makes hundreds) and nothing here reads them. The setting only takes before the library's
   // first use, and every connection of the process is opened here.
-  static const bool statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-  (void)statistics_off;
+  static const bool kStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)kStatisticsOff;
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
