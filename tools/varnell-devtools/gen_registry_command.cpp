@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -72,15 +73,20 @@ int run_gen_registry(Args args) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
   }
-  // Opened first: a path it cannot write is refused before the demos run (a second of work,
-  // ten under the sanitizers).
-  std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
-  if (out) {
+  // A folder that is not there is refused before the demos run (a second of work, ten under
+  // the sanitizers); the file is opened only once its text is made, so that a failure on the
+  // way leaves it as it was.
+  const std::filesystem::path folder = std::filesystem::path(args[0]).parent_path();
+  std::error_code ec;
+  const bool folder_there = folder.empty() || std::filesystem::is_directory(folder, ec);
+  std::ofstream out;
+  if (folder_there) {
     const std::string text = registry_copy_text();
+    out.open(args[0], std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
   }
-  if (!out) {
+  if (!folder_there || !out) {
     std::fprintf(stderr, "error: cannot write %s\n", args[0]);
     return 1;
   }
