@@ -18,11 +18,6 @@ struct Cell {
   std::int16_t cz;
 };
 
-std::uint32_t cell_key(Cell c) {
-  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(c.cx)) << 16) |
-         static_cast<std::uint16_t>(c.cz);
-}
-
 Cell key_cell(std::uint32_t key) {
   return {static_cast<std::int16_t>(static_cast<std::uint16_t>(key >> 16)),
           static_cast<std::int16_t>(static_cast<std::uint16_t>(key & 0xFFFF))};
@@ -126,7 +121,7 @@ SurfaceGrid decode_surface_grid(std::string_view text) {
     const auto cz = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2] | (b[3] << 8)));
     const std::uint8_t flags = b[4] & kFlagMask;
     if (flags == 0) continue;
-    grid.cells[cell_key({cx, cz})] = flags;
+    grid.cells[surface_cell_key(cx, cz)] = flags;
   }
   return grid;
 }

@@ -47,16 +47,20 @@ struct SurfacePoint {
 // UNKNOWN, out-of-range kinds and non-finite values.
 std::uint8_t surface_kind_flags(double value);
 
-// The key of the cell holding `point` (as SurfaceGrid::cells uses it), or none outside the
-// cell range. Inline: a lap marks four cells a frame.
+// The key of cell (cx, cz) in SurfaceGrid::cells: cx in the high half, cz in the low.
+inline std::uint32_t surface_cell_key(std::int16_t cx, std::int16_t cz) {
+  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(cx)) << 16) |
+         static_cast<std::uint16_t>(cz);
+}
+
+// The key of the cell holding `point`, or none outside the cell range. Inline: a lap marks
+// four cells a frame.
 inline std::optional<std::uint32_t> surface_cell_key(Point point) {
   // floor(v / 1.5) as a cell number, or none outside |n| < 32767 (NaN included).
   const double nx = std::floor(point.x / kSurfaceCellM);
   const double nz = std::floor(point.z / kSurfaceCellM);
   if (!(std::fabs(nx) < 32767) || !(std::fabs(nz) < 32767)) return std::nullopt;
-  return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(nx)))
-          << 16) |
-         static_cast<std::uint16_t>(static_cast<std::int16_t>(nz));
+  return surface_cell_key(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(nz));
 }
 
 // Ors `flags` into the cell of `point`; no-op for empty flags, a point outside the cell

@@ -86,6 +86,17 @@ struct SegmentHit {
   return hit;
 }
 
+// The first index in lo..hi - 1 whose value fails `pred` (hi when none), for a `pred` that
+// holds up to some index and fails from there on: looked for at `lo + guess` first (a close
+// guess finds it in a few steps), widening the step each time.
+template <class Pred>
+std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi,
+                          std::ptrdiff_t guess, Pred pred) {
+  const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
+  const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
+  return static_cast<std::size_t>(util::partition_point_from(first, last, guess, pred) - v.begin());
+}
+
 // Where the searches of the running distances start: at the last projection's indexes when
 // there is one, else over the whole range as a binary search does.
 struct Searches {
@@ -94,14 +105,13 @@ struct Searches {
   template <class Pred>
   [[gnu::always_inline]] std::size_t partition(const std::vector<double>& v, std::size_t lo,
                                                std::size_t hi, std::size_t guess, Pred pred) const {
-    const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
-    const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
-    const auto at =
-        hint ? util::partition_point_from(
-                   first, last,
-                   static_cast<std::ptrdiff_t>(guess) - static_cast<std::ptrdiff_t>(lo), pred)
-             : std::partition_point(first, last, pred);
-    return static_cast<std::size_t>(at - v.begin());
+    if (hint)
+      return first_failing(
+          v, lo, hi, static_cast<std::ptrdiff_t>(guess) - static_cast<std::ptrdiff_t>(lo), pred);
+    return static_cast<std::size_t>(
+        std::partition_point(v.begin() + static_cast<std::ptrdiff_t>(lo),
+                             v.begin() + static_cast<std::ptrdiff_t>(hi), pred) -
+        v.begin());
   }
 };
 
@@ -152,17 +162,6 @@ struct Nearest {
 // ulps each carries, far below any distance that matters.
 double skip_slack(Point p, double lateral, double along) {
   return 1e-5 + 1e-9 * (std::abs(p.x) + std::abs(p.z) + lateral + std::abs(along));
-}
-
-// The first index in lo..hi - 1 whose value fails `pred` (hi when none), for a `pred` that
-// holds up to some index and fails from there on: looked for at `lo + guess` first (the
-// skip's length over the window's mean spacing), widening the step each time.
-template <class Pred>
-std::size_t first_failing(const std::vector<double>& v, std::size_t lo, std::size_t hi,
-                          std::ptrdiff_t guess, Pred pred) {
-  const auto first = v.begin() + static_cast<std::ptrdiff_t>(lo);
-  const auto last = v.begin() + static_cast<std::ptrdiff_t>(hi);
-  return static_cast<std::size_t>(util::partition_point_from(first, last, guess, pred) - v.begin());
 }
 
 }  // namespace
