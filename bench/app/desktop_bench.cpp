@@ -21,6 +21,7 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "managed_display.h"
+#include "support/paths.h"
 #include "support/run_command.h"
 #include "support/shell_fixture.h"
 #include "support/x_display.h"
@@ -117,9 +118,9 @@ void BM_FirstPaint(benchmark::State& state) {
   varnell_bench::ScratchDir dir;
   std::vector<double> paints;
   for (auto _ : state) {
-    const auto run =
-        varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", (dir.path / "d").string(),
-                                   "--screenshot", (dir.path / "s.png").string(), "--after", "0"});
+    const auto run = varnell_test::run_command(
+        {(varnell_test::binary_dir() / "app" / "varnell").string(), "--data-dir",
+         (dir.path / "d").string(), "--screenshot", (dir.path / "s.png").string(), "--after", "0"});
     auto line = json::parse(run.out.substr(0, run.out.find('\n')));
     if (run.exit_code != 0 || !line || !line->contains("firstPaintMs"))
       return state.SkipWithError(("no first paint: " + run.err).c_str());

@@ -15,13 +15,14 @@
 #include "app/ears/whisper_recognizer.h"
 #include "codec/base64.h"
 #include "codec/wav.h"
+#include "support/speech_fixtures.h"
 
 namespace {
 
 namespace ears = varnell_app::ears;
 
-const std::filesystem::path kModel =
-    std::filesystem::path(VARNELL_SPEECH_FIXTURES) / "tiny-whisper.bin";
+// The tiny model the test build makes.
+std::filesystem::path tiny_model() { return varnell_test::speech_fixtures() / "tiny-whisper.bin"; }
 
 std::vector<std::uint8_t> pcm_bytes(std::size_t samples) {
   std::vector<std::uint8_t> bytes;
@@ -41,7 +42,7 @@ void put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
 void BM_TinyModelLoad(benchmark::State& state) {
   const auto recognizer = ears::whisper_recognizer();
   for (auto _ : state) {
-    auto context = recognizer->load(kModel);
+    auto context = recognizer->load(tiny_model());
     if (!context) state.SkipWithError(context.error().c_str());
     benchmark::DoNotOptimize(context);
   }
@@ -49,7 +50,7 @@ void BM_TinyModelLoad(benchmark::State& state) {
 BENCHMARK(BM_TinyModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RecogniseEightSecondsOnTwoThreads(benchmark::State& state) {
-  auto context = ears::whisper_recognizer()->load(kModel);
+  auto context = ears::whisper_recognizer()->load(tiny_model());
   if (!context) {
     state.SkipWithError(context.error().c_str());
     return;

@@ -12,6 +12,11 @@ namespace {
 namespace fs = std::filesystem;
 using varnell_test::TempDir;
 
+// The packer of this build folder.
+std::string assetgen() {
+  return (varnell_test::binary_dir() / "tools" / "varnell-assetgen" / "varnell-assetgen").string();
+}
+
 struct Packing {
   varnell_test::CommandOutput result;
   fs::path out;
@@ -28,7 +33,7 @@ Packing pack(const TempDir& dir, const std::vector<std::pair<std::string, std::s
     varnell_test::write_file(root / path, bytes);
   }
   const fs::path out = dir / "generated";
-  return {varnell_test::run_command({VARNELL_ASSETGEN, root.string(), out.string()}), out};
+  return {varnell_test::run_command({assetgen(), root.string(), out.string()}), out};
 }
 
 TEST(Assetgen, PacksEveryFileSortedByKeyAndRewritesNothingUnchanged) {
@@ -89,7 +94,7 @@ TEST(Assetgen, RefusesAWebBuildWithoutItsPageOrIconAndLinks) {
     ASSERT_EQ(pack(dir, {}).result.exit_code, 0);
     fs::remove(dir / "web-assets" / missing);
     const auto again = varnell_test::run_command(
-        {VARNELL_ASSETGEN, (dir / "web-assets").string(), (dir / "generated").string()});
+        {assetgen(), (dir / "web-assets").string(), (dir / "generated").string()});
     EXPECT_EQ(again.exit_code, 1);
     EXPECT_EQ(again.err, std::string("error: the web build has no /") + missing + "\n");
   }
@@ -97,10 +102,10 @@ TEST(Assetgen, RefusesAWebBuildWithoutItsPageOrIconAndLinks) {
   ASSERT_EQ(pack(dir, {}).result.exit_code, 0);
   fs::create_symlink(dir / "web-assets" / "index.html", dir / "web-assets" / "copy.html");
   const auto linked = varnell_test::run_command(
-      {VARNELL_ASSETGEN, (dir / "web-assets").string(), (dir / "generated").string()});
+      {assetgen(), (dir / "web-assets").string(), (dir / "generated").string()});
   EXPECT_EQ(linked.exit_code, 1);
   EXPECT_EQ(linked.err, "error: not a regular file: /copy.html\n");
-  EXPECT_EQ(varnell_test::run_command({VARNELL_ASSETGEN}).exit_code, 2);
+  EXPECT_EQ(varnell_test::run_command({assetgen()}).exit_code, 2);
 }
 
 }  // namespace

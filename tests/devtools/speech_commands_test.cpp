@@ -18,9 +18,9 @@ using varnell_core::json::Value;
 
 namespace {
 
-using varnell_test::kSpeechFixtures;
+using varnell_test::speech_fixtures;
 
-std::string tiny_model() { return varnell_test::read_file(kSpeechFixtures / "tiny-whisper.bin"); }
+std::string tiny_model() { return varnell_test::read_file(speech_fixtures() / "tiny-whisper.bin"); }
 
 void put16(std::string& out, std::uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -63,7 +63,7 @@ std::vector<Value> value_lines(const std::string& out) {
 
 // The spoken question as the page sends it: 16-bit samples at 16 kHz in base64.
 std::string spoken_pcm(const char* name) {
-  const std::string bytes = varnell_test::read_file(kSpeechFixtures / name);
+  const std::string bytes = varnell_test::read_file(speech_fixtures() / name);
   const auto audio = varnell_core::codec::read_wav(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   std::vector<std::uint8_t> pcm;
@@ -86,7 +86,7 @@ TEST(TranscribeCommand, CountsSamplesInAndRecognised) {
     varnell_test::write_file(dir / "clip.wav", c.wav);
     const auto run = varnell_test::run_devtools(
         {"transcribe", (dir / "clip.wav").string(), "--model",
-         (kSpeechFixtures / "tiny-whisper.bin").string(), "--lang", "en"});
+         (speech_fixtures() / "tiny-whisper.bin").string(), "--lang", "en"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const Value out = Value::parse(run.out);
     EXPECT_EQ(out["inputSamples"], Value(c.input));
@@ -106,7 +106,7 @@ TEST(TranscribeCommand, RefusesTextAndAMissingModel) {
     std::string err;
   } cases[] = {
       {{"transcribe", (dir / "notes.txt").string(), "--model",
-        (kSpeechFixtures / "tiny-whisper.bin").string()},
+        (speech_fixtures() / "tiny-whisper.bin").string()},
        "error: not a WAV file\n"},
       {{"transcribe", (dir / "clip.wav").string(), "--model", (dir / "none.bin").string()},
        "error: model\n"},
@@ -145,7 +145,7 @@ TEST(EarsCommand, DownloadsThenHearsThroughThePageRoad) {
       pt + R"("}}
 {"method":"max_audio","params":{"pcm":"QQ="}}
 {"discord":")" +
-      (kSpeechFixtures / "max-last-lap-en.wav").string() + R"("}
+      (speech_fixtures() / "max-last-lap-en.wav").string() + R"("}
 )";
   varnell_test::write_file(dir / "script.jsonl", script);
   const auto run = varnell_test::run_devtools({"ears", "--data-dir", (dir / "data").string(),
@@ -193,7 +193,7 @@ TEST(EarsCommand, DownloadsThenHearsThroughThePageRoad) {
   ASSERT_EQ(lines.size(), at + 3) << run.out;
   EXPECT_EQ(lines[at].dump(), R"({"error":"invalid base64 at byte 3","method":"max_audio"})");
   EXPECT_EQ(lines[at + 1]["discord"].get<std::string>(),
-            (kSpeechFixtures / "max-last-lap-en.wav").string());
+            (speech_fixtures() / "max-last-lap-en.wav").string());
   EXPECT_FALSE(lines[at + 1].contains("error"));
   EXPECT_EQ(lines[at + 2].dump(), R"({"contextLoads":1,"devtools":"end","recognitions":2})");
 }

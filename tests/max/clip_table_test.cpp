@@ -137,9 +137,9 @@ TEST(MaxVocabulary, EveryClipAnAnswerCanProduceIsInTheTable) {
   }
 }
 
-#ifdef VARNELL_VOICE_DIR
+#ifdef VARNELL_VOICE_CLIPS_BUILT
 TEST(MaxVocabulary, EveryNameIsSpokenInBothLanguagesAndTheRadioHasItsTones) {
-  const std::filesystem::path voice = VARNELL_VOICE_DIR;
+  const std::filesystem::path voice = varnell_test::binary_dir() / "web-assets" / "voice";
   for (const char* language : {"en", "pt-BR"})
     for (const auto& name : max_clip_names())
       EXPECT_TRUE(std::filesystem::is_regular_file(voice / language / "max" / (name + ".mp3")))

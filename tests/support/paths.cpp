@@ -25,12 +25,6 @@ std::filesystem::path find_binary_dir() {
   throw std::runtime_error("no CMakeCache.txt above " + exe.string() + " (set VARNELL_BINARY_DIR)");
 }
 
-// The build folder, found once (VARNELL_BINARY_DIR overrides it).
-std::filesystem::path binary_dir() {
-  static const std::filesystem::path dir = find_binary_dir();
-  return dir;
-}
-
 // The source folder the build was configured from, as CMake recorded it in its cache
 // (VARNELL_SOURCE_DIR overrides it).
 std::filesystem::path find_source_dir() {
@@ -44,6 +38,11 @@ std::filesystem::path find_source_dir() {
 }
 
 }  // namespace
+
+std::filesystem::path binary_dir() {
+  static const std::filesystem::path dir = find_binary_dir();
+  return dir;
+}
 
 std::filesystem::path source_dir() {
   static const std::filesystem::path dir = find_source_dir();

@@ -12,6 +12,10 @@ std::filesystem::path source_dir();
 std::filesystem::path fixture(const std::string& relative);
 // The varnell-devtools program built beside the tests.
 std::filesystem::path devtools_path();
+// The build folder that holds this program: the nearest folder above it with a CMakeCache.txt
+// (VARNELL_BINARY_DIR overrides it). What the build makes (programs, fixtures, assets) is found
+// under it at run time rather than compiled in, so an object is the same in every clone.
+std::filesystem::path binary_dir();
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -2,10 +2,14 @@
 
 #include <filesystem>
 
-// The speech tests' fixtures (a tiny recognition model and spoken clips), made in the
-// build folder; only the programs built with VARNELL_SPEECH_FIXTURES include this.
+#include "support/paths.h"
+
+// The speech tests' fixtures (a tiny recognition model and spoken clips), made in the build
+// folder by its speech_fixtures target.
 namespace varnell_test {
 
-inline const std::filesystem::path kSpeechFixtures = VARNELL_SPEECH_FIXTURES;
+inline std::filesystem::path speech_fixtures() {
+  return binary_dir() / "tests" / "speech-fixtures";
+}
 
 }  // namespace varnell_test

@@ -122,7 +122,7 @@ TEST(MimeTypes, EveryExtensionOfTheTableAndNoOther) {
 // exactly once, each decompressing to the file's bytes.
 TEST(EmbeddedAssets, HoldEveryFileOfWebAssetsExactlyOnce) {
   const auto table = assets::embedded_assets();
-  const auto root = std::filesystem::path(VARNELL_WEB_ASSETS_DIR);
+  const auto root = varnell_test::binary_dir() / "web-assets";
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
     if (entry.is_regular_file())

@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using varnell_test::kSpeechFixtures;
+using varnell_test::speech_fixtures;
 
 const std::string& tiny_model() {
-  static const std::string bytes = varnell_test::read_file(kSpeechFixtures / "tiny-whisper.bin");
+  static const std::string bytes = varnell_test::read_file(speech_fixtures() / "tiny-whisper.bin");
   return bytes;
 }
 

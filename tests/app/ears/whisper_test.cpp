@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using varnell_test::kSpeechFixtures;
+using varnell_test::speech_fixtures;
 
 std::vector<float> spoken(const char* name) {
-  const std::string bytes = varnell_test::read_file(kSpeechFixtures / name);
+  const std::string bytes = varnell_test::read_file(speech_fixtures() / name);
   const auto audio = varnell_core::codec::read_wav(
       {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   EXPECT_TRUE(audio) << audio.error();
@@ -30,7 +30,7 @@ std::vector<float> spoken(const char* name) {
 TEST(WhisperRecognizer, TinyModelLoadsOnceAndRecognisesRepeatably) {
   varnell_test::TempDir dir;
   fs::create_directories(dir / "models");
-  fs::copy_file(kSpeechFixtures / "tiny-whisper.bin", dir / "models" / "ggml-base-q5_1.bin");
+  fs::copy_file(speech_fixtures() / "tiny-whisper.bin", dir / "models" / "ggml-base-q5_1.bin");
   ears::Ears e(dir / "models", {}, ears::whisper_recognizer());
   const auto english = spoken("max-last-lap-en.wav");
   ASSERT_GT(english.size(), 20'000u);

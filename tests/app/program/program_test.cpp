@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = varnell_core::json;
 
+// The desktop program of this build folder.
+std::string program() { return (varnell_test::binary_dir() / "app" / "varnell").string(); }
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +52,7 @@ TEST_F(ProgramTest, AScreenshotOfTheMainViewThenTheExitPath) {
   const fs::path data = dir_ / "data";
   const fs::path png = dir_ / "shot.png";
   const auto run =
-      varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", data.string(), "--demo", "gt7",
+      varnell_test::run_command({program(), "--data-dir", data.string(), "--demo", "gt7",
                                  "--screenshot", png.string(), "--after", "500"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto lines = lines_of(run.out);
@@ -81,9 +84,8 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
 {"window":"main","js":"new Promise((done) => { const i = new Image(); i.onload = () => done(i.width); i.onerror = () => done(-1); i.src = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII='; })"}
 {"at_ms":3000,"quit":true}
 )js";
-  const auto run =
-      varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", (dir_ / "data").string(), "--demo",
-                                 "gt7", "--drive", script.string()});
+  const auto run = varnell_test::run_command({program(), "--data-dir", (dir_ / "data").string(),
+                                              "--demo", "gt7", "--drive", script.string()});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::map<std::string, json::Value> answers;
   std::vector<std::string> values;
@@ -126,13 +128,13 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
   const auto run =
       varnell_test::run_command({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                 VARNELL_PROGRAM, "--data-dir", (dir_ / "d").string()});
+                                 program(), "--data-dir", (dir_ / "d").string()});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "error while building Varnell: cannot open display\n");
 }
 
 TEST_F(ProgramTest, ARelativeDataDirectoryIsRefused) {
-  const auto run = varnell_test::run_command({VARNELL_PROGRAM, "--data-dir", "relative"});
+  const auto run = varnell_test::run_command({program(), "--data-dir", "relative"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "error while building Varnell: data directory must be an absolute path\n");
 }

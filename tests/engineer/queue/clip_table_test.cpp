@@ -43,12 +43,12 @@ TEST(ClipTable, HoldsExactlyTheCatalogueWithBothTexts) {
   }
 }
 
-#ifdef VARNELL_VOICE_DIR
+#ifdef VARNELL_VOICE_CLIPS_BUILT
 TEST(ClipTable, EveryClipIsSpokenInBothLanguagesAsMpegAudio) {
   for (const char* language : {"en", "pt-BR"}) {
     for (const auto& clip : kClipCatalogue) {
-      const auto path =
-          std::filesystem::path(VARNELL_VOICE_DIR) / language / (std::string(clip.id) + ".mp3");
+      const auto path = varnell_test::binary_dir() / "web-assets" / "voice" / language /
+                        (std::string(clip.id) + ".mp3");
       ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
       const std::string bytes = varnell_test::read_file(path);
       ASSERT_GT(bytes.size(), 1'000u) << path;

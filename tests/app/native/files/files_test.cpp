@@ -278,11 +278,12 @@ TEST(VoiceClips, OnlyPlainNamesAreLookedUp) {
   for (const char* name : {"../index", "en/../../x", "../x", "a..b", "en/volta 01", "en/volta.01",
                            "en/no_such_clip", ""})
     EXPECT_FALSE(resolve_voice_clip(name)) << name;
-#ifdef VARNELL_VOICE_DIR
+#ifdef VARNELL_VOICE_CLIPS_BUILT
   const auto clip = resolve_voice_clip("en/volta_01");
   ASSERT_TRUE(clip);
   EXPECT_EQ(std::string(clip->begin(), clip->end()),
-            varnell_test::read_file(fs::path(VARNELL_VOICE_DIR) / "en/volta_01.mp3"));
+            varnell_test::read_file(varnell_test::binary_dir() / "web-assets" / "voice" /
+                                    "en/volta_01.mp3"));
 #endif
 }
 
