@@ -486,6 +486,24 @@ Writer& Writer::string(std::string_view value) {
   return *this;
 }
 
+Writer& Writer::name_f64_pair(std::string_view name, double value) {
+  const char* const end = name.data() + name.size();
+  if (pretty_ || detail::skip_plain_string_bytes(name.data(), end) != end)
+    return begin_array().string(name).f64(value).end_array();
+  before_value();
+  const std::size_t n = name.size();
+  char* const o = room(n + 5 + kLongestNumber);
+  o[0] = '[';
+  o[1] = '"';
+  copy_short(o + 2, name.data(), n);
+  o[n + 2] = '"';
+  o[n + 3] = ',';
+  char* const number_end = put_shortest(o + n + 4, value);
+  *number_end = ']';
+  stored_to(number_end + 1);
+  return *this;
+}
+
 Writer& Writer::value(const Value& value) {
   before_value();
   detail::append_tree(appendable(), value, dump_layout(pretty_), static_cast<int>(stack_.size()));
