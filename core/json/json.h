@@ -391,6 +391,9 @@ class Writer {
   Writer& f64(double value);
   Writer& f32(float value);
   Writer& string(std::string_view value);
+  // The array [name, value] as begin_array().string(name).f64(value).end_array() writes it,
+  // in one step when compact: a frame's record writes one per channel value.
+  Writer& name_f64_pair(std::string_view name, double value);
   Writer& value(const Value& value);  // a whole tree, in dump's form
   template <class T>
   Writer& optional_f64(const std::optional<T>& v) {

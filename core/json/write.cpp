@@ -17,37 +17,13 @@ namespace {
 // "e-324"; and the longest integer.
 constexpr std::size_t kLongestNumber = 32;
 
-// Writes the shortest round-trip digits at `o` (room for kLongestNumber bytes) and returns
-// the end: plain decimals for magnitudes from 1e-5 up to 1e16 (whole numbers keep ".0"),
-// scientific "1.5e-7" / "1e21" outside. `std::to_chars` gives the digits and the exponent;
-// they are laid out straight into the text: a frame writes hundreds of numbers.
-template <class F>
-char* put_shortest(char* const first, F value) {
+// Lays out a number's shortest digits at `first` (room for kLongestNumber bytes) and returns
+// the end: `lead` and `fraction_length` digits at `fraction` make the digits d.ddd, times
+// 10^exp10. Plain decimals for magnitudes from 1e-5 up to 1e16 (whole numbers keep ".0"),
+// scientific "1.5e-7" / "1e21" outside.
+char* lay_out_shortest(char* const first, bool negative, char lead, const char* fraction,
+                       int fraction_length, int exp10) {
   char* o = first;
-  if (!std::isfinite(value)) {
-    std::memcpy(o, "null", 4);
-    return o + 4;
-  }
-  char sci[40];
-  const char* const end =
-      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-  const char* p = sci;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  // "d.ddde±xx": the lead digit, then the fraction digits after the point.
-  const char lead = *p++;
-  const char* fraction = p;
-  int fraction_length = 0;
-  if (*p == '.') {
-    fraction = ++p;
-    while (*p != 'e') ++p;
-    fraction_length = static_cast<int>(p - fraction);
-  }
-  ++p;  // 'e'
-  const bool exp_negative = *p++ == '-';
-  int exp10 = 0;
-  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
-  if (exp_negative) exp10 = -exp10;
   const int length = fraction_length + 1;
   const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
   const int k = kk - length;
@@ -84,6 +60,69 @@ char* put_shortest(char* const first, F value) {
     o = std::to_chars(o, first + kLongestNumber, kk - 1).ptr;
   }
   return o;
+}
+
+// Below this magnitude a value of at most four binary fraction digits (a whole number, a
+// half, ..., a sixteenth) is its own shortest text, so to_chars's search is not needed. Its
+// exact decimal has at most four fraction digits, the last a 5 unless it is whole: a decimal
+// of fewer fraction digits is at least 5e-4 away from it; one of fewer digits in all lies
+// below a power of ten that the value reaches, at least 1e-15 (float: 1e-7) of that power
+// away. The bounds keep half the value's spacing below both (and the digits at most 16,
+// float 8), so no shorter decimal reads back as the value, and the exact one is the nearest.
+template <class F>
+constexpr F kExactDecimalBelow = sizeof(F) == 4 ? F(8192) : F(549755813888.0);  // 2^13, 2^39
+
+// The exact decimal of `sixteenths` / 16 (the value times 16, a whole number), laid out.
+char* put_sixteenths(char* const first, bool negative, std::int64_t sixteenths) {
+  // |v| = m * 10^exp10, the digits of m without trailing zeros.
+  std::uint64_t m = static_cast<std::uint64_t>(sixteenths < 0 ? -sixteenths : sixteenths) * 625;
+  if (m == 0) return lay_out_shortest(first, negative, '0', "", 0, 0);
+  int exp10 = -4;
+  while (m % 10 == 0) {
+    m /= 10;
+    ++exp10;
+  }
+  char digits[24];
+  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+  return lay_out_shortest(first, negative, digits[0], digits + 1, n - 1, exp10 + n - 1);
+}
+
+// Writes the shortest round-trip digits at `first` (room for kLongestNumber bytes) and
+// returns the end, laid out as lay_out_shortest does. `std::to_chars` gives the digits and
+// the exponent, except for the values that are their own shortest text; they are laid out
+// straight into the text: a frame writes hundreds of numbers.
+template <class F>
+char* put_shortest(char* const first, F value) {
+  if (!std::isfinite(value)) {
+    std::memcpy(first, "null", 4);
+    return first + 4;
+  }
+  // Times 16 is exact (a power of two), and whole exactly when four fraction bits hold the
+  // value.
+  const F sixteenths = value * F(16);
+  if (std::fabs(value) < kExactDecimalBelow<F> && sixteenths == std::trunc(sixteenths))
+    return put_sixteenths(first, std::signbit(value), static_cast<std::int64_t>(sixteenths));
+  char sci[40];
+  const char* const end =
+      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // "d.ddde±xx": the lead digit, then the fraction digits after the point.
+  const char lead = *p++;
+  const char* fraction = p;
+  int fraction_length = 0;
+  if (*p == '.') {
+    fraction = ++p;
+    while (*p != 'e') ++p;
+    fraction_length = static_cast<int>(p - fraction);
+  }
+  ++p;  // 'e'
+  const bool exp_negative = *p++ == '-';
+  int exp10 = 0;
+  for (; p < end; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (exp_negative) exp10 = -exp10;
+  return lay_out_shortest(first, negative, lead, fraction, fraction_length, exp10);
 }
 
 // Appends the same text to `out`, which grows once by the longest text a number can take.
@@ -444,6 +483,24 @@ Writer& Writer::f32(float value) {
 Writer& Writer::string(std::string_view value) {
   before_value();
   store_escaped(value);
+  return *this;
+}
+
+Writer& Writer::name_f64_pair(std::string_view name, double value) {
+  const char* const end = name.data() + name.size();
+  if (pretty_ || detail::skip_plain_string_bytes(name.data(), end) != end)
+    return begin_array().string(name).f64(value).end_array();
+  before_value();
+  const std::size_t n = name.size();
+  char* const o = room(n + 5 + kLongestNumber);
+  o[0] = '[';
+  o[1] = '"';
+  copy_short(o + 2, name.data(), n);
+  o[n + 2] = '"';
+  o[n + 3] = ',';
+  char* const number_end = put_shortest(o + n + 4, value);
+  *number_end = ']';
+  stored_to(number_end + 1);
   return *this;
 }
 

@@ -141,6 +141,35 @@ TEST(NumberText, RandomBitPatternsMatchTheFirstForm) {
   expect_all_equal(floats);
 }
 
+// Values of at most four binary fraction digits below 2^39 (float: 2^13) are laid out from
+// their exact decimal without to_chars: every such float, such doubles near the units and
+// across the range, whole numbers, and both sides of each bound, where to_chars takes over.
+TEST(NumberText, SixteenthsMatchTheFirstForm) {
+  std::vector<float> floats;
+  for (int n = -8192 * 16 - 40; n <= 8192 * 16 + 40; ++n) floats.push_back(float(n) / 16);
+  for (const float bound : {8192.0F, 4096.0F, 1024.0F, 1.0F, 0.0625F})
+    for (const float v : {bound, std::nextafter(bound, 0.0F), std::nextafter(bound, 1e9F),
+                          bound - 0.0625F, bound + 0.0625F, bound * 1.5F})
+      floats.insert(floats.end(), {v, -v});
+  expect_all_equal(floats);
+
+  std::vector<double> doubles;
+  for (int n = -5000 * 16; n <= 5000 * 16; ++n) doubles.push_back(double(n) / 16);
+  const double bound = 549755813888.0;  // 2^39
+  for (int n = -64; n <= 64; ++n)
+    for (const double near : {bound, 1e11, 1e10, 1e4, 1.0})
+      doubles.insert(doubles.end(), {near + double(n) / 16, -(near + double(n) / 16)});
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = rng();
+    // A whole number of sixteenths of up to 44 bits, so that some pass the bound.
+    const auto sixteenths = static_cast<std::int64_t>(bits >> (20 + bits % 40));
+    doubles.push_back((bits & 1 ? -1.0 : 1.0) * static_cast<double>(sixteenths) / 16);
+    doubles.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 11)));
+  }
+  expect_all_equal(doubles);
+}
+
 // The first escaping: a run of plain ASCII in one append, everything else one by one.
 std::string oracle_escaped(std::string_view text) {
   std::string out = "\"";

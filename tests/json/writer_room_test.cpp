@@ -115,6 +115,15 @@ void write_random(std::mt19937& rng, Writer& w, OldWriter& o, int depth, bool lo
       const double values[] = {0.0,  -0.0,    12.0,      92345.678,
                                1e-7, 1.5e300, -4.9e-324, std::numeric_limits<double>::quiet_NaN()};
       const double v = values[pick(8)] * (pick(2) ? 1 : std::ldexp(1.0, pick(40) - 20));
+      if (pick(3) == 0) {  // as a [name, value] pair
+        const std::string name = text();
+        w.name_f64_pair(name, v);
+        o.begin(true);
+        o.string(name);
+        o.raw(format_f64(v));
+        o.end(true);
+        return;
+      }
       w.f64(v);
       o.raw(format_f64(v));
       return;
@@ -188,10 +197,15 @@ TEST(JsonWriterRoom, PlainTextsOfEveryShortLengthAsKeysAndValues) {
     for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
     Writer w;
     OldWriter o(false);
-    w.begin_object().key(text).string(text).end_object();
+    w.begin_object().key(text).string(text).key(text).name_f64_pair(text, -2.5).end_object();
     o.begin(false);
     o.key(text);
     o.string(text);
+    o.key(text);
+    o.begin(true);
+    o.string(text);
+    o.raw("-2.5");
+    o.end(true);
     o.end(false);
     EXPECT_EQ(w.take(), o.text()) << length;
   }

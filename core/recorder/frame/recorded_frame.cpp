@@ -92,7 +92,7 @@ Result<std::string> encode_recorded_frame(const games::GameFrame& frame) {
   out.key("values").begin_array();
   for (std::size_t i = 0; i < kChannelCount; ++i) {
     if (!std::isfinite(frame.values[i])) continue;
-    out.begin_array().string(kChannelIds[i]).f64(frame.values[i]).end_array();
+    out.name_f64_pair(kChannelIds[i], frame.values[i]);
   }
   out.end_array();
   out.key("input");

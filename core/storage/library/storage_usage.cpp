@@ -57,16 +57,20 @@ StorageSummary storage_summary(db::Connection& db) {
     summary.sessions = (*sessions)[0];
     summary.bytes = (*sessions)[1];
   }
-  // The three lap sums in one scan of the laps, each a plain SUM per row (the fewest steps
-  // of SQLite's machine a row can cost); should that fail, samples and traces are counted
-  // on their own, so that laps whose traces cannot be read still add their samples. Traces
-  // and analyses count as one part: a lap with a trace but no analysis still adds its
-  // trace, and their total beyond 64 bits counts nothing, as the part's own SUM would have
-  // failed. Lengths are never negative, so a sum fits exactly when every partial sum does.
-  if (auto sums = integers<3>(db,
-                              "SELECT COALESCE(SUM(LENGTH(samples)),0),"
-                              "COALESCE(SUM(LENGTH(trace)),0),COALESCE(SUM(LENGTH(analysis)),0)"
-                              " FROM stored_laps")) {
+  // The three lap sums in one scan of the laps, each a plain SUM per row; should that fail,
+  // samples and traces are counted on their own, so that laps whose traces cannot be read
+  // still add their samples. Traces and analyses count as one part: a lap with a trace but
+  // no analysis still adds its trace, and their total beyond 64 bits counts nothing, as the
+  // part's own SUM would have failed. Lengths are never negative, so a sum fits exactly when
+  // every partial sum does. Most laps lack one part or more (all three, when only the
+  // summary is kept): the FILTER tests the column's type from the row's header and skips
+  // the length and the sum's step for a NULL, which SUM would have ignored anyway.
+  if (auto sums =
+          integers<3>(db,
+                      "SELECT COALESCE(SUM(LENGTH(samples)) FILTER (WHERE samples IS NOT NULL),0),"
+                      "COALESCE(SUM(LENGTH(trace)) FILTER (WHERE trace IS NOT NULL),0),"
+                      "COALESCE(SUM(LENGTH(analysis)) FILTER (WHERE analysis IS NOT NULL),0)"
+                      " FROM stored_laps")) {
     const auto [samples, traces, analyses] = *sums;
     summary.bytes = saturating_add(summary.bytes, samples);
     std::int64_t traces_and_analyses = 0;

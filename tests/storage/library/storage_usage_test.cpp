@@ -101,6 +101,8 @@ TEST_F(StorageUsage, OneScanCountsWhatTheFirstReleaseCounted) {
       {"('1',12345,-7.5,42)", "numbers count the digits of their text"},
       {"('1','text in samples',x'00ff',x'')", "a text where a blob belongs, an empty blob"},
       {"('1',zeroblob(70000),zeroblob(70000),NULL)", "blobs spilling onto overflow pages"},
+      {"('1',NULL,NULL,''),('2',x'',NULL,NULL),('3',NULL,zeroblob(2),NULL),('4',NULL,NULL,NULL)",
+       "empty values are no NULLs, each part NULL on most laps"},
   };
   for (const Case& c : cases) {
     exec(db_, "DELETE FROM stored_laps; DELETE FROM sessions;");
