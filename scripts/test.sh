@@ -9,6 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/ccache_env.sh"
 jobs=$(nproc)
+# ctest runs two tests more than there are cores: the scripted timelines of the shell and
+# engine tests and the windows waiting on their pages hold a slot for seconds without using
+# its core (two cores: the plain tests 101 s at -j2, 80-86 s at -j4).
+test_jobs=$((jobs + 2))
 started=$SECONDS
 ticks=$(getconf CLK_TCK)
 
@@ -39,13 +43,13 @@ stage "web size" npm --prefix "$root/web" run --silent size -- --dist "$web_dist
 # The plain build carries no debug information.
 stage "plain build" "$root/scripts/build.sh" "$root/build/test" -DVARNELL_WERROR=ON \
   -DVARNELL_WEB_DIST="$web_dist" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
+stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$test_jobs"
 
 # One instrumented build serves the sanitizer tests and the fuzz targets.
 instrumented=$root/build/instrumented
 stage "sanitizer build" "$root/scripts/instrumented_build.sh" "$instrumented"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$jobs"
+stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$test_jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # ThreadSanitizer: only the test programs labelled `threads` and the modules they link.
