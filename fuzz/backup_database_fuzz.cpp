@@ -112,25 +112,33 @@ std::vector<std::string_view> split(std::string_view text, char at) {
   }
 }
 
+// `cached` holds the table's insert once prepared, for the file's later rows; a reshaping
+// statement between rows makes SQLite prepare it again (or fail it, as a fresh prepare would).
 void insert_row(db::Connection& db, const Table& table, bool oldest,
-                std::span<const std::string_view> fields) {
+                std::span<const std::string_view> fields, std::optional<db::Statement>& cached) {
   const char* sql = oldest ? table.oldest : table.current;
   if (sql == nullptr) return;
-  auto stmt = db.prepare(sql);
-  if (!stmt) return;  // a table this file lacks
+  if (!cached) {
+    auto prepared = db.prepare(sql);
+    if (!prepared) return;  // a table this file lacks
+    cached.emplace(std::move(prepared).value());
+  }
+  db::Statement* stmt = &*cached;
   const int params = oldest ? (table.tag == 's' ? 8 : 7) : table.params;
   for (int i = 0; i < params; ++i) {
     const std::size_t at = static_cast<std::size_t>(i) + 1;  // fields[0] is the tag
     if (at >= fields.size() || fields[at] == "NULL") {
       (void)stmt->bind_null(i + 1);
     } else if (static_cast<std::size_t>(i) >= table.blob_from) {
-      (void)stmt->bind(i + 1, std::span(reinterpret_cast<const std::uint8_t*>(fields[at].data()),
-                                        fields[at].size()));
-    } else {
-      (void)stmt->bind(i + 1, fields[at]);
+      if (!stmt->bind(i + 1, std::span(reinterpret_cast<const std::uint8_t*>(fields[at].data()),
+                                       fields[at].size())))
+        (void)stmt->bind_null(i + 1);  // as a fresh statement has it, not the last row's
+    } else if (!stmt->bind(i + 1, fields[at])) {
+      (void)stmt->bind_null(i + 1);
     }
   }
   (void)stmt->run();  // a row the schema refuses is left out
+  stmt->reset();      // not left running: a reshaping DROP TABLE would find the table locked
 }
 
 // Writes the backup file; false when the input shapes no file.
@@ -158,15 +166,16 @@ bool write_backup(const std::filesystem::path& file, std::uint8_t control, std::
   if (!conn->execute_batch("PRAGMA foreign_keys=OFF; DELETE FROM schema_version;") ||
       !conn->execute("INSERT INTO schema_version(version) VALUES(?1)", version))
     std::abort();
+  std::array<std::optional<db::Statement>, kTables.size()> inserts;  // before `conn` closes
   for (std::string_view line : split(rows, '\n')) {
     if (line.size() >= 2 && line[0] == '!' && !oldest) {
       (void)conn->execute_batch(kShapes[static_cast<std::size_t>(line[1]) % kShapes.size()]);
       continue;
     }
     const auto fields = split(line, '\t');
-    for (const Table& table : kTables)
-      if (fields[0].size() == 1 && fields[0][0] == table.tag)
-        insert_row(*conn, table, oldest, fields);
+    for (std::size_t t = 0; t < kTables.size(); ++t)
+      if (fields[0].size() == 1 && fields[0][0] == kTables[t].tag)
+        insert_row(*conn, kTables[t], oldest, fields, inserts[t]);
   }
   return true;
 }

@@ -37,6 +37,18 @@ db::SessionDatabase& database() {
   return connection;
 }
 
+// "DELETE FROM sessions" (its cascade into the events and observations), prepared once: its
+// compilation would otherwise be much of an input's time.
+void delete_sessions() {
+  static db::Statement statement = [] {
+    auto prepared = database().prepare("DELETE FROM sessions");
+    if (!prepared) std::abort();
+    return std::move(prepared).value();
+  }();
+  statement.reset();
+  if (!statement.run()) __builtin_trap();
+}
+
 void must(bool ok) {
   if (!ok) __builtin_trap();
 }
@@ -57,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto parts = split(input);
   auto& c = database();
-  must(static_cast<bool>(c.execute_batch("DELETE FROM sessions")));
+  delete_sessions();
   must(static_cast<bool>(db::ensure_live_session(c, "s1")));
 
   if (auto update = session::records::parse_race_update(parts[0])) {
@@ -86,15 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parts.size() < 2) return 0;
   const std::uint32_t limit = parts[1].empty() ? 0 : static_cast<unsigned char>(parts[1][0]);
   const std::string_view observation = parts[1].empty() ? parts[1] : parts[1].substr(1);
-  must(static_cast<bool>(c.execute_batch("BEGIN IMMEDIATE; DELETE FROM sessions")));
+  must(static_cast<bool>(c.execute_batch("BEGIN IMMEDIATE")));
+  delete_sessions();
   must(static_cast<bool>(db::ensure_live_session(c, "s1")));
   must(static_cast<bool>(c.execute(
       "INSERT INTO session_observations(session_id,data) VALUES ('s1',?1)", observation)));
-  for (std::size_t i = 2; i < parts.size(); ++i)
-    must(static_cast<bool>(
-        c.execute("INSERT INTO session_events(session_id,event_id,at_ms,data) VALUES "
-                  "('s1',?1,?2,?3)",
-                  std::to_string(i), static_cast<std::int64_t>(i % 3), parts[i])));
+  if (parts.size() > 2) {
+    // One statement for all of the input's events, as the writer has it.
+    auto insert = c.prepare(
+        "INSERT INTO session_events(session_id,event_id,at_ms,data) VALUES ('s1',?1,?2,?3)");
+    must(static_cast<bool>(insert));
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+      insert->reset();
+      must(static_cast<bool>(
+          insert->bind_all(std::to_string(i), static_cast<std::int64_t>(i % 3), parts[i])));
+      must(static_cast<bool>(insert->run()));
+    }
+  }
   must(static_cast<bool>(c.execute_batch("COMMIT")));
   auto h = race::read_race_history(c, "s1", limit);
   if (h)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/bridge.h"
 #include "fuzz_data_dir.h"
@@ -43,17 +44,19 @@ constexpr const char* kRewrites[] = {
     "UPDATE sessions SET recording_path=?1 WHERE id='a'",
 };
 
-constexpr const char* kRows = R"sql(
-DELETE FROM sessions;
-INSERT INTO sessions(id,started_ms,status,car_name,track_name,title,notes,context) VALUES
+// The stored rows, written afresh per input in one transaction; prepared once for the run.
+constexpr const char* kRows[] = {
+    "DELETE FROM sessions",
+    R"sql(INSERT INTO sessions(id,started_ms,status,car_name,track_name,title,notes,context) VALUES
  ('a',1000,'closed','BMW M4','Spa','Evening','','{"gameId":"acc","carKey":"acc:car:bmw m4","vehicleClassKey":null,"vehicleClassName":null,"trackKey":"acc:track:spa","sessionType":"race","fuelUnit":"L","contextOrigin":"telemetry"}'),
- ('b',2000,'open','Gr.3','Unknown Track','','notes','{"gameId":"gt7","carKey":"gt7:car:3610","sessionType":"unknown","fuelUnit":"L","contextOrigin":"telemetry"}');
-INSERT INTO sessions(id,started_ms,status,source,driver) VALUES ('c',1500,'closed','imported','Sam');
-)sql";
+ ('b',2000,'open','Gr.3','Unknown Track','','notes','{"gameId":"gt7","carKey":"gt7:car:3610","sessionType":"unknown","fuelUnit":"L","contextOrigin":"telemetry"}'))sql",
+    R"sql(INSERT INTO sessions(id,started_ms,status,source,driver) VALUES ('c',1500,'closed','imported','Sam'))sql",
+};
 
 // Removed at exit, after the connection (globals go in reverse order).
 varnell_fuzz::FreshDataDir g_dir;
 std::optional<db::SessionDatabase> g_db;
+std::vector<db::Statement> g_rows;  // kRows; finalized before the connection closes
 
 void must(bool ok) {
   if (!ok) std::abort();
@@ -79,13 +82,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   must(static_cast<bool>(opened));
   g_db.emplace(std::move(opened).value());
   must(static_cast<bool>(g_db->execute_batch("PRAGMA synchronous=OFF")));
+  for (const char* sql : kRows) {
+    auto stmt = g_db->prepare(sql);
+    must(static_cast<bool>(stmt));
+    g_rows.push_back(std::move(stmt).value());
+  }
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto input = varnell_fuzz::request_input(data, size);
   if (!input) return 0;
-  must(static_cast<bool>(g_db->execute_batch(kRows)));
+  must(static_cast<bool>(g_db->execute_batch("BEGIN IMMEDIATE")));
+  for (db::Statement& stmt : g_rows) {
+    stmt.reset();
+    must(static_cast<bool>(stmt.run()));
+  }
+  must(static_cast<bool>(g_db->execute_batch("COMMIT")));
   (void)g_db->execute(kRewrites[input->rewrite % std::size(kRewrites)], input->stored);
   check_recording_path(input->stored);
 

@@ -58,27 +58,50 @@ struct SchemaEntry {
   std::string sql;
 };
 
-db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db, const char* name) {
+// A statement the structure check runs once per table: prepared at its first use (so that a
+// failing prepare fails where it always did), then reset and bound again for each table. Its
+// step count starts from 0 each time, so the file's step budget is charged as before.
+db::DbResult<db::Statement*> statement_for(db::Connection& db, std::optional<db::Statement>& slot,
+                                           std::string_view sql, const char* table) {
+  if (!slot) {
+    VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
+    slot.emplace(std::move(stmt));
+  } else {
+    slot->reset_as_prepared();
+  }
+  VARNELL_TRY(slot->bind(1, std::string_view(table)));
+  return &*slot;
+}
+
+db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db,
+                                                      std::optional<db::Statement>& slot,
+                                                      const char* name) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto stmt,
-      db.prepare(
-          "SELECT type,COALESCE(sql,'') FROM sqlite_schema WHERE name=?1 COLLATE NOCASE LIMIT 1"));
-  VARNELL_TRY(stmt.bind(1, std::string_view(name)));
-  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+      auto* stmt,
+      statement_for(
+          db, slot,
+          "SELECT type,COALESCE(sql,'') FROM sqlite_schema WHERE name=?1 COLLATE NOCASE LIMIT 1",
+          name));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
   if (!row) return std::optional<SchemaEntry>();
-  VARNELL_ASSIGN_OR_RETURN(auto type, stmt.text(0));
-  VARNELL_ASSIGN_OR_RETURN(auto sql, stmt.text(1));
+  VARNELL_ASSIGN_OR_RETURN(auto type, stmt->text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto sql, stmt->text(1));
+  stmt->reset();
   return std::optional<SchemaEntry>(SchemaEntry{std::move(type), std::move(sql)});
 }
 
 // The first generated or hidden column of a table, if any.
-db::DbResult<std::optional<std::string>> computed_column(db::Connection& db, const char* table) {
+db::DbResult<std::optional<std::string>> computed_column(db::Connection& db,
+                                                         std::optional<db::Statement>& slot,
+                                                         const char* table) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto stmt, db.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1"));
-  VARNELL_TRY(stmt.bind(1, std::string_view(table)));
-  VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
+      auto* stmt,
+      statement_for(db, slot, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1",
+                    table));
+  VARNELL_ASSIGN_OR_RETURN(auto row, stmt->step());
   if (!row) return std::optional<std::string>();
-  VARNELL_ASSIGN_OR_RETURN(auto name, stmt.optional_text(0));
+  VARNELL_ASSIGN_OR_RETURN(auto name, stmt->optional_text(0));
+  stmt->reset();
   return std::optional<std::string>(name.value_or(""));
 }
 
@@ -92,16 +115,18 @@ bool starts_without_case(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 db::DbStatus check_backup_structure(db::Connection& db) {
+  std::optional<db::Statement> entries;
+  std::optional<db::Statement> computed;
   for (const char* table : kReadTables) {
-    VARNELL_ASSIGN_OR_RETURN(auto entry, schema_entry(db, table));
+    VARNELL_ASSIGN_OR_RETURN(auto entry, schema_entry(db, entries, table));
     if (!entry) continue;  // a missing table is each reader's own concern
     // A view or a virtual table runs code of the file's choosing on every read.
     if ((entry)->type != "table" || !starts_without_case((entry)->sql, "create table"))
       return fail(db::DbError::refused(std::string(kMissingTable) + table));
-    VARNELL_ASSIGN_OR_RETURN(auto computed, computed_column(db, table));
-    if (computed)
-      return fail(db::DbError::refused("backup database is missing " + std::string(table) + "." +
-                                       *computed));
+    VARNELL_ASSIGN_OR_RETURN(auto column, computed_column(db, computed, table));
+    if (column)
+      return fail(
+          db::DbError::refused("backup database is missing " + std::string(table) + "." + *column));
   }
   return Unit{};
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -127,18 +128,26 @@ DbResult<std::vector<std::string>> column_names(Connection& db, const char* tabl
   return names;
 }
 
-// Step 2. Returns which of kAddedColumns this upgrade added.
+// Step 2. Returns which of kAddedColumns this upgrade added. A table's columns are read once,
+// at its first entry, and then kept up to date with what this step adds (the entries of a
+// table are adjacent).
 DbResult<std::array<bool, kAddedColumns.size()>> add_missing_columns(Connection& db) {
   std::array<bool, kAddedColumns.size()> added{};
+  std::string_view table;
+  std::vector<std::string> names;
   for (std::size_t i = 0; i < kAddedColumns.size(); ++i) {
     const AddedColumn& c = kAddedColumns[i];
-    VARNELL_ASSIGN_OR_RETURN(auto names, column_names(db, c.table));
+    if (table != c.table) {
+      VARNELL_ASSIGN_OR_RETURN(names, column_names(db, c.table));
+      table = c.table;
+    }
     bool present = false;
     for (const auto& n : names) present = present || n == c.column;
     if (present) continue;
     const std::string sql =
         std::string("ALTER TABLE ") + c.table + " ADD COLUMN " + c.column + " " + c.definition;
     VARNELL_TRY(db.execute(sql));
+    names.emplace_back(c.column);
     added[i] = true;
   }
   return added;

@@ -152,6 +152,11 @@ DbStatus Statement::run() {
 
 void Statement::reset() { sqlite3_reset(stmt_); }
 
+void Statement::reset_as_prepared() {
+  sqlite3_reset(stmt_);
+  sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_VM_STEP, 1);
+}
+
 bool Statement::is_null(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

@@ -136,6 +136,10 @@ class Statement {
   DbStatus run();
   // Back to before the first step; bindings stay.
   void reset();
+  // The same, and SQLite's count of the statement's steps back to 0 as a fresh prepare has
+  // it: the progress handler of limit_statement_steps then ticks where it would for a new
+  // statement, so reusing one costs a step budget exactly what preparing it again did.
+  void reset_as_prepared();
 
   // Column reads of the current row. Each fails with the access layer's type, range or
   // conversion error; the optional forms accept NULL.
