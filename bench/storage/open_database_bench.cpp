@@ -1,6 +1,8 @@
 // Opening an existing, current "gt7.db" (configuration and schema check; no upgrade runs)
 // and closing it again, as every request does; beside it the floor under that figure, the
-// bare library opening the same file and reading its user version.
+// bare library opening the same file and reading its user version, and the bare library's
+// least request: the same open with one statement that names a table, which reads the schema
+// as every request's first statement must.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -42,7 +44,8 @@ void BM_OpenRequestDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenRequestDatabase)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenRequestDatabaseAnchor(benchmark::State& state) {
+// The bare library: opens the file, steps one statement, closes it again.
+void bare_open_and_step(benchmark::State& state, const char* sql) {
   varnell_bench::BenchDir dir;
   if (!make_database(state, dir.path)) return;
   const std::string file = (dir.path / db::kDatabaseFileName).string();
@@ -54,13 +57,22 @@ void BM_OpenRequestDatabaseAnchor(benchmark::State& state) {
       return;
     }
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr);
+    sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
     benchmark::DoNotOptimize(sqlite3_step(statement));
     benchmark::DoNotOptimize(sqlite3_column_int(statement, 0));
     sqlite3_finalize(statement);
     sqlite3_close_v2(handle);
   }
 }
+
+void BM_OpenRequestDatabaseAnchor(benchmark::State& state) {
+  bare_open_and_step(state, "PRAGMA user_version");
+}
 BENCHMARK(BM_OpenRequestDatabaseAnchor)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenRequestDatabaseSchemaRead(benchmark::State& state) {
+  bare_open_and_step(state, "SELECT COALESCE(MAX(version),0) FROM schema_version");
+}
+BENCHMARK(BM_OpenRequestDatabaseSchemaRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
