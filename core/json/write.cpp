@@ -16,11 +16,14 @@ namespace {
 // The longest number text: sign, "0.0000" and 17 digits, or sign, 17 digits, point and
 // "e-324"; and the longest integer.
 constexpr std::size_t kLongestNumber = 32;
+// The room a number is laid out in: the longest text, and the fixed-size copies of digits
+// (sixteen at a time) that may run past its end.
+constexpr std::size_t kNumberRoom = 40;
 
-// Lays out a number's shortest digits at `first` (room for kLongestNumber bytes) and returns
-// the end: `lead` and `fraction_length` digits at `fraction` make the digits d.ddd, times
-// 10^exp10. Plain decimals for magnitudes from 1e-5 up to 1e16 (whole numbers keep ".0"),
-// scientific "1.5e-7" / "1e21" outside.
+// Lays out a number's shortest digits at `first` (room for kNumberRoom bytes) and returns
+// the end: `lead` and `fraction_length` (at most 16) digits at `fraction`, which has 16
+// readable bytes from each digit on, make the digits d.ddd, times 10^exp10. Plain decimals for
+// magnitudes from 1e-5 up to 1e16 (whole numbers keep ".0"), scientific "1.5e-7" / "1e21" outside.
 char* lay_out_shortest(char* const first, bool negative, char lead, const char* fraction,
                        int fraction_length, int exp10) {
   char* o = first;
@@ -28,26 +31,27 @@ char* lay_out_shortest(char* const first, bool negative, char lead, const char* 
   const int kk = exp10 + 1;  // 10^(kk-1) <= |v| < 10^kk
   const int k = kk - length;
 
+  // Sixteen bytes copied whatever the count, a call less per piece; the room holds them.
   const auto put = [&o](const char* from, int count) {
-    std::memcpy(o, from, static_cast<std::size_t>(count));
+    std::memcpy(o, from, 16);
     o += count;
   };
   if (negative) *o++ = '-';
   if (k >= 0 && kk <= 16) {
     *o++ = lead;
     put(fraction, fraction_length);
-    std::memset(o, '0', static_cast<std::size_t>(k));
+    std::memset(o, '0', 16);
     o += k;
-    put(".0", 2);
+    std::memcpy(o, ".0", 2);
+    o += 2;
   } else if (kk > 0 && kk <= 16) {
     *o++ = lead;
     put(fraction, kk - 1);
     *o++ = '.';
     put(fraction + kk - 1, length - kk);
   } else if (kk > -5 && kk <= 0) {
-    put("0.", 2);
-    std::memset(o, '0', static_cast<std::size_t>(-kk));
-    o += -kk;
+    std::memcpy(o, "0.0000", 6);
+    o += 2 - kk;
     *o++ = lead;
     put(fraction, fraction_length);
   } else {
@@ -72,22 +76,25 @@ char* lay_out_shortest(char* const first, bool negative, char lead, const char* 
 template <class F>
 constexpr F kExactDecimalBelow = sizeof(F) == 4 ? F(8192) : F(549755813888.0);  // 2^13, 2^39
 
-// The exact decimal of `sixteenths` / 16 (the value times 16, a whole number), laid out.
-char* put_sixteenths(char* const first, bool negative, std::int64_t sixteenths) {
-  // |v| = m * 10^exp10, the digits of m without trailing zeros.
-  std::uint64_t m = static_cast<std::uint64_t>(sixteenths < 0 ? -sixteenths : sixteenths) * 625;
-  if (m == 0) return lay_out_shortest(first, negative, '0', "", 0, 0);
-  int exp10 = -4;
-  while (m % 10 == 0) {
-    m /= 10;
-    ++exp10;
-  }
-  char digits[24];
-  const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
-  return lay_out_shortest(first, negative, digits[0], digits + 1, n - 1, exp10 + n - 1);
+// The fraction digits of f / 16 after the point, ".0" for none, each in eight bytes that are
+// copied whole.
+constexpr char kSixteenthTexts[16][8] = {".0",   ".0625", ".125", ".1875", ".25",  ".3125",
+                                         ".375", ".4375", ".5",   ".5625", ".625", ".6875",
+                                         ".75",  ".8125", ".875", ".9375"};
+constexpr std::uint8_t kSixteenthLengths[16] = {2, 5, 4, 5, 3, 5, 4, 5, 2, 5, 4, 5, 3, 5, 4, 5};
+
+// The exact decimal of `sixteenths` / 16 (the value times 16, a whole number): the whole
+// part's digits, then the fraction's. Below 2^39 it is the plain decimal lay_out_shortest
+// gives for those digits (at most 12 whole digits, never below 1e-5 unless zero).
+char* put_sixteenths(char* o, bool negative, std::int64_t sixteenths) {
+  const auto m = static_cast<std::uint64_t>(sixteenths < 0 ? -sixteenths : sixteenths);
+  if (negative) *o++ = '-';
+  o = std::to_chars(o, o + 24, m >> 4).ptr;
+  std::memcpy(o, kSixteenthTexts[m & 15], 8);
+  return o + kSixteenthLengths[m & 15];
 }
 
-// Writes the shortest round-trip digits at `first` (room for kLongestNumber bytes) and
+// Writes the shortest round-trip digits at `first` (room for kNumberRoom bytes) and
 // returns the end, laid out as lay_out_shortest does. `std::to_chars` gives the digits and
 // the exponent, except for the values that are their own shortest text; they are laid out
 // straight into the text: a frame writes hundreds of numbers.
@@ -102,7 +109,8 @@ char* put_shortest(char* const first, F value) {
   const F sixteenths = value * F(16);
   if (std::fabs(value) < kExactDecimalBelow<F> && sixteenths == std::trunc(sixteenths))
     return put_sixteenths(first, std::signbit(value), static_cast<std::int64_t>(sixteenths));
-  char sci[40];
+  // At most 24 bytes of text, and sixteen readable ones from each digit on.
+  char sci[48] = {};
   const char* const end =
       std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* p = sci;
@@ -129,7 +137,7 @@ char* put_shortest(char* const first, F value) {
 template <class F>
 void append_shortest(std::string& out, F value) {
   const std::size_t start = out.size();
-  out.resize(start + kLongestNumber);
+  out.resize(start + kNumberRoom);
   char* const first = out.data() + start;
   out.resize(start + static_cast<std::size_t>(put_shortest(first, value) - first));
 }
@@ -312,7 +320,7 @@ namespace {
 
 // memcpy for the short texts of keys and names, with loads and stores of fixed sizes (the
 // last ones overlapping the first) instead of a call.
-void copy_short(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
   if (n >= 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -326,6 +334,29 @@ void copy_short(char* to, const char* from, std::size_t n) {
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
   }
+}
+
+// Whether all of `text` is plain, as skip_plain_string_bytes reaching the end says: a text of
+// up to sixteen bytes (most keys and channel names) as two overlapping words, in place.
+[[gnu::always_inline]] inline bool plain_text(std::string_view text) {
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  if (n > 16) return detail::skip_plain_string_bytes(p, p + n) == p + n;
+  if (n >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, p, sizeof first);
+    std::memcpy(&last, p + n - 8, sizeof last);
+    return (detail::special_string_bytes(first) | detail::special_string_bytes(last)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t low, high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + n - 4, sizeof high);
+    return detail::special_string_bytes(low | std::uint64_t{high} << 32) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!detail::is_plain_string_byte(p[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -354,10 +385,12 @@ void Writer::appended() { size_ = out_.size(); }
 void Writer::stored_to(const char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
 
 void Writer::store_escaped(std::string_view text) {
-  const char* const end = text.data() + text.size();
-  if (detail::skip_plain_string_bytes(text.data(), end) != end) {
-    append_escaped(appendable(), text);
-    appended();
+  if (!plain_text(text)) {
+    // Escaped aside, then stored: cutting out_ to the text to append would give up the room
+    // past it, and the next store would grow the whole text again.
+    std::string escaped;
+    append_escaped(escaped, text);
+    store(escaped);
     return;
   }
   const std::size_t n = text.size();
@@ -434,6 +467,23 @@ Writer& Writer::end_array() {
 }
 
 Writer& Writer::key(std::string_view key) {
+  // A plain key in a compact object, the most written piece: the comma, the quoted key and
+  // the colon stored in one step.
+  if (!pretty_ && !after_key_ && !stack_.empty() && plain_text(key)) {
+    Level& level = stack_.back();
+    const std::size_t n = key.size();
+    char* o = room(n + 4);
+    *o = ',';
+    o += level.empty ? 0 : 1;
+    level.empty = false;
+    o[0] = '"';
+    copy_short(o + 1, key.data(), n);
+    o[n + 1] = '"';
+    o[n + 2] = ':';
+    stored_to(o + n + 3);
+    after_key_ = true;
+    return *this;
+  }
   before_value();
   store_escaped(key);
   if (pretty_)
@@ -470,13 +520,13 @@ Writer& Writer::uinteger(std::uint64_t value) {
 
 Writer& Writer::f64(double value) {
   before_value();
-  stored_to(put_shortest(room(kLongestNumber), value));
+  stored_to(put_shortest(room(kNumberRoom), value));
   return *this;
 }
 
 Writer& Writer::f32(float value) {
   before_value();
-  stored_to(put_shortest(room(kLongestNumber), value));
+  stored_to(put_shortest(room(kNumberRoom), value));
   return *this;
 }
 
@@ -487,12 +537,10 @@ Writer& Writer::string(std::string_view value) {
 }
 
 Writer& Writer::name_f64_pair(std::string_view name, double value) {
-  const char* const end = name.data() + name.size();
-  if (pretty_ || detail::skip_plain_string_bytes(name.data(), end) != end)
-    return begin_array().string(name).f64(value).end_array();
+  if (pretty_ || !plain_text(name)) return begin_array().string(name).f64(value).end_array();
   before_value();
   const std::size_t n = name.size();
-  char* const o = room(n + 5 + kLongestNumber);
+  char* const o = room(n + 5 + kNumberRoom);
   o[0] = '[';
   o[1] = '"';
   copy_short(o + 2, name.data(), n);

@@ -211,6 +211,39 @@ TEST(JsonWriterRoom, PlainTextsOfEveryShortLengthAsKeysAndValues) {
   }
 }
 
+// The writer tells plain texts of up to sixteen bytes by whole words: one byte to escape (or
+// a byte of a UTF-8 sequence) at each place of each short length is still found, as a key, a
+// value and a channel name, and the room past an escaped text is not lost to what follows.
+TEST(JsonWriterRoom, OneSpecialByteAtEachPlaceOfShortTexts) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x80', '\xc3', '\xff'}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+        text[at] = special;
+        Writer w;
+        w.reserve(64);
+        OldWriter o(false);
+        w.begin_object().key(text).string(text).key("n").name_f64_pair(text, 1.5);
+        w.key(std::string(100, 'k')).integer(7).end_object();
+        o.begin(false);
+        o.key(text);
+        o.string(text);
+        o.key("n");
+        o.begin(true);
+        o.string(text);
+        o.raw("1.5");
+        o.end(true);
+        o.key(std::string(100, 'k'));
+        o.raw("7");
+        o.end(false);
+        ASSERT_EQ(w.take(), o.text()) << "length " << length << " at " << at << " byte "
+                                      << static_cast<int>(static_cast<unsigned char>(special));
+      }
+    }
+  }
+}
+
 TEST(JsonWriterRoom, TextMidwayAndTakeLeaveAWriterThatWritesOn) {
   Writer w;
   w.begin_array().integer(1);
