@@ -1,6 +1,5 @@
 #include "app/ears/model_download.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/curl/curl_library.h"
 #include "codec/sha256.h"
 #include "log/log.h"
 #include "util/os_error.h"
@@ -97,13 +97,6 @@ void remove_part(const std::filesystem::path& part) {
   std::filesystem::remove(part, ignored);
 }
 
-struct CurlHandle {
-  CURL* curl = curl_easy_init();
-  ~CurlHandle() {
-    if (curl) curl_easy_cleanup(curl);
-  }
-};
-
 Status<> fetch_model(Ears& ears) {
   std::error_code error;
   std::filesystem::create_directories(ears.models_dir(), error);
@@ -111,31 +104,30 @@ Status<> fetch_model(Ears& ears) {
   const std::string& url = ears.source().url;
   if (url.empty()) return fail("no speech model address in this build");
 
-  static std::once_flag global;
-  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CurlHandle handle;
+  const varnell_app::curl::EasyHandle handle;
   if (!handle.curl) return fail("the HTTP client could not be started");
+  const varnell_app::curl::Functions& c = *handle.api;
   Transfer transfer(ears, ears.models_dir() / (std::string(kModelFileName) + ".part"));
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.curl;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  c.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   // A stalled transfer ends instead of holding "downloading" for ever.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadChunkBytes));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  const CURLcode result = curl_easy_perform(curl);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  c.easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kDownloadChunkBytes));
+  c.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  c.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  c.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  c.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  const CURLcode result = c.easy_perform(curl);
 
   if (result == CURLE_OK && transfer.fd < 0 && !transfer.open_part())  // an empty body
     return fail(*transfer.write_error);
@@ -147,7 +139,7 @@ Status<> fetch_model(Ears& ears) {
   if (result != CURLE_OK) {
     if (transfer.write_error) return fail(*transfer.write_error);
     return fail(error_text[0] != '\0' ? std::string(error_text)
-                                      : std::string(curl_easy_strerror(result)));
+                                      : std::string(c.easy_strerror(result)));
   }
   if (!closed) return closed;
   const std::uint64_t total = ears.status().total;

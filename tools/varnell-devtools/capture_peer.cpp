@@ -1,11 +1,10 @@
 #include "capture_peer.h"
 
-#include <pcap/pcap.h>
-
 #include <algorithm>
 #include <span>
 
 #include "gt7/capture/captured_frame.h"
+#include "pcap_library.h"
 
 namespace varnell_devtools {
 namespace {
@@ -27,15 +26,18 @@ SocketAddress sender(std::span<const std::uint8_t> ip) {
 
 varnell_core::Result<std::vector<CapturedDatagram>, std::string> read_capture_datagrams(
     const std::filesystem::path& path, std::uint16_t port) {
+  std::string why;
+  const PcapFunctions* const pcap = pcap_functions(why);
+  if (pcap == nullptr) return varnell_core::fail(std::move(why));
   char error[PCAP_ERRBUF_SIZE] = {};
-  pcap_t* capture = pcap_open_offline(path.c_str(), error);
+  pcap_t* capture = pcap->open_offline(path.c_str(), error);
   if (!capture) return varnell_core::fail(std::string(error));
-  const int link = pcap_datalink(capture);
+  const int link = pcap->datalink(capture);
   std::vector<CapturedDatagram> out;
   pcap_pkthdr* header = nullptr;
   const u_char* data = nullptr;
   int status = 0;
-  while ((status = pcap_next_ex(capture, &header, &data)) == 1) {
+  while ((status = pcap->next_ex(capture, &header, &data)) == 1) {
     const auto ip =
         captured::ipv4_packet(link, std::span<const std::uint8_t>(data, header->caplen));
     if (!ip) continue;
@@ -46,11 +48,11 @@ varnell_core::Result<std::vector<CapturedDatagram>, std::string> read_capture_da
     out.push_back({{payload->begin(), payload->end()}, sender(*ip), at_us});
   }
   if (status == PCAP_ERROR) {
-    std::string text = pcap_geterr(capture);
-    pcap_close(capture);
+    std::string text = pcap->geterr(capture);
+    pcap->close(capture);
     return varnell_core::fail(std::move(text));
   }
-  pcap_close(capture);
+  pcap->close(capture);
   return out;
 }
 

@@ -3,7 +3,6 @@
 // capture order, runs them through the live path (as `demo --notices` does, over an empty
 // in-memory track library) and prints each session notice as one JSON line, then
 // {"datagrams":N,"frames":N,"rejected":N}. Other traffic in the capture is skipped.
-#include <pcap/pcap.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "live_path.h"
 #include "number_option.h"
 #include "output.h"
+#include "pcap_library.h"
 
 namespace varnell_devtools {
 
@@ -56,10 +56,13 @@ int run_gt7_capture(Args args) {
   }
   if (!path) return usage_error(kGt7CaptureUsage, "");
 
+  std::string why;
+  const PcapFunctions* const pcap = pcap_functions(why);
+  if (pcap == nullptr) return print_error(why);
   char error[PCAP_ERRBUF_SIZE] = {};
-  pcap_t* capture = pcap_open_offline(path->c_str(), error);
+  pcap_t* capture = pcap->open_offline(path->c_str(), error);
   if (!capture) return print_error(error);
-  const int link = pcap_datalink(capture);
+  const int link = pcap->datalink(capture);
 
   LivePath live(std::string(track::geometry::kUnknownTrackName), normalized::FrameSource::Live);
   std::uint64_t datagrams = 0, frames = 0, rejected = 0;
@@ -67,7 +70,7 @@ int run_gt7_capture(Args args) {
   pcap_pkthdr* header = nullptr;
   const u_char* data = nullptr;
   int status = 0;
-  while ((status = pcap_next_ex(capture, &header, &data)) == 1) {
+  while ((status = pcap->next_ex(capture, &header, &data)) == 1) {
     const std::span<const std::uint8_t> frame(data, header->caplen);
     const auto ip = captured::ipv4_packet(link, frame);
     if (!ip) continue;
@@ -84,11 +87,11 @@ int run_gt7_capture(Args args) {
       std::puts(session::live::session_notice_json(notice).c_str());
   }
   if (status == PCAP_ERROR) {
-    const std::string text = pcap_geterr(capture);
-    pcap_close(capture);
+    const std::string text = pcap->geterr(capture);
+    pcap->close(capture);
     return print_error(text);
   }
-  pcap_close(capture);
+  pcap->close(capture);
 
   json::Writer out;
   out.begin_object();
