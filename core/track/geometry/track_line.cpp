@@ -78,6 +78,15 @@ LineBound bound_of(const std::vector<Point>& points, std::size_t first, std::siz
   return b;
 }
 
+// The bound of segment a-b of length `len`: its middle and half its length, widened alike.
+LineBound segment_bound(Point a, Point b, double len) {
+  LineBound s{(a.x + b.x) / 2, (a.z + b.z) / 2, kInfinity};
+  if (!finite(a) || !finite(b)) return s;
+  const double r = len / 2;
+  s.radius = r + 1e-6 + 1e-9 * (std::abs(s.x) + std::abs(s.z) + r);
+  return s;
+}
+
 // One bound per `per` segments.
 std::vector<LineBound> bounds_of(const std::vector<Point>& points, std::size_t per) {
   std::vector<LineBound> out;
@@ -89,19 +98,52 @@ std::vector<LineBound> bounds_of(const std::vector<Point>& points, std::size_t p
   return out;
 }
 
+// One bound per `per` chunks, around the chunks' circles: every point inside one of them is
+// inside it too.
+std::vector<LineBound> bounds_of_chunks(const std::vector<LineBound>& chunks, std::size_t per) {
+  std::vector<LineBound> out;
+  out.reserve((chunks.size() + per - 1) / per);
+  for (std::size_t first = 0; first < chunks.size(); first += per) {
+    const std::size_t end = std::min(first + per, chunks.size());
+    double x0 = kInfinity, x1 = -kInfinity, z0 = kInfinity, z1 = -kInfinity;
+    bool all_finite = true;
+    for (std::size_t i = first; i < end; ++i) {
+      const LineBound& c = chunks[i];
+      all_finite = all_finite && std::isfinite(c.radius);
+      x0 = std::min(x0, c.x - c.radius);
+      x1 = std::max(x1, c.x + c.radius);
+      z0 = std::min(z0, c.z - c.radius);
+      z1 = std::max(z1, c.z + c.radius);
+    }
+    LineBound b{(x0 + x1) / 2, (z0 + z1) / 2, kInfinity};
+    if (all_finite) {
+      double r = 0;
+      for (std::size_t i = first; i < end; ++i)
+        r = std::max(r, distance({b.x, b.z}, {chunks[i].x, chunks[i].z}) + chunks[i].radius);
+      b.radius = r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
 }  // namespace
 
 TrackLine track_line_lengths(std::vector<Point> points) {
   TrackLine line;
   line.cumulative.reserve(points.size());
+  if (points.size() > 1) line.segment_bounds.reserve(points.size() - 1);
   double running = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) running += distance(points[i - 1], points[i]);
+    if (i > 0) {
+      const double len = distance(points[i - 1], points[i]);
+      running += len;
+      line.segment_bounds.push_back(segment_bound(points[i - 1], points[i], len));
+    }
     line.cumulative.push_back(running);
   }
-  line.segment_bounds = bounds_of(points, 1);
   line.chunk_bounds = bounds_of(points, kChunkSegments);
-  line.group_bounds = bounds_of(points, kGroupSegments);
+  line.group_bounds = bounds_of_chunks(line.chunk_bounds, kGroupSegments / kChunkSegments);
   line.points = std::move(points);
   return line;
 }
