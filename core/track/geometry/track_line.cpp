@@ -49,14 +49,101 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
 
 }  // namespace
 
+namespace {
+
+// The bound of points first..last: the middle of their box and the farthest of them, widened
+// by far more than the rounding of the distances compared with it. Infinite over a point off
+// every number, which then rules nothing out.
+LineBound bound_of(const std::vector<Point>& points, std::size_t first, std::size_t last) {
+  double x0 = points[first].x, x1 = x0, z0 = points[first].z, z1 = z0;
+  bool all_finite = true;
+  for (std::size_t i = first; i <= last; ++i) {
+    const Point q = points[i];
+    all_finite = all_finite && finite(q);
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    z0 = std::min(z0, q.z);
+    z1 = std::max(z1, q.z);
+  }
+  LineBound b{(x0 + x1) / 2, (z0 + z1) / 2, kInfinity};
+  if (!all_finite) return b;
+  double far2 = 0;
+  for (std::size_t i = first; i <= last; ++i) {
+    const double dx = points[i].x - b.x;
+    const double dz = points[i].z - b.z;
+    far2 = std::max(far2, dx * dx + dz * dz);
+  }
+  const double r = std::sqrt(far2);
+  b.radius = r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+  return b;
+}
+
+// The bound of segment a-b of length `len`: its middle and half its length, widened alike.
+LineBound segment_bound(Point a, Point b, double len) {
+  LineBound s{(a.x + b.x) / 2, (a.z + b.z) / 2, kInfinity};
+  if (!finite(a) || !finite(b)) return s;
+  const double r = len / 2;
+  s.radius = r + 1e-6 + 1e-9 * (std::abs(s.x) + std::abs(s.z) + r);
+  return s;
+}
+
+// One bound per `per` segments.
+std::vector<LineBound> bounds_of(const std::vector<Point>& points, std::size_t per) {
+  std::vector<LineBound> out;
+  if (points.size() < 2) return out;
+  const std::size_t segments = points.size() - 1;
+  out.reserve((segments + per - 1) / per);
+  for (std::size_t k = 0; k < segments; k += per)
+    out.push_back(bound_of(points, k, std::min(k + per, segments)));
+  return out;
+}
+
+// One bound per `per` chunks, around the chunks' circles: every point inside one of them is
+// inside it too.
+std::vector<LineBound> bounds_of_chunks(const std::vector<LineBound>& chunks, std::size_t per) {
+  std::vector<LineBound> out;
+  out.reserve((chunks.size() + per - 1) / per);
+  for (std::size_t first = 0; first < chunks.size(); first += per) {
+    const std::size_t end = std::min(first + per, chunks.size());
+    double x0 = kInfinity, x1 = -kInfinity, z0 = kInfinity, z1 = -kInfinity;
+    bool all_finite = true;
+    for (std::size_t i = first; i < end; ++i) {
+      const LineBound& c = chunks[i];
+      all_finite = all_finite && std::isfinite(c.radius);
+      x0 = std::min(x0, c.x - c.radius);
+      x1 = std::max(x1, c.x + c.radius);
+      z0 = std::min(z0, c.z - c.radius);
+      z1 = std::max(z1, c.z + c.radius);
+    }
+    LineBound b{(x0 + x1) / 2, (z0 + z1) / 2, kInfinity};
+    if (all_finite) {
+      double r = 0;
+      for (std::size_t i = first; i < end; ++i)
+        r = std::max(r, distance({b.x, b.z}, {chunks[i].x, chunks[i].z}) + chunks[i].radius);
+      b.radius = r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+}  // namespace
+
 TrackLine track_line_lengths(std::vector<Point> points) {
   TrackLine line;
   line.cumulative.reserve(points.size());
+  if (points.size() > 1) line.segment_bounds.reserve(points.size() - 1);
   double running = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) running += distance(points[i - 1], points[i]);
+    if (i > 0) {
+      const double len = distance(points[i - 1], points[i]);
+      running += len;
+      line.segment_bounds.push_back(segment_bound(points[i - 1], points[i], len));
+    }
     line.cumulative.push_back(running);
   }
+  line.chunk_bounds = bounds_of(points, kChunkSegments);
+  line.group_bounds = bounds_of_chunks(line.chunk_bounds, kGroupSegments / kChunkSegments);
   line.points = std::move(points);
   return line;
 }
@@ -105,9 +192,16 @@ struct Searches {
   template <class Pred>
   [[gnu::always_inline]] std::size_t partition(const std::vector<double>& v, std::size_t lo,
                                                std::size_t hi, std::size_t guess, Pred pred) const {
-    if (hint)
+    if (hint) {
+      // Mostly the answer is the guess or the one after it, as a car moves a segment or less
+      // from frame to frame: those two are tried first, inline.
+      if (guess >= lo && guess <= hi && (guess == lo || pred(v[guess - 1]))) {
+        if (guess == hi || !pred(v[guess])) return guess;
+        if (guess + 1 == hi || !pred(v[guess + 1])) return guess + 1;
+      }
       return first_failing(
           v, lo, hi, static_cast<std::ptrdiff_t>(guess) - static_cast<std::ptrdiff_t>(lo), pred);
+    }
     return static_cast<std::size_t>(
         std::partition_point(v.begin() + static_cast<std::ptrdiff_t>(lo),
                              v.begin() + static_cast<std::ptrdiff_t>(hi), pred) -
@@ -180,6 +274,59 @@ std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point
 
 namespace {
 
+// Whether the line's bounds are those track_line_lengths makes for its points.
+bool has_bounds(const TrackLine& line) {
+  const std::size_t segments = line.points.size() - 1;
+  return line.segment_bounds.size() == segments &&
+         line.chunk_bounds.size() == (segments + kChunkSegments - 1) / kChunkSegments &&
+         line.group_bounds.size() == (segments + kGroupSegments - 1) / kGroupSegments;
+}
+
+// The nearest of segments k0..last, scanned in order as the plain scan does, but every group,
+// chunk and segment whose bound lies farther than the nearest segment so far passed over with
+// one compare of squares. The slack exceeds the rounding in both distances compared: a segment
+// passed over is strictly farther than one offered, so neither the answer nor a tie with it.
+// The first bound is the distance of the segment at `near` (m along the line).
+LineProjection scan_bounded(const TrackLine& line, Point p, std::size_t k0, std::size_t last,
+                            double near, const Searches& searches) {
+  double bound = kInfinity;  // rules nothing out
+  if (std::isfinite(near)) {
+    const std::size_t at = searches.partition(line.cumulative, k0 + 1, last + 1,
+                                              searches.hint ? searches.hint->near : 0,
+                                              [near](double c) { return c < near; });
+    if (searches.hint) searches.hint->near = at;
+    bound = std::sqrt(segment_hit(line, at - 1, p).sq);
+  }
+  const double base_slack = 1e-5 + 1e-9 * (std::abs(p.x) + std::abs(p.z));
+  double reach = bound + 1e-9 * bound + base_slack;
+  auto far = [&](const LineBound& b) {
+    const double dx = p.x - b.x;
+    const double dz = p.z - b.z;
+    const double r = reach + b.radius;
+    return dx * dx + dz * dz > r * r;
+  };
+  Nearest best;
+  const std::size_t end = last + 1;
+  for (std::size_t g = k0 / kGroupSegments; g * kGroupSegments < end; ++g) {
+    if (far(line.group_bounds[g])) continue;
+    const std::size_t group_end = std::min(end, (g + 1) * kGroupSegments);
+    for (std::size_t c = std::max(k0, g * kGroupSegments) / kChunkSegments;
+         c * kChunkSegments < group_end; ++c) {
+      if (far(line.chunk_bounds[c])) continue;
+      const std::size_t chunk_end = std::min(group_end, (c + 1) * kChunkSegments);
+      for (std::size_t k = std::max(k0, c * kChunkSegments); k < chunk_end; ++k) {
+        if (far(line.segment_bounds[k])) continue;
+        best.offer(line, k, segment_hit(line, k, p));
+        if (best.lateral < bound) {
+          bound = best.lateral;
+          reach = bound + 1e-9 * bound + base_slack;
+        }
+      }
+    }
+  }
+  return LineProjection{best.segment, best.along, best.lateral};
+}
+
 std::optional<LineProjection> project_near(const TrackLine& line, Point p, double from, double to,
                                            double near, const Searches& searches) {
   const auto first = first_window_segment(line, from, to, searches);
@@ -194,6 +341,7 @@ std::optional<LineProjection> project_near(const TrackLine& line, Point p, doubl
                          [to](double c) { return !(to < c); });
   if (searches.hint) searches.hint->to = last_end;
   const std::size_t last = last_end - 1;
+  if (has_bounds(line)) return scan_bounded(line, p, k0, last, near, searches);
 
   // A bound to skip by: the segments at `near` (the car moves little between frames). They
   // are offered again in the scan below, which alone decides the answer and its ties; their

@@ -17,9 +17,28 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A circle holding every point of a run of segments: its centre and radius (m), the radius
+// a little wide so that rounding never puts a point outside.
+struct LineBound {
+  double x = 0;
+  double z = 0;
+  double radius = 0;
+};
+
+// Segments per bound of a line's chunks, and per bound of its groups of chunks.
+inline constexpr std::size_t kChunkSegments = 8;
+inline constexpr std::size_t kGroupSegments = 64;
+
 struct TrackLine {
   std::vector<Point> points;       // driving order; finite coordinates
   std::vector<double> cumulative;  // one per point: cumulative[0] = 0, never decreasing
+  // Bounds of each segment, of segments 8c..8c+7 and of segments 64g..64g+63 (fewer at the
+  // end), for the projection near a position to rule out a segment or a whole run of them with
+  // one compare. Made with the line by track_line_lengths; a line without them (built by hand)
+  // is searched without.
+  std::vector<LineBound> segment_bounds;
+  std::vector<LineBound> chunk_bounds;
+  std::vector<LineBound> group_bounds;
 
   // The last cumulative distance (m), 0 for an empty line.
   double total_length() const { return cumulative.empty() ? 0.0 : cumulative.back(); }
@@ -32,7 +51,7 @@ struct LineProjection {
   double lateral = 0;       // m from the position; never negative, the side is not given
 };
 
-// Keeps the points as given and computes their running distances.
+// Keeps the points as given and computes their running distances and bounds.
 TrackLine track_line_lengths(std::vector<Point> points);
 
 // The nearest point over the segments from the one on which `from` lies to the last one
@@ -41,10 +60,11 @@ TrackLine track_line_lengths(std::vector<Point> points);
 std::optional<LineProjection> project_on_track_line(const TrackLine& line, Point p, double from,
                                                     double to);
 
-// The same answer as project_on_track_line, found by first measuring the segments at `near`
-// (m along the line, usually the last projection) and then skipping every segment that the
-// triangle inequality proves farther than the best so far. The line's running distances
-// must be its own (as track_line_lengths computes them); a NaN `near` only skips ahead.
+// The same answer as project_on_track_line, found by first measuring the segment at `near`
+// (m along the line, usually the last projection) and then passing over every segment that
+// the line's bounds (else the triangle inequality along the line) prove farther than the best
+// so far. The line's running distances and bounds must be its own (as track_line_lengths
+// computes them); with a NaN `near` nothing is ruled out before the first segment measured.
 std::optional<LineProjection> project_on_track_line_near(const TrackLine& line, Point p,
                                                          double from, double to, double near);
 

@@ -245,3 +245,96 @@ TEST(TrackLineNear, MeanLineDistanceAsWithThePlainScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same line without its bounds, as a line built by hand is: searched by skipping along the
+// line as before the bounds came.
+TrackLine without_bounds(TrackLine line) {
+  line.segment_bounds.clear();
+  line.chunk_bounds.clear();
+  line.group_bounds.clear();
+  return line;
+}
+
+// The search that rules out segments by their bounds gives the plain scan's answer and the
+// skipping search's (the line without bounds) bit for bit, ties included: positions on every
+// segment end (two segments equally near, across chunk and group edges too), just beside the
+// line, far off it, and over the start/finish with the window across the wrap; lines whose last
+// chunk and group are short, and lines shorter than a chunk.
+TEST(TrackLineNear, BoundsRuleOutOnlyWhatTheScansWouldNotChoose) {
+  std::vector<Point> outline = circuit_outline();
+  outline.resize(64 * 60 + 13);  // a short last chunk and group
+  std::vector<TrackLine> lines{geo::track_line_lengths(circuit_outline()),
+                               geo::track_line_lengths(outline),
+                               geo::track_line_lengths({{0, 0}, {3, 4}, {6, 0}, {6, 0}, {9, 4}}),
+                               geo::track_line_lengths({{0, 0}, {10, 0}})};
+  std::mt19937_64 rng(51);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const TrackLine& line : lines) {
+    ASSERT_FALSE(line.segment_bounds.empty());
+    const TrackLine bare = without_bounds(line);
+    const double length = line.total_length();
+    Comparison c, on_bare;
+    auto check = [&](Point p, double from, double to, double near) {
+      c.check(line, p, from, to, near);
+      on_bare.check(bare, p, from, to, near);
+      const auto a = geo::project_on_track_line_near(line, p, from, to, near);
+      const auto b = geo::project_on_track_line_near(bare, p, from, to, near);
+      ASSERT_EQ(a.has_value(), b.has_value());
+      if (!a) return;
+      ASSERT_EQ(a->segment, b->segment) << p.x << "," << p.z << " near " << near;
+      ASSERT_TRUE(same_bits(a->along, b->along));
+      ASSERT_TRUE(same_bits(a->lateral, b->lateral));
+    };
+    for (std::size_t k = 0; k < line.points.size(); ++k) {
+      if (k % geo::kChunkSegments > 1 && k % 29 != 3) continue;  // chunk edges and a sample
+      const Point q = line.points[k];
+      const double at = line.cumulative[k];
+      for (const Point p : {q, Point{q.x + 0.3, q.z - 0.2}, Point{q.x + 40, q.z + 25},
+                            Point{q.x - 3e4, q.z + 1e4}, Point{q.x + 1e7, q.z}}) {
+        check(p, at - 25, at + 250, at);
+        check(p, at - 25, at + 250, at + 1.5 * unit(rng));  // the car has moved on
+        if (k % 29 == 3) check(p, -kInf, kInf, at - 60 * unit(rng));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+    // The start/finish: the anchor at the line's end and the car over its start.
+    for (double a = length - 30; a < length + 5; a += 2.5)
+      for (std::size_t k = 0; k < std::min<std::size_t>(line.points.size(), 40); ++k) {
+        const Point q = line.points[k];
+        check({q.x, q.z + 0.5}, a - 25, a + 250, a);
+        check(q, 0, std::max(0.15 * length, 250.0), kNaN);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  }
+}
+
+// Every point of a bound's segments lies inside its circle: a bound that missed one could rule
+// out the nearest segment.
+TEST(TrackLineNear, BoundsHoldEveryPointOfTheirSegments) {
+  std::vector<Point> outline = circuit_outline();
+  outline.resize(64 * 60 + 13);
+  const TrackLine line = geo::track_line_lengths(outline);
+  const std::size_t segments = line.points.size() - 1;
+  struct Level {
+    const std::vector<geo::LineBound>* bounds;
+    std::size_t per;
+  };
+  for (const Level level :
+       {Level{&line.segment_bounds, 1}, Level{&line.chunk_bounds, geo::kChunkSegments},
+        Level{&line.group_bounds, geo::kGroupSegments}}) {
+    ASSERT_EQ(level.bounds->size(), (segments + level.per - 1) / level.per);
+    for (std::size_t i = 0; i < level.bounds->size(); ++i) {
+      const geo::LineBound& b = (*level.bounds)[i];
+      for (std::size_t k = i * level.per; k <= std::min((i + 1) * level.per, segments); ++k)
+        ASSERT_LT(std::hypot(line.points[k].x - b.x, line.points[k].z - b.z), b.radius)
+            << level.per << " " << i << " " << k;
+    }
+  }
+  // A point off every number leaves its bounds ruling nothing out.
+  const TrackLine odd = geo::track_line_lengths({{0, 0}, {kNaN, 1}, {2, 2}});
+  for (const geo::LineBound& b : odd.segment_bounds) EXPECT_EQ(b.radius, kInf);
+}
+
+}  // namespace
