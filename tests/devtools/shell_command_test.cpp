@@ -46,7 +46,7 @@ TEST(ShellCommand, WindowWithoutAcksGetsAboutFourFramesASecondTheOtherEveryOne) 
       "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
       "{\"window\":\"pane-fast\",\"subscribe\":true,\"ack\":\"each\"}\n"
       "{\"at_ms\":1000,\"window\":\"pane-fast\",\"gone\":true}\n"
-      "{\"at_ms\":1500,\"quit\":true}\n",
+      "{\"at_ms\":2000,\"quit\":true}\n",
       {"--feed", "100", "--max-ms", "5000"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const json& end = run.lines.back();
@@ -54,7 +54,9 @@ TEST(ShellCommand, WindowWithoutAcksGetsAboutFourFramesASecondTheOtherEveryOne) 
   const auto fed = end["fed"].get<std::uint64_t>();
   EXPECT_GE(fed, 120U);
   // While "pane-fast" acknowledges, both windows get (nearly) every frame; after it is gone
-  // "main" alone paces at about four a second.
+  // "main" alone paces at about four a second: about four more in the second it is alone,
+  // where every frame would be a hundred. The feed starts before the steps, so "main" also
+  // has the frames sent before "pane-fast" subscribed, a few on a loaded run.
   const auto fast = end["windows"]["pane-fast"]["frames"].get<std::uint64_t>();
   const auto main = end["windows"]["main"]["frames"].get<std::uint64_t>();
   // At 100 frames a second for one second; a loaded machine feeds fewer in that second, so
@@ -62,7 +64,7 @@ TEST(ShellCommand, WindowWithoutAcksGetsAboutFourFramesASecondTheOtherEveryOne) 
   EXPECT_GE(fast, 30U);
   EXPECT_LE(fast, fed);
   EXPECT_GE(main, fast);
-  EXPECT_LE(main, fast + 4);
+  EXPECT_LE(main, fast + 10);
   EXPECT_LT(end["ms"].get<int>(), 3000) << "quit ends the run";
 }
 
