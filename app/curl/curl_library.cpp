@@ -43,8 +43,8 @@ std::optional<Functions> load() {
 }  // namespace
 
 const Functions* functions() {
-  static const std::optional<Functions> loaded = load();
-  return loaded ? &*loaded : nullptr;
+  static const std::optional<Functions> kLoaded = load();
+  return kLoaded ? &*kLoaded : nullptr;
 }
 
 EasyHandle::EasyHandle() : api(functions()), curl(api != nullptr ? api->easy_init() : nullptr) {}

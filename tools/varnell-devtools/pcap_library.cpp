@@ -29,9 +29,9 @@ Loaded load() {
 }  // namespace
 
 const PcapFunctions* pcap_functions(std::string& error) {
-  static const Loaded loaded = load();
-  error = loaded.error;
-  return loaded.functions ? &*loaded.functions : nullptr;
+  static const Loaded kLoaded = load();
+  error = kLoaded.error;
+  return kLoaded.functions ? &*kLoaded.functions : nullptr;
 }
 
 }  // namespace varnell_devtools
