@@ -336,27 +336,18 @@ namespace {
   }
 }
 
-// Whether all of `text` is plain, as skip_plain_string_bytes reaching the end says: a text of
-// up to sixteen bytes (most keys and channel names) as two overlapping words, in place.
+// Whether all of `text` is plain, as skip_plain_string_bytes reaching the end says; a text of
+// eight to sixteen bytes (most keys and channel names) as two overlapping words, in place.
 [[gnu::always_inline]] inline bool plain_text(std::string_view text) {
   const char* const p = text.data();
   const std::size_t n = text.size();
-  if (n > 16) return detail::skip_plain_string_bytes(p, p + n) == p + n;
-  if (n >= 8) {
+  if (n >= 8 && n <= 16) {
     std::uint64_t first, last;
     std::memcpy(&first, p, sizeof first);
     std::memcpy(&last, p + n - 8, sizeof last);
     return (detail::special_string_bytes(first) | detail::special_string_bytes(last)) == 0;
   }
-  if (n >= 4) {
-    std::uint32_t low, high;
-    std::memcpy(&low, p, sizeof low);
-    std::memcpy(&high, p + n - 4, sizeof high);
-    return detail::special_string_bytes(low | std::uint64_t{high} << 32) == 0;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (!detail::is_plain_string_byte(p[i])) return false;
-  return true;
+  return detail::skip_plain_string_bytes(p, p + n) == p + n;
 }
 
 }  // namespace

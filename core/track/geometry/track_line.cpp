@@ -47,9 +47,11 @@ double directed_mean(const TrackLine& from, const TrackLine& onto, std::size_t n
   return sum / static_cast<double>(samples.size());
 }
 
-}  // namespace
-
-namespace {
+// A circle's radius `r` widened by far more than the rounding of the distances compared with
+// it, so that rounding never puts one of its points outside.
+double widened(const LineBound& b, double r) {
+  return r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+}
 
 // The bound of points first..last: the middle of their box and the farthest of them, widened
 // by far more than the rounding of the distances compared with it. Infinite over a point off
@@ -74,7 +76,7 @@ LineBound bound_of(const std::vector<Point>& points, std::size_t first, std::siz
     far2 = std::max(far2, dx * dx + dz * dz);
   }
   const double r = std::sqrt(far2);
-  b.radius = r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+  b.radius = widened(b, r);
   return b;
 }
 
@@ -83,7 +85,7 @@ LineBound segment_bound(Point a, Point b, double len) {
   LineBound s{(a.x + b.x) / 2, (a.z + b.z) / 2, kInfinity};
   if (!finite(a) || !finite(b)) return s;
   const double r = len / 2;
-  s.radius = r + 1e-6 + 1e-9 * (std::abs(s.x) + std::abs(s.z) + r);
+  s.radius = widened(s, r);
   return s;
 }
 
@@ -120,7 +122,7 @@ std::vector<LineBound> bounds_of_chunks(const std::vector<LineBound>& chunks, st
       double r = 0;
       for (std::size_t i = first; i < end; ++i)
         r = std::max(r, distance({b.x, b.z}, {chunks[i].x, chunks[i].z}) + chunks[i].radius);
-      b.radius = r + 1e-6 + 1e-9 * (std::abs(b.x) + std::abs(b.z) + r);
+      b.radius = widened(b, r);
     }
     out.push_back(b);
   }
@@ -298,7 +300,10 @@ LineProjection scan_bounded(const TrackLine& line, Point p, std::size_t k0, std:
     bound = std::sqrt(segment_hit(line, at - 1, p).sq);
   }
   const double base_slack = 1e-5 + 1e-9 * (std::abs(p.x) + std::abs(p.z));
-  double reach = bound + 1e-9 * bound + base_slack;
+  const auto reach_of = [base_slack](double nearest) {
+    return nearest + 1e-9 * nearest + base_slack;
+  };
+  double reach = reach_of(bound);
   auto far = [&](const LineBound& b) {
     const double dx = p.x - b.x;
     const double dz = p.z - b.z;
@@ -319,7 +324,7 @@ LineProjection scan_bounded(const TrackLine& line, Point p, std::size_t k0, std:
         best.offer(line, k, segment_hit(line, k, p));
         if (best.lateral < bound) {
           bound = best.lateral;
-          reach = bound + 1e-9 * bound + base_slack;
+          reach = reach_of(bound);
         }
       }
     }
