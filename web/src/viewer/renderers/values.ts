@@ -181,12 +181,16 @@ function gaugeView(root: HTMLElement, props: RendererProps): WidgetView {
     const from = start + fillFraction(redFrom, range) * sweep;
     if (from < start + sweep) svgElement(svg, "path", { ...arc, d: arcPath(from, start + sweep, 40), stroke: props.palette.red, opacity: 0.35 });
   }
+  // The ticks are one path: a gauge repaints on every new value, and each element it holds
+  // is one more object for the browser to walk on every frame.
+  const tickMarks: string[] = [];
   for (let at = 0; at <= ticks && ticks > 0; ++at) {
     const angle = start + (sweep * at) / ticks;
     const [x1, y1] = polar(angle, 31);
     const [x2, y2] = polar(angle, 34);
-    svgElement(svg, "line", { x1, y1, x2, y2, stroke: props.palette.tick, "stroke-width": 1 });
+    tickMarks.push(`M ${x1.toFixed(3)} ${y1.toFixed(3)} L ${x2.toFixed(3)} ${y2.toFixed(3)}`);
   }
+  if (tickMarks.length > 0) svgElement(svg, "path", { d: tickMarks.join(" "), fill: "none", stroke: props.palette.tick, "stroke-width": 1 });
   // The value arc is the whole sweep, shown up to the fraction by its dash pattern, so a new
   // value repaints without a new geometry.
   const valueArc = svgElement(svg, "path", { ...arc, d: arcPath(start, start + sweep, 40), stroke: colour, pathLength: 1000 });
