@@ -1,7 +1,9 @@
 // Where the main thread's time per displayed frame goes: a Chromium trace of the screens the
 // viewer and widget benchmarks measure, fed at 60 frames a second, its main-thread CPU time
 // summed by phase (script, style, layout, pre-paint, paint, layerize, commit) per frame. Thread
-// time, so steadier than the wall-clock figures on a loaded machine; the layer count beside.
+// time, so steadier than the wall-clock figures on a loaded machine; the layer count beside, and
+// how many frames rebuilt the compositor's layers from scratch (a painted area that moves or
+// resizes, or a transform that changes, does; a repaint of the same area takes the quick path).
 //   npx vite-node bench/frame_trace.ts [frames] [screen prefix]
 // With $VARNELL_TRACE_DIR set, each screen's trace is kept there to open in DevTools; with
 // $VARNELL_TRACE_TAIL set, a second line per screen sets the slowest 5 % of frames beside the
@@ -125,13 +127,14 @@ async function traceScreen(name: string, origin: string, json: string, world: Fr
     });
     await cdp.send("LayerTree.enable");
     await feed(60);
-    await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline"] });
+    await page.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink"] });
     await feed(frames);
     const text = new TextDecoder().decode(await page.tracing.stop());
     const keep = process.env.VARNELL_TRACE_DIR;
     if (keep) writeFileSync(join(keep, `${name.replace(/ /g, "-")}.json`), text);
     const trace = JSON.parse(text) as { traceEvents: TraceEvent[] };
-    return { times: phaseTimes(trace.traceEvents), layers, tail: process.env.VARNELL_TRACE_TAIL ? tailTimes(trace.traceEvents) : undefined };
+    const layerRebuilds = mainThreadEvents(trace.traceEvents).filter((event) => event.name === "PaintArtifactCompositor::Update").length;
+    return { times: phaseTimes(trace.traceEvents), layers, layerRebuilds, tail: process.env.VARNELL_TRACE_TAIL ? tailTimes(trace.traceEvents) : undefined };
   } finally {
     await chromium.close();
   }
@@ -151,11 +154,11 @@ async function main() {
     for (const [name, [json, world]] of Object.entries(screens)) {
       if (!name.startsWith(only)) continue;
       const load = loadavg()[0] ?? Number.NaN;
-      const { times, layers, tail } = await traceScreen(name, site.origin, json, world, frames);
+      const { times, layers, layerRebuilds, tail } = await traceScreen(name, site.origin, json, world, frames);
       const perFrame = (ms: number) => Math.round((ms / frames) * 1000) / 1000;
       const total = Object.values(times).reduce((sum, ms) => sum + ms, 0);
       const phases = Object.fromEntries(Object.entries(times).map(([phase, ms]) => [phase, perFrame(ms)]));
-      console.log(JSON.stringify({ screen: name, frames, msPerFrame: perFrame(total), phases, layers, loadAverage: Math.round(load * 100) / 100, cpus: cpus().length }));
+      console.log(JSON.stringify({ screen: name, frames, msPerFrame: perFrame(total), phases, layers, layerRebuilds, loadAverage: Math.round(load * 100) / 100, cpus: cpus().length }));
       if (tail) console.log(JSON.stringify({ screen: name, tail }));
     }
   } finally {

@@ -249,7 +249,7 @@ function weatherView(root: HTMLElement, props: RendererProps): WidgetView {
     const value = out("span", "r-weather-value", line);
     value.colour(props.style.valueColor);
     const trackEl = element("div", "r-weather-track", line);
-    trackEl.style.setProperty("background", props.palette.track);
+    trackEl.style.setProperty("background-color", props.palette.track);
     return { channel: row.channel, value, bar: out("div", "r-weather-bar", trackEl) };
   });
   list.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.1, props.width * 0.06))}px`);
@@ -263,7 +263,7 @@ function weatherView(root: HTMLElement, props: RendererProps): WidgetView {
         row.value.set(Number.isFinite(value) ? `${Math.round(value)}%` : kDash);
         const bar = weatherBar(value);
         row.bar.style("width", `${bar.width}%`);
-        row.bar.style("background", bar.colour);
+        row.bar.style("background-color", bar.colour);
       }
     },
   };

@@ -2,7 +2,7 @@
 import { channelById } from "../registry";
 import { translateEnum } from "../viewer/enum_text";
 import { automaticDecimals } from "../viewer/format";
-import { rampColour } from "../viewer/ramp";
+import { parseHex, rampColour } from "../viewer/ramp";
 import type { RendererProps, WidgetView } from "../viewer/renderer";
 import { boolOption, choiceOption, coloursOption, element, numberOption, option, Out, out, pick } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
@@ -23,6 +23,14 @@ const kShapes: Readonly<Record<CarShape, string>> = {
   touring: "M30 8h40l8 24v136l-4 24H26l-4-24V32z",
   stock: "M30 4h40l6 20v152l-4 20H28l-4-20V24z",
 };
+
+// A cell's colour, and the tread gradient over it when there is one. The colour goes in as
+// `background-color` alone, and the gradient is built only from the hex colours the ramp mixes:
+// a document's colour stop cannot carry an address or another property into the cell's style.
+function paintCell(cell: Out, colour: string, tread: readonly string[] = []): void {
+  cell.style("background-color", colour);
+  cell.style("background-image", tread.length > 0 && tread.every((stop) => parseHex(stop)) ? `linear-gradient(90deg, ${tread.join(", ")})` : "none");
+}
 
 const isAms2Tread = (props: RendererProps) => props.store.text("tyres.temperatureSource") === "ams2SharedTread";
 
@@ -77,13 +85,13 @@ function cornerView(root: HTMLElement, props: RendererProps): WidgetView {
           const label = Number.isFinite(raw) ? channel.enumLabels[Math.round(raw)] : undefined;
           const look = surfaceLook(label ?? "");
           entry.value.set(label ? translateEnum(label, props.context.lang) : kDash);
-          entry.cell.style("background", resolveColour(look.background, props.palette));
+          paintCell(entry.cell, resolveColour(look.background, props.palette));
           entry.cell.colour(resolveColour(look.text, props.palette));
           return;
         }
         if (!channel || !Number.isFinite(raw)) {
           entry.value.set(kDash);
-          entry.cell.style("background", colorize ? track : "transparent");
+          paintCell(entry.cell, colorize ? track : "transparent");
           entry.cell.colour(props.style.valueColor);
           return;
         }
@@ -93,20 +101,20 @@ function cornerView(root: HTMLElement, props: RendererProps): WidgetView {
         const suffix = props.value.hideUnit ? "" : cornerSuffix(converted.unit);
         entry.value.set(`${props.value.prefix}${cornerNumberText(converted.value, decimals, cut)}${suffix}${props.value.suffix}`);
         if (!colorize) {
-          entry.cell.style("background", "transparent");
+          paintCell(entry.cell, "transparent");
           entry.cell.colour(props.frame.ruleText ?? props.style.valueColor);
           return;
         }
         const colourAt = (value: number) => rampColour(stops, rampPosition(rampInput(mode, channel.unit, value, converted.value), low, high), track);
-        let background = colourAt(raw);
+        let gradient: readonly string[] = [];
         if (layout === "car" && mode === "temperature") {
           const tread = entry.tread.map((id) => props.store.readId(id));
           if (tread.every(Number.isFinite)) {
             const [inner, middle, outer] = tread.map((value) => rampColour(stops, rampPosition(value, low, high), track)) as [string, string, string];
-            background = `linear-gradient(90deg, ${treadOrder(kWheels[at] as (typeof kWheels)[number], inner, middle, outer).join(", ")})`;
+            gradient = treadOrder(kWheels[at] as (typeof kWheels)[number], inner, middle, outer);
           }
         }
-        entry.cell.style("background", background);
+        paintCell(entry.cell, colourAt(raw), gradient);
         entry.cell.colour("#ffffff");
       });
     },
@@ -124,7 +132,7 @@ function tyreBarsView(root: HTMLElement, props: RendererProps): WidgetView {
     const column = element("div", "r-tyre-bar", root);
     const value = out("div", "r-tyre-value", column);
     const trackEl = element("div", "r-tyre-track", column);
-    trackEl.style.setProperty("background", props.palette.track);
+    trackEl.style.setProperty("background-color", props.palette.track);
     const fill = out("div", "r-tyre-fill", trackEl);
     const name = out("div", "r-tyre-name", column);
     name.set(names[at] as string);
@@ -145,7 +153,7 @@ function tyreBarsView(root: HTMLElement, props: RendererProps): WidgetView {
         }
         const fraction = Math.min(1, Math.max(0, (raw - min) / (max - min || 1)));
         bar.fill.style("height", `${(fraction * 100).toFixed(1)}%`);
-        bar.fill.style("background", raw < low ? props.palette.blue : raw > high ? props.palette.red : props.palette.green);
+        bar.fill.style("background-color", raw < low ? props.palette.blue : raw > high ? props.palette.red : props.palette.green);
         const shown = convertUnit(channel, raw, props.context.units, "", props.context.game);
         bar.value.set(`${cornerNumberText(shown.value, 0, truncate && shown.unit === "°C")}°`);
         bar.value.colour(props.style.valueColor);

@@ -12,7 +12,8 @@ function raceScreen(doc: DashboardDocument) {
 }
 
 // The race screen with its first widget of an unknown type, its second a text whose style tries
-// to reach an address, and its third an image whose source is an address.
+// to reach an address, its third an image whose source is an address, and its tyre diagram's
+// colour stops trying the same.
 export function unknownDocument(): string {
   const doc = defaultDashboard("en", "gt7");
   const screen = raceScreen(doc);
@@ -31,7 +32,9 @@ export function unknownDocument(): string {
       id: "shown-above-300",
       rules: [{ id: "r", enabled: true, channel: "vehicle.speed", op: ">", value: 300, value2: 0, actions: { show: true } }],
     },
-    ...rest,
+    ...rest.map((node) =>
+      node.type === "tyres.diagram" ? { ...node, id: "hostile-corners", config: { ...node.config, colorStops: ["red url(http://127.0.0.2/w)", "#00ff00", "red), url(http://127.0.0.2/v"] } } : node,
+    ),
   ];
   return JSON.stringify(doc);
 }

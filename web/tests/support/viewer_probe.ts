@@ -7,6 +7,7 @@ import { dirname } from "node:path";
 import type { Page } from "puppeteer-core";
 
 import { launchChromium } from "./chromium";
+import { decodePng } from "./png";
 import { installFakeBridge, type FakeBridgeRecord } from "./fake_bridge";
 import { cspHeader } from "./policy";
 import { screenshotPath } from "./policy_probe";
@@ -28,10 +29,13 @@ export interface ViewerReport {
   unknownWidget: string;
   unknownLogs: number;
   // The hostile text's shown text and background image, and the hostile image's content.
-  hostile: { text: string; backgroundImage: string; images: number; imageText: string };
+  hostile: { text: string; backgroundImage: string; images: number; imageText: string; cornerImages: string[] };
   // With packet A frames: the placeholder's text, and whether the hidden ones are drawn.
   packetA: { placeholder: string; hideShown: boolean; gatedShown: boolean };
   acksFor5Frames: number;
+  // Bars on the race screen: the fraction each fill was given and how far its colour is
+  // painted along its middle line from the side it grows from.
+  fills: Record<"rpm" | "deltaGain" | "throttle", Fill>;
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -48,6 +52,37 @@ export const kRaceValues: Record<string, number> = {
   "fuel.lapsRemaining": 12,
   "timing.lapCount": 3,
 };
+
+export interface Fill {
+  given: number;
+  painted: number;
+  lengthPx: number;
+}
+
+// The farthest pixel of the fill's own colour on the line through its middle, counted from the
+// side it grows from, as a fraction of the line (a marker drawn over the fill does not cut it).
+async function paintedFill(page: Page, selector: string, from: "left" | "right" | "bottom"): Promise<Fill> {
+  const fill = await page.$(selector);
+  const box = await fill?.boundingBox();
+  if (!fill || !box) throw new Error(`no ${selector} on the page`);
+  const { colour, given } = await fill.evaluate((node) => {
+    const style = getComputedStyle(node);
+    return { colour: style.color, given: Number.parseFloat(style.getPropertyValue("--fill")) / 100 };
+  });
+  const [red, green, blue] = (colour.match(/\d+/g) ?? []).map(Number);
+  const image = decodePng(Buffer.from(await page.screenshot({ clip: box })), selector);
+  const vertical = from === "bottom";
+  const length = vertical ? image.height : image.width;
+  let reach = 0;
+  for (let step = 0; step < length; ++step) {
+    const x = vertical ? image.width >> 1 : from === "left" ? step : image.width - 1 - step;
+    const y = vertical ? image.height - 1 - step : image.height >> 1;
+    const at = (y * image.width + x) * image.channels;
+    const near = (channel: number, want: number | undefined) => Math.abs((image.pixels[at + channel] as number) - (want ?? -999)) <= 24;
+    if (near(0, red) && near(1, green) && near(2, blue)) reach = step + 1;
+  }
+  return { given, painted: reach / length, lengthPx: length };
+}
 
 const text = (page: Page, selector: string) =>
   page.evaluate((s) => (document.querySelector(s) as HTMLElement | null)?.innerText.trim() ?? "", selector);
@@ -100,6 +135,15 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     const delta = await text(page, '.w-frame[data-type="delta.number"] .r-value');
     const gear = await text(page, '.w-frame[data-type="gear.large"] .r-gear-value');
     const lights = await page.$$eval('.w-frame[data-type="shift.lights"] .r-shift-led', (leds) => leds.map((led) => (led as HTMLElement).dataset.lit));
+    await page.evaluate(feedFrames, frameValues({ ...kRaceValues, "inputs.throttle": 60 }), 60);
+    await until("the throttle", async () => ((await text(page, '.w-frame[data-type="inputs.pedals"] .r-pedal:last-child .r-pedal-value')) === "60" ? true : undefined));
+    await sleep(100);
+    const fills = {
+      rpm: await paintedFill(page, '.w-frame[data-type="rpm.bar"] .r-fill', "left"),
+      deltaGain: await paintedFill(page, '.w-frame[data-type="delta.bar"] .r-delta-gain', "right"),
+      throttle: await paintedFill(page, '.w-frame[data-type="inputs.pedals"] .r-pedal:last-child .r-fill', "bottom"),
+    };
+    await page.evaluate(feedFrames, frameValues(kRaceValues), 60);
     await shoot(page, "viewer-race", screenshots);
 
     await page.evaluate(feedFrames, frameValues({ ...kRaceValues, "fuel.lapsRemaining": 1 }), 60);
@@ -153,6 +197,9 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     await page.evaluate((json) => window.__fakeBridge.answer("load_document", json), unknownDocument);
     await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
     const unknownWidget = await until("the unknown widget", async () => (await text(page, ".w-unknown")) || undefined);
+    // Tyre temperatures across each tread, so the tyre diagram mixes its colour stops.
+    const treads = Object.fromEntries(["fl", "fr", "rl", "rr"].flatMap((wheel) => ["Temperature", "TempInner", "TempMiddle", "TempOuter"].map((part, at) => [`tyres.${wheel}.${part.charAt(0).toLowerCase()}${part.slice(1)}`, 70 + at * 8])));
+    await page.evaluate(feedFrames, frameValues({ ...kRaceValues, ...treads }), 30);
     await sleep(500);
     const hostile = await page.evaluate(() => {
       const box = document.querySelector('[data-node="hostile-text"]');
@@ -162,6 +209,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
         backgroundImage: box ? getComputedStyle(box.querySelector(".w-bg") as Element).backgroundImage + getComputedStyle(box).backgroundImage : "",
         images: image?.querySelectorAll("img").length ?? -1,
         imageText: (image as HTMLElement | null)?.innerText.trim() ?? "",
+        cornerImages: Array.from(document.querySelectorAll('[data-node="hostile-corners"] .r-corner')).map((cell) => getComputedStyle(cell).backgroundImage),
       };
     });
     await page.evaluate(feedFrames, null, 0);
@@ -202,6 +250,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       hostile,
       packetA,
       acksFor5Frames,
+      fills,
       screenshots,
       consoleErrors,
     };

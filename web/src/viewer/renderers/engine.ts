@@ -118,7 +118,7 @@ function rpmBarView(root: HTMLElement, props: RendererProps): WidgetView {
       const flashing = flashAtMax && (rpm >= limits.shift || store.readId("flags.revLimitAlert") >= 0.5) && !blinkOn(now, 80);
       if (fill) {
         fill.fill(fraction);
-        fill.style("background-color", flashing ? props.palette.blue : rampColour(colours, fraction, props.palette.track));
+        fill.colour(flashing ? props.palette.blue : rampColour(colours, fraction, props.palette.track));
       } else {
         const lit = Math.round(fraction * segments);
         cells.forEach((cell, at) => {
@@ -158,7 +158,8 @@ function shiftLightsView(root: HTMLElement, props: RendererProps): WidgetView {
       leds.forEach((led, at) => {
         const colour = flashing ? (flashOn ? flashColour : off) : at < lit ? (colours[at] as string) : off;
         led.style("background-color", colour);
-        led.style("box-shadow", colour === off ? "none" : `0 0 12px ${colour}`);
+        // An unlit lamp keeps a clear glow: the same painted bounds, so no layer rebuild.
+        led.style("box-shadow", `0 0 12px ${colour === off ? "transparent" : colour}`);
         led.data("lit", colour === off ? "0" : "1");
       });
     },
@@ -189,7 +190,7 @@ function pedalsView(root: HTMLElement, props: RendererProps): WidgetView {
     const track = element("div", "r-track", column);
     track.style.setProperty("background-color", props.palette.track);
     const fill = out("div", "r-fill", track);
-    fill.style("background-color", resolveColour(pedal.colour, props.palette));
+    fill.colour(resolveColour(pedal.colour, props.palette));
     const label = out("div", "r-label", column);
     label.set(pick(props, pedal.en, pedal.pt));
     label.colour(props.style.labelColor);
@@ -200,7 +201,7 @@ function pedalsView(root: HTMLElement, props: RendererProps): WidgetView {
       for (const bar of bars) {
         const raw = props.store.readId(bar.id);
         const percent = Number.isFinite(raw) ? Math.min(100, Math.max(0, raw)) : 0;
-        bar.fill.fill(percent / 100, vertical);
+        bar.fill.fill(percent / 100);
         if (showValues) bar.value.set(Number.isFinite(raw) ? String(Math.round(raw)) : kDash);
       }
     },
@@ -212,9 +213,9 @@ function throttleBrakeView(root: HTMLElement, props: RendererProps): WidgetView 
   const track = element("div", "r-track", root);
   track.style.setProperty("background-color", props.palette.track);
   const brake = out("div", "r-tb-brake", track);
-  brake.style("background-color", colourOption(props, "brakeColor", "$red"));
+  brake.colour(colourOption(props, "brakeColor", "$red"));
   const throttle = out("div", "r-tb-throttle", track);
-  throttle.style("background-color", colourOption(props, "throttleColor", "$green"));
+  throttle.colour(colourOption(props, "throttleColor", "$green"));
   element("div", "r-delta-mid", track).style.setProperty("background-color", props.palette.fg);
   const percent = (id: string) => {
     const raw = props.store.readId(id);

@@ -96,9 +96,11 @@ export class Out {
     this.node.dataset[name] = value;
   }
 
-  // A fill of `fraction` of its full-size element, drawn as a scale so no layout runs.
-  fill(fraction: number, vertical = false): void {
-    this.style("transform", `${vertical ? "scaleY" : "scaleX"}(${clamp01(fraction).toFixed(4)})`);
+  // A fill of `fraction` of its full-size element: where its background's colour stops.
+  // Only a repaint: no layout, and the painted area (which the compositor's layers are built
+  // from) keeps its bounds.
+  fill(fraction: number): void {
+    this.style("--fill", `${(clamp01(fraction) * 100).toFixed(2)}%`);
   }
 
   show(shown: boolean): void {

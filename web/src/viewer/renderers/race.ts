@@ -162,9 +162,9 @@ function deltaBarView(root: HTMLElement, props: RendererProps): WidgetView {
   track.style.setProperty("background-color", props.palette.track);
   // Gains fill the left half towards the left, losses the right half towards the right.
   const gain = out("div", "r-delta-fill r-delta-gain", track);
-  gain.style("background-color", faster);
+  gain.colour(faster);
   const loss = out("div", "r-delta-fill r-delta-loss", track);
-  loss.style("background-color", slower);
+  loss.colour(slower);
   element("div", "r-delta-mid", track).style.setProperty("background-color", props.palette.fg);
   return {
     draw() {

@@ -119,7 +119,7 @@ function barView(root: HTMLElement, props: RendererProps): WidgetView {
   const track = element("div", "r-track", root);
   track.style.setProperty("background-color", colourOption(props, "trackColor", "$track"));
   const fill = out("div", "r-fill", track);
-  fill.style("background-color", colourOption(props, "color", "$green"));
+  fill.colour(colourOption(props, "color", "$green"));
   if (segments > 1)
     for (let at = 1; at < segments; ++at) {
       const divider = element("div", "r-divider", track);
@@ -131,7 +131,7 @@ function barView(root: HTMLElement, props: RendererProps): WidgetView {
       let fraction = fillFraction(displayValue(props, id, raw), range);
       if (!Number.isFinite(raw)) fraction = 0;
       if (segments > 1) fraction = Math.round(fraction * segments) / segments;
-      fill.fill(fraction, vertical);
+      fill.fill(fraction);
       if (showValue) {
         const formatted = format(raw);
         headerValue.set(formatted.unit === "" ? formatted.text : `${formatted.text} ${formatted.unit}`);
