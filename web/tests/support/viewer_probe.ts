@@ -6,6 +6,7 @@ import { dirname } from "node:path";
 
 import type { Page } from "puppeteer-core";
 
+import { kWheels, treadChannels } from "../../src/widgets/corners";
 import { launchChromium } from "./chromium";
 import { decodePng } from "./png";
 import { installFakeBridge, type FakeBridgeRecord } from "./fake_bridge";
@@ -198,7 +199,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
     const unknownWidget = await until("the unknown widget", async () => (await text(page, ".w-unknown")) || undefined);
     // Tyre temperatures across each tread, so the tyre diagram mixes its colour stops.
-    const treads = Object.fromEntries(["fl", "fr", "rl", "rr"].flatMap((wheel) => ["Temperature", "TempInner", "TempMiddle", "TempOuter"].map((part, at) => [`tyres.${wheel}.${part.charAt(0).toLowerCase()}${part.slice(1)}`, 70 + at * 8])));
+    const treads = Object.fromEntries(kWheels.flatMap((wheel) => [`tyres.${wheel}.temperature`, ...treadChannels(wheel)].map((id, at) => [id, 70 + at * 8])));
     await page.evaluate(feedFrames, frameValues({ ...kRaceValues, ...treads }), 30);
     await sleep(500);
     const hostile = await page.evaluate(() => {
