@@ -1,5 +1,6 @@
 // Where the main thread's time per displayed frame goes: a Chromium trace of the screens the
-// viewer and widget benchmarks measure, fed at 60 frames a second, its main-thread CPU time
+// viewer and widget benchmarks measure (and the viewer's outside check, the race screen grown
+// to 40 widgets), fed at 60 frames a second, its main-thread CPU time
 // summed by phase (script, style, layout, pre-paint, paint, layerize, commit) per frame. Thread
 // time, so steadier than the wall-clock figures on a loaded machine; the layer count beside, and
 // how many frames rebuilt the compositor's layers from scratch (a painted area that moves or
@@ -17,6 +18,7 @@ import { benchDocument, benchNodes, openFedPage, type FrameWorld } from "../test
 import { cspHeader } from "../tests/support/policy";
 import { distDir } from "../tests/support/policy_probe";
 import { startStaticServer } from "../tests/support/static_server";
+import { grownRaceDocument } from "../tests/support/viewer_documents";
 import { benchMix, frameWorld, gridDocument } from "../tests/support/widgets_world";
 
 interface TraceEvent {
@@ -146,6 +148,7 @@ async function main() {
   const screens: Record<string, [string, FrameWorld]> = {
     viewer: [benchDocument(benchNodes(40)), {}],
     "viewer empty": [benchDocument([]), {}],
+    "race grown": [grownRaceDocument(40), {}],
     widgets: [gridDocument(benchMix), frameWorld()],
     "widgets empty": [gridDocument([], 0), frameWorld()],
   };

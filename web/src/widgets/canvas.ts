@@ -3,7 +3,8 @@
 import { sizedCanvas } from "../viewer/renderers/kit";
 import type { RendererProps, WidgetView } from "../viewer/renderer";
 
-export type Draw = (context: CanvasRenderingContext2D, width: number, height: number, now: number) => void;
+// `scale` is the canvas's device pixels per box pixel.
+export type Draw = (context: CanvasRenderingContext2D, width: number, height: number, now: number, scale: number) => void;
 
 export const kMinBoxPx = 2;
 
@@ -17,6 +18,7 @@ export function canvasView(root: HTMLElement, props: RendererProps, draw: Draw, 
   const height = props.height;
   const drawable = width >= kMinBoxPx && height >= kMinBoxPx;
   const sized = drawable ? sizedCanvas(root, width, height) : undefined;
+  const scale = sized ? sized.canvas.width / width : 1;
   let last: readonly unknown[] | undefined;
   return {
     draw(now) {
@@ -28,7 +30,7 @@ export function canvasView(root: HTMLElement, props: RendererProps, draw: Draw, 
         last = next;
       }
       context.clearRect(0, 0, width, height);
-      draw(context, width, height, now);
+      draw(context, width, height, now, scale);
     },
   };
 }

@@ -5,6 +5,7 @@ import type { RendererProps, WidgetView } from "../viewer/renderer";
 import { boolOption, channelFormatter, option, choiceOption, colourOption, coloursOption, numberOption, textOption, widgetLabel } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
 import { canvasView, font } from "./canvas";
+import { ColumnPath } from "./column_path";
 import { displayReader, frameState, frameTicker, rateLimit } from "./frames";
 import { DeltaTrace, GraphSeries, PointTrail, SampleRing } from "./series";
 import { sessionView } from "./session";
@@ -30,7 +31,8 @@ function sparklineView(root: HTMLElement, props: RendererProps): WidgetView {
   const { convert } = displayReader(props, id);
   const format = channelFormatter(props, id);
   const label = widgetLabel(props, id);
-  return canvasView(root, props, (context, width, height, now) => {
+  const line = new ColumnPath();
+  return canvasView(root, props, (context, width, height, now, scale) => {
     const raw = read();
     ring.offer(now, convert(raw));
     const size = Math.max(9, Math.min(14, height * 0.22));
@@ -53,19 +55,13 @@ function sparklineView(root: HTMLElement, props: RendererProps): WidgetView {
     }
     const step = width / Math.max(1, ring.size - 1);
     context.beginPath();
-    let pen = false;
+    line.begin(context, scale);
     for (let i = 0; i < ring.count; ++i) {
       const v = ring.at(i);
-      if (!Number.isFinite(v)) {
-        pen = false;
-        continue;
-      }
-      const x = i * step;
-      const y = top + 2 + (1 - (v - low) / (high - low)) * (plot - 4);
-      if (pen) context.lineTo(x, y);
-      else context.moveTo(x, y);
-      pen = true;
+      if (Number.isFinite(v)) line.point(i * step, top + 2 + (1 - (v - low) / (high - low)) * (plot - 4));
+      else line.gap();
     }
+    line.finish();
     context.strokeStyle = colour;
     context.lineWidth = 1.6;
     context.lineJoin = "round";
@@ -95,9 +91,10 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
   const series = new GraphSeries(ids.length, typeof window === "number");
   const values = new Float64Array(ids.length);
   const ticker = frameTicker(props);
+  const line = new ColumnPath();
   let lap = Number.NaN;
   let session = "";
-  const draw = (context: CanvasRenderingContext2D, width: number, height: number, now: number) => {
+  const draw = (context: CanvasRenderingContext2D, width: number, height: number, now: number, scale: number) => {
     const store = props.store;
     if (window === "lap") {
       const count = store.readId("timing.lapCount");
@@ -155,20 +152,14 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
       }
       const scaleY = (height - 6) / (range.high - range.low || 1);
       context.beginPath();
-      let pen = false;
+      line.begin(context, scale);
       for (let i = first; i < series.count; ++i) {
         const slot = series.slot(i);
         const v = y[slot] as number;
-        if (!Number.isFinite(v)) {
-          pen = false;
-          continue;
-        }
-        const px = (((series.x[slot] as number) - start) / span) * width;
-        const py = height - 3 - (v - range.low) * scaleY;
-        if (pen) context.lineTo(px, py);
-        else context.moveTo(px, py);
-        pen = true;
+        if (Number.isFinite(v)) line.point((((series.x[slot] as number) - start) / span) * width, height - 3 - (v - range.low) * scaleY);
+        else line.gap();
       }
+      line.finish();
       context.strokeStyle = colours[s] as string;
       context.stroke();
     });
@@ -189,9 +180,13 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
 function deltaGraphView(root: HTMLElement, props: RendererProps): WidgetView {
   const range = numberOption(props, "range", 2, 0.2, 10);
   const trace = new DeltaTrace();
-  return canvasView(root, props, (context, width, height) => {
-    const store = props.store;
+  const store = props.store;
+  // A new point comes every thousandth of the lap: the frames between keep the pixels.
+  const observe = () => {
     trace.offer(store.readId("timing.lapCount"), store.readId("timing.lapProgress"), store.readId("delta.live"));
+    return [trace.version];
+  };
+  return canvasView(root, props, (context, width, height) => {
     const { progress, delta, count } = trace;
     const mid = height / 2;
     context.strokeStyle = props.palette.tick;
@@ -202,14 +197,18 @@ function deltaGraphView(root: HTMLElement, props: RendererProps): WidgetView {
     context.stroke();
     const y = (ms: number) => mid - (Math.max(-range, Math.min(range, ms / 1000)) / range) * (mid - 3);
     context.lineWidth = 2;
-    for (let i = 1; i < count; ++i) {
+    context.lineJoin = "round";
+    // One stroke per run of segments of one colour, not one per segment: a lap has a thousand.
+    let i = 1;
+    while (i < count) {
+      const losing = (delta[i] as number) > 0;
       context.beginPath();
       context.moveTo((progress[i - 1] as number) * width, y(delta[i - 1] as number));
-      context.lineTo((progress[i] as number) * width, y(delta[i] as number));
-      context.strokeStyle = (delta[i] as number) > 0 ? props.palette.red : props.palette.green;
+      for (; i < count && ((delta[i] as number) > 0) === losing; ++i) context.lineTo((progress[i] as number) * width, y(delta[i] as number));
+      context.strokeStyle = losing ? props.palette.red : props.palette.green;
       context.stroke();
     }
-  });
+  }, observe);
 }
 
 const kLapTrail = 12_000;

@@ -167,17 +167,21 @@ export class DeltaTrace {
   readonly progress = new Float64Array(1100);
   readonly delta = new Float64Array(1100);
   count = 0;
+  // Counts the changes: a restart or a new point.
+  version = 0;
   private lap = Number.NaN;
 
   offer(lapCount: number, progress: number, delta: number): void {
     if (!Object.is(lapCount, this.lap)) {
       this.count = 0;
       this.lap = lapCount;
+      ++this.version;
     }
     if (!Number.isFinite(progress) || !Number.isFinite(delta) || this.count >= this.progress.length) return;
     if (this.count > 0 && !(progress > (this.progress[this.count - 1] as number) + 0.001)) return;
     this.progress[this.count] = progress;
     this.delta[this.count] = delta;
     ++this.count;
+    ++this.version;
   }
 }

@@ -108,6 +108,30 @@ describe("canvases that keep their pixels", () => {
     expect(drawings(context)).toBe(3);
   });
 
+  it("the delta graph draws again only for a new point, one stroke per run of one colour", () => {
+    const store = new TelemetryStore(registry.channels, () => 0);
+    const feed = feeder(store);
+    const { view, context } = mountView("delta.graph", store);
+    const deltas = [100, 200, -50, -80, -20, 30, 40];
+    deltas.forEach((ms, at) => {
+      feed({ "timing.lapCount": 2, "timing.lapProgress": 0.1 + at * 0.01, "delta.live": ms });
+      view.draw(at * 16);
+    });
+    expect(drawings(context)).toBe(deltas.length);
+    // The progress has not grown past the last point: the pixels stay.
+    feed({ "timing.lapCount": 2, "timing.lapProgress": 0.1605, "delta.live": 10 });
+    view.draw(200);
+    expect(drawings(context)).toBe(deltas.length);
+    const strokes = context.calls.slice(context.calls.map((call) => call.op).lastIndexOf("clearRect")).filter((call) => call.op === "stroke");
+    // The mid line, then segments ending above 0 (red), at or below (green), above again.
+    const { palette } = applyTheme(undefined);
+    expect(strokes.map((call) => call.style?.stroke)).toEqual([palette.tick, palette.red, palette.green, palette.red]);
+    // A new lap starts over, even with as many points as before.
+    feed({ "timing.lapCount": 3, "timing.lapProgress": 0.001, "delta.live": 0 });
+    view.draw(216);
+    expect(drawings(context)).toBe(deltas.length + 1);
+  });
+
   it("the track map draws again when the car moves, not while it stands", () => {
     const store = new TelemetryStore(registry.channels, () => 0);
     const feed = feeder(store);
