@@ -126,6 +126,9 @@ TEST(ShellCommand, RequestsGoThroughTheRouter) {
     }
     if (line.contains("event") && line["event"]["t"] == "synced") synced.push_back(line["window"]);
   }
+  // Requests are answered in the background: each answer's line comes when it is ready.
+  std::sort(answers.begin(), answers.end(),
+            [](const json& a, const json& b) { return a["step"] < b["step"]; });
   EXPECT_EQ(answers,
             (std::vector<json>{json::parse(R"({"window":"main","step":2,"request":"no_such",
                                          "error":"unknown request: no_such"})"),
