@@ -158,10 +158,23 @@ interface PixelBox {
 function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colours: Readonly<Record<SurfaceKind, [number, number, number, number]>>): PixelBox {
   const box = { x0: kTilePixels, y0: kTilePixels, x1: 0, y1: 0 };
   const covers = new Float64Array(kDotCount);
+  // Each dot pixel over a transparent one, as the four bytes the blend below would store, read
+  // back as one word of the buffer's own byte order: a tile's first dots cost one store a pixel.
+  const alone = new Uint32Array(kDotCount);
+  const pixel = new Uint8ClampedArray(4);
+  const pixelWord = new Uint32Array(pixel.buffer);
+  const words = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
   for (const kind of kSurfaceKinds) {
     const [r, g, b, a] = colours[kind];
     if (a <= 0) continue;
-    for (let dot = 0; dot < kDotCount; ++dot) covers[dot] = (kDotCover[dot] as number) * a;
+    for (let dot = 0; dot < kDotCount; ++dot) {
+      covers[dot] = (kDotCover[dot] as number) * a;
+      pixel[0] = r;
+      pixel[1] = g;
+      pixel[2] = b;
+      pixel[3] = (covers[dot] as number) * 255;
+      alone[dot] = pixelWord[0] as number;
+    }
     for (const mark of marks) {
       if (mark.kind !== kind) continue;
       const left = (mark.cx + 0.5) * kPixelsPerCell - kDotSpan / 2;
@@ -175,16 +188,16 @@ function paintPixels(data: Uint8ClampedArray, marks: readonly TileMark[], colour
         const x = left + (kDotOffsets[2 * dot] as number);
         const y = top + (kDotOffsets[2 * dot + 1] as number);
         if (!inside && (x < 0 || x >= kTilePixels || y < 0 || y >= kTilePixels)) continue;
-        const cover = covers[dot] as number;
         const at = (y * kTilePixels + x) * 4;
         const alpha = data[at + 3] as number;
+        if (alpha === 0) {
+          words[at >> 2] = alone[dot] as number;
+          continue;
+        }
+        const cover = covers[dot] as number;
         const below = alpha / 255;
         const out = cover + below * (1 - cover);
-        if (alpha === 0 || (data[at] === r && data[at + 1] === g && data[at + 2] === b)) {
-          data[at] = r;
-          data[at + 1] = g;
-          data[at + 2] = b;
-        } else {
+        if (data[at] !== r || data[at + 1] !== g || data[at + 2] !== b) {
           const keep = below * (1 - cover);
           data[at] = (r * cover + (data[at] as number) * keep) / out;
           data[at + 1] = (g * cover + (data[at + 1] as number) * keep) / out;
