@@ -14,7 +14,6 @@ export class ColumnPath {
   private scale = 1;
   private column = Number.NaN;
   private open = false;
-  private count = 0;
   // The column so far: its first, lowest, highest and last points, with the order of the two
   // extremes (the lowest value before the highest).
   private firstX = 0;
@@ -35,7 +34,6 @@ export class ColumnPath {
     this.scale = scale > 0 ? scale : 1;
     this.column = Number.NaN;
     this.open = false;
-    this.count = 0;
   }
 
   point(x: number, y: number): void {
@@ -51,7 +49,6 @@ export class ColumnPath {
       this.startColumn(column, x, y);
       return;
     }
-    this.count += 1;
     if (y < this.lowY) {
       this.lowX = x;
       this.lowY = y;
@@ -79,14 +76,14 @@ export class ColumnPath {
 
   private startColumn(column: number, x: number, y: number): void {
     this.column = column;
-    this.count = 1;
     this.firstX = this.lowX = this.highX = this.lastX = x;
     this.firstY = this.lowY = this.highY = this.lastY = y;
     this.lowFirst = true;
   }
 
   private flush(): void {
-    if (this.count > 1 && (this.highY - this.lowY) * this.scale >= 1 && !this.straight()) {
+    // A column of one point spans nothing: it keeps that point.
+    if ((this.highY - this.lowY) * this.scale >= 1 && !this.straight()) {
       this.emit(this.firstX, this.firstY, false);
       if (this.lowFirst) {
         this.emit(this.lowX, this.lowY, false);
