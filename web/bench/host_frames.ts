@@ -21,44 +21,49 @@ async function main() {
     "Cross-Origin-Opener-Policy": "same-origin",
     "Cross-Origin-Embedder-Policy": "require-corp",
   });
-  const chromium = await launchChromium();
+  // The heap is read in the page, after a full collection, between the frames of one task: read
+  // from outside, the page's own timers and animation frames ran between the collection and the
+  // reading, and two readings with nothing between them differed by up to 64 KB.
+  const chromium = await launchChromium(["--js-flags=--expose-gc", "--enable-precise-memory-info"]);
   try {
     const page = await chromium.browser.newPage();
     await page.evaluateOnNewDocument(installFakeBridge);
     await page.goto(`${site.origin}/`);
     await page.waitForFunction(() => document.documentElement.dataset.host === "desktop");
-    const cdp = await page.createCDPSession();
-    const heap = async () => {
-      await cdp.send("HeapProfiler.collectGarbage");
-      return (await cdp.send("Runtime.getHeapUsage")).usedSize;
-    };
-    const run = (count: number, channels: number) =>
-      page.evaluate(
-        (count: number, channels: number) => {
-          const texts = [0, 1].map((odd) =>
-            JSON.stringify({
-              t: "frame",
-              d: { seq: odd, t: odd, cap: 4, source: 1, v: Array.from({ length: channels }, (_, i) => (i % 17 === 0 ? null : i * 1.5 + odd)) },
-            }),
-          );
-          const times = new Float64Array(count);
-          const push = window.__fakeBridge.push;
-          for (let at = 0; at < count; ++at) {
+    const measured = await page.evaluate(
+      (total: number, warmCount: number, channels: number) => {
+        const texts = [0, 1].map((odd) =>
+          JSON.stringify({
+            t: "frame",
+            d: { seq: odd, t: odd, cap: 4, source: 1, v: Array.from({ length: channels }, (_, i) => (i % 17 === 0 ? null : i * 1.5 + odd)) },
+          }),
+        );
+        const collector = window as unknown as { gc: () => void };
+        const heap = () => {
+          collector.gc();
+          return (performance as unknown as { memory: { usedJSHeapSize: number } }).memory.usedJSHeapSize;
+        };
+        const times = new Float64Array(total);
+        const push = window.__fakeBridge.push;
+        const run = (from: number, to: number) => {
+          for (let at = from; at < to; ++at) {
             const start = performance.now();
             push(texts[at & 1]);
             times[at] = performance.now() - start;
           }
-          return { isolated: crossOriginIsolated, times: Array.from(times) };
-        },
-        count,
-        channels,
-      );
-    const warm = await run(kWarmFrames, registry.channelCount);
-    const afterWarm = await heap();
-    const rest = await run(kFrames - kWarmFrames, registry.channelCount);
-    const afterAll = await heap();
-    const isolated = warm.isolated && rest.isolated;
-    const sorted = [...warm.times, ...rest.times].sort((a, b) => a - b);
+        };
+        run(0, warmCount);
+        const afterWarm = heap();
+        run(warmCount, total);
+        const afterAll = heap();
+        return { isolated: crossOriginIsolated, times: Array.from(times), afterWarm, afterAll };
+      },
+      kFrames,
+      kWarmFrames,
+      registry.channelCount,
+    );
+    const { isolated, afterWarm, afterAll } = measured;
+    const sorted = [...measured.times].sort((a, b) => a - b);
     const percentile = (p: number) => Math.round((sorted[Math.floor(p * (sorted.length - 1))] ?? 0) * 1000 * 10) / 10;
     const report = {
       frames: kFrames,

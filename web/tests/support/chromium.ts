@@ -30,7 +30,8 @@ export interface LaunchedBrowser {
   close: () => Promise<void>;
 }
 
-export async function launchChromium(): Promise<LaunchedBrowser> {
+// `extraArgs`: switches a measurement needs on top of these (a benchmark's heap probe).
+export async function launchChromium(extraArgs: readonly string[] = []): Promise<LaunchedBrowser> {
   const profile = await mkdtemp(join(tmpdir(), "varnell-chromium-"));
   const args = [
     "--headless",
@@ -43,6 +44,7 @@ export async function launchChromium(): Promise<LaunchedBrowser> {
     "--no-proxy-server",
     "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
     `--user-data-dir=${profile}`,
+    ...extraArgs,
   ];
   // Chromium refuses to start as root with its sandbox on; users never run it as root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
