@@ -5,7 +5,7 @@ import type { ChannelDef } from "../registry";
 import { channelText } from "./channel_text";
 import type { EnumTranslator } from "./enum_text";
 import { dayTimeText, durationText, kDash, lapTimeText, signedSeconds } from "./time_text";
-import { convertUnit, displayUnit, type Units } from "./units";
+import { convertUnit, type Units } from "./units";
 
 export interface ValueOptions {
   unit: string;
@@ -87,7 +87,9 @@ function gearText(value: number, source: FormatSource): string {
 function bareText(channel: ChannelDef | undefined, raw: number, options: ValueOptions, context: FormatContext): Formatted {
   if (!channel) return { text: kDash, unit: "" };
   if (channel.kind === "text") return { text: textValue(channel, context.source.text(channel.id), context.lang), unit: "" };
-  if (!Number.isFinite(raw)) return { text: kDash, unit: displayUnit(channel, context.units, context.game) };
+  // A missing value keeps the unit the widget shows its values in, the value option's own
+  // unit included.
+  if (!Number.isFinite(raw)) return { text: kDash, unit: convertUnit(channel, 0, context.units, options.unit, context.game).unit };
   if (channel.kind === "bool") return { text: raw >= 0.5 ? "ON" : "OFF", unit: "" };
   if (channel.kind === "enum") {
     const label = channel.enumLabels[Math.round(raw)];

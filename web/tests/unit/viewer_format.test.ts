@@ -56,6 +56,9 @@ describe("formatChannelValue", () => {
     ["replay.position", 12_340, {}, {}, "12.3 s", ""],
     ["replay.duration", 125_000, {}, {}, "2:05", ""],
     ["engine.rpm", Number.NaN, { prefix: "<", suffix: ">" }, {}, "—", "rpm"],
+    ["vehicle.speed", Number.NaN, { unit: "mph" }, {}, "—", "mph"],
+    ["tyres.fl.pressure", Number.NaN, { unit: "bar" }, {}, "—", "bar"],
+    ["tyres.fl.temperature", Number.NaN, { unit: "f" }, {}, "—", "°F"],
     ["engine.rpm", 7000, { prefix: "<", suffix: ">", hideUnit: true }, {}, "<7000>", ""],
     ["no.such.channel", 1, {}, {}, "—", ""],
   ] as const)("%s %s %j %j → %s %s", (id, raw, options, patch, text, unit) => {
