@@ -117,10 +117,12 @@ bool within_limits(const Header& h) {
          std::size_t{h.points} * (1 + std::size_t{h.channels}) <= kTraceBlobMaxDecodedFloats;
 }
 
-// The longest payload a header allows: every channel full, with the longest id.
+// The longest payload a header allows: every channel with the longest id and the larger of
+// its two forms (a constant still takes four bytes when there are no points).
 std::size_t largest_payload(const Header& h) {
   const std::size_t values = 4 * std::size_t{h.points};
-  return kHeaderSize + values + std::size_t{h.channels} * (2 + kMaxIdBytes + values);
+  const std::size_t longest_record = 2 + kMaxIdBytes + std::max<std::size_t>(values, 4);
+  return kHeaderSize + values + std::size_t{h.channels} * longest_record;
 }
 
 static_assert(TRACE_CHANNELS.size() + 2 == kTraceBlobMaxDecodedFloats / kTraceBlobMaxPoints,

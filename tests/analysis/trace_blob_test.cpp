@@ -139,6 +139,20 @@ TEST(TraceBlob, TraceWithoutPointsWritesQuietNaNConstants) {
   EXPECT_TRUE(back->channels[1].values.empty());
 }
 
+// With no points a constant record still carries its four value bytes, more than a full
+// record of the longest id holds: the reader must not cut the payload short of them.
+TEST(TraceBlob, TraceWithoutPointsAndLongestIdsReadsBack) {
+  LapTrace trace;
+  trace.channels = {{std::string(255, 'a'), {}}, {std::string(252, 'b'), {}}};
+  const auto back = decode_lap_trace(encode_lap_trace(trace));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->time.empty());
+  ASSERT_EQ(back->channels.size(), 2u);
+  EXPECT_EQ(back->channels[0].id, std::string(255, 'a'));
+  EXPECT_EQ(back->channels[1].id, std::string(252, 'b'));
+  EXPECT_TRUE(back->channels[1].values.empty());
+}
+
 TEST(TraceBlob, DropsChannelsOfWrongLengthOrOverlongIds) {
   LapTrace trace = varnell_test::trace_of(3);
   varnell_test::add_channel(trace, "short", {1, 2});
