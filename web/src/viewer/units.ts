@@ -99,8 +99,3 @@ export function convertUnit(channel: ChannelDef, value: number, units: Units, ov
     }
   }
 }
-
-// The unit a channel shows in with the settings' units and no override.
-export function displayUnit(channel: ChannelDef, units: Units, game = "gt7"): string {
-  return convertUnit(channel, 0, units, "", game).unit;
-}

@@ -4,7 +4,7 @@ import { channelById, type ChannelDef } from "../../src/registry";
 import { channelLabel, channelText } from "../../src/viewer/channel_text";
 import { enumTranslator } from "../../src/viewer/enum_text";
 import { formatChannelValue, kDefaultValueOptions, type FormatContext, type ValueOptions } from "../../src/viewer/format";
-import { convertUnit, displayUnit, type Units } from "../../src/viewer/units";
+import { convertUnit, type Units } from "../../src/viewer/units";
 
 const kmh: Units = { speed: "kmh", temperature: "c", pressure: "psi" };
 
@@ -98,8 +98,8 @@ describe("convertUnit and displayUnit", () => {
   });
 
   it("names the display unit with the settings' units", () => {
-    expect(displayUnit(channel("vehicle.speed"), { ...kmh, speed: "mph" })).toBe("mph");
-    expect(displayUnit(channel("timing.lastLap"), kmh)).toBe("");
+    expect(convertUnit(channel("vehicle.speed"), 0, { ...kmh, speed: "mph" }, "").unit).toBe("mph");
+    expect(convertUnit(channel("timing.lastLap"), 0, kmh, "").unit).toBe("");
   });
 });
 
