@@ -174,20 +174,22 @@ class InflateStream final : public ZipEntryStream {
     z_.next_out = out.data();
     z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), UINT32_MAX));
     while (z_.avail_out > 0) {
-      if (z_.avail_in == 0) {
-        if (input_.left() == 0) {
-          if (z_.avail_out != out.size()) break;  // the failure comes with the next read
-          return fail("unexpected end of compressed ZIP entry data");
-        }
+      if (z_.avail_in == 0 && input_.left() > 0) {
         auto got = input_.read(buffer_);
         if (!got) return fail(std::move(got).error());
         z_.next_in = buffer_.data();
         z_.avail_in = static_cast<uInt>(*got);
       }
+      // With every input byte taken, inflate may still owe output (a match that the last
+      // read cut short); only when it makes no progress is the data cut off.
       const int status = ::inflate(&z_, Z_NO_FLUSH);
       if (status == Z_STREAM_END) {
         ended_ = true;
         break;
+      }
+      if (status == Z_BUF_ERROR && z_.avail_in == 0 && input_.left() == 0) {
+        if (z_.avail_out != out.size()) break;  // the failure comes with the next read
+        return fail("unexpected end of compressed ZIP entry data");
       }
       if (status != Z_OK && status != Z_BUF_ERROR)
         return fail("corrupt deflate stream" +

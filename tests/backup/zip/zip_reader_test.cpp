@@ -185,4 +185,19 @@ TEST(HashArchiveEntry, StopsAtTheChunkThatCrossesTheSize) {
   EXPECT_EQ(exact ? *exact : exact.error(), sha(big));
 }
 
+// A long run of one byte deflates to matches of up to 258 bytes; when the last of them
+// crosses a 64 KiB read, every compressed byte is already taken while inflate still owes the
+// rest of that match, which the next read must deliver rather than call the data cut off.
+TEST(HashArchiveEntry, ReadsAFinalMatchThatCrossesAChunk) {
+  for (const std::size_t length : {65'537u, 65'539u, 65'540u, 131'073u}) {
+    const std::string run(length, 'Q');
+    auto reader = open_reader(forge({{.content = run}}).bytes);
+    ASSERT_TRUE(reader) << reader.error();
+    auto hashed = zip::hash_archive_entry(*reader, 0, run.size());
+    EXPECT_EQ(hashed ? *hashed : hashed.error(), sha(run)) << length;
+    auto read = zip::read_archive_entry(*reader, 0, run.size());
+    EXPECT_EQ(read ? sha(*read) : read.error(), sha(run)) << length;
+  }
+}
+
 }  // namespace
