@@ -159,8 +159,11 @@ void stop_recording(EngineState& state) {
 }
 
 void set_settings(EngineState& state, settings::EngineSettings next) {
-  if (auto* live = std::get_if<Gt7Live>(&state.source))
+  if (auto* live = std::get_if<Gt7Live>(&state.source)) {
     live->link.set_heartbeat_interval(next.heartbeatIntervalMs);  // clamped by the link
+    // The loop closes a lost link or keeps it by the switch in force when the loss comes.
+    live->link.set_auto_reconnect(next.autoReconnect);
+  }
   state.voice.on_settings(next);
   state.start.settings = std::move(next);
 }

@@ -228,6 +228,36 @@ TEST(EmitStatus, ALostGt7LinkIsToldOnce) {
   EXPECT_EQ(rig.last(EventKind::Status).at("messageKey"), "conn.msg.lostClosed");
 }
 
+// The loop closes a lost link by the settings in force when the loss comes, not by those the
+// link was opened with: auto-reconnect switched off while connected closes it, switched on
+// keeps it waiting for the console.
+TEST(EmitStatus, ALostGt7LinkFollowsAutoReconnectSetWhileConnected) {
+  for (const bool opened_with : {true, false}) {
+    log::Capture capture;
+    Rig rig(std::nullopt, with_auto_reconnect(opened_with));
+    rig.apply(cmd::ConnectLive{"192.168.1.30", {}});
+    auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
+    for (int i = 0; i < 60; ++i) {
+      rig.net.clock.advance(16ms);
+      rig.net.net.inbox.push_back(
+          varnell_test::datagram_from(varnell_test::kConsole, gt7::demo::next_demo_packet(demo)));
+      step_source(rig.s());
+    }
+    settings::EngineSettings next;
+    next.autoReconnect = !opened_with;
+    rig.apply(cmd::SetSettings{next});
+    for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().source); ++i) {
+      rig.net.clock.advance(16ms);
+      step_source(rig.s());
+    }
+    EXPECT_EQ(std::holds_alternative<Gt7Live>(rig.s().source), next.autoReconnect)
+        << "opened with auto-reconnect " << opened_with;
+    if (!next.autoReconnect) {
+      emit_status(rig.s());
+      EXPECT_EQ(rig.last(EventKind::Status).at("messageKey"), "conn.msg.lostClosed");
+    }
+  }
+}
 games::GameFrame game_frame(double value, bool paused = false) {
   games::GameFrame frame;
   frame.values.fill(value);
