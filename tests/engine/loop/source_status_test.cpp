@@ -258,6 +258,7 @@ TEST(EmitStatus, ALostGt7LinkFollowsAutoReconnectSetWhileConnected) {
     }
   }
 }
+
 games::GameFrame game_frame(double value, bool paused = false) {
   games::GameFrame frame;
   frame.values.fill(value);
