@@ -125,6 +125,33 @@ TEST(DevtoolsEngine, ScriptStepsPrintBeforeTheirEffect) {
   EXPECT_EQ(lines.back()["engineMs"], 690);
 }
 
+// The fault this pins: a script's shutdown left the tool waiting for an engine that had
+// ended, with neither the step's reply nor the end line.
+TEST(DevtoolsEngine, ShutdownRepliesOnceTheEngineHasEndedThenEnds) {
+  varnell_test::TempDir dir;
+  const auto script = dir / "script.jsonl";
+  varnell_test::write_file(script, R"({"at_ms":400,"internal":"shutdown"})"
+                                   "\n"
+                                   R"({"at_ms":900,"quit":true})"
+                                   "\n");
+  const auto result = run_devtools({"engine", "--demo", "gt7", "--script", script.string(),
+                                    "--frame-every", "0", "--data-dir", dir.path().string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto lines = json_lines(result.out);
+  ASSERT_GE(lines.size(), 3u);
+  const auto internal =
+      std::find(lines.begin(), lines.end(),
+                json{{"devtools", "internal"}, {"line", 1}, {"name", "shutdown"}});
+  EXPECT_NE(internal, lines.end());
+  // After everything the ending engine printed (the writer's last "saved" among it).
+  EXPECT_EQ(lines[lines.size() - 2],
+            (json{{"devtools", "reply"}, {"line", 1}, {"reply", nullptr}}));
+  EXPECT_EQ(lines[lines.size() - 3]["t"], "notice");
+  EXPECT_EQ(lines.back()["devtools"], "end");
+  EXPECT_EQ(lines.back()["reason"], "shutdown");
+  EXPECT_EQ(lines.back()["engineMs"], 400);
+}
+
 TEST(DevtoolsEngine, ErrorsAndUsage) {
   varnell_test::TempDir dir;
   varnell_test::write_file(dir / "bad.jsonl", "{\"quit\":true}\n[1]\n");

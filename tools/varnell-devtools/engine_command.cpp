@@ -247,17 +247,18 @@ struct ScriptContext {
   EngineRun& run;
   ToolClock& clock;
   ToolNetwork& network;
-  engine::loop::CommandSender& commands;
+  engine::loop::EngineHandle& engine;
   const std::filesystem::path& request_dir;
 };
 
 // Runs one step that the engine has handed over; false after "quit".
 bool run_engine_step(const EngineScriptStep& step, ScriptContext& c) {
   const varnell_core::bridge::CommandSink sink = [&c](engine::Command command) {
-    c.commands.send(std::move(command));
+    c.engine.commands.send(std::move(command));
   };
   std::optional<engine::command::CommandReplyReceiver> reply;
   bool go_on = true;
+  bool shut_down = false;
   std::visit(
       [&](const auto& action) {
         using T = std::decay_t<decltype(action)>;
@@ -288,7 +289,8 @@ bool run_engine_step(const EngineScriptStep& step, ScriptContext& c) {
         } else if constexpr (std::is_same_v<T, EngineScriptStep::Internal>) {
           auto out = step_line("internal", step.line);
           c.lines.print(out.key("name").string(action.name).end_object().take());
-          c.commands.send(internal_command(action.name, reply));
+          c.engine.commands.send(internal_command(action.name, reply));
+          shut_down = action.name == "shutdown";
         } else if constexpr (std::is_same_v<T, EngineScriptStep::Feed>) {
           auto out = step_line("feed", step.line);
           c.lines.print(
@@ -306,6 +308,14 @@ bool run_engine_step(const EngineScriptStep& step, ScriptContext& c) {
       },
       step.action);
   c.run.step_done();
+  if (shut_down) {
+    // Shutdown has no answer to wait for and the engine meets no later step: its reply is
+    // the thread's end, and the run ends with it.
+    engine::loop::shutdown_engine(c.engine);
+    c.lines.print(step_line("reply", step.line).key("reply").null().end_object().take());
+    c.run.end("shutdown");
+    return false;
+  }
   if (reply) {  // waited for after the engine goes on: it has to answer
     auto answer = reply->wait_for(kReplyLimit);
     auto out = step_line("reply", step.line);
@@ -449,7 +459,7 @@ int run_engine(Args args) {
   auto handle = engine::loop::spawn_engine(std::move(start), host, std::move(env));
   if (!handle) return print_error(handle.error());
 
-  ScriptContext context{lines, run, clock, network, handle->commands, request_dir};
+  ScriptContext context{lines, run, clock, network, *handle, request_dir};
   for (const EngineScriptStep& step : steps) {
     run.post_step(step);
     if (!run.wait_for_turn()) break;  // the run ended first
