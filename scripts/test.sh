@@ -67,6 +67,7 @@ stage "fuzz build" env FUZZ_BUILD="$instrumented" FUZZ_BUILD_ONLY=1 "$root/scrip
 stage "fuzz runs" env FUZZ_BUILD="$instrumented" FUZZ_PARALLEL="$jobs" "$root/scripts/fuzz.sh" 20000
 
 stage "format check" cmake --build "$root/build/test" --target format-check
+stage "web check" npm --prefix "$root/web" run --silent check
 
 if command -v ccache >/dev/null; then
   echo "== compile cache"

@@ -3,7 +3,7 @@
 import { createServer, type Plugin } from "vite";
 
 const kId = "virtual:varnell-messages";
-const kResolved = "\0" + kId;
+const kResolved = `\0${kId}`;
 
 export function messagesPlugin(root: string): Plugin {
   return {

@@ -102,6 +102,7 @@ export function ToastRegion() {
   return (
     <div class="toast-region" role="status" aria-live="polite">
       {toasts.toasts.value.map((toast) => (
+        // biome-ignore lint/a11y/noStaticElementInteractions lint/a11y/useKeyWithClickEvents: a click anywhere on a toast is a mouse shortcut for its close; keyboard users let it time out or use its button
         <div key={toast.id} class="toast" data-tone={toast.tone} onClick={() => toasts.dismiss(toast.id)}>
           <span>{toast.text}</span>
           {toast.action && (

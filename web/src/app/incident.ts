@@ -8,10 +8,12 @@ export interface Incident {
   occurredAt: string;
 }
 
+// biome-ignore lint/suspicious/noControlCharactersInRegex: control characters are what this strips
+const kControlCharacters = /[\u0000-\u001f\u007f-\u009f]/g;
+
 // Control characters become blanks, then the text is trimmed and cut.
 export function cleanText(text: string, limit: number): string {
-  // eslint-disable-next-line no-control-regex
-  return text.replace(/[\u0000-\u001f\u007f-\u009f]/g, " ").trim().slice(0, limit);
+  return text.replace(kControlCharacters, " ").trim().slice(0, limit);
 }
 
 export function failureText(failure: unknown): string {

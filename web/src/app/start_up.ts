@@ -43,7 +43,7 @@ function waitForStatus(world: StartWorld): Promise<void> {
   if (world.status()) return Promise.resolve();
   return new Promise((resolve) => {
     const schedule = world.schedule ?? setTimeout;
-    let stop = () => undefined as void;
+    let stop: () => void = () => undefined;
     const done = () => {
       stop();
       resolve();

@@ -135,7 +135,7 @@ export class UpdaterStore {
   async launchCheck(): Promise<void> {
     await this.run("check", false);
     const status = this.snapshot.value;
-    if (!status || status.phase !== "available" || status.blocker || !status.available) return;
+    if (status?.phase !== "available" || status.blocker || !status.available) return;
     if (!isFixVersion(status.currentVersion, status.available.version)) return;
     this.world.log("info", `updater: installing fix ${status.available.version} at launch`);
     await this.run("apply", false);

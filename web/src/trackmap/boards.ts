@@ -1,6 +1,6 @@
 // Braking boards on a drawn track: number badges when the map is large enough to read them,
 // small dots otherwise, each in its source's style.
-import { type MapContext, type Projection } from "./context";
+import type { MapContext, Projection } from "./context";
 import type { BoardSource, MapBoard } from "./map";
 
 export interface BoardStyle {

@@ -39,7 +39,7 @@ export function AlertOverlay({ alerts, game }: { alerts: readonly DashboardAlert
         <div key={alert.id} class={`alert-banner alert-${alert.severity}`} role="alert">
           <span class="alert-text">{alert.message || alert.name}</span>
           {muted && (
-            <span class="alert-muted" title={t("alerts.mute")} aria-label={t("alerts.mute")}>
+            <span class="alert-muted" role="img" title={t("alerts.mute")} aria-label={t("alerts.mute")}>
               🔇
             </span>
           )}

@@ -169,6 +169,7 @@ export function DashboardViewer() {
   const rotateHint = phone && page !== undefined && !landscape(page) && landscape(canvas) && current.viewerRotate === "keep";
 
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the pointer only wakes the viewer controls, which the keyboard reaches on their own
     <div
       ref={pageRef}
       class={`viewer${active ? " viewer-active" : ""}`}

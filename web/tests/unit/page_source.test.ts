@@ -25,6 +25,7 @@ describe("the page's source", () => {
     const all = { ...pkg.dependencies, ...pkg.devDependencies } as Record<string, string>;
     for (const [name, version] of Object.entries(all)) expect(version, name).toMatch(/^\d+\.\d+\.\d+$/);
     expect(all).toEqual({
+      "@biomejs/biome": "2.6.8",
       "@fontsource/barlow-condensed": "5.3.1",
       "@fontsource/inter": "5.3.1",
       "@fontsource/jetbrains-mono": "5.3.1",

@@ -1,5 +1,6 @@
 // The hand-made widget types, in the library's order. Missing fields take the defaults of
 // `WidgetDef` (icon "Gauge", size 240 × 140, minimum 40 × 30, no channels, no options).
+// biome-ignore-all format: one widget type per line, a table read by rows
 import type { WidgetEntry } from "./types";
 
 export const kWidgetEntries: readonly WidgetEntry[] = [

@@ -1,5 +1,6 @@
 // The template layouts on the 1920 × 1080 canvas, in drawing order (the first entry lowest).
 // Each place lists its widget types in order of preference.
+// biome-ignore-all format: one place per line, a table read by rows
 import type { TemplatePlace } from "./types";
 
 export const kLayouts = {

@@ -172,7 +172,7 @@ function deltaBarView(root: HTMLElement, props: RendererProps): WidgetView {
       const t = Number.isFinite(delta) ? Math.min(1, Math.max(-1, delta / 1000 / range)) : 0;
       const colour = t > 0 ? slower : faster;
       gain.fill(t < 0 ? -t : 0);
-      loss.fill(t > 0 ? t : 0);
+      loss.fill(Math.max(t, 0));
       if (showValue) {
         const text = signedSeconds(delta / 1000, decimals);
         value.set(text);

@@ -84,7 +84,7 @@ export function valueRange(props: RendererProps, id: string): Range {
 
 export function displayValue(props: RendererProps, id: string, raw: number): number {
   const channel = channelById(id);
-  if (!channel || channel.kind !== "number" || !Number.isFinite(raw)) return raw;
+  if (channel?.kind !== "number" || !Number.isFinite(raw)) return raw;
   return convertUnit(channel, raw, props.context.units, props.value.unit, props.context.game).value;
 }
 
