@@ -86,7 +86,8 @@ async function main() {
             x: (at * 37) % 1700,
             y: (at * 53) % 900,
             style: { fontFamily: "Inter", fontWeight: 700, textColor: "#ffffff" },
-            rules: model.rules.length > 0 ? model.rules : [{ id: `r${at}`, enabled: true, channel: "vehicle.speed", op: ">", value: at, value2: 0, actions: { textColor: "$red" } }],
+            rules:
+              model.rules.length > 0 ? model.rules : [{ id: `r${at}`, enabled: true, channel: "vehicle.speed", op: ">", value: at, value2: 0, actions: { textColor: "$red" } }],
           };
         }),
       }));
@@ -101,7 +102,9 @@ async function main() {
           "edit",
           (doc) => {
             const [first, ...rest] = doc.screens;
-            const nodes = first!.nodes.map((node, at) => (at === 17 ? { ...node, config: { ...node.config, color: `#${(++colour % 0xffffff).toString(16).padStart(6, "0")}` } } : node));
+            const nodes = first!.nodes.map((node, at) =>
+              at === 17 ? { ...node, config: { ...node.config, color: `#${(++colour % 0xffffff).toString(16).padStart(6, "0")}` } } : node,
+            );
             return { ...doc, screens: [{ ...first!, nodes }, ...rest] };
           },
           "node-17.color",

@@ -161,7 +161,9 @@ async function main() {
       const perFrame = (ms: number) => Math.round((ms / frames) * 1000) / 1000;
       const total = Object.values(times).reduce((sum, ms) => sum + ms, 0);
       const phases = Object.fromEntries(Object.entries(times).map(([phase, ms]) => [phase, perFrame(ms)]));
-      console.log(JSON.stringify({ screen: name, frames, msPerFrame: perFrame(total), phases, layers, layerRebuilds, loadAverage: Math.round(load * 100) / 100, cpus: cpus().length }));
+      console.log(
+        JSON.stringify({ screen: name, frames, msPerFrame: perFrame(total), phases, layers, layerRebuilds, loadAverage: Math.round(load * 100) / 100, cpus: cpus().length }),
+      );
       if (tail) console.log(JSON.stringify({ screen: name, tail }));
     }
   } finally {

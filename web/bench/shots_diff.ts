@@ -35,7 +35,9 @@ function compare(before: Image, after: Image) {
 const [beforeDir, afterDir] = process.argv.slice(2);
 if (!beforeDir || !afterDir) throw new Error("usage: shots_diff.ts BEFORE_DIR AFTER_DIR");
 let total = 0;
-for (const name of readdirSync(beforeDir).filter((file) => file.endsWith(".png")).sort()) {
+for (const name of readdirSync(beforeDir)
+  .filter((file) => file.endsWith(".png"))
+  .sort()) {
   const result = compare(readPng(join(beforeDir, name)), readPng(join(afterDir, name)));
   total += "differing" in result ? result.differing : 1;
   if (!("differing" in result) || result.differing > 0) console.log(JSON.stringify({ file: name, ...result }));

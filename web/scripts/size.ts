@@ -35,8 +35,7 @@ function filesBelow(dir: string): string[] {
 export function initialScripts(html: string): string[] {
   const found: string[] = [];
   for (const match of html.matchAll(/<script\b[^>]*\bsrc="([^"]+)"/g)) found.push(match[1] as string);
-  for (const match of html.matchAll(/<link\b[^>]*\brel="modulepreload"[^>]*\bhref="([^"]+)"/g))
-    found.push(match[1] as string);
+  for (const match of html.matchAll(/<link\b[^>]*\brel="modulepreload"[^>]*\bhref="([^"]+)"/g)) found.push(match[1] as string);
   return found.map((path) => path.replace(/^\//, ""));
 }
 
@@ -58,7 +57,10 @@ async function tableBytes(): Promise<{ raw: number; gzip: number }> {
       },
     },
   })) as Rollup.RollupOutput[];
-  const code = output.flatMap((result) => result.output).map((item) => (item.type === "chunk" ? item.code : "")).join("");
+  const code = output
+    .flatMap((result) => result.output)
+    .map((item) => (item.type === "chunk" ? item.code : ""))
+    .join("");
   return { raw: Buffer.byteLength(code), gzip: gzipSync(code, { level: 9 }).length };
 }
 
@@ -74,9 +76,7 @@ async function main() {
   const initial = new Set(initialScripts(readFileSync(join(dist, "index.html"), "utf8")));
   for (const chunk of chunks)
     console.log(
-      `${chunk.file.padEnd(40)} ${String(chunk.raw).padStart(9)} B raw ${String(chunk.gzip).padStart(8)} B gzip${
-        initial.has(chunk.file) ? "  (before first paint)" : ""
-      }`,
+      `${chunk.file.padEnd(40)} ${String(chunk.raw).padStart(9)} B raw ${String(chunk.gzip).padStart(8)} B gzip${initial.has(chunk.file) ? "  (before first paint)" : ""}`,
     );
   const js = chunks.filter((chunk) => chunk.file.endsWith(".js"));
   const first = js.filter((chunk) => initial.has(chunk.file));
@@ -88,9 +88,7 @@ async function main() {
   console.log(`all JS: ${allRaw} B raw (limit ${kAllJsRawLimit})`);
   const tablesSize = await tableBytes();
   const share = (part: number, whole: number) => (whole > 0 ? ((100 * part) / whole).toFixed(1) : "0");
-  console.log(
-    `message tables: ${tablesSize.raw} B raw (${share(tablesSize.raw, firstRaw)}% of first paint), ${tablesSize.gzip} B gzip (${share(tablesSize.gzip, firstGzip)}%)`,
-  );
+  console.log(`message tables: ${tablesSize.raw} B raw (${share(tablesSize.raw, firstRaw)}% of first paint), ${tablesSize.gzip} B gzip (${share(tablesSize.gzip, firstGzip)}%)`);
   const over: string[] = [];
   if (first.length === 0) over.push("index.html loads no script");
   if (firstRaw > kInitialRawLimit) over.push("the main page's JS is over 700 KB raw");

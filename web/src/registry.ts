@@ -6,17 +6,7 @@ import copy from "../generated/registry.json";
 export type Provenance = "DIRECT" | "DERIVED" | "SYSTEM";
 export type ChannelKind = "number" | "bool" | "enum" | "text" | "time";
 export type PacketLevel = "packet.A" | "packet.B" | "packet.TILDE" | "packet.C";
-export type GameId =
-  | "gt7"
-  | "f1"
-  | "forza"
-  | "fh"
-  | "ac"
-  | "acc"
-  | "acevo"
-  | "ams2"
-  | "lmu"
-  | "iracing";
+export type GameId = "gt7" | "f1" | "forza" | "fh" | "ac" | "acc" | "acevo" | "ams2" | "lmu" | "iracing";
 
 export interface ChannelDef {
   id: string;
@@ -82,8 +72,7 @@ const channelsById = new Map<string, ChannelDef>();
 for (const channel of registry.channels) channelsById.set(channel.id, channel);
 
 const gameChannelSets = new Map<GameId, { channels: Set<string>; direct: Set<string> }>();
-for (const game of registry.games)
-  gameChannelSets.set(game.id, { channels: new Set(game.channels), direct: new Set(game.direct) });
+for (const game of registry.games) gameChannelSets.set(game.id, { channels: new Set(game.channels), direct: new Set(game.direct) });
 
 // The catalogue entry of an id (exact), or undefined.
 export function channelById(id: string): ChannelDef | undefined {

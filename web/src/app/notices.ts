@@ -36,8 +36,7 @@ export function applyNotice(notice: unknown, world: NoticeWorld): void {
       world.persistence.apply(notice);
       return;
     case "session":
-      if (isRecord(notice.notice) && (notice.notice.kind === "lapCompleted" || notice.notice.kind === "trackLearned"))
-        world.clearTrackOutlines?.();
+      if (isRecord(notice.notice) && (notice.notice.kind === "lapCompleted" || notice.notice.kind === "trackLearned")) world.clearTrackOutlines?.();
       return;
     default:
     // The main window's toasts and notifications for the other notices come with their own work.

@@ -2,17 +2,7 @@
 // other page is a module of its own, fetched the first time it is opened.
 import type { ComponentType } from "preact";
 
-export type PageId =
-  | "dashboard"
-  | "editor"
-  | "sessions"
-  | "analysis"
-  | "tools"
-  | "tracks"
-  | "engineer"
-  | "online"
-  | "settings"
-  | "inspector";
+export type PageId = "dashboard" | "editor" | "sessions" | "analysis" | "tools" | "tracks" | "engineer" | "online" | "settings" | "inspector";
 
 export interface PageDef {
   id: PageId;

@@ -12,8 +12,7 @@ export function rememberPane(page: PageId): void {
 
 export function forgetPane(page: PageId): void {
   const pitwall = settings.value.pitwall;
-  if (pitwall.windows.includes(page))
-    settings.set({ pitwall: { ...pitwall, windows: pitwall.windows.filter((entry) => entry !== page) } });
+  if (pitwall.windows.includes(page)) settings.set({ pitwall: { ...pitwall, windows: pitwall.windows.filter((entry) => entry !== page) } });
 }
 
 export async function openPane(page: PageId): Promise<void> {

@@ -93,19 +93,16 @@ export async function runStartUp(world: StartWorld): Promise<void> {
   if (host.kind !== "none") {
     world.engineCommand({ type: "setSettings", settings: settings.engine });
     world.engineCommand({ type: "setAutoRecord", enabled: settings.autoRecord });
-    if (!world.restoreReload && settings.retentionDays > 0)
-      await world.call("apply_retention", { days: settings.retentionDays }).catch(() => undefined);
+    if (!world.restoreReload && settings.retentionDays > 0) await world.call("apply_retention", { days: settings.retentionDays }).catch(() => undefined);
     world.engineCommand({ type: "requestSnapshot" });
     await waitForStatus(world);
     const status = world.status();
     settings = world.settings();
-    if ((!status || status.source === "none") && !world.restoreReload && settings.autoConnect && settings.wizardDone)
-      await autoConnect(settings, world);
+    if ((!status || status.source === "none") && !world.restoreReload && settings.autoConnect && settings.wizardDone) await autoConnect(settings, world);
     world.engineCommand({ type: "requestSnapshot" });
   }
   settings = world.settings();
-  if (settings.pitwall.reopen && settings.pitwall.windows.length > 0 && panesAllowed(platform, host.kind))
-    await reopenPanes(world);
+  if (settings.pitwall.reopen && settings.pitwall.windows.length > 0 && panesAllowed(platform, host.kind)) await reopenPanes(world);
 }
 
 // The overlay's phone key as the settings keep it (16 to 64 letters and digits).

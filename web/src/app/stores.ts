@@ -12,11 +12,7 @@ export const toasts = new ToastStore({ where: () => ui.page.value, log });
 // Updates run only in the desktop app's main window.
 export function updatesSupported(): boolean {
   const platform = currentPlatform();
-  return (
-    mode.kind === "main" &&
-    currentHost().kind === "desktop" &&
-    (platform === "windows" || platform === "macos" || platform === "linux")
-  );
+  return mode.kind === "main" && currentHost().kind === "desktop" && (platform === "windows" || platform === "macos" || platform === "linux");
 }
 
 export const updater = new UpdaterStore({

@@ -47,8 +47,7 @@ export class ToastStore {
   }
 
   dismiss(id: string): void {
-    if (this.toasts.value.some((toast) => toast.id === id))
-      this.toasts.value = this.toasts.value.filter((toast) => toast.id !== id);
+    if (this.toasts.value.some((toast) => toast.id === id)) this.toasts.value = this.toasts.value.filter((toast) => toast.id !== id);
   }
 
   runAction(id: string): void {

@@ -87,7 +87,9 @@ export function PageButtons({ page, sheet, toggleSheet }: { page: PageId; sheet:
 export function Navigation() {
   const page = ui.page.value;
   const [sheet, setSheet] = useState(false);
-  const morePages = listedPages(settings.state.value.technical, page).filter((entry) => !entry.phone).map((entry) => entry.id);
+  const morePages = listedPages(settings.state.value.technical, page)
+    .filter((entry) => !entry.phone)
+    .map((entry) => entry.id);
   return (
     <>
       <PageButtons page={page} sheet={sheet} toggleSheet={() => setSheet(!sheet)} />

@@ -31,8 +31,7 @@ export function UpdatePanel({ inBanner }: { inBanner: boolean }) {
   const status = updater.snapshot.value;
   if (!inBanner && !updatesSupported()) return <p class="update-panel">{t("updates.unsupported.platform")}</p>;
   if (!status) return null;
-  if (status.unsupportedReason)
-    return inBanner ? null : <p class="update-panel">{t(`updates.unsupported.${status.unsupportedReason}`)}</p>;
+  if (status.unsupportedReason) return inBanner ? null : <p class="update-panel">{t(`updates.unsupported.${status.unsupportedReason}`)}</p>;
   const busy = isBusy(status);
   const line = statusLine(status);
   return (
@@ -40,9 +39,7 @@ export function UpdatePanel({ inBanner }: { inBanner: boolean }) {
       <h2>{status.available ? t("updates.available", { version: status.available.version }) : t("updates.title")}</h2>
       {!inBanner && status.currentVersion && <p>{t("updates.version", { version: status.currentVersion })}</p>}
       {line && <p class="update-status">{line}</p>}
-      {status.phase === "downloading" && status.totalBytes > 0 && (
-        <progress max={100} value={progressPercent(status)} />
-      )}
+      {status.phase === "downloading" && status.totalBytes > 0 && <progress max={100} value={progressPercent(status)} />}
       {updater.showError.value && status.error && <p class="update-error">{t(`updates.error.${status.error.code}`)}</p>}
       {status.blocker && <p class="update-blocker">{t(`updates.blocker.${status.blocker}`)}</p>}
       {!inBanner && status.available && (
@@ -110,8 +107,7 @@ export function UpdateDialog() {
 export function UpdateBanner() {
   const status = updater.snapshot.value;
   if (!status || status.phase === "unsupported" || isBlocking(status)) return null;
-  if (!bannerShown(status, updater.showError.value, updater.bannerErrorDismissed.value, updater.dismissedVersion.value))
-    return null;
+  if (!bannerShown(status, updater.showError.value, updater.bannerErrorDismissed.value, updater.dismissedVersion.value)) return null;
   return (
     <section class="banner update-banner">
       <UpdatePanel inBanner />

@@ -31,9 +31,7 @@ const nameOrNull = (value: unknown) => (typeof value === "string" && value !== "
 // The shell's status as it arrives; null when it is no status at all.
 export function readUpdaterStatus(value: unknown): UpdaterStatus | null {
   if (!isRecord(value) || typeof value.phase !== "string") return null;
-  const available = isRecord(value.available)
-    ? { version: text(value.available.version), notes: text(value.available.notes) }
-    : null;
+  const available = isRecord(value.available) ? { version: text(value.available.version), notes: text(value.available.notes) } : null;
   const error = isRecord(value.error) ? { code: text(value.error.code), detail: text(value.error.detail) } : null;
   return {
     phase: value.phase,

@@ -2,18 +2,7 @@
 // updater schedule in the main window.
 import { followingDriver } from "../dashboard/document/follow";
 import { connectDashboard, dashboardStore } from "../dashboard/live";
-import {
-  applyPlatform,
-  call,
-  connectHost,
-  engineCommand,
-  ensureLocalNetwork,
-  log,
-  onNotice,
-  onPaneFlush,
-  onFlush,
-  telemetry,
-} from "../host";
+import { applyPlatform, call, connectHost, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
 import { t } from "../i18n";
 import { loadSettings } from "../settings";

@@ -20,10 +20,7 @@ export interface DashboardWiring {
   autoVersions: AutoVersions | undefined;
 }
 
-export function connectDashboard(
-  toast: (text: string, tone: Tone) => void,
-  options: { main: boolean; gameLoaded?: (game: string) => void },
-): DashboardWiring {
+export function connectDashboard(toast: (text: string, tone: Tone) => void, options: { main: boolean; gameLoaded?: (game: string) => void }): DashboardWiring {
   const sync = new DocumentSync({
     store: dashboardStore,
     link: { load: (game) => call("load_document", { game }), save: (json, game) => saveDocument(json, game), log },

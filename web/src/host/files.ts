@@ -19,25 +19,13 @@ function saved(answer: unknown): boolean {
   return isRecord(answer) && answer.saved === true;
 }
 
-export async function saveTextFile(
-  host: Host,
-  defaultName: string,
-  content: string,
-  filterName = "JSON",
-  ext = "json",
-): Promise<boolean> {
+export async function saveTextFile(host: Host, defaultName: string, content: string, filterName = "JSON", ext = "json"): Promise<boolean> {
   if (host.native) return saved(await host.call("save_text_file", { defaultName, content, filterName, ext }));
   download(defaultName, new Blob([content], { type: ext === "json" ? "application/json" : "text/plain" }));
   return true;
 }
 
-export async function saveBinaryFile(
-  host: Host,
-  defaultName: string,
-  base64: string,
-  filterName: string,
-  ext: string,
-): Promise<boolean> {
+export async function saveBinaryFile(host: Host, defaultName: string, base64: string, filterName: string, ext: string): Promise<boolean> {
   if (host.native) return saved(await host.call("save_text_file", { defaultName, base64, filterName, ext }));
   const raw = atob(base64);
   const bytes = new Uint8Array(raw.length);

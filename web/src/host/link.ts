@@ -139,11 +139,7 @@ export function createLink(world: LinkWorld) {
         listeners[t].emit(d);
         break;
       case "synced":
-        if (isRecord(d) && d.origin !== origin)
-          listeners.synced.emit(
-            typeof d.what === "string" ? d.what : undefined,
-            typeof d.game === "string" ? d.game : undefined,
-          );
+        if (isRecord(d) && d.origin !== origin) listeners.synced.emit(typeof d.what === "string" ? d.what : undefined, typeof d.game === "string" ? d.game : undefined);
         break;
       case "flush":
         void answerFlush(d);

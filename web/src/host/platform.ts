@@ -19,8 +19,7 @@ const kAppleSymbols: Record<string, string> = { Mod: "⌘", Shift: "⇧", Alt: "
 // "Mod+Shift+O" as the platform writes it: ⌘⇧O on Apple systems, Ctrl+Shift+O elsewhere.
 export function shortcutText(combo: string, platform: Platform, navigatorPlatform = ""): string {
   const parts = combo.split("+");
-  if (isApple(platform, navigatorPlatform))
-    return parts.map((part) => (hasOwn(kAppleSymbols, part) ? kAppleSymbols[part] : part)).join("");
+  if (isApple(platform, navigatorPlatform)) return parts.map((part) => (hasOwn(kAppleSymbols, part) ? kAppleSymbols[part] : part)).join("");
   return parts.map((part) => (part === "Mod" ? "Ctrl" : part)).join("+");
 }
 

@@ -9,17 +9,12 @@ export function placeholderNames(text: string): string[] {
   return [...new Set(Array.from(text.matchAll(kPlaceholder), (match) => match[1] as string))];
 }
 
-const isNameCode = (code: number) =>
-  (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+const isNameCode = (code: number) => (code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
 
 // Replaces every placeholder in one pass over the stored text: an inserted value is never
 // scanned again, so a driver called "{game}" stays "{game}". `fallback` answers names the
 // values lack; a placeholder neither knows stays as written.
-export function fillPlaceholders(
-  text: string,
-  values: MessageValues | undefined,
-  fallback?: (name: string) => string | undefined,
-): string {
+export function fillPlaceholders(text: string, values: MessageValues | undefined, fallback?: (name: string) => string | undefined): string {
   let open = text.indexOf("{");
   if (open < 0) return text;
   let out = "";

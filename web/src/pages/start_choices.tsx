@@ -15,10 +15,7 @@ function LanguageChoice() {
   return (
     <label class="language-choice">
       {t("settings.language")}
-      <select
-        value={currentLanguage()}
-        onChange={(event) => settings.set({ language: event.currentTarget.value as Language })}
-      >
+      <select value={currentLanguage()} onChange={(event) => settings.set({ language: event.currentTarget.value as Language })}>
         {kLanguages.map((lang) => (
           <option key={lang} value={lang}>
             {kLanguageNames[lang]}
@@ -43,11 +40,7 @@ export function StartChoices() {
         <ul>
           {registry.games.map((game) => (
             <li key={game.id}>
-              <button
-                type="button"
-                aria-pressed={game.id === entry?.id}
-                onClick={() => settings.set({ game: game.id })}
-              >
+              <button type="button" aria-pressed={game.id === entry?.id} onClick={() => settings.set({ game: game.id })}>
                 {game.short}
               </button>
             </li>

@@ -60,13 +60,7 @@ export function readManualPitLosses(value: unknown): ManualPitLoss[] {
 }
 
 // Sets, replaces or (with null seconds) removes the manual pit loss of a track.
-export function updateManualPitLoss(
-  list: ManualPitLoss[],
-  key: string,
-  trackName: string,
-  seconds: number | null,
-  now: number,
-): ManualPitLoss[] {
+export function updateManualPitLoss(list: ManualPitLoss[], key: string, trackName: string, seconds: number | null, now: number): ManualPitLoss[] {
   if (key === "") return list;
   const others = list.filter((entry) => entry.key !== key);
   if (seconds === null) return others.length === list.length ? list : others;
@@ -76,14 +70,7 @@ export function updateManualPitLoss(
 }
 
 // Folds one session's measured pit stops into the track's learned pit loss.
-export function updateLearnedPitLoss(
-  list: PitLoss[],
-  key: string,
-  trackName: string,
-  sessionId: string,
-  sample: { seconds: number; stops: number },
-  now: number,
-): PitLoss[] {
+export function updateLearnedPitLoss(list: PitLoss[], key: string, trackName: string, sessionId: string, sample: { seconds: number; stops: number }, now: number): PitLoss[] {
   if (key === "" || !(sample.seconds > 0) || !(sample.stops > 0)) return list;
   const old = list.find((entry) => entry.key === key);
   if (old?.sessions.includes(sessionId)) return list;
@@ -150,8 +137,7 @@ export function normalizeTrackLayout(value: unknown): StudyPanel[] {
   const out: StudyPanel[] = [];
   const taken = new Set<string>();
   for (const entry of value.slice(0, kMaxPanels)) {
-    if (!isRecord(entry) || typeof entry.type !== "string" || !Object.keys(kPanelRules).includes(entry.type))
-      continue;
+    if (!isRecord(entry) || typeof entry.type !== "string" || !Object.keys(kPanelRules).includes(entry.type)) continue;
     const type = entry.type as StudyPanel["type"];
     const rule = kPanelRules[type];
     let id = typeof entry.id === "string" && entry.id !== "" ? entry.id.slice(0, kMaxPanelId) : type;

@@ -74,8 +74,7 @@ function parse(text: string | null | undefined): Record<string, unknown> {
 // document names none.
 export function readSettings(text: string | null | undefined, browserLanguage?: unknown): AppSettings {
   const raw = parse(text);
-  if (isRecord(raw.voice) && !hasOwn(raw.voice, "output") && typeof raw.voice.local === "boolean")
-    raw.voice = { ...raw.voice, output: raw.voice.local ? "app" : "discord" };
+  if (isRecord(raw.voice) && !hasOwn(raw.voice, "output") && typeof raw.voice.local === "boolean") raw.voice = { ...raw.voice, output: raw.voice.local ? "app" : "discord" };
   const rawFloatPos = raw.floatPos;
   const defaults = defaultSettings(browserLanguage);
   const stored = filter(defaults, raw) as Partial<AppSettings>;

@@ -34,12 +34,7 @@ export function roundedRect(context: Pick<MapContext, "beginPath" | "moveTo" | "
   context.closePath();
 }
 
-export function drawBoards(
-  context: MapContext,
-  boards: readonly Pick<MapBoard, "n" | "feet" | "x" | "z" | "source">[],
-  project: Projection,
-  scale: number,
-): void {
+export function drawBoards(context: MapContext, boards: readonly Pick<MapBoard, "n" | "feet" | "x" | "z" | "source">[], project: Projection, scale: number): void {
   if (boards.length === 0) return;
   const badges = scale >= kBadgeScale;
   context.save();

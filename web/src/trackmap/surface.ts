@@ -148,14 +148,7 @@ function drawKerbs(context: MapContext, map: TrackMap, left: Float64Array, right
 }
 
 // A drawing the canvas made last time is copied from its image (see layer.ts).
-export function drawTrackSurface(
-  context: MapContext,
-  map: TrackMap,
-  project: Projection,
-  scale: number,
-  colors: MapColors,
-  options: SurfaceOptions = {},
-): void {
+export function drawTrackSurface(context: MapContext, map: TrackMap, project: Projection, scale: number, colors: MapColors, options: SurfaceOptions = {}): void {
   if (map.left.length < 2) return;
   drawThroughLayer(context, map, project, scale, colors, options, (target) => paintTrackSurface(target, map, project, scale, colors, options));
 }

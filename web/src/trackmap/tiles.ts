@@ -59,8 +59,7 @@ export function planTiles(map: TrackMap): TilePlan[] {
     if (Math.abs(tx0) > kMaxTileIndex || Math.abs(tz0) > kMaxTileIndex) continue;
     const tx1 = Math.floor((i + kSpread) / kTileCells);
     const tz1 = Math.floor((j + kSpread) / kTileCells);
-    for (let tx = tx0; tx <= tx1; ++tx)
-      for (let tz = tz0; tz <= tz1; ++tz) tileAt(tx, tz)?.marks.push({ cx: i - tx * kTileCells, cz: j - tz * kTileCells, kind: mark.kind });
+    for (let tx = tx0; tx <= tx1; ++tx) for (let tz = tz0; tz <= tz1; ++tz) tileAt(tx, tz)?.marks.push({ cx: i - tx * kTileCells, cz: j - tz * kTileCells, kind: mark.kind });
   }
   return [...tiles.values()];
 }
@@ -232,9 +231,7 @@ export function renderTiles(map: TrackMap, colors: MapColors, make: MakeSurface)
   const cell = map.markSize > 0 ? map.markSize : 1.5;
   const size = kTileCells * cell;
   const parsed = kSurfaceKinds.map((kind) => parseColour(kindColor(colors, kind)));
-  const pixels = parsed.every((colour) => colour !== null)
-    ? ({ 4: parsed[0], 8: parsed[1], 16: parsed[2] } as Record<SurfaceKind, [number, number, number, number]>)
-    : null;
+  const pixels = parsed.every((colour) => colour !== null) ? ({ 4: parsed[0], 8: parsed[1], 16: parsed[2] } as Record<SurfaceKind, [number, number, number, number]>) : null;
   const out: SurfaceTile[] = [];
   // One pixel buffer for every tile: put copies it, and only the box painted is cleared after.
   let data: ImageData | undefined;

@@ -101,8 +101,7 @@ function bareText(channel: ChannelDef | undefined, raw: number, options: ValueOp
     if (channel.kind === "time") return { text: lapTimeText(raw), unit: "" };
     return { text: signedSeconds(raw / 1000, chosenDecimals(options, 3)), unit: "s" };
   }
-  if (channel.id === "transmission.gear" || channel.id === "transmission.suggestedGear")
-    return { text: gearText(raw, context.source), unit: "" };
+  if (channel.id === "transmission.gear" || channel.id === "transmission.suggestedGear") return { text: gearText(raw, context.source), unit: "" };
   const converted = convertUnit(channel, raw, context.units, options.unit, context.game);
   const decimals = chosenDecimals(options, automaticDecimals(channel, converted.unit));
   const text = converted.value.toFixed(decimals);

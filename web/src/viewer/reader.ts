@@ -12,9 +12,7 @@ export interface ValueSource {
 export type ChannelReader = () => number;
 
 export function smoothingFactor(smoothing: unknown): number {
-  return typeof smoothing === "string" && Object.prototype.hasOwnProperty.call(kSmoothingFactors, smoothing)
-    ? kSmoothingFactors[smoothing as Smoothing]
-    : 1;
+  return typeof smoothing === "string" && Object.prototype.hasOwnProperty.call(kSmoothingFactors, smoothing) ? kSmoothingFactors[smoothing as Smoothing] : 1;
 }
 
 // The running value lives in the reader: a widget keeps one per channel and smoothing.

@@ -24,16 +24,7 @@ export function ScreenView({ screen, context, theme, store, preview }: ScreenVie
         if (item.hidden && !context.editor) return null;
         const opacity = item.hidden ? item.opacity * 0.25 : item.opacity;
         return (
-          <WidgetFrame
-            key={item.node.id}
-            node={item.node}
-            context={context}
-            theme={theme}
-            store={store}
-            opacity={opacity}
-            level={level + 1}
-            rect={preview?.get(item.node.id)}
-          />
+          <WidgetFrame key={item.node.id} node={item.node} context={context} theme={theme} store={store} opacity={opacity} level={level + 1} rect={preview?.get(item.node.id)} />
         );
       })}
     </>

@@ -46,5 +46,8 @@ export function drawOrder(nodes: readonly WidgetNode[]): DrawItem[] {
     items.push({ node, path, hidden, opacity });
   }
   // Stable: equal paths keep the document's order.
-  return items.map((item, at) => ({ item, at })).sort((a, b) => comparePaths(a.item.path, b.item.path) || a.at - b.at).map(({ item }) => item);
+  return items
+    .map((item, at) => ({ item, at }))
+    .sort((a, b) => comparePaths(a.item.path, b.item.path) || a.at - b.at)
+    .map(({ item }) => item);
 }

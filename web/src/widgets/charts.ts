@@ -186,29 +186,34 @@ function deltaGraphView(root: HTMLElement, props: RendererProps): WidgetView {
     trace.offer(store.readId("timing.lapCount"), store.readId("timing.lapProgress"), store.readId("delta.live"));
     return [trace.version];
   };
-  return canvasView(root, props, (context, width, height) => {
-    const { progress, delta, count } = trace;
-    const mid = height / 2;
-    context.strokeStyle = props.palette.tick;
-    context.lineWidth = 1;
-    context.beginPath();
-    context.moveTo(0, Math.round(mid) + 0.5);
-    context.lineTo(width, Math.round(mid) + 0.5);
-    context.stroke();
-    const y = (ms: number) => mid - (Math.max(-range, Math.min(range, ms / 1000)) / range) * (mid - 3);
-    context.lineWidth = 2;
-    context.lineJoin = "round";
-    // One stroke per run of segments of one colour, not one per segment: a lap has a thousand.
-    let i = 1;
-    while (i < count) {
-      const losing = (delta[i] as number) > 0;
+  return canvasView(
+    root,
+    props,
+    (context, width, height) => {
+      const { progress, delta, count } = trace;
+      const mid = height / 2;
+      context.strokeStyle = props.palette.tick;
+      context.lineWidth = 1;
       context.beginPath();
-      context.moveTo((progress[i - 1] as number) * width, y(delta[i - 1] as number));
-      for (; i < count && ((delta[i] as number) > 0) === losing; ++i) context.lineTo((progress[i] as number) * width, y(delta[i] as number));
-      context.strokeStyle = losing ? props.palette.red : props.palette.green;
+      context.moveTo(0, Math.round(mid) + 0.5);
+      context.lineTo(width, Math.round(mid) + 0.5);
       context.stroke();
-    }
-  }, observe);
+      const y = (ms: number) => mid - (Math.max(-range, Math.min(range, ms / 1000)) / range) * (mid - 3);
+      context.lineWidth = 2;
+      context.lineJoin = "round";
+      // One stroke per run of segments of one colour, not one per segment: a lap has a thousand.
+      let i = 1;
+      while (i < count) {
+        const losing = (delta[i] as number) > 0;
+        context.beginPath();
+        context.moveTo((progress[i - 1] as number) * width, y(delta[i - 1] as number));
+        for (; i < count && (delta[i] as number) > 0 === losing; ++i) context.lineTo((progress[i] as number) * width, y(delta[i] as number));
+        context.strokeStyle = losing ? props.palette.red : props.palette.green;
+        context.stroke();
+      }
+    },
+    observe,
+  );
 }
 
 const kLapTrail = 12_000;
@@ -250,47 +255,52 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
     }
     return [store.placeholders && !store.hasData ? now : 0, trailVersion, scaleOf()];
   };
-  return canvasView(root, props, (context, width, height) => {
-    const scale = scaleOf();
-    const cx = width / 2;
-    const cy = height / 2;
-    const radius = Math.max(1, Math.min(width, height) / 2 - 6);
-    const perG = radius / scale;
-    context.strokeStyle = props.palette.grid;
-    context.lineWidth = 1;
-    context.beginPath();
-    for (let ring = 0.5; ring <= scale + 1e-9; ring += 0.5) {
-      context.moveTo(cx + ring * perG, cy);
-      context.arc(cx, cy, ring * perG, 0, Math.PI * 2);
-    }
-    context.moveTo(cx - radius, cy);
-    context.lineTo(cx + radius, cy);
-    context.moveTo(cx, cy - radius);
-    context.lineTo(cx, cy + radius);
-    context.stroke();
-    if (labels) {
-      context.font = font(Math.max(9, Math.min(12, height * 0.08)));
-      context.fillStyle = props.style.labelColor;
-      context.textAlign = "center";
-      context.textBaseline = "top";
-      context.fillText(`${scale.toFixed(1)} G`, cx, 2);
-    }
-    const n = trail.count;
-    if (n === 0) return;
-    context.fillStyle = props.palette.red;
-    for (let i = 0; i < n - 1; ++i) {
-      context.globalAlpha = 0.15 + (0.6 * i) / Math.max(1, n - 2);
-      context.fillRect(cx + trail.get(i, 0) * perG - 1.5, cy + trail.get(i, 1) * perG - 1.5, 3, 3);
-    }
-    context.globalAlpha = 1;
-    context.beginPath();
-    context.arc(cx + trail.get(n - 1, 0) * perG, cy + trail.get(n - 1, 1) * perG, 5, 0, Math.PI * 2);
-    context.fillStyle = dot;
-    context.fill();
-    context.strokeStyle = props.palette.fg;
-    context.lineWidth = 1.5;
-    context.stroke();
-  }, observe);
+  return canvasView(
+    root,
+    props,
+    (context, width, height) => {
+      const scale = scaleOf();
+      const cx = width / 2;
+      const cy = height / 2;
+      const radius = Math.max(1, Math.min(width, height) / 2 - 6);
+      const perG = radius / scale;
+      context.strokeStyle = props.palette.grid;
+      context.lineWidth = 1;
+      context.beginPath();
+      for (let ring = 0.5; ring <= scale + 1e-9; ring += 0.5) {
+        context.moveTo(cx + ring * perG, cy);
+        context.arc(cx, cy, ring * perG, 0, Math.PI * 2);
+      }
+      context.moveTo(cx - radius, cy);
+      context.lineTo(cx + radius, cy);
+      context.moveTo(cx, cy - radius);
+      context.lineTo(cx, cy + radius);
+      context.stroke();
+      if (labels) {
+        context.font = font(Math.max(9, Math.min(12, height * 0.08)));
+        context.fillStyle = props.style.labelColor;
+        context.textAlign = "center";
+        context.textBaseline = "top";
+        context.fillText(`${scale.toFixed(1)} G`, cx, 2);
+      }
+      const n = trail.count;
+      if (n === 0) return;
+      context.fillStyle = props.palette.red;
+      for (let i = 0; i < n - 1; ++i) {
+        context.globalAlpha = 0.15 + (0.6 * i) / Math.max(1, n - 2);
+        context.fillRect(cx + trail.get(i, 0) * perG - 1.5, cy + trail.get(i, 1) * perG - 1.5, 3, 3);
+      }
+      context.globalAlpha = 1;
+      context.beginPath();
+      context.arc(cx + trail.get(n - 1, 0) * perG, cy + trail.get(n - 1, 1) * perG, 5, 0, Math.PI * 2);
+      context.fillStyle = dot;
+      context.fill();
+      context.strokeStyle = props.palette.fg;
+      context.lineWidth = 1.5;
+      context.stroke();
+    },
+    observe,
+  );
 }
 
 function gearRatiosView(root: HTMLElement, props: RendererProps): WidgetView {
@@ -330,7 +340,9 @@ function fuelHistoryView(root: HTMLElement, props: RendererProps): WidgetView {
   const laps = Math.round(numberOption(props, "laps", 10, 3, 40));
   const colour = colourOption(props, "color", "$amber");
   const inner = canvasView(root, props, (context, width, height) => {
-    const used = sessionView(props.store.session).laps.filter((lap) => lap.fuelUsed !== null).slice(-laps);
+    const used = sessionView(props.store.session)
+      .laps.filter((lap) => lap.fuelUsed !== null)
+      .slice(-laps);
     const average = props.store.readId("fuel.avgRolling");
     const top = 1.15 * Math.max(0.1, Number.isFinite(average) ? average : 0, ...used.map((lap) => lap.fuelUsed as number));
     const labelSize = Math.max(8, Math.min(11, height * 0.12));

@@ -94,106 +94,111 @@ function radarView(root: HTMLElement, props: RendererProps): WidgetView {
   const note = accNote(root, props);
   let cars: CarStanding[] = [];
   let seen: unknown;
-  const view = canvasView(root, props, (context, width, height, now) => {
-    const store = props.store;
-    if (seen !== store.standings) {
-      seen = store.standings;
-      cars = rankedCars(store.standings);
-    }
-    const x = store.readId("motion.position.x");
-    const z = store.readId("motion.position.z");
-    heading.update(x, z);
-    const me = cars.find((car) => car.player);
-    const session = sessionView(store.session);
-    const picture = radarPicture(cars, {
-      x,
-      z,
-      heading,
-      lapFraction: me?.lapFraction ?? store.readId("timing.lapProgress"),
-      trackLength: session.lengthM,
-      range,
-      leftRight: store.readId("race.carLeftRight"),
-    });
-    let alpha = 1;
-    if (autoHide) {
-      alpha = fade.step(now, picture.cars.length > 0 || picture.left > 0 || picture.right > 0);
-      if (alpha < 0.02) return;
-    }
-    context.globalAlpha = alpha;
-    const cx = width / 2;
-    const cy = height / 2;
-    const r = Math.max(1, Math.min(width, height) / 2 - 2);
-    const perM = r / range;
-    const background = context.createRadialGradient(cx, cy, 0, cx, cy, r);
-    background.addColorStop(0, "rgba(20,24,30,0.85)");
-    background.addColorStop(1, "rgba(8,10,14,0.6)");
-    context.fillStyle = background;
-    context.beginPath();
-    context.arc(cx, cy, r, 0, Math.PI * 2);
-    context.fill();
-    context.strokeStyle = props.palette.grid;
-    context.lineWidth = 1;
-    context.beginPath();
-    context.moveTo(cx - r, cy);
-    context.lineTo(cx + r, cy);
-    context.moveTo(cx, cy - r);
-    context.lineTo(cx, cy + r);
-    context.moveTo(cx + kRingM * perM, cy);
-    context.arc(cx, cy, Math.min(r, kRingM * perM), 0, Math.PI * 2);
-    context.stroke();
-    for (const [side, level] of [
-      [-1, picture.left],
-      [1, picture.right],
-    ] as const) {
-      if (level === 0) continue;
-      const half = (0.1 + 0.04 * level) * Math.PI;
-      const centre = side > 0 ? 0 : Math.PI;
-      context.save();
-      context.strokeStyle = `rgba(${kLevelColours[level]},${0.45 + 0.15 * level})`;
-      context.shadowColor = `rgb(${kLevelColours[level]})`;
-      context.shadowBlur = 12;
-      context.lineWidth = Math.max(3, r * 0.08);
-      context.beginPath();
-      context.arc(cx, cy, r - context.lineWidth / 2, centre - half, centre + half);
-      context.stroke();
-      context.restore();
-    }
-    const w = Math.max(5, 2 * perM);
-    const h = Math.max(10, 4.6 * perM);
-    context.font = font(Math.max(9, r * 0.1));
-    context.textBaseline = "middle";
-    for (const entry of picture.cars) {
-      const px = cx + (entry.right ?? 0) * perM;
-      const py = cy - entry.ahead * perM;
-      context.fillStyle = `rgb(${kLevelColours[entry.level]})`;
-      roundedRect(context, px - w / 2, py - h / 2, w, h, Math.min(3, w / 3));
-      context.fill();
-      if (!numbers) continue;
-      const label = entry.car.number ?? String(entry.car.position);
-      context.fillStyle = props.palette.fg;
-      if (entry.right !== null) {
-        context.textAlign = "center";
-        context.fillText(label, px, py - h / 2 - 7);
-      } else {
-        context.textAlign = "left";
-        context.fillText(`${label} · ${Math.round(entry.ahead)} m`, px + w / 2 + 4, py);
+  const view = canvasView(
+    root,
+    props,
+    (context, width, height, now) => {
+      const store = props.store;
+      if (seen !== store.standings) {
+        seen = store.standings;
+        cars = rankedCars(store.standings);
       }
-    }
-    context.fillStyle = props.palette.panel;
-    context.strokeStyle = props.palette.blue;
-    context.lineWidth = 2;
-    roundedRect(context, cx - w / 2, cy - h / 2, w, h, Math.min(3, w / 3));
-    context.fill();
-    context.stroke();
-    context.globalAlpha = 1;
-  }, (now) => [
-    props.store.readId("motion.position.x"),
-    props.store.readId("motion.position.z"),
-    props.store.readId("race.carLeftRight"),
-    props.store.standings,
-    props.store.session,
-    autoHide ? now : 0, // fading wants every tick
-  ]);
+      const x = store.readId("motion.position.x");
+      const z = store.readId("motion.position.z");
+      heading.update(x, z);
+      const me = cars.find((car) => car.player);
+      const session = sessionView(store.session);
+      const picture = radarPicture(cars, {
+        x,
+        z,
+        heading,
+        lapFraction: me?.lapFraction ?? store.readId("timing.lapProgress"),
+        trackLength: session.lengthM,
+        range,
+        leftRight: store.readId("race.carLeftRight"),
+      });
+      let alpha = 1;
+      if (autoHide) {
+        alpha = fade.step(now, picture.cars.length > 0 || picture.left > 0 || picture.right > 0);
+        if (alpha < 0.02) return;
+      }
+      context.globalAlpha = alpha;
+      const cx = width / 2;
+      const cy = height / 2;
+      const r = Math.max(1, Math.min(width, height) / 2 - 2);
+      const perM = r / range;
+      const background = context.createRadialGradient(cx, cy, 0, cx, cy, r);
+      background.addColorStop(0, "rgba(20,24,30,0.85)");
+      background.addColorStop(1, "rgba(8,10,14,0.6)");
+      context.fillStyle = background;
+      context.beginPath();
+      context.arc(cx, cy, r, 0, Math.PI * 2);
+      context.fill();
+      context.strokeStyle = props.palette.grid;
+      context.lineWidth = 1;
+      context.beginPath();
+      context.moveTo(cx - r, cy);
+      context.lineTo(cx + r, cy);
+      context.moveTo(cx, cy - r);
+      context.lineTo(cx, cy + r);
+      context.moveTo(cx + kRingM * perM, cy);
+      context.arc(cx, cy, Math.min(r, kRingM * perM), 0, Math.PI * 2);
+      context.stroke();
+      for (const [side, level] of [
+        [-1, picture.left],
+        [1, picture.right],
+      ] as const) {
+        if (level === 0) continue;
+        const half = (0.1 + 0.04 * level) * Math.PI;
+        const centre = side > 0 ? 0 : Math.PI;
+        context.save();
+        context.strokeStyle = `rgba(${kLevelColours[level]},${0.45 + 0.15 * level})`;
+        context.shadowColor = `rgb(${kLevelColours[level]})`;
+        context.shadowBlur = 12;
+        context.lineWidth = Math.max(3, r * 0.08);
+        context.beginPath();
+        context.arc(cx, cy, r - context.lineWidth / 2, centre - half, centre + half);
+        context.stroke();
+        context.restore();
+      }
+      const w = Math.max(5, 2 * perM);
+      const h = Math.max(10, 4.6 * perM);
+      context.font = font(Math.max(9, r * 0.1));
+      context.textBaseline = "middle";
+      for (const entry of picture.cars) {
+        const px = cx + (entry.right ?? 0) * perM;
+        const py = cy - entry.ahead * perM;
+        context.fillStyle = `rgb(${kLevelColours[entry.level]})`;
+        roundedRect(context, px - w / 2, py - h / 2, w, h, Math.min(3, w / 3));
+        context.fill();
+        if (!numbers) continue;
+        const label = entry.car.number ?? String(entry.car.position);
+        context.fillStyle = props.palette.fg;
+        if (entry.right !== null) {
+          context.textAlign = "center";
+          context.fillText(label, px, py - h / 2 - 7);
+        } else {
+          context.textAlign = "left";
+          context.fillText(`${label} · ${Math.round(entry.ahead)} m`, px + w / 2 + 4, py);
+        }
+      }
+      context.fillStyle = props.palette.panel;
+      context.strokeStyle = props.palette.blue;
+      context.lineWidth = 2;
+      roundedRect(context, cx - w / 2, cy - h / 2, w, h, Math.min(3, w / 3));
+      context.fill();
+      context.stroke();
+      context.globalAlpha = 1;
+    },
+    (now) => [
+      props.store.readId("motion.position.x"),
+      props.store.readId("motion.position.z"),
+      props.store.readId("race.carLeftRight"),
+      props.store.standings,
+      props.store.session,
+      autoHide ? now : 0, // fading wants every tick
+    ],
+  );
   const canvas = root.querySelector("canvas");
   return {
     draw(now) {

@@ -41,15 +41,7 @@ const kPatterns: readonly [CarShape, readonly RegExp[]][] = [
       part("vision gran turismo"),
     ],
   ],
-  [
-    "gt",
-    [
-      word("gt[1-4]|gte|gtlm|gtd|gt500|gt300|rsr|cup|gt cup|gt|gts"),
-      part("gr\\.[34](?![0-9])"),
-      part("challenge"),
-      part("trofeo"),
-    ],
-  ],
+  ["gt", [word("gt[1-4]|gte|gtlm|gtd|gt500|gt300|rsr|cup|gt cup|gt|gts"), part("gr\\.[34](?![0-9])"), part("challenge"), part("trofeo")]],
   ["touring", [word("tcr|btcc|wtcr|dtm|wrc|stcc"), part("touring"), part("gr\\.b(?![a-z])"), part("rally")]],
 ];
 

@@ -57,8 +57,7 @@ export function towerWindow(rows: number, playerIndex: number, cars: number, foc
   if (cars <= 0) return [];
   const shown = Math.min(cars, Math.max(1, Math.floor(rows)));
   let start = 0;
-  if (shown < cars && focus === "me" && playerIndex >= 0 && playerIndex < cars)
-    start = Math.min(cars - shown, Math.max(0, playerIndex - Math.floor((shown - 1) / 2)));
+  if (shown < cars && focus === "me" && playerIndex >= 0 && playerIndex < cars) start = Math.min(cars - shown, Math.max(0, playerIndex - Math.floor((shown - 1) / 2)));
   const window: (number | null)[] = Array.from({ length: shown }, (_, at) => start + at);
   // With fewer than three rows a pinned leader would hide every other car.
   if (pinLeader && start > 0 && shown >= 3) window.splice(0, 2, 0, null);
@@ -68,7 +67,10 @@ export function towerWindow(rows: number, playerIndex: number, cars: number, foc
 export type NameStyle = "last" | "full" | "code";
 
 export function towerName(name: string, style: NameStyle): string {
-  const words = name.trim().split(/\s+/).filter((word) => word !== "");
+  const words = name
+    .trim()
+    .split(/\s+/)
+    .filter((word) => word !== "");
   if (words.length === 0) return "—";
   const last = words[words.length - 1] as string;
   if (style === "full") return words.join(" ");

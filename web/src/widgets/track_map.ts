@@ -175,8 +175,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
       const top = trace.reduce((max, p) => (Number.isFinite(p.speed) && p.speed > max ? p.speed : max), 0);
       context.lineWidth = 0.7 * lineWidth;
       let run: number | null = null;
-      const colourOf = (bucket: number) =>
-        mode === "gear" ? (kGearColours[bucket] ?? palette.fg) : rampColour(ramps[mode] as string[], (bucket + 0.5) / 16, palette.track);
+      const colourOf = (bucket: number) => (mode === "gear" ? (kGearColours[bucket] ?? palette.fg) : rampColour(ramps[mode] as string[], (bucket + 0.5) / 16, palette.track));
       for (let i = 1; i < trace.length; ++i) {
         const bucket = traceBucket(mode, trace[i] as TracePoint, top);
         if (bucket !== run) {

@@ -9,7 +9,20 @@ import { registerRenderer } from "../viewer/renderers/registry";
 import { resolveColour } from "../viewer/themes";
 import { kDash } from "../viewer/time_text";
 import { convertUnit } from "../viewer/units";
-import { cornerChannels, cornerDecimals, cornerNumberText, cornerSuffix, kCornerModes, kWheels, rampInput, rampPosition, surfaceLook, treadChannels, treadOrder, type CornerMode } from "./corners";
+import {
+  cornerChannels,
+  cornerDecimals,
+  cornerNumberText,
+  cornerSuffix,
+  kCornerModes,
+  kWheels,
+  rampInput,
+  rampPosition,
+  surfaceLook,
+  treadChannels,
+  treadOrder,
+  type CornerMode,
+} from "./corners";
 import { fromKpa, PressureAverager, pressureDecimals, pressureUnitText, pressureVerdict, pressureWindow } from "./pressure";
 import { carShapeOf, kCarShapes, type CarShape } from "./silhouette";
 
@@ -214,4 +227,3 @@ function pressureTargetView(root: HTMLElement, props: RendererProps): WidgetView
 registerRenderer("fourCorner", cornerView);
 registerRenderer("tyreBars", tyreBarsView);
 registerRenderer("pressureTarget", pressureTargetView);
-

@@ -6,9 +6,7 @@ import { describe, expect, it } from "vitest";
 import { distDir } from "../support/policy_probe";
 
 function filesBelow(dir: string): string[] {
-  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
-    entry.isDirectory() ? filesBelow(join(dir, entry.name)).map((f) => `${entry.name}/${f}`) : [entry.name],
-  );
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory() ? filesBelow(join(dir, entry.name)).map((f) => `${entry.name}/${f}`) : [entry.name]));
 }
 
 describe("the build output", () => {
@@ -19,8 +17,7 @@ describe("the build output", () => {
     expect(files).toContain("index.html");
     expect(files).toContain("favicon.svg");
     expect(files.filter((f) => f.endsWith(".map"))).toEqual([]);
-    for (const file of files.filter((f) => f.endsWith(".js") || f.endsWith(".css")))
-      expect(file.startsWith("assets/"), file).toBe(true);
+    for (const file of files.filter((f) => f.endsWith(".js") || f.endsWith(".css"))) expect(file.startsWith("assets/"), file).toBe(true);
   });
 
   it("loads only module scripts by address: nothing inline, no handler attribute", () => {

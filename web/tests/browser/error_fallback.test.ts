@@ -58,9 +58,7 @@ describe("a page's error fallback", () => {
       expect(texts).toContain("Back to the dashboard");
       expect(texts).toMatch(/Error ID: vn-[0-9a-f-]{36}/);
       await new Promise((done) => setTimeout(done, 100));
-      const logs = ((await page.evaluate(() => window.__fakeBridge.calls)) as FakeBridgeRecord[])
-        .filter((c) => c.method === "log")
-        .map((c) => c.params);
+      const logs = ((await page.evaluate(() => window.__fakeBridge.calls)) as FakeBridgeRecord[]).filter((c) => c.method === "log").map((c) => c.params);
       expect(logs).toHaveLength(1);
       expect(logs[0]).toEqual({ level: "error", message: expect.stringMatching(/^\[vn-[0-9a-f-]{36}\] ui: tools page: boom/) });
       expect(texts).toContain((logs[0] as { message: string }).message.slice(1, 40));

@@ -52,9 +52,7 @@ describe("the built page's start-up and window", () => {
     expect(report.persistenceBanner).toContain("disk full");
     expect(report.restoreReport).toContain("Restore report");
     expect(report.restoreReport).toContain("<i>a warning</i>");
-    expect(report.restoreReport).toContain(
-      "Backup restored: 3 sessions, 41 laps, 2 references, 5 events and 7 files added; 1 skipped.",
-    );
+    expect(report.restoreReport).toContain("Backup restored: 3 sessions, 41 laps, 2 references, 5 events and 7 files added; 1 skipped.");
     expect(report.restoreReport).toContain("Saved setups: 4");
     expect(report.restoreReport).toContain("Dismiss restore report");
     expect(report.restoreAfterReload).toEqual({ retention: false, detectGame: false });
@@ -63,9 +61,7 @@ describe("the built page's start-up and window", () => {
 
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
     expect(report.scriptsAtReady).toEqual(["index"]);
-    expect(report.scriptsLater).toEqual([
-      "analysis", "editor", "index", "inspector", "online", "sessions", "settings", "tools", "tracks",
-    ]);
+    expect(report.scriptsLater).toEqual(["analysis", "editor", "index", "inspector", "online", "sessions", "settings", "tools", "tracks"]);
   });
 
   it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {

@@ -24,6 +24,14 @@ describe("the chart, race and track map renderers on the release page", () => {
     expect(report.blankCanvases).toEqual([]);
     expect(report.canvasesDrawn).toBeGreaterThanOrEqual(4);
     expect(report.screenshots).toHaveLength(8);
-    console.log(JSON.stringify({ trackMapRequests: report.trackMapRequests, towerPositions: report.towerPositions, accNote: report.accNote, canvasesDrawn: report.canvasesDrawn, screenshots: report.screenshots }));
+    console.log(
+      JSON.stringify({
+        trackMapRequests: report.trackMapRequests,
+        towerPositions: report.towerPositions,
+        accNote: report.accNote,
+        canvasesDrawn: report.canvasesDrawn,
+        screenshots: report.screenshots,
+      }),
+    );
   });
 });

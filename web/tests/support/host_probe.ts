@@ -25,8 +25,7 @@ export interface HostReport {
   consoleErrors: string[];
 }
 
-const hostKind = (page: Page) =>
-  until("the host", () => page.evaluate(() => document.documentElement.dataset.host ?? undefined));
+const hostKind = (page: Page) => until("the host", () => page.evaluate(() => document.documentElement.dataset.host ?? undefined));
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
 
@@ -49,21 +48,14 @@ export async function probeHost(dist: string): Promise<HostReport> {
     await desktop.evaluateOnNewDocument(installFakeBridge);
     await desktop.goto(`${release.origin}/`);
     const desktopHost = await hostKind(desktop);
-    await until("load_app_settings", async () =>
-      (await calls(desktop)).some((c) => c.method === "load_app_settings") ? true : undefined,
-    );
+    await until("load_app_settings", async () => ((await calls(desktop)).some((c) => c.method === "load_app_settings") ? true : undefined));
     const before = await calls(desktop);
     const desktopOrder = before.map((c) => c.method ?? c.command);
-    const desktopPlatform = await until("the platform", () =>
-      desktop.evaluate(() => document.documentElement.dataset.platform ?? undefined),
-    );
+    const desktopPlatform = await until("the platform", () => desktop.evaluate(() => document.documentElement.dataset.platform ?? undefined));
     await desktop.evaluate(() => {
-      for (let seq = 1; seq <= 5; ++seq)
-        window.__fakeBridge.push(JSON.stringify({ t: "frame", d: { seq, t: seq, cap: 4, source: 1, v: [seq, null] } }));
+      for (let seq = 1; seq <= 5; ++seq) window.__fakeBridge.push(JSON.stringify({ t: "frame", d: { seq, t: seq, cap: 4, source: 1, v: [seq, null] } }));
     });
-    await desktop.evaluate(
-      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))),
-    );
+    await desktop.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)))));
     const acksFor5Frames = (await calls(desktop)).filter((c) => c.method === "frame_ack").length;
     await desktop.evaluate(() => window.__fakeBridge.push({ t: "flush", d: { requestId: 7 } }));
     const flushed = await until("flushed", async () => (await calls(desktop)).find((c) => c.method === "flushed")?.params);

@@ -29,8 +29,7 @@ export function cspHeader(mode: PolicyMode, hosts: string[] = [], path = appConf
     .map((directive) => {
       const sources = [...directive.sources];
       if (directive.name === "connect-src") for (const host of hosts) sources.push(`https://${host}`);
-      if (mode === "development")
-        for (const extra of additions) if (extra.name === directive.name) sources.push(...extra.sources);
+      if (mode === "development") for (const extra of additions) if (extra.name === directive.name) sources.push(...extra.sources);
       return `${directive.name} ${sources.join(" ")}`;
     })
     .join("; ");

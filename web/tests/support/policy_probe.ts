@@ -16,8 +16,7 @@ export const repoDir = resolve(webDir, "..");
 // The build output the browser tests open: $VARNELL_WEB_DIST, else build/web/dist.
 export function distDir(): string {
   const dir = process.env.VARNELL_WEB_DIST ? resolve(process.env.VARNELL_WEB_DIST) : join(repoDir, "build/web/dist");
-  if (!existsSync(join(dir, "index.html")))
-    throw new Error(`${dir}/index.html missing: run npm run build -- --outDir ${dir} --emptyOutDir first`);
+  if (!existsSync(join(dir, "index.html"))) throw new Error(`${dir}/index.html missing: run npm run build -- --outDir ${dir} --emptyOutDir first`);
   return dir;
 }
 
@@ -38,8 +37,7 @@ export interface PolicyReport {
 }
 
 // A 1x1 PNG.
-const kDataImage =
-  "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==";
+const kDataImage = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==";
 
 export async function probePolicy(dist: string, screenshot?: string): Promise<PolicyReport> {
   const csp = cspHeader("release");

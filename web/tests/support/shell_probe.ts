@@ -57,8 +57,7 @@ export const kFirstStartSettings = JSON.stringify({ retentionDays: 30, wizardDon
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
 const push = (page: Page, message: unknown) => page.evaluate((m) => window.__fakeBridge.push(m), message as never);
-const text = (page: Page, selector: string) =>
-  page.evaluate((s) => (document.querySelector(s) as HTMLElement | null)?.innerText ?? "", selector);
+const text = (page: Page, selector: string) => page.evaluate((s) => (document.querySelector(s) as HTMLElement | null)?.innerText ?? "", selector);
 
 function request(record: FakeBridgeRecord, start: number): ShellRequest {
   if (record.command === "subscribe") return { what: "subscribe", at: 0 };
@@ -99,9 +98,7 @@ async function probePane(browser: Browser, origin: string): Promise<PaneReport> 
   // What the browser reports of an uncaught error and of a rejection nobody handles (code the
   // test evaluates reaches the page's listeners only as "Script error.", so the events are made here).
   await page.evaluate(() => {
-    window.dispatchEvent(
-      new ErrorEvent("error", { message: "Uncaught Error: thrown in a timer", filename: `${location.origin}/assets/index.js`, lineno: 12 }),
-    );
+    window.dispatchEvent(new ErrorEvent("error", { message: "Uncaught Error: thrown in a timer", filename: `${location.origin}/assets/index.js`, lineno: 12 }));
     const rejected = Promise.reject(new Error("nobody waits"));
     rejected.catch(() => undefined);
     window.dispatchEvent(new PromiseRejectionEvent("unhandledrejection", { promise: rejected, reason: new Error("nobody waits") }));

@@ -22,8 +22,7 @@ export function resolveRequestPath(root: string, url: string): string | undefine
   if (decoded === "/") decoded = "/index.html";
   if (decoded.includes("\0") || decoded.includes("\\") || decoded.includes("//")) return undefined;
   const parts = decoded.slice(1).split("/");
-  if (parts.some((part) => part === "" || part === "." || part === ".." || part.startsWith(".")))
-    return undefined;
+  if (parts.some((part) => part === "" || part === "." || part === ".." || part.startsWith("."))) return undefined;
   const base = resolve(root);
   const full = resolve(join(base, ...parts));
   if (!full.startsWith(base + sep)) return undefined;
@@ -36,13 +35,7 @@ export interface StaticServer {
   close: () => Promise<void>;
 }
 
-async function serveFile(
-  root: string,
-  csp: string,
-  extra: Record<string, string>,
-  req: IncomingMessage,
-  res: ServerResponse,
-) {
+async function serveFile(root: string, csp: string, extra: Record<string, string>, req: IncomingMessage, res: ServerResponse) {
   const file = req.method === "GET" || req.method === "HEAD" ? resolveRequestPath(root, req.url ?? "") : undefined;
   const mime = file ? mimeFor(file) : undefined;
   if (!file || !mime || !(await stat(file).catch(() => undefined))?.isFile()) {
@@ -81,11 +74,7 @@ function closer(server: Server): () => Promise<void> {
 }
 
 // Serves `root` with `csp` (and the `extra` headers) on every answer.
-export async function startStaticServer(
-  root: string,
-  csp: string,
-  extra: Record<string, string> = {},
-): Promise<StaticServer> {
+export async function startStaticServer(root: string, csp: string, extra: Record<string, string> = {}): Promise<StaticServer> {
   let hits = 0;
   const server = createServer((req, res) => {
     ++hits;

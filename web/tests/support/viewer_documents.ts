@@ -22,7 +22,13 @@ export function unknownDocument(): string {
   const hostile = "red; background-image: url(http://127.0.0.2/x)";
   screen.nodes = [
     { ...first, id: "unknown-1", type: "xyz" },
-    { ...second, id: "hostile-text", type: "deco.text", config: { text: "<b>bold</b>" }, style: { background: hostile, fontFamily: `x"; background: url(http://127.0.0.2/y)`, textColor: hostile } },
+    {
+      ...second,
+      id: "hostile-text",
+      type: "deco.text",
+      config: { text: "<b>bold</b>" },
+      style: { background: hostile, fontFamily: `x"; background: url(http://127.0.0.2/y)`, textColor: hostile },
+    },
     { ...third, id: "hostile-image", type: "deco.image", config: { src: "http://127.0.0.2/z.png" } },
     // Packet B widgets while the game sends packet A, and one shown only above 300 km/h.
     { ...fourth, id: "needs-b-placeholder", type: "ch:motion.sway", config: {}, behavior: { unavailable: "placeholder", placeholderText: "N/A" } },
@@ -33,7 +39,9 @@ export function unknownDocument(): string {
       rules: [{ id: "r", enabled: true, channel: "vehicle.speed", op: ">", value: 300, value2: 0, actions: { show: true } }],
     },
     ...rest.map((node) =>
-      node.type === "tyres.diagram" ? { ...node, id: "hostile-corners", config: { ...node.config, colorStops: ["red url(http://127.0.0.2/w)", "#00ff00", "red), url(http://127.0.0.2/v"] } } : node,
+      node.type === "tyres.diagram"
+        ? { ...node, id: "hostile-corners", config: { ...node.config, colorStops: ["red url(http://127.0.0.2/w)", "#00ff00", "red), url(http://127.0.0.2/v"] } }
+        : node,
     ),
   ];
   return JSON.stringify(doc);

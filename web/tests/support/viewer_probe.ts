@@ -85,8 +85,7 @@ async function paintedFill(page: Page, selector: string, from: "left" | "right" 
   return { given, painted: reach / length, lengthPx: length };
 }
 
-const text = (page: Page, selector: string) =>
-  page.evaluate((s) => (document.querySelector(s) as HTMLElement | null)?.innerText.trim() ?? "", selector);
+const text = (page: Page, selector: string) => page.evaluate((s) => (document.querySelector(s) as HTMLElement | null)?.innerText.trim() ?? "", selector);
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
 
@@ -187,9 +186,7 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
       const [json, screen] = themed(preset);
       await page.evaluate((own) => window.__fakeBridge.answer("load_document", own), json);
       await page.evaluate(() => window.__fakeBridge.push({ t: "synced", d: { what: "document", game: "gt7", origin: "other" } }));
-      await until(`the ${preset} theme`, () =>
-        page.evaluate((colour) => (document.documentElement.style.getPropertyValue("--t-screen") === colour ? true : undefined), screen),
-      );
+      await until(`the ${preset} theme`, () => page.evaluate((colour) => (document.documentElement.style.getPropertyValue("--t-screen") === colour ? true : undefined), screen));
       await sleep(400);
       await shoot(page, `viewer-theme-${preset}`, screenshots);
     }

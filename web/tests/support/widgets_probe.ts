@@ -79,9 +79,7 @@ export async function probeWidgets(dist: string, world: WidgetsWorld): Promise<W
     await page.evaluateOnNewDocument(installFakeBridge, { load_document: world.document, track_map: world.trackMap });
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('.w-frame[data-type="race.tower"]', { timeout: 15_000 });
-    const towerWaiting = await until("the waiting tower", () =>
-      page.evaluate(() => document.querySelector<HTMLElement>(".r-tower-waiting")?.innerText.trim() || undefined),
-    );
+    const towerWaiting = await until("the waiting tower", () => page.evaluate(() => document.querySelector<HTMLElement>(".r-tower-waiting")?.innerText.trim() || undefined));
 
     await push(page, { t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } });
     await push(page, { t: "meta", d: { "vehicle.carName": "2019 Porsche 911 GT3 R", "vehicle.manufacturer": "Porsche", "vehicle.class": "GT3" } });

@@ -10,8 +10,13 @@ import { benchDocument, type FrameWorld } from "./frame_timing";
 
 const kOvalUrl = new URL("../fixtures/trackmap/oval.json", import.meta.url);
 export const oval = JSON.parse(readFileSync(kOvalUrl, "utf8")) as { left: number[][]; right: number[][] };
-export const centre = oval.left.map((p, at) => [((p[0] as number) + (oval.right[at]?.[0] as number)) / 2, ((p[1] as number) + (oval.right[at]?.[1] as number)) / 2] as [number, number]);
-const length = centre.reduce((sum, p, at) => sum + Math.hypot(p[0] - (centre[(at + 1) % centre.length] as number[])[0]!, p[1] - (centre[(at + 1) % centre.length] as number[])[1]!), 0);
+export const centre = oval.left.map(
+  (p, at) => [((p[0] as number) + (oval.right[at]?.[0] as number)) / 2, ((p[1] as number) + (oval.right[at]?.[1] as number)) / 2] as [number, number],
+);
+const length = centre.reduce(
+  (sum, p, at) => sum + Math.hypot(p[0] - (centre[(at + 1) % centre.length] as number[])[0]!, p[1] - (centre[(at + 1) % centre.length] as number[])[1]!),
+  0,
+);
 
 export function node(type: string, x: number, y: number, width: number, height: number, config: Record<string, unknown> = {}): WidgetNode {
   const entry = lookupWidget(type);
@@ -66,7 +71,7 @@ export function standings(): unknown[] {
       bestLapMs: 100_500 + index * 80,
       out: position === 30,
       inPit: position === 27,
-      lapFraction: ((kPlayer / centre.length + (20 - position) * 0.01) + 1) % 1,
+      lapFraction: (kPlayer / centre.length + (20 - position) * 0.01 + 1) % 1,
       x: near?.[0] ?? null,
       z: near?.[1] ?? null,
     };
@@ -106,7 +111,20 @@ export const raceValues: Record<string, number> = {
 
 export const startValues: Record<string, number> = { "motion.position.x": beside(-2, 0)[0] as number, "motion.position.z": beside(-2, 0)[1] as number };
 
-const kValueTypes = ["speed.number", "rpm.number", "timing.lastLap", "timing.currentLap", "delta.number", "delta.bar", "gear.large", "rpm.bar", "timing.lapCounter", "race.position", "fuel.liters", "fuel.lapsRemaining"];
+const kValueTypes = [
+  "speed.number",
+  "rpm.number",
+  "timing.lastLap",
+  "timing.currentLap",
+  "delta.number",
+  "delta.bar",
+  "gear.large",
+  "rpm.bar",
+  "timing.lapCounter",
+  "race.position",
+  "fuel.liters",
+  "fuel.lapsRemaining",
+];
 
 // A screen of `count` widgets in an 8 × 5 grid: the named heavy ones first, value widgets after.
 export function gridDocument(heavy: readonly [string, Record<string, unknown>][], count = 40): string {
@@ -153,4 +171,13 @@ export const benchMix: [string, Record<string, unknown>][] = [
 
 // The outside check's screen: two real track maps, the tower, G-G, four time graphs and 32
 // value widgets.
-export const checkMix: [string, Record<string, unknown>][] = [realMap, ["map.simple", { realTrack: true, zoom: 3 }], ["race.tower", {}], ["motion.gg", {}], ["chart.speed", {}], ["chart.rpm", {}], ["chart.pedals", {}], ["chart.gforce", {}]];
+export const checkMix: [string, Record<string, unknown>][] = [
+  realMap,
+  ["map.simple", { realTrack: true, zoom: 3 }],
+  ["race.tower", {}],
+  ["motion.gg", {}],
+  ["chart.speed", {}],
+  ["chart.rpm", {}],
+  ["chart.pedals", {}],
+  ["chart.gforce", {}],
+];

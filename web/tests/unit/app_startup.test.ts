@@ -201,12 +201,20 @@ describe("auto-connect", () => {
   const conn = { f1Port: 20777, forzaPort: 5300, acIp: "" };
 
   it.each<[string, Partial<AppSettings>, unknown[]]>([
-    ["gt7 fixed with an address", { game: "gt7", gameAuto: false, psIp: "192.168.1.20", packetMode: "AUTO" }, ["permission", { type: "connectLive", ip: "192.168.1.20", mode: "AUTO" }]],
+    [
+      "gt7 fixed with an address",
+      { game: "gt7", gameAuto: false, psIp: "192.168.1.20", packetMode: "AUTO" },
+      ["permission", { type: "connectLive", ip: "192.168.1.20", mode: "AUTO" }],
+    ],
     ["gt7 fixed without an address", { game: "gt7", gameAuto: false, psIp: "" }, []],
     ["gt7 automatic with an address", { game: "gt7", gameAuto: true, psIp: "10.0.0.2", packetMode: "B" }, ["permission", { type: "connectLive", ip: "10.0.0.2", mode: "B" }]],
     ["gt7 automatic without an address", { game: "gt7", gameAuto: true, psIp: "" }, ["permission", { type: "detectGame", f1Port: 20777, forzaPort: 5300 }]],
     ["ac without an address", { game: "ac", gameAuto: false, gameConn: conn }, []],
-    ["ac with an address", { game: "ac", gameAuto: false, gameConn: { ...conn, acIp: "10.0.0.9" } }, ["permission", { type: "connectGame", game: "ac", ip: "10.0.0.9", port: null }]],
+    [
+      "ac with an address",
+      { game: "ac", gameAuto: false, gameConn: { ...conn, acIp: "10.0.0.9" } },
+      ["permission", { type: "connectGame", game: "ac", ip: "10.0.0.9", port: null }],
+    ],
     ["f1", { game: "f1", gameAuto: false, gameConn: conn }, ["permission", { type: "connectGame", game: "f1", ip: null, port: 20777 }]],
     ["fh", { game: "fh", gameAuto: false, gameConn: conn }, ["permission", { type: "connectGame", game: "fh", ip: null, port: 5300 }]],
   ])("%s", async (_name, patch, expected) => {

@@ -112,9 +112,7 @@ describe("the updater", () => {
     await store.run("check", false);
     expect(store.snapshot.value.phase).toBe("idle");
     await store.run("check", true);
-    expect(store.snapshot.value).toEqual(
-      status({ phase: "error", available: { version: "0.7.2", notes: "" }, error: { code: "network", detail: "offline" } }),
-    );
+    expect(store.snapshot.value).toEqual(status({ phase: "error", available: { version: "0.7.2", notes: "" }, error: { code: "network", detail: "offline" } }));
     expect(logs).toEqual(["warn updater: offline", "warn updater: offline", "warn updater network: offline"]);
   });
 

@@ -21,33 +21,83 @@ describe("column path", () => {
   it.each([
     {
       name: "a smooth line keeps one point per column, its last, after the start",
-      points: [[0, 10], [0.3, 10.1], [0.6, 10.2], [1.2, 10.3], [1.5, 10.4], [2.1, 10.5]],
+      points: [
+        [0, 10],
+        [0.3, 10.1],
+        [0.6, 10.2],
+        [1.2, 10.3],
+        [1.5, 10.4],
+        [2.1, 10.5],
+      ],
       scale: 1,
-      ops: [["M", 0, 10], ["L", 0.6, 10.2], ["L", 1.5, 10.4], ["L", 2.1, 10.5]],
+      ops: [
+        ["M", 0, 10],
+        ["L", 0.6, 10.2],
+        ["L", 1.5, 10.4],
+        ["L", 2.1, 10.5],
+      ],
     },
     {
       name: "a spike inside a column keeps its first, extremes in order and last",
-      points: [[0, 10], [1.1, 10], [1.3, 30], [1.5, 2], [1.8, 11], [2.2, 11]],
+      points: [
+        [0, 10],
+        [1.1, 10],
+        [1.3, 30],
+        [1.5, 2],
+        [1.8, 11],
+        [2.2, 11],
+      ],
       scale: 1,
-      ops: [["M", 0, 10], ["L", 1.1, 10], ["L", 1.3, 30], ["L", 1.5, 2], ["L", 1.8, 11], ["L", 2.2, 11]],
+      ops: [
+        ["M", 0, 10],
+        ["L", 1.1, 10],
+        ["L", 1.3, 30],
+        ["L", 1.5, 2],
+        ["L", 1.8, 11],
+        ["L", 2.2, 11],
+      ],
     },
     {
       name: "device pixels: at scale 2 a column is half a unit wide",
-      points: [[0, 10], [0.3, 10.1], [0.6, 10.2], [0.9, 10.3]],
+      points: [
+        [0, 10],
+        [0.3, 10.1],
+        [0.6, 10.2],
+        [0.9, 10.3],
+      ],
       scale: 2,
-      ops: [["M", 0, 10], ["L", 0.3, 10.1], ["L", 0.9, 10.3]],
+      ops: [
+        ["M", 0, 10],
+        ["L", 0.3, 10.1],
+        ["L", 0.9, 10.3],
+      ],
     },
     {
       name: "a gap lifts the pen and the next point starts a new stretch",
       points: [[0, 10], [0.5, 11], null, [3, 20], [3.5, 20.2]],
       scale: 1,
-      ops: [["M", 0, 10], ["L", 0.5, 11], ["M", 3, 20], ["L", 3.5, 20.2]],
+      ops: [
+        ["M", 0, 10],
+        ["L", 0.5, 11],
+        ["M", 3, 20],
+        ["L", 3.5, 20.2],
+      ],
     },
     {
       name: "sparse points, more than a column apart, are all kept",
-      points: [[0, 1], [2, 5], [4, 1], [6, 5]],
+      points: [
+        [0, 1],
+        [2, 5],
+        [4, 1],
+        [6, 5],
+      ],
       scale: 1,
-      ops: [["M", 0, 1], ["L", 2, 5], ["L", 4, 1], ["L", 6, 5]],
+      ops: [
+        ["M", 0, 1],
+        ["L", 2, 5],
+        ["L", 4, 1],
+        ["L", 6, 5],
+      ],
     },
   ] as { name: string; points: ([number, number] | null)[]; scale: number; ops: Op[] }[])("$name", ({ points, scale, ops }) => {
     expect(thinned(points, scale)).toEqual(ops);

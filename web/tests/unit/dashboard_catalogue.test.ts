@@ -49,8 +49,7 @@ describe("catalogue contents", () => {
   });
 
   it("hand-made types read only registry channels", () => {
-    for (const e of catalogue.entries.slice(0, catalogue.handMade))
-      for (const id of widgetChannels(e).channels) expect(channelById(id), `${e.type} ${id}`).toBeDefined();
+    for (const e of catalogue.entries.slice(0, catalogue.handMade)) for (const id of widgetChannels(e).channels) expect(channelById(id), `${e.type} ${id}`).toBeDefined();
   });
 
   it.each([
@@ -63,7 +62,12 @@ describe("catalogue contents", () => {
   });
 
   it("generated types follow the channel's kind", () => {
-    expect(entry("ch:flags.absActive")).toMatchObject({ renderer: "led", icon: "Lightbulb", defaultConfig: { channel: "flags.absActive", onColor: "$green" }, defaultSize: { width: 170, height: 110 } });
+    expect(entry("ch:flags.absActive")).toMatchObject({
+      renderer: "led",
+      icon: "Lightbulb",
+      defaultConfig: { channel: "flags.absActive", onColor: "$green" },
+      defaultSize: { width: 170, height: 110 },
+    });
     const enumChannel = registry.channels.find((c) => c.kind === "enum" && lookupWidget(`ch:${c.id}`));
     expect(entry(`ch:${enumChannel?.id}`)).toMatchObject({ renderer: "status", icon: "Hash", defaultSize: { width: 220, height: 120 } });
     const weather = registry.channels.find((c) => c.category === "Weather");
@@ -85,7 +89,12 @@ describe("channels and availability", () => {
   });
 
   it("an unknown config.channel gives SYSTEM and packet.A", () => {
-    expect(widgetChannels(entry("generic.number"), { config: { channel: "no.such" } })).toEqual({ channels: ["no.such"], provenance: "SYSTEM", requires: "packet.A", singleSource: false });
+    expect(widgetChannels(entry("generic.number"), { config: { channel: "no.such" } })).toEqual({
+      channels: ["no.such"],
+      provenance: "SYSTEM",
+      requires: "packet.A",
+      singleSource: false,
+    });
     expect(widgetChannels(entry("timing.lapTable")).provenance).toBe("DERIVED");
     expect(widgetChannels(entry("deco.rect")).provenance).toBe("SYSTEM");
   });

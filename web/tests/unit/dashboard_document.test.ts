@@ -80,12 +80,22 @@ describe("parseDashboard nodes", () => {
     ["colour lists are rewritten", [node({ config: { colors: ["#FF453A", "#123456"] } })], (n) => n[0]?.config.colors, ["$red", "#123456"]],
     ["nested colours are left alone", [node({ config: { zones: { a: "#ff453a" } } })], (n) => n[0]?.config.zones, { a: "#ff453a" }],
     ["a web address as image source is emptied", [node({ type: "deco.image", config: { src: "https://example.com/a.png" } })], (n) => n[0]?.config.src, ""],
-    ["a PNG data URL stays", [node({ type: "deco.image", config: { src: "data:image/png;base64,iVBORw0K Gg==" } })], (n) => n[0]?.config.src, "data:image/png;base64,iVBORw0K Gg=="],
+    [
+      "a PNG data URL stays",
+      [node({ type: "deco.image", config: { src: "data:image/png;base64,iVBORw0K Gg==" } })],
+      (n) => n[0]?.config.src,
+      "data:image/png;base64,iVBORw0K Gg==",
+    ],
     ["a script data URL is emptied", [node({ type: "deco.image", config: { src: "data:text/html;base64,PHNjcmlwdD4=" } })], (n) => n[0]?.config.src, ""],
-    ["rule defaults and colour names", [node({ rules: [{ actions: { textColor: "#FFB020", opacity: "x" } }, 7] })], (n) => {
-      const rule = n[0]?.rules[0];
-      return [n[0]?.rules.length, rule?.enabled, rule?.op, rule?.value, rule?.actions, typeof rule?.id];
-    }, [1, true, ">", 0, { textColor: "$amber" }, "string"]],
+    [
+      "rule defaults and colour names",
+      [node({ rules: [{ actions: { textColor: "#FFB020", opacity: "x" } }, 7] })],
+      (n) => {
+        const rule = n[0]?.rules[0];
+        return [n[0]?.rules.length, rule?.enabled, rule?.op, rule?.value, rule?.actions, typeof rule?.id];
+      },
+      [1, true, ">", 0, { textColor: "$amber" }, "string"],
+    ],
     ["a long value channel is dropped", [node({ rules: [{ valueChannel: "c".repeat(81) }] })], (n) => n[0]?.rules[0]?.valueChannel, undefined],
   ])("%s", (_, nodes, pickField, expected) => {
     expect(pickField(nodesOf(oneScreen(nodes)))).toEqual(expected);
@@ -111,7 +121,12 @@ describe("parseDashboard nodes", () => {
   });
 
   it("drops a group emptied by removing its only child group", () => {
-    const nodes = nodesOf(oneScreen([{ type: "group", id: "outer" }, { type: "group", id: "inner", parentId: "outer" }]));
+    const nodes = nodesOf(
+      oneScreen([
+        { type: "group", id: "outer" },
+        { type: "group", id: "inner", parentId: "outer" },
+      ]),
+    );
     expect(nodes).toEqual([]);
   });
 
@@ -141,7 +156,9 @@ describe("parent chains that loop or run too deep are cut", () => {
   });
 
   it("a 70-deep chain keeps 64 levels", () => {
-    const chain = Array.from({ length: 70 }, (_, at) => (at === 69 ? node({ id: "n69", parentId: "n68" }) : { type: "group", id: `n${at}`, parentId: at === 0 ? null : `n${at - 1}` }));
+    const chain = Array.from({ length: 70 }, (_, at) =>
+      at === 69 ? node({ id: "n69", parentId: "n68" }) : { type: "group", id: `n${at}`, parentId: at === 0 ? null : `n${at - 1}` },
+    );
     const nodes = nodesOf(oneScreen(chain));
     const byId = new Map(nodes.map((n) => [n.id, n]));
     let deepest = 0;
@@ -189,7 +206,10 @@ describe("parseDashboard top level", () => {
   });
 
   it.each([
-    [{ preset: "neon", border: "accent", borderColor: "#abc", borderWidth: 3 }, { preset: "neon", border: "accent", borderColor: "#abc", borderWidth: 3 }],
+    [
+      { preset: "neon", border: "accent", borderColor: "#abc", borderWidth: 3 },
+      { preset: "neon", border: "accent", borderColor: "#abc", borderWidth: 3 },
+    ],
     [{}, { preset: "carbon", border: "off", borderColor: "", borderWidth: 2 }],
     [{ borderWidth: 13 }, undefined],
     [{ borderColor: "red" }, undefined],
@@ -261,7 +281,9 @@ describe("screen files", () => {
   });
 
   it("reads the screen as a document does, named Imported when it has no name", () => {
-    const result = parseScreenFile(JSON.stringify({ kind: "orvane7-screen", canvas: { width: "x", height: 720 }, screen: { nodes: [node({ id: "a", parentId: "a", config: { color: "#3D8BFF" } })] } }));
+    const result = parseScreenFile(
+      JSON.stringify({ kind: "orvane7-screen", canvas: { width: "x", height: 720 }, screen: { nodes: [node({ id: "a", parentId: "a", config: { color: "#3D8BFF" } })] } }),
+    );
     expect(result.ok).toBe(true);
     if (!result.ok) return;
     expect(result.value.canvas).toEqual({ width: 1920, height: 720 });

@@ -112,7 +112,10 @@ const mutated = fc.tuple(fc.constantFrom(...kFixtures), edits).map(([base, list]
 
 // The fixture texts with characters cut, replaced or inserted: mostly not JSON any more.
 const damaged = fc
-  .tuple(fc.constantFrom(...kFixtures.map((value) => JSON.stringify(value))), fc.array(fc.tuple(fc.nat(), fc.nat({ max: 3 }), fc.string({ maxLength: 3 })), { minLength: 1, maxLength: 4 }))
+  .tuple(
+    fc.constantFrom(...kFixtures.map((value) => JSON.stringify(value))),
+    fc.array(fc.tuple(fc.nat(), fc.nat({ max: 3 }), fc.string({ maxLength: 3 })), { minLength: 1, maxLength: 4 }),
+  )
   .map(([text, cuts]) => {
     let out = text;
     for (const [where, cut, insert] of cuts) {

@@ -2,22 +2,15 @@
 // and versions, on a fake host with fake timers.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import {
-  AutoVersions,
-  DashboardStore,
-  DocumentSync,
-  DocumentVersions,
-  kWritesBlocked,
-  type DashboardDocument,
-  type DocumentLink,
-} from "../../src/dashboard/document";
+import { AutoVersions, DashboardStore, DocumentSync, DocumentVersions, kWritesBlocked, type DashboardDocument, type DocumentLink } from "../../src/dashboard/document";
 import { defaultDashboard, defaultScreenNames, templateScreenFor } from "../../src/dashboard/templates";
 import type { Language } from "../../src/settings/defaults";
 
-const makeStore = (now: () => number = Date.now) =>
-  new DashboardStore({ game: "gt7", screenFor: (at, canvas, game) => templateScreenFor(at, "en", canvas, game), now });
+const makeStore = (now: () => number = Date.now) => new DashboardStore({ game: "gt7", screenFor: (at, canvas, game) => templateScreenFor(at, "en", canvas, game), now });
 
-const recolour = (colour: string) => (doc: DashboardDocument): DashboardDocument => ({ ...doc, name: colour });
+const recolour =
+  (colour: string) =>
+  (doc: DashboardDocument): DashboardDocument => ({ ...doc, name: colour });
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -296,7 +289,12 @@ describe("versions", () => {
       return method === "version_save" ? { id: "1", at: now, label: params.label, bytes: 3 } : null;
     };
     const versions = new DocumentVersions(store, call, (_level, message) => logs.push(message));
-    const auto = new AutoVersions(store, versions, () => "en", () => now);
+    const auto = new AutoVersions(
+      store,
+      versions,
+      () => "en",
+      () => now,
+    );
     store.load(defaultDashboard("en", "gt7"), "gt7");
     return {
       store,

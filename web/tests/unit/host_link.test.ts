@@ -58,9 +58,7 @@ describe("the desktop host", () => {
     expect(scheduled).toHaveLength(1);
     expect(bridge.requests("frame_ack")).toHaveLength(0);
     scheduled.shift()!();
-    expect(bridge.requests("frame_ack")).toEqual([
-      { command: "request", args: { method: "frame_ack", params: {} } },
-    ]);
+    expect(bridge.requests("frame_ack")).toEqual([{ command: "request", args: { method: "frame_ack", params: {} } }]);
     bridge.push(frame);
     expect(scheduled).toHaveLength(1);
     bridge.push("not json");
@@ -263,9 +261,7 @@ describe("the WebSocket host", () => {
   afterEach(() => vi.useRealTimers());
 
   async function connected() {
-    const link = createLink(
-      world({ openSocket: (url) => (sockets.push(new FakeSocket(url)), sockets.at(-1)!) }),
-    );
+    const link = createLink(world({ openSocket: (url) => (sockets.push(new FakeSocket(url)), sockets.at(-1)!) }));
     const pending = link.connectHost();
     sockets[0]!.open();
     const host = await pending;
@@ -277,10 +273,7 @@ describe("the WebSocket host", () => {
     expect(host).toMatchObject({ kind: "ws", native: false });
     const first = host.call("load_app_settings");
     const second = host.call("version_load", { id: "1" });
-    expect(sockets[0]!.sent).toEqual([
-      '{"id":1,"method":"load_app_settings","params":{}}',
-      '{"id":2,"method":"version_load","params":{"id":"1"}}',
-    ]);
+    expect(sockets[0]!.sent).toEqual(['{"id":1,"method":"load_app_settings","params":{}}', '{"id":2,"method":"version_load","params":{"id":"1"}}']);
     const socket = sockets[0]!;
     socket.receive('{"t":"reply","id":99,"ok":true,"result":1}');
     socket.receive('{"t":"reply","id":2,"ok":false}');

@@ -27,15 +27,41 @@ import { registry } from "../../src/registry";
 import type { Language } from "../../src/settings/defaults";
 import fixedTexts from "../fixtures/fixed_texts.json";
 
-const keyList = readFileSync(new URL("../../src/i18n/keys.txt", import.meta.url), "utf8").trimEnd().split("\n");
+const keyList = readFileSync(new URL("../../src/i18n/keys.txt", import.meta.url), "utf8")
+  .trimEnd()
+  .split("\n");
 const languages: Language[] = ["en", "pt-BR"];
 
 // Words a Portuguese text may share with its English one: product, game and unit names, and
 // the racing and computing words Brazilian Portuguese uses as they are.
 const kSameWords = new Set(
   [
-    "OK", "Delta", "RPM", "Demo", "Varnell", "Max", "Discord", "Bot", "Online", "Widget", "Zoom", "Editor",
-    "Monitor", "Normal", "Volume", "Stint", "Stints", "Drift", "BOX", "APP", "Pos", "X", "Y", "P", "A", "B",
+    "OK",
+    "Delta",
+    "RPM",
+    "Demo",
+    "Varnell",
+    "Max",
+    "Discord",
+    "Bot",
+    "Online",
+    "Widget",
+    "Zoom",
+    "Editor",
+    "Monitor",
+    "Normal",
+    "Volume",
+    "Stint",
+    "Stints",
+    "Drift",
+    "BOX",
+    "APP",
+    "Pos",
+    "X",
+    "Y",
+    "P",
+    "A",
+    "B",
   ].concat(registry.games.flatMap((game) => game.short.split(/\s+/))),
 );
 const words = (text: string) => text.replace(/\{[A-Za-z0-9]+\}/g, " ").match(/\p{L}+/gu) ?? [];
@@ -70,8 +96,7 @@ describe("the message tables", () => {
 
   it("leave no English in Portuguese: a text equal in both languages is made of shared words", () => {
     const same = keyList.filter((key) => tables.en[key] === tables["pt-BR"][key]);
-    for (const key of same)
-      for (const word of words(tables.en[key] as string)) expect(kSameWords.has(word), `${key}: ${word}`).toBe(true);
+    for (const key of same) for (const word of words(tables.en[key] as string)) expect(kSameWords.has(word), `${key}: ${word}`).toBe(true);
   });
 
   it("use every text the design fixes, English and Portuguese", () => {
@@ -205,8 +230,7 @@ describe("the lookup", () => {
 
   it("reads placeholder values from outside text, refusing anything but a flat object", () => {
     expect(readMessageValues('{"game":"ACC","n":2,"ok":true,"x":null}')).toEqual({ game: "ACC", n: 2, ok: true, x: null });
-    for (const bad of ["", "[1]", "3", "null", '"a"', '{"a":{}}', '{"a":[1]}', "{"])
-      expect(() => readMessageValues(bad), bad).toThrow(Error);
+    for (const bad of ["", "[1]", "3", "null", '"a"', '{"a":{}}', '{"a":[1]}', "{"]) expect(() => readMessageValues(bad), bad).toThrow(Error);
     expect(Object.getPrototypeOf(readMessageValues('{"__proto__":"x"}'))).toBe(null);
   });
 });

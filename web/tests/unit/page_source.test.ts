@@ -46,9 +46,7 @@ describe("the page's source", () => {
 
   it("never turns a text into markup or code", () => {
     const sources = (dir: string): string[] =>
-      readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
-        entry.isDirectory() ? sources(join(dir, entry.name)) : [join(dir, entry.name)],
-      );
+      readdirSync(dir, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory() ? sources(join(dir, entry.name)) : [join(dir, entry.name)]));
     for (const file of sources(`${webDir}/src`).filter((f) => /\.tsx?$/.test(f))) {
       const text = readFileSync(file, "utf8");
       expect(text, file).not.toMatch(/innerHTML|outerHTML|insertAdjacentHTML|dangerouslySetInnerHTML|document\.write/);

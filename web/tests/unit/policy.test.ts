@@ -18,9 +18,7 @@ describe("the test server's policy", () => {
   });
 
   it("adds the deployment hosts to connect-src as https origins, before the development sources", () => {
-    expect(cspHeader("development", ["data.example", "maker.example"])).toContain(
-      "connect-src 'self' https://data.example https://maker.example ws: http:; object-src",
-    );
+    expect(cspHeader("development", ["data.example", "maker.example"])).toContain("connect-src 'self' https://data.example https://maker.example ws: http:; object-src");
   });
 
   it("follows the configuration file's order", () => {

@@ -33,10 +33,7 @@ const kStoredTexts = [
 
 // A stored text: one of the table's, with characters replaced, cut or inserted.
 const mutatedText = fc
-  .tuple(
-    fc.constantFrom(...kStoredTexts),
-    fc.array(fc.tuple(fc.nat(), fc.nat({ max: 3 }), fc.string({ maxLength: 4 })), { maxLength: 6 }),
-  )
+  .tuple(fc.constantFrom(...kStoredTexts), fc.array(fc.tuple(fc.nat(), fc.nat({ max: 3 }), fc.string({ maxLength: 4 })), { maxLength: 6 }))
   .map(([text, edits]) => {
     let out = text;
     for (const [where, cut, insert] of edits) {
@@ -46,10 +43,7 @@ const mutatedText = fc
     return out;
   });
 
-const storedValue = fc.oneof(
-  fc.jsonValue(),
-  fc.constantFrom(1e400, -1e400, null, "true", "", "discord", "both", "en", "__proto__", 65535, 1023, 0.5, -1, 5),
-);
+const storedValue = fc.oneof(fc.jsonValue(), fc.constantFrom(1e400, -1e400, null, "true", "", "discord", "both", "en", "__proto__", 65535, 1023, 0.5, -1, 5));
 
 // A stored document: a table text whose values at random keys are replaced by any JSON value.
 const mutatedDocument = fc
@@ -71,9 +65,7 @@ const mutatedDocument = fc
       else doc[key] = { ...(typeof doc[key] === "object" && doc[key] !== null ? doc[key] : {}), [inner]: value };
     }
     // JSON has no infinity: a stored 1e400 is how one reaches the reader.
-    const text2 = JSON.stringify(doc, (_key, value: unknown) =>
-      value === Number.POSITIVE_INFINITY ? "__inf__" : value === Number.NEGATIVE_INFINITY ? "__-inf__" : value,
-    );
+    const text2 = JSON.stringify(doc, (_key, value: unknown) => (value === Number.POSITIVE_INFINITY ? "__inf__" : value === Number.NEGATIVE_INFINITY ? "__-inf__" : value));
     return text2.replace(/"__inf__"/g, "1e400").replace(/"__-inf__"/g, "-1e400");
   });
 
@@ -122,23 +114,41 @@ function checkSettings(s: AppSettings): void {
 }
 
 describe("reading any stored settings text", () => {
-  it.each(chunks(kRuns))("never throws and keeps every value within its choices and ranges ($at)", async ({ options }) => {
-    await yieldToRunner();
-    fc.assert(
-      fc.property(fc.oneof(mutatedText, mutatedDocument, fc.string()), fc.constantFrom("en", "pt-BR", "pt", "fr", ""), (text, language) => {
-        const settings = readSettings(text, language);
-        checkSettings(settings);
-        // A saved document reads back as itself.
-        expect(readSettings(JSON.stringify(settings), "en")).toEqual(settings);
-      }),
-      options,
-    );
-  }, kTimeoutMs);
+  it.each(chunks(kRuns))(
+    "never throws and keeps every value within its choices and ranges ($at)",
+    async ({ options }) => {
+      await yieldToRunner();
+      fc.assert(
+        fc.property(fc.oneof(mutatedText, mutatedDocument, fc.string()), fc.constantFrom("en", "pt-BR", "pt", "fr", ""), (text, language) => {
+          const settings = readSettings(text, language);
+          checkSettings(settings);
+          // A saved document reads back as itself.
+          expect(readSettings(JSON.stringify(settings), "en")).toEqual(settings);
+        }),
+        options,
+      );
+    },
+    kTimeoutMs,
+  );
 });
 
 const envelopeKinds = [
-  "frame", "status", "session", "meta", "tracks", "standings", "update", "notice", "overlay",
-  "engineer", "remote", "driverState", "synced", "flush", "reply", "x",
+  "frame",
+  "status",
+  "session",
+  "meta",
+  "tracks",
+  "standings",
+  "update",
+  "notice",
+  "overlay",
+  "engineer",
+  "remote",
+  "driverState",
+  "synced",
+  "flush",
+  "reply",
+  "x",
 ];
 const message = fc.oneof(
   fc.string(),
@@ -161,31 +171,33 @@ function isJson(text: string): boolean {
 }
 
 describe("a host's incoming messages", () => {
-  it.each(chunks(Math.ceil(kRuns / 4)))("never throw; a message that is not JSON reaches nobody ($at)", async ({ options }) => {
-    const sockets: FakeSocket[] = [];
-    const link = createLink(world({ openSocket: (url) => (sockets.push(new FakeSocket(url)), sockets.at(-1)!) }));
-    const connecting = link.connectHost();
-    sockets[0]!.open();
-    const host = await connecting;
-    const reached: unknown[] = [];
-    for (const add of [link.onUpdate, link.onNotice, link.onOverlay, link.onEngineer, link.onRemote, link.onSynced])
-      add((...args: unknown[]) => reached.push(args));
-    for (const topic of ["frame", "status", "session", "meta", "tracks", "standings"] as const)
-      link.telemetry.subscribe(topic, () => reached.push(topic));
-    // Calls waiting for replies that the generated messages may answer.
-    for (let i = 0; i < 4; ++i) host.call("app_info").catch(() => undefined);
-    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    fc.assert(
-      fc.property(message, (text) => {
-        reached.length = 0;
-        sockets.at(-1)!.receive(text);
-        link.route(text);
-        if (!isJson(text)) expect(reached).toEqual([]);
-        expect(link.telemetry.values).toHaveLength(registry.channelCount);
-      }),
-      options,
-    );
-    error.mockRestore();
-    sockets.at(-1)!.close();
-  }, kTimeoutMs);
+  it.each(chunks(Math.ceil(kRuns / 4)))(
+    "never throw; a message that is not JSON reaches nobody ($at)",
+    async ({ options }) => {
+      const sockets: FakeSocket[] = [];
+      const link = createLink(world({ openSocket: (url) => (sockets.push(new FakeSocket(url)), sockets.at(-1)!) }));
+      const connecting = link.connectHost();
+      sockets[0]!.open();
+      const host = await connecting;
+      const reached: unknown[] = [];
+      for (const add of [link.onUpdate, link.onNotice, link.onOverlay, link.onEngineer, link.onRemote, link.onSynced]) add((...args: unknown[]) => reached.push(args));
+      for (const topic of ["frame", "status", "session", "meta", "tracks", "standings"] as const) link.telemetry.subscribe(topic, () => reached.push(topic));
+      // Calls waiting for replies that the generated messages may answer.
+      for (let i = 0; i < 4; ++i) host.call("app_info").catch(() => undefined);
+      const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+      fc.assert(
+        fc.property(message, (text) => {
+          reached.length = 0;
+          sockets.at(-1)!.receive(text);
+          link.route(text);
+          if (!isJson(text)) expect(reached).toEqual([]);
+          expect(link.telemetry.values).toHaveLength(registry.channelCount);
+        }),
+        options,
+      );
+      error.mockRestore();
+      sockets.at(-1)!.close();
+    },
+    kTimeoutMs,
+  );
 });

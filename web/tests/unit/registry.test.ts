@@ -48,8 +48,7 @@ describe("the registry copy", () => {
       expect(value.provenance).toBe("UNAVAILABLE");
       expect(value.id.startsWith("gt7."), value.id).toBe(true);
       expect(channelById(value.id)).toBeUndefined();
-      for (const text of [value.label, value.labelPt, value.reason, value.reasonPt, value.category])
-        expect(text.length, value.id).toBeGreaterThan(0);
+      for (const text of [value.label, value.labelPt, value.reason, value.reasonPt, value.category]) expect(text.length, value.id).toBeGreaterThan(0);
       expect(value.keywords.length, value.id).toBeGreaterThan(0);
     }
   });

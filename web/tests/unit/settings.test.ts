@@ -1,13 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { defaultSettings, defaultTrackLayout, type AppSettings } from "../../src/settings/defaults";
-import {
-  driverColor,
-  normalizeTrackLayout,
-  readFloatPos,
-  updateLearnedPitLoss,
-  updateManualPitLoss,
-} from "../../src/settings/helpers";
+import { driverColor, normalizeTrackLayout, readFloatPos, updateLearnedPitLoss, updateManualPitLoss } from "../../src/settings/helpers";
 import { readSettings } from "../../src/settings/hydrate";
 import { SettingsSaver } from "../../src/settings/saving";
 import { SettingsStore } from "../../src/settings/store";
@@ -138,7 +132,10 @@ describe("pit-loss updates", () => {
     expect(updateLearnedPitLoss(next, "k", "T2", "b", { seconds: 26, stops: 1 }, 10)).toBe(next);
     expect(updateLearnedPitLoss(next, "k", "T2", "c", { seconds: 0, stops: 1 }, 10)).toBe(next);
     const other = updateLearnedPitLoss(next, "m", "M", "c", { seconds: 30.04, stops: 2 }, 11);
-    expect(other.map((e) => [e.key, e.seconds])).toEqual([["k", 22], ["m", 30]]);
+    expect(other.map((e) => [e.key, e.seconds])).toEqual([
+      ["k", 22],
+      ["m", 30],
+    ]);
     expect(updateLearnedPitLoss(other, "k", "T", "d", { seconds: 22, stops: 1 }, 12).map((e) => e.key)).toEqual(["m", "k"]);
   });
 });
@@ -149,16 +146,16 @@ describe("the lap study layout", () => {
     [[], defaultTrackLayout()],
     [[{ type: "sofa" }, null, 3], defaultTrackLayout()],
     [
-      [{ id: "map", type: "map" }, { id: "map", type: "map", laps: "c", lines: "colors" }],
+      [
+        { id: "map", type: "map" },
+        { id: "map", type: "map", laps: "c", lines: "colors" },
+      ],
       [
         { id: "map", type: "map", w: 6, h: 8, laps: "both", lines: "styles" },
         { id: "map+", type: "map", w: 6, h: 8, laps: "both", lines: "colors" },
       ],
     ],
-    [
-      [{ type: "chart", w: 20, h: 1.4, channel: "brake", strips: "no" }],
-      [{ id: "chart", type: "chart", w: 12, h: 3, channel: "brake", strips: true }],
-    ],
+    [[{ type: "chart", w: 20, h: 1.4, channel: "brake", strips: "no" }], [{ id: "chart", type: "chart", w: 12, h: 3, channel: "brake", strips: true }]],
     [[{ id: "x".repeat(50), type: "gg", w: 2.6, h: 99 }], [{ id: "x".repeat(40), type: "gg", w: 3, h: 16 }]],
   ])("normalises %j", (stored, layout) => {
     expect(normalizeTrackLayout(stored)).toEqual(layout);

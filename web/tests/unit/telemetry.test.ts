@@ -110,8 +110,7 @@ describe("the telemetry store", () => {
   it("keeps the other payloads and emits their topics", () => {
     const { store } = clockStore();
     const topics: string[] = [];
-    for (const topic of ["frame", "status", "session", "meta", "tracks", "standings"] as const)
-      store.subscribe(topic, () => topics.push(topic));
+    for (const topic of ["frame", "status", "session", "meta", "tracks", "standings"] as const) store.subscribe(topic, () => topics.push(topic));
     const off = store.subscribe("frame", () => topics.push("frame again"));
     off();
     store.applyFrame({ cap: 1, v: [] });

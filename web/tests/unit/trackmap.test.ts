@@ -68,7 +68,26 @@ describe("track map request", () => {
   });
 
   it("asks once per path shape, null answers and failures included", async () => {
-    const answers: unknown[] = [answerOf([[0, 1]], [[0, 1], [2, 3]]), Promise.reject(new Error("x")), answerOf([[0, 1], [1, 1]], [[0, -1], [1, -1]])];
+    const answers: unknown[] = [
+      answerOf(
+        [[0, 1]],
+        [
+          [0, 1],
+          [2, 3],
+        ],
+      ),
+      Promise.reject(new Error("x")),
+      answerOf(
+        [
+          [0, 1],
+          [1, 1],
+        ],
+        [
+          [0, -1],
+          [1, -1],
+        ],
+      ),
+    ];
     const call = vi.fn(() => Promise.resolve(answers.shift()));
     const lookup = new TrackMapLookup(call);
     const shapes = [line(20), line(30), line(40)];
@@ -107,10 +126,49 @@ describe("track map shape", () => {
     { answer: null, why: "null" },
     { answer: [], why: "a list" },
     { answer: { left: [[0, 0]] }, why: "no right edge" },
-    { answer: answerOf([[0, 0], [1, 0]], [[0, 1]]), why: "edges of unequal length" },
-    { answer: answerOf([[0, 0], [1, null]], [[0, 1], [1, 1]]), why: "a null coordinate" },
-    { answer: answerOf([[0, 0], [1]], [[0, 1], [1, 1]]), why: "a point without z" },
-    { answer: answerOf([[0, 0], "1,0"], [[0, 1], [1, 1]]), why: "a point as text" },
+    {
+      answer: answerOf(
+        [
+          [0, 0],
+          [1, 0],
+        ],
+        [[0, 1]],
+      ),
+      why: "edges of unequal length",
+    },
+    {
+      answer: answerOf(
+        [
+          [0, 0],
+          [1, null],
+        ],
+        [
+          [0, 1],
+          [1, 1],
+        ],
+      ),
+      why: "a null coordinate",
+    },
+    {
+      answer: answerOf(
+        [[0, 0], [1]],
+        [
+          [0, 1],
+          [1, 1],
+        ],
+      ),
+      why: "a point without z",
+    },
+    {
+      answer: answerOf(
+        [[0, 0], "1,0"],
+        [
+          [0, 1],
+          [1, 1],
+        ],
+      ),
+      why: "a point as text",
+    },
     { answer: { ...answerOf([], []), marks: {} }, why: "marks that are not a list" },
     { answer: answerOf(Array(50_001).fill([0, 0]), Array(50_001).fill([0, 0])), why: "edges longer than the back end sends" },
   ])("$why is no map", ({ answer }) => {
@@ -119,14 +177,42 @@ describe("track map shape", () => {
 
   it("keeps the good entries of the other lists and defaults the cell size", () => {
     const map = readTrackMap({
-      ...answerOf([[0, 0], [1, 0]], [[0, 1], [1, 1]]),
-      walls: [[[0, 0], [1, "x"], [2, 2]], "wall"],
-      marks: [[1, 2, 4], [1, 2], [Number.NaN, 1, 2]],
+      ...answerOf(
+        [
+          [0, 0],
+          [1, 0],
+        ],
+        [
+          [0, 1],
+          [1, 1],
+        ],
+      ),
+      walls: [
+        [
+          [0, 0],
+          [1, "x"],
+          [2, 2],
+        ],
+        "wall",
+      ],
+      marks: [
+        [1, 2, 4],
+        [1, 2],
+        [Number.NaN, 1, 2],
+      ],
       labels: [{ name: "<b>T1</b>", x: 1, z: 2 }, { name: "bad" }],
-      boards: [{ n: 100, x: 1, z: 2, source: "mine" }, { n: 50, x: 1, z: 2, source: "<script>" }],
+      boards: [
+        { n: 100, x: 1, z: 2, source: "mine" },
+        { n: 50, x: 1, z: 2, source: "<script>" },
+      ],
       markSize: -1,
     });
-    expect(map?.walls).toEqual([[[0, 0], [2, 2]]]);
+    expect(map?.walls).toEqual([
+      [
+        [0, 0],
+        [2, 2],
+      ],
+    ]);
     expect(map?.marks).toEqual([{ x: 1, z: 2, kind: 4 }]);
     expect(map?.labels).toEqual([{ name: "<b>T1</b>", x: 1, z: 2 }]);
     expect(map?.boards.map((board) => board.source)).toEqual(["mine", "estimated"]);
@@ -147,7 +233,13 @@ describe("kerb flags", () => {
     const cell = 1.5;
     const xs = [-49.4, -24.1, -23.9, -1.6, -0.1, 0.1, 2.9, 3.1, 21.4, 23.9, 24.1, 26.9, 47.9, 48.1];
     const points = xs.flatMap((x) => xs.map((z) => [x, z] as [number, number]));
-    const kerbs = [[-24, -24], [0, 0], [24, 24.2], [48, -1.6], [-1.6, 48]];
+    const kerbs = [
+      [-24, -24],
+      [0, 0],
+      [24, 24.2],
+      [48, -1.6],
+      [-1.6, 48],
+    ];
     const map = readTrackMap({ left: points, right: points, marks: kerbs.map(([x, z]) => [x, z, 2]) }) as TrackMap;
     const cellOf = (v: number) => Math.floor(v / cell);
     const raw = Uint8Array.from(points, ([x, z]) =>
@@ -167,7 +259,15 @@ describe("kerb flags", () => {
 
   it.each([
     { flags: [1, 1, 0, 0, 1, 1, 1], closed: true, runs: [[4, 5, 6, 0, 1]], why: "a closed run through the ends is one run" },
-    { flags: [1, 1, 0, 0, 1, 1, 1], closed: false, runs: [[0, 1], [4, 5, 6]], why: "an open track splits at the ends" },
+    {
+      flags: [1, 1, 0, 0, 1, 1, 1],
+      closed: false,
+      runs: [
+        [0, 1],
+        [4, 5, 6],
+      ],
+      why: "an open track splits at the ends",
+    },
     { flags: [1, 1, 1], closed: true, runs: [[0, 1, 2, 0]], why: "a closed ring of kerb repeats its start" },
     { flags: [1, 1, 1], closed: false, runs: [[0, 1, 2]], why: "an open line of kerb is one run" },
     { flags: [0, 0, 0], closed: true, runs: [], why: "no kerb, no run" },
@@ -191,9 +291,26 @@ describe("kerb flags", () => {
 
 describe("surface tiles", () => {
   it("puts a mark into every tile its dot reaches", () => {
-    const map = straightMap(2, { marks: [{ x: 127 * 1.5, z: 0.5, kind: 4 }, { x: 10, z: 10, kind: 2 }, { x: 10, z: 10, kind: 32 }] } as never);
-    const plans = planTiles(readTrackMap({ ...map, marks: [[127 * 1.5, 0.5, 4], [10, 10, 2], [10, 10, 32]] }) as TrackMap);
-    expect(plans.map((plan) => `${plan.tx},${plan.tz}`).sort()).toEqual(["-1,-1", "-1,0", "0,-1", "0,0", "1,-1", "1,0"].filter((key) => key.startsWith("0") || key.startsWith("1")).sort());
+    const map = straightMap(2, {
+      marks: [
+        { x: 127 * 1.5, z: 0.5, kind: 4 },
+        { x: 10, z: 10, kind: 2 },
+        { x: 10, z: 10, kind: 32 },
+      ],
+    } as never);
+    const plans = planTiles(
+      readTrackMap({
+        ...map,
+        marks: [
+          [127 * 1.5, 0.5, 4],
+          [10, 10, 2],
+          [10, 10, 32],
+        ],
+      }) as TrackMap,
+    );
+    expect(plans.map((plan) => `${plan.tx},${plan.tz}`).sort()).toEqual(
+      ["-1,-1", "-1,0", "0,-1", "0,0", "1,-1", "1,0"].filter((key) => key.startsWith("0") || key.startsWith("1")).sort(),
+    );
     const home = plans.find((plan) => plan.tx === 0 && plan.tz === 0);
     expect(home?.marks).toEqual([{ cx: 127, cz: 0, kind: 4 }]);
     const next = plans.find((plan) => plan.tx === 1 && plan.tz === 0);
@@ -225,7 +342,17 @@ describe("surface tiles", () => {
 
   it("puts only the box of pixels its dots touched into a tile", () => {
     // One grass mark in cell (10, 20): its dot centred on pixel corner (21, 41) covers 18–23 × 38–43.
-    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks: [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4]] }) as TrackMap;
+    const map = readTrackMap({
+      left: [
+        [0, 0],
+        [1, 0],
+      ],
+      right: [
+        [0, 1],
+        [1, 1],
+      ],
+      marks: [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4]],
+    }) as TrackMap;
     const made: RecordingContext[] = [];
     surfaceTiles(map, colors, recordingSurface(made));
     expect(made).toHaveLength(1);
@@ -244,8 +371,21 @@ describe("surface tiles", () => {
 
   it("starts every tile from transparent pixels", () => {
     // The same cell in two tiles, 128 cells apart: the second tile holds its own dot alone.
-    const marks = [[10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4], [(128 + 40) * 1.5 + 0.2, 20 * 1.5 + 0.2, 8]];
-    const map = readTrackMap({ left: [[0, 0], [1, 0]], right: [[0, 1], [1, 1]], marks }) as TrackMap;
+    const marks = [
+      [10 * 1.5 + 0.2, 20 * 1.5 + 0.2, 4],
+      [(128 + 40) * 1.5 + 0.2, 20 * 1.5 + 0.2, 8],
+    ];
+    const map = readTrackMap({
+      left: [
+        [0, 0],
+        [1, 0],
+      ],
+      right: [
+        [0, 1],
+        [1, 1],
+      ],
+      marks,
+    }) as TrackMap;
     const made: RecordingContext[] = [];
     surfaceTiles(map, colors, recordingSurface(made));
     expect(made).toHaveLength(2);
@@ -359,7 +499,18 @@ describe("colours and outline", () => {
   });
 
   it("writes one closed quadrilateral per segment, one decimal per coordinate", () => {
-    const map = { left: [[0, 0], [1, 0], [1, 1]] as const, right: [[0, 0.25], [1, 0.25], [1.05, 1]] as const };
+    const map = {
+      left: [
+        [0, 0],
+        [1, 0],
+        [1, 1],
+      ] as const,
+      right: [
+        [0, 0.25],
+        [1, 0.25],
+        [1.05, 1],
+      ] as const,
+    };
     expect(roadOutlinePath({ ...map, closed: false } as never, identity)).toBe("M0.0 0.0L1.0 0.0L1.0 0.3L0.0 0.3ZM1.0 0.0L1.0 1.0L1.1 1.0L1.0 0.3Z");
     expect(roadOutlinePath({ ...map, closed: true } as never, identity).match(/M/g)).toHaveLength(3);
   });

@@ -33,7 +33,9 @@ function layers() {
 }
 
 const paint = (target: { fill(): void }) => target.fill();
-const shifted = (dx: number): Projection => (x, z) => [x + dx, -z];
+const shifted =
+  (dx: number): Projection =>
+  (x, z) => [x + dx, -z];
 
 describe("track surface image", () => {
   it("draws the first time, makes the image the second, copies it after", () => {

@@ -50,7 +50,11 @@ describe("the drawing loop", () => {
   it("reports a throwing callback and runs the others", () => {
     const { source, run } = frames();
     const errors: unknown[] = [];
-    const loop = new DrawLoop(source, () => 0, (error) => errors.push(error));
+    const loop = new DrawLoop(
+      source,
+      () => 0,
+      (error) => errors.push(error),
+    );
     let ran = 0;
     loop.register(() => {
       throw new Error("broken widget");

@@ -18,7 +18,9 @@ const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_219);
 const kTimeoutMs = 600_000;
 
 const value = fc.oneof(fc.double(), fc.constantFrom(Number.NaN, Infinity, -Infinity, -0, 0, 0.5, 1e308, -1e308), fc.integer({ min: -10, max: 300 }));
-const options = fc.jsonValue({ maxDepth: 1 }).map((own): ValueOptions => resolveValueOptions({ value: typeof own === "object" && own !== null && !Array.isArray(own) ? own : {} } as never));
+const options = fc
+  .jsonValue({ maxDepth: 1 })
+  .map((own): ValueOptions => resolveValueOptions({ value: typeof own === "object" && own !== null && !Array.isArray(own) ? own : {} } as never));
 
 describe("viewer properties", () => {
   it(
@@ -52,9 +54,20 @@ describe("viewer properties", () => {
   it(
     "keeps every node of a rotated document inside the swapped canvas",
     async () => {
-      const rect = fc.record({ x: fc.integer({ min: -500, max: 4000 }), y: fc.integer({ min: -500, max: 4000 }), width: fc.integer({ min: 0, max: 5000 }), height: fc.integer({ min: 0, max: 5000 }) });
+      const rect = fc.record({
+        x: fc.integer({ min: -500, max: 4000 }),
+        y: fc.integer({ min: -500, max: 4000 }),
+        width: fc.integer({ min: 0, max: 5000 }),
+        height: fc.integer({ min: 0, max: 5000 }),
+      });
       const nodes = fc.array(
-        fc.record({ id: fc.constantFrom("a", "b", "c", "d", "e", "f", "g"), type: fc.constantFrom("speed.number", "group", "deco.text", "xyz"), parentId: fc.constantFrom(null, "a", "b", "g"), zIndex: fc.integer({ min: -3, max: 3 }), rect }),
+        fc.record({
+          id: fc.constantFrom("a", "b", "c", "d", "e", "f", "g"),
+          type: fc.constantFrom("speed.number", "group", "deco.text", "xyz"),
+          parentId: fc.constantFrom(null, "a", "b", "g"),
+          zIndex: fc.integer({ min: -3, max: 3 }),
+          rect,
+        }),
         { maxLength: 12 },
       );
       const alt = fc.dictionary(fc.constantFrom("a", "b", "c"), rect, { maxKeys: 3 });

@@ -126,10 +126,20 @@ describe("the renderer table", () => {
       for (const field of renderer.fields) {
         expect(field.label.en, `${renderer.id}.${field.key}`).not.toBe("");
         expect(field.label.pt, `${renderer.id}.${field.key}`).not.toBe("");
-        if (field.when) expect(renderer.fields.some((other) => other.key === field.when?.key), `${renderer.id}.${field.key}`).toBe(true);
+        if (field.when)
+          expect(
+            renderer.fields.some((other) => other.key === field.when?.key),
+            `${renderer.id}.${field.key}`,
+          ).toBe(true);
       }
     const byId = new Map(kRenderers.map((renderer) => [renderer.id, renderer]));
-    expect(byId.get("number")?.fields.find((field) => field.key === "valueScale")).toMatchObject({ min: 0.2, max: 3, step: 0.05, default: 1, label: { en: "Value size scale", pt: "Escala do valor" } });
+    expect(byId.get("number")?.fields.find((field) => field.key === "valueScale")).toMatchObject({
+      min: 0.2,
+      max: 3,
+      step: 0.05,
+      default: 1,
+      label: { en: "Value size scale", pt: "Escala do valor" },
+    });
     expect(byId.get("shiftLights")?.fields.find((field) => field.key === "count")?.default).toBe(15);
     expect(byId.get("number")).toMatchObject({ typography: true, valueSection: true });
     expect(byId.get("rpmBar")).toMatchObject({ typography: false, valueSection: false });
@@ -151,7 +161,12 @@ describe("alerts", () => {
     ...patch,
   });
   const run = (tracker: AlertTracker, alerts: DashboardAlert[], values: Record<string, number>, now: number, hasData = true) =>
-    tracker.update({ alerts, context: { source: { readId: (id) => values[id] ?? Number.NaN }, units: { speed: "kmh", temperature: "c", pressure: "psi" }, game: "gt7" }, hasData, now });
+    tracker.update({
+      alerts,
+      context: { source: { readId: (id) => values[id] ?? Number.NaN }, units: { speed: "kmh", temperature: "c", pressure: "psi" }, game: "gt7" },
+      hasData,
+      now,
+    });
 
   it("shows a showSec alert for its period at the start and again after the lap changes", () => {
     const tracker = new AlertTracker();
@@ -191,7 +206,10 @@ describe("the viewer's lines and replay", () => {
   it("seeks at most every 300 ms while dragging and once more on release", () => {
     let now = 0;
     const sent: number[] = [];
-    const throttle = new SeekThrottle((ms) => sent.push(ms), () => now);
+    const throttle = new SeekThrottle(
+      (ms) => sent.push(ms),
+      () => now,
+    );
     for (let at = 0; at <= 10; ++at) {
       now = at * 100;
       throttle.drag(at * 1000);

@@ -21,7 +21,10 @@ const session = fc.record(
     sessionId: odd,
     laps: fc.oneof(odd, fc.array(fc.record({ number: odd, timeMs: odd, valid: odd, fuelUsed: odd, maxSpeed: odd }, { requiredKeys: [] }), { maxLength: 8 })),
     sectors: fc.oneof(odd, fc.record({ boundaries: odd, last: odd, best: odd, reference: odd, currentIndex: odd }, { requiredKeys: [] })),
-    track: fc.oneof(odd, fc.record({ id: odd, points: fc.oneof(odd, fc.array(fc.tuple(fc.double(), fc.double()), { maxLength: 30 })), sectors: odd, lengthM: odd }, { requiredKeys: [] })),
+    track: fc.oneof(
+      odd,
+      fc.record({ id: odd, points: fc.oneof(odd, fc.array(fc.tuple(fc.double(), fc.double()), { maxLength: 30 })), sectors: odd, lengthM: odd }, { requiredKeys: [] }),
+    ),
     referenceTrace: fc.oneof(odd, fc.array(fc.record({ x: fc.double(), z: fc.double(), speed: odd, throttle: odd, brake: odd, gear: odd }), { maxLength: 10 })),
   },
   { requiredKeys: [] },
@@ -41,7 +44,13 @@ describe("engine event readers", () => {
             const cars = rankedCars(list);
             for (let at = 1; at < cars.length; ++at) expect((cars[at] as { position: number }).position).toBeGreaterThanOrEqual((cars[at - 1] as { position: number }).position);
             for (const entry of cars) expect(entry.position > 0 && entry.lapsDown >= 0).toBe(true);
-            const shown = towerWindow(rows, cars.findIndex((entry) => entry.player), cars.length, "me", true);
+            const shown = towerWindow(
+              rows,
+              cars.findIndex((entry) => entry.player),
+              cars.length,
+              "me",
+              true,
+            );
             expect(shown.length).toBeLessThanOrEqual(Math.max(0, cars.length));
             for (const index of shown) if (index !== null) expect(index >= 0 && index < cars.length).toBe(true);
           }),

@@ -305,14 +305,29 @@ describe("buffers", () => {
 
   it("a trail takes points more than its spacing apart and drops the oldest past its limit", () => {
     const trail = new PointTrail(3, 3, 3);
-    for (const p of [[0, 0, 1], [2, 0, 2], [4, 0, 3], [8, 0, 4], [12, 0, 5], [16, 0, 6]]) trail.offer(p);
+    for (const p of [
+      [0, 0, 1],
+      [2, 0, 2],
+      [4, 0, 3],
+      [8, 0, 4],
+      [12, 0, 5],
+      [16, 0, 6],
+    ])
+      trail.offer(p);
     expect(trail.count).toBe(3);
     expect([trail.get(0, 0), trail.get(1, 0), trail.get(2, 2)]).toEqual([8, 12, 6]);
   });
 
   it("a trail of negative spacing takes every point, the same one again too", () => {
     const trail = new PointTrail(4, 2, -1);
-    for (const p of [[0, 0], [0.2, 0.1], [0.2, 0.1], [Number.NaN, 0], [0.5, 0]]) trail.offer(p);
+    for (const p of [
+      [0, 0],
+      [0.2, 0.1],
+      [0.2, 0.1],
+      [Number.NaN, 0],
+      [0.5, 0],
+    ])
+      trail.offer(p);
     expect(trail.count).toBe(4);
     expect([trail.get(1, 0), trail.get(2, 1), trail.get(3, 0)]).toEqual([0.2, 0.1, 0.5]);
   });

@@ -1,17 +1,5 @@
 // The option fields of the value, engine, input and decoration renderers.
-import {
-  boolField,
-  colourField,
-  coloursField,
-  field,
-  kLabels,
-  kOrientations,
-  numberField,
-  pair,
-  selectField,
-  when,
-  type OptionField,
-} from "./fields";
+import { boolField, colourField, coloursField, field, kLabels, kOrientations, numberField, pair, selectField, when, type OptionField } from "./fields";
 
 const kAnyChannel = field("channel", kLabels.channel, "channel");
 const kNumberChannel = field("channel", kLabels.channel, "channel", { kinds: ["number"] });

@@ -45,8 +45,7 @@ export function searchWidgets(query: string, lang: Language, from: Catalogue = c
   });
   // "tire" ranks as "tyre" too, so both words give the same list.
   const phrase = words.join(" ");
-  const rank = (entry: WidgetDef) =>
-    (entry.type.startsWith(kGeneratedPrefix) ? 2 : 0) + (pick(entry.name, lang).toLowerCase().includes(phrase) ? 0 : 1);
+  const rank = (entry: WidgetDef) => (entry.type.startsWith(kGeneratedPrefix) ? 2 : 0) + (pick(entry.name, lang).toLowerCase().includes(phrase) ? 0 : 1);
   return found
     .map((entry, at) => ({ entry, at, rank: rank(entry) }))
     .sort((a, b) => a.rank - b.rank || a.at - b.at)

@@ -56,8 +56,7 @@ export function layoutNodes(nodes: readonly WidgetNode[], canvas: Canvas): Widge
     if (inner.length > 0 && Number.isFinite(left) && Number.isFinite(top) && Number.isFinite(right) && Number.isFinite(bottom)) {
       const width = right - left;
       const height = bottom - top;
-      if (node.x !== left || node.y !== top || node.width !== width || node.height !== height)
-        result = { ...node, x: left, y: top, width, height };
+      if (node.x !== left || node.y !== top || node.width !== width || node.height !== height) result = { ...node, x: left, y: top, width, height };
     }
     boxes.set(node.id, result);
     return result;

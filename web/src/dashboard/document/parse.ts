@@ -3,16 +3,7 @@
 import { finite, flag, idText, isRecord, text } from "./fields";
 import { normalizeDocument } from "./layout";
 import { readCondition, readScreen } from "./read_screen";
-import {
-  kRegularScreens,
-  kScreenCount,
-  type CarProfile,
-  type DashboardAlert,
-  type DashboardDocument,
-  type DashboardScreen,
-  type DashboardTheme,
-  type ParseResult,
-} from "./types";
+import { kRegularScreens, kScreenCount, type CarProfile, type DashboardAlert, type DashboardDocument, type DashboardScreen, type DashboardTheme, type ParseResult } from "./types";
 
 export const kDefaultCanvas = { width: 1920, height: 1080 } as const;
 const kProfileScreens = 4;

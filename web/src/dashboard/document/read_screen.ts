@@ -11,8 +11,7 @@ const kMaxValueChannel = 80;
 function readActions(value: unknown): RuleActions {
   if (!isRecord(value)) return {};
   const actions: RuleActions = {};
-  for (const key of ["textColor", "background", "borderColor"] as const)
-    if (typeof value[key] === "string") actions[key] = colourName(value[key]) as string;
+  for (const key of ["textColor", "background", "borderColor"] as const) if (typeof value[key] === "string") actions[key] = colourName(value[key]) as string;
   if (typeof value.opacity === "number" && Number.isFinite(value.opacity)) actions.opacity = value.opacity;
   for (const key of ["flash", "pulse", "hide", "show"] as const) if (typeof value[key] === "boolean") actions[key] = value[key];
   return actions;
