@@ -67,7 +67,7 @@ Result<json::Value> compare_laps_request(const Request& request) {
 }
 
 constexpr Method kComparisonMethods[] = {
-    {"compare_laps", compare_laps_request},
+    {"compare_laps", compare_laps_request, kEngineer},
 };
 
 }  // namespace

@@ -48,10 +48,14 @@ Result<json::Value> save_document_request(const Request& request) {
 }
 
 constexpr Method kDocumentMethods[] = {
-    {"load_app_settings", load_app_settings_request},
-    {"save_app_settings", save_app_settings_request},
-    {"load_document", load_document_request},
-    {"save_document", save_document_request},
+    {"load_app_settings", load_app_settings_request, {.from_overlay = true}},
+    {"save_app_settings",
+     save_app_settings_request,
+     {.from_overlay = true, .synced = Synced::Settings}},
+    {"load_document", load_document_request, kOverlayAndEngineer},
+    {"save_document",
+     save_document_request,
+     {.from_overlay = true, .from_engineer = true, .synced = Synced::Document}},
 };
 
 }  // namespace

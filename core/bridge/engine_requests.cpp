@@ -25,7 +25,9 @@ Result<json::Value> engine_command_request(const Request& request) {
 }
 
 constexpr Method kEngineMethods[] = {
-    {"engine_command", engine_command_request},
+    {"engine_command",
+     engine_command_request,
+     {.from_engineer = true, .paths = PathPolicy::EngineCommand}},
 };
 
 }  // namespace

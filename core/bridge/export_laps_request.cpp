@@ -124,7 +124,7 @@ Result<json::Value> export_laps_request(const Request& request) {
 }
 
 constexpr Method kExportLapsMethods[] = {
-    {"export_laps", export_laps_request},
+    {"export_laps", export_laps_request, kEngineer},
 };
 
 }  // namespace

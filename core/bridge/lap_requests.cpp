@@ -80,10 +80,10 @@ Result<json::Value> lap_analyses_request(const Request& request) {
 }
 
 constexpr Method kLapMethods[] = {
-    {"list_laps", list_laps_request},
-    {"lap_samples", lap_samples_request},
-    {"lap_trace", lap_trace_request},
-    {"lap_analyses", lap_analyses_request},
+    {"list_laps", list_laps_request, kEngineer},
+    {"lap_samples", lap_samples_request, kEngineer},
+    {"lap_trace", lap_trace_request, kEngineer},
+    {"lap_analyses", lap_analyses_request, kEngineer},
 };
 
 }  // namespace

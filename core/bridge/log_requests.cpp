@@ -27,7 +27,7 @@ Result<json::Value> log_request(const Request& request) {
 }
 
 constexpr Method kLogMethods[] = {
-    {"log", log_request},
+    {"log", log_request, {.from_overlay = true}},
 };
 
 }  // namespace

@@ -6,14 +6,16 @@
 //
 // To add a family:
 //   1. in its .cpp, define the handlers (`Result<json::Value> name(const Request&)`) and
-//      `constexpr Method kTable[] = {{"name", handler}, ...};` in an unnamed namespace, then
-//      `std::span<const Method> <family>_methods()` returning the table;
+//      `constexpr Method kTable[] = {{"name", handler, marks}, ...};` in an unnamed namespace,
+//      then `std::span<const Method> <family>_methods()` returning the table; the marks
+//      (bridge/request_marks.h) say which lists the name is on (`kEngineer`, the engineers';
+//      `kOverlayAndEngineer`, the overlay's too; `{}`, the windows' alone), its path check and
+//      its "synced" event; a core method runs on the request's worker under a write permit;
 //   2. declare `<family>_methods()` in its header, include that header below and add
 //      `<family>_methods(),` as one line of method_families();
 //   3. when the handlers use another module, add it to DEPS in bridge/CMakeLists.txt.
 // Order does not matter; a name given twice or out of 3..31 bytes fails the test
 // MethodIndex.EveryFamilyJoinsIntoOneIndex, and the program stops at its first request.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,24 +72,7 @@ inline const MethodIndex& method_index() {
 }  // namespace
 
 Result<MethodIndex> make_method_index(std::span<const std::span<const Method>> families) {
-  MethodIndex index;
-  for (auto family : families)
-    index.methods_.insert(index.methods_.end(), family.begin(), family.end());
-  std::sort(index.methods_.begin(), index.methods_.end(), [](const Method& a, const Method& b) {
-    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
-  });
-  for (std::size_t i = 0; i < index.methods_.size(); ++i) {
-    const std::string_view name = index.methods_[i].name;
-    if (name.size() < kMinMethodName || name.size() > kMaxMethodName)
-      return fail("request method name must have 3 to 31 bytes: " + std::string(name));
-    if (i > 0 && index.methods_[i - 1].name == name)
-      return fail("request method registered twice: " + std::string(name));
-  }
-  for (std::size_t length = 0, i = 0; length < index.first_.size(); ++length) {
-    while (i < index.methods_.size() && index.methods_[i].name.size() < length) ++i;
-    index.first_[length] = static_cast<std::uint16_t>(i);
-  }
-  return index;
+  return MethodIndex::join(families);
 }
 
 std::span<const std::span<const Method>> method_families() {

@@ -1,45 +1,19 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 #include "bridge/bridge.h"
+#include "bridge/name_index.h"
 #include "bridge/request.h"
 
-// The method index: every request name the entry knows with its handler, joined once from
-// the families' tables and grouped by name length so that finding a method costs no
-// allocation and no hashing (the length picks a handful of names, then whole names are
-// compared).
+// The method index: every request name of the core with its handler and marks, joined once
+// from the families' tables (bridge/name_index.h).
 namespace varnell_core::bridge {
 
-inline constexpr std::size_t kMinMethodName = 3;
-inline constexpr std::size_t kMaxMethodName = 31;
-
-// Made by make_method_index; read-only afterwards, so any number of threads may search it.
-class MethodIndex {
- public:
-  // The method of that exact name (byte for byte), or nullptr.
-  const Method* find(std::string_view name) const {
-    if (name.size() < kMinMethodName || name.size() > kMaxMethodName) return nullptr;
-    for (std::size_t i = first_[name.size()]; i < first_[name.size() + 1]; ++i)
-      if (methods_[i].name == name) return &methods_[i];
-    return nullptr;
-  }
-  // By name length, then byte order.
-  std::span<const Method> methods() const { return methods_; }
-
- private:
-  friend Result<MethodIndex> make_method_index(std::span<const std::span<const Method>> families);
-
-  std::vector<Method> methods_;
-  std::array<std::uint16_t, kMaxMethodName + 2> first_{};  // length L: first_[L]..first_[L+1]
-};
+using MethodIndex = NameIndex<Method>;
 
 // Joins the families' tables, or names the first row the index cannot serve: "request
 // method name must have 3 to 31 bytes: <name>", "request method registered twice: <name>".

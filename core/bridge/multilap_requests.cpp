@@ -40,10 +40,10 @@ Result<json::Value> corner_progress_request(const Request& request) {
 }
 
 constexpr Method kMultilapMethods[] = {
-    {"multilap_laps", multilap_laps_request},
-    {"multilap_channels", multilap_channels_request},
-    {"multilap_compare", multilap_compare_request},
-    {"corner_progress", corner_progress_request},
+    {"multilap_laps", multilap_laps_request, kEngineer},
+    {"multilap_channels", multilap_channels_request, kEngineer},
+    {"multilap_compare", multilap_compare_request, kEngineer},
+    {"corner_progress", corner_progress_request, kEngineer},
 };
 
 }  // namespace

@@ -60,7 +60,7 @@ Result<json::Value> session_race_history_request(const Request& request) {
 }
 
 constexpr Method kRaceHistoryMethods[] = {
-    {"session_race_history", session_race_history_request},
+    {"session_race_history", session_race_history_request, kEngineer},
 };
 
 }  // namespace

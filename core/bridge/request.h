@@ -5,6 +5,7 @@
 
 #include "base/result.h"
 #include "bridge/bridge.h"
+#include "bridge/request_marks.h"
 #include "json/json_fwd.h"
 #include "model/game_id.h"
 
@@ -24,10 +25,12 @@ struct Request {
 // A method: its answer (null for methods that only act) or its error text.
 using Handler = Result<json::Value> (*)(const Request& request);
 
-// One row of a family's table: the name a caller asks for and the handler that answers it.
+// One row of a family's table: the name a caller asks for, the handler that answers it and
+// its marks (who may ask, what the shell does around the call).
 struct Method {
   std::string_view name;  // snake_case, 3..31 bytes
   Handler handler;
+  Marks marks = {};
 };
 
 }  // namespace varnell_core::bridge

@@ -27,8 +27,8 @@ Result<json::Value> session_progress_request(const Request& request) {
 }
 
 constexpr Method kSessionAnalysisMethods[] = {
-    {"session_stints", session_stints_request},
-    {"session_progress", session_progress_request},
+    {"session_stints", session_stints_request, kEngineer},
+    {"session_progress", session_progress_request, kEngineer},
 };
 
 }  // namespace

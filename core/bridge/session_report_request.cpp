@@ -21,7 +21,7 @@ Result<json::Value> session_report_request(const Request& request) {
 }
 
 constexpr Method kSessionReportMethods[] = {
-    {"session_report", session_report_request},
+    {"session_report", session_report_request, kEngineer},
 };
 
 }  // namespace

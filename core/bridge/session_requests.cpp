@@ -117,10 +117,10 @@ Result<json::Value> apply_retention_request(const Request& request) {
 }
 
 constexpr Method kSessionMethods[] = {
-    {"list_sessions", list_sessions_request},
-    {"query_sessions", query_sessions_request},
-    {"session_catalog", session_catalog_request},
-    {"session_metadata", session_metadata_request},
+    {"list_sessions", list_sessions_request, kEngineer},
+    {"query_sessions", query_sessions_request, kEngineer},
+    {"session_catalog", session_catalog_request, kEngineer},
+    {"session_metadata", session_metadata_request, kEngineer},
     {"update_session_metadata", update_session_metadata_request},
     {"delete_session", delete_session_request},
     {"apply_retention", apply_retention_request},

@@ -37,8 +37,8 @@ Result<json::Value> setup_comparison_sessions_request(const Request& request) {
 }
 
 constexpr Method kSetupCompareMethods[] = {
-    {"setup_compare", setup_compare_request},
-    {"setup_comparison_sessions", setup_comparison_sessions_request},
+    {"setup_compare", setup_compare_request, kEngineer},
+    {"setup_comparison_sessions", setup_comparison_sessions_request, kEngineer},
 };
 
 }  // namespace

@@ -121,8 +121,8 @@ Result<json::Value> track_pack_info_request(const Request& request) {
 
 constexpr Method kTrackMethods[] = {
     {"track_catalog", track_catalog_request},
-    {"track_json", track_json_request},
-    {"track_map", track_map_request},
+    {"track_json", track_json_request, kEngineer},
+    {"track_map", track_map_request, kOverlayAndEngineer},
     {"track_pack_info", track_pack_info_request},
 };
 

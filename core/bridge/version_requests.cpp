@@ -51,8 +51,8 @@ Result<json::Value> version_delete_request(const Request& request) {
 
 constexpr Method kVersionMethods[] = {
     {"version_save", version_save_request},
-    {"version_list", version_list_request},
-    {"version_load", version_load_request},
+    {"version_list", version_list_request, kEngineer},
+    {"version_load", version_load_request, kEngineer},
     {"version_delete", version_delete_request},
 };
 

@@ -113,6 +113,74 @@ TEST(MethodIndex, EveryFamilyJoinsIntoOneIndex) {
   }
 }
 
+// The lists of the other callers, as the overlay server and the peer link will read them
+// off the rows: a name missing here is refused to that caller, one too many is let through.
+constexpr std::string_view kOverlayNames[] = {
+    "games",     "registry",      "app_info",
+    "track_map", "load_document", "load_app_settings",
+    "log",       "save_document", "save_app_settings",
+};
+constexpr std::string_view kEngineerNames[] = {
+    "engine_command",
+    "load_document",
+    "save_document",
+    "version_list",
+    "version_load",
+    "list_sessions",
+    "query_sessions",
+    "session_catalog",
+    "session_metadata",
+    "session_progress",
+    "corner_progress",
+    "list_laps",
+    "lap_samples",
+    "lap_trace",
+    "lap_analyses",
+    "session_stints",
+    "session_report",
+    "training_goals",
+    "setup_library",
+    "setup_comparison_sessions",
+    "setup_compare",
+    "multilap_compare",
+    "multilap_laps",
+    "multilap_channels",
+    "session_setup",
+    "training_goal_source",
+    "export_session",
+    "export_laps",
+    "compare_laps",
+    "reference_laps",
+    "session_race_history",
+    "track_json",
+    "track_map",
+};
+
+// Every core row runs on the request's worker under a write permit and is answered while
+// following; only engine_command has a path check and only the two saves a "synced" event.
+TEST(MethodIndex, EveryRowDeclaresItsMarks) {
+  static_assert(std::size(kEngineerNames) == 33);
+  const std::set<std::string_view> overlay(std::begin(kOverlayNames), std::end(kOverlayNames));
+  const std::set<std::string_view> engineer(std::begin(kEngineerNames), std::end(kEngineerNames));
+  std::set<std::string_view> marked_overlay, marked_engineer;
+  for (const Method& m : all_methods()) {
+    EXPECT_EQ(m.marks.pool, Pool::Worker) << m.name;
+    EXPECT_EQ(m.marks.gate, Gate::Permit) << m.name;
+    EXPECT_TRUE(m.marks.while_following) << m.name;
+    EXPECT_EQ(m.marks.paths,
+              m.name == "engine_command" ? PathPolicy::EngineCommand : PathPolicy::None)
+        << m.name;
+    const Synced synced = m.name == "save_document"       ? Synced::Document
+                          : m.name == "save_app_settings" ? Synced::Settings
+                                                          : Synced::None;
+    EXPECT_EQ(m.marks.synced, synced) << m.name;
+    if (m.marks.from_overlay) marked_overlay.insert(m.name);
+    if (m.marks.from_engineer) marked_engineer.insert(m.name);
+  }
+  EXPECT_EQ(marked_overlay, overlay);
+  EXPECT_EQ(marked_engineer, engineer);
+}
+
 Result<json::Value> answer_nothing(const Request&) { return json::Value(nullptr); }
 
 TEST(MethodIndex, RefusesANameGivenTwiceOrOfTheWrongLength) {
