@@ -89,15 +89,17 @@ std::size_t number_length(std::string_view text) {
 
 // Maps the library's parse error to a short message of our own. `closer` is the byte the
 // parser stopped at when the error is about one (0 otherwise), `after_comma` whether a comma
-// comes right before it (white space aside).
+// comes right before it (white space aside), `after_colon` whether the text ends after a
+// member's ":" (white space aside), where the member's value is due.
 std::string syntax_message(const std::string& what, bool in_object, bool in_array, char closer,
-                           bool after_comma) {
+                           bool after_comma, bool after_colon) {
   auto has = [&](const char* s) { return what.find(s) != std::string::npos; };
   // The library asks for another member or element; the text closed its container instead.
   if (after_comma && ((in_object && closer == '}') || (in_array && closer == ']')))
     return "trailing comma";
   if (has("missing closing quote")) return "EOF while parsing a string";
   if (has("unexpected end of input")) {
+    if (after_colon) return "EOF while parsing a value";
     if (in_object) return "EOF while parsing an object";
     if (in_array) return "EOF while parsing a list";
     return "EOF while parsing a value";
@@ -123,16 +125,20 @@ std::string syntax_message(const std::string& what, bool in_object, bool in_arra
 Error syntax_error(std::string_view text, std::size_t position, const nlohmann::json::exception& ex,
                    bool in_object, bool in_array, std::size_t& offset) {
   offset = std::min(position, text.size());
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   char closer = 0;
   bool after_comma = false;
   if (position <= text.size() && position > 0) {
     closer = text[position - 1];
     std::size_t i = position - 1;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (i > 0 && blank(text[i - 1])) --i;
     after_comma = i > 0 && text[i - 1] == ',';
   }
-  return Error{syntax_message(ex.what(), in_object, in_array, closer, after_comma), 0, 0};
+  std::size_t end = text.size();
+  while (end > 0 && blank(text[end - 1])) --end;
+  const bool after_colon = in_object && position > text.size() && end > 0 && text[end - 1] == ':';
+  return Error{syntax_message(ex.what(), in_object, in_array, closer, after_comma, after_colon), 0,
+               0};
 }
 
 // The line (from 1) and column (bytes from the line's start) of `offset` in `text`.

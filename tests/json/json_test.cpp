@@ -81,6 +81,11 @@ TEST(JsonParse, SyntaxErrorsCarryPositions) {
       {R"({"a" 1})", "expected `:` at line 1 column 6"},
       {"\"abc", "EOF while parsing a string at line 1 column 4"},
       {"[1,\n", "EOF while parsing a list at line 2 column 0"},
+      // Regression: a text cut after a member's ":" read "EOF while parsing an object",
+      // though the member's value is what is due there.
+      {R"({"counts":)", "EOF while parsing a value at line 1 column 10"},
+      {"{\"a\":[{\"b\": \n", "EOF while parsing a value at line 2 column 0"},
+      {R"({"a")", "EOF while parsing an object at line 1 column 4"},
       {"-", "invalid number at line 1 column 1"},
       // Regression: a number beyond the double range read "expected value".
       {"[1e999]", "number out of range at line 1 column 6"},

@@ -45,6 +45,19 @@ Status<> check_candidate(int fd, std::uint64_t length, std::uint64_t position,
   return ok_status();
 }
 
+// Whether an end record's signature stands anywhere before `end_offset` (the last 22 bytes'
+// start) within the span an archive comment can take (65,535 bytes). Tells an archive with a
+// comment or bytes after its end record from one that was cut and has no end record at all.
+bool end_record_before(int fd, std::uint64_t length, std::uint64_t end_offset) {
+  const std::uint64_t first = end_offset > 0xFFFF ? end_offset - 0xFFFF : 0;
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - first));
+  if (read_exact_at(fd, first, tail).outcome != ReadOutcome::full) return false;
+  // A record that starts after `end_offset` has fewer than its 22 bytes: a cut one.
+  for (std::size_t i = 0; first + i < end_offset; ++i)
+    if (tail[i] == 'P' && le32(tail.data() + i) == kEndSignature) return true;
+  return false;
+}
+
 struct EndFields {
   std::uint64_t count = 0;
   std::uint64_t size = 0;
@@ -155,6 +168,8 @@ Result<ValidatedDirectory> validate_zip_structure(int fd, std::uint64_t length) 
   std::array<std::uint8_t, 22> end{};
   if (const auto read = read_exact_at(fd, end_offset, end); read.outcome != ReadOutcome::full)
     return fail(read_failure_text(read, std::string(kTruncated)));
+  if (le32(end.data()) != kEndSignature && !end_record_before(fd, length, end_offset))
+    return fail("invalid or truncated ZIP archive");
   if (le32(end.data()) != kEndSignature || le16(end.data() + 20) != 0)
     return fail("ZIP comments or trailing bytes are not supported");
   if (auto scanned = scan_fallback_zip_directories(fd, length, end_offset); !scanned)

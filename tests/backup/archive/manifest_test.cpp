@@ -243,6 +243,11 @@ std::vector<ManifestCase> manifest_cases() {
        {},
        "nine values"},
       {R"({"format":"varnell-backup",)", "EOF while parsing an object", {}, {}, "cut short"},
+      {kHead + R"(,"counts":)",
+       "EOF while parsing a value",
+       {},
+       {},
+       "regression: cut where the counts value is due read \"EOF while parsing an object\""},
   };
 }
 

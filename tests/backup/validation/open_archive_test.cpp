@@ -84,7 +84,7 @@ TEST(OpenBackupArchive, RefusesEachFaultWithItsText) {
       {"an export's archive", backup({}), ""},
       {"8 GiB pass the length check",
        [](const fs::path& p) { sparse(p, archive::kMaxArchiveBytes); },
-       "ZIP comments or trailing bytes are not supported"},
+       "invalid or truncated ZIP archive"},
       {"one byte more", [](const fs::path& p) { sparse(p, archive::kMaxArchiveBytes + 1); },
        "compressed backup exceeds the 8 GiB limit"},
       {"no such file", [](const fs::path&) {},

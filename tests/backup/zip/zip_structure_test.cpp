@@ -81,7 +81,13 @@ TEST(ValidateZipStructure, ForgedTable) {
       {"one entry", sound, ""},
       {"appended byte", sound + "x", kTrailing},
       {"comment", end_record({.comment_length = 3, .comment = "abc"}), kTrailing},
-      {"no end record", std::string(40, 'z'), kTrailing},
+      // Regression: an archive without any end record (a cut download) read as one with a
+      // comment.
+      {"no end record", std::string(40, 'z'), "invalid or truncated ZIP archive"},
+      {"cut in its data", sound.substr(0, sound.size() / 2), "invalid or truncated ZIP archive"},
+      {"cut in its end record", sound.substr(0, sound.size() - 1),
+       "invalid or truncated ZIP archive"},
+      {"end record 65,535 bytes before the end", sound + std::string(0xFFFF, 'x'), kTrailing},
       {"3 on disk of 4", end_record({.entries_on_disk = 3, .total_entries = 4}), kMulti},
       {"disk 1", end_record({.disk = 1}), kMulti},
       {"directory on disk 1", end_record({.directory_disk = 1}), kMulti},
