@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -92,6 +93,56 @@ std::int64_t file_size(int fd) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+// How many bytes of `text` at `at` are a character that must not reach the file raw (0 for
+// none): C0 controls but the tab, DEL, the C1 controls (U+0080 to U+009F, NEL among them) and
+// the line and paragraph separators U+2028 and U+2029. `code` gets its code point.
+std::size_t control_at(std::string_view text, std::size_t at, unsigned& code) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned c = byte(at);
+  if ((c < 0x20 && c != '\t') || c == 0x7F) {
+    code = c;
+    return 1;
+  }
+  if (c == 0xC2 && at + 1 < text.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) {
+    code = byte(at + 1);
+    return 2;
+  }
+  if (c == 0xE2 && at + 2 < text.size() && byte(at + 1) == 0x80 &&
+      (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9)) {
+    code = 0x2000 + (byte(at + 2) - 0x80);
+    return 3;
+  }
+  return 0;
+}
+
+// The message with line feed and carriage return as "\n" and "\r" and every other control
+// character as "\u" and four hex digits ("\u001b"), so that no message can forge a line or
+// drive the terminal of whoever reads the file.
+void append_escaped(std::string& line, std::string_view message) {
+  std::size_t run = 0;
+  for (std::size_t at = 0; at < message.size();) {
+    unsigned code = 0;
+    const std::size_t width = control_at(message, at, code);
+    if (width == 0) {
+      ++at;
+      continue;
+    }
+    line += message.substr(run, at - run);
+    if (code == '\n') {
+      line += "\\n";
+    } else if (code == '\r') {
+      line += "\\r";
+    } else {
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04x", code);
+      line.append(escape, 6);
+    }
+    at += width;
+    run = at;
+  }
+  line += message.substr(run);
+}
+
 }  // namespace
 
 std::filesystem::path logs_dir(const std::filesystem::path& data_dir) {
@@ -118,13 +169,7 @@ std::string format_log_line(Level level, std::string_view target, std::string_vi
   line += ' ';
   line += target;
   line += ": ";
-  for (std::size_t at = 0; at <= message.size();) {
-    const std::size_t stop = message.find_first_of("\r\n", at);
-    line += message.substr(at, stop - at);
-    if (stop == std::string_view::npos) break;
-    line += message[stop] == '\n' ? "\\n" : "\\r";
-    at = stop + 1;
-  }
+  append_escaped(line, message);
   line += '\n';
   return line;
 }
@@ -152,17 +197,47 @@ void rotate_logs(const std::filesystem::path& logs_dir) {
   ::close(dir);
 }
 
+namespace {
+
+// A regular file with no other name: another name (a hard link planted at "gt7.log") would
+// carry every line to a file outside the logs folder.
+enum class Opened { ok, refused, linked };
+
+Opened check_opened(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Opened::refused;
+  return st.st_nlink > 1 ? Opened::linked : Opened::ok;
+}
+
+// Moves a linked "gt7.log" aside as "gt7.log.linked-<ms since 1970>", leaving the other name's
+// file as it was.
+void move_linked_aside(int dir) {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.linked-%lld", kLogFileName, static_cast<long long>(ms));
+  (void)::renameat(dir, kLogFileName, dir, name);
+}
+
+}  // namespace
+
 int open_log_file(const std::filesystem::path& logs_dir) {
   const int dir = open_folder(logs_dir);
   if (dir < 0) return -1;
   // Non-blocking so that a pipe planted at the name cannot hold the logger's lock; a
   // regular file ignores the flag.
-  const int fd = ::openat(dir, kLogFileName, kLogFileFlags, S_IRUSR | S_IWUSR);
-  ::close(dir);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int fd = ::openat(dir, kLogFileName, kLogFileFlags, S_IRUSR | S_IWUSR);
+  Opened opened = fd < 0 ? Opened::refused : check_opened(fd);
+  if (opened == Opened::linked) {
     ::close(fd);
+    move_linked_aside(dir);
+    // A new file of our own: O_EXCL so that a name planted again meanwhile is not taken.
+    fd = ::openat(dir, kLogFileName, kLogFileFlags | O_EXCL, S_IRUSR | S_IWUSR);
+    opened = fd < 0 ? Opened::refused : check_opened(fd);
+  }
+  ::close(dir);
+  if (opened != Opened::ok) {
+    if (fd >= 0) ::close(fd);
     return -1;
   }
   return fd;

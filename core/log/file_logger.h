@@ -20,7 +20,9 @@
 // Line: "<timestamp> <level padded to 5> <target>: <message>\n", for example
 //   2026-01-05T14:03:07.123Z INFO  varnell_core::logging: Varnell 0.7.0 started (linux x86_64)
 // A line feed in a message is written as the two characters "\n" and a carriage return as
-// "\r", so that no message can forge a line of its own.
+// "\r", every other control character (C0 but the tab, DEL, C1, U+2028 and U+2029) as "\u"
+// and four hex digits ("\u001b"), so that no message can forge a line of its own or drive
+// the terminal that shows the file.
 namespace varnell_core::log {
 
 inline constexpr std::string_view kLogsFolder = "logs";
@@ -54,7 +56,9 @@ std::string_view platform_name();
 void rotate_logs(const std::filesystem::path& logs_dir);
 
 // "gt7.log" opened for appending (created 0600 when missing): a descriptor, or -1 when the
-// folder is a link or missing, or the name is a link or no regular file. Allocates nothing.
+// folder is a link or missing, or the name is a link or no regular file. A file with another
+// name too (a hard link) is moved aside as "gt7.log.linked-<ms since 1970>" and a new one
+// started. Allocates nothing.
 int open_log_file(const std::filesystem::path& logs_dir);
 
 class FileLogger;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -101,6 +102,34 @@ TEST(FileLogger, LineHasAFiveCharacterLevelColumnAndEscapesLineBreaks) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(format_log_line(c.level, "t", c.message, at), c.line) << c.message;
+}
+
+// Regression: control characters other than line feed and carriage return reached the file
+// raw, so a `cat` of it cleared the terminal and NEL or U+2028 forged lines.
+TEST(FileLogger, ControlCharactersAreWrittenEscaped) {
+  const auto at = utc(2026, 1, 5, 14, 3, 7, 123);
+  struct Case {
+    std::string message;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b]0;owned\x07", "\\u001b[2J\\u001b]0;owned\\u0007"},
+      {std::string("a\0b", 3), "a\\u0000b"},
+      {"\x01\x1f\x7f", "\\u0001\\u001f\\u007f"},
+      {"tab\tstays", "tab\tstays"},
+      {"nel\xc2\x85"
+       "c1\xc2\x80\xc2\x9f",
+       "nel\\u0085c1\\u0080\\u009f"},
+      {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
+      // Printable text beside them is untouched: é, ’, U+00A0, a cut sequence at the end.
+      {"\xc3\xa9\xe2\x80\x99\xc2\xa0\xe2\x80", "\xc3\xa9\xe2\x80\x99\xc2\xa0\xe2\x80"},
+      {"\xc2", "\xc2"},
+      {"mixed\r\n\x1b", "mixed\\r\\n\\u001b"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(format_log_line(Level::Warn, "t", c.message, at),
+              "2026-01-05T14:03:07.123Z WARN  t: " + c.written + "\n")
+        << c.message;
 }
 
 TEST(FileLogger, TimestampIsUtcWithMillisecondsAndNeverBefore1970) {
@@ -258,6 +287,48 @@ TEST(FileLogger, NeverWritesThroughALinkAndRetriesAtTheNextRecord) {
   struct stat st {};
   ASSERT_EQ(::stat((logs / "gt7.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Regression: a hard link planted at "gt7.log" was written through to the file outside the
+// logs folder. The linked name is moved aside and a new log started, at start-up and at a
+// reopen alike.
+TEST(FileLogger, AHardLinkedLogIsMovedAsideAndANewOneStarted) {
+  TempDir dir;
+  const fs::path logs = dir / "logs";
+  fs::create_directories(logs);
+  write_file(dir / "outside.txt", "precious\n");
+  fs::create_hard_link(dir / "outside.txt", logs / "gt7.log");
+  auto logger = started(logs);
+  logger->log(Level::Warn, "gt7::ui", "first");
+  EXPECT_EQ(read_file(dir / "outside.txt"), "precious\n");
+  const auto moved_aside = [&] {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(logs))
+      if (entry.path().filename().string().starts_with("gt7.log.linked-"))
+        names.push_back(entry.path());
+    return names;
+  };
+  ASSERT_EQ(moved_aside().size(), 1u);
+  const std::string suffix = moved_aside()[0].filename().string().substr(15);
+  EXPECT_FALSE(suffix.empty());
+  EXPECT_EQ(suffix.find_first_not_of("0123456789"), std::string::npos) << suffix;
+  EXPECT_EQ(fs::hard_link_count(logs / "gt7.log"), 1u);
+  ASSERT_EQ(lines_of(read_file(logs / "gt7.log")).size(), 1u);
+  EXPECT_EQ(without_timestamp(lines_of(read_file(logs / "gt7.log"))[0]), "WARN  gt7::ui: first");
+
+  // A rotation makes the logger open "gt7.log" again; a link planted there meanwhile is
+  // moved aside too.
+  logger.reset();
+  fs::remove(moved_aside()[0]);
+  fs::remove(logs / "gt7.log");
+  fs::create_hard_link(dir / "outside.txt", logs / "gt7.log");
+  const int fd = open_log_file(logs);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "x\n", 2), 2);
+  ::close(fd);
+  EXPECT_EQ(read_file(dir / "outside.txt"), "precious\n");
+  EXPECT_EQ(read_file(logs / "gt7.log"), "x\n");
+  EXPECT_EQ(moved_aside().size(), 1u);
 }
 
 TEST(FileLogger, ALogsFolderThatIsALinkIsNotWrittenInto) {
