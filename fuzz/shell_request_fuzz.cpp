@@ -34,7 +34,7 @@
 #include "log/log.h"
 #include "tests/support/fake_windows.h"
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 namespace json = varnell_core::json;
 namespace core = varnell_core;
 
@@ -52,8 +52,8 @@ struct Rig {
       std::make_shared<varnell_test::FakeWindows>();
   std::optional<core::util::ChannelReceiver<core::engine::Command>> engine;
   std::unique_ptr<state::Shell> shell;
-  std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime =
-      varnell_app_lib::runtime::Runtime::start({2, 4}).value();
+  std::unique_ptr<varnell_app::lib::runtime::Runtime> runtime =
+      varnell_app::lib::runtime::Runtime::start({2, 4}).value();
 
   Rig() {
     auto [sender, receiver] = core::util::make_channel<core::engine::Command>();
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if ((data[0] & 2) != 0) {
     std::promise<core::Result<std::string>> replied;
-    varnell_app_lib::bridge::dispatch_bridge_message(
+    varnell_app::lib::bridge::dispatch_bridge_message(
         *rig.runtime, *rig.shell, std::string(label), text,
         [](std::int64_t) { return std::make_shared<QuietWindow>(); },
         [&replied](core::Result<std::string> reply) { replied.set_value(std::move(reply)); });
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const auto answer =
-      varnell_app_lib::router::wait_request(*rig.runtime, *rig.shell, arguments, label);
+      varnell_app::lib::router::wait_request(*rig.runtime, *rig.shell, arguments, label);
   if (!answer && answer.error().empty()) std::abort();  // a refusal always says why
   // Each input starts from the same windows: main not borderless, one pane.
   varnell_app::native::windows::leave_borderless(rig.windows.get());

@@ -130,7 +130,7 @@ class WebWindow {
   const std::string& label() const;
 
   // The event channel the page created with `new Channel()` (its number in the bridge).
-  std::shared_ptr<varnell_app_lib::state::EventChannel> channel(std::int64_t id);
+  std::shared_ptr<varnell_app::lib::state::EventChannel> channel(std::int64_t id);
 
   // A close request as the close button makes it (the close handler decides).
   void close();

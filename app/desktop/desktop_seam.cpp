@@ -9,7 +9,7 @@
 
 namespace varnell_app::desktop {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using varnell_core::fail;
 using varnell_core::Result;
 using varnell_core::Status;

@@ -16,13 +16,13 @@ class Application;
 
 // Native file choosers of `app`: local files only, one filter, no title, parent or start
 // folder. A dialog still open when the event loop ends answers none.
-std::shared_ptr<varnell_app_lib::state::DialogSeam> native_dialogs(Application& app);
+std::shared_ptr<varnell_app::lib::state::DialogSeam> native_dialogs(Application& app);
 
 // Opens addresses with the desktop's default handler (GIO).
-std::shared_ptr<varnell_app_lib::state::OpenerSeam> system_opener();
+std::shared_ptr<varnell_app::lib::state::OpenerSeam> system_opener();
 
 // Desktop notifications over the session bus, as the application "Varnell" (libnotify); the
 // library's own text when no notification service answers.
-std::shared_ptr<varnell_app_lib::state::NotifierSeam> system_notifier();
+std::shared_ptr<varnell_app::lib::state::NotifierSeam> system_notifier();
 
 }  // namespace varnell_app::desktop

@@ -7,7 +7,7 @@
 
 namespace varnell_app::desktop {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 
 namespace {
 

@@ -52,7 +52,7 @@ void deliver_queued(const std::shared_ptr<ChannelLink>& link) {
 
 // A page's event channel: each send queues a copy and never blocks; false once the view is
 // gone.
-class GtkEventChannel final : public varnell_app_lib::state::EventChannel {
+class GtkEventChannel final : public varnell_app::lib::state::EventChannel {
  public:
   GtkEventChannel(std::shared_ptr<ChannelLink> link, std::int64_t id)
       : link_(std::move(link)), id_(id) {}
@@ -393,7 +393,7 @@ WebWindow::~WebWindow() {
 
 const std::string& WebWindow::label() const { return impl_->label; }
 
-std::shared_ptr<varnell_app_lib::state::EventChannel> WebWindow::channel(std::int64_t id) {
+std::shared_ptr<varnell_app::lib::state::EventChannel> WebWindow::channel(std::int64_t id) {
   return std::make_shared<GtkEventChannel>(impl_->link, id);
 }
 

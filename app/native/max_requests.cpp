@@ -28,9 +28,9 @@ std::optional<varnell_core::Result<Value>> dispatch_max_request(MaxServices& ser
   if (method == "max_status") return ears::max_status(services.ears);
   if (method == "max_prepare") return ears::max_prepare(services.ears);
   if (method == "max_audio") {
-    EngineSender& engine = services.engine;
+    engine_sender::EngineSender& engine = services.engine;
     return ears::max_audio(services.ears, params, [&engine](varnell_core::engine::Command command) {
-      send_engine_command(engine, std::move(command));
+      engine_sender::send_engine_command(engine, std::move(command));
     });
   }
   return std::nullopt;

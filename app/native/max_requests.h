@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/ears/ears.h"
-#include "app/native/engine_sender.h"
+#include "app/native/engine_sender/engine_sender.h"
 #include "base/result.h"
 #include "discord/speech/discord_speech.h"
 #include "json/json_fwd.h"
@@ -14,7 +14,7 @@ namespace varnell_app::native {
 // What the Max methods of `dispatch_native` work on; all shared with the shell's services.
 struct MaxServices {
   varnell_app::ears::Ears& ears;
-  EngineSender& engine;
+  engine_sender::EngineSender& engine;
   varnell_discord::speech::BotSpeech& discord;
 };
 

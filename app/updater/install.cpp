@@ -10,8 +10,8 @@
 
 namespace varnell_app::updater {
 
-namespace host = varnell_app_lib::host;
-namespace dataop = varnell_app_lib::dataop;
+namespace host = varnell_app::lib::host;
+namespace dataop = varnell_app::lib::dataop;
 
 namespace {
 

@@ -31,7 +31,7 @@
 namespace varnell_app::updater {
 
 namespace core = varnell_core;
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using backend::Package;
 using backend::Release;
 

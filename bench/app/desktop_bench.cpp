@@ -45,11 +45,11 @@ double percentile(std::vector<double> values, double p) {
 struct PageRig {
   varnell_bench::ScratchDir dir;
   varnell_test::ShellFixture fixture{dir.path};
-  std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime =
-      varnell_app_lib::runtime::Runtime::start().value();
+  std::unique_ptr<varnell_app::lib::runtime::Runtime> runtime =
+      varnell_app::lib::runtime::Runtime::start().value();
   std::unique_ptr<desktop::Application> app;
   desktop::WebWindow* window = nullptr;
-  std::shared_ptr<varnell_app_lib::state::EventChannel> channel;
+  std::shared_ptr<varnell_app::lib::state::EventChannel> channel;
   std::atomic<std::uint64_t> acks{0};
   // The steady clock's time of the last frame posted, and each acknowledgement's delay after
   // it (read on the GUI thread).
@@ -78,7 +78,7 @@ struct PageRig {
                          1e6);
         ++acks;
       }
-      varnell_app_lib::bridge::dispatch_bridge_message(
+      varnell_app::lib::bridge::dispatch_bridge_message(
           *runtime, *fixture.shell, w.label(), text,
           [this, &w](std::int64_t id) { return channel = w.channel(id); }, std::move(reply));
     });

@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace runtime = varnell_app_lib::runtime;
+namespace runtime = varnell_app::lib::runtime;
 namespace json = varnell_core::json;
 
 struct NativeRig {
@@ -31,7 +31,7 @@ struct NativeRig {
       std::make_shared<varnell_test::FakeWindows>();
   varnell_test::ShellFixture f{
       dir.path, nullptr, std::make_shared<const varnell_app::device::Device>(),
-      [this](varnell_app_lib::state::ShellParts& parts) { parts.windows = windows; }};
+      [this](varnell_app::lib::state::ShellParts& parts) { parts.windows = windows; }};
   std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 2}).value();
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = varnell_core::json;
-namespace runtime = varnell_app_lib::runtime;
+namespace runtime = varnell_app::lib::runtime;
 namespace files = varnell_app::native::files;
 namespace links = varnell_app::native::links;
 
@@ -54,7 +54,7 @@ void BM_ReadTextFile64MiB(benchmark::State& state) {
     const long before = varnell_bench::status_kib("VmRSS");
     varnell_bench::reset_peak();
     std::promise<varnell_core::bridge::BridgeOutcome> answer;
-    auto task = [](runtime::Runtime& r, varnell_app_lib::state::Shell& s, const json::Value& p,
+    auto task = [](runtime::Runtime& r, varnell_app::lib::state::Shell& s, const json::Value& p,
                    std::promise<varnell_core::bridge::BridgeOutcome>& out) -> runtime::Task<void> {
       out.set_value(co_await files::files_dispatch(r, s, "read_text_file", p));
     };

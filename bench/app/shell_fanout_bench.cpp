@@ -20,8 +20,8 @@
 namespace {
 
 namespace core = varnell_core;
-namespace state = varnell_app_lib::state;
-namespace host = varnell_app_lib::host;
+namespace state = varnell_app::lib::state;
+namespace host = varnell_app::lib::host;
 using Clock = std::chrono::steady_clock;
 
 // A window's channel at its cheapest: the text copied into a buffer that keeps its capacity.
@@ -174,8 +174,8 @@ void BM_PostToSendAt60Hz(benchmark::State& state) {
     auto ack = std::make_shared<state::FrameAck>();
     auto window = std::make_shared<ArrivalChannel>(*ack);
     state::store_subscriber(*rig.subscribers, "main", window);
-    auto emitter = varnell_app_lib::frames::FrameEmitter::start(
-        varnell_app_lib::frames::EmitterParts{rig.slot, rig.overlay, ack, rig.subscribers});
+    auto emitter = varnell_app::lib::frames::FrameEmitter::start(
+        varnell_app::lib::frames::EmitterParts{rig.slot, rig.overlay, ack, rig.subscribers});
     if (!emitter) {
       state.SkipWithError("no emitter thread");
       return;

@@ -29,8 +29,8 @@
 
 namespace {
 
-namespace runtime = varnell_app_lib::runtime;
-namespace router = varnell_app_lib::router;
+namespace runtime = varnell_app::lib::runtime;
+namespace router = varnell_app::lib::router;
 namespace json = varnell_core::json;
 
 struct RouterRig {
@@ -91,7 +91,7 @@ BENCHMARK(BM_DispatchFrameAck)->Threads(1)->Threads(2)->Threads(3)->Threads(8)->
 // first after it take the lock the emitter waits on.
 struct EmitterRig {
   std::atomic<bool> stop{false};
-  std::unique_ptr<varnell_app_lib::frames::FrameEmitter> emitter;
+  std::unique_ptr<varnell_app::lib::frames::FrameEmitter> emitter;
   std::thread poster;
 };
 EmitterRig* live_emitter = nullptr;
@@ -100,7 +100,7 @@ void start_emitter(const benchmark::State&) {
   RouterRig& r = router_rig();
   live_emitter = new EmitterRig;
   live_emitter->emitter =
-      varnell_app_lib::frames::FrameEmitter::start(
+      varnell_app::lib::frames::FrameEmitter::start(
           {r.f.frames, r.f.shell->overlay, r.f.shell->frame_slot, r.f.shell->subscribers})
           .value();
   live_emitter->poster = std::thread([&r, &stop = live_emitter->stop] {
@@ -184,10 +184,10 @@ void BM_DataOperationBeginEnd(benchmark::State& state) {
     auto& waiter = std::string_view(label) == "main" ? f.shell->main_flush : f.shell->pane_flush;
     windows.push_back(std::make_shared<varnell_test::FlushingWindow>(
         waiter, varnell_test::FlushingWindow::Answer::Ok));
-    varnell_app_lib::state::store_subscriber(*f.shell->subscribers, label, windows.back());
+    varnell_app::lib::state::store_subscriber(*f.shell->subscribers, label, windows.back());
   }
   for (auto _ : state) {
-    auto operation = varnell_app_lib::dataop::begin_data_operation(*f.shell);
+    auto operation = varnell_app::lib::dataop::begin_data_operation(*f.shell);
     if (!operation) {
       state.SkipWithError(operation.error().c_str());
       break;

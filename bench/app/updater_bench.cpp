@@ -108,7 +108,7 @@ void BM_UpdaterCheckLoopback(benchmark::State& state) {
 BENCHMARK(BM_UpdaterCheckLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Counts the `update` events with phase downloading.
-class CountingWindow final : public varnell_app_lib::state::EventChannel {
+class CountingWindow final : public varnell_app::lib::state::EventChannel {
  public:
   bool send(std::string_view text) noexcept override {
     if (text.find(R"("phase":"downloading")") != std::string_view::npos) ++downloading;
@@ -135,7 +135,7 @@ void BM_UpdaterDownloadProgress100MiB(benchmark::State& state) {
     // each round downloads and nothing is installed.
     varnell_test::ShellFixture f;
     auto window = std::make_shared<CountingWindow>();
-    varnell_app_lib::state::store_subscriber(*f.shell->subscribers, "main", window);
+    varnell_app::lib::state::store_subscriber(*f.shell->subscribers, "main", window);
     updater::Updater app("0.7.0", settings);
     app.attach(*f.shell);
     std::atomic<bool> stop{false};

@@ -17,16 +17,16 @@
 namespace varnell_test {
 
 struct FakeWindow {
-  varnell_app_lib::state::NewWindow made;
+  varnell_app::lib::state::NewWindow made;
   bool fullscreen = false, maximised = false, decorated = true;
-  varnell_app_lib::state::Point position{100, 50};
-  varnell_app_lib::state::Size size{1440, 900};
-  std::optional<varnell_app_lib::state::Point> asked_position;
-  std::optional<varnell_app_lib::state::Size> asked_size;
+  varnell_app::lib::state::Point position{100, 50};
+  varnell_app::lib::state::Size size{1440, 900};
+  std::optional<varnell_app::lib::state::Point> asked_position;
+  std::optional<varnell_app::lib::state::Size> asked_size;
   int focused = 0;
 };
 
-class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
+class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
  public:
   FakeWindows() { windows["main"] = FakeWindow{}; }
 
@@ -45,7 +45,7 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
     job();
     return varnell_core::ok_status();
   }
-  varnell_core::Status<> create(const varnell_app_lib::state::NewWindow& made) override {
+  varnell_core::Status<> create(const varnell_app::lib::state::NewWindow& made) override {
     std::lock_guard lock(mutex);
     ++creates;
     if (windows.contains(made.label))
@@ -88,14 +88,14 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
   varnell_core::Status<> set_decorations(std::string_view l, bool on) override {
     return change(l, [on](FakeWindow& w) { w.decorated = on; });
   }
-  varnell_core::Result<varnell_app_lib::state::Point> outer_position(std::string_view l) override {
-    return read<varnell_app_lib::state::Point>(l, [](FakeWindow& w) { return w.position; });
+  varnell_core::Result<varnell_app::lib::state::Point> outer_position(std::string_view l) override {
+    return read<varnell_app::lib::state::Point>(l, [](FakeWindow& w) { return w.position; });
   }
-  varnell_core::Result<varnell_app_lib::state::Size> inner_size(std::string_view l) override {
-    return read<varnell_app_lib::state::Size>(l, [](FakeWindow& w) { return w.size; });
+  varnell_core::Result<varnell_app::lib::state::Size> inner_size(std::string_view l) override {
+    return read<varnell_app::lib::state::Size>(l, [](FakeWindow& w) { return w.size; });
   }
   varnell_core::Status<> set_position(std::string_view l,
-                                      varnell_app_lib::state::Point at) override {
+                                      varnell_app::lib::state::Point at) override {
     return change(l, [at, this](FakeWindow& w) {
       if (geometry_lags)
         w.asked_position = at;
@@ -103,7 +103,7 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
         w.position = at;
     });
   }
-  varnell_core::Status<> set_size(std::string_view l, varnell_app_lib::state::Size s) override {
+  varnell_core::Status<> set_size(std::string_view l, varnell_app::lib::state::Size s) override {
     return change(l, [s, this](FakeWindow& w) {
       if (geometry_lags)
         w.asked_size = s;
@@ -155,20 +155,20 @@ class FakeWindows final : public varnell_app_lib::state::WindowsSeam {
 };
 
 // Monitors as the test lists them; the window's current one is `current_index`.
-class FakeMonitors final : public varnell_app_lib::state::MonitorSource {
+class FakeMonitors final : public varnell_app::lib::state::MonitorSource {
  public:
-  std::vector<varnell_app_lib::state::Monitor> monitors;
+  std::vector<varnell_app::lib::state::Monitor> monitors;
   std::optional<std::size_t> primary_index;
   std::size_t current_index = 0;
 
-  varnell_core::Result<std::vector<varnell_app_lib::state::Monitor>> available() override {
+  varnell_core::Result<std::vector<varnell_app::lib::state::Monitor>> available() override {
     return monitors;
   }
-  varnell_core::Result<std::optional<varnell_app_lib::state::Monitor>> primary() override {
-    if (!primary_index) return std::optional<varnell_app_lib::state::Monitor>();
+  varnell_core::Result<std::optional<varnell_app::lib::state::Monitor>> primary() override {
+    if (!primary_index) return std::optional<varnell_app::lib::state::Monitor>();
     return std::optional(monitors.at(*primary_index));
   }
-  std::optional<varnell_app_lib::state::Monitor> current(std::string_view) override {
+  std::optional<varnell_app::lib::state::Monitor> current(std::string_view) override {
     if (current_index >= monitors.size()) return std::nullopt;
     return monitors[current_index];
   }

@@ -17,10 +17,10 @@
 
 namespace varnell_test {
 
-class FlushingWindow final : public varnell_app_lib::state::EventChannel {
+class FlushingWindow final : public varnell_app::lib::state::EventChannel {
  public:
   enum class Answer { Ok, Fail, Never };
-  FlushingWindow(varnell_app_lib::state::FlushWaiter& waiter, Answer answer,
+  FlushingWindow(varnell_app::lib::state::FlushWaiter& waiter, Answer answer,
                  std::chrono::milliseconds delay = std::chrono::milliseconds(0))
       : waiter_(waiter), answer_(answer), delay_(delay) {}
   ~FlushingWindow() override { join_answers(); }
@@ -65,7 +65,7 @@ class FlushingWindow final : public varnell_app_lib::state::EventChannel {
   std::size_t flushes() { return count(R"({"t":"flush")"); }
 
  private:
-  varnell_app_lib::state::FlushWaiter& waiter_;
+  varnell_app::lib::state::FlushWaiter& waiter_;
   std::atomic<Answer> answer_;
   const std::chrono::milliseconds delay_;
   std::mutex mutex_;

@@ -13,7 +13,7 @@
 
 namespace varnell_test {
 
-class RecordingChannel final : public varnell_app_lib::state::EventChannel {
+class RecordingChannel final : public varnell_app::lib::state::EventChannel {
  public:
   bool send(std::string_view text) noexcept override {
     if (gone.load()) return false;

@@ -15,11 +15,11 @@ namespace varnell_test {
 
 // The `adjust` of a fixture whose shell stages backups below `cache_root`, reads the preview
 // store's clock from `clock` (none: the steady clock) and answers dialogs with `dialogs`.
-inline std::function<void(varnell_app_lib::state::ShellParts&)> backup_parts(
+inline std::function<void(varnell_app::lib::state::ShellParts&)> backup_parts(
     std::filesystem::path cache_root, varnell_core::platform::MonotonicClock* clock = nullptr,
-    std::shared_ptr<varnell_app_lib::state::DialogSeam> dialogs = nullptr) {
+    std::shared_ptr<varnell_app::lib::state::DialogSeam> dialogs = nullptr) {
   return [cache_root = std::move(cache_root), clock,
-          dialogs = std::move(dialogs)](varnell_app_lib::state::ShellParts& parts) {
+          dialogs = std::move(dialogs)](varnell_app::lib::state::ShellParts& parts) {
     parts.cache_root = cache_root;
     parts.preview_clock = clock;
     parts.dialogs = dialogs;
@@ -30,14 +30,14 @@ struct ShellFixture {
   std::shared_ptr<varnell_core::remote::LatestFrameSlot> frames =
       std::make_shared<varnell_core::remote::LatestFrameSlot>();
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
-  std::unique_ptr<varnell_app_lib::state::Shell> shell;
+  std::unique_ptr<varnell_app::lib::state::Shell> shell;
 
   explicit ShellFixture(
       std::filesystem::path data_dir = "/tmp/varnell-shell-test",
-      std::shared_ptr<varnell_app_lib::state::UpdaterSeam> updater = nullptr,
+      std::shared_ptr<varnell_app::lib::state::UpdaterSeam> updater = nullptr,
       std::shared_ptr<const varnell_app::device::Device> device = nullptr,
-      const std::function<void(varnell_app_lib::state::ShellParts&)>& adjust = nullptr) {
-    namespace state = varnell_app_lib::state;
+      const std::function<void(varnell_app::lib::state::ShellParts&)>& adjust = nullptr) {
+    namespace state = varnell_app::lib::state;
     namespace bot = varnell_discord::bot;
     auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
     engine.emplace(std::move(receiver));
@@ -59,7 +59,7 @@ struct ShellFixture {
 
   std::shared_ptr<RecordingChannel> subscribe(const std::string& label) {
     auto channel = std::make_shared<RecordingChannel>();
-    varnell_app_lib::state::subscribe(*shell, label, channel);
+    varnell_app::lib::state::subscribe(*shell, label, channel);
     return channel;
   }
 

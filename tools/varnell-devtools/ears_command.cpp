@@ -26,7 +26,7 @@
 #include "app/ears/max_handlers.h"
 #include "app/ears/speech_model_build.h"
 #include "app/ears/whisper_recognizer.h"
-#include "app/native/engine_sender.h"
+#include "app/native/engine_sender/engine_sender.h"
 #include "app/native/max_requests.h"
 #include "codec/wav.h"
 #include "commands.h"
@@ -105,14 +105,14 @@ int run_ears(Args args) {
   auto made = varnell_core::util::make_channel<varnell_core::engine::Command>();
   auto& channel = made.first;
   auto& commands = made.second;
-  native::EngineSender engine(channel.clone());
-  auto listener_sender = std::make_shared<native::EngineSender>(std::move(channel));
+  native::engine_sender::EngineSender engine(channel.clone());
+  auto listener_sender = std::make_shared<native::engine_sender::EngineSender>(std::move(channel));
   auto speech =
       std::make_shared<ears::Ears>(*data_dir / "models", source, ears::whisper_recognizer());
   varnell_discord::speech::BotSpeech bot;
   bot.set_speech_listener(ears::discord_speech_listener(
       speech, [listener_sender](varnell_core::engine::Command command) {
-        native::send_engine_command(*listener_sender, std::move(command));
+        native::engine_sender::send_engine_command(*listener_sender, std::move(command));
       }));
   native::MaxServices services{*speech, engine, bot};
 

@@ -4,7 +4,7 @@
 
 namespace varnell_devtools {
 
-namespace close = varnell_app_lib::close;
+namespace close = varnell_app::lib::close;
 
 void ToolWindowOps::open(const std::string& label, std::shared_ptr<ToolWindow> channel) {
   std::lock_guard lock(mutex_);

@@ -16,10 +16,10 @@
 // {"window":L,"destroyed":true,"ms":T}.
 namespace varnell_devtools {
 
-class ToolWindowOps final : public varnell_app_lib::close::WindowOps {
+class ToolWindowOps final : public varnell_app::lib::close::WindowOps {
  public:
   ToolWindowOps(LineOut& out, ShellClock::time_point start) : out_(out), start_(start) {}
-  void set_closer(varnell_app_lib::close::Closer& closer) { closer_ = &closer; }
+  void set_closer(varnell_app::lib::close::Closer& closer) { closer_ = &closer; }
   void open(const std::string& label, std::shared_ptr<ToolWindow> channel);
 
   void answer_close(std::string_view label, bool allow) override;
@@ -38,7 +38,7 @@ class ToolWindowOps final : public varnell_app_lib::close::WindowOps {
   void remove(std::string_view label);
   LineOut& out_;
   const ShellClock::time_point start_;
-  varnell_app_lib::close::Closer* closer_ = nullptr;
+  varnell_app::lib::close::Closer* closer_ = nullptr;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, std::shared_ptr<ToolWindow>, std::less<>> open_;

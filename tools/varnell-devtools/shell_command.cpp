@@ -53,11 +53,11 @@ namespace {
 
 namespace json = varnell_core::json;
 namespace engine = varnell_core::engine;
-namespace state = varnell_app_lib::state;
-namespace host = varnell_app_lib::host;
-namespace frames = varnell_app_lib::frames;
-namespace router = varnell_app_lib::router;
-namespace closing = varnell_app_lib::close;
+namespace state = varnell_app::lib::state;
+namespace host = varnell_app::lib::host;
+namespace frames = varnell_app::lib::frames;
+namespace router = varnell_app::lib::router;
+namespace closing = varnell_app::lib::close;
 namespace bot = varnell_discord::bot;
 using namespace std::chrono_literals;
 
@@ -194,7 +194,7 @@ struct ShellRig {
   std::map<std::string, std::shared_ptr<ToolWindow>> channels;
   std::map<std::string, std::unique_ptr<ToolOverlayClient>> overlay_clients;
   std::mutex operation_mutex;
-  std::optional<varnell_app_lib::dataop::DataOperation> operation;  // while one runs
+  std::optional<varnell_app::lib::dataop::DataOperation> operation;  // while one runs
   std::shared_ptr<varnell_app::updater::Updater> updater;
   std::vector<std::thread> background;  // the data operations' begins
   ToolWindowOps window_ops{out, start};
@@ -205,7 +205,7 @@ struct ShellRig {
   AdvancedClock preview_clock;
   LastToken last_token;
   // Last: stopped (and so destroyed) before the shell its tasks use.
-  std::unique_ptr<varnell_app_lib::runtime::Runtime> runtime;
+  std::unique_ptr<varnell_app::lib::runtime::Runtime> runtime;
 
   std::int64_t ms() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start).count();
@@ -298,7 +298,7 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.monitors = rig.panes;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
-  auto runtime = varnell_app_lib::runtime::Runtime::start();
+  auto runtime = varnell_app::lib::runtime::Runtime::start();
   if (!runtime) return varnell_core::fail(std::move(runtime).error());
   rig.runtime = std::move(*runtime);
   rig.closer.reset(
@@ -396,7 +396,7 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
           rig.background.emplace_back([&rig, line = step.line, answered] {
             json::Writer w;
             w.begin_object().key("dataop").string("begin").key("step").uinteger(line);
-            auto operation = varnell_app_lib::dataop::begin_data_operation(*rig.shell);
+            auto operation = varnell_app::lib::dataop::begin_data_operation(*rig.shell);
             if (operation) {
               std::lock_guard lock(rig.operation_mutex);
               rig.operation.emplace(std::move(operation).value());
@@ -413,7 +413,7 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
           while (!answered->load() && !shell.data_operation.load())
             std::this_thread::sleep_for(1ms);
         } else if constexpr (std::is_same_v<T, ShellStep::DataOpEnd>) {
-          std::optional<varnell_app_lib::dataop::DataOperation> ending;
+          std::optional<varnell_app::lib::dataop::DataOperation> ending;
           {
             std::lock_guard lock(rig.operation_mutex);
             if (rig.operation) {

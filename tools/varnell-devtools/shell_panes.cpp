@@ -4,7 +4,7 @@
 
 namespace varnell_devtools {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using varnell_core::fail;
 
 namespace {

@@ -15,8 +15,8 @@
 // "ms":T}. Posted jobs run at once on the caller's thread.
 namespace varnell_devtools {
 
-class ToolWindowsSeam final : public varnell_app_lib::state::WindowsSeam,
-                              public varnell_app_lib::state::MonitorSource {
+class ToolWindowsSeam final : public varnell_app::lib::state::WindowsSeam,
+                              public varnell_app::lib::state::MonitorSource {
  public:
   ToolWindowsSeam(ToolWindowOps& ops, LineOut& out, ShellClock::time_point start)
       : ops_(ops), out_(out), start_(start) {}
@@ -24,7 +24,7 @@ class ToolWindowsSeam final : public varnell_app_lib::state::WindowsSeam,
   std::vector<std::string> labels() override;
   bool exists(std::string_view label) override;
   varnell_core::Status<> post(std::function<void()> job) override;
-  varnell_core::Status<> create(const varnell_app_lib::state::NewWindow& wanted) override;
+  varnell_core::Status<> create(const varnell_app::lib::state::NewWindow& wanted) override;
   void restore_state(std::string_view) override {}
 
   varnell_core::Status<> unminimise(std::string_view label) override;
@@ -36,23 +36,23 @@ class ToolWindowsSeam final : public varnell_app_lib::state::WindowsSeam,
   varnell_core::Status<> maximise(std::string_view label) override;
   varnell_core::Status<> unmaximise(std::string_view label) override;
   varnell_core::Status<> set_decorations(std::string_view label, bool on) override;
-  varnell_core::Result<varnell_app_lib::state::Point> outer_position(
+  varnell_core::Result<varnell_app::lib::state::Point> outer_position(
       std::string_view label) override;
-  varnell_core::Result<varnell_app_lib::state::Size> inner_size(std::string_view label) override;
+  varnell_core::Result<varnell_app::lib::state::Size> inner_size(std::string_view label) override;
   varnell_core::Status<> set_position(std::string_view label,
-                                      varnell_app_lib::state::Point at) override;
+                                      varnell_app::lib::state::Point at) override;
   varnell_core::Status<> set_size(std::string_view label,
-                                  varnell_app_lib::state::Size size) override;
+                                  varnell_app::lib::state::Size size) override;
 
-  varnell_core::Result<std::vector<varnell_app_lib::state::Monitor>> available() override;
-  varnell_core::Result<std::optional<varnell_app_lib::state::Monitor>> primary() override;
-  std::optional<varnell_app_lib::state::Monitor> current(std::string_view label) override;
+  varnell_core::Result<std::vector<varnell_app::lib::state::Monitor>> available() override;
+  varnell_core::Result<std::optional<varnell_app::lib::state::Monitor>> primary() override;
+  std::optional<varnell_app::lib::state::Monitor> current(std::string_view label) override;
 
  private:
   struct Record {
     bool fullscreen = false, maximised = false, decorated = true;
-    varnell_app_lib::state::Point position;
-    varnell_app_lib::state::Size size{1440, 900};
+    varnell_app::lib::state::Point position;
+    varnell_app::lib::state::Size size{1440, 900};
   };
   // The record of an open window (made on first use), or none.
   Record* record(std::string_view label);

@@ -9,7 +9,7 @@
 
 namespace varnell_devtools {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 namespace overlay = varnell_core::overlay;
 
 LineOut::LineOut() : writer_([this] { run(); }) {}

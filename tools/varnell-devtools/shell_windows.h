@@ -74,10 +74,10 @@ class WindowJobs {
 
 // One window's event channel: frames are counted (and acknowledged as its script says),
 // every other event is printed as {"window":L,"ms":T,"event":{…}}.
-class ToolWindow final : public varnell_app_lib::state::EventChannel {
+class ToolWindow final : public varnell_app::lib::state::EventChannel {
  public:
   ToolWindow(std::string label, ShellStep::Ack ack, std::shared_ptr<WindowStats> stats,
-             varnell_app_lib::state::FrameAck& frame_ack, LineOut& out,
+             varnell_app::lib::state::FrameAck& frame_ack, LineOut& out,
              ShellClock::time_point start, FlushedRequest flushed);
   bool send(std::string_view text) noexcept override;
   void set_gone() { gone_ = true; }
@@ -89,7 +89,7 @@ class ToolWindow final : public varnell_app_lib::state::EventChannel {
   LineOut& out_;
   const ShellClock::time_point start_;
   const ShellStep::Ack ack_;
-  varnell_app_lib::state::FrameAck& frame_ack_;
+  varnell_app::lib::state::FrameAck& frame_ack_;
   FlushedRequest flushed_;
   std::atomic<bool> gone_{false};
   WindowJobs jobs_;  // last: its thread ends first

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varnell_app_lib::bridge {
+namespace varnell_app::lib::bridge {
 
 namespace json = core::json;
 using core::fail;
@@ -54,4 +54,4 @@ void dispatch_bridge_message(runtime::Runtime& runtime, state::Shell& shell, std
   reply(fail(router::unknown_command_text(message->cmd)));
 }
 
-}  // namespace varnell_app_lib::bridge
+}  // namespace varnell_app::lib::bridge

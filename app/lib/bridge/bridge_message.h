@@ -17,7 +17,7 @@
 #include "base/result.h"
 #include "json/json.h"
 
-namespace varnell_app_lib::bridge {
+namespace varnell_app::lib::bridge {
 
 namespace core = varnell_core;
 
@@ -47,4 +47,4 @@ using ChannelFor = std::function<std::shared_ptr<state::EventChannel>(std::int64
 void dispatch_bridge_message(runtime::Runtime& runtime, state::Shell& shell, std::string label,
                              std::string_view text, const ChannelFor& channel_for, Reply reply);
 
-}  // namespace varnell_app_lib::bridge
+}  // namespace varnell_app::lib::bridge

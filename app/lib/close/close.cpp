@@ -13,7 +13,7 @@
 #include "overlay/overlay_server.h"
 #include "remote/remote_link.h"
 
-namespace varnell_app_lib::close {
+namespace varnell_app::lib::close {
 
 namespace command = core::engine::command;
 namespace events = core::engine::events;
@@ -183,4 +183,4 @@ std::vector<std::string> shutdown_services(state::Shell& shell, frames::FrameEmi
   return stopped;
 }
 
-}  // namespace varnell_app_lib::close
+}  // namespace varnell_app::lib::close

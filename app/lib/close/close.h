@@ -22,7 +22,7 @@
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/state/shell.h"
 
-namespace varnell_app_lib::close {
+namespace varnell_app::lib::close {
 
 namespace core = varnell_core;
 
@@ -91,4 +91,4 @@ std::vector<std::string> shutdown_services(state::Shell& shell, frames::FrameEmi
 // "detail":""}}.
 std::string save_failed_notice_text();
 
-}  // namespace varnell_app_lib::close
+}  // namespace varnell_app::lib::close

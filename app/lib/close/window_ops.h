@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnell_app_lib::close {
+namespace varnell_app::lib::close {
 
 class WindowOps {
  public:
@@ -29,4 +29,4 @@ class WindowOps {
   virtual void leave_borderless(std::string_view label) = 0;
 };
 
-}  // namespace varnell_app_lib::close
+}  // namespace varnell_app::lib::close

@@ -12,7 +12,7 @@
 #include "track/pack/track_pack_cache.h"
 #include "track/world/world_store.h"
 
-namespace varnell_app_lib::dataop {
+namespace varnell_app::lib::dataop {
 
 namespace command = core::engine::command;
 namespace events = core::engine::events;
@@ -129,4 +129,4 @@ void discard_previews_when_following(state::Shell& shell, std::string_view metho
   varnell_app::native::backup::previews::clear_backup_previews(shell.backup_previews);
 }
 
-}  // namespace varnell_app_lib::dataop
+}  // namespace varnell_app::lib::dataop

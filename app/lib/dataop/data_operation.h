@@ -20,7 +20,7 @@
 #include "gate/app_data_gate.h"
 #include "model/restore_report.h"
 
-namespace varnell_app_lib::dataop {
+namespace varnell_app::lib::dataop {
 
 namespace core = varnell_core;
 
@@ -82,4 +82,4 @@ void discard_previews_when_following(state::Shell& shell, std::string_view metho
 // backup_export, backup_preview, backup_restore, backup_discard.
 bool is_backup_method(std::string_view method);
 
-}  // namespace varnell_app_lib::dataop
+}  // namespace varnell_app::lib::dataop

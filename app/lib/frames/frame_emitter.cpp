@@ -7,7 +7,7 @@
 #include "engine/events/engine_event_json.h"
 #include "log/log.h"
 
-namespace varnell_app_lib::frames {
+namespace varnell_app::lib::frames {
 
 namespace {
 
@@ -85,4 +85,4 @@ void FrameEmitter::stop() noexcept {
   thread_.reset();
 }
 
-}  // namespace varnell_app_lib::frames
+}  // namespace varnell_app::lib::frames

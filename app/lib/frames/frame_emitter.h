@@ -21,7 +21,7 @@
 #include "remote/latest_frame_slot.h"
 #include "util/named_thread.h"
 
-namespace varnell_app_lib::frames {
+namespace varnell_app::lib::frames {
 
 namespace core = varnell_core;
 
@@ -62,4 +62,4 @@ class FrameEmitter {
   std::optional<pthread_t> thread_;
 };
 
-}  // namespace varnell_app_lib::frames
+}  // namespace varnell_app::lib::frames

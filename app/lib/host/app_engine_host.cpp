@@ -5,7 +5,7 @@
 #include "engine/events/engine_event_json.h"
 #include "json/json.h"
 
-namespace varnell_app_lib::host {
+namespace varnell_app::lib::host {
 
 namespace events = core::engine::events;
 namespace bot = varnell_discord::bot;
@@ -94,4 +94,4 @@ void forward_engine_event(const AppEngineHost& host, std::string text) {
   state::shell_broadcast(*parts.subscribers, text);
 }
 
-}  // namespace varnell_app_lib::host
+}  // namespace varnell_app::lib::host

@@ -18,7 +18,7 @@
 #include "remote/latest_frame_slot.h"
 #include "remote/remote_link.h"
 
-namespace varnell_app_lib::host {
+namespace varnell_app::lib::host {
 
 namespace core = varnell_core;
 
@@ -65,4 +65,4 @@ void forward_engine_event(const AppEngineHost& host, std::string text);
 std::vector<std::vector<std::string>> discord_plays_for(std::string_view text,
                                                         std::string_view lang);
 
-}  // namespace varnell_app_lib::host
+}  // namespace varnell_app::lib::host

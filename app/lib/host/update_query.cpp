@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varnell_app_lib::host {
+namespace varnell_app::lib::host {
 
 namespace command = varnell_core::engine::command;
 using varnell_core::util::NoReply;
@@ -37,4 +37,4 @@ UpdateState query_engine_update_state(state::Shell& shell, bool enter, const Rep
   return failed(*text);
 }
 
-}  // namespace varnell_app_lib::host
+}  // namespace varnell_app::lib::host

@@ -15,7 +15,7 @@
 #include "engine/command/command.h"
 #include "util/reply.h"
 
-namespace varnell_app_lib::host {
+namespace varnell_app::lib::host {
 
 namespace core = varnell_core;
 
@@ -43,4 +43,4 @@ using ReplyWait = std::function<core::Result<core::engine::command::ReplyText, c
 // own text.
 UpdateState query_engine_update_state(state::Shell& shell, bool enter, const ReplyWait& wait = {});
 
-}  // namespace varnell_app_lib::host
+}  // namespace varnell_app::lib::host

@@ -14,7 +14,7 @@
 #include "platform/path_within.h"
 #include "remote/remote_link.h"
 
-namespace varnell_app_lib::router {
+namespace varnell_app::lib::router {
 
 namespace json = core::json;
 using core::fail;
@@ -218,4 +218,4 @@ std::string synced_event_text(std::string_view what, const json::Value& params) 
   return w.end_object().end_object().take();
 }
 
-}  // namespace varnell_app_lib::router
+}  // namespace varnell_app::lib::router

@@ -19,7 +19,7 @@
 #include "base/result.h"
 #include "json/json_fwd.h"
 
-namespace varnell_app_lib::router {
+namespace varnell_app::lib::router {
 
 namespace core = varnell_core;
 
@@ -53,4 +53,4 @@ std::optional<std::string> check_engine_command_paths(const core::json::Value& p
 // `origin` copied from the params as they came (null when absent).
 std::string synced_event_text(std::string_view what, const core::json::Value& params);
 
-}  // namespace varnell_app_lib::router
+}  // namespace varnell_app::lib::router

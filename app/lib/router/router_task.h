@@ -10,7 +10,7 @@
 #include "bridge/bridge.h"
 #include "json/json.h"
 
-namespace varnell_app_lib::router {
+namespace varnell_app::lib::router {
 
 // The twelve steps, in order, for one request of the window `label`. Its arguments are its
 // own (a suspended task keeps them). The `remote_` methods run as a job on the blocking pool,
@@ -19,4 +19,4 @@ runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::
                                               std::string method, core::json::Value params,
                                               std::string label);
 
-}  // namespace varnell_app_lib::router
+}  // namespace varnell_app::lib::router

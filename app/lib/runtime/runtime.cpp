@@ -11,7 +11,7 @@
 
 #include "log/log.h"
 
-namespace varnell_app_lib::runtime {
+namespace varnell_app::lib::runtime {
 
 namespace asio = boost::asio;
 
@@ -122,4 +122,4 @@ void Runtime::stop() {
   workers_.clear();
 }
 
-}  // namespace varnell_app_lib::runtime
+}  // namespace varnell_app::lib::runtime

@@ -23,7 +23,7 @@ namespace boost::asio {
 class io_context;
 }  // namespace boost::asio
 
-namespace varnell_app_lib::runtime {
+namespace varnell_app::lib::runtime {
 
 namespace core = varnell_core;
 
@@ -97,4 +97,4 @@ class Runtime {
 inline constexpr std::string_view kJobFailed = "blocking job failed: ";
 inline constexpr std::string_view kJobCancelled = "blocking job cancelled";
 
-}  // namespace varnell_app_lib::runtime
+}  // namespace varnell_app::lib::runtime

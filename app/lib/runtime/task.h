@@ -23,7 +23,7 @@
 #include "app/lib/runtime/runtime.h"
 #include "base/result.h"
 
-namespace varnell_app_lib::runtime {
+namespace varnell_app::lib::runtime {
 
 template <class T>
 using Task = boost::asio::awaitable<T>;
@@ -88,4 +88,4 @@ inline void spawn(Runtime& runtime, Task<void> task,
                         });
 }
 
-}  // namespace varnell_app_lib::runtime
+}  // namespace varnell_app::lib::runtime

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 // One dialog: open (one existing file) or save (proposing `default_name` when set), with one
 // filter named `filter_name` whose only pattern is "*." + `ext`.
@@ -25,4 +25,4 @@ class DialogSeam {
   virtual std::optional<std::string> choose(const DialogRequest& request) = 0;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

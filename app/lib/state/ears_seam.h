@@ -5,7 +5,3 @@
 namespace varnell_app::ears {
 class Ears;
 }  // namespace varnell_app::ears
-
-namespace varnell_app_lib::ears {
-using varnell_app::ears::Ears;
-}  // namespace varnell_app_lib::ears

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 // A window's event channel, created by the page and handed over by `subscribe`. The window
 // toolkit implements it; the shell only sends and drops. Called under the subscribers' lock,
@@ -15,4 +15,4 @@ class EventChannel {
   virtual bool send(std::string_view text) noexcept = 0;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

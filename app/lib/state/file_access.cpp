@@ -1,6 +1,6 @@
 #include "app/lib/state/file_access.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 void FileAccess::record_readable_path(std::string_view path) {
   std::string copy(path);
@@ -24,4 +24,4 @@ bool FileAccess::is_writable_path(std::string_view path) {
   return writable_.contains(path);
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 // Two sets, each under its own lock held for one insert or one look-up; any thread.
 class FileAccess {
@@ -28,4 +28,4 @@ class FileAccess {
   std::set<std::string, std::less<>> writable_;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

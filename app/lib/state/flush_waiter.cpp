@@ -1,6 +1,6 @@
 #include "app/lib/state/flush_waiter.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 std::uint64_t FlushWaiter::new_flush_request() {
   std::uint64_t id = 0;
@@ -30,4 +30,4 @@ bool FlushWaiter::wait_flush_ack(std::uint64_t id, std::chrono::nanoseconds time
   return request_id_ == id && state_ == FlushState::Saved;
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

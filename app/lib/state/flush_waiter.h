@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 enum class FlushState : std::uint8_t { NotSaved = 0, Saved = 1, Pending = 2 };
 
@@ -37,4 +37,4 @@ class FlushWaiter {
 inline constexpr std::chrono::seconds kMainFlushTimeout{12};
 inline constexpr std::chrono::seconds kPaneFlushTimeout{6};
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

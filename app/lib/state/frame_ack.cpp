@@ -1,6 +1,6 @@
 #include "app/lib/state/frame_ack.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 void acknowledge_frame(FrameAck& ack) noexcept {
   // Seen set: it is as if this acknowledgement came just before the emitter cleared it.
@@ -10,4 +10,4 @@ void acknowledge_frame(FrameAck& ack) noexcept {
   ack.acked.notify_one();
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

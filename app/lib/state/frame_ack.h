@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 struct FrameAck {
   std::mutex ack_mutex;  // before `send_mutex` when both are taken
@@ -28,4 +28,4 @@ struct FrameAck {
 // first costs one read of a shared line, not a turn at the mutex.
 void acknowledge_frame(FrameAck& ack) noexcept;
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 class OpenerSeam {
  public:
@@ -28,4 +28,4 @@ struct LinkHosts {
   std::string maker_host;  // empty: every online and problem-report address is refused
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

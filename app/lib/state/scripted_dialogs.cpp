@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 void ScriptedDialogs::queue_answer(std::optional<std::string> answer) {
   std::lock_guard lock(mutex_);
@@ -25,4 +25,4 @@ std::vector<DialogRequest> ScriptedDialogs::asked() {
   return asked_;
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

@@ -13,7 +13,7 @@
 
 #include "app/lib/state/dialog_seam.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 class ScriptedDialogs final : public DialogSeam {
  public:
@@ -30,4 +30,4 @@ class ScriptedDialogs final : public DialogSeam {
   std::vector<DialogRequest> asked_;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

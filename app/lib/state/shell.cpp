@@ -5,7 +5,7 @@
 #include "engine/events/engine_event_json.h"
 #include "engine/events/notice.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 namespace events = core::engine::events;
 
@@ -53,4 +53,4 @@ std::string maintenance_notice_text(bool active) {
   return events::engine_event_json(events::notice_event(notice));
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

@@ -35,7 +35,7 @@ namespace varnell_app::device {
 struct Device;
 }  // namespace varnell_app::device
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 namespace core = varnell_core;
 
@@ -119,4 +119,4 @@ void send_engine_command(Shell& shell, core::engine::Command command);
 // "maintenance","active":…}}.
 std::string maintenance_notice_text(bool active);
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

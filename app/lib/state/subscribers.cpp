@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 namespace {
 
@@ -57,4 +57,4 @@ void send_to_window(Subscribers& subscribers, std::string_view label, std::strin
   subscribers.channels.erase(it);
 }
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

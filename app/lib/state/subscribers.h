@@ -12,7 +12,7 @@
 
 #include "app/lib/state/event_channel.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 // At most one channel per label ("main", a pane's label). Entries appear with `subscribe`
 // and go only when a send to them fails. Shared by the shell, its engine host, the frame
@@ -37,4 +37,4 @@ void shell_broadcast_synced(Subscribers& subscribers, std::string_view text, std
 // The text to the one window with that label, if it is subscribed.
 void send_to_window(Subscribers& subscribers, std::string_view label, std::string_view text);
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

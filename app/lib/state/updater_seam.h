@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "json/json_fwd.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 class UpdaterSeam {
  public:
@@ -22,4 +22,4 @@ class UpdaterSeam {
   virtual std::string current_status_event() = 0;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

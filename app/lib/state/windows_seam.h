@@ -14,7 +14,7 @@
 
 #include "base/result.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 
 struct NewWindow {
   std::string label;
@@ -82,4 +82,4 @@ class MonitorSource {
   virtual std::optional<Monitor> current(std::string_view label) = 0;
 };
 
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

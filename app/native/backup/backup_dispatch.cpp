@@ -13,7 +13,7 @@ namespace varnell_app::native::backup {
 
 namespace core = varnell_core;
 namespace json = core::json;
-namespace runtime = varnell_app_lib::runtime;
+namespace runtime = varnell_app::lib::runtime;
 using core::bridge::BridgeOutcome;
 
 namespace {
@@ -43,7 +43,7 @@ BridgeOutcome job_outcome(core::Result<JobAnswer> ran) {
 // The jobs are made inside each coroutine and handed straight to the pool: g++ 12 destroys a
 // lambda twice when it is passed by value into a coroutine's parameter.
 runtime::Task<BridgeOutcome> export_request(runtime::Runtime& rt,
-                                            varnell_app_lib::state::Shell& shell,
+                                            varnell_app::lib::state::Shell& shell,
                                             ExportParams read) {
   auto chosen = co_await files::pick_file_dialog(rt, shell, dialog_options(true), true);
   if (!chosen) {
@@ -58,7 +58,7 @@ runtime::Task<BridgeOutcome> export_request(runtime::Runtime& rt,
 }
 
 runtime::Task<BridgeOutcome> preview_request(runtime::Runtime& rt,
-                                             varnell_app_lib::state::Shell& shell) {
+                                             varnell_app::lib::state::Shell& shell) {
   auto chosen = co_await files::pick_file_dialog(rt, shell, dialog_options(false), false);
   if (!chosen) co_return BridgeOutcome::answer(nullptr);
   auto job = [&shell, file = std::move(*chosen)] { return backup_preview_job(shell, file); };
@@ -66,7 +66,7 @@ runtime::Task<BridgeOutcome> preview_request(runtime::Runtime& rt,
 }
 
 runtime::Task<BridgeOutcome> restore_request(runtime::Runtime& rt,
-                                             varnell_app_lib::state::Shell& shell,
+                                             varnell_app::lib::state::Shell& shell,
                                              previews::StagingFolder folder, Options options) {
   auto job = [&shell, staged = std::move(folder), options]() mutable {
     return backup_restore_job(shell, std::move(staged), options.settings, options.dashboards);
@@ -74,7 +74,7 @@ runtime::Task<BridgeOutcome> restore_request(runtime::Runtime& rt,
   co_return job_outcome(co_await runtime::blocking_job<JobAnswer>(rt, std::move(job)));
 }
 
-BridgeOutcome discard_request(varnell_app_lib::state::Shell& shell, const json::Value& params) {
+BridgeOutcome discard_request(varnell_app::lib::state::Shell& shell, const json::Value& params) {
   const auto read = read_token_params(params);
   if (!read) return BridgeOutcome::failure(read.error());
   auto discarded = previews::discard_backup_preview(shell.backup_previews, read->token);
@@ -85,7 +85,7 @@ BridgeOutcome discard_request(varnell_app_lib::state::Shell& shell, const json::
 }  // namespace
 
 runtime::Task<BridgeOutcome> backup_dispatch(runtime::Runtime& rt,
-                                             varnell_app_lib::state::Shell& shell,
+                                             varnell_app::lib::state::Shell& shell,
                                              const std::string& method, const json::Value& params) {
   if (method != "backup_export" && method != "backup_preview" && method != "backup_restore" &&
       method != "backup_discard")

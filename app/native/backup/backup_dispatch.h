@@ -20,8 +20,8 @@ namespace varnell_app::native::backup {
 // the reading error's text, with no dialog shown; a cancelled dialog answers {"saved":false}
 // (export) or null (preview); `backup_discard` answers null. Never blocks the worker and
 // holds no lock while it waits.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> backup_dispatch(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> backup_dispatch(
+    varnell_app::lib::runtime::Runtime& runtime, varnell_app::lib::state::Shell& shell,
     const std::string& method, const varnell_core::json::Value& params);
 
 }  // namespace varnell_app::native::backup

@@ -18,7 +18,7 @@ namespace varnell_app::native::backup {
 namespace core = varnell_core;
 namespace exporter = core::backup::exporter;
 namespace archive = core::backup::archive;
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using core::fail;
 
 namespace {
@@ -48,7 +48,7 @@ core::Result<core::json::Value> backup_export_job(state::Shell& shell,
                                                   bool include_recordings) {
   if (following(shell)) return following_refusal();
   sweep_backup_leftovers(shell, destination);
-  VARNELL_ASSIGN_OR_RETURN(auto operation, varnell_app_lib::dataop::begin_data_operation(shell));
+  VARNELL_ASSIGN_OR_RETURN(auto operation, varnell_app::lib::dataop::begin_data_operation(shell));
   const DataOperationGuard guard(std::move(operation));
   // Declared after the guard: the folder goes first, then the operation ends.
   VARNELL_ASSIGN_OR_RETURN(const StagingFolder folder, create_staging_folder(shell));
@@ -80,7 +80,7 @@ core::Result<core::json::Value> backup_restore_job(state::Shell& shell, StagingF
                                                    bool settings, bool dashboards) {
   if (following(shell)) return following_refusal();
   sweep_backup_leftovers(shell);
-  VARNELL_ASSIGN_OR_RETURN(auto operation, varnell_app_lib::dataop::begin_data_operation(shell));
+  VARNELL_ASSIGN_OR_RETURN(auto operation, varnell_app::lib::dataop::begin_data_operation(shell));
   std::optional<DataOperationGuard> guard(std::in_place, std::move(operation));
   VARNELL_ASSIGN_OR_RETURN(auto report,
                            core::backup::restore::restore_backup_archive(

@@ -24,36 +24,36 @@ inline constexpr std::string_view kFollowingRefusal = "backup unavailable while 
 // without one. Move-only; owned by the job.
 class DataOperationGuard {
  public:
-  explicit DataOperationGuard(varnell_app_lib::dataop::DataOperation operation)
+  explicit DataOperationGuard(varnell_app::lib::dataop::DataOperation operation)
       : operation_(std::move(operation)) {}
   void set_report(varnell_core::model::RestoreReport report) {
     operation_.set_restore_report(std::move(report));
   }
 
  private:
-  varnell_app_lib::dataop::DataOperation operation_;
+  varnell_app::lib::dataop::DataOperation operation_;
 };
 
 // Writes an archive of all user data into a new staging folder and delivers it to the
 // chosen destination: {"preview":P,"saved":true}.
 varnell_core::Result<varnell_core::json::Value> backup_export_job(
-    varnell_app_lib::state::Shell& shell, const std::string& destination, bool include_recordings);
+    varnell_app::lib::state::Shell& shell, const std::string& destination, bool include_recordings);
 
 // Stages and inspects the chosen archive and keeps it in the shell's preview store:
 // {"preview":P,"token":T}.
 varnell_core::Result<varnell_core::json::Value> backup_preview_job(
-    varnell_app_lib::state::Shell& shell, const std::string& chosen);
+    varnell_app::lib::state::Shell& shell, const std::string& chosen);
 
 // Restores the archive of a preview taken out of the store (the folder is removed when the
 // job ends, on every path): the restore report, also announced to every window.
 varnell_core::Result<varnell_core::json::Value> backup_restore_job(
-    varnell_app_lib::state::Shell& shell, previews::StagingFolder folder, bool settings,
+    varnell_app::lib::state::Shell& shell, previews::StagingFolder folder, bool settings,
     bool dashboards);
 
 // What killed jobs left: "backup-U" staging folders in the cache root (an hour old or more;
 // a held preview is under 30 minutes old) and, for an export, ".NAME.U.tmp" beside the
 // destination. Every failure ignored.
-void sweep_backup_leftovers(const varnell_app_lib::state::Shell& shell,
+void sweep_backup_leftovers(const varnell_app::lib::state::Shell& shell,
                             const std::optional<std::string>& destination = std::nullopt);
 
 }  // namespace varnell_app::native::backup

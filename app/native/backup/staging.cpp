@@ -92,13 +92,14 @@ core::Status<> flush_and_close(UniqueFd& fd) {
 
 }  // namespace
 
-core::Result<std::filesystem::path> resolve_cache_root(const varnell_app_lib::state::Shell& shell) {
+core::Result<std::filesystem::path> resolve_cache_root(
+    const varnell_app::lib::state::Shell& shell) {
   if (!shell.cache_root.is_absolute())
     return fail(std::string(core::platform::kCacheDirNotAbsolute));
   return shell.cache_root;
 }
 
-core::Result<StagingFolder> create_staging_folder(const varnell_app_lib::state::Shell& shell) {
+core::Result<StagingFolder> create_staging_folder(const varnell_app::lib::state::Shell& shell) {
   VARNELL_ASSIGN_OR_RETURN(const auto root, resolve_cache_root(shell));
   VARNELL_TRY(make_folders(root));
   auto path = root / ("backup-" + core::util::new_uuid_v4());
@@ -158,7 +159,7 @@ std::filesystem::path dialog_path(std::string_view chosen) {
   return decoded;
 }
 
-core::Result<StagingFolder> stage_backup_archive(const varnell_app_lib::state::Shell& shell,
+core::Result<StagingFolder> stage_backup_archive(const varnell_app::lib::state::Shell& shell,
                                                  std::string_view chosen, std::uint64_t limit) {
   VARNELL_ASSIGN_OR_RETURN(StagingFolder folder, create_staging_folder(shell));
   VARNELL_ASSIGN_OR_RETURN(UniqueFd source_fd, open_chosen_file(dialog_path(chosen)));

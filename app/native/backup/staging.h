@@ -15,9 +15,9 @@
 #include "base/result.h"
 #include "json/json_fwd.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 struct Shell;
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state
 
 namespace varnell_app::native::backup {
 
@@ -29,13 +29,13 @@ inline constexpr std::string_view kArchiveTooLarge = "backup exceeds the archive
 
 // The shell's cache root when it is absolute, else platform::kCacheDirNotAbsolute.
 varnell_core::Result<std::filesystem::path> resolve_cache_root(
-    const varnell_app_lib::state::Shell& shell);
+    const varnell_app::lib::state::Shell& shell);
 
 // A new "backup-" + UUID folder (0700) in the cache root, made with its missing parents
 // (0700; the root itself set to 0700, as every staging folder holds a copy of the whole
 // library). The system's text on a failure; an existing folder of that name is one.
 varnell_core::Result<StagingFolder> create_staging_folder(
-    const varnell_app_lib::state::Shell& shell);
+    const varnell_app::lib::state::Shell& shell);
 
 // Copies `source` (closed before it returns, on every path) into `destination` (left open)
 // through one 1 MiB buffer, without looking at the source's size first: at most `limit` + 1
@@ -52,9 +52,9 @@ std::filesystem::path dialog_path(std::string_view chosen);
 
 // A staging folder holding a copy of the chosen file as "archive.gt7backup" (created new,
 // 0600, O_EXCL|O_NOFOLLOW, flushed to the disk). On any failure the folder is gone.
-varnell_core::Result<StagingFolder> stage_backup_archive(const varnell_app_lib::state::Shell& shell,
-                                                         std::string_view chosen,
-                                                         std::uint64_t limit = kArchiveCopyLimit);
+varnell_core::Result<StagingFolder> stage_backup_archive(
+    const varnell_app::lib::state::Shell& shell, std::string_view chosen,
+    std::uint64_t limit = kArchiveCopyLimit);
 
 // Copies the folder's archive to the chosen destination and answers {"saved":true}. The copy
 // goes to "." + name + "." + UUID + ".tmp" beside the destination (O_CREAT|O_EXCL|O_NOFOLLOW,

@@ -20,8 +20,8 @@
 
 namespace varnell_app::native::dispatch {
 
-namespace runtime = varnell_app_lib::runtime;
-namespace state = varnell_app_lib::state;
+namespace runtime = varnell_app::lib::runtime;
+namespace state = varnell_app::lib::state;
 namespace json = varnell_core::json;
 namespace overlay = varnell_core::overlay;
 using varnell_core::bridge::BridgeOutcome;

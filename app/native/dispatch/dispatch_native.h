@@ -19,8 +19,8 @@ namespace varnell_app::native::dispatch {
 
 // One request of the window `label`. Suspends (never blocking its worker) while the backup
 // handler, a dialog or a blocking job runs.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> dispatch_native(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> dispatch_native(
+    varnell_app::lib::runtime::Runtime& runtime, varnell_app::lib::state::Shell& shell,
     const std::string& method, const varnell_core::json::Value& params, const std::string& label);
 
 // Whether the own table has this exact name (the file and link methods are their modules').

@@ -16,8 +16,8 @@ namespace varnell_app::native::files {
 
 namespace json = varnell_core::json;
 using varnell_app::native::params::param_str;
-namespace runtime = varnell_app_lib::runtime;
-using varnell_app_lib::state::Shell;
+namespace runtime = varnell_app::lib::runtime;
+using varnell_app::lib::state::Shell;
 using varnell_core::bridge::BridgeOutcome;
 
 namespace {

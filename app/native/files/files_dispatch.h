@@ -13,8 +13,8 @@
 namespace varnell_app::native::files {
 
 // Answers the file methods; not handled for every other name.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> files_dispatch(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> files_dispatch(
+    varnell_app::lib::runtime::Runtime& runtime, varnell_app::lib::state::Shell& shell,
     const std::string& method, const varnell_core::json::Value& params);
 
 }  // namespace varnell_app::native::files

@@ -8,7 +8,7 @@
 namespace varnell_app::native::files {
 
 namespace json = varnell_core::json;
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 
 namespace {
 
@@ -40,14 +40,14 @@ state::DialogRequest read_dialog_options(const json::Value& options, bool save) 
   return request;
 }
 
-varnell_app_lib::runtime::Task<std::optional<std::string>> pick_file_dialog(
-    varnell_app_lib::runtime::Runtime& runtime, state::Shell& shell, const json::Value& options,
+varnell_app::lib::runtime::Task<std::optional<std::string>> pick_file_dialog(
+    varnell_app::lib::runtime::Runtime& runtime, state::Shell& shell, const json::Value& options,
     bool save) {
   if (!shell.dialogs) co_return std::nullopt;
   auto job = [dialogs = shell.dialogs, request = read_dialog_options(options, save)] {
     return dialogs->choose(request);
   };
-  auto chosen = co_await varnell_app_lib::runtime::blocking_job<std::optional<std::string>>(
+  auto chosen = co_await varnell_app::lib::runtime::blocking_job<std::optional<std::string>>(
       runtime, std::move(job));
   // A dialog whose job failed counts as cancelled.
   if (!chosen) co_return std::nullopt;

@@ -8,8 +8,8 @@
 
 namespace varnell_app::native::jobs {
 
-namespace runtime = varnell_app_lib::runtime;
-namespace state = varnell_app_lib::state;
+namespace runtime = varnell_app::lib::runtime;
+namespace state = varnell_app::lib::state;
 namespace json = varnell_core::json;
 using varnell_core::bridge::BridgeOutcome;
 

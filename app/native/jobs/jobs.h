@@ -17,18 +17,18 @@ namespace varnell_app::native::jobs {
 
 // `max_audio`: `pcm` decoded and recognised in the configured language; a recognised text is
 // logged ("max heard: …") and sent to the engine as `maxHeard`. Answer {"text": …}.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> max_audio_job(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> max_audio_job(
+    varnell_app::lib::runtime::Runtime& runtime, varnell_app::lib::state::Shell& shell,
     const varnell_core::json::Value& params);
 
 // A "discord_…" method through the bot's own dispatcher; its answer or error unchanged.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> discord_call_job(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_app_lib::state::Shell& shell,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> discord_call_job(
+    varnell_app::lib::runtime::Runtime& runtime, varnell_app::lib::state::Shell& shell,
     const std::string& method, const varnell_core::json::Value& params);
 
 // The device plugin's microphone or local-network question: {"granted": flag}.
-varnell_app_lib::runtime::Task<varnell_core::bridge::BridgeOutcome> device_permission_job(
-    varnell_app_lib::runtime::Runtime& runtime,
+varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> device_permission_job(
+    varnell_app::lib::runtime::Runtime& runtime,
     const std::shared_ptr<const varnell_app::device::Device>& device,
     varnell_app::device::DeviceMethod which, const varnell_core::json::Value& params);
 

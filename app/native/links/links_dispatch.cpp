@@ -18,7 +18,7 @@ constexpr std::string_view kNoNotifier = "no notification service on this system
 constexpr std::string_view kNoMicSettings = "no microphone settings page on this system";
 
 // The address opened unchanged once its check passed; the refusal names the check only.
-BridgeOutcome open_checked(varnell_app_lib::state::Shell& shell, const std::string& address,
+BridgeOutcome open_checked(varnell_app::lib::state::Shell& shell, const std::string& address,
                            bool allowed, std::string_view refusal) {
   if (!allowed) return BridgeOutcome::failure(std::string(refusal));
   if (!shell.opener) return BridgeOutcome::failure(std::string(kNoOpener));
@@ -27,7 +27,7 @@ BridgeOutcome open_checked(varnell_app_lib::state::Shell& shell, const std::stri
   return BridgeOutcome::answer(nullptr);
 }
 
-BridgeOutcome notify(varnell_app_lib::state::Shell& shell, const json::Value& params) {
+BridgeOutcome notify(varnell_app::lib::state::Shell& shell, const json::Value& params) {
   const std::string title = clean_notify_text(param_str(params, "title"), kMaxNotifyTitleChars);
   const std::string body = clean_notify_text(param_str(params, "body"), kMaxNotifyBodyChars);
   if (title.empty()) return BridgeOutcome::failure("empty notification");
@@ -39,7 +39,7 @@ BridgeOutcome notify(varnell_app_lib::state::Shell& shell, const json::Value& pa
 
 }  // namespace
 
-BridgeOutcome links_dispatch(varnell_app_lib::state::Shell& shell, const std::string& method,
+BridgeOutcome links_dispatch(varnell_app::lib::state::Shell& shell, const std::string& method,
                              const json::Value& params) {
   const std::string& maker = shell.link_hosts.maker_host;
   if (method == "open_online") {

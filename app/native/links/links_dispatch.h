@@ -13,7 +13,7 @@ namespace varnell_app::native::links {
 
 // Answers the link and notification methods on the request's worker; not handled for every
 // other name.
-varnell_core::bridge::BridgeOutcome links_dispatch(varnell_app_lib::state::Shell& shell,
+varnell_core::bridge::BridgeOutcome links_dispatch(varnell_app::lib::state::Shell& shell,
                                                    const std::string& method,
                                                    const varnell_core::json::Value& params);
 

@@ -9,7 +9,7 @@
 
 namespace varnell_app::native::windows {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 namespace json = varnell_core::json;
 using varnell_core::bridge::BridgeOutcome;
 

@@ -44,8 +44,8 @@ SavedGeometry& saved_geometry();
 
 // The seams `main_fullscreen_request` and the pane methods work on; either may be missing.
 struct WindowServices {
-  varnell_app_lib::state::WindowsSeam* windows = nullptr;
-  varnell_app_lib::state::MonitorSource* monitors = nullptr;
+  varnell_app::lib::state::WindowsSeam* windows = nullptr;
+  varnell_app::lib::state::MonitorSource* monitors = nullptr;
 };
 
 // `list_monitors` (any caller), and `set_fullscreen` / `is_fullscreen` of the main window.
@@ -57,16 +57,16 @@ varnell_core::bridge::BridgeOutcome main_fullscreen_request(std::string_view met
 // `set_fullscreen` / `is_fullscreen` of the calling pane `label` (exclusive full screen only).
 varnell_core::bridge::BridgeOutcome pane_fullscreen_request(
     std::string_view method, const varnell_core::json::Value& params,
-    varnell_app_lib::state::WindowsSeam* windows, std::string_view label);
+    varnell_app::lib::state::WindowsSeam* windows, std::string_view label);
 
 // The main window undecorated over `monitor`; the first switch keeps the geometry to restore.
-std::optional<std::string> enter_borderless(varnell_app_lib::state::WindowsSeam& windows,
-                                            const varnell_app_lib::state::Monitor& monitor);
+std::optional<std::string> enter_borderless(varnell_app::lib::state::WindowsSeam& windows,
+                                            const varnell_app::lib::state::Monitor& monitor);
 
 // Back from borderless mode: decorations, position, size and maximised state as before it.
 // Nothing when the main window is gone or it was not borderless. The close sequence calls it
 // before the main window closes, so its saved state is the normal one.
-void leave_borderless(varnell_app_lib::state::WindowsSeam* windows);
+void leave_borderless(varnell_app::lib::state::WindowsSeam* windows);
 
 // Platform integers through floating point, clamped to the 32-bit ranges.
 std::int32_t clamp_signed(std::int64_t value);

@@ -8,7 +8,7 @@
 
 namespace varnell_app::native::windows {
 
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using varnell_core::bridge::BridgeOutcome;
 
 namespace {

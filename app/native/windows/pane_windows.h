@@ -33,15 +33,15 @@ std::string pane_init_script(std::string_view page);
 // `open_window`: an open pane of that label is brought forward (restored, shown, focused,
 // failures ignored); otherwise its window is built on the GUI thread and the label answered at
 // once. "unknown page"; the toolkit's text when the GUI loop has ended.
-varnell_core::bridge::BridgeOutcome open_pane_window(varnell_app_lib::state::WindowsSeam* windows,
+varnell_core::bridge::BridgeOutcome open_pane_window(varnell_app::lib::state::WindowsSeam* windows,
                                                      std::string_view page, std::string_view title);
 
 // On the GUI thread: creates the pane and restores its saved geometry; a window that cannot
 // be made is only logged ("pit wall: L could not open: …").
-void build_pane_window(varnell_app_lib::state::WindowsSeam& windows, const std::string& label,
+void build_pane_window(varnell_app::lib::state::WindowsSeam& windows, const std::string& label,
                        const std::string& title, const std::string& init_script);
 
 // The page names of the open panes, in no particular order.
-std::vector<std::string> pane_pages(varnell_app_lib::state::WindowsSeam* windows);
+std::vector<std::string> pane_pages(varnell_app::lib::state::WindowsSeam* windows);
 
 }  // namespace varnell_app::native::windows

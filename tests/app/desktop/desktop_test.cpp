@@ -128,7 +128,7 @@ class DesktopTest : public ::testing::Test {
 
   varnell_test::TempDir web_dir_;
   std::unique_ptr<desktop::Application> app_;
-  std::shared_ptr<varnell_app_lib::state::EventChannel> channel_;
+  std::shared_ptr<varnell_app::lib::state::EventChannel> channel_;
 };
 
 TEST_F(DesktopTest, RequestsResolveWithTheirValueOrRejectWithTheErrorText) {

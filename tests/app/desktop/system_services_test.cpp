@@ -25,7 +25,7 @@
 namespace {
 
 namespace desktop = varnell_app::desktop;
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

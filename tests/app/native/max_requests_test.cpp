@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/native/engine_sender.h"
+#include "app/native/engine_sender/engine_sender.h"
 #include "codec/base64.h"
 #include "json/value.h"
 #include "support/paths.h"
@@ -31,12 +31,12 @@ struct Rig {
             varnell_core::util::ChannelReceiver<varnell_core::engine::Command>>
       channel = varnell_core::util::make_channel<varnell_core::engine::Command>();
   varnell_core::util::ChannelReceiver<varnell_core::engine::Command>& commands = channel.second;
-  std::unique_ptr<native::EngineSender> engine;
+  std::unique_ptr<native::engine_sender::EngineSender> engine;
   std::unique_ptr<ears::Ears> speech;
   varnell_discord::speech::BotSpeech bot;
 
   Rig() {
-    engine = std::make_unique<native::EngineSender>(std::move(channel.first));
+    engine = std::make_unique<native::engine_sender::EngineSender>(std::move(channel.first));
     varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", "model");
     speech = std::make_unique<ears::Ears>(dir / "models", ears::SpeechModelSource{},
                                           std::make_unique<Hears>());
@@ -87,16 +87,6 @@ TEST(MaxRequests, AudioSendsMaxHeardToTheEngine) {
   ASSERT_TRUE(bad);
   ASSERT_FALSE(*bad);
   EXPECT_EQ(bad->error(), "invalid base64 at byte 1");
-}
-
-// A stopped engine (its receiver gone) makes the send fail quietly.
-TEST(EngineSender, SendToAStoppedEngineIsIgnored) {
-  auto [sender, receiver] = varnell_core::util::make_channel<varnell_core::engine::Command>();
-  native::EngineSender engine(std::move(sender));
-  { auto gone = std::move(receiver); }
-  native::send_engine_command(
-      engine, varnell_core::engine::Command{varnell_core::engine::command::MaxHeard{"x", false}});
-  SUCCEED();
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST(UpdaterApply, ABackupIsRefusedWhileTheJobRuns) {
   while (!has(rig.main->texts(), R"({"t":"flush","d":{"requestId":1}})") &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
-  auto backup = varnell_app_lib::dataop::begin_data_operation(*rig.fixture.shell);
+  auto backup = varnell_app::lib::dataop::begin_data_operation(*rig.fixture.shell);
   ASSERT_FALSE(backup);
   EXPECT_EQ(backup.error(), "a data operation is already running");
   rig.settle();

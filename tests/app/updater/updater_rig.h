@@ -33,10 +33,10 @@ inline const MinisignKeyPair& updater_keys() {
 }
 
 // A window that keeps every text and answers flush requests as told.
-class UpdaterWindow final : public varnell_app_lib::state::EventChannel {
+class UpdaterWindow final : public varnell_app::lib::state::EventChannel {
  public:
   enum class Answer { Ok, Never };
-  UpdaterWindow(varnell_app_lib::state::FlushWaiter& waiter, Answer answer)
+  UpdaterWindow(varnell_app::lib::state::FlushWaiter& waiter, Answer answer)
       : waiter_(waiter), answer_(answer) {}
   bool send(std::string_view text) noexcept override {
     {
@@ -62,7 +62,7 @@ class UpdaterWindow final : public varnell_app_lib::state::EventChannel {
   }
 
  private:
-  varnell_app_lib::state::FlushWaiter& waiter_;
+  varnell_app::lib::state::FlushWaiter& waiter_;
   const Answer answer_;
   std::mutex mutex_;
   std::vector<std::string> texts_;
@@ -128,7 +128,7 @@ struct UpdaterRig {
                       updater::UpdaterLimits limits = {}) {
     make(settings(installer), current, limits);
     main = std::make_shared<UpdaterWindow>(fixture.shell->main_flush, answer);
-    varnell_app_lib::state::store_subscriber(*fixture.shell->subscribers, "main", main);
+    varnell_app::lib::state::store_subscriber(*fixture.shell->subscribers, "main", main);
   }
   ~UpdaterRig() {
     server.release();
@@ -149,7 +149,7 @@ struct UpdaterRig {
             updater::UpdaterLimits limits = {},
             varnell_core::platform::MonotonicClock* clock = nullptr, bool real_spawn = false) {
     updater::UpdaterHooks hooks;
-    hooks.shutdown_services = [this](varnell_app_lib::state::Shell&) { ++shutdowns; };
+    hooks.shutdown_services = [this](varnell_app::lib::state::Shell&) { ++shutdowns; };
     hooks.exit_process = [this] { ++exits; };
     hooks.restart = [this] {
       ++restarts;

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace bridge = varnell_app_lib::bridge;
+namespace bridge = varnell_app::lib::bridge;
 namespace json = varnell_core::json;
 
 TEST(ReadBridgeMessage, ReadsTheCommandAndItsArgumentsAndRefusesAnythingElse) {
@@ -45,8 +45,8 @@ namespace {
 
 // One message through the dispatch, waiting for its reply.
 varnell_core::Result<std::string> dispatch(
-    varnell_app_lib::runtime::Runtime& runtime, varnell_test::ShellFixture& fixture,
-    std::string_view text, std::shared_ptr<varnell_app_lib::state::EventChannel> channel) {
+    varnell_app::lib::runtime::Runtime& runtime, varnell_test::ShellFixture& fixture,
+    std::string_view text, std::shared_ptr<varnell_app::lib::state::EventChannel> channel) {
   std::promise<varnell_core::Result<std::string>> answered;
   bridge::dispatch_bridge_message(
       runtime, *fixture.shell, "main", text, [channel](std::int64_t) { return channel; },
@@ -58,7 +58,7 @@ varnell_core::Result<std::string> dispatch(
 
 TEST(DispatchBridgeMessage, SubscribesRequestsAndRefusesOtherCommands) {
   varnell_test::ShellFixture fixture;
-  auto runtime = varnell_app_lib::runtime::Runtime::start({2, 4}).value();
+  auto runtime = varnell_app::lib::runtime::Runtime::start({2, 4}).value();
   auto channel = std::make_shared<varnell_test::RecordingChannel>();
   EXPECT_EQ(dispatch(*runtime, fixture, R"({"cmd":"subscribe","args":{"onEvent":{"__channel":1}}})",
                      channel)
@@ -89,7 +89,7 @@ TEST(DispatchBridgeMessage, SubscribesRequestsAndRefusesOtherCommands) {
 namespace {
 
 TEST(DispatchBridgeMessage, TheDevicePluginsMethodsAnswerOnlyWhenThePluginIsThere) {
-  auto runtime = varnell_app_lib::runtime::Runtime::start({2, 4}).value();
+  auto runtime = varnell_app::lib::runtime::Runtime::start({2, 4}).value();
   auto channel = std::make_shared<varnell_test::RecordingChannel>();
   varnell_test::ShellFixture with("/tmp/varnell-shell-test", nullptr,
                                   std::make_shared<varnell_app::device::Device>());

@@ -14,7 +14,7 @@
 #include "support/flushing_window.h"
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::close {
+namespace varnell_app::lib::close {
 namespace {
 
 using namespace std::chrono_literals;
@@ -317,4 +317,4 @@ TEST(Shutdown, NothingBeforeTheShellIsRegistered) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::close
+}  // namespace varnell_app::lib::close

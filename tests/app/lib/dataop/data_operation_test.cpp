@@ -10,7 +10,7 @@
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::dataop {
+namespace varnell_app::lib::dataop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -275,4 +275,4 @@ TEST(DiscardPreviews, WhileFollowingABackupMethodDropsEveryPreview) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::dataop
+}  // namespace varnell_app::lib::dataop

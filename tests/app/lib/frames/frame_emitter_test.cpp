@@ -7,7 +7,7 @@
 
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::frames {
+namespace varnell_app::lib::frames {
 namespace {
 
 using namespace std::chrono_literals;
@@ -180,4 +180,4 @@ TEST(FrameEmitter, ThreadThatCannotBeMadeFails) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::frames
+}  // namespace varnell_app::lib::frames

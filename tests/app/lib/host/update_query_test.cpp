@@ -6,7 +6,7 @@
 
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::host {
+namespace varnell_app::lib::host {
 namespace {
 
 using namespace std::chrono_literals;
@@ -88,4 +88,4 @@ TEST(QueryEngineUpdateState, SilentEngineTimesOutAfterTwelveSeconds) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::host
+}  // namespace varnell_app::lib::host

@@ -9,7 +9,7 @@
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::router {
+namespace varnell_app::lib::router {
 namespace {
 
 namespace json = core::json;
@@ -251,4 +251,4 @@ TEST(HandleRequest, ArgumentsMustNameAMethod) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::router
+}  // namespace varnell_app::lib::router

@@ -13,7 +13,7 @@
 
 #include "app/lib/runtime/task.h"
 
-namespace varnell_app_lib::runtime {
+namespace varnell_app::lib::runtime {
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,4 +148,4 @@ TEST(BlockingPool, NeverMoreThreadsThanItsLimit) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::runtime
+}  // namespace varnell_app::lib::runtime

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,4 +75,4 @@ TEST(FlushWaiter, SilentWindowRunsOutTheTime) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

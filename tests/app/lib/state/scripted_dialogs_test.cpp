@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 namespace {
 
 TEST(ScriptedDialogs, AnswersInOrderThenCancels) {
@@ -35,4 +35,4 @@ TEST(ScriptedDialogs, KeepsOnlyTheNewestRequests) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

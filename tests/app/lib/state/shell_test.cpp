@@ -4,7 +4,7 @@
 
 #include "support/shell_fixture.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 namespace {
 
 using varnell_test::ShellFixture;
@@ -62,4 +62,4 @@ TEST(Shell, FlagsStartCleared) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

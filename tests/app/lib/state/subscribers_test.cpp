@@ -4,7 +4,7 @@
 
 #include "support/recording_channel.h"
 
-namespace varnell_app_lib::state {
+namespace varnell_app::lib::state {
 namespace {
 
 using varnell_test::RecordingChannel;
@@ -67,4 +67,4 @@ TEST(Subscribers, SendToWindowReachesOnlyThatWindow) {
 }
 
 }  // namespace
-}  // namespace varnell_app_lib::state
+}  // namespace varnell_app::lib::state

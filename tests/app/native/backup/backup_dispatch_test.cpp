@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = varnell_core::json;
-namespace runtime = varnell_app_lib::runtime;
-namespace state = varnell_app_lib::state;
+namespace runtime = varnell_app::lib::runtime;
+namespace state = varnell_app::lib::state;
 using Kind = varnell_core::bridge::BridgeOutcome::Kind;
 using Outcome = varnell_core::bridge::BridgeOutcome;
 using namespace std::chrono_literals;
@@ -290,9 +290,9 @@ TEST(BackupJobs, FollowingIsReadBeforeStaging) {
 TEST(BackupJobs, ARunningDataOperationMakesNoFolderAndTheRestoreFolderGoesOnEveryPath) {
   BackupRig rig;
   const fs::path archive = rig.exported();
-  auto begun = varnell_app_lib::dataop::begin_data_operation(rig.shell());
+  auto begun = varnell_app::lib::dataop::begin_data_operation(rig.shell());
   ASSERT_TRUE(begun) << begun.error();
-  std::optional<varnell_app_lib::dataop::DataOperation> held(std::move(begun).value());
+  std::optional<varnell_app::lib::dataop::DataOperation> held(std::move(begun).value());
   const fs::path target = rig.out.path() / "second.gt7backup";
   auto exported = backup_export_job(rig.shell(), target.string(), false);
   ASSERT_FALSE(exported);
@@ -352,7 +352,7 @@ TEST(BackupJobs, AThrowingJobAnswersTheRuntimesTextAndLeavesNoFolder) {
   auto job = [&rig]() -> int {
     // What the export job holds when the archive writer fails abnormally.
     const DataOperationGuard guard(
-        varnell_app_lib::dataop::begin_data_operation(rig.shell()).value());
+        varnell_app::lib::dataop::begin_data_operation(rig.shell()).value());
     const StagingFolder folder = create_staging_folder(rig.shell()).value();
     if (!fs::exists(folder.path())) return 0;
     throw std::runtime_error("disk on fire");

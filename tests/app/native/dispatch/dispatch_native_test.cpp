@@ -21,8 +21,8 @@ namespace {
 
 namespace json = varnell_core::json;
 namespace dispatch = varnell_app::native::dispatch;
-namespace runtime = varnell_app_lib::runtime;
-namespace state = varnell_app_lib::state;
+namespace runtime = varnell_app::lib::runtime;
+namespace state = varnell_app::lib::state;
 using Kind = varnell_core::bridge::BridgeOutcome::Kind;
 
 // The outcome as one line: the answer's JSON, "error: TEXT" or "not handled".

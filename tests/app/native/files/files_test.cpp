@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = varnell_core::json;
-namespace runtime = varnell_app_lib::runtime;
-namespace state = varnell_app_lib::state;
+namespace runtime = varnell_app::lib::runtime;
+namespace state = varnell_app::lib::state;
 using Outcome = varnell_core::bridge::BridgeOutcome;
 using Kind = Outcome::Kind;
 

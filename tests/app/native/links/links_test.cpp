@@ -12,7 +12,7 @@ namespace varnell_app::native::links {
 namespace {
 
 namespace json = varnell_core::json;
-namespace state = varnell_app_lib::state;
+namespace state = varnell_app::lib::state;
 using Kind = varnell_core::bridge::BridgeOutcome::Kind;
 
 constexpr std::string_view kMaker = "varnell.example";

@@ -1,4 +1,4 @@
-#include "app/lib/startup/closures.h"
+#include "app/startup/closures.h"
 
 #include <memory>
 #include <mutex>
@@ -7,7 +7,7 @@
 
 #include "app/assets/assets.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path) {
   const std::string copy(path);
@@ -36,4 +36,4 @@ core::overlay::ClientConnectedHandler overlay_snapshot_hook(
   };
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

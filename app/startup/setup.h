@@ -29,7 +29,7 @@ namespace varnell_app::config {
 struct AppConfig;
 }  // namespace varnell_app::config
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace core = varnell_core;
 
@@ -43,18 +43,18 @@ inline constexpr std::string_view kRankingPauseFailed =
 // state registry).
 struct AppServices {
   std::shared_ptr<varnell_app::updater::Updater> updater;
-  std::shared_ptr<host::AppEngineHost> host;
+  std::shared_ptr<lib::host::AppEngineHost> host;
   std::shared_ptr<varnell_discord::speech::BotSpeech> bot_speech;
-  std::unique_ptr<frames::FrameEmitter> emitter;
-  std::unique_ptr<state::Shell> shell;
-  std::unique_ptr<runtime::Runtime> runtime;
+  std::unique_ptr<lib::frames::FrameEmitter> emitter;
+  std::unique_ptr<lib::state::Shell> shell;
+  std::unique_ptr<lib::runtime::Runtime> runtime;
 };
 
 // What the window toolkit lends the shell: its windows, its monitors and the window-state
 // service's save (each may be missing).
 struct WindowSeams {
-  std::shared_ptr<state::WindowsSeam> windows;
-  std::shared_ptr<state::MonitorSource> monitors;
+  std::shared_ptr<lib::state::WindowsSeam> windows;
+  std::shared_ptr<lib::state::MonitorSource> monitors;
   std::function<core::Status<>()> save_windows_state;
 };
 
@@ -75,4 +75,4 @@ core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings
 // that fails.
 void pause_ranking_at_start(const std::filesystem::path& data_dir);
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

@@ -12,7 +12,7 @@
 #include "engine/loop/engine_thread.h"
 #include "overlay/overlay_server.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace core = varnell_core;
 
@@ -30,4 +30,4 @@ void discard_engine_command(core::engine::Command command);
 core::overlay::ClientConnectedHandler overlay_snapshot_hook(
     core::engine::loop::CommandSender sender);
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

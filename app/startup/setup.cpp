@@ -1,4 +1,4 @@
-#include "app/lib/startup/setup.h"
+#include "app/startup/setup.h"
 
 #include <utility>
 
@@ -8,10 +8,10 @@
 #include "app/ears/ears.h"
 #include "app/ears/speech_model_build.h"
 #include "app/ears/whisper_recognizer.h"
-#include "app/lib/startup/closures.h"
-#include "app/lib/startup/discord_settings.h"
-#include "app/native/engine_sender.h"
+#include "app/native/engine_sender/engine_sender.h"
 #include "app/native/files/voice_clip.h"
+#include "app/startup/closures.h"
+#include "app/startup/discord_settings.h"
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
@@ -25,7 +25,7 @@
 #include "storage/ranking/ranking_consents.h"
 #include "util/regular_file.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace bot = varnell_discord::bot;
 namespace engine = core::engine;
@@ -74,11 +74,12 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   (void)core::log::init_logging(data_dir / core::log::kLogsFolder);  // step 3: failure ignored
   pause_ranking_at_start(data_dir);                                  // step 4
 
-  auto subscribers = std::make_shared<state::Subscribers>();  // step 5
+  auto subscribers = std::make_shared<lib::state::Subscribers>();  // step 5
   auto slot = std::make_shared<core::remote::LatestFrameSlot>();
   auto remote = core::remote::new_remote_link(  // step 6
-      data_dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
-      slot, true);
+      data_dir,
+      [subscribers](std::string text) { lib::state::shell_broadcast(*subscribers, text); }, slot,
+      true);
   auto overlay = core::overlay::new_overlay_server(resolve_asset, bridge_call_closure(data_dir),
                                                    [] {});  // step 7
 
@@ -105,8 +106,8 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
                                            varnell_app::ears::kBuildSpeechModelSha256},
       varnell_app::ears::whisper_recognizer());
 
-  services->host = std::make_shared<host::AppEngineHost>(  // step 11
-      host::HostParts{overlay, discord, subscribers, slot, remote});
+  services->host = std::make_shared<lib::host::AppEngineHost>(  // step 11
+      lib::host::HostParts{overlay, discord, subscribers, slot, remote});
   engine::loop::EngineStart start;
   start.data_dir = data_dir;
   auto handle = engine::loop::spawn_engine(std::move(start), services->host);
@@ -115,22 +116,23 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   core::remote::set_remote_engine_sender(*remote, handle->commands.clone());  // step 12
   services->bot_speech = std::make_shared<varnell_discord::speech::BotSpeech>();
   auto listener_sender =
-      std::make_shared<varnell_app::native::EngineSender>(handle->commands.clone());
+      std::make_shared<varnell_app::native::engine_sender::EngineSender>(handle->commands.clone());
   services->bot_speech->set_speech_listener(varnell_app::ears::discord_speech_listener(
       ears,
       [listener_sender](engine::Command command) { listener_sender->send(std::move(command)); }));
   core::overlay::overlay_server_set_handler(  // step 13
       *overlay, overlay_snapshot_hook(handle->commands.clone()));
 
-  auto ack = std::make_shared<state::FrameAck>();  // step 14
-  auto emitter = frames::FrameEmitter::start(frames::EmitterParts{slot, overlay, ack, subscribers});
+  auto ack = std::make_shared<lib::state::FrameAck>();  // step 14
+  auto emitter =
+      lib::frames::FrameEmitter::start(lib::frames::EmitterParts{slot, overlay, ack, subscribers});
   if (!emitter) {  // step 15
     engine::loop::shutdown_engine(*handle);
     return core::fail(std::move(emitter).error());
   }
   services->emitter = std::move(*emitter);
 
-  state::ShellParts parts;  // steps 16 and 17
+  lib::state::ShellParts parts;  // steps 16 and 17
   parts.data_dir = data_dir;
   parts.subscribers = subscribers;
   parts.frame_slot = ack;
@@ -141,20 +143,20 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.engine = std::move(*handle);
   parts.updater = services->updater;
   parts.device = states.state<varnell_app::device::Device>();
-  parts.dialogs = states.state<state::DialogSeam>();
-  parts.opener = states.state<state::OpenerSeam>();
-  parts.notifier = states.state<state::NotifierSeam>();
-  if (auto hosts = states.state<state::LinkHosts>()) parts.link_hosts = *hosts;
+  parts.dialogs = states.state<lib::state::DialogSeam>();
+  parts.opener = states.state<lib::state::OpenerSeam>();
+  parts.notifier = states.state<lib::state::NotifierSeam>();
+  if (auto hosts = states.state<lib::state::LinkHosts>()) parts.link_hosts = *hosts;
   parts.cache_root = core::platform::cache_dir();
   parts.windows = std::move(seams.windows);
   parts.monitors = std::move(seams.monitors);
-  services->shell = std::make_unique<state::Shell>(std::move(parts));
+  services->shell = std::make_unique<lib::state::Shell>(std::move(parts));
   if (services->updater) services->updater->attach(*services->shell);
-  auto runtime = runtime::Runtime::start();
+  auto runtime = lib::runtime::Runtime::start();
   if (!runtime) return core::fail(std::move(runtime).error());
   services->runtime = std::move(*runtime);
   states.manage(services);
   return services;
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

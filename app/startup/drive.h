@@ -40,7 +40,7 @@
 #include "app/lib/state/shell.h"
 #include "base/result.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 struct DriveStep {
   std::size_t line = 0;
@@ -72,13 +72,14 @@ class DriverChannel;
 class Driver {
  public:
   using Print = std::function<void(const std::string& line)>;
-  Driver(varnell_app::desktop::Application& app, runtime::Runtime& runtime, state::Shell& shell,
-         DriveScript script, std::chrono::steady_clock::time_point start, Print print);
+  Driver(varnell_app::desktop::Application& app, lib::runtime::Runtime& runtime,
+         lib::state::Shell& shell, DriveScript script, std::chrono::steady_clock::time_point start,
+         Print print);
   ~Driver();
 
   void start();
   // The driver's channel for the window, once a step subscribed it; none otherwise.
-  std::shared_ptr<state::EventChannel> channel_for(const std::string& label);
+  std::shared_ptr<lib::state::EventChannel> channel_for(const std::string& label);
   // After the loop: the end line.
   void finish();
 
@@ -91,8 +92,8 @@ class Driver {
   void end_answer();
 
   varnell_app::desktop::Application& app_;
-  runtime::Runtime& runtime_;
-  state::Shell& shell_;
+  lib::runtime::Runtime& runtime_;
+  lib::state::Shell& shell_;
   const DriveScript script_;
   const std::chrono::steady_clock::time_point start_;
   Print print_;
@@ -108,4 +109,4 @@ class Driver {
 // The names of the process's threads, in the kernel's order.
 std::vector<std::string> thread_names();
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

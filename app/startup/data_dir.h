@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 inline constexpr const char* kFallbackDataDir = "varnell-appdata";
 inline constexpr std::string_view kDataDirNotSafe = "data directory is not safe: ";
@@ -20,4 +20,4 @@ inline constexpr std::string_view kDataDirNotSafe = "data directory is not safe:
 varnell_core::Result<std::filesystem::path> resolve_data_dir(
     const std::filesystem::path& platform_dir, const std::filesystem::path& temp_dir);
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 inline constexpr std::string_view kBuildFailed = "error while building Varnell";
 
@@ -36,4 +36,4 @@ varnell_core::Result<RunOptions> read_run_options(const std::vector<std::string_
 // "error while building Varnell: " and the reason, and answer 1.
 int run(const RunOptions& options);
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

@@ -1,10 +1,10 @@
-#include "app/native/engine_sender.h"
+#include "app/native/engine_sender/engine_sender.h"
 
 #include <utility>
 
 #include "base/poisoned_lock.h"
 
-namespace varnell_app::native {
+namespace varnell_app::native::engine_sender {
 
 void EngineSender::send(varnell_core::engine::Command command) {
   std::lock_guard lock(mutex_);
@@ -17,4 +17,4 @@ void send_engine_command(EngineSender& sender, varnell_core::engine::Command com
   sender.send(std::move(command));
 }
 
-}  // namespace varnell_app::native
+}  // namespace varnell_app::native::engine_sender

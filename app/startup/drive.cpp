@@ -1,4 +1,4 @@
-#include "app/lib/startup/drive.h"
+#include "app/startup/drive.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "json/json.h"
 #include "util/regular_file.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace json = varnell_core::json;
 using varnell_core::fail;
@@ -47,9 +47,10 @@ json::Value request_arguments(std::string_view method, json::Value params) {
 
 // The driver's stand-in for a window's page channel: frames counted (and acknowledged, as
 // a page does), flush requests answered saved, every other event counted by kind.
-class DriverChannel final : public state::EventChannel {
+class DriverChannel final : public lib::state::EventChannel {
  public:
-  DriverChannel(runtime::Runtime& runtime, state::Shell& shell, std::string label, bool ack)
+  DriverChannel(lib::runtime::Runtime& runtime, lib::state::Shell& shell, std::string label,
+                bool ack)
       : runtime_(runtime), shell_(shell), label_(std::move(label)), ack_(ack) {}
 
   bool send(std::string_view text) noexcept override {
@@ -92,12 +93,12 @@ class DriverChannel final : public state::EventChannel {
 
  private:
   void request(std::string_view method, json::Value params) {
-    router::handle_request(runtime_, shell_, request_arguments(method, std::move(params)), label_,
-                           [](router::RequestAnswer) {});
+    lib::router::handle_request(runtime_, shell_, request_arguments(method, std::move(params)),
+                                label_, [](lib::router::RequestAnswer) {});
   }
 
-  runtime::Runtime& runtime_;
-  state::Shell& shell_;
+  lib::runtime::Runtime& runtime_;
+  lib::state::Shell& shell_;
   const std::string label_;
   const bool ack_;
   std::mutex mutex_;
@@ -169,8 +170,8 @@ varnell_core::Result<DriveScript> read_drive_script(const std::filesystem::path&
   return parse_drive_script(*text);
 }
 
-Driver::Driver(varnell_app::desktop::Application& app, runtime::Runtime& runtime,
-               state::Shell& shell, DriveScript script, Clock::time_point start, Print print)
+Driver::Driver(varnell_app::desktop::Application& app, lib::runtime::Runtime& runtime,
+               lib::state::Shell& shell, DriveScript script, Clock::time_point start, Print print)
     : app_(app),
       runtime_(runtime),
       shell_(shell),
@@ -188,7 +189,7 @@ void Driver::start() {
   thread_ = std::thread([this] { run_steps(); });
 }
 
-std::shared_ptr<state::EventChannel> Driver::channel_for(const std::string& label) {
+std::shared_ptr<lib::state::EventChannel> Driver::channel_for(const std::string& label) {
   std::lock_guard lock(mutex_);
   const auto it = channels_.find(label);
   return it == channels_.end() ? nullptr : it->second;
@@ -238,7 +239,7 @@ void Driver::run_steps() {
 
 void Driver::run_step(const DriveStep& step) {
   if (step.kind == DriveStep::Kind::Dialog) {
-    if (auto* scripted = dynamic_cast<state::ScriptedDialogs*>(shell_.dialogs.get()))
+    if (auto* scripted = dynamic_cast<lib::state::ScriptedDialogs*>(shell_.dialogs.get()))
       scripted->queue_answer(step.answer);
     return;
   }
@@ -249,7 +250,7 @@ void Driver::run_step(const DriveStep& step) {
       std::lock_guard lock(mutex_);
       channels_[window] = channel;
     }
-    state::subscribe(shell_, window, channel);
+    lib::state::subscribe(shell_, window, channel);
     return;
   }
   begin_answer();
@@ -375,4 +376,4 @@ std::vector<std::string> thread_names() {
   return names;
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

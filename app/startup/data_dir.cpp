@@ -1,4 +1,4 @@
-#include "app/lib/startup/data_dir.h"
+#include "app/startup/data_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 varnell_core::Result<std::filesystem::path> resolve_data_dir(
     const std::filesystem::path& platform_dir, const std::filesystem::path& temp_dir) {
@@ -27,4 +27,4 @@ varnell_core::Result<std::filesystem::path> resolve_data_dir(
   return dir;
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

@@ -14,12 +14,12 @@
 #include "app/lib/close/window_ops.h"
 #include "app/lib/state/windows_seam.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
-class DesktopWindows final : public close::WindowOps {
+class DesktopWindows final : public lib::close::WindowOps {
  public:
   DesktopWindows(varnell_app::desktop::Application& app,
-                 std::shared_ptr<state::WindowsSeam> seam = nullptr)
+                 std::shared_ptr<lib::state::WindowsSeam> seam = nullptr)
       : app_(app), seam_(std::move(seam)) {}
 
   void answer_close(std::string_view label, bool allow) override;
@@ -36,9 +36,9 @@ class DesktopWindows final : public close::WindowOps {
 
  private:
   varnell_app::desktop::Application& app_;
-  const std::shared_ptr<state::WindowsSeam> seam_;
+  const std::shared_ptr<lib::state::WindowsSeam> seam_;
   std::mutex mutex_;
   std::map<std::string, bool, std::less<>> answers_;
 };
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

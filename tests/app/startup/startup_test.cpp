@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/config/app_config.h"
-#include "app/lib/startup/closures.h"
-#include "app/lib/startup/data_dir.h"
-#include "app/lib/startup/discord_settings.h"
-#include "app/lib/startup/drive.h"
-#include "app/lib/startup/run.h"
-#include "app/lib/startup/setup.h"
+#include "app/startup/closures.h"
+#include "app/startup/data_dir.h"
+#include "app/startup/discord_settings.h"
+#include "app/startup/drive.h"
+#include "app/startup/run.h"
+#include "app/startup/setup.h"
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater_settings.h"
 #include "log/log.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace startup = varnell_app_lib::startup;
+namespace startup = varnell_app::startup;
 namespace fs = std::filesystem;
 
 using varnell_test::TempDir;

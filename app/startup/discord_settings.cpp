@@ -1,9 +1,9 @@
-#include "app/lib/startup/discord_settings.h"
+#include "app/startup/discord_settings.h"
 
 #include "json/json.h"
 #include "util/regular_file.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace json = varnell_core::json;
 using varnell_discord::bot::DiscordSettings;
@@ -47,4 +47,4 @@ DiscordSettings read_discord_settings(const std::filesystem::path& path) {
   return parse_discord_settings(*text);
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

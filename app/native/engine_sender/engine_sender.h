@@ -6,7 +6,7 @@
 #include "util/channel.h"
 
 // The shell's handle on the engine's command channel.
-namespace varnell_app::native {
+namespace varnell_app::native::engine_sender {
 
 // One sending end of the engine's command channel behind the mutex that guards it, shared by
 // the request workers, the blocking pool and the shell's own threads.
@@ -28,4 +28,4 @@ class EngineSender {
 // command is dropped; a failed send (the engine has stopped) is ignored. Nothing is answered.
 void send_engine_command(EngineSender& sender, varnell_core::engine::Command command);
 
-}  // namespace varnell_app::native
+}  // namespace varnell_app::native::engine_sender

@@ -1,4 +1,4 @@
-#include "app/lib/startup/run.h"
+#include "app/startup/run.h"
 
 #include <chrono>
 #include <cstdio>
@@ -15,17 +15,17 @@
 #include "app/device/device.h"
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/close/close.h"
-#include "app/lib/startup/data_dir.h"
-#include "app/lib/startup/desktop_windows.h"
-#include "app/lib/startup/drive.h"
-#include "app/lib/startup/setup.h"
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/overlay/game_overlay.h"
+#include "app/startup/data_dir.h"
+#include "app/startup/desktop_windows.h"
+#include "app/startup/drive.h"
+#include "app/startup/setup.h"
 #include "app/updater/backend/update_settings.h"
 #include "json/json.h"
 #include "platform/data_dir.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 namespace desktop = varnell_app::desktop;
 namespace json = core::json;
@@ -49,12 +49,12 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::optional<std::string> start_demo(state::Shell& shell, const std::string& game) {
+std::optional<std::string> start_demo(lib::state::Shell& shell, const std::string& game) {
   json::Value params = json::Value::object();
   params["cmd"] = json::Value::object({{"type", "startDemo"}, {"game", game}});
   const auto outcome = core::bridge::bridge_call(
       "engine_command", params, shell.data_dir, [&shell](core::engine::Command command) {
-        state::send_engine_command(shell, std::move(command));
+        lib::state::send_engine_command(shell, std::move(command));
       });
   if (outcome.kind == core::bridge::BridgeOutcome::Kind::Error) return outcome.error;
   return std::nullopt;
@@ -80,15 +80,16 @@ class Delayed {
 // The dialog, opener and notification services for the setup hook to hand the shell. A
 // scripted run answers its dialogs from its own steps and never shows one.
 void manage_system_services(desktop::Application& app, bool scripted, std::string maker_host) {
-  std::shared_ptr<state::DialogSeam> dialogs;
+  std::shared_ptr<lib::state::DialogSeam> dialogs;
   if (scripted)
-    dialogs = std::make_shared<state::ScriptedDialogs>();
+    dialogs = std::make_shared<lib::state::ScriptedDialogs>();
   else
     dialogs = desktop::native_dialogs(app);
   app.states().manage(std::move(dialogs));
   app.states().manage(desktop::system_opener());
   app.states().manage(desktop::system_notifier());
-  app.states().manage(std::make_shared<state::LinkHosts>(state::LinkHosts{std::move(maker_host)}));
+  app.states().manage(
+      std::make_shared<lib::state::LinkHosts>(lib::state::LinkHosts{std::move(maker_host)}));
 }
 
 }  // namespace
@@ -187,27 +188,28 @@ int run(const RunOptions& options) {
                     [window_state] { return window_state->save(); }};
   auto services = setup_app(app.states(), data_dir, *update_settings, std::move(seams));
   if (!services) return build_failed(services.error());
-  state::Shell& shell = *(*services)->shell;
-  runtime::Runtime& runtime = *(*services)->runtime;
+  lib::state::Shell& shell = *(*services)->shell;
+  lib::runtime::Runtime& runtime = *(*services)->runtime;
 
   DesktopWindows windows(app, window_seam);
-  close::Closer closer{&shell, windows, (*services)->emitter.get(), {}, {}, {}};
+  lib::close::Closer closer{&shell, windows, (*services)->emitter.get(), {}, {}, {}};
   app.set_close_handler([&closer, &windows](const std::string& label) {
-    close::on_run_event(closer, close::RunEvent{close::RunEvent::Kind::CloseRequested, label});
+    lib::close::on_run_event(
+        closer, lib::close::RunEvent{lib::close::RunEvent::Kind::CloseRequested, label});
     return windows.take_answer(label);
   });
   std::unique_ptr<Driver> driver;
   app.set_bridge_handler(
       [&](desktop::WebWindow& window, std::string text, desktop::BridgeReply reply) {
-        bridge::ChannelFor channel_for =
-            [&window, &driver](std::int64_t id) -> std::shared_ptr<state::EventChannel> {
+        lib::bridge::ChannelFor channel_for =
+            [&window, &driver](std::int64_t id) -> std::shared_ptr<lib::state::EventChannel> {
           if (driver) {
             if (auto swapped = driver->channel_for(window.label())) return swapped;
           }
           return window.channel(id);
         };
-        bridge::dispatch_bridge_message(runtime, shell, window.label(), text, channel_for,
-                                        std::move(reply));
+        lib::bridge::dispatch_bridge_message(runtime, shell, window.label(), text, channel_for,
+                                             std::move(reply));
       });
 
   const varnell_app::config::WindowConfig& main = config->windows.front();
@@ -266,9 +268,9 @@ int run(const RunOptions& options) {
 
   app.run();
   if (driver) driver->finish();
-  close::on_run_event(closer, close::RunEvent{close::RunEvent::Kind::Exit, {}});
+  lib::close::on_run_event(closer, lib::close::RunEvent{lib::close::RunEvent::Kind::Exit, {}});
   runtime.stop();
   return code;
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

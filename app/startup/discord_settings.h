@@ -7,7 +7,7 @@
 
 #include "discord/bot/discord_bot.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 inline constexpr std::size_t kMaxDiscordSettingsBytes = 1u << 20;
 
@@ -17,4 +17,4 @@ inline constexpr std::size_t kMaxDiscordSettingsBytes = 1u << 20;
 varnell_discord::bot::DiscordSettings read_discord_settings(const std::filesystem::path& path);
 varnell_discord::bot::DiscordSettings parse_discord_settings(std::string_view text);
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup

@@ -1,10 +1,10 @@
-#include "app/lib/startup/desktop_windows.h"
+#include "app/startup/desktop_windows.h"
 
 #include "app/desktop/window_state.h"
 #include "app/native/windows/fullscreen.h"
 #include "log/log.h"
 
-namespace varnell_app_lib::startup {
+namespace varnell_app::startup {
 
 void DesktopWindows::save_window_state() {
   auto store = app_.window_state();
@@ -47,4 +47,4 @@ bool DesktopWindows::close(std::string_view label) {
       .ok();
 }
 
-}  // namespace varnell_app_lib::startup
+}  // namespace varnell_app::startup
