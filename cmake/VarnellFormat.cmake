@@ -1,17 +1,13 @@
-# format-check fails when a C++ file differs from what clang-format would write.
+# format-check fails when a C++ file differs from what clang-format would write
+# (format_check.cmake, which scripts/test.sh also runs before the first build); format rewrites
+# them.
+include(${CMAKE_CURRENT_LIST_DIR}/format_sources.cmake)
 find_program(CLANG_FORMAT NAMES clang-format-14 clang-format)
 if(CLANG_FORMAT)
-  file(GLOB_RECURSE format_sources CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/core/*.cpp ${PROJECT_SOURCE_DIR}/core/*.h
-    ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/app/*.h
-    ${PROJECT_SOURCE_DIR}/discord/*.cpp ${PROJECT_SOURCE_DIR}/discord/*.h
-    ${PROJECT_SOURCE_DIR}/tools/*.cpp ${PROJECT_SOURCE_DIR}/tools/*.h
-    ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
-    ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h)
-  list(FILTER format_sources EXCLUDE REGEX "/generated/")
+  varnell_format_sources(${PROJECT_SOURCE_DIR} format_sources)
   add_custom_target(format-check
-    COMMAND ${CLANG_FORMAT} --dry-run --Werror ${format_sources}
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Checking C++ formatting")
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/format_check.cmake
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Checking C++ formatting" VERBATIM)
   add_custom_target(format
     COMMAND ${CLANG_FORMAT} -i ${format_sources}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Formatting C++ sources")

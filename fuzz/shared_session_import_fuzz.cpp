@@ -104,7 +104,7 @@ return l;
 
 // One import; on a failure the database is unchanged.
 std::optional<std::string> import_once(const db::StoredSession& session, const std::string& driver,
-                                  const std::vector<import::ImportedLap>& laps) {
+                                       const std::vector<import::ImportedLap>& laps) {
   const std::string before = snapshot();
   auto id = import::import_shared_session(*g_db, session, driver, "fuzz-origin", laps);
   if (id) return std::move(id).value();

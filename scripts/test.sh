@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds Varnell and runs every test: the plain build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded run of every fuzz
-# target, then the format check. The sanitizer tests and the fuzz targets come from one
-# instrumented clang build (scripts/instrumented_build.sh). Prints each stage's wall time and
-# CPU time (on a shared machine the wall time says little) and the compile cache's hit rate,
-# so every CI log shows where the time went.
+# Sets up this machine, runs the layer check and the format check (seconds, before any build,
+# so that a misplaced include or a badly formatted line fails at once), builds Varnell and runs
+# every test: the plain build, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a bounded run of every fuzz target. The sanitizer tests and
+# the fuzz targets come from one instrumented clang build (scripts/instrumented_build.sh).
+# Prints each stage's wall time and CPU time (on a shared machine the wall time says little)
+# and the compile cache's hit rate, so every CI log shows where the time went.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/ccache_env.sh"
@@ -30,6 +31,8 @@ stage() {
 }
 
 stage "set-up" "$root/scripts/setup.sh"
+stage "layer check" python3 "$root/scripts/check_layers.py" "$root"
+stage "format check" cmake -DROOT="$root" -P "$root/cmake/format_check.cmake"
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
 # The web interface, built once into build/web/dist; every CMake configuration embeds that.
