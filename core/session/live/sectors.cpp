@@ -46,9 +46,11 @@ void SectorTracker::cross_sector_boundary(double elapsed_ms, bool best_allowed) 
   sector_start_ = elapsed_ms;
 }
 
-void SectorTracker::advance(double progress, double elapsed_ms, bool best_allowed) {
+bool SectorTracker::advance(double progress, double elapsed_ms, bool best_allowed) {
+  const std::size_t before = current_;
   while (current_ < boundaries_.size() && progress >= boundaries_[current_])
     cross_sector_boundary(elapsed_ms, best_allowed);
+  return current_ != before;
 }
 
 std::vector<std::optional<double>> SectorTracker::finish_sector_lap(double lap_ms,

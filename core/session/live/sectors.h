@@ -35,8 +35,9 @@ class SectorTracker {
   // Closes the current sector at `elapsed_ms` of lap time; a time that is not above 0 records
   // nothing (the next sector then starts where this one did).
   void cross_sector_boundary(double elapsed_ms, bool best_allowed);
-  // The per-frame step: closes every boundary that `progress` (0..1) has reached.
-  void advance(double progress, double elapsed_ms, bool best_allowed);
+  // The per-frame step: closes every boundary that `progress` (0..1) has reached. Whether a
+  // boundary was closed (the current sector moved), so the session's snapshot changed.
+  bool advance(double progress, double elapsed_ms, bool best_allowed);
   // The lap ended after `lap_ms`: closes the last sector when the car is in it, gives the
   // lap's times (absent for sectors not crossed) and starts a new lap.
   std::vector<std::optional<double>> finish_sector_lap(double lap_ms, bool best_allowed);

@@ -78,7 +78,10 @@ void write_session_channels(LiveSession& s, const model::SessionInput& in, std::
   const std::optional<double> reference =
       s.reference.lap ? std::optional<double>(s.reference.lap->time_ms) : std::nullopt;
 
-  if (progress) s.sector_tracker.advance(*progress, lap.elapsed_ms, !lap.partial);
+  // A crossing moves what the snapshot shows of the sectors (current index, last and best
+  // times), so the session event goes out while the lap is driven, not only at its end.
+  if (progress && s.sector_tracker.advance(*progress, lap.elapsed_ms, !lap.partial))
+    ++s.change_counter;
   const std::size_t sector = s.sector_tracker.current_sector();
   write(values, channel_index("timing.sector"), timed ? static_cast<double>(sector + 1) : kNaN);
   write(values, channel_index("timing.sectorTime"),

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -342,6 +343,8 @@ std::vector<SessionNotice> update_live_session(LiveSession& s, const model::Sess
                                                double engine_ms, const EngineSettings& settings) {
   std::vector<SessionNotice> notices;
   if (values.size() < normalized::kChannelCount) return notices;
+  // Several steps may change the snapshot in one frame; the counter moves once for them.
+  const std::uint64_t counter_before = s.change_counter;
   bool reset = false;
   session_key_step(s, in, settings, notices, reset);
   car_step(s, in, settings, notices, reset);
@@ -363,6 +366,7 @@ std::vector<SessionNotice> update_live_session(LiveSession& s, const model::Sess
   if (f.terms.fresh) s.last_timing_sample = in.timing_sample;
   if (f.terms.counting)
     s.lap.trace_recorder.push_trace_point(s.lap.elapsed_ms, s.lap.distance_m, values);
+  if (s.change_counter != counter_before) s.change_counter = counter_before + 1;
   return notices;
 }
 
