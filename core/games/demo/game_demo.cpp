@@ -100,6 +100,10 @@ GameDemoState start_game_demo(model::GameId game, platform::MonotonicClock& cloc
   GameDemoState state;
   (void)ac::parse_ac_packet(state.ac, demo_ac_handshake_answer());
   state.acc = demo_acc_client(clock);
+  // iRacing's position is dead-reckoned from a start-line crossing, which a real car makes
+  // from the grid; the demo car begins its first lap on the line, so the estimator first
+  // sees it waiting there (lap fraction 1 at session time 0) and lap 1 carries positions.
+  (void)iracing::step_iracing_position(state.iracing, 0, 0, 0, 0, 1, true);
   state.game = game;
   return state;
 }

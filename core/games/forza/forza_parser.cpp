@@ -91,6 +91,9 @@ void fill_dash(const PacketFields& in, std::size_t d, bool race_on, GameFrame& f
   out.set(channel_index("engine.boost"), in.f32(d + 40) * kBarPerPsi);
   const double fuel = in.f32(d + 44);
   out.set(channel_index("fuel.percent"), fuel * 100);
+  // Forza's fuel unit is the percent of the tank: the level the session's fuel figures are
+  // made from, in that unit.
+  out.set(channel_index("fuel.level"), fuel * 100);
   const double best = in.f32(d + 52);
   const double last = in.f32(d + 56);
   const double current = in.f32(d + 60);

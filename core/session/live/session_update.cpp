@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <variant>
 
 #include "normalized/channel_ids.h"
 #include "session/live/live_session.h"
@@ -85,7 +86,13 @@ void car_step(LiveSession& s, const model::SessionInput& in, const EngineSetting
   if (!s.car_known) {
     s.car_known = true;
     s.car_code = code;
-    notices.push_back(SessionStarted{s.session_id, code});
+    // The session that started in this very frame is announced once, with its car.
+    if (!reset_this_frame) {
+      notices.push_back(SessionStarted{s.session_id, code});
+      return;
+    }
+    for (SessionNotice& n : notices)
+      if (auto* started = std::get_if<SessionStarted>(&n)) started->carCode = code;
   } else if (code != s.car_code) {
     s.car_code = code;
     if (!reset_this_frame) notices.push_back(reset_live_session(s, settings));

@@ -288,16 +288,25 @@ TEST(LapDetection, KeyAndCarChangesOnOneFrame) {
   EXPECT_EQ(std::get<SessionStarted>(both[0]).carCode, 7u);
   EXPECT_EQ(h.s.car_code, 8u);
 
-  // A key together with the first car code: the reset's notice, then the car's.
+  // A key together with the first car code (iRacing's first frame): the session started
+  // once, with its car, not a second notice for the same session a moment later.
   Harness g;
   g.in.session_key = "a";
   g.in.car_code = 9;
   const auto first = g.frame();
-  ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).carCode, 0u);
-  EXPECT_EQ(std::get<SessionStarted>(first[1]).carCode, 9u);
-  EXPECT_EQ(std::get<SessionStarted>(first[0]).sessionId,
-            std::get<SessionStarted>(first[1]).sessionId);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).carCode, 9u);
+  EXPECT_EQ(std::get<SessionStarted>(first[0]).sessionId, g.s.session_id);
+
+  // The first car code of a session already announced still names the car.
+  Harness later;
+  later.in.session_key = "a";
+  later.frame();
+  later.in.car_code = 9;
+  const auto car = later.frame();
+  ASSERT_EQ(car.size(), 1u);
+  EXPECT_EQ(std::get<SessionStarted>(car[0]).carCode, 9u);
+  EXPECT_EQ(std::get<SessionStarted>(car[0]).sessionId, later.s.session_id);
 }
 
 // A game without a speed (NaN) must not turn the lap's distance into NaN.
