@@ -80,16 +80,38 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// The message as the log writes it: line feed and carriage return as "\n" and "\r", every
+// other control (C0 but the tab, DEL, C1 as U+0080..U+009F, U+2028 and U+2029) as "\u" and
+// four lower-case hex digits; every other byte as it came.
 std::string escaped(std::string_view message) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (const char c : message) {
-    if (c == '\n') {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(message[i]); };
+  for (std::size_t i = 0; i < message.size();) {
+    unsigned code = 0x10000;  // none
+    std::size_t width = 1;
+    const unsigned c = byte(i);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      code = c;
+    } else if (c == 0xC2 && i + 1 < message.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+      code = byte(i + 1);
+      width = 2;
+    } else if (c == 0xE2 && i + 2 < message.size() && byte(i + 1) == 0x80 &&
+               (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+      code = 0x2000 + byte(i + 2) - 0x80;
+      width = 3;
+    }
+    if (code == 0x10000) {
+      out += message[i];
+    } else if (code == '\n') {
       out += "\\n";
-    } else if (c == '\r') {
+    } else if (code == '\r') {
       out += "\\r";
     } else {
-      out += c;
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
     }
+    i += width;
   }
   return out;
 }
