@@ -19,6 +19,8 @@ if(VARNELL_SHELL)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+  # The GL renderer's name, read once to choose WebKit's rendering.
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 endif()
 if(VARNELL_TESTS)
   find_package(GTest REQUIRED)

@@ -3,12 +3,14 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "app/desktop/application_impl.h"
 #include "app/desktop/desktop.h"
 #include "app/desktop/scheme.h"
 #include "app/desktop/window_state.h"
+#include "log/log.h"
 
 namespace varnell_app::desktop {
 
@@ -69,6 +71,22 @@ void end_posting(Application::Impl& impl) {
   }
 }
 
+// WebKit's GPU path on a software GL costs several cores for what its CPU path draws faster.
+// The reason is logged with the first window: the log's file opens after the application.
+WebRendering choose_rendering(std::string& reason) {
+  const char* forced_text = std::getenv(std::string(kWebRenderingVariable).c_str());
+  const std::string_view forced = forced_text ? forced_text : "";
+  // A forced choice needs no probe.
+  const std::optional<std::string> renderer = forced == "gpu" || forced == "cpu"
+                                                  ? std::optional<std::string>("forced")
+                                                  : probe_gl_renderer();
+  const WebRendering chosen = choose_web_rendering(renderer, forced);
+  if (chosen == WebRendering::Cpu)
+    reason = (renderer ? "GL renderer \"" + *renderer + "\"" : std::string("no GL")) +
+             ": the web views draw on the CPU";
+  return chosen;
+}
+
 }  // namespace
 
 void Application::Impl::window_gone(const std::string& label) {
@@ -114,6 +132,7 @@ varnell_core::Result<std::unique_ptr<Application>> Application::create(Applicati
   if (!gtk_init_check(nullptr, nullptr)) return fail(std::string(kNoDisplay));
   std::unique_ptr<Application> app(new Application());
   Impl& impl = *app->impl_;
+  impl.rendering = choose_rendering(impl.rendering_reason);
   impl.gui_thread = std::this_thread::get_id();
   impl.options = std::move(options);
   if (!impl.options.assets) impl.options.assets = scheme_asset;
@@ -135,6 +154,9 @@ varnell_core::Result<std::unique_ptr<Application>> Application::create(Applicati
 
 void Application::set_bridge_handler(BridgeHandler handler) { impl_->bridge = std::move(handler); }
 void Application::set_close_handler(CloseHandler handler) { impl_->close = std::move(handler); }
+void Application::set_web_process_handler(WebProcessHandler handler) {
+  impl_->web_process = std::move(handler);
+}
 
 varnell_core::Result<WebWindow*> Application::open_window(const WindowOptions& window_options) {
   {
@@ -142,6 +164,8 @@ varnell_core::Result<WebWindow*> Application::open_window(const WindowOptions& w
     if (impl_->windows.contains(window_options.label))
       return fail("a window with this label exists");
   }
+  if (!impl_->rendering_reason.empty())
+    varnell_core::log::info(kDesktopLog, std::exchange(impl_->rendering_reason, {}));
   auto window = make_web_window(*this, window_options);
   WebWindow* raw = window.get();
   std::lock_guard lock(impl_->windows_mutex);
@@ -220,10 +244,9 @@ void Application::restore_window_state(std::string_view label) {
   const auto saved = impl_->window_state->saved(label);
   WebWindow* target = window(label);
   if (!saved || !target) return;
-  GtkWindow* gtk = GTK_WINDOW(toplevel_of(*target));
-  gtk_window_move(gtk, saved->x, saved->y);
-  gtk_window_resize(gtk, saved->width, saved->height);
-  if (saved->maximised) gtk_window_maximize(gtk);
+  GtkWidget* gtk = toplevel_of(*target);
+  place_saved_window(gtk, saved->x, saved->y, saved->width, saved->height);
+  if (saved->maximised) gtk_window_maximize(GTK_WINDOW(gtk));
 }
 
 bool Application::on_gui_thread() const { return std::this_thread::get_id() == impl_->gui_thread; }

@@ -13,17 +13,24 @@
 #include <utility>
 
 #include "app/desktop/desktop.h"
+#include "app/desktop/web_rendering.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _GtkWidget GtkWidget;
 
 namespace varnell_app::desktop {
 
+// The log target of this layer's lines.
+inline constexpr std::string_view kDesktopLog = "varnell_app::desktop";
+
 struct Application::Impl {
   ApplicationOptions options;
   WebKitWebContext* context = nullptr;
   BridgeHandler bridge;
   CloseHandler close;
+  WebProcessHandler web_process;
+  WebRendering rendering = WebRendering::Gpu;  // chosen once, at create
+  std::string rendering_reason;                // for the log, until the first window opens
 
   // The GUI thread's queue of posted jobs, drained by one idle source at a time.
   std::mutex post_mutex;
@@ -68,6 +75,11 @@ void connect_window_tracking(WebWindow& window);
 // Starts the timer that asks again for a size the window manager has not given (a request
 // that came while an earlier one still settled can be lost), unless it runs.
 void watch_asked_sizes(Application& app);
+
+// A new window's default size and position on its monitor, and a saved geometry fitted to
+// today's monitors (window_placement.cpp).
+void place_new_window(GtkWidget* window, int width, int height);
+void place_saved_window(GtkWidget* window, int x, int y, int width, int height);
 
 // Builds the window of `window_options` (web_window.cpp).
 std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options);

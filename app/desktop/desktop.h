@@ -62,6 +62,16 @@ using BridgeHandler = std::function<void(WebWindow& window, std::string text, Br
 // it close. On the GUI thread.
 using CloseHandler = std::function<bool(const std::string& label)>;
 
+// A web view's process that ended without being asked to: the window, why ("crashed",
+// "exceeded its memory limit") and whether its page is loading again (false after a second
+// end within a minute: the window then shows a message with a reload button). GUI thread.
+struct WebProcessEnd {
+  std::string label;
+  std::string reason;
+  bool reloaded = false;
+};
+using WebProcessHandler = std::function<void(const WebProcessEnd& end)>;
+
 struct ApplicationOptions {
   std::filesystem::path web_data_dir;  // the web views' storage ("<data dir>/webview")
   std::string csp;                     // the Content-Security-Policy of every page
@@ -82,6 +92,7 @@ class Application {
 
   void set_bridge_handler(BridgeHandler handler);
   void set_close_handler(CloseHandler handler);
+  void set_web_process_handler(WebProcessHandler handler);
 
   // A new window with a label no open window has ("a window with this label exists").
   varnell_core::Result<WebWindow*> open_window(const WindowOptions& window_options);

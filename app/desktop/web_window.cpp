@@ -9,6 +9,7 @@
 #include "app/desktop/application_impl.h"
 #include "app/desktop/desktop.h"
 #include "json/json.h"
+#include "log/log.h"
 
 namespace varnell_app::desktop {
 
@@ -120,6 +121,11 @@ struct WebWindow::Impl {
   bool loaded = false;
   WebWindow* self = nullptr;
   WindowTrack track;
+  // The web process's unasked ends: when the last one was, whether the reloaded page still
+  // owes its notice, and the message bar shown after a second end within a minute.
+  std::optional<std::int64_t> last_end_us;
+  bool owes_notice = false;
+  GtkWidget* failure_bar = nullptr;
 
   void gone() {
     {
@@ -129,6 +135,7 @@ struct WebWindow::Impl {
     }
     view = nullptr;
     window = nullptr;
+    failure_bar = nullptr;
   }
 };
 
@@ -224,10 +231,94 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
+constexpr std::int64_t kSecondEndWindowUs = 60'000'000;
+constexpr std::string_view kReloadedNotice = "The view stopped unexpectedly and was reloaded.";
+constexpr std::string_view kStoppedAgain =
+    "The view stopped twice within a minute. Reload it when you are ready.";
+
+// The reloaded page's notice: a status line of the shell's own over the page for 15 s. The
+// text is an argument, never part of the script.
+void show_reloaded_notice(WebKitWebView* view) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "text",
+                        g_variant_new_string(std::string(kReloadedNotice).c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view,
+      "const note = document.createElement('div');"
+      "note.setAttribute('role', 'status');"
+      "note.dataset.viewReloaded = '';"
+      "note.textContent = text;"
+      "note.style.cssText = 'position:fixed;left:50%;top:16px;transform:translateX(-50%);"
+      "z-index:2147483647;padding:10px 18px;border-radius:8px;background:#1f2937;color:#f9fafb;"
+      "font:600 16px system-ui,sans-serif;box-shadow:0 4px 16px rgba(0,0,0,.45)';"
+      "document.body.appendChild(note);"
+      "setTimeout(() => note.remove(), 15000);",
+      -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_reload_clicked(GtkButton*, gpointer data) {
+  auto& impl = *static_cast<WebWindow::Impl*>(data);
+  if (impl.failure_bar) gtk_widget_hide(impl.failure_bar);
+  impl.last_end_us.reset();
+  if (impl.view) webkit_web_view_reload(impl.view);
+}
+
+// A message bar above the view, hidden until a second end within a minute.
+GtkWidget* make_failure_bar(WebWindow::Impl& impl) {
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_ERROR);
+  GtkWidget* text = gtk_label_new(std::string(kStoppedAgain).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), text);
+  GtkWidget* reload = gtk_info_bar_add_button(GTK_INFO_BAR(bar), "Reload", GTK_RESPONSE_ACCEPT);
+  g_signal_connect(reload, "clicked", G_CALLBACK(on_reload_clicked), &impl);
+  gtk_widget_show_all(bar);
+  gtk_widget_hide(bar);
+  gtk_widget_set_no_show_all(bar, TRUE);
+  return bar;
+}
+
+std::string_view end_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+  }
+  return "ended";
+}
+
+// The page comes back once by itself; a second end within a minute waits for the driver's
+// reload, so that a page that keeps crashing does not spin.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& impl = *static_cast<WebWindow::Impl*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !impl.view) return;
+  const std::int64_t now = g_get_monotonic_time();
+  const bool again = impl.last_end_us && now - *impl.last_end_us < kSecondEndWindowUs;
+  impl.last_end_us = now;
+  const std::string why(end_reason(reason));
+  impl.loaded = false;
+  impl.painted = false;
+  if (again) {
+    impl.owes_notice = false;
+    varnell_core::log::warn(kDesktopLog, "web view " + impl.label + ": its web process " + why +
+                                             " again within a minute; waiting for a reload");
+    if (impl.failure_bar) gtk_widget_show(impl.failure_bar);
+  } else {
+    impl.owes_notice = true;
+    varnell_core::log::warn(kDesktopLog,
+                            "web view " + impl.label + ": its web process " + why + "; reloading");
+    webkit_web_view_reload(impl.view);
+  }
+  if (auto& handler = impl.app->impl().web_process) handler(WebProcessEnd{impl.label, why, !again});
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& impl = *static_cast<WebWindow::Impl*>(data);
   if (event != WEBKIT_LOAD_FINISHED || impl.loaded) return;
   impl.loaded = true;
+  if (std::exchange(impl.owes_notice, false)) show_reloaded_notice(impl.view);
   // The first frame is drawn once two animation frames have passed after the load.
   WebWindow* self = impl.self;
   self->evaluate(
@@ -330,6 +421,9 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (app.impl().rendering == WebRendering::Cpu)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
@@ -354,14 +448,18 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   impl->window = window;
   gtk_window_set_title(GTK_WINDOW(window), window_options.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), window_options.width, window_options.height);
+  place_new_window(window, window_options.width, window_options.height);
   if (window_options.min_width > 0 || window_options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = window_options.min_width;
     hints.min_height = window_options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_container_add(GTK_CONTAINER(window), view);
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  impl->failure_bar = make_failure_bar(*impl);
+  gtk_box_pack_start(GTK_BOX(column), impl->failure_bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), column);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), impl.get());
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), impl.get());
@@ -369,6 +467,8 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   g_signal_connect(view, "create", G_CALLBACK(on_create), impl.get());
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission), impl.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), impl.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   impl.get());
 
   std::unique_ptr<WebWindow> out(new WebWindow(std::move(impl)));
   out->impl_->self = out.get();

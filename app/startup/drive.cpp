@@ -186,6 +186,12 @@ Driver::~Driver() {
 }
 
 void Driver::start() {
+  app_.set_web_process_handler([this](const varnell_app::desktop::WebProcessEnd& end) {
+    ++web_process_ends_;
+    json::Writer w;
+    w.begin_object().key("window").string(end.label).key("webProcess").string(end.reason);
+    print_(w.key("reloaded").boolean(end.reloaded).end_object().take());
+  });
   thread_ = std::thread([this] { run_steps(); });
 }
 
@@ -344,7 +350,8 @@ void Driver::run_page_step(varnell_app::desktop::WebWindow& target, const DriveS
       });
 }
 
-void Driver::finish() {
+bool Driver::finish() {
+  app_.set_web_process_handler(nullptr);
   stop_ = true;
   answered_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -360,9 +367,11 @@ void Driver::finish() {
       channel->write_stats(w);
     }
   }
-  w.end_object().key("threads").begin_array();
+  w.end_object().key("webProcessEnds").integer(web_process_ends_.load());
+  w.key("threads").begin_array();
   for (const std::string& name : thread_names()) w.string(name);
   print_(w.end_array().end_object().take());
+  return web_process_ends_.load() == 0;
 }
 
 std::vector<std::string> thread_names() {

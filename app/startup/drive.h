@@ -16,9 +16,12 @@
 //       the window (the close handshake decides): {"window":L,"close":"sent"}; after the last
 //       step the program then waits up to 30 s for the handshake to end it
 //   {"quit":true}  the exit path once every step before it has answered
+// A web view's process that ends during the run is printed at once,
+// {"window":L,"webProcess":REASON,"reloaded":B}, and the program then ends with exit code 1.
 // After the last step (and its answers, at most 60 s: then {"error":…,"unanswered":N}) the
 // program ends the same way, printing
 // {"drive":"end","ms":T,"windows":{L:{"frames":N,"framesPerSecond":F,"events":{KIND:N}}},
+// "webProcessEnds":N,
 // "threads":[NAMES]}.
 
 #include <atomic>
@@ -80,8 +83,8 @@ class Driver {
   void start();
   // The driver's channel for the window, once a step subscribed it; none otherwise.
   std::shared_ptr<lib::state::EventChannel> channel_for(const std::string& label);
-  // After the loop: the end line.
-  void finish();
+  // After the loop: the end line; false when a web view's process ended during the run.
+  bool finish();
 
  private:
   void run_steps();
@@ -103,6 +106,7 @@ class Driver {
   std::map<std::string, std::shared_ptr<DriverChannel>> channels_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> close_sent_{false};
+  std::atomic<int> web_process_ends_{0};
   std::thread thread_;
 };
 

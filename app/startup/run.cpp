@@ -267,7 +267,7 @@ int run(const RunOptions& options) {
   }
 
   app.run();
-  if (driver) driver->finish();
+  if (driver && !driver->finish()) code = 1;
   lib::close::on_run_event(closer, lib::close::RunEvent{lib::close::RunEvent::Kind::Exit, {}});
   runtime.stop();
   return code;

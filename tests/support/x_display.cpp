@@ -106,9 +106,13 @@ void stop(pid_t pid) {
 
 }  // namespace
 
-XDisplay::XDisplay(bool window_manager) {
+XDisplay::XDisplay(bool window_manager, const std::string& screen) {
+  for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
+    const char* value = ::getenv(name);
+    previous_env_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
   const std::string number = start_and_read(
-      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}, xvfb_);
+      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp"}, xvfb_);
   if (number.empty()) {
     error_ = "Xvfb did not start";
     return;
@@ -145,6 +149,12 @@ XDisplay::~XDisplay() {
   if (!runtime_dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(runtime_dir_, ignored);
+  }
+  for (const auto& [name, value] : previous_env_) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
   }
 }
 

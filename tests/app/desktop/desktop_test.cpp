@@ -135,10 +135,14 @@ TEST_F(DesktopTest, RequestsResolveWithTheirValueOrRejectWithTheErrorText) {
   auto* main = open_main();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(eval(*main, "window.pageLoaded === true"), "true");
-  EXPECT_EQ(eval(*main,
-                 "window.__VARNELL_IPC__.invoke('request', {method: 'echo', params: "
-                 "{a: [1, 'two', null], b: 'é'}})"),
-            R"({"a":[1,"two",null],"b":"é"})");
+  // Compared as values: the order of an object's keys handed out of the page is the web
+  // engine's (its CPU rendering hands them back in another order).
+  const std::string echoed = eval(*main,
+                                  "window.__VARNELL_IPC__.invoke('request', {method: 'echo', "
+                                  "params: {a: [1, 'two', null], b: 'é'}})");
+  const auto got = json::parse(echoed);
+  ASSERT_TRUE(got) << echoed;
+  EXPECT_TRUE(*got == *json::parse(R"({"a":[1,"two",null],"b":"é"})")) << echoed;
   EXPECT_EQ(eval(*main,
                  "window.__VARNELL_IPC__.invoke('request', {method: 'no_such', params: {}})"
                  ".then(() => 'resolved', (e) => e)"),

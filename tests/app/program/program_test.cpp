@@ -1,19 +1,24 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
-// scripted drive of the real main window over the demo, and the start without a display.
+// scripted drive of the real main window over the demo, the window on a small screen, the
+// page's return after its web process is killed, and the start without a display.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/json.h"
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
+#include "support/processes.h"
 #include "support/run_command.h"
 #include "support/x_display.h"
 
@@ -123,6 +128,91 @@ TEST_F(ProgramTest, ADriveOfTheMainWindowOverTheDemo) {
   const std::string threads = json::dump(end->at("threads"));
   for (const char* name : {"varnell-engine", "varnell-frames", "varnell-work"})
     EXPECT_NE(threads.find(name), std::string::npos) << name << " in " << threads;
+}
+
+// The fault: a web process that died left the window dead, and the drive still ended with 0.
+TEST_F(ProgramTest, AKilledWebProcessReloadsThePageWithANoticeAndTheDriveSaysSo) {
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script)
+      << R"js({"at_ms":14000,"window":"main","js":"document.querySelector('[data-view-reloaded]')?.textContent ?? null"}
+{"window":"main","js":"(document.getElementById('app')?.childElementCount ?? 0) > 0"}
+)js";
+  varnell_test::CommandOutput run;
+  std::thread program_run([&] {
+    run = varnell_test::run_command({program(), "--data-dir", (dir_ / "data").string(), "--demo",
+                                     "gt7", "--drive", script.string()});
+  });
+  // The page has loaded and drawn a while before its process is killed.
+  pid_t web = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (web <= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t varnell = varnell_test::child_named(::getpid(), "varnell");
+    if (varnell > 0) web = varnell_test::child_named(varnell, "WebKitWebProces");
+  }
+  if (web > 0) {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ::kill(web, SIGKILL);
+  }
+  program_run.join();
+  ASSERT_GT(web, 0) << "no web process seen";
+  EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
+  std::vector<json::Value> values;
+  std::optional<json::Value> ended, end;
+  for (auto& line : lines_of(run.out)) {
+    if (line.contains("webProcess")) ended = line;
+    if (line.contains("value")) values.push_back(line.at("value"));
+    if (line.contains("drive")) end = line;
+  }
+  ASSERT_TRUE(ended) << run.out;
+  EXPECT_EQ(ended->at("webProcess").get<std::string>(), "crashed");
+  EXPECT_TRUE(ended->at("reloaded").get<bool>());
+  ASSERT_EQ(values.size(), 2u) << run.out;
+  EXPECT_EQ(values[0].get<std::string>(), "The view stopped unexpectedly and was reloaded.");
+  EXPECT_TRUE(values[1].get<bool>()) << "the reloaded page draws again";
+  ASSERT_TRUE(end) << run.out;
+  EXPECT_EQ(end->at("webProcessEnds").get<int>(), 1);
+  const std::string log = varnell_test::read_file(dir_ / "data" / "logs" / "gt7.log");
+  EXPECT_NE(log.find("web view main: its web process crashed; reloading"), std::string::npos)
+      << log;
+}
+
+// The fault: the window opened at 1440 × 900 whatever the screen, its bottom and right edges
+// off a 1280 × 720 one.
+TEST(ProgramOnASmallScreen, TheMainWindowFitsInsideTheScreen) {
+  varnell_test::XDisplay small(false, "1280x720x24");
+  ASSERT_TRUE(small.error().empty()) << small.error();
+  varnell_test::TempDir temp;
+  const fs::path script = temp.path() / "drive.jsonl";
+  std::ofstream(script)
+      << R"js({"window":"main","js":"({x: window.screenX, y: window.screenY, w: window.outerWidth, h: window.outerHeight, sw: screen.width, sh: screen.height})"}
+{"window":"main","screenshot":")js"
+      << (temp.path() / "shot.png").string() << R"js("}
+)js";
+  const auto run =
+      varnell_test::run_command({program(), "--data-dir", (temp.path() / "data").string(), "--demo",
+                                 "gt7", "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::optional<json::Value> geometry, shot;
+  std::size_t at = 0;
+  while (at < run.out.size()) {
+    const auto end = std::min(run.out.find('\n', at), run.out.size());
+    if (auto line = json::parse(run.out.substr(at, end - at))) {
+      if (line->contains("value")) geometry = line->at("value");
+      if (line->contains("screenshot")) shot = *line;
+    }
+    at = end + 1;
+  }
+  ASSERT_TRUE(geometry && shot) << run.out;
+  const auto& g = *geometry;
+  EXPECT_EQ(g.at("sw").get<int>(), 1280);
+  EXPECT_EQ(g.at("sh").get<int>(), 720);
+  EXPECT_GE(g.at("x").get<int>(), 0) << run.out;
+  EXPECT_GE(g.at("y").get<int>(), 0) << run.out;
+  EXPECT_LE(g.at("x").get<int>() + g.at("w").get<int>(), 1280) << run.out;
+  EXPECT_LE(g.at("y").get<int>() + g.at("h").get<int>(), 720) << run.out;
+  EXPECT_LE(shot->at("width").get<int>(), 1280) << run.out;
+  EXPECT_LE(shot->at("height").get<int>(), 720) << run.out;
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
