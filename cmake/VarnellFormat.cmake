@@ -13,13 +13,13 @@ if(CLANG_FORMAT)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMENT "Formatting C++ sources")
 endif()
 
-# layer-check fails when a module of core/ includes a module outside its DEPS closure or when
-# the DEPS form a cycle (scripts/check_layers.py); the format check runs it too.
+# layer-check fails when a module of core/, app/ or discord/ includes a module outside its DEPS
+# closure or when the DEPS form a cycle (scripts/check_layers.py); the format check runs it too.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   add_custom_target(layer-check
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py ${PROJECT_SOURCE_DIR}
-    COMMENT "Checking the layers of core/")
+    COMMENT "Checking the layers of core/, app/ and discord/")
   if(TARGET format-check)
     add_dependencies(format-check layer-check)
   endif()

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desktop/state_registry.h"
 #include "app/lib/state/event_channel.h"
+#include "app/lib/states/state_registry.h"
 #include "base/result.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -88,7 +88,7 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  StateRegistry& states() { return states_; }
+  lib::states::StateRegistry& states() { return states_; }
 
   void set_bridge_handler(BridgeHandler handler);
   void set_close_handler(CloseHandler handler);
@@ -126,7 +126,7 @@ class Application {
 
  private:
   Application();
-  StateRegistry states_;
+  lib::states::StateRegistry states_;
   std::unique_ptr<Impl> impl_;
 };
 

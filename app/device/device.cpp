@@ -8,7 +8,7 @@ namespace varnell_app::device {
 
 namespace json = varnell_core::json;
 
-void device_plugin_setup(desktop::StateRegistry& states) {
+void device_plugin_setup(lib::states::StateRegistry& states) {
   states.manage(std::make_shared<Device>());
 }
 

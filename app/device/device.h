@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/desktop/state_registry.h"
+#include "app/lib/states/state_registry.h"
 #include "json/json_fwd.h"
 
 namespace varnell_app::device {
@@ -19,7 +19,7 @@ inline constexpr std::string_view kPluginName = "varnell-device";
 struct Device {};
 
 // The plugin's setup hook: registers a Device unless one is managed already.
-void device_plugin_setup(desktop::StateRegistry& states);
+void device_plugin_setup(lib::states::StateRegistry& states);
 
 enum class DeviceMethod : std::uint8_t {
   KeepAwake,

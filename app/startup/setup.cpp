@@ -67,7 +67,7 @@ core::Result<varnell_app::updater::backend::UpdateSettings> read_update_settings
 }
 
 core::Result<std::shared_ptr<AppServices>> setup_app(
-    varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
+    varnell_app::lib::states::StateRegistry& states, const std::filesystem::path& data_dir,
     const varnell_app::updater::backend::UpdateSettings& update_settings, WindowSeams seams) {
   auto services = std::make_shared<AppServices>();
   services->updater = make_updater(update_settings, std::move(seams.save_windows_state));  // 1

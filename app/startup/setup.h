@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/desktop/state_registry.h"
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/host/app_engine_host.h"
 #include "app/lib/runtime/runtime.h"
 #include "app/lib/state/shell.h"
+#include "app/lib/states/state_registry.h"
 #include "base/result.h"
 #include "discord/speech/discord_speech.h"
 
@@ -62,7 +62,7 @@ struct WindowSeams {
 // updater with `update_settings`. Fails only when the engine, the frame emitter or the
 // runtime's threads cannot be made.
 core::Result<std::shared_ptr<AppServices>> setup_app(
-    varnell_app::desktop::StateRegistry& states, const std::filesystem::path& data_dir,
+    varnell_app::lib::states::StateRegistry& states, const std::filesystem::path& data_dir,
     const varnell_app::updater::backend::UpdateSettings& update_settings, WindowSeams seams = {});
 
 // The build's update settings, or those a check build's `--update-config` file (at most

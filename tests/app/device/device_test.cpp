@@ -10,7 +10,7 @@ namespace device = varnell_app::device;
 using varnell_core::json::Value;
 
 TEST(DevicePlugin, RegisteringTwiceKeepsTheFirstDevice) {
-  varnell_app::desktop::StateRegistry states;
+  varnell_app::lib::states::StateRegistry states;
   device::device_plugin_setup(states);
   const auto first = states.state<device::Device>();
   ASSERT_NE(first, nullptr);

@@ -1,16 +1,16 @@
 #pragma once
 
-// The application's managed states, one per type: registered once while the program starts
-// (the setup hook, the device plugin) and looked up by any thread afterwards. A type that is
-// already managed keeps its first state. Header only: modules that register a state need no
-// window toolkit.
+// The application's managed states, one per type, held by the desktop's `Application`:
+// registered once while the program starts (the setup hook, the device plugin) and looked up by
+// any thread afterwards. A type that is already managed keeps its first state. Header only and
+// without the toolkit, so that modules that register a state need no window toolkit.
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <typeindex>
 
-namespace varnell_app::desktop {
+namespace varnell_app::lib::states {
 
 class StateRegistry {
  public:
@@ -35,4 +35,4 @@ class StateRegistry {
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-}  // namespace varnell_app::desktop
+}  // namespace varnell_app::lib::states
