@@ -1,5 +1,5 @@
 // Live session tracking on the engine thread (one GT7 frame every 16.7 ms): the per-frame
-// update over a demo lap with the track identified, lap completion of a 90 s lap with an
+// session update over a demo lap with the track identified, lap completion of a 90 s lap with an
 // in-memory track library, and a frame that runs identification over 20 learned tracks.
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,9 @@ DemoRun demo_run() {
   return run;
 }
 
-void BM_UpdateLiveSessionDemoLap(benchmark::State& state) {
+// The per-frame session update, sector crossings and their change of the counter included
+// (laps 2 and 3 run on the learned track, so their progress crosses every boundary).
+void BM_SessionUpdateDemoLap(benchmark::State& state) {
   const engine::settings::EngineSettings settings;
   DemoRun run = demo_run();
   if (!run.session.identified_track()) state.SkipWithError("track not identified");
@@ -70,7 +72,7 @@ void BM_UpdateLiveSessionDemoLap(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_UpdateLiveSessionDemoLap)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SessionUpdateDemoLap)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A session in the middle of a 90 s lap around a 2.5 km loop, about to complete it.
 void drive_lap(LiveSession& s, const engine::settings::EngineSettings& settings, int lap,
