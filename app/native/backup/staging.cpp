@@ -83,6 +83,56 @@ core::Result<UniqueFd> open_chosen_file(const std::filesystem::path& path) {
   return fd;
 }
 
+// Copies a sparse file's holes as holes: the source's holes are skipped with SEEK_DATA and
+// the destination's offset moved on over them (its size set at the end), so a mostly empty
+// archive neither reads nor writes its zeros. Without hole support (or for a destination that
+// is no regular file) every byte is read and written.
+struct SparseCopy {
+  int source;
+  int destination;
+  bool sparse;
+  bool at_end = false;          // only a hole is left
+  std::uint64_t data_left = 0;  // bytes of data before the next hole
+  bool moved = false;           // the destination's offset was moved over a hole
+
+  // Called when the data before the next hole is used up: the length of the hole at
+  // `offset` (at most `allowance`), the destination moved past it.
+  core::Result<std::uint64_t> skip_hole(std::uint64_t offset, std::uint64_t allowance) {
+    if (!sparse || data_left > 0) return std::uint64_t{0};
+    const off_t start = static_cast<off_t>(offset);
+    off_t data = ::lseek(source, start, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {  // a hole up to the end
+      data = ::lseek(source, 0, SEEK_END);
+      at_end = true;
+    }
+    if (data < 0) {  // a file system without hole support: a plain copy from here
+      sparse = false;
+      data_left = UINT64_MAX;
+      if (::lseek(source, start, SEEK_SET) < 0) return system_failure(errno);
+      return std::uint64_t{0};
+    }
+    const std::uint64_t hole =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(data - start), allowance);
+    if (!at_end) {
+      const off_t next_hole = ::lseek(source, data, SEEK_HOLE);
+      if (next_hole < 0 || ::lseek(source, data, SEEK_SET) < 0) return system_failure(errno);
+      data_left = static_cast<std::uint64_t>(next_hole - data);
+    }
+    if (hole > 0) {
+      if (::lseek(destination, static_cast<off_t>(hole), SEEK_CUR) < 0)
+        return system_failure(errno);
+      moved = true;
+    }
+    return hole;
+  }
+  // The destination's size, when it ends in a skipped hole.
+  core::Status<> finish(std::uint64_t size) const {
+    if (moved && ::ftruncate(destination, static_cast<off_t>(size)) != 0)
+      return system_failure(errno);
+    return core::ok_status();
+  }
+};
+
 // A file written, flushed and closed; the system's text of the first step that failed.
 core::Status<> flush_and_close(UniqueFd& fd) {
   if (::fsync(fd.get()) != 0) return system_failure(errno);
@@ -109,12 +159,26 @@ core::Result<StagingFolder> create_staging_folder(const varnell_app::lib::state:
 
 core::Result<std::uint64_t> copy_archive_limited(UniqueFd source, int destination,
                                                  std::uint64_t limit) {
+  struct stat from {};
+  if (::fstat(source.get(), &from) != 0) return system_failure(errno);
+  // The size first: a file already past the limit costs no copy at all.
+  if (S_ISREG(from.st_mode) && static_cast<std::uint64_t>(from.st_size) > limit)
+    return fail(std::string(kArchiveTooLarge));
+  struct stat to {};
+  SparseCopy copy{source.get(), destination,
+                  S_ISREG(from.st_mode) && ::fstat(destination, &to) == 0 && S_ISREG(to.st_mode)};
+  if (!copy.sparse) copy.data_left = UINT64_MAX;
+  // A file that grows while it is copied is still cut at limit + 1 bytes.
   const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBuffer);
   std::uint64_t allowance = limit + 1;
   std::uint64_t copied = 0;
   while (allowance > 0) {
+    VARNELL_ASSIGN_OR_RETURN(const std::uint64_t hole, copy.skip_hole(copied, allowance));
+    copied += hole;
+    allowance -= hole;
+    if (allowance == 0 || copy.at_end) break;
     const std::size_t ask =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBuffer, allowance));
+        static_cast<std::size_t>(std::min<std::uint64_t>({kCopyBuffer, allowance, copy.data_left}));
     const ssize_t got = ::read(source.get(), buffer.get(), ask);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -125,9 +189,11 @@ core::Result<std::uint64_t> copy_archive_limited(UniqueFd source, int destinatio
       return system_failure(errno);
     copied += static_cast<std::uint64_t>(got);
     allowance -= static_cast<std::uint64_t>(got);
+    copy.data_left -= static_cast<std::uint64_t>(got);
   }
   source.reset();
   if (copied > limit) return fail(std::string(kArchiveTooLarge));
+  VARNELL_TRY(copy.finish(copied));
   return copied;
 }
 
@@ -174,10 +240,14 @@ core::Result<StagingFolder> stage_backup_archive(const varnell_app::lib::state::
 core::Result<core::json::Value> deliver_export_archive(const StagingFolder& folder,
                                                        std::string_view destination,
                                                        std::uint64_t limit) {
-  UniqueFd source(::open(folder.archive().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (source.get() < 0) return system_failure(errno);
   const std::filesystem::path target = dialog_path(destination);
   VARNELL_ASSIGN_OR_RETURN(auto temp, core::backup::exporter::export_temp_path(target));
+  // The rename below would put the archive in place of a FIFO or a device node (as root,
+  // even /dev/full); the name is looked at before anything is written.
+  if (struct stat existing{}; ::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    return fail(std::string(kDestinationNotRegular));
+  UniqueFd source(::open(folder.archive().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (source.get() < 0) return system_failure(errno);
   UniqueFd copy(
       ::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (copy.get() < 0) {

@@ -26,6 +26,8 @@ using previews::StagingFolder;
 // The most a copy may carry: the archive size limit, 8 GiB.
 inline constexpr std::uint64_t kArchiveCopyLimit = std::uint64_t{8} << 30;
 inline constexpr std::string_view kArchiveTooLarge = "backup exceeds the archive size limit";
+inline constexpr std::string_view kDestinationNotRegular =
+    "backup destination is not a regular file";
 
 // The shell's cache root when it is absolute, else platform::kCacheDirNotAbsolute.
 varnell_core::Result<std::filesystem::path> resolve_cache_root(
@@ -38,9 +40,11 @@ varnell_core::Result<StagingFolder> create_staging_folder(
     const varnell_app::lib::state::Shell& shell);
 
 // Copies `source` (closed before it returns, on every path) into `destination` (left open)
-// through one 1 MiB buffer, without looking at the source's size first: at most `limit` + 1
-// bytes are read, and more than `limit` copied is kArchiveTooLarge. The byte count, or the
-// system's text of a failed read or write.
+// through one 1 MiB buffer. A regular source larger than `limit` is kArchiveTooLarge before
+// anything is copied; one that grows meanwhile is cut after `limit` + 1 bytes, and more than
+// `limit` copied is kArchiveTooLarge too. The holes of a sparse source stay holes in a
+// regular destination (neither read nor written). The byte count, or the system's text of a
+// failed read or write.
 varnell_core::Result<std::uint64_t> copy_archive_limited(
     varnell_core::backup::exporter::UniqueFd source, int destination,
     std::uint64_t limit = kArchiveCopyLimit);
@@ -56,7 +60,9 @@ varnell_core::Result<StagingFolder> stage_backup_archive(
     const varnell_app::lib::state::Shell& shell, std::string_view chosen,
     std::uint64_t limit = kArchiveCopyLimit);
 
-// Copies the folder's archive to the chosen destination and answers {"saved":true}. The copy
+// Copies the folder's archive to the chosen destination and answers {"saved":true}. An
+// existing destination that is no regular file (a FIFO, a device, a folder) is
+// kDestinationNotRegular before anything is written. The copy
 // goes to "." + name + "." + UUID + ".tmp" beside the destination (O_CREAT|O_EXCL|O_NOFOLLOW,
 // 0600), is flushed, renamed over the destination and the folder flushed: a failure removes
 // the temporary file and leaves the destination as it was.

@@ -5,10 +5,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "json/json.h"
 #include "platform/data_dir.h"
@@ -30,7 +33,9 @@ std::size_t count_entries(const fs::path& folder) {
   return n;
 }
 
-TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedAfterCopyingIt) {
+// Regression: a file past the limit was copied up to the limit before it was refused (a
+// 9 GiB file put 7.8 GB into the cache). Its size is now asked first and nothing is copied.
+TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedBeforeCopying) {
   varnell_test::TempDir dir;
   varnell_test::write_file(dir / "src", std::string(20000, 'a'));
   const struct {
@@ -43,10 +48,10 @@ TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedAfterCopyingIt) {
     EXPECT_EQ(copied.ok(), c.ok) << c.limit;
     if (c.ok) {
       EXPECT_EQ(*copied, 20000u);
+      EXPECT_EQ(fs::file_size(dir / "dst"), 20000u);
     } else {
       EXPECT_EQ(copied.error(), "backup exceeds the archive size limit");
-      EXPECT_EQ(fs::file_size(dir / "dst"), std::min<std::uint64_t>(20000, c.limit + 1))
-          << "refused only after limit + 1 bytes were copied";
+      EXPECT_EQ(fs::file_size(dir / "dst"), 0u) << "refused before a byte was copied";
     }
   }
   UniqueFd out(::open((dir / "empty-dst").c_str(), O_WRONLY | O_CREAT, 0600));
@@ -54,14 +59,30 @@ TEST(CopyArchiveLimited, ALimitPassesAndOneByteMoreIsRefusedAfterCopyingIt) {
   EXPECT_EQ(copy_archive_limited(open_read(dir / "empty"), out.get(), 0).value(), 0u);
 }
 
-// A source of several copy buffers (1 MiB each) and a part: each limit stops the copy at
-// limit + 1 bytes wherever that falls in a buffer, and what was copied is the source's start.
+// A source of several copy buffers (1 MiB each) and a part whose size cannot be asked first
+// (a pipe, as a file that grows while it is copied): each limit stops the copy at limit + 1
+// bytes wherever that falls in a buffer, and what was copied is the source's start.
 TEST(CopyArchiveLimited, ASourceOfSeveralBuffersIsCutAtTheLimitPlusOne) {
   varnell_test::TempDir dir;
   constexpr std::uint64_t kMiB = 1 << 20;
   std::string source(3 * kMiB + 5, '\0');
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7 + i / 251);
-  varnell_test::write_file(dir / "src", source);
+  // The source through a pipe, fed by a thread that stops when the copy stops reading.
+  ::signal(SIGPIPE, SIG_IGN);
+  std::thread writer;
+  const auto open_read = [&source, &writer](const fs::path&) {
+    int ends[2];
+    if (::pipe(ends) != 0) return UniqueFd(-1);
+    writer = std::thread([fd = ends[1], &source] {
+      for (std::size_t at = 0; at < source.size();) {
+        const ssize_t n = ::write(fd, source.data() + at, source.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      ::close(fd);
+    });
+    return UniqueFd(ends[0]);
+  };
   const struct {
     std::uint64_t limit;
     bool ok;
@@ -77,6 +98,7 @@ TEST(CopyArchiveLimited, ASourceOfSeveralBuffersIsCutAtTheLimitPlusOne) {
   for (const auto& c : cases) {
     UniqueFd out(::open((dir / "dst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     auto copied = copy_archive_limited(open_read(dir / "src"), out.get(), c.limit);
+    writer.join();
     ASSERT_EQ(copied.ok(), c.ok) << c.why;
     if (c.ok)
       EXPECT_EQ(*copied, source.size()) << c.why;
@@ -135,6 +157,52 @@ TEST(StageBackupArchive, CopiesPrivatelyAndLeavesNothingOnAFailure) {
   ASSERT_FALSE(fifo);
   EXPECT_EQ(fifo.error(), "not a regular file");
   EXPECT_EQ(count_entries(rig.cache), 0u);
+}
+
+// Regression: previewing a 9 GiB file copied 7.8 GB into the cache before it was refused.
+// Sparse files (nothing on the disk) stand in for the large ones: one past the limit is
+// refused at once with nothing staged, and a sparse one within it is staged with its holes.
+TEST(StageBackupArchive, ASizeCheckComesFirstAndHolesStayHoles) {
+  StageRig rig;
+  const auto sparse = [&](const char* name, std::uint64_t size) {
+    const fs::path path = rig.dir / name;
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    EXPECT_EQ(::ftruncate(file.get(), static_cast<off_t>(size)), 0);
+    return path;
+  };
+  const auto nine_gib = sparse("nine.gt7backup", std::uint64_t{9} << 30);
+  const auto started = std::chrono::steady_clock::now();
+  auto refused = stage_backup_archive(*rig.fixture.shell, nine_gib.string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "backup exceeds the archive size limit");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+      << "refused without reading the file";
+  EXPECT_EQ(count_entries(rig.cache), 0u);
+
+  // 64 MiB: data at the start, in the middle and one byte at the end; holes between.
+  constexpr off_t kSize = off_t{64} << 20;
+  const auto holes = sparse("holes.gt7backup", kSize);
+  {
+    UniqueFd file(::open(holes.c_str(), O_WRONLY));
+    ASSERT_EQ(::pwrite(file.get(), "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(file.get(), "middle", 6, kSize / 2), 6);
+    ASSERT_EQ(::pwrite(file.get(), "z", 1, kSize - 1), 1);
+  }
+  const auto trailing_hole = sparse("tail.gt7backup", kSize);
+  {
+    UniqueFd file(::open(trailing_hole.c_str(), O_WRONLY));
+    ASSERT_EQ(::pwrite(file.get(), "head", 4, 0), 4);
+  }
+  for (const auto& source : {holes, trailing_hole}) {
+    auto staged = stage_backup_archive(*rig.fixture.shell, source.string());
+    ASSERT_TRUE(staged) << staged.error();
+    EXPECT_TRUE(varnell_test::read_file(staged->archive()) == varnell_test::read_file(source))
+        << source;
+    struct stat copy {};
+    ASSERT_EQ(::stat(staged->archive().c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, kSize);
+    EXPECT_LT(copy.st_blocks * 512, kSize / 4) << "the holes were written as zeros: " << source;
+  }
 }
 
 TEST(CreateStagingFolder, ARelativeCacheRootIsRefused) {
@@ -199,6 +267,38 @@ TEST(DeliverExportArchive, AWriteFailingMidwayLeavesTheOldDestination) {
   EXPECT_EQ(limited.error(), "backup exceeds the archive size limit");
   EXPECT_EQ(varnell_test::read_file(target), previous);
   EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), ".Varnell.gt7backup."));
+}
+
+// Regression: an export onto an existing FIFO or device node replaced it with the archive
+// (as root, /dev/full was replaced). Such a destination is refused before anything is
+// written, and stays what it was.
+TEST(DeliverExportArchive, ADestinationThatIsNoRegularFileIsRefused) {
+  DeliverRig rig;
+  ASSERT_EQ(::mkfifo((rig.dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(rig.dir / "folder");
+  fs::create_symlink(rig.dir / "fifo", rig.dir / "link-to-fifo");
+  // A character device of our own (the null device's numbers), where the system lets us.
+  const bool have_device =
+      ::mknod((rig.dir / "device").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  const struct {
+    const char* name;
+    bool (*still)(const fs::path&);
+  } cases[] = {
+      {"fifo", [](const fs::path& p) { return fs::is_fifo(p); }},
+      {"folder", [](const fs::path& p) { return fs::is_directory(p); }},
+      {"link-to-fifo", [](const fs::path& p) { return fs::is_symlink(p) && fs::is_fifo(p); }},
+      {"device", [](const fs::path& p) { return fs::is_character_file(p); }},
+  };
+  for (const auto& c : cases) {
+    if (std::string_view(c.name) == "device" && !have_device) continue;
+    const fs::path target = rig.dir / c.name;
+    auto refused = deliver_export_archive(rig.folder, "file://" + target.string());
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error(), "backup destination is not a regular file") << c.name;
+    EXPECT_TRUE(c.still(target)) << c.name;
+    EXPECT_FALSE(varnell_test::has_temporary_file(rig.dir.path(), std::string(".") + c.name))
+        << c.name;
+  }
 }
 
 TEST(DeliverExportArchive, FailuresBeforeTheCopyChangeNothing) {
