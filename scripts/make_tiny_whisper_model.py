@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""make_tiny_whisper_model.py OUT: writes a tiny whisper.cpp model in the ggml format.
+"""make_tiny_whisper_model.py OUT [--width W] [--tokens N]: writes a tiny whisper.cpp model in
+the ggml format.
 
 The model has the multilingual vocabulary's size (51,865 tokens), one encoder and one decoder
 layer of width 128 with two heads, and F16 weights (the encoder's convolution refuses F32 ones
@@ -7,6 +8,8 @@ in this whisper.cpp). Every weight repeats one block of fixed-seed random number
 is the same on every run. It loads and recognises like a real model but knows no words: the
 tests use it for the loading, the audio handling and the recognition path, never for a text.
 Run by the build (the speech tests' fixture) and by hand; needs nothing beyond Python 3.
+--width 1 --tokens 0 makes the smallest file of the same layout (about 170 KB, one head, no
+stored tokens): the seed of the model header's fuzz target, fuzz/corpus/speech_model_header.
 """
 import random
 import struct
@@ -25,9 +28,8 @@ def random_block(rng, count, scale):
     return [rng.uniform(-scale, scale) for _ in range(count)]
 
 
-def tensors():
+def tensors(w):
     """(name, dims with the innermost first, type) in the order whisper.cpp builds them."""
-    w = WIDTH
     out = [
         ("encoder.positional_embedding", (w, N_AUDIO_CTX), F32),
         ("encoder.conv1.weight", (3, N_MELS, w), F16),
@@ -63,13 +65,13 @@ def tensors():
     return out
 
 
-def vocabulary(rng):
+def vocabulary(rng, count):
     """The 256 single bytes first (so every prompt tokenises), then made-up pieces: 50,257
     tokens as in the real files; whisper.cpp adds the special tokens up to N_VOCAB."""
-    tokens = [bytes([b]) for b in range(256)]
+    tokens = [bytes([b]) for b in range(min(count, 256))]
     letters = b"abcdefghijklmnopqrstuvwxyz"
     seen = set(tokens)
-    while len(tokens) < 50257:
+    while len(tokens) < count:
         piece = b" " * rng.randint(0, 1) + bytes(rng.choice(letters) for _ in range(rng.randint(2, 7)))
         if piece not in seen:
             seen.add(piece)
@@ -78,8 +80,14 @@ def vocabulary(rng):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_tiny_whisper_model.py OUT")
+    args = sys.argv[1:]
+    options = {"--width": WIDTH, "--tokens": 50257}
+    if not args or len(args) % 2 != 1 or any(a not in options for a in args[1::2]):
+        sys.exit("usage: make_tiny_whisper_model.py OUT [--width W] [--tokens N]")
+    for name, value in zip(args[1::2], args[2::2]):
+        options[name] = int(value)
+    width = options["--width"]
+    heads = HEADS if width % HEADS == 0 else 1
     rng = random.Random(20241001)
     block_count = 1 << 16
     f16_block = struct.pack("<%de" % block_count, *random_block(rng, block_count, 0.05))
@@ -88,7 +96,7 @@ def main():
     out = bytearray()
     out += struct.pack("<I", GGML_FILE_MAGIC)
     # n_vocab, audio ctx/state/head/layer, text ctx/state/head/layer, n_mels, ftype (F16)
-    out += struct.pack("<11i", N_VOCAB, N_AUDIO_CTX, WIDTH, HEADS, 1, N_TEXT_CTX, WIDTH, HEADS,
+    out += struct.pack("<11i", N_VOCAB, N_AUDIO_CTX, width, heads, 1, N_TEXT_CTX, width, heads,
                        1, N_MELS, F16)
     # Mel filters: a triangle per band over the FFT bins.
     out += struct.pack("<2i", N_MELS, N_FFT)
@@ -98,12 +106,12 @@ def main():
         for k in range(N_FFT):
             filters.append(max(0.0, 1.0 - abs(k - centre) / 2.5))
     out += struct.pack("<%df" % len(filters), *filters)
-    tokens = vocabulary(rng)
+    tokens = vocabulary(rng, options["--tokens"])
     out += struct.pack("<i", len(tokens))
     for token in tokens:
         out += struct.pack("<I", len(token)) + token
 
-    for name, dims, kind in tensors():
+    for name, dims, kind in tensors(width):
         encoded = name.encode()
         out += struct.pack("<3i", len(dims), len(encoded), kind)
         out += struct.pack("<%di" % len(dims), *dims)
@@ -119,7 +127,7 @@ def main():
         whole, rest = divmod(size, len(source))
         out += source * whole + source[:rest]
 
-    with open(sys.argv[1], "wb") as f:
+    with open(args[0], "wb") as f:
         f.write(out)
 
 

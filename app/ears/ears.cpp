@@ -21,6 +21,9 @@ Ears::Ears(std::filesystem::path models_dir, SpeechModelSource source,
       source_(std::move(source)),
       recognizer_(std::move(recognizer)) {
   if (is_regular_model_file(model_path())) status_.model = "ready";
+  // No download runs yet in this process: a temporary file there is a dead one's.
+  std::error_code ignored;
+  std::filesystem::remove(part_path(), ignored);
 }
 
 Ears::~Ears() {

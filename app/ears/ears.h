@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/ears/recognizer.h"
+#include "app/ears/speech_model_build.h"
 #include "base/result.h"
 
 // Speech input on the PC: the speech model on disk and its download, and the recognition of
@@ -19,6 +20,7 @@
 namespace varnell_app::ears {
 
 inline constexpr std::string_view kModelFileName = "ggml-base-q5_1.bin";
+inline constexpr std::string_view kEarsLogTarget = "varnell_app_lib::ears";
 
 // The speech model's state as `max_status` reports it.
 struct SpeechModelStatus {
@@ -37,11 +39,12 @@ struct EarsSettings {
 };
 
 // Where the model comes from: the build's VARNELL_SPEECH_MODEL_URL (http or https; redirects
-// only to https) and VARNELL_SPEECH_MODEL_SHA256 (empty: not checked; otherwise the file's
-// SHA-256 as 64 hex digits, since whisper.cpp trusts the sizes inside the file).
+// only to https), VARNELL_SPEECH_MODEL_SHA256 (empty: not checked; otherwise the file's
+// SHA-256 as 64 hex digits) and VARNELL_SPEECH_MODEL_MAX_BYTES, the most a download may bring.
 struct SpeechModelSource {
   std::string url;
   std::string sha256;
+  std::uint64_t max_bytes = kBuildSpeechModelMaxBytes;
 };
 
 // The shared speech-input state, created once at start-up and shared (std::shared_ptr) by the
@@ -52,7 +55,8 @@ struct SpeechModelSource {
 class Ears {
  public:
   // The status starts "ready" when the model is a regular file in `models_dir` (not a link,
-  // not a folder) and "missing" otherwise. Nothing is downloaded by itself.
+  // not a folder) and "missing" otherwise. A "<model>.part" that an ended process left is
+  // removed. Nothing is downloaded by itself.
   Ears(std::filesystem::path models_dir, SpeechModelSource source,
        std::unique_ptr<Recognizer> recognizer);
   // Waits for a running download to end.
@@ -62,6 +66,10 @@ class Ears {
 
   const std::filesystem::path& models_dir() const { return models_dir_; }
   std::filesystem::path model_path() const { return models_dir_ / kModelFileName; }
+  // The download's temporary file beside the model.
+  std::filesystem::path part_path() const {
+    return models_dir_ / (std::string(kModelFileName) + ".part");
+  }
   const SpeechModelSource& source() const { return source_; }
 
   SpeechModelStatus status() const;

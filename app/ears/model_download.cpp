@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "app/curl/curl_library.h"
+#include "app/ears/model_header.h"
+#include "app/ears/whisper_recognizer.h"
 #include "codec/sha256.h"
 #include "log/log.h"
 #include "util/os_error.h"
@@ -22,8 +24,6 @@ namespace {
 using varnell_core::fail;
 using varnell_core::Status;
 
-constexpr std::string_view kLogTarget = "varnell_app_lib::ears";
-
 // One transfer's state, seen by libcurl's callbacks on the download thread.
 struct Transfer {
   Transfer(Ears& e, std::filesystem::path p) : ears(e), part(std::move(p)) {}
@@ -34,6 +34,8 @@ struct Transfer {
   int fd = -1;
   std::uint64_t count = 0;
   std::optional<std::string> write_error;  // our own failure inside a callback
+  bool too_large = false;                  // announced or sent more than the source's max_bytes
+  bool final_response = true;              // the response being read is no redirect or error
   varnell_core::codec::Sha256 hash;
 
   ~Transfer() {
@@ -59,6 +61,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::string_view line(data, size * count);
   // A new response (after a redirect) starts over without a length.
   if (line.starts_with("HTTP/")) {
+    const std::size_t space = line.find(' ');
+    transfer.final_response =
+        space != std::string_view::npos && line.size() > space + 1 && line[space + 1] == '2';
     transfer.ears.update_status([](SpeechModelStatus& s) { s.total = 0; });
     return line.size();
   }
@@ -66,6 +71,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (colon != std::string_view::npos &&
       varnell_core::util::equal_ignoring_ascii_case(line.substr(0, colon), "content-length")) {
     const std::uint64_t total = read_content_length(line.substr(colon + 1)).value_or(0);
+    // Refused before a byte of the body is written (returning less ends the transfer).
+    if (transfer.final_response && total > transfer.ears.source().max_bytes) {
+      transfer.too_large = true;
+      return 0;
+    }
     transfer.ears.update_status([total](SpeechModelStatus& s) { s.total = total; });
   }
   return line.size();
@@ -74,6 +84,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
+  // A body without a length is cut where it passes the bound.
+  if (bytes > transfer.ears.source().max_bytes - transfer.count) {
+    transfer.too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (transfer.fd < 0 && !transfer.open_part()) return CURL_WRITEFUNC_ERROR;
   std::size_t written = 0;
   while (written < bytes) {
@@ -107,7 +122,7 @@ Status<> fetch_model(Ears& ears) {
   const varnell_app::curl::EasyHandle handle;
   if (!handle.curl) return fail("the HTTP client could not be started");
   const varnell_app::curl::Functions& c = *handle.api;
-  Transfer transfer(ears, ears.models_dir() / (std::string(kModelFileName) + ".part"));
+  Transfer transfer(ears, ears.part_path());
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* curl = handle.curl;
   c.easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -132,6 +147,10 @@ Status<> fetch_model(Ears& ears) {
   if (result == CURLE_OK && transfer.fd < 0 && !transfer.open_part())  // an empty body
     return fail(*transfer.write_error);
   const Status<> closed = transfer.close_part();
+  if (transfer.too_large) {
+    remove_part(transfer.part);
+    return fail(std::string(kDownloadTooLarge));
+  }
   if (result == CURLE_PARTIAL_FILE) {
     remove_part(transfer.part);
     return fail(std::string(kIncompleteDownload));
@@ -152,6 +171,12 @@ Status<> fetch_model(Ears& ears) {
       !varnell_core::util::equal_ignoring_ascii_case(transfer.hash.finish_hex(), want)) {
     remove_part(transfer.part);
     return fail(std::string(kChecksumMismatch));
+  }
+  // An error page or any other file is no model: never "ready" for it.
+  if (auto checked = check_model_file(transfer.part); !checked) {
+    remove_part(transfer.part);
+    varnell_core::log::warn(kEarsLogTarget, "speech model refused: " + checked.error());
+    return fail(std::string(kModelNotLoaded));
   }
   std::filesystem::rename(transfer.part, ears.model_path(), error);
   if (error) return fail(varnell_core::util::os_error_text(error));
@@ -192,7 +217,7 @@ void download_speech_model(Ears& ears) {
     done = fail(std::string(e.what()));
   }
   if (!done) {
-    varnell_core::log::warn(kLogTarget, "speech model download: " + done.error());
+    varnell_core::log::warn(kEarsLogTarget, "speech model download: " + done.error());
   }
   ears.update_status([&done](SpeechModelStatus& s) {
     if (done) {

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <string>
 
+#include "app/ears/ears.h"
+#include "app/ears/model_header.h"
+#include "log/log.h"
+
 namespace varnell_app::ears {
 namespace {
 
@@ -66,6 +70,12 @@ class WhisperContext final : public RecognitionContext {
 class WhisperRecognizer final : public Recognizer {
  public:
   Result<std::unique_ptr<RecognitionContext>> load(const std::filesystem::path& model) override {
+    // The library trusts every size in the file; one that would lead it astray never
+    // reaches it.
+    if (auto checked = check_model_file(model); !checked) {
+      varnell_core::log::warn(kEarsLogTarget, "speech model refused: " + checked.error());
+      return fail(std::string(kModelNotLoaded));
+    }
     static std::once_flag quiet;
     std::call_once(quiet, [] { whisper_log_set(drop_library_log, nullptr); });
     whisper_context_params params = whisper_context_default_params();

@@ -8,6 +8,7 @@
 #include "codec/sha256.h"
 #include "codec/wav.h"
 #include "json/value.h"
+#include "support/crafted_models.h"
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -101,6 +102,11 @@ TEST(TranscribeCommand, RefusesTextAndAMissingModel) {
   varnell_test::TempDir dir;
   varnell_test::write_file(dir / "notes.txt", "Max, last lap\n");
   varnell_test::write_file(dir / "clip.wav", tone_wav(1, 16'000, 800));
+  namespace crafted = varnell_test::crafted;
+  varnell_test::write_file(
+      dir / "crafted.bin",
+      crafted::put_i32(crafted::tiny_model(), crafted::first_tensor_offset(crafted::tiny_model()),
+                       5));
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -113,6 +119,11 @@ TEST(TranscribeCommand, RefusesTextAndAMissingModel) {
       {{"transcribe", (dir / "clip.wav").string(), "--model", dir.path().string()},
        "error: model\n"},
       {{"transcribe", (dir / "clip.wav").string(), "--model", (dir / "notes.txt").string()},
+       "WARN varnell_app_lib::ears: speech model refused: bad magic\n"
+       "error: speech model could not be loaded\n"},
+      // A crafted tensor header that crashed the library is refused before it sees the file.
+      {{"transcribe", (dir / "clip.wav").string(), "--model", (dir / "crafted.bin").string()},
+       "WARN varnell_app_lib::ears: speech model refused: tensor dimensions out of range\n"
        "error: speech model could not be loaded\n"},
   };
   for (const auto& c : cases) {

@@ -91,7 +91,9 @@ void LoopbackHttpServer::serve() {
           released_cv_.wait(lock, [this] { return released_; });
         }
         if (r.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
-        send_all(fd, r.body.data(), r.body.size());
+        while (send_all(fd, r.body.data(), r.body.size()) && r.endless && !stop_ &&
+               !r.body.empty()) {
+        }
       }
     }
     ::shutdown(fd, SHUT_WR);

@@ -24,6 +24,9 @@ struct HttpResponse {
   bool hold = false;
   // A pause before the body, for a client in another process that cannot release it.
   int delay_ms = 0;
+  // Sends the body again and again until the client goes (with `announce_length` false, a
+  // server that never ends its body).
+  bool endless = false;
 };
 
 class LoopbackHttpServer {

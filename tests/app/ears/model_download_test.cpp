@@ -13,6 +13,7 @@
 #include "json/value.h"
 #include "log/file_logger.h"
 #include "log/log.h"
+#include "support/crafted_models.h"
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
 #include "support/speech_fixtures.h"
@@ -35,13 +36,14 @@ struct DownloadRig {
   std::unique_ptr<ears::Ears> ears;
 
   explicit DownloadRig(varnell_test::HttpResponse response, std::string sha256 = "",
-                       std::unique_ptr<ears::Recognizer> recognizer = nullptr)
+                       std::unique_ptr<ears::Recognizer> recognizer = nullptr,
+                       std::uint64_t max_bytes = ears::kBuildSpeechModelMaxBytes)
       : server(std::move(response)) {
     if (!recognizer)
       recognizer = std::make_unique<varnell_test::FakeRecognizer>(
           std::make_shared<varnell_test::HeardLog>());
-    ears = std::make_unique<ears::Ears>(models(), ears::SpeechModelSource{server.url(), sha256},
-                                        std::move(recognizer));
+    ears = std::make_unique<ears::Ears>(
+        models(), ears::SpeechModelSource{server.url(), sha256, max_bytes}, std::move(recognizer));
   }
   fs::path models() const { return dir / "data" / "models"; }
 
@@ -110,6 +112,81 @@ TEST(ModelDownload, ShortBodiesAreIncompleteAndLeaveNothing) {
     std::lock_guard recognising(rig.ears->recognition_lock());
     EXPECT_EQ(rig.ears->context().error(), "model");
   }
+}
+
+// Regression: the download had no bound (a server without a length wrote 12.3 GB and said
+// "ready", an announced 100 GiB was taken, an HTML page became the model). Each hostile
+// server in small, against a bound of 20 MB: nothing is left in the models folder.
+TEST(ModelDownload, HostileServersAreRefusedAndLeaveNothing) {
+  constexpr std::uint64_t kMax = 20'000'000;
+  const auto response = [](std::string body) {
+    varnell_test::HttpResponse r;
+    r.body = std::move(body);
+    return r;
+  };
+  struct Case {
+    const char* why;
+    varnell_test::HttpResponse response;
+    const char* error;
+    std::uint64_t most_got;  // what the status may show as received
+  };
+  std::vector<Case> cases;
+  cases.push_back({"an endless body without a length", response(std::string(1 << 20, 'x')),
+                   "speech model download too large", kMax});
+  cases.back().response.announce_length = false;
+  cases.back().response.endless = true;
+  cases.push_back({"100 GiB announced", response(std::string(1000, 'x')),
+                   "speech model download too large", 0});
+  cases.back().response.content_length = std::uint64_t{100} << 30;
+  cases.push_back({"one byte more than the bound announced", response(std::string(1000, 'x')),
+                   "speech model download too large", 0});
+  cases.back().response.content_length = kMax + 1;
+  cases.push_back({"one byte more than the bound sent", response(std::string(kMax + 1, 'x')),
+                   "speech model download too large", kMax});
+  cases.back().response.announce_length = false;
+  cases.push_back({"an HTML page of 10 MB",
+                   response("<!DOCTYPE html><html><body>" + std::string(10'000'000, ' ')),
+                   "speech model could not be loaded", 10'000'027});
+  cases.push_back(
+      {"the tiny model with a vocabulary count of 0x7ffffff0",
+       response(varnell_test::crafted::put_i32(
+           tiny_model(), varnell_test::crafted::vocabulary_offset(tiny_model()), 0x7ffffff0)),
+       "speech model could not be loaded", tiny_model().size()});
+  for (auto& c : cases) {
+    DownloadRig rig(c.response, "", nullptr, kMax);
+    ears::prepare_speech_model(*rig.ears);
+    const auto done = rig.finished();
+    EXPECT_EQ(done.model, "error") << c.why;
+    EXPECT_EQ(done.error, c.error) << c.why;
+    EXPECT_LE(done.got, c.most_got) << c.why;
+    EXPECT_TRUE(rig.files().empty()) << c.why;
+  }
+  // The bound itself passes.
+  varnell_test::HttpResponse exact;
+  exact.body = tiny_model();
+  exact.announce_length = false;
+  DownloadRig rig(exact, "", nullptr, tiny_model().size());
+  ears::prepare_speech_model(*rig.ears);
+  EXPECT_EQ(rig.finished().model, "ready");
+}
+
+// A download that a killed process left half written is gone at the next start; a link
+// planted at its name goes, not what it points to.
+TEST(ModelDownload, ATemporaryFileOfAnEndedProcessIsRemovedAtStart) {
+  varnell_test::TempDir dir;
+  const auto make = [&dir] {
+    return std::make_unique<ears::Ears>(
+        dir / "models", ears::SpeechModelSource{},
+        std::make_unique<varnell_test::FakeRecognizer>(std::make_shared<varnell_test::HeardLog>()));
+  };
+  varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin.part", std::string(5000, 'x'));
+  make();
+  EXPECT_FALSE(fs::exists(dir / "models" / "ggml-base-q5_1.bin.part"));
+  varnell_test::write_file(dir / "elsewhere", "keep");
+  fs::create_symlink(dir / "elsewhere", dir / "models" / "ggml-base-q5_1.bin.part");
+  make();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "models" / "ggml-base-q5_1.bin.part")));
+  EXPECT_EQ(varnell_test::read_file(dir / "elsewhere"), "keep");
 }
 
 TEST(ModelDownload, ASetChecksumMustMatch) {

@@ -6,6 +6,8 @@
 #include "app/ears/transcribe.h"
 #include "app/ears/whisper_recognizer.h"
 #include "codec/wav.h"
+#include "log/log.h"
+#include "support/crafted_models.h"
 #include "support/paths.h"
 #include "support/speech_fixtures.h"
 
@@ -41,6 +43,41 @@ TEST(WhisperRecognizer, TinyModelLoadsOnceAndRecognisesRepeatably) {
   EXPECT_EQ(*first, *again);
   EXPECT_EQ(e.context_loads(), 1);
   EXPECT_EQ(e.recognitions(), 2);
+}
+
+// Regression: a crafted or corrupted model crashed the program at the first utterance (one
+// changed tensor header: SIGSEGV; a vocabulary count of 0x7ffffff0: 2.8 GB first). The
+// layout is checked before the library sees the file, which is then not loaded.
+TEST(WhisperRecognizer, CraftedHeadersAreRefusedWithoutLoading) {
+  namespace crafted = varnell_test::crafted;
+  const std::string& model = crafted::tiny_model();
+  const std::size_t tensor = crafted::first_tensor_offset(model);
+  const struct {
+    const char* why;
+    std::string bytes;
+    const char* logged;
+  } cases[] = {
+      {"five dimensions in a tensor header", crafted::put_i32(model, tensor, 5),
+       "speech model refused: tensor dimensions out of range"},
+      {"a vocabulary count of 0x7ffffff0",
+       crafted::put_i32(model, crafted::vocabulary_offset(model), 0x7ffffff0),
+       "speech model refused: vocabulary count out of range"},
+      {"a negative tensor name length", crafted::put_i32(model, tensor + 4, -2),
+       "speech model refused: tensor name length out of range"},
+  };
+  for (const auto& c : cases) {
+    varnell_test::TempDir dir;
+    varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", c.bytes);
+    ears::Ears e(dir / "models", {}, ears::whisper_recognizer());
+    const varnell_core::log::Capture log;
+    const auto text = ears::transcribe(e, std::vector<float>(100), "en");
+    ASSERT_FALSE(text) << c.why;
+    EXPECT_EQ(text.error(), "speech model could not be loaded") << c.why;
+    EXPECT_EQ(e.context_loads(), 0) << c.why;
+    EXPECT_EQ(log.messages("varnell_app_lib::ears", varnell_core::log::Level::Warn),
+              std::vector<std::string>{c.logged})
+        << c.why;
+  }
 }
 
 TEST(WhisperRecognizer, RefusesAFileThatIsNoModel) {
