@@ -58,7 +58,7 @@ struct Rig {
   Rig() {
     auto [sender, receiver] = core::util::make_channel<core::engine::Command>();
     engine.emplace(std::move(receiver));
-    auto slot = std::make_shared<core::remote::LatestFrameSlot>();
+    auto slot = std::make_shared<core::normalized::LatestFrameSlot>();
     state::ShellParts parts;
     parts.data_dir = g_dir.path() / "data";
     std::filesystem::create_directories(parts.data_dir);

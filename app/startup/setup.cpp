@@ -18,8 +18,8 @@
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
+#include "normalized/latest_frame_slot.h"
 #include "platform/data_dir.h"
-#include "remote/latest_frame_slot.h"
 #include "remote/remote_link.h"
 #include "storage/db/session_database.h"
 #include "storage/ranking/ranking_consents.h"
@@ -75,7 +75,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   pause_ranking_at_start(data_dir);                                  // step 4
 
   auto subscribers = std::make_shared<lib::state::Subscribers>();  // step 5
-  auto slot = std::make_shared<core::remote::LatestFrameSlot>();
+  auto slot = std::make_shared<core::normalized::LatestFrameSlot>();
   auto remote = core::remote::new_remote_link(  // step 6
       data_dir,
       [subscribers](std::string text) { lib::state::shell_broadcast(*subscribers, text); }, slot,

@@ -56,8 +56,7 @@ std::optional<InstallOutcome> prepare(Updater& app, state::Shell& shell) {
     if (!waiter.wait_flush_ack(id, app.limits().window))
       return PersistenceFailed{"could not save window " + label};
   }
-  if (auto guarded = core::remote::data_operation_guard(*shell.remote, true, app.limits().writers);
-      !guarded)
+  if (auto guarded = dataop::data_operation_guard(shell, true, app.limits().writers); !guarded)
     return PersistenceFailed{std::move(guarded).error()};
   if (remote_active(shell)) return PutOff{std::string(kBlockRemote)};
   if (auto outcome = engine_outcome(app, shell, true)) return outcome;

@@ -1,7 +1,8 @@
-// The native dispatcher's own cost: a name none of its stages has (every stage asked, the
-// backup stage awaited), a table method answered on the worker (`keep_awake`) and one that
-// reads the windows (`list_windows` over in-memory windows). On an executor of this thread's
-// own, so that the figure is the dispatcher's and not the hop to a worker.
+// The shell's side of a request past the gate: the request table's look-up and the row's
+// handler, for a core name (found, no shell handler to run), a row answered on the worker
+// (`keep_awake`) and one that reads the windows (`list_windows` over in-memory windows). On
+// an executor of this thread's own, so that the figure is the table's and the row's and not
+// the hop to a worker.
 #include <benchmark/benchmark.h>
 
 // clang-format off
@@ -13,11 +14,12 @@
 #include <memory>
 
 #include "app/device/device.h"
-#include "app/native/dispatch/dispatch_native.h"
+#include "app/native/dispatch/request_table.h"
 #include "bridge/scratch_dir.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "support/fake_windows.h"
+#include "support/native_rows.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -50,8 +52,13 @@ void run_native(benchmark::State& state, const char* method) {
     const json::Value params = json::Value::object();
     const std::string label = "main";
     for (auto _ : s) {
-      auto outcome = co_await varnell_app::native::dispatch::dispatch_native(*rr.rt, *rr.f.shell, m,
-                                                                             params, label);
+      const auto* row = varnell_app::native::dispatch::find_request(m);
+      if (!row || !row->native) {
+        benchmark::DoNotOptimize(row);
+        continue;
+      }
+      auto outcome = co_await varnell_test::call_native_row({row->native, 1}, *rr.rt, *rr.f.shell,
+                                                            m, params, label);
       if (outcome.kind == varnell_core::bridge::BridgeOutcome::Kind::Error)
         s.SkipWithError(outcome.error.c_str());
       benchmark::DoNotOptimize(outcome);

@@ -8,11 +8,12 @@
 #include <future>
 
 #include "app/lib/state/scripted_dialogs.h"
-#include "app/native/files/files_dispatch.h"
+#include "app/native/files/files_requests.h"
 #include "app/native/files/import_recording.h"
 #include "app/native/links/link_checks.h"
 #include "json/json.h"
 #include "resident_memory.h"
+#include "support/native_rows.h"
 #include "support/shell_fixture.h"
 
 namespace {
@@ -56,7 +57,8 @@ void BM_ReadTextFile64MiB(benchmark::State& state) {
     std::promise<varnell_core::bridge::BridgeOutcome> answer;
     auto task = [](runtime::Runtime& r, varnell_app::lib::state::Shell& s, const json::Value& p,
                    std::promise<varnell_core::bridge::BridgeOutcome>& out) -> runtime::Task<void> {
-      out.set_value(co_await files::files_dispatch(r, s, "read_text_file", p));
+      out.set_value(co_await varnell_test::call_native_row(files::files_requests(), r, s,
+                                                           "read_text_file", p));
     };
     runtime::spawn(*rt, task(*rt, *f.shell, params, answer));
     auto outcome = answer.get_future().get();

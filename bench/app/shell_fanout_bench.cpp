@@ -50,8 +50,8 @@ struct Rig {
   std::shared_ptr<state::Subscribers> subscribers = std::make_shared<state::Subscribers>();
   core::overlay::SharedOverlayServer overlay =
       core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-  std::shared_ptr<core::remote::LatestFrameSlot> slot =
-      std::make_shared<core::remote::LatestFrameSlot>();
+  std::shared_ptr<core::normalized::LatestFrameSlot> slot =
+      std::make_shared<core::normalized::LatestFrameSlot>();
   std::shared_ptr<varnell_discord::bot::DiscordState> discord =
       std::make_shared<varnell_discord::bot::DiscordState>(
           "/nonexistent/discord.json", varnell_discord::bot::new_discord_bot(nullptr),

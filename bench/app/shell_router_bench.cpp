@@ -108,7 +108,7 @@ void start_emitter(const benchmark::State&) {
     while (!stop.load()) {
       varnell_core::normalized::Frame frame;
       frame.seq = ++seq;
-      varnell_core::remote::post_latest_frame(*r.f.frames, frame);
+      r.f.frames->post(frame);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });

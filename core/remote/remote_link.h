@@ -6,7 +6,6 @@
 // same operations; the shell that calls them does not change.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,12 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/result.h"
-#include "bridge/bridge.h"
 #include "engine/command/command.h"
-#include "gate/app_data_gate.h"
+#include "json/json_fwd.h"
 #include "normalized/frame.h"
-#include "remote/latest_frame_slot.h"
+#include "normalized/latest_frame_slot.h"
 #include "util/channel.h"
 
 namespace varnell_core::remote {
@@ -41,11 +38,8 @@ struct RemoteStatus {
 class RemoteLink {
  public:
   RemoteLink(std::filesystem::path data_dir, EventSink sink,
-             std::shared_ptr<LatestFrameSlot> frames)
+             std::shared_ptr<normalized::LatestFrameSlot> frames)
       : data_dir_(std::move(data_dir)), sink_(std::move(sink)), frames_(std::move(frames)) {}
-
-  // The app-data write gate of the process, shared with the shell and the backup code.
-  const std::shared_ptr<gate::AppDataGate> app_data_gate = gate::AppDataGate::create();
   RemoteLink(const RemoteLink&) = delete;
   RemoteLink& operator=(const RemoteLink&) = delete;
 
@@ -59,7 +53,7 @@ class RemoteLink {
 
   std::filesystem::path data_dir_;
   EventSink sink_;
-  std::shared_ptr<LatestFrameSlot> frames_;
+  std::shared_ptr<normalized::LatestFrameSlot> frames_;
   std::mutex mutex_;  // guards what follows; held for a copy or a swap only
   std::optional<EngineSender> engine_;
   RemoteStatus status_;
@@ -68,7 +62,7 @@ class RemoteLink {
 // The link, off. `windows_mode` is the flag the shell passes as true (the link delivers a
 // followed driver's events to the windows through `sink`).
 std::shared_ptr<RemoteLink> new_remote_link(std::filesystem::path data_dir, EventSink sink,
-                                            std::shared_ptr<LatestFrameSlot> frames,
+                                            std::shared_ptr<normalized::LatestFrameSlot> frames,
                                             bool windows_mode);
 
 // Keeps a clone of the engine's command sender, replacing an earlier one.
@@ -86,25 +80,11 @@ inline void publish_frame_to_engineers(RemoteLink& /*link*/,
 // A copy of the status taken under the link's lock.
 RemoteStatus remote_status_snapshot(RemoteLink& link);
 
-// How long a data operation waits for the running writers to give their permits back.
-inline constexpr std::chrono::seconds kExclusiveWait{12};
-
-// Begin (true): closes the gate to new writers and waits up to `wait` for the running ones
-// ("timed out waiting for app data writes"), then refuses while the app follows a driver
-// ("backup unavailable while following a driver"); the gate stays closed on a failure until
-// the caller ends the operation. End (false): reopens the gate.
-Status<> data_operation_guard(RemoteLink& link, bool begin,
-                              std::chrono::nanoseconds wait = kExclusiveWait);
+// {"role":"off"|"sharing"|"engineer"}: the answer of `remote_status`.
+json::Value remote_status_json(const RemoteStatus& status);
 
 // The proxy's refusal of a data-changing method while the app follows a driver.
 inline constexpr std::string_view kNotWhileFollowing = "notWhileFollowing";
-
-// The peer link's own methods: `remote_status` ({"role":"off"}), `remote_share_stop` and
-// `remote_disconnect` (null); while following, the four backup methods (`backup_export`,
-// `backup_preview`, `backup_restore`, `backup_discard`) answer kNotWhileFollowing; every other
-// method is not handled (nothing is forwarded to a driver yet).
-bridge::BridgeOutcome remote_request(RemoteLink& link, std::string_view method,
-                                     const json::Value& params);
 
 // Ends driver-side sharing (nothing is shared yet).
 void remote_share_stop(RemoteLink& link);

@@ -9,16 +9,6 @@ void BotSpeech::set_speech_listener(SpeechListener listener) {
   listener_ = std::move(listener);
 }
 
-void BotSpeech::set_discord_lang(std::string_view lang) {
-  std::lock_guard lock(lang_mutex_);
-  lang_ = lang == "en" ? "en" : "pt-BR";
-}
-
-std::string BotSpeech::lang() const {
-  std::lock_guard lock(lang_mutex_);
-  return lang_;
-}
-
 std::thread BotSpeech::hand_over_utterance(std::vector<float> samples) const {
   SpeechListener listener;
   {

@@ -2,13 +2,11 @@
 
 #include <functional>
 #include <mutex>
-#include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 // What the Discord voice bot offers speech recognition: the hand-over of its owner's captured
-// speech and the language of the clips it plays.
+// speech. The language of the clips it plays is the bot's own (discord/bot, `set_discord_lang`).
 namespace varnell_discord::speech {
 
 // Receives one captured utterance of the bot's owner: mono samples at 16 kHz in -1..1 (from
@@ -22,9 +20,6 @@ class BotSpeech {
  public:
   // Installs the listener (an empty one clears it).
   void set_speech_listener(SpeechListener listener);
-  // The clips' language: "en" when `lang` is exactly "en", otherwise "pt-BR".
-  void set_discord_lang(std::string_view lang);
-  std::string lang() const;
 
   // Hands one utterance to the installed listener on a thread of its own and returns that
   // thread (the bot detaches it; a tool may wait for it); a thread that runs nothing when no
@@ -34,8 +29,6 @@ class BotSpeech {
  private:
   mutable std::mutex listener_mutex_;
   SpeechListener listener_;
-  mutable std::mutex lang_mutex_;
-  std::string lang_ = "pt-BR";
 };
 
 }  // namespace varnell_discord::speech

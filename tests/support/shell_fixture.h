@@ -27,8 +27,8 @@ inline std::function<void(varnell_app::lib::state::ShellParts&)> backup_parts(
 }
 
 struct ShellFixture {
-  std::shared_ptr<varnell_core::remote::LatestFrameSlot> frames =
-      std::make_shared<varnell_core::remote::LatestFrameSlot>();
+  std::shared_ptr<varnell_core::normalized::LatestFrameSlot> frames =
+      std::make_shared<varnell_core::normalized::LatestFrameSlot>();
   std::optional<varnell_core::util::ChannelReceiver<varnell_core::engine::Command>> engine;
   std::unique_ptr<varnell_app::lib::state::Shell> shell;
 

@@ -1,9 +1,9 @@
 // varnell-devtools ears --data-dir DIR [--model-url URL] [--model-sha256 HEX] [--script FILE]
 //
 // Max's hearing without the shell: the speech state over DIR's "models" folder (the model from
-// URL, else the build's address), the Max request methods as the native router answers them,
-// and the Discord listener. The script (FILE, else standard input) holds one JSON object a
-// line:
+// URL, else the build's address), the Max request methods through the program's own rows of
+// the request table, and the Discord listener. The script (FILE, else standard input) holds one
+// JSON object a line:
 //   {"method":M,"params":P}         prints {"answer":V,"method":M} or {"error":T,"method":M}
 //   {"wait":"model","timeoutMs":MS} polls max_status every 50 ms while it is "downloading"
 //                                   (at most MS, default 120000), prints {"wait":STATUS}
@@ -26,10 +26,12 @@
 #include "app/ears/max_handlers.h"
 #include "app/ears/speech_model_build.h"
 #include "app/ears/whisper_recognizer.h"
+#include "app/lib/requests/native_row.h"
+#include "app/native/dispatch/request_table.h"
 #include "app/native/engine_sender/engine_sender.h"
-#include "app/native/max_requests.h"
 #include "codec/wav.h"
 #include "commands.h"
+#include "discord/bot/discord_bot.h"
 #include "discord/speech/discord_speech.h"
 #include "engine/command/command.h"
 #include "input_text.h"
@@ -114,7 +116,15 @@ int run_ears(Args args) {
       speech, [listener_sender](varnell_core::engine::Command command) {
         native::engine_sender::send_engine_command(*listener_sender, std::move(command));
       }));
-  native::MaxServices services{*speech, engine, bot};
+  // The bot's voice language, which `max_config` sets as the shell's does.
+  varnell_discord::bot::DiscordState discord("", varnell_discord::bot::new_discord_bot(nullptr),
+                                             varnell_discord::bot::DiscordSettings{});
+  varnell_app::lib::requests::MaxServices services{
+      *speech,
+      [&engine](varnell_core::engine::Command command) {
+        native::engine_sender::send_engine_command(engine, std::move(command));
+      },
+      &discord};
 
   const auto print_sent = [&commands] {
     while (auto command = commands.receive_until(std::chrono::steady_clock::now())) {
@@ -145,14 +155,16 @@ int run_ears(Args args) {
     if (step.contains("method") && step.at("method").is_string()) {
       const std::string method = step.at("method").get<std::string>();
       const Value params = step.contains("params") ? step.at("params") : Value::object();
-      auto answer = native::dispatch_max_request(services, method, params);
+      // The program's own row: this tool answers the rows that run on Max's services.
+      const auto* row = varnell_app::native::dispatch::find_request(method);
       Value line = Value::object();
-      if (!answer)
+      if (!row || !row->native || !row->native->max) {
         line["error"] = "unknown request: " + method;
-      else if (*answer)
-        line["answer"] = std::move(**answer);
-      else
-        line["error"] = answer->error();
+      } else if (auto answer = row->native->max(services, params)) {
+        line["answer"] = std::move(answer).value();
+      } else {
+        line["error"] = answer.error();
+      }
       line["method"] = method;
       print_sent();  // what the method sent comes before its answer
       print_json_line(line);

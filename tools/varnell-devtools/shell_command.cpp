@@ -184,8 +184,8 @@ struct ShellRig {
   varnell_core::platform::MonotonicClock& clock = engine::loop::system_engine_clock();
   ToolNetwork network{clock};
   std::shared_ptr<state::Subscribers> subscribers = std::make_shared<state::Subscribers>();
-  std::shared_ptr<varnell_core::remote::LatestFrameSlot> slot =
-      std::make_shared<varnell_core::remote::LatestFrameSlot>();
+  std::shared_ptr<varnell_core::normalized::LatestFrameSlot> slot =
+      std::make_shared<varnell_core::normalized::LatestFrameSlot>();
   std::shared_ptr<state::FrameAck> ack = std::make_shared<state::FrameAck>();
   std::shared_ptr<host::AppEngineHost> engine_host;
   std::unique_ptr<state::Shell> shell;

@@ -56,7 +56,7 @@ core::Status<> prepare(state::Shell& shell, const DataOperationLimits& limits) {
     request_flush(shell, label, id);
     if (!waiter.wait_flush_ack(id, limits.window)) return fail("could not save window " + label);
   }
-  VARNELL_TRY(core::remote::data_operation_guard(*shell.remote, true, limits.writers));
+  VARNELL_TRY(data_operation_guard(shell, true, limits.writers));
   shell.app_data_locked.store(true);
   return core::ok_status();
 }
@@ -95,7 +95,7 @@ void end_data_operation(state::Shell& shell,
   shell.pane_flush.new_flush_request();
   state::shell_broadcast(*shell.subscribers, state::maintenance_notice_text(false));
   state::send_engine_command(shell, core::engine::Command{command::LeaveMaintenance{}});
-  core::remote::data_operation_guard(*shell.remote, false);
+  data_operation_guard(shell, false);
   shell.closing.store(false);
   shell.app_data_locked.store(false);
   shell.data_operation.store(false);
@@ -107,25 +107,35 @@ void request_flush(state::Shell& shell, std::string_view label, std::uint64_t id
   state::send_to_window(*shell.subscribers, label, w.end_object().end_object().take());
 }
 
-bool is_backup_method(std::string_view method) {
-  return method == "backup_export" || method == "backup_preview" || method == "backup_restore" ||
-         method == "backup_discard";
+core::Status<> data_operation_guard(state::Shell& shell, bool begin,
+                                    std::chrono::nanoseconds wait) {
+  if (!begin) {
+    core::gate::unlock_app_data_exclusive(*shell.app_data_gate);
+    return core::ok_status();
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds);
+  VARNELL_TRY(core::gate::lock_app_data_exclusive(*shell.app_data_gate,
+                                                  static_cast<std::uint64_t>(seconds.count()),
+                                                  static_cast<std::uint32_t>(nanos.count())));
+  if (shell.remote->following.load()) return fail("backup unavailable while following a driver");
+  return core::ok_status();
 }
 
 core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell& shell,
-                                                                   std::string_view method) {
+                                                                   core::bridge::Gate gate) {
   if (shell.app_data_locked.load()) return fail(std::string(core::gate::kAppDataBusy));
-  const auto& gate = shell.remote->app_data_gate;
-  if (is_backup_method(method)) {
-    if (core::gate::app_data_exclusive(*gate)) return fail(std::string(core::gate::kAppDataBusy));
+  if (gate != core::bridge::Gate::Permit) {
+    if (core::gate::app_data_exclusive(*shell.app_data_gate))
+      return fail(std::string(core::gate::kAppDataBusy));
     return std::optional<core::gate::WritePermit>();
   }
-  VARNELL_ASSIGN_OR_RETURN(auto permit, core::gate::enter_app_data_write(gate));
+  VARNELL_ASSIGN_OR_RETURN(auto permit, core::gate::enter_app_data_write(shell.app_data_gate));
   return std::optional<core::gate::WritePermit>(std::move(permit));
 }
 
-void discard_previews_when_following(state::Shell& shell, std::string_view method, bool following) {
-  if (!following || !is_backup_method(method)) return;
+void discard_previews_when_following(state::Shell& shell, core::bridge::Gate gate, bool following) {
+  if (!following || gate != core::bridge::Gate::Exclusive) return;
   varnell_app::native::backup::previews::clear_backup_previews(shell.backup_previews);
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/lib/state/shell.h"
 #include "base/result.h"
+#include "bridge/request_marks.h"
 #include "gate/app_data_gate.h"
 #include "model/restore_report.h"
 
@@ -70,16 +71,24 @@ void end_data_operation(state::Shell& shell,
 // Sends the window its flush request {"t":"flush","d":{"requestId":ID}}.
 void request_flush(state::Shell& shell, std::string_view label, std::uint64_t id);
 
-// The gate of an ordinary request: "app data is being updated" while an operation holds the
-// data; the backup methods only look at the gate; every other takes a write permit, held
-// until the request's answer.
+// How long a data operation waits for the running writers to give their permits back.
+inline constexpr std::chrono::seconds kExclusiveWait{12};
+
+// Begin (true): closes the shell's app-data gate to new writers and waits up to `wait` for the
+// running ones ("timed out waiting for app data writes"), then refuses while the app follows
+// a driver ("backup unavailable while following a driver"); the gate stays closed on a
+// failure until the caller ends the operation. End (false): reopens the gate.
+core::Status<> data_operation_guard(state::Shell& shell, bool begin,
+                                    std::chrono::nanoseconds wait = kExclusiveWait);
+
+// What the gate asks of a request whose row declares `gate`: "app data is being updated"
+// while an operation holds the data (any gate but none, which the router never brings
+// here); a data operation's row only finds no exclusive holder; every other takes a write
+// permit, held until the request's answer.
 core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell& shell,
-                                                                   std::string_view method);
+                                                                   core::bridge::Gate gate);
 
-// While following a driver, a backup method drops every held preview.
-void discard_previews_when_following(state::Shell& shell, std::string_view method, bool following);
-
-// backup_export, backup_preview, backup_restore, backup_discard.
-bool is_backup_method(std::string_view method);
+// While following a driver, a data operation's row drops every held preview.
+void discard_previews_when_following(state::Shell& shell, core::bridge::Gate gate, bool following);
 
 }  // namespace varnell_app::lib::dataop

@@ -37,8 +37,7 @@ void wait_for_windows(state::FrameAck& ack, const std::atomic<bool>& stop) {
 
 void frame_emitter_loop(const EmitterParts& parts, const std::atomic<bool>& stop) {
   while (!stop.load()) {
-    std::optional<core::normalized::Frame> frame =
-        core::remote::wait_latest_frame(*parts.frames, kFramePace, &stop);
+    std::optional<core::normalized::Frame> frame = parts.frames->wait(kFramePace, &stop);
     if (!frame) continue;
     const std::string text =
         core::engine::events::engine_event_json(core::engine::events::frame_event(*frame));
@@ -76,7 +75,7 @@ core::Result<std::unique_ptr<FrameEmitter>> FrameEmitter::start(EmitterParts par
 void FrameEmitter::stop() noexcept {
   if (!thread_) return;
   stop_.store(true);
-  core::remote::wake_latest_frame_waiters(*parts_.frames);
+  parts_.frames->wake_waiters();
   {
     std::lock_guard lock(parts_.ack->ack_mutex);
     parts_.ack->acked.notify_all();

@@ -17,8 +17,8 @@
 #include "app/lib/state/frame_ack.h"
 #include "app/lib/state/subscribers.h"
 #include "base/result.h"
+#include "normalized/latest_frame_slot.h"
 #include "overlay/overlay_server.h"
-#include "remote/latest_frame_slot.h"
 #include "util/named_thread.h"
 
 namespace varnell_app::lib::frames {
@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds kFramePace{250};
 
 // What the emitter thread holds.
 struct EmitterParts {
-  std::shared_ptr<core::remote::LatestFrameSlot> frames;
+  std::shared_ptr<core::normalized::LatestFrameSlot> frames;
   core::overlay::SharedOverlayServer overlay;
   std::shared_ptr<state::FrameAck> ack;
   state::SharedSubscribers subscribers;

@@ -3,9 +3,9 @@
 // The shell's side of the engine's host interface. Frames go to the engineers' fan-out and
 // into the newest-frame slot (the frame emitter renders them); every other event is rendered
 // once with `engine_event_json` and the one text goes, in this order, to the connected
-// engineers, the overlay clients, the Discord bot (engineer calls while it runs) and the
-// windows. While the app follows another driver its own engine's frames and events reach
-// nobody: the driver's come through the peer link instead.
+// engineers, the overlay clients, the Discord bot (an engineer call, from its record, while
+// it runs) and the windows. While the app follows another driver its own engine's frames and events
+// reach nobody: the driver's come through the peer link instead.
 
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@
 #include "app/lib/state/subscribers.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/host/engine_host.h"
+#include "normalized/latest_frame_slot.h"
 #include "overlay/overlay_server.h"
-#include "remote/latest_frame_slot.h"
 #include "remote/remote_link.h"
 
 namespace varnell_app::lib::host {
@@ -27,7 +27,7 @@ struct HostParts {
   core::overlay::SharedOverlayServer overlay;
   std::shared_ptr<varnell_discord::bot::DiscordState> discord;
   state::SharedSubscribers subscribers;
-  std::shared_ptr<core::remote::LatestFrameSlot> frames;
+  std::shared_ptr<core::normalized::LatestFrameSlot> frames;
   std::shared_ptr<core::remote::RemoteLink> remote;
 };
 
@@ -56,13 +56,14 @@ class AppEngineHost final : public core::engine::host::EngineHost {
 };
 
 // One event text through the fan-out: dropped while following a driver; else to the
-// engineers, the overlay clients, Discord (an engineer call while the bot runs) and the
-// windows. A text that does not parse still reaches everyone but Discord.
+// engineers, the overlay clients and the windows. Discord plays engineer calls from their
+// record (`engineer`), never from a text.
 void forward_engine_event(const AppEngineHost& host, std::string text);
 
-// The Discord rule alone: the clips an engineer-call text plays in `lang` ("pt-BR", "en"),
-// each inner list one play; none for any other text.
-std::vector<std::vector<std::string>> discord_plays_for(std::string_view text,
-                                                        std::string_view lang);
+// The Discord rule alone: the clips an engineer call plays in `lang` ("pt-BR", "en"), each
+// inner list one play: "radio/bip_in" for the one clip "radio:open"; the clips between the two
+// bips; else the callout's clip id.
+std::vector<std::vector<std::string>> discord_plays_for(
+    const core::engine::events::EngineerCall& call, std::string_view lang);
 
 }  // namespace varnell_app::lib::host

@@ -1,15 +1,18 @@
 #include "app/lib/router/router.h"
 
-#include <cstdint>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <utility>
 
 #include "app/lib/dataop/data_operation.h"
+#include "app/lib/requests/native_row.h"
 #include "app/lib/router/router_task.h"
-#include "app/native/dispatch/dispatch_native.h"
+#include "app/native/dispatch/request_table.h"
 #include "bridge/bridge.h"
+#include "bridge/method_index.h"
+#include "bridge/request.h"
 #include "json/json.h"
 #include "platform/path_within.h"
 #include "remote/remote_link.h"
@@ -17,8 +20,10 @@
 namespace varnell_app::lib::router {
 
 namespace json = core::json;
+namespace dispatch = varnell_app::native::dispatch;
 using core::fail;
-using Kind = core::bridge::BridgeOutcome::Kind;
+using core::bridge::BridgeOutcome;
+using Kind = BridgeOutcome::Kind;
 
 namespace {
 
@@ -28,83 +33,90 @@ RequestAnswer unknown_request(std::string_view method) {
   return fail("unknown request: " + std::string(method));
 }
 
-// A request id of the `flushed` answer: an unsigned integer, nothing else (-1, 1.5, "7" are
-// none).
-std::optional<std::uint64_t> flush_request_id(const json::Value& params) {
-  if (!params.is_object() || !params.contains("requestId")) return std::nullopt;
-  const json::Value& id = params.at("requestId");
-  if (id.is_number_unsigned()) return id.get<std::uint64_t>();
-  if (id.is_number_integer() && id.get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(id.get<std::int64_t>());
-  return std::nullopt;
-}
-
 std::string member_text(const json::Value& object, std::string_view key) {
   if (!object.contains(key) || !object.at(key).is_string()) return {};
   return object.at(key).get<std::string>();
 }
 
-std::optional<RequestAnswer> outcome_answer(core::bridge::BridgeOutcome outcome) {
-  if (outcome.kind == Kind::Value) return RequestAnswer(std::move(outcome.value));
-  if (outcome.kind == Kind::Error) return RequestAnswer(fail(std::move(outcome.error)));
-  return std::nullopt;
-}
+using Job = std::function<BridgeOutcome()>;
 
-// The `remote_` job: the peer link's call on the blocking pool; a job that fails answers
-// with its own text.
-runtime::Task<core::bridge::BridgeOutcome> remote_call_job(runtime::Runtime& runtime,
-                                                           state::Shell& shell,
-                                                           const std::string& method,
-                                                           const json::Value& params) {
-  auto job = [link = shell.remote, method, params] {
-    return core::remote::remote_request(*link, method, params);
-  };
-  auto ran = co_await runtime::blocking_job<core::bridge::BridgeOutcome>(runtime, std::move(job));
-  if (!ran) co_return core::bridge::BridgeOutcome::failure(std::move(ran).error());
+// The job's own answer, or the runtime's text when it did not run to its end. Callers name
+// their job before awaiting this: g++ 12 mishandles a temporary with a destructor inside a
+// co_await expression, and destroys a lambda twice when it is a coroutine's parameter.
+runtime::Task<BridgeOutcome> on_blocking_pool(runtime::Runtime& runtime, Job job) {
+  auto ran = co_await runtime::blocking_job<BridgeOutcome>(runtime, std::move(job));
+  if (!ran) co_return BridgeOutcome::failure(std::move(ran).error());
   co_return std::move(ran).value();
 }
 
-// An "updater_…" request on the blocking pool: a release check waits on the network for
-// up to its timeout.
-runtime::Task<RequestAnswer> updater_job(runtime::Runtime& runtime, state::Shell& shell,
-                                         const std::string& method, const json::Value& params,
-                                         const std::string& label) {
-  auto job = [updater = shell.updater, method, params, label] {
-    return updater->updater_request(method, params, label);
-  };
-  auto ran = co_await runtime::blocking_job<RequestAnswer>(runtime, std::move(job));
-  if (!ran) co_return fail(std::move(ran).error());
-  co_return std::move(ran).value();
+BridgeOutcome outcome_of(core::Result<json::Value> answer) {
+  if (!answer) return BridgeOutcome::failure(std::move(answer).error());
+  return BridgeOutcome::answer(std::move(answer).value());
 }
 
-// Steps 7 to 11, under the write permit the caller holds.
-runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::Shell& shell,
-                                           const std::string& method, const json::Value& params,
-                                           const std::string& label) {
-  // Step 7: the peer link. It never answers later yet: nothing is forwarded to a driver.
-  core::bridge::BridgeOutcome linked;
-  if (method.starts_with("remote_"))
-    linked = co_await remote_call_job(runtime, shell, method, params);
-  else
-    linked = core::remote::remote_request(*shell.remote, method, params);
-  if (auto answer = outcome_answer(std::move(linked))) co_return std::move(*answer);
-  if (auto answer = outcome_answer(co_await varnell_app::native::dispatch::dispatch_native(
-          runtime, shell, method, params, label)))
-    co_return std::move(*answer);
-  if (method == "engine_command") {
-    if (auto denied = check_engine_command_paths(params, shell)) co_return fail(std::move(*denied));
-  }
-  const core::bridge::CommandSink sink = [&shell](core::engine::Command command) {
+core::bridge::CommandSink engine_sink(state::Shell& shell) {
+  return [&shell](core::engine::Command command) {
     state::send_engine_command(shell, std::move(command));
   };
-  auto outcome = core::bridge::bridge_call(method, params, shell.data_dir, sink);
+}
+
+// A Max row: unknown without a speech state; on the blocking pool when its row says so.
+runtime::Task<BridgeOutcome> run_max_row(runtime::Runtime& runtime, state::Shell& shell,
+                                         const requests::NativeRow& row,
+                                         const json::Value& params) {
+  if (!shell.ears) co_return BridgeOutcome::not_handled();
+  Job job = [&shell, handler = row.max, params] {
+    requests::MaxServices services{*shell.ears, engine_sink(shell), shell.discord.get()};
+    return outcome_of(handler(services, params));
+  };
+  if (row.marks.pool == core::bridge::Pool::Worker) co_return job();
+  co_return co_await on_blocking_pool(runtime, std::move(job));
+}
+
+// The row's handler where its marks say: a core row through the core request entry, the
+// shell's on the worker or the blocking pool.
+runtime::Task<BridgeOutcome> run_row(runtime::Runtime& runtime, state::Shell& shell,
+                                     const dispatch::RequestRow& row, const std::string& method,
+                                     const json::Value& params, const std::string& label) {
+  if (row.core)
+    co_return core::bridge::run_method(*row.core, params, shell.data_dir, engine_sink(shell));
+  const requests::NativeRow& native = *row.native;
+  if (native.max) co_return co_await run_max_row(runtime, shell, native, params);
+  if (native.task) {
+    const requests::NativeCall call{runtime, shell, method, params, label};
+    co_return co_await native.task(call);
+  }
+  if (native.marks.pool == core::bridge::Pool::Worker)
+    co_return native.sync(requests::NativeCall{runtime, shell, method, params, label});
+  Job job = [&runtime, &shell, handler = native.sync, method, params, label] {
+    return handler(requests::NativeCall{runtime, shell, method, params, label});
+  };
+  co_return co_await on_blocking_pool(runtime, std::move(job));
+}
+
+std::string_view synced_what(core::bridge::Synced synced) {
+  return synced == core::bridge::Synced::Document ? "document" : "settings";
+}
+
+// The steps past the gate (the caller holds what it asked of it): the following refusal, the
+// path check, the row, the "synced" echo.
+runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::Shell& shell,
+                                           const dispatch::RequestRow* row,
+                                           const std::string& method, const json::Value& params,
+                                           const std::string& label) {
+  if (row == nullptr) co_return unknown_request(method);
+  // While following, what would change this app's data never reaches its handler.
+  if (!row->marks.while_following && shell.remote->following.load())
+    co_return fail(std::string(core::remote::kNotWhileFollowing));
+  if (row->marks.paths == core::bridge::PathPolicy::EngineCommand) {
+    if (auto denied = check_engine_command_paths(params, shell)) co_return fail(std::move(*denied));
+  }
+  BridgeOutcome outcome = co_await run_row(runtime, shell, *row, method, params, label);
   if (outcome.kind == Kind::NotHandled) co_return unknown_request(method);
   if (outcome.kind == Kind::Error) co_return fail(std::move(outcome.error));
-  if (method == "save_document" || method == "save_app_settings") {
-    state::shell_broadcast_synced(
-        *shell.subscribers,
-        synced_event_text(method == "save_document" ? "document" : "settings", params), label);
-  }
+  if (row->marks.synced != core::bridge::Synced::None)
+    state::shell_broadcast_synced(*shell.subscribers,
+                                  synced_event_text(synced_what(row->marks.synced), params), label);
   co_return std::move(outcome.value);
 }
 
@@ -117,25 +129,15 @@ std::string unknown_command_text(std::string_view name) {
 runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::Shell& shell,
                                               std::string method, json::Value params,
                                               std::string label) {
-  if (method.starts_with("updater_")) {
-    if (!shell.updater) co_return unknown_request(method);
-    co_return co_await updater_job(runtime, shell, method, params, label);
-  }
-  if (method == "frame_ack") {
-    state::acknowledge_frame(*shell.frame_slot);
-    co_return json::Value(nullptr);
-  }
-  if (method == "flushed") {
-    if (const auto id = flush_request_id(params)) {
-      const bool ok = params.contains("ok") && params.at("ok") == true;
-      (label == state::kMainWindow ? shell.main_flush : shell.pane_flush).answer_flush(*id, ok);
-    }
-    co_return json::Value(nullptr);
-  }
-  dataop::discard_previews_when_following(shell, method, shell.remote->following.load());
-  auto permit = dataop::enter_request(shell, method);
+  // The one look-up; an unknown name passes the gate as any other before it is refused.
+  const dispatch::RequestRow* row = dispatch::find_request(method);
+  const core::bridge::Gate gate = row ? row->marks.gate : core::bridge::Gate::Permit;
+  if (gate == core::bridge::Gate::None)
+    co_return co_await past_the_gate(runtime, shell, row, method, params, label);
+  dataop::discard_previews_when_following(shell, gate, shell.remote->following.load());
+  auto permit = dataop::enter_request(shell, gate);
   if (!permit) co_return fail(std::move(permit).error());
-  co_return co_await past_the_gate(runtime, shell, method, params, label);
+  co_return co_await past_the_gate(runtime, shell, row, method, params, label);
   // The permit is given back here, whatever the answer.
 }
 

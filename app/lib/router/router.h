@@ -1,13 +1,14 @@
 #pragma once
 
-// Who answers a page's request. The shell answers a few methods at once (`frame_ack`,
-// `flushed`), then the app-data gate and the peer link's rules apply, then the shell's own
-// native methods, then the core request entry. Requests run concurrently; nothing is locked
-// across one but the write permit, which only counts it as a writer of the app-data gate.
-//
-// The updater's methods ("updater_…") go to the shell's updater first, as a blocking job
-// (without one they answer "unknown request: " and the name). The native methods are
-// app/native/dispatch's `dispatch_native`.
+// Who answers a page's request. The name is found once in the request table
+// (app/native/dispatch/request_table.h) and its row says the rest: the rows answered before
+// the app-data gate (`frame_ack`, `flushed`, the updater's "updater_…" as a blocking job),
+// then the gate the row asks for, the refusal while following a driver, the engine command's
+// path check, the row's handler (the shell's on the worker or the blocking pool, the core's
+// through the core request entry) and the "synced" echo. A name no row holds passes the gate
+// like any other and is then "unknown request: " and the name. Requests run concurrently;
+// nothing is locked across one but the write permit, which only counts it as a writer of the
+// app-data gate.
 
 #include <functional>
 #include <optional>

@@ -12,9 +12,9 @@
 
 namespace varnell_app::lib::router {
 
-// The twelve steps, in order, for one request of the window `label`. Its arguments are its
-// own (a suspended task keeps them). The `remote_` methods run as a job on the blocking pool,
-// which the task awaits without holding its worker.
+// The steps, in order, for one request of the window `label`. Its arguments are its own (a
+// suspended task keeps them). A row of the blocking pool runs as a job there, which the task
+// awaits without holding its worker.
 runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::Shell& shell,
                                               std::string method, core::json::Value params,
                                               std::string label);

@@ -27,6 +27,7 @@
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
 #include "engine/loop/engine_thread.h"
+#include "gate/app_data_gate.h"
 #include "overlay/overlay_server.h"
 #include "remote/remote_link.h"
 
@@ -79,6 +80,9 @@ struct Shell {
   FlushWaiter main_flush;  // the main window's
   FlushWaiter pane_flush;  // every other window's (panes and overlay windows)
   const std::shared_ptr<core::remote::RemoteLink> remote;
+  // The app-data write gate of the process: every request's permit, the data operations'
+  // exclusive hold (app/lib/dataop).
+  const std::shared_ptr<core::gate::AppDataGate> app_data_gate = core::gate::AppDataGate::create();
   const core::overlay::SharedOverlayServer overlay;
   const std::shared_ptr<varnell_discord::bot::DiscordState> discord;
   const std::shared_ptr<ears::Ears> ears;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace varnell_discord::bot {
 namespace {
@@ -55,6 +56,17 @@ TEST(DiscordState, VoiceLanguageStartsPortuguese) {
   EXPECT_EQ(discord_language(state), "pt-BR");
   EXPECT_FALSE(state.settings.enabled);
   EXPECT_EQ(state.settings.volume, 1.0F);
+}
+
+// The one language field of the bot: the clips it plays and the language Max's settings hand it.
+TEST(DiscordState, VoiceLanguageIsEnglishOnlyForExactlyEn) {
+  DiscordState state("/tmp/discord.json", new_discord_bot(nullptr), DiscordSettings{});
+  const std::pair<const char*, const char*> cases[] = {
+      {"en", "en"}, {"en-US", "pt-BR"}, {"pt-BR", "pt-BR"}, {"", "pt-BR"}, {"EN", "pt-BR"}};
+  for (const auto& [given, want] : cases) {
+    set_discord_lang(state, given);
+    EXPECT_EQ(discord_language(state), want) << given;
+  }
 }
 
 }  // namespace

@@ -8,17 +8,6 @@ namespace speech = varnell_discord::speech;
 
 namespace {
 
-TEST(BotSpeech, ClipLanguageIsEnglishOnlyForExactlyEn) {
-  speech::BotSpeech bot;
-  EXPECT_EQ(bot.lang(), "pt-BR");
-  const std::pair<const char*, const char*> cases[] = {
-      {"en", "en"}, {"en-US", "pt-BR"}, {"pt-BR", "pt-BR"}, {"", "pt-BR"}, {"EN", "pt-BR"}};
-  for (const auto& [given, want] : cases) {
-    bot.set_discord_lang(given);
-    EXPECT_EQ(bot.lang(), want) << given;
-  }
-}
-
 TEST(BotSpeech, UtterancesReachOnlyAnInstalledListener) {
   speech::BotSpeech bot;
   std::thread none = bot.hand_over_utterance(std::vector<float>(6'400));

@@ -56,7 +56,7 @@ struct OpFixture : varnell_test::ShellFixture {
   }
   bool idle() {
     return !shell->data_operation && !shell->app_data_locked && !shell->closing &&
-           !core::gate::app_data_exclusive(*shell->remote->app_data_gate);
+           !core::gate::app_data_exclusive(*shell->app_data_gate);
   }
 };
 
@@ -73,7 +73,7 @@ TEST(DataOperation, ThreeWindowsSaveInByteOrderThenTheGateCloses) {
     ASSERT_TRUE(op) << op.error();
     EXPECT_TRUE(f.shell->data_operation && f.shell->app_data_locked && f.shell->closing);
     EXPECT_EQ(engine.entered, 1);
-    auto refused = enter_request(*f.shell, "list_sessions");
+    auto refused = enter_request(*f.shell, core::bridge::Gate::Permit);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "app data is being updated");
     EXPECT_FALSE(begin_data_operation(*f.shell, short_limits()).ok());
@@ -90,7 +90,7 @@ TEST(DataOperation, ThreeWindowsSaveInByteOrderThenTheGateCloses) {
   EXPECT_EQ(f.windows["pane-analysis"]->texts()[1], R"({"t":"flush","d":{"requestId":1}})");
   EXPECT_EQ(f.windows["pane-tools"]->texts()[1], R"({"t":"flush","d":{"requestId":2}})")
       << "the panes share one waiter: pane-analysis was asked first";
-  EXPECT_TRUE(enter_request(*f.shell, "list_sessions").ok());
+  EXPECT_TRUE(enter_request(*f.shell, core::bridge::Gate::Permit).ok());
 }
 
 TEST(DataOperation, OnlyTheMainWindowIsAskedOnceAndWaitedForAtMostItsLimit) {
@@ -205,7 +205,7 @@ TEST(DataOperation, GateRefusals) {
   }
   {
     OpFixture f;
-    auto writer = core::gate::enter_app_data_write(f.shell->remote->app_data_gate);
+    auto writer = core::gate::enter_app_data_write(f.shell->app_data_gate);
     ASSERT_TRUE(writer);
     FakeEngine engine(f, FakeEngine::Mode::Ok);
     auto op = begin_data_operation(*f.shell, short_limits());
@@ -237,27 +237,27 @@ TEST(DataOperation, RestoreNoticeBeforeMaintenanceOffAndLateAnswersCountForNothi
   EXPECT_FALSE(f.shell->main_flush.wait_flush_ack(id, 0ms));
 }
 
-TEST(EnterRequest, BackupMethodsOnlyLookAtTheGate) {
+TEST(EnterRequest, DataOperationRowsOnlyLookAtTheGate) {
   OpFixture f;
-  auto backup = enter_request(*f.shell, "backup_preview");
+  auto backup = enter_request(*f.shell, core::bridge::Gate::Exclusive);
   ASSERT_TRUE(backup);
   EXPECT_FALSE(backup->has_value()) << "no write permit";
-  auto other = enter_request(*f.shell, "save_document");
+  auto other = enter_request(*f.shell, core::bridge::Gate::Permit);
   ASSERT_TRUE(other);
   EXPECT_TRUE(other->has_value());
-  EXPECT_EQ(core::gate::app_data_writers(*f.shell->remote->app_data_gate), 1U);
+  EXPECT_EQ(core::gate::app_data_writers(*f.shell->app_data_gate), 1U);
 }
 
-TEST(DiscardPreviews, WhileFollowingABackupMethodDropsEveryPreview) {
+TEST(DiscardPreviews, WhileFollowingADataOperationsRowDropsEveryPreview) {
   varnell_test::TempDir dir;
   const struct {
     const char* why;
-    const char* method;
+    core::bridge::Gate gate;
     bool following;
     bool dropped;
-  } cases[] = {{"following, backup_preview", "backup_preview", true, true},
-               {"not following", "backup_preview", false, false},
-               {"another method", "list_sessions", true, false}};
+  } cases[] = {{"following, a data operation's row", core::bridge::Gate::Exclusive, true, true},
+               {"not following", core::bridge::Gate::Exclusive, false, false},
+               {"a row with a write permit", core::bridge::Gate::Permit, true, false}};
   for (const auto& c : cases) {
     OpFixture f;
     const auto staged = dir.path() / "backup-staged";
@@ -266,12 +266,26 @@ TEST(DiscardPreviews, WhileFollowingABackupMethodDropsEveryPreview) {
     namespace previews = varnell_app::native::backup::previews;
     ASSERT_TRUE(
         previews::add_backup_preview(f.shell->backup_previews, previews::StagingFolder(staged)));
-    discard_previews_when_following(*f.shell, c.method, c.following);
+    discard_previews_when_following(*f.shell, c.gate, c.following);
     EXPECT_EQ(f.shell->backup_previews.size() == 0, c.dropped) << c.why;
     EXPECT_EQ(std::filesystem::exists(staged), !c.dropped) << c.why;
     previews::clear_backup_previews(f.shell->backup_previews);
     EXPECT_FALSE(std::filesystem::exists(staged)) << c.why;
   }
+}
+
+TEST(DataOperationGuard, FollowingRefusesWithTheGateLeftClosedUntilEnd) {
+  OpFixture f;
+  f.shell->remote->following = true;
+  const auto begun = data_operation_guard(*f.shell, true);
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error(), "backup unavailable while following a driver");
+  EXPECT_TRUE(core::gate::app_data_exclusive(*f.shell->app_data_gate)) << "the caller ends it";
+  EXPECT_FALSE(core::gate::enter_app_data_write(f.shell->app_data_gate));
+  EXPECT_TRUE(data_operation_guard(*f.shell, false));
+  EXPECT_TRUE(core::gate::enter_app_data_write(f.shell->app_data_gate));
+  core::remote::remote_disconnect(*f.shell->remote);
+  EXPECT_FALSE(f.shell->remote->following.load());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct EmitterFixture : varnell_test::ShellFixture {
   void post() {
     core::normalized::Frame frame;
     frame.seq = ++seq;
-    core::remote::post_latest_frame(*frames, frame);
+    frames->post(frame);
   }
   // Posts at `hz` for `length`.
   void feed(int hz, std::chrono::milliseconds length) {

@@ -70,33 +70,25 @@ TEST(AppEngineHost, DiscordClipRulesInBothLanguages) {
   }
 }
 
-// Texts that are not the engine's own rendering, through forward_engine_event.
-TEST(AppEngineHost, DiscordRuleOnRawTexts) {
+// A text through forward_engine_event is delivered as it is but never played: Discord takes
+// engineer calls from their record alone, so no text is parsed back into clips.
+TEST(AppEngineHost, RawTextsReachEveryoneButDiscord) {
   const struct {
     const char* why;
     const char* text;
-    Plays plays;
   } cases[] = {
-      {"clips all non-strings: the two bips alone",
-       R"({"t":"engineer","d":{"id":"x","clips":[1,null]}})",
-       Plays{{"radio/bip_in", "radio/bip_out"}}},
-      {"one non-string clip is no radio:open", R"({"t":"engineer","d":{"id":"x","clips":[7]}})",
-       Plays{{"radio/bip_in", "radio/bip_out"}}},
-      {"clips not an array: the id", R"({"t":"engineer","d":{"id":"volta_02","clips":"a"}})",
-       Plays{{"en/volta_02"}}},
-      {"no id and no clips: nothing", R"({"t":"engineer","d":{"tier":"info"}})", Plays{}},
-      {"an id that is no text: nothing", R"({"t":"engineer","d":{"id":5}})", Plays{}},
-      {"no d: nothing", R"({"t":"engineer"})", Plays{}},
-      {"unparsable: nothing", R"({"t":"engineer","d":{"id":)", Plays{}},
-      {"a space after the brace is not the prefix", R"({ "t":"engineer","d":{"id":"a"}})", Plays{}},
-      {"another kind", R"({"t":"notice","d":{"id":"a"}})", Plays{}},
+      {"an engineer call's own text", R"({"t":"engineer","d":{"id":"volta_02","tier":"info"}})"},
+      {"one with clips", R"({"t":"engineer","d":{"id":"x","tier":"info","clips":["a"]}})"},
+      {"clips all non-strings", R"({"t":"engineer","d":{"id":"x","clips":[1,null]}})"},
+      {"unparsable", R"({"t":"engineer","d":{"id":)"},
+      {"another kind", R"({"t":"notice","d":{"id":"a"}})"},
   };
   for (const auto& c : cases) {
     HostFixture f;
     f.set_lang("en");
     bot::start_discord_bot(*f.shell->discord->bot, "token");
     forward_engine_event(f.host, c.text);
-    EXPECT_EQ(bot::take_discord_plays(*f.shell->discord->bot), c.plays) << c.why;
+    EXPECT_EQ(bot::take_discord_plays(*f.shell->discord->bot), Plays{}) << c.why;
     EXPECT_EQ(f.main->texts(), std::vector<std::string>{c.text}) << c.why << ": still delivered";
     EXPECT_EQ(f.overlay_events(), 1U) << c.why;
   }
@@ -122,7 +114,7 @@ TEST(AppEngineHost, WhileFollowingOwnFramesAndEventsReachNobody) {
   EXPECT_TRUE(f.main->texts().empty());
   EXPECT_EQ(f.overlay_events(), 0U);
   EXPECT_TRUE(bot::take_discord_plays(*f.shell->discord->bot).empty());
-  EXPECT_FALSE(core::remote::wait_latest_frame(*f.frames, 0ms)) << "no frame in the slot";
+  EXPECT_FALSE(f.frames->wait(0ms)) << "no frame in the slot";
 }
 
 TEST(AppEngineHost, FrameGoesIntoTheSlotNotToTheWindows) {
@@ -131,7 +123,7 @@ TEST(AppEngineHost, FrameGoesIntoTheSlotNotToTheWindows) {
   frame.seq = 42;
   frame.v[3] = 1.5;
   f.host.frame(frame);
-  auto taken = core::remote::wait_latest_frame(*f.frames, 0ms);
+  auto taken = f.frames->wait(0ms);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->seq, 42U);
   EXPECT_EQ(taken->v[3], 1.5);

@@ -4,7 +4,14 @@
 
 #include <filesystem>
 
+#include "../../ears/fake_recognizer.h"
+#include "app/ears/ears.h"
+#include "app/lib/requests/native_row.h"
 #include "app/lib/state/scripted_dialogs.h"
+#include "app/native/dispatch/request_table.h"
+#include "codec/base64.h"
+#include "discord/bot/discord_bot.h"
+#include "engine/command/command.h"
 #include "json/json.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
@@ -91,6 +98,30 @@ TEST(DispatchRequest, NamesNobodyHandles) {
             "error: unknown request: updater_status");
   EXPECT_EQ(line(r.call("remote_status", "{}")), R"({"role":"off"})");
   EXPECT_EQ(line(r.call("remote_disconnect", "{}")), "null");
+  // The Discord bot has no methods yet: its names are as unknown as any other.
+  EXPECT_EQ(line(r.call("discord_status", "{}")), "error: unknown request: discord_status");
+  EXPECT_EQ(line(r.call("discord_", "{}")), "error: unknown request: discord_");
+}
+
+// While following, the rows that may not run then are refused by their exact names before
+// anything reads their params; every other name goes on as without following.
+TEST(DispatchRequest, WhileFollowingTheBackupRowsAreRefusedByExactName) {
+  RouterFixture r;
+  r.f.shell->remote->following = true;
+  const struct {
+    const char* method;
+    const char* answer;
+  } cases[] = {
+      {"backup_export", "error: notWhileFollowing"},
+      {"backup_preview", "error: notWhileFollowing"},
+      {"backup_restore", "error: notWhileFollowing"},
+      {"backup_discard", "error: notWhileFollowing"},
+      {"Backup_export", "error: unknown request: Backup_export"},
+      {"backup_exports", "error: unknown request: backup_exports"},
+      {"remote_status", R"({"role":"off"})"},
+      {"list_windows", "[]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line(r.call(c.method, "null")), c.answer) << c.method;
 }
 
 // The backup methods reach the shell's backup handler first; while following, the router
@@ -139,6 +170,8 @@ TEST(DispatchRequest, UpdaterMethodsGoToTheUpdaterBeforeTheGate) {
   EXPECT_EQ(line(ask("updater_status", "pane-tools")), R"("updater_status")");
   EXPECT_EQ(updater->seen, std::vector<std::string>{"updater_status {} pane-tools"});
   EXPECT_EQ(line(ask("list_sessions", "main")), "error: app data is being updated");
+  // A name of no row but the updater's prefix is the updater's to refuse, still before the gate.
+  EXPECT_EQ(line(ask("updater_nope", "main")), R"("updater_nope")");
   // The main window's subscribe hands it the updater's status first.
   auto main = f.subscribe("main");
   ASSERT_FALSE(main->texts().empty());
@@ -231,6 +264,61 @@ TEST(DispatchRequest, FileAndLinkMethodsAnswerAndAnImportedRecordingMayBeReplaye
   EXPECT_EQ(line(call("notify_permission", "{}")), "true");
   EXPECT_EQ(line(call("open_online", R"({"url":"https://x.example/en/login"})")),
             "error: invalid online URL");
+}
+
+// The Max rows answer a window's request as they answer `varnell-devtools ears`, which calls
+// the program's rows with its own services: the same speech state gives the same answers.
+TEST(DispatchRequest, MaxRowsAnswerTheWindowAsTheyAnswerTheTool) {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", "model");
+  const auto heard = std::make_shared<varnell_test::HeardLog>();
+  heard->answer = " box this lap ";
+  const auto make_ears = [&] {
+    return std::make_shared<varnell_app::ears::Ears>(
+        dir / "models", varnell_app::ears::SpeechModelSource{},
+        std::make_unique<varnell_test::FakeRecognizer>(heard));
+  };
+  varnell_test::ShellFixture f(dir.path(), nullptr, nullptr,
+                               [&](state::ShellParts& parts) { parts.ears = make_ears(); });
+  auto rt = runtime::Runtime::start({2, 4}).value();
+  const auto tool_ears = make_ears();
+  namespace bot = varnell_discord::bot;
+  bot::DiscordState tool_discord("/tmp/discord.json", bot::new_discord_bot(nullptr),
+                                 bot::DiscordSettings{});
+  std::vector<std::string> tool_sent;
+  varnell_app::lib::requests::MaxServices tool{
+      *tool_ears,
+      [&](core::engine::Command command) {
+        tool_sent.push_back(core::engine::command::command_json(command).value());
+      },
+      &tool_discord};
+  const std::string pcm =
+      R"({"pcm":")" + core::codec::base64_encode(std::vector<std::uint8_t>(3'200, 0)) + R"("})";
+  const std::pair<const char*, std::string> cases[] = {
+      {"max_status", "{}"},
+      {"max_config", R"({"enabled":true,"comments":true,"lang":"en"})"},
+      {"max_prepare", "{}"},
+      {"max_audio", pcm},
+      {"max_audio", R"({"pcm":"A"})"},
+      {"max_config", R"({"enabled":7})"},
+  };
+  for (const auto& [method, params] : cases) {
+    json::Value args = json::Value::object();
+    args["method"] = method;
+    args["params"] = parse(params);
+    const std::string window = line(wait_request(*rt, *f.shell, args, "main"));
+    const auto* row = varnell_app::native::dispatch::find_request(method);
+    ASSERT_TRUE(row && row->native && row->native->max) << method;
+    const std::string by_tool = line(row->native->max(tool, parse(params)));
+    EXPECT_EQ(window, by_tool) << method << " " << params;
+    EXPECT_EQ(bot::discord_language(*f.shell->discord), bot::discord_language(tool_discord))
+        << method;
+  }
+  std::vector<std::string> window_sent;
+  for (const auto& command : f.sent())
+    window_sent.push_back(core::engine::command::command_json(command).value());
+  EXPECT_EQ(window_sent, tool_sent);
+  EXPECT_EQ(tool_sent.size(), 1U) << "one maxHeard";
 }
 
 TEST(HandleRequest, ArgumentsMustNameAMethod) {

@@ -8,11 +8,12 @@
 
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/native/files/file_io.h"
-#include "app/native/files/files_dispatch.h"
+#include "app/native/files/files_requests.h"
 #include "app/native/files/import_recording.h"
 #include "app/native/files/pick_file_dialog.h"
 #include "app/native/files/voice_clip.h"
 #include "json/json.h"
+#include "support/native_rows.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
@@ -38,7 +39,7 @@ struct FilesFixture {
     std::promise<Outcome> answer;
     auto task = [](runtime::Runtime& r, state::Shell& s, std::string m, json::Value p,
                    std::promise<Outcome>& out) -> runtime::Task<void> {
-      out.set_value(co_await files_dispatch(r, s, m, p));
+      out.set_value(co_await varnell_test::call_native_row(files_requests(), r, s, m, p));
     };
     runtime::spawn(*rt, task(*rt, *shell.shell, method, params, answer));
     return answer.get_future().get();

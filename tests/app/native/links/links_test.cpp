@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "app/native/links/link_checks.h"
-#include "app/native/links/links_dispatch.h"
+#include "app/native/links/links_requests.h"
 #include "app/native/links/url_reader.h"
 #include "json/json.h"
+#include "support/native_rows.h"
 #include "support/shell_fixture.h"
 
 namespace varnell_app::native::links {
@@ -44,8 +45,10 @@ struct LinksFixture {
                                      parts.notifier = notifier;
                                      parts.link_hosts.maker_host = std::string(kMaker);
                                    }};
+  std::unique_ptr<varnell_app::lib::runtime::Runtime> rt =
+      varnell_app::lib::runtime::Runtime::start({1, 1}).value();
   varnell_core::bridge::BridgeOutcome call(const std::string& method, const json::Value& params) {
-    return links_dispatch(*shell.shell, method, params);
+    return varnell_test::call_sync_row(links_requests(), *rt, *shell.shell, method, params);
   }
 };
 

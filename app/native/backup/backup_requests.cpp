@@ -1,7 +1,9 @@
-#include "app/native/backup/backup_dispatch.h"
+#include "app/native/backup/backup_requests.h"
 
 #include <utility>
 
+#include "app/lib/requests/native_row.h"
+#include "app/lib/state/shell.h"
 #include "app/native/backup/backup_jobs.h"
 #include "app/native/backup/backup_params.h"
 #include "app/native/backup/previews/preview_store.h"
@@ -15,6 +17,11 @@ namespace core = varnell_core;
 namespace json = core::json;
 namespace runtime = varnell_app::lib::runtime;
 using core::bridge::BridgeOutcome;
+using core::bridge::Gate;
+using core::bridge::Marks;
+using core::bridge::Pool;
+using varnell_app::lib::requests::NativeCall;
+using varnell_app::lib::requests::NativeRow;
 
 namespace {
 
@@ -82,32 +89,54 @@ BridgeOutcome discard_request(varnell_app::lib::state::Shell& shell, const json:
   return BridgeOutcome::answer(nullptr);
 }
 
+// The rows' common start: the following refusal before anything is read (the router refuses
+// first; a direct call still cannot reach the data).
+bool following(const NativeCall& call) { return call.shell.remote->following.load(); }
+
+runtime::Task<BridgeOutcome> backup_export(const NativeCall& call) {
+  if (following(call)) co_return BridgeOutcome::failure(std::string(kFollowingRefusal));
+  auto read = read_export_params(call.params);
+  if (!read) co_return BridgeOutcome::failure(std::move(read).error());
+  co_return co_await export_request(call.runtime, call.shell, *read);
+}
+
+runtime::Task<BridgeOutcome> backup_preview(const NativeCall& call) {
+  if (following(call)) co_return BridgeOutcome::failure(std::string(kFollowingRefusal));
+  if (auto read = read_empty_params(call.params); !read)
+    co_return BridgeOutcome::failure(std::move(read).error());
+  co_return co_await preview_request(call.runtime, call.shell);
+}
+
+runtime::Task<BridgeOutcome> backup_restore(const NativeCall& call) {
+  if (following(call)) co_return BridgeOutcome::failure(std::string(kFollowingRefusal));
+  auto read = read_backup_params(call.params);
+  if (!read) co_return BridgeOutcome::failure(std::move(read).error());
+  auto folder = previews::take_backup_preview(call.shell.backup_previews, read->token);
+  if (!folder) co_return BridgeOutcome::failure(std::move(folder).error());
+  co_return co_await restore_request(call.runtime, call.shell, std::move(folder).value(),
+                                     read->options);
+}
+
+BridgeOutcome backup_discard(const NativeCall& call) {
+  if (following(call)) return BridgeOutcome::failure(std::string(kFollowingRefusal));
+  return discard_request(call.shell, call.params);
+}
+
+// Each is a data operation of its own (or ends one's preview): it closes the app-data gate
+// itself, and never while following.
+constexpr Marks kBackup{.pool = Pool::Blocking, .gate = Gate::Exclusive, .while_following = false};
+
+constexpr NativeRow kBackupRows[] = {
+    {.name = "backup_export", .marks = kBackup, .task = backup_export},
+    {.name = "backup_preview", .marks = kBackup, .task = backup_preview},
+    {.name = "backup_restore", .marks = kBackup, .task = backup_restore},
+    {.name = "backup_discard",
+     .marks = {.gate = Gate::Exclusive, .while_following = false},
+     .sync = backup_discard},
+};
+
 }  // namespace
 
-runtime::Task<BridgeOutcome> backup_dispatch(runtime::Runtime& rt,
-                                             varnell_app::lib::state::Shell& shell,
-                                             const std::string& method, const json::Value& params) {
-  if (method != "backup_export" && method != "backup_preview" && method != "backup_restore" &&
-      method != "backup_discard")
-    co_return BridgeOutcome::not_handled();
-  if (shell.remote->following.load())
-    co_return BridgeOutcome::failure(std::string(kFollowingRefusal));
-  if (method == "backup_export") {
-    auto read = read_export_params(params);
-    if (!read) co_return BridgeOutcome::failure(std::move(read).error());
-    co_return co_await export_request(rt, shell, *read);
-  }
-  if (method == "backup_preview") {
-    if (auto read = read_empty_params(params); !read)
-      co_return BridgeOutcome::failure(std::move(read).error());
-    co_return co_await preview_request(rt, shell);
-  }
-  if (method == "backup_discard") co_return discard_request(shell, params);
-  auto read = read_backup_params(params);
-  if (!read) co_return BridgeOutcome::failure(std::move(read).error());
-  auto folder = previews::take_backup_preview(shell.backup_previews, read->token);
-  if (!folder) co_return BridgeOutcome::failure(std::move(folder).error());
-  co_return co_await restore_request(rt, shell, std::move(folder).value(), read->options);
-}
+std::span<const NativeRow> backup_requests() { return kBackupRows; }
 
 }  // namespace varnell_app::native::backup

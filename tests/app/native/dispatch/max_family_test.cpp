@@ -1,14 +1,21 @@
-#include "app/native/max_requests.h"
+#include "app/native/dispatch/max_family.h"
 
 #include <gtest/gtest.h>
 
-#include "app/native/engine_sender/engine_sender.h"
+#include "app/ears/ears.h"
+#include "app/lib/requests/native_row.h"
+#include "app/native/dispatch/request_table.h"
 #include "codec/base64.h"
+#include "discord/bot/discord_bot.h"
+#include "engine/command/command.h"
 #include "json/value.h"
 #include "support/paths.h"
+#include "util/channel.h"
 
 namespace ears = varnell_app::ears;
-namespace native = varnell_app::native;
+namespace dispatch = varnell_app::native::dispatch;
+namespace requests = varnell_app::lib::requests;
+namespace bot = varnell_discord::bot;
 using varnell_core::json::Value;
 
 namespace {
@@ -25,35 +32,47 @@ class Hears final : public ears::Recognizer, public ears::RecognitionContext {
   }
 };
 
-struct Rig {
+struct MaxRig {
   varnell_test::TempDir dir;
   std::pair<varnell_core::util::ChannelSender<varnell_core::engine::Command>,
             varnell_core::util::ChannelReceiver<varnell_core::engine::Command>>
       channel = varnell_core::util::make_channel<varnell_core::engine::Command>();
   varnell_core::util::ChannelReceiver<varnell_core::engine::Command>& commands = channel.second;
-  std::unique_ptr<native::engine_sender::EngineSender> engine;
   std::unique_ptr<ears::Ears> speech;
-  varnell_discord::speech::BotSpeech bot;
+  bot::DiscordState discord{"/tmp/discord.json", bot::new_discord_bot(nullptr),
+                            bot::DiscordSettings{}};
 
-  Rig() {
-    engine = std::make_unique<native::engine_sender::EngineSender>(std::move(channel.first));
+  MaxRig() {
     varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", "model");
     speech = std::make_unique<ears::Ears>(dir / "models", ears::SpeechModelSource{},
                                           std::make_unique<Hears>());
   }
+  // As `varnell-devtools ears` calls them: the program's row, the tool's own services; none
+  // for a name that is no Max row.
   std::optional<varnell_core::Result<Value>> call(std::string_view method, const char* params) {
-    native::MaxServices services{*speech, *engine, bot};
-    return native::dispatch_max_request(services, method, Value::parse(params));
+    const dispatch::RequestRow* row = dispatch::find_request(method);
+    if (!row || !row->native || !row->native->max) return std::nullopt;
+    requests::MaxServices services{*speech,
+                                   [this](varnell_core::engine::Command command) {
+                                     (void)channel.first.send(std::move(command));
+                                   },
+                                   &discord};
+    return row->native->max(services, Value::parse(params));
   }
 };
 
 TEST(MaxRequests, RoutesTheFourMethodsAndOnlyThem) {
-  for (const char* method : {"max_config", "max_status", "max_prepare", "max_audio"})
-    EXPECT_TRUE(native::is_max_request(method)) << method;
-  EXPECT_FALSE(native::is_max_request("max_quiet"));
-  EXPECT_TRUE(native::runs_on_blocking_pool("max_audio"));
-  EXPECT_FALSE(native::runs_on_blocking_pool("max_status"));
-  Rig rig;
+  using varnell_core::bridge::Pool;
+  for (const char* method : {"max_config", "max_status", "max_prepare", "max_audio"}) {
+    const dispatch::RequestRow* row = dispatch::find_request(method);
+    ASSERT_TRUE(row && row->native && row->native->max) << method;
+    EXPECT_EQ(row->family, "max") << method;
+    EXPECT_EQ(row->marks.pool,
+              std::string_view(method) == "max_audio" ? Pool::Blocking : Pool::Worker)
+        << method;
+  }
+  EXPECT_EQ(dispatch::find_request("max_quiet"), nullptr);
+  MaxRig rig;
   EXPECT_FALSE(rig.call("list_sessions", "{}"));
   const auto status = rig.call("max_status", "{}");
   ASSERT_TRUE(status && *status);
@@ -64,16 +83,16 @@ TEST(MaxRequests, RoutesTheFourMethodsAndOnlyThem) {
 }
 
 TEST(MaxRequests, ConfigHandsTheLanguageToTheDiscordBot) {
-  Rig rig;
+  MaxRig rig;
   ASSERT_TRUE(rig.call("max_config", R"({"lang":"en"})"));
-  EXPECT_EQ(rig.bot.lang(), "en");
+  EXPECT_EQ(bot::discord_language(rig.discord), "en");
   ASSERT_TRUE(rig.call("max_config", R"({"enabled":true})"));  // no lang: Portuguese
-  EXPECT_EQ(rig.bot.lang(), "pt-BR");
+  EXPECT_EQ(bot::discord_language(rig.discord), "pt-BR");
   EXPECT_EQ(rig.speech->settings().lang, "pt-BR");
 }
 
 TEST(MaxRequests, AudioSendsMaxHeardToTheEngine) {
-  Rig rig;
+  MaxRig rig;
   ASSERT_TRUE(rig.call("max_config", R"({"comments":true})"));
   const std::string pcm = varnell_core::codec::base64_encode(std::vector<std::uint8_t>(3'200, 0));
   const auto answer = rig.call("max_audio", (R"({"pcm":")" + pcm + R"("})").c_str());

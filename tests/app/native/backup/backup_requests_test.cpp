@@ -1,4 +1,4 @@
-#include "app/native/backup/backup_dispatch.h"
+#include "app/native/backup/backup_requests.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "support/flushing_window.h"
 #include "support/maintenance_engine.h"
 #include "support/manual_clock.h"
+#include "support/native_rows.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 #include "util/uuid.h"
@@ -73,7 +74,7 @@ struct BackupRig {
     std::promise<Outcome> answer;
     auto task = [](runtime::Runtime& r, state::Shell& s, std::string m, json::Value p,
                    std::promise<Outcome>& out) -> runtime::Task<void> {
-      out.set_value(co_await backup_dispatch(r, s, m, p));
+      out.set_value(co_await varnell_test::call_native_row(backup_requests(), r, s, m, p));
     };
     runtime::spawn(*rt, task(*rt, shell(), method, params, answer));
     return answer.get_future().get();

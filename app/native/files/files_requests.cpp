@@ -1,7 +1,9 @@
-#include "app/native/files/files_dispatch.h"
+#include "app/native/files/files_requests.h"
 
 #include <utility>
 
+#include "app/lib/requests/native_row.h"
+#include "app/lib/state/shell.h"
 #include "app/native/files/file_io.h"
 #include "app/native/files/import_recording.h"
 #include "app/native/files/pick_file_dialog.h"
@@ -17,8 +19,12 @@ namespace varnell_app::native::files {
 namespace json = varnell_core::json;
 using varnell_app::native::params::param_str;
 namespace runtime = varnell_app::lib::runtime;
+using varnell_app::lib::requests::NativeCall;
+using varnell_app::lib::requests::NativeRow;
 using varnell_app::lib::state::Shell;
 using varnell_core::bridge::BridgeOutcome;
+using varnell_core::bridge::Marks;
+using varnell_core::bridge::Pool;
 
 namespace {
 
@@ -128,16 +134,35 @@ runtime::Task<BridgeOutcome> write_text_file(runtime::Runtime& rt, Shell& shell,
   co_return BridgeOutcome::answer(nullptr);
 }
 
+runtime::Task<BridgeOutcome> pick_open_path_row(const NativeCall& call) {
+  co_return co_await pick_open_path(call.runtime, call.shell, call.params);
+}
+runtime::Task<BridgeOutcome> open_recording_row(const NativeCall& call) {
+  co_return co_await open_recording(call.runtime, call.shell);
+}
+runtime::Task<BridgeOutcome> save_text_file_row(const NativeCall& call) {
+  co_return co_await save_text_file(call.runtime, call.shell, call.params);
+}
+runtime::Task<BridgeOutcome> read_text_file_row(const NativeCall& call) {
+  co_return co_await read_text_file(call.runtime, call.shell, call.params);
+}
+runtime::Task<BridgeOutcome> write_text_file_row(const NativeCall& call) {
+  co_return co_await write_text_file(call.runtime, call.shell, call.params);
+}
+
+// Each waits for a dialog or a file on the blocking pool, suspended.
+constexpr Marks kFile{.pool = Pool::Blocking};
+
+constexpr NativeRow kFileRows[] = {
+    {.name = "pick_open_path", .marks = kFile, .task = pick_open_path_row},
+    {.name = "open_recording", .marks = kFile, .task = open_recording_row},
+    {.name = "save_text_file", .marks = kFile, .task = save_text_file_row},
+    {.name = "read_text_file", .marks = kFile, .task = read_text_file_row},
+    {.name = "write_text_file", .marks = kFile, .task = write_text_file_row},
+};
+
 }  // namespace
 
-runtime::Task<BridgeOutcome> files_dispatch(runtime::Runtime& runtime, Shell& shell,
-                                            const std::string& method, const json::Value& params) {
-  if (method == "pick_open_path") co_return co_await pick_open_path(runtime, shell, params);
-  if (method == "open_recording") co_return co_await open_recording(runtime, shell);
-  if (method == "save_text_file") co_return co_await save_text_file(runtime, shell, params);
-  if (method == "read_text_file") co_return co_await read_text_file(runtime, shell, params);
-  if (method == "write_text_file") co_return co_await write_text_file(runtime, shell, params);
-  co_return BridgeOutcome::not_handled();
-}
+std::span<const NativeRow> files_requests() { return kFileRows; }
 
 }  // namespace varnell_app::native::files

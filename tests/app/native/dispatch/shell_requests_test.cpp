@@ -1,4 +1,4 @@
-#include "app/native/dispatch/dispatch_native.h"
+#include "app/native/dispatch/shell_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include "../../ears/fake_recognizer.h"
 #include "app/device/device.h"
 #include "app/ears/ears.h"
+#include "app/lib/requests/native_row.h"
+#include "app/native/dispatch/request_table.h"
 #include "app/native/windows/pane_windows.h"
 #include "codec/base64.h"
 #include "discord/bot/discord_bot.h"
@@ -14,6 +16,7 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "support/fake_windows.h"
+#include "support/native_rows.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
@@ -30,6 +33,14 @@ std::string line(const varnell_core::bridge::BridgeOutcome& outcome) {
   if (outcome.kind == Kind::Value) return json::dump(outcome.value);
   if (outcome.kind == Kind::Error) return "error: " + outcome.error;
   return "not handled";
+}
+
+// The rows of the shell's family that holds `method` (none: not handled).
+std::span<const varnell_app::lib::requests::NativeRow> family_rows(const std::string& method) {
+  for (const auto& family : dispatch::shell_families())
+    for (const auto& row : family.rows)
+      if (row.name == method) return family.rows;
+  return {};
 }
 
 struct Rig {
@@ -64,7 +75,7 @@ struct Rig {
     auto task = [](runtime::Runtime& rt, state::Shell& shell, std::string m, json::Value p,
                    std::string l,
                    std::promise<varnell_core::bridge::BridgeOutcome>& out) -> runtime::Task<void> {
-      out.set_value(co_await dispatch::dispatch_native(rt, shell, m, p, l));
+      out.set_value(co_await varnell_test::call_native_row(family_rows(m), rt, shell, m, p, l));
     };
     runtime::spawn(*rt, task(*rt, *f->shell, std::move(method), json::parse(params).value(),
                              std::move(label), done));
@@ -72,14 +83,15 @@ struct Rig {
   }
 };
 
-TEST(DispatchNative, NamesAreMatchedByteForByte) {
+TEST(ShellRequests, NamesAreMatchedByteForByte) {
   Rig r;
   const struct {
     const char* method;
     const char* answer;
   } cases[] = {
-      {"discord_", "error: unknown request: discord_"},  // 8 bytes: the bridge
-      {"discord_status", "error: unknown request: discord_status"},
+      // The Discord bot has no rows yet: the router answers "unknown request: " for these.
+      {"discord_", "not handled"},
+      {"discord_status", "not handled"},
       {"discord", "not handled"},
       {"Notify", "not handled"},
       {"Keep_awake", "not handled"},
@@ -100,7 +112,7 @@ TEST(DispatchNative, NamesAreMatchedByteForByte) {
   EXPECT_EQ(line(r.call("set_immersive", "[1]")), "null");
 }
 
-TEST(DispatchNative, OverlayStartKeepsOnlyAPortFrom1024To65535) {
+TEST(ShellRequests, OverlayStartKeepsOnlyAPortFrom1024To65535) {
   const struct {
     const char* params;
     std::uint16_t port;
@@ -124,7 +136,7 @@ TEST(DispatchNative, OverlayStartKeepsOnlyAPortFrom1024To65535) {
   EXPECT_TRUE(dispatch::overlay_address_answer(std::nullopt, true).at("lanIp").is_null());
 }
 
-TEST(DispatchNative, ListWindowsAnswersThePanesPages) {
+TEST(ShellRequests, ListWindowsAnswersThePanesPages) {
   Rig r;
   EXPECT_EQ(line(r.call("list_windows", "{}")), "[]");
   EXPECT_EQ(line(r.call("open_window", R"({"page":"tools"})")), R"({"label":"pane-tools"})");
@@ -132,7 +144,7 @@ TEST(DispatchNative, ListWindowsAnswersThePanesPages) {
   EXPECT_EQ(line(r.call("list_windows", "{}")), R"(["tools"])");
 }
 
-TEST(DispatchNative, OpenWindowCleansTheTitleAndOpensOnePanePerLabel) {
+TEST(ShellRequests, OpenWindowCleansTheTitleAndOpensOnePanePerLabel) {
   Rig r;
   for (const char* page : {"online", "Tools", "", "pane-tools"})
     EXPECT_EQ(line(r.call("open_window", json::dump(json::Value::object({{"page", page}})))),
@@ -190,7 +202,7 @@ class NativeLog {
   varnell_core::log::Sink previous_;
 };
 
-TEST(DispatchNative, APaneThatCannotBeMadeIsLogged) {
+TEST(ShellRequests, APaneThatCannotBeMadeIsLogged) {
   Rig r;
   NativeLog log;
   // Two quick opens: both answer the label, the second build finds the window made.
@@ -202,7 +214,7 @@ TEST(DispatchNative, APaneThatCannotBeMadeIsLogged) {
                              "already exists"}));
 }
 
-TEST(DispatchNative, ListMonitorsNamesTheUnnamedAndMarksThePrimary) {
+TEST(ShellRequests, ListMonitorsNamesTheUnnamedAndMarksThePrimary) {
   Rig r;
   EXPECT_EQ(line(r.call("list_monitors", "{}", "pane-tools")),
             R"([{"height":1080,"index":0,"name":"Display 1","primary":true,"width":1920},)"
@@ -217,7 +229,7 @@ TEST(DispatchNative, ListMonitorsNamesTheUnnamedAndMarksThePrimary) {
   EXPECT_EQ(line(r.call("is_fullscreen", "{}")), "error: no window");
 }
 
-TEST(DispatchNative, BorderlessCoversTheMonitorAndOffRestoresTheWindow) {
+TEST(ShellRequests, BorderlessCoversTheMonitorAndOffRestoresTheWindow) {
   Rig r;
   r.windows->windows["main"].maximised = true;
   EXPECT_EQ(line(r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":1})")),
@@ -249,7 +261,7 @@ TEST(DispatchNative, BorderlessCoversTheMonitorAndOffRestoresTheWindow) {
 
 // Regression: a switch back in that came before the window manager had carried out the return
 // saved the monitor-sized geometry the window still read as, so the next return kept it.
-TEST(DispatchNative, SwitchingBackInBeforeTheReturnLandedKeepsTheNormalGeometry) {
+TEST(ShellRequests, SwitchingBackInBeforeTheReturnLandedKeepsTheNormalGeometry) {
   Rig r;
   r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":0})");
   r.windows->geometry_lags = true;
@@ -275,7 +287,7 @@ TEST(DispatchNative, SwitchingBackInBeforeTheReturnLandedKeepsTheNormalGeometry)
   EXPECT_EQ(r.windows->window("main").size.width, 1200);
 }
 
-TEST(DispatchNative, AMonitorOutOfRangeIsTheWindowsOwn) {
+TEST(ShellRequests, AMonitorOutOfRangeIsTheWindowsOwn) {
   Rig r;
   r.monitors->current_index = 1;
   for (const char* monitor : {"7", "-1", "\"0\"", "null"}) {
@@ -301,7 +313,7 @@ TEST(DispatchNative, AMonitorOutOfRangeIsTheWindowsOwn) {
   r.call("set_fullscreen", R"({"fullscreen":false})");
 }
 
-TEST(DispatchNative, APaneGetsExclusiveFullScreenOnly) {
+TEST(ShellRequests, APaneGetsExclusiveFullScreenOnly) {
   Rig r;
   r.call("open_window", R"({"page":"tools"})");
   EXPECT_EQ(line(r.call("set_fullscreen", R"({"fullscreen":true,"borderless":true,"monitor":1})",
@@ -322,7 +334,7 @@ std::string pcm_of(const std::vector<std::uint8_t>& bytes) {
   return R"({"pcm":")" + varnell_core::codec::base64_encode(bytes) + "\"}";
 }
 
-TEST(DispatchNative, MaxAudioRecognisesAndTellsTheEngine) {
+TEST(ShellRequests, MaxAudioRecognisesAndTellsTheEngine) {
   Rig r;
   NativeLog log;
   r.call("max_config", R"({"comments":true,"lang":"en"})");

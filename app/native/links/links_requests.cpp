@@ -1,5 +1,9 @@
-#include "app/native/links/links_dispatch.h"
+#include "app/native/links/links_requests.h"
 
+#include <string>
+
+#include "app/lib/requests/native_row.h"
+#include "app/lib/state/shell.h"
 #include "app/native/links/link_checks.h"
 #include "app/native/params/params.h"
 #include "json/json.h"
@@ -7,6 +11,8 @@
 namespace varnell_app::native::links {
 
 namespace json = varnell_core::json;
+using varnell_app::lib::requests::NativeCall;
+using varnell_app::lib::requests::NativeRow;
 using varnell_app::native::params::param_str;
 using varnell_core::bridge::BridgeOutcome;
 
@@ -37,27 +43,42 @@ BridgeOutcome notify(varnell_app::lib::state::Shell& shell, const json::Value& p
   return BridgeOutcome::answer(nullptr);
 }
 
+BridgeOutcome open_online(const NativeCall& call) {
+  const std::string url = param_str(call.params, "url");
+  return open_checked(call.shell, url, check_online_url(url, call.shell.link_hosts.maker_host),
+                      "invalid online URL");
+}
+
+BridgeOutcome open_bug_report(const NativeCall& call) {
+  const std::string url = param_str(call.params, "url");
+  return open_checked(call.shell, url, check_bug_report_url(url, call.shell.link_hosts.maker_host),
+                      "invalid bug report URL");
+}
+
+BridgeOutcome open_support(const NativeCall& call) {
+  const std::string url = param_str(call.params, "url");
+  return open_checked(call.shell, url, check_support_url(url), "not a support link");
+}
+
+BridgeOutcome open_mic_settings(const NativeCall&) {
+  return BridgeOutcome::failure(std::string(kNoMicSettings));
+}
+
+BridgeOutcome notify_row(const NativeCall& call) { return notify(call.shell, call.params); }
+
+BridgeOutcome notify_permission(const NativeCall&) { return BridgeOutcome::answer(true); }
+
+constexpr NativeRow kLinkRows[] = {
+    {.name = "open_online", .marks = {}, .sync = open_online},
+    {.name = "open_bug_report", .marks = {}, .sync = open_bug_report},
+    {.name = "open_support", .marks = {}, .sync = open_support},
+    {.name = "open_mic_settings", .marks = {}, .sync = open_mic_settings},
+    {.name = "notify", .marks = {}, .sync = notify_row},
+    {.name = "notify_permission", .marks = {}, .sync = notify_permission},
+};
+
 }  // namespace
 
-BridgeOutcome links_dispatch(varnell_app::lib::state::Shell& shell, const std::string& method,
-                             const json::Value& params) {
-  const std::string& maker = shell.link_hosts.maker_host;
-  if (method == "open_online") {
-    const std::string url = param_str(params, "url");
-    return open_checked(shell, url, check_online_url(url, maker), "invalid online URL");
-  }
-  if (method == "open_bug_report") {
-    const std::string url = param_str(params, "url");
-    return open_checked(shell, url, check_bug_report_url(url, maker), "invalid bug report URL");
-  }
-  if (method == "open_support") {
-    const std::string url = param_str(params, "url");
-    return open_checked(shell, url, check_support_url(url), "not a support link");
-  }
-  if (method == "open_mic_settings") return BridgeOutcome::failure(std::string(kNoMicSettings));
-  if (method == "notify") return notify(shell, params);
-  if (method == "notify_permission") return BridgeOutcome::answer(true);
-  return BridgeOutcome::not_handled();
-}
+std::span<const NativeRow> links_requests() { return kLinkRows; }
 
 }  // namespace varnell_app::native::links

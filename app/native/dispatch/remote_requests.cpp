@@ -1,0 +1,46 @@
+#include "app/native/dispatch/remote_requests.h"
+
+#include "app/lib/requests/native_row.h"
+#include "app/lib/state/shell.h"
+#include "json/json.h"
+#include "remote/remote_link.h"
+
+namespace varnell_app::native::dispatch {
+
+namespace remote = varnell_core::remote;
+using varnell_app::lib::requests::NativeCall;
+using varnell_app::lib::requests::NativeRow;
+using varnell_core::bridge::BridgeOutcome;
+using varnell_core::bridge::Marks;
+using varnell_core::bridge::Pool;
+
+namespace {
+
+BridgeOutcome remote_status(const NativeCall& call) {
+  return BridgeOutcome::answer(
+      remote::remote_status_json(remote::remote_status_snapshot(*call.shell.remote)));
+}
+
+BridgeOutcome remote_share_stop(const NativeCall& call) {
+  remote::remote_share_stop(*call.shell.remote);
+  return BridgeOutcome::answer(nullptr);
+}
+
+BridgeOutcome remote_disconnect(const NativeCall& call) {
+  remote::remote_disconnect(*call.shell.remote);
+  return BridgeOutcome::answer(nullptr);
+}
+
+constexpr Marks kLink{.pool = Pool::Blocking};
+
+constexpr NativeRow kRemoteRows[] = {
+    {.name = "remote_status", .marks = kLink, .sync = remote_status},
+    {.name = "remote_share_stop", .marks = kLink, .sync = remote_share_stop},
+    {.name = "remote_disconnect", .marks = kLink, .sync = remote_disconnect},
+};
+
+}  // namespace
+
+std::span<const NativeRow> remote_requests() { return kRemoteRows; }
+
+}  // namespace varnell_app::native::dispatch
