@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up this machine, runs the layer check and the format check (seconds, before any build,
+# Sets up this machine, runs the layer check and the format checks of the C++ and of web/
+# (seconds, before any build,
 # so that a misplaced include or a badly formatted line fails at once), builds Varnell and runs
 # every test: the plain build, then the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a bounded run of every fuzz target. The sanitizer tests and
@@ -33,6 +34,7 @@ stage() {
 stage "set-up" "$root/scripts/setup.sh"
 stage "layer check" python3 "$root/scripts/check_layers.py" "$root"
 stage "format check" cmake -DROOT="$root" -P "$root/cmake/format_check.cmake"
+stage "web check" npm --prefix "$root/web" run --silent check
 command -v ccache >/dev/null && ccache --zero-stats >/dev/null
 
 # The web interface, built once into build/web/dist; every CMake configuration embeds that.
@@ -68,9 +70,6 @@ stage "thread sanitizer tests" env TSAN_OPTIONS=halt_on_error=1 \
 
 stage "fuzz build" env FUZZ_BUILD="$instrumented" FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
 stage "fuzz runs" env FUZZ_BUILD="$instrumented" FUZZ_PARALLEL="$jobs" "$root/scripts/fuzz.sh" 20000
-
-stage "format check" cmake --build "$root/build/test" --target format-check
-stage "web check" npm --prefix "$root/web" run --silent check
 
 if command -v ccache >/dev/null; then
   echo "== compile cache"
