@@ -2,10 +2,11 @@
 # Sets up this machine, runs the layer check and the format checks of the C++ and of web/
 # (seconds, before any build, so that a misplaced include or a badly formatted line fails at
 # once), builds Varnell and runs every test: the plain build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of every fuzz target. The sanitizer tests and
-# the fuzz targets come from one instrumented clang build (scripts/instrumented_build.sh).
-# Prints each stage's wall time and CPU time (on a shared machine the wall time says little)
-# and the compile cache's hit rate, so every CI log shows where the time went.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of every fuzz target.
+# The sanitizer tests and the fuzz targets come from one instrumented clang build
+# (scripts/instrumented_build.sh). Prints each stage's wall time and CPU time (on a shared
+# machine the wall time says little) and the compile cache's hit rate, so every CI log shows
+# where the time went.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/ccache_env.sh"
