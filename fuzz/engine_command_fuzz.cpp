@@ -11,11 +11,12 @@
 #include "bridge/bridge.h"
 #include "engine/command/command.h"
 #include "engine/command/console_ip.h"
-#include "engine/settings/engine_settings.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 
 namespace json = varnell_core::json;
 namespace engine = varnell_core::engine;
+namespace model = varnell_core::model;
 
 namespace {
 
@@ -68,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string array = R"(["setSettings",)" + std::string(text) + "]";
   read_and_round_trip(object);
   read_and_round_trip(array);
-  (void)json::read_text(text, engine::settings::deserialize_engine_settings);
+  (void)json::read_text(text, model::deserialize_engine_settings);
   return 0;
 }

@@ -26,9 +26,9 @@ using normalized::channel_index;
 
 using Reader = varnell_fuzz::ByteReader;
 
-void check_call(const engine::events::EngineerCall& call) {
+void check_call(const model::EngineerCall& call) {
   if (call.id == "max") {
-    if (call.tier != engine::events::CallTier::Critical) std::abort();
+    if (call.tier != model::CallTier::Critical) std::abort();
     return;
   }
   const auto clip = engineer::queue::find_clip(call.id);
@@ -50,7 +50,7 @@ bool may_reset(const engineer::queue::EngineerQueue& q, std::span<const double> 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Reader in{data, size};
   engineer::voice::VoiceStep voice;
-  engine::settings::EngineSettings on;
+  model::EngineSettings on;
   on.engineerEnabled = true;
   voice.on_settings(on);
   normalized::Values values = normalized::absent_values();
@@ -108,10 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {
         std::uint8_t bits = 0;
         if (!in.take(bits)) return 0;
-        engine::settings::EngineSettings s;
+        model::EngineSettings s;
         s.engineerEnabled = bits & 1;
-        s.engineerLevel = bits & 2 ? engine::settings::EngineerLevel::Essential
-                                   : engine::settings::EngineerLevel::Normal;
+        s.engineerLevel = bits & 2 ? model::EngineerLevel::Essential : model::EngineerLevel::Normal;
         if (s.engineerEnabled && !voice.enabled) last_call = -INFINITY;
         voice.on_settings(s);
         break;

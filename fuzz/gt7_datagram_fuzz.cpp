@@ -21,8 +21,8 @@
 namespace decrypt = varnell_core::gt7::protocol::decrypt;
 namespace raw = varnell_core::gt7::protocol::raw;
 namespace gt7 = varnell_core::gt7::pipeline;
-using varnell_core::engine::settings::EngineSettings;
-using varnell_core::engine::settings::GSmoothing;
+using varnell_core::model::EngineSettings;
+using varnell_core::model::GSmoothing;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/settings/engine_settings.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_reader.h"
 #include "recorder/frame/recorded_frame.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vc::gt7::pipeline::Gt7Pipeline pipeline;
   vc::normalized::Frame frame;
-  const vc::engine::settings::EngineSettings settings;
+  const vc::model::EngineSettings settings;
   const double duration = replay::replay_duration(source);
   // Big steps, so a long recording takes few empty polls.
   const auto step = std::chrono::milliseconds(static_cast<std::int64_t>(duration / 16) + 1);

@@ -18,6 +18,7 @@
 namespace model = varnell_core::model;
 
 namespace live = varnell_core::session::live;
+namespace records = varnell_core::session::records;
 using varnell_core::track::geometry::Point;
 
 namespace {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::vector<double> kBoundaries[] = {
       {}, {1.0 / 3, 2.0 / 3}, {0.5, 0.5, 0.9}, {0.01, 0.2, 0.4, 0.6, 0.8, 0.99}};
-  varnell_core::engine::settings::EngineSettings settings;
+  varnell_core::model::EngineSettings settings;
   settings.defaultSectors = kBoundaries[(control >> 1) & 3];
   live::LiveSession s = live::new_live_session({}, settings);
   s.track_line = circle_line();
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)live::update_live_session(s, in, values, 1.0 / 60, engine_ms, settings);
   }
   live::compute_reference_sector_times(s);
-  const std::string text = live::session_snapshot_json(live::live_session_snapshot(s));
+  const std::string text = records::session_snapshot_json(live::live_session_snapshot(s));
   if (!varnell_core::json::parse(text).ok()) __builtin_trap();
   return 0;
 }

@@ -34,30 +34,28 @@ using engine::loop::EngineState;
 class SinkHost final : public engine::host::EngineHost {
  public:
   void frame(const normalized::Frame& f) override { benchmark::DoNotOptimize(f.seq); }
-  void session(const session::live::SessionSnapshot&) override {}
+  void session(const session::records::SessionSnapshot&) override {}
   void meta(const engine::events::MetaChannels&) override {}
-  void status(const engine::status::EngineStatus& s) override {
+  void status(const model::EngineStatus& s) override {
     benchmark::DoNotOptimize(s.packetsReceived);
   }
   void notice(const engine::events::Notice&) override {}
   void tracks(const std::vector<engine::events::TrackListEntry>&) override {}
   void standings(const std::vector<model::CarStanding>&) override {}
-  void engineer(const engine::events::EngineerCall&) override {}
+  void engineer(const model::EngineerCall&) override {}
 };
 
 // Renders every event as the shell would before sending it.
 class RenderingHost final : public engine::host::EngineHost {
  public:
   void frame(const normalized::Frame& f) override { render(engine::events::frame_event(f)); }
-  void session(const session::live::SessionSnapshot& s) override {
+  void session(const session::records::SessionSnapshot& s) override {
     render(engine::events::session_event(s));
   }
   void meta(const engine::events::MetaChannels& m) override {
     render(engine::events::meta_event(m));
   }
-  void status(const engine::status::EngineStatus& s) override {
-    render(engine::events::status_event(s));
-  }
+  void status(const model::EngineStatus& s) override { render(engine::events::status_event(s)); }
   void notice(const engine::events::Notice& n) override { render(engine::events::notice_event(n)); }
   void tracks(const std::vector<engine::events::TrackListEntry>& t) override {
     render(engine::events::tracks_event(t));
@@ -65,7 +63,7 @@ class RenderingHost final : public engine::host::EngineHost {
   void standings(const std::vector<model::CarStanding>& c) override {
     render(engine::events::standings_event(c));
   }
-  void engineer(const engine::events::EngineerCall& c) override {
+  void engineer(const model::EngineerCall& c) override {
     render(engine::events::engineer_event(c));
   }
   std::size_t bytes = 0;
@@ -88,7 +86,7 @@ EngineState started_engine(
 // BM_EngineGt7DemoFrame.
 void BM_Gt7PipelineAndLiveSession(benchmark::State& state) {
   const auto datagrams = varnell_bench::demo_datagrams(gt7::protocol::raw::PacketType::C);
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
   auto session = session::live::new_live_session(track::library::TrackLibrary{}, settings);
@@ -134,7 +132,7 @@ std::vector<games::GameFrame> crowded_game_frames() {
 // The same frames through the live session alone: the baseline of BM_EngineGameFrame.
 void BM_GameFrameLiveSession(benchmark::State& state) {
   const auto frames = crowded_game_frames();
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   auto session = session::live::new_live_session(track::library::TrackLibrary{}, settings);
   normalized::Values values = normalized::absent_values();
   double t = 0;
@@ -154,7 +152,7 @@ BENCHMARK(BM_GameFrameLiveSession);
 void BM_EngineGameFrame(benchmark::State& state) {
   const auto frames = crowded_game_frames();
   EngineState engine = started_engine();
-  engine.kind = engine::status::StatusSource::Demo;
+  engine.kind = model::StatusSource::Demo;
   engine.game = model::GameId::Acc;
   double t = 0;
   std::size_t i = 0;
@@ -234,7 +232,7 @@ void BM_ReplaySeekBackwardOverAnHour(benchmark::State& state) {
         {i * 1000 / 60, 3,
          gt7::protocol::raw::encode_demo_packet(gt7::demo::step_demo_physics(demo))});
   replay.player.playing = false;
-  engine.kind = engine::status::StatusSource::Replay;
+  engine.kind = model::StatusSource::Replay;
   engine.source = std::move(replay);
   engine::loop::replay_seek(engine, 3'600'000, false);
   for (auto _ : state) {

@@ -33,8 +33,8 @@ void BM_FrameEventJson(benchmark::State& state) {
 BENCHMARK(BM_FrameEventJson);
 
 void BM_StatusEventJson(benchmark::State& state) {
-  varnell_core::engine::status::EngineStatus s;
-  s.source = varnell_core::engine::status::StatusSource::Live;
+  varnell_core::model::EngineStatus s;
+  s.source = varnell_core::model::StatusSource::Live;
   s.psIp = "192.168.1.30";
   s.localPort = 33740;
   s.packetId = 123456;
@@ -50,10 +50,10 @@ BENCHMARK(BM_StatusEventJson);
 
 // A long session: 30 laps with sector times and 1,700 reference points on a 1,700-point track.
 void BM_SessionEventJson(benchmark::State& state) {
-  session::live::SessionSnapshot snap;
+  session::records::SessionSnapshot snap;
   snap.version = 77;
   snap.sessionId = "6f1c2d7e-98a3-4c55-9b1e-0d2f3a4b5c6d";
-  snap.state = session::live::SessionState::LapRunning;
+  snap.state = session::records::SessionState::LapRunning;
   for (int i = 0; i < 30; ++i) {
     session::records::LapSummary lap;
     lap.lapId = "lap-" + std::to_string(i);
@@ -70,8 +70,8 @@ void BM_SessionEventJson(benchmark::State& state) {
     lap.hasSamples = lap.hasTrace = true;
     snap.laps.push_back(lap);
   }
-  snap.reference = session::live::SnapshotReference{
-      "lap-3", 3, 92040.75, varnell_core::engine::settings::ReferenceMode::Best, false};
+  snap.reference = session::records::SnapshotReference{
+      "lap-3", 3, 92040.75, varnell_core::model::ReferenceMode::Best, false};
   for (int i = 0; i < 1700; ++i) {
     const float a = static_cast<float>(i) * 0.0037f;
     snap.referenceTrace.push_back(
@@ -95,15 +95,15 @@ class StatusCounter final : public varnell_core::engine::host::EngineHost {
  public:
   std::atomic<std::uint64_t> statuses{0};
   void frame(const varnell_core::normalized::Frame&) override {}
-  void session(const session::live::SessionSnapshot&) override {}
+  void session(const session::records::SessionSnapshot&) override {}
   void meta(const events::MetaChannels&) override {}
-  void status(const varnell_core::engine::status::EngineStatus&) override {
+  void status(const varnell_core::model::EngineStatus&) override {
     statuses.fetch_add(1, std::memory_order_release);
   }
   void notice(const events::Notice&) override {}
   void tracks(const std::vector<events::TrackListEntry>&) override {}
   void standings(const std::vector<model::CarStanding>&) override {}
-  void engineer(const events::EngineerCall&) override {}
+  void engineer(const model::EngineerCall&) override {}
 };
 
 // From the send on the command channel to the engine thread's handling of it (the status of

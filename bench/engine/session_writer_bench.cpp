@@ -27,9 +27,9 @@ using varnell_bench::BenchDir;
 class SavedHost final : public engine::host::EngineHost {
  public:
   void frame(const normalized::Frame&) override {}
-  void session(const session::live::SessionSnapshot&) override {}
+  void session(const session::records::SessionSnapshot&) override {}
   void meta(const engine::events::MetaChannels&) override {}
-  void status(const engine::status::EngineStatus&) override {}
+  void status(const model::EngineStatus&) override {}
   void notice(const engine::events::Notice& notice) override {
     const auto* p = std::get_if<engine::events::Notice::Persistence>(&notice.body);
     if (!p || p->state != engine::events::PersistenceState::Saved) return;
@@ -41,7 +41,7 @@ class SavedHost final : public engine::host::EngineHost {
   }
   void tracks(const std::vector<engine::events::TrackListEntry>&) override {}
   void standings(const std::vector<model::CarStanding>&) override {}
-  void engineer(const engine::events::EngineerCall&) override {}
+  void engineer(const model::EngineerCall&) override {}
 
   void wait_for(std::uint64_t count) {
     std::unique_lock lock(mutex_);

@@ -23,13 +23,13 @@ using engineer::queue::EngineerQueue;
 class NullHost final : public engine::host::EngineHost {
  public:
   void frame(const normalized::Frame&) override {}
-  void session(const session::live::SessionSnapshot&) override {}
+  void session(const session::records::SessionSnapshot&) override {}
   void meta(const engine::events::MetaChannels&) override {}
-  void status(const engine::status::EngineStatus&) override {}
+  void status(const model::EngineStatus&) override {}
   void notice(const engine::events::Notice&) override {}
   void tracks(const std::vector<engine::events::TrackListEntry>&) override {}
   void standings(const std::vector<model::CarStanding>&) override {}
-  void engineer(const engine::events::EngineerCall&) override {}
+  void engineer(const model::EngineerCall&) override {}
 };
 
 // A minute of the demo (3,600 frames at 60 Hz) as the engine publishes it.

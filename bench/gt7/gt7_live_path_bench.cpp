@@ -23,7 +23,7 @@ using gt7::protocol::raw::PacketType;
 constexpr int kDrivenDatagrams = 4 * 60 * 95;  // four laps of about 95 s at 60 Hz
 
 struct LivePath {
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
   session::live::LiveSession session = session::live::new_live_session({}, settings);

@@ -20,7 +20,7 @@ void run_pipeline(benchmark::State& state, PacketType layout, std::size_t padded
   const auto datagrams = demo_datagrams(layout, padded_size);
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& datagram = datagrams[i++ % datagrams.size()];

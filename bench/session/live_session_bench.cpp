@@ -35,7 +35,7 @@ struct DemoRun {
 };
 
 DemoRun demo_run() {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
@@ -54,7 +54,7 @@ DemoRun demo_run() {
 // The per-frame session update, sector crossings and their change of the counter included
 // (laps 2 and 3 run on the learned track, so their progress crosses every boundary).
 void BM_SessionUpdateDemoLap(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   DemoRun run = demo_run();
   if (!run.session.identified_track()) state.SkipWithError("track not identified");
   std::size_t i = 0;
@@ -75,8 +75,8 @@ void BM_SessionUpdateDemoLap(benchmark::State& state) {
 BENCHMARK(BM_SessionUpdateDemoLap)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A session in the middle of a 90 s lap around a 2.5 km loop, about to complete it.
-void drive_lap(LiveSession& s, const engine::settings::EngineSettings& settings, int lap,
-               double lap_ms, double& engine_ms) {
+void drive_lap(LiveSession& s, const model::EngineSettings& settings, int lap, double lap_ms,
+               double& engine_ms) {
   model::SessionInput in;
   in.on_track = true;
   in.speed = 28;
@@ -103,13 +103,13 @@ void drive_lap(LiveSession& s, const engine::settings::EngineSettings& settings,
 }
 
 void BM_CompleteNinetySecondLap(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   for (auto _ : state) {
     state.PauseTiming();
     LiveSession s = session::live::new_live_session({}, settings);
     double engine_ms = 0;
     drive_lap(s, settings, 1, 90'000, engine_ms);
-    std::vector<session::live::SessionNotice> notices;
+    std::vector<session::records::SessionNotice> notices;
     state.ResumeTiming();
     session::live::complete_lap(s, true, 90'010, settings, notices);
     benchmark::DoNotOptimize(notices);
@@ -124,7 +124,7 @@ BENCHMARK(BM_CompleteNinetySecondLap)->Unit(benchmark::kMillisecond)->Iterations
 // Two frames (identification runs on every second one) with 20 learned tracks and the car
 // away from all of them.
 void BM_FramePairIdentifyingOverTwentyTracks(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   std::vector<track::geometry::TrackRecord> tracks;
   for (int k = 0; k < 20; ++k) {
     std::vector<track::geometry::Point> pts;

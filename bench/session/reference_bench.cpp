@@ -50,7 +50,7 @@ std::vector<LapSample> loop_samples() {
 }
 
 void BM_UpdateLiveSessionWithReference(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   LiveSession s = session::live::new_live_session({}, settings);
   const std::vector<LapSample> samples = loop_samples();
   if (!session::live::build_reference_lap(s, 1, kLapMs, samples))
@@ -83,7 +83,7 @@ void BM_UpdateLiveSessionWithReference(benchmark::State& state) {
 BENCHMARK(BM_UpdateLiveSessionWithReference)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_BuildReferenceLap(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   LiveSession s = session::live::new_live_session({}, settings);
   std::vector<LapSample> samples = loop_samples();
   for (std::size_t k = 0; k < samples.size(); ++k)
@@ -100,7 +100,7 @@ BENCHMARK(BM_BuildReferenceLap)
     ->ReportAggregatesOnly(true);
 
 void BM_SnapshotTextThirtyLaps(benchmark::State& state) {
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   LiveSession s = session::live::new_live_session({}, settings);
   std::vector<LapSample> samples = loop_samples();
   if (!session::live::build_reference_lap(s, 1, kLapMs, samples))
@@ -121,7 +121,7 @@ void BM_SnapshotTextThirtyLaps(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string text =
-        session::live::session_snapshot_json(session::live::live_session_snapshot(s));
+        session::records::session_snapshot_json(session::live::live_session_snapshot(s));
     bytes = text.size();
     benchmark::DoNotOptimize(text.data());
   }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/settings/engine_settings.h"
+#include "model/engine_settings.h"
 
 namespace varnell_core::derived {
 
@@ -59,7 +59,7 @@ struct DerivedState {
 };
 
 // Smoothing factor: off 1.0, low 0.5, medium 0.25, high 0.1.
-double g_smoothing_factor(engine::settings::GSmoothing smoothing);
+double g_smoothing_factor(model::GSmoothing smoothing);
 
 inline constexpr double kGravity = 9.80665;  // m/s²
 
@@ -67,6 +67,6 @@ inline constexpr double kGravity = 9.80665;  // m/s²
 // nothing else. `dt` is the step in s since the previous frame, `t` the frame clock in ms
 // after advancing, `driving` whether the car is on track and neither paused nor loading.
 void compute_derived_channels(DerivedState& state, std::span<double> values, double dt, double t,
-                              const engine::settings::EngineSettings& settings, bool driving);
+                              const model::EngineSettings& settings, bool driving);
 
 }  // namespace varnell_core::derived

@@ -221,10 +221,10 @@ std::optional<MaxAnswer> on_max_heard(MaxState& max, std::string_view text,
   switch (heard->kind) {
     case MaxQuestion::Quiet: max.quiet = true; break;
     case MaxQuestion::Talk: max.quiet = false; break;
-    case MaxQuestion::Less: max.pending_level = engine::settings::EngineerLevel::Essential; break;
+    case MaxQuestion::Less: max.pending_level = model::EngineerLevel::Essential; break;
     case MaxQuestion::More:
       max.quiet = false;
-      max.pending_level = engine::settings::EngineerLevel::Normal;
+      max.pending_level = model::EngineerLevel::Normal;
       break;
     case MaxQuestion::BoxReminder:
       if (heard->number != 0) max.reminder_lap = heard->number;

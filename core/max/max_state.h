@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/settings/engine_settings.h"
 #include "max/max_answer.h"
+#include "model/engine_settings.h"
 
 namespace varnell_core::max {
 
@@ -36,7 +36,7 @@ struct MaxState {
   double listen_until_ms = 0;                 // end of the conversation window, engine frame clock
   std::optional<MaxAnswer> last_answer;       // what `Repeat` says again
   bool quiet = false;  // the driver asked for quiet: only critical engineer calls are spoken
-  std::optional<engine::settings::EngineerLevel> pending_level;  // from "less" / "more"
+  std::optional<model::EngineerLevel> pending_level;  // from "less" / "more"
 };
 
 // Appends the lap (the oldest dropped past 50) and counts one more lap on the tyres.

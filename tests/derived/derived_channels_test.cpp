@@ -11,8 +11,8 @@
 namespace varnell_core::derived {
 namespace {
 
-using engine::settings::EngineSettings;
-using engine::settings::GSmoothing;
+using model::EngineSettings;
+using model::GSmoothing;
 using normalized::channel_index;
 using normalized::Values;
 

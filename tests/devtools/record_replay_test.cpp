@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings/engine_settings.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "recorder/file/recording_meta.h"
 #include "recorder/file/recording_reader.h"
@@ -32,7 +32,7 @@ std::vector<Bytes> demo_packets(std::size_t count) {
   auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   std::vector<Bytes> packets;
   while (packets.size() < count) {
     if (!pipeline.receive(gt7::demo::next_demo_packet(demo))) continue;

@@ -29,7 +29,7 @@ struct DemoRun {
   demo::DemoState demo;
   pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   std::size_t last_size = 0;
 };
 

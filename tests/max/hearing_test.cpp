@@ -218,7 +218,7 @@ TEST(MaxHeard, TheBoxReminderIsArmedForAnyLapButZero) {
 }
 
 TEST(MaxHeard, QuietTalkLessAndMoreChangeMaxHimself) {
-  using L = engine::settings::EngineerLevel;
+  using L = model::EngineerLevel;
   Max max;
   EXPECT_EQ(clips(max.hear("Max shut up", 0)), Clips{"f_quiet"});
   EXPECT_TRUE(max.state.quiet);

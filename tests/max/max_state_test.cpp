@@ -106,7 +106,7 @@ TEST(MaxState, ANewSessionKeepsOnlyTheQuietFlag) {
   state.listen_until_ms = 5'000;
   state.last_answer = MaxAnswer{{"f_quiet"}, std::nullopt};
   state.quiet = true;
-  state.pending_level = engine::settings::EngineerLevel::Essential;
+  state.pending_level = model::EngineerLevel::Essential;
   state.in_pit_lane = PitLane::Yes;
   state.last_fuel = 20;
   reset_max_state(state);

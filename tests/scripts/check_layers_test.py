@@ -135,11 +135,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         shutil.copytree(SOURCE / "core", pathlib.Path(tmp) / "core")
         header = pathlib.Path(tmp) / "core" / "util" / "clock.h"
-        header.write_text(header.read_text() + '#include "engine/status/engine_status.h"\n')
+        header.write_text(header.read_text() + '#include "engine/events/engine_event.h"\n')
         got, out, err = run(tmp)
         if got != 1 or "core/util/clock.h" not in err:
             failures += 1
-            print(f"FAIL a util header including the engine status: exit {got}\n{err}")
+            print(f"FAIL a util header including the engine events: exit {got}\n{err}")
 
         got, out, err = run(pathlib.Path(tmp) / "core")
         if got != 1 or "core/util/clock.h" not in err:

@@ -23,13 +23,13 @@ class RecordingHost final : public varnell_core::engine::host::EngineHost {
   void frame(const varnell_core::normalized::Frame& frame) override {
     keep(varnell_core::engine::events::frame_event(frame));
   }
-  void session(const varnell_core::session::live::SessionSnapshot& snapshot) override {
+  void session(const varnell_core::session::records::SessionSnapshot& snapshot) override {
     keep(varnell_core::engine::events::session_event(snapshot));
   }
   void meta(const varnell_core::engine::events::MetaChannels& channels) override {
     keep(varnell_core::engine::events::meta_event(channels));
   }
-  void status(const varnell_core::engine::status::EngineStatus& status) override {
+  void status(const varnell_core::model::EngineStatus& status) override {
     keep(varnell_core::engine::events::status_event(status));
   }
   void notice(const varnell_core::engine::events::Notice& notice) override {
@@ -41,7 +41,7 @@ class RecordingHost final : public varnell_core::engine::host::EngineHost {
   void standings(const std::vector<varnell_core::model::CarStanding>& cars) override {
     keep(varnell_core::engine::events::standings_event(cars));
   }
-  void engineer(const varnell_core::engine::events::EngineerCall& call) override {
+  void engineer(const varnell_core::model::EngineerCall& call) override {
     keep(varnell_core::engine::events::engineer_event(call));
   }
 

@@ -19,11 +19,11 @@
 #include "commands.h"
 #include "data_dir_option.h"
 #include "demo_store.h"
-#include "engine/settings/engine_settings.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "live_path.h"
+#include "model/engine_settings.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "number_option.h"
@@ -61,7 +61,7 @@ struct DemoOptions {
   bool store = false;         // store the laps in "gt7.db"
   std::optional<std::filesystem::path> data_dir;
   bool snapshot = false;  // print the session snapshot at the end instead of the summary
-  engine::settings::ReferenceMode reference_mode = engine::settings::ReferenceMode::Best;
+  model::ReferenceMode reference_mode = model::ReferenceMode::Best;
 };
 
 bool parse_demo_options(Args args, DemoOptions& options) {
@@ -97,7 +97,7 @@ bool parse_demo_options(Args args, DemoOptions& options) {
       }
       options.layout = *layout;
     } else if (arg == "--reference-mode") {
-      const auto mode = engine::settings::reference_mode_from_str(value);
+      const auto mode = model::reference_mode_from_str(value);
       if (!mode) return false;
       options.reference_mode = *mode;
     } else if (arg == "--laps" && options.packets == 0) {
@@ -125,7 +125,7 @@ int run_demo(Args args) {
 
   const std::clock_t cpu_start = std::clock();
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(options.layout);
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   settings.referenceMode = options.reference_mode;
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo, settings);
   std::optional<DemoStore> store;
@@ -139,7 +139,7 @@ int run_demo(Args args) {
 
   std::map<std::size_t, std::uint64_t> sizes;
   std::uint64_t datagrams = 0, frames = 0, rejected = 0, dropped = 0;
-  std::vector<session::live::SessionNotice> notices;
+  std::vector<session::records::SessionNotice> notices;
   const auto& laps = live.session().laps;
   while (options.packets ? datagrams < options.packets : laps.size() < options.laps) {
     const std::vector<std::uint8_t> datagram = gt7::demo::next_demo_packet(demo);
@@ -158,8 +158,8 @@ int run_demo(Args args) {
       }
     }
     for (const auto& notice : notices) {
-      if (options.notices) std::puts(session::live::session_notice_json(notice).c_str());
-      const auto* completed = std::get_if<session::live::LapCompleted>(&notice);
+      if (options.notices) std::puts(session::records::session_notice_json(notice).c_str());
+      const auto* completed = std::get_if<session::records::LapCompleted>(&notice);
       if (!options.analyse || !completed) continue;
       if (auto detail = session::live::take_lap_detail(live.session(), completed->lap.lapId))
         std::puts(analysis::write_lap_analysis_json(detail->second).c_str());
@@ -173,9 +173,9 @@ int run_demo(Args args) {
   }
   if (options.notices) std::puts(session_channels_line(live.frame()).c_str());
   if (options.snapshot)
-    std::puts(
-        session::live::session_snapshot_json(session::live::live_session_snapshot(live.session()))
-            .c_str());
+    std::puts(session::records::session_snapshot_json(
+                  session::live::live_session_snapshot(live.session()))
+                  .c_str());
   if (options.analyse || options.notices || options.snapshot) return 0;
   const normalized::Frame& frame = live.frame();
   const double cpu_s = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;

@@ -45,9 +45,9 @@ Status<> DemoStore::describe_track(session::live::LiveSession& session) {
 
 Status<> DemoStore::on_notices(session::live::LiveSession& session,
                                const gt7::protocol::raw::Gt7Packet& packet,
-                               const std::vector<session::live::SessionNotice>& notices) {
+                               const std::vector<session::records::SessionNotice>& notices) {
   for (const auto& notice : notices) {
-    if (const auto* lap = std::get_if<session::live::LapCompleted>(&notice)) {
+    if (const auto* lap = std::get_if<session::records::LapCompleted>(&notice)) {
       if (!stored_id_) VARNELL_TRY(open_session(session, packet));
       writer::Lap message;
       message.lap = lap->lap;
@@ -58,8 +58,8 @@ Status<> DemoStore::on_notices(session::live::LiveSession& session,
       message.completed_ms = util::now_unix_ms();
       message.trace = session::live::take_lap_detail(session, lap->lap.lapId);
       VARNELL_TRY(apply(std::move(message)));
-    } else if (std::holds_alternative<session::live::TrackLearned>(notice) ||
-               std::holds_alternative<session::live::TrackIdentified>(notice)) {
+    } else if (std::holds_alternative<session::records::TrackLearned>(notice) ||
+               std::holds_alternative<session::records::TrackIdentified>(notice)) {
       if (stored_id_) VARNELL_TRY(describe_track(session));
     }
   }

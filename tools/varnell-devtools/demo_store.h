@@ -29,7 +29,7 @@ class DemoStore {
   varnell_core::Status<> on_notices(
       varnell_core::session::live::LiveSession& session,
       const varnell_core::gt7::protocol::raw::Gt7Packet& packet,
-      const std::vector<varnell_core::session::live::SessionNotice>& notices);
+      const std::vector<varnell_core::session::records::SessionNotice>& notices);
   // Closes the stored session, when one was opened.
   varnell_core::Status<> close();
 

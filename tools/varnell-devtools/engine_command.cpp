@@ -105,11 +105,11 @@ class PrintingHost final : public engine::host::EngineHost {
     }
     if (frame_every_ != 0 && (n - 1) % frame_every_ == 0) print(events::frame_event(frame), false);
   }
-  void session(const varnell_core::session::live::SessionSnapshot& s) override {
+  void session(const varnell_core::session::records::SessionSnapshot& s) override {
     print(events::session_event(s));
   }
   void meta(const events::MetaChannels& m) override { print(events::meta_event(m)); }
-  void status(const engine::status::EngineStatus& s) override {
+  void status(const model::EngineStatus& s) override {
     print(events::status_event(s));
     if (end_at_replay_end_ && s.replay && !s.replay->playing &&
         s.replay->positionMs >= s.replay->durationMs)
@@ -137,7 +137,7 @@ class PrintingHost final : public engine::host::EngineHost {
   void standings(const std::vector<varnell_core::model::CarStanding>& c) override {
     print(events::standings_event(c));
   }
-  void engineer(const events::EngineerCall& call) override { print(events::engineer_event(call)); }
+  void engineer(const model::EngineerCall& call) override { print(events::engineer_event(call)); }
 
   std::uint64_t events() const {
     std::lock_guard lock(mutex_);

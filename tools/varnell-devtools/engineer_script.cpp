@@ -61,7 +61,7 @@ Action read_action(const json::Node& node) {
   if (const auto* cars = f.get("standings"))
     return Step::Standings{model::read_car_standings(*cars)};
   if (const auto* s = f.get("settings"))
-    return Step::Settings{engine::settings::deserialize_engine_settings(*s)};
+    return Step::Settings{model::deserialize_engine_settings(*s)};
   if (!json::as_bool(f.required("newSession")))
     json::fail_at(f.required("newSession"), "`newSession` must be true");
   return Step::NewSession{};
@@ -75,7 +75,7 @@ std::string time_text(double t) {
 }
 
 // The call as its engineer event's "d".
-std::string call_text(const engine::events::EngineerCall& call) {
+std::string call_text(const model::EngineerCall& call) {
   const std::string line = engine::events::engine_event_json(engine::events::engineer_event(call));
   constexpr std::string_view kHead = R"({"t":"engineer","d":)";
   if (line.size() < kHead.size() + 1) return "null";
@@ -96,7 +96,7 @@ Result<std::vector<Step>> parse_engineer_script(std::string_view text) {
 EngineerScriptTotals run_engineer_script(const std::vector<Step>& steps, double tail_ms,
                                          const std::function<void(std::string_view)>& out) {
   engineer::voice::VoiceStep voice;
-  engine::settings::EngineSettings on;
+  model::EngineSettings on;
   on.engineerEnabled = true;
   voice.on_settings(on);
   normalized::Values values = normalized::absent_values();
@@ -104,7 +104,7 @@ EngineerScriptTotals run_engineer_script(const std::vector<Step>& steps, double 
   double t = 0;
   EngineerScriptTotals totals;
 
-  const auto say = [&](const std::optional<engine::events::EngineerCall>& call) {
+  const auto say = [&](const std::optional<model::EngineerCall>& call) {
     if (!call) return;
     ++totals.calls;
     out("{\"t\":" + time_text(t) + ",\"engineer\":" + call_text(*call) + "}");

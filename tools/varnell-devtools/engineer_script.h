@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/settings/engine_settings.h"
 #include "model/car_standing.h"
+#include "model/engine_settings.h"
 #include "session/records/lap_summary.h"
 
 // The script of `varnell-devtools engineer`: one JSON object a line (blank and "#" lines
@@ -34,7 +34,7 @@ struct EngineerScriptStep {
     std::vector<varnell_core::model::CarStanding> cars;
   };
   struct Settings {
-    varnell_core::engine::settings::EngineSettings settings;  // keys not given: defaults
+    varnell_core::model::EngineSettings settings;  // keys not given: defaults
   };
   struct NewSession {};
   // {"heard":TEXT,"comments":B}: a sentence for Max at the time of the last frame (comments

@@ -66,7 +66,7 @@ int run_gt7_capture(Args args) {
 
   LivePath live(std::string(track::geometry::kUnknownTrackName), normalized::FrameSource::Live);
   std::uint64_t datagrams = 0, frames = 0, rejected = 0;
-  std::vector<session::live::SessionNotice> notices;
+  std::vector<session::records::SessionNotice> notices;
   pcap_pkthdr* header = nullptr;
   const u_char* data = nullptr;
   int status = 0;
@@ -84,7 +84,7 @@ int run_gt7_capture(Args args) {
     if (outcome == LivePath::Outcome::Rejected) ++rejected;
     if (outcome == LivePath::Outcome::Processed) ++frames;
     for (const auto& notice : notices)
-      std::puts(session::live::session_notice_json(notice).c_str());
+      std::puts(session::records::session_notice_json(notice).c_str());
   }
   if (status == PCAP_ERROR) {
     const std::string text = pcap->geterr(capture);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/settings/engine_settings.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "hex_text.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 
@@ -50,7 +50,7 @@ int run_gt7_decode(Args args) {
     out.key("result").string(gt7::pipeline::receive_failure_text(received.error()));
   } else {
     normalized::Frame frame;
-    pipeline.process(frame, engine::settings::EngineSettings{});
+    pipeline.process(frame, model::EngineSettings{});
     out.key("layout").string(gt7::protocol::raw::packet_type_text(received->type));
     out.key("exact").boolean(received->exact_size);
     out.key("frame").begin_object();

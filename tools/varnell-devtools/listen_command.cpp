@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "engine/status/engine_status.h"
 #include "frame_json.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "json/json.h"
+#include "model/engine_status.h"
 #include "number_option.h"
 #include "output.h"
 #include "platform/ip_address.h"
@@ -115,7 +115,7 @@ int run_listen(Args args) {
   varnell_core::json::Writer out;
   out.begin_object();
   out.key("status");
-  varnell_core::engine::status::write_engine_status(out, source::game_source_status(live));
+  varnell_core::model::write_engine_status(out, source::game_source_status(live));
   out.key("frames").begin_array();
   for (std::size_t i = 0; i < frames.size(); ++i) write_frame(out, i, frames[i]);
   out.end_array();
@@ -160,7 +160,7 @@ int run_detect(Args args) {
   else
     out.null();
   out.key("status");
-  varnell_core::engine::status::write_engine_status(
+  varnell_core::model::write_engine_status(
       out, found ? source::game_source_status(*found) : source::detection_status(detector));
   out.end_object();
   print(out);

@@ -22,7 +22,7 @@ track::library::TrackLibrary named_library(std::string new_track_name) {
 }  // namespace
 
 LivePath::LivePath(std::string new_track_name, normalized::FrameSource source,
-                   engine::settings::EngineSettings settings)
+                   model::EngineSettings settings)
     : settings_(std::move(settings)),
       session_(
           session::live::new_live_session(named_library(std::move(new_track_name)), settings_)) {
@@ -30,7 +30,7 @@ LivePath::LivePath(std::string new_track_name, normalized::FrameSource source,
 }
 
 LivePath::Outcome LivePath::feed(std::span<const std::uint8_t> datagram,
-                                 std::vector<session::live::SessionNotice>& notices) {
+                                 std::vector<session::records::SessionNotice>& notices) {
   if (!pipeline_.receive(datagram)) return Outcome::Rejected;
   const auto step = pipeline_.process(frame_, settings_);
   if (step.outcome != gt7::pipeline::StepOutcome::Processed) return Outcome::Dropped;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings/engine_settings.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
 
@@ -20,12 +20,12 @@ class LivePath {
  public:
   // `new_track_name` names the tracks the session learns; `source` is the frame's source kind.
   LivePath(std::string new_track_name, varnell_core::normalized::FrameSource source,
-           varnell_core::engine::settings::EngineSettings settings = {});
+           varnell_core::model::EngineSettings settings = {});
 
   enum class Outcome : std::uint8_t { Rejected, Dropped, Processed };
   // One datagram; the session notices of its frame are appended to `notices`.
   Outcome feed(std::span<const std::uint8_t> datagram,
-               std::vector<varnell_core::session::live::SessionNotice>& notices);
+               std::vector<varnell_core::session::records::SessionNotice>& notices);
 
   varnell_core::session::live::LiveSession& session() { return session_; }
   const varnell_core::normalized::Frame& frame() const { return frame_; }
@@ -33,7 +33,7 @@ class LivePath {
   const varnell_core::gt7::protocol::raw::Gt7Packet& packet() const { return pipeline_.packet(); }
 
  private:
-  varnell_core::engine::settings::EngineSettings settings_;
+  varnell_core::model::EngineSettings settings_;
   varnell_core::gt7::pipeline::Gt7Pipeline pipeline_;
   varnell_core::normalized::Frame frame_;
   varnell_core::session::live::LiveSession session_;

@@ -7,9 +7,9 @@
 
 #include "commands.h"
 #include "engine/command/command.h"
-#include "engine/settings/engine_settings.h"
 #include "input_text.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 #include "model/standings_json.h"
 #include "output.h"
 #include "session/records/lap_summary.h"
@@ -74,8 +74,8 @@ Written read_kind(std::string_view kind, std::string_view text, bool value) {
   if (kind == "command")
     return written(json::read_text(text, engine::command::parse_command),
                    [](const engine::Command& c) { return *engine::command::command_json(c); });
-  return written(json::read_text(text, engine::settings::deserialize_engine_settings),
-                 engine::settings::engine_settings_json);
+  return written(json::read_text(text, model::deserialize_engine_settings),
+                 model::engine_settings_json);
 }
 
 constexpr std::string_view kKinds[] = {

@@ -11,12 +11,12 @@
 
 #include "cars/car_catalog.h"
 #include "commands.h"
-#include "engine/settings/engine_settings.h"
 #include "game_laps.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "number_option.h"
 #include "output.h"
@@ -96,7 +96,7 @@ int run_record(Args args) {
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(options.layout);
   gt7::pipeline::Gt7Pipeline pipeline;
   normalized::Frame frame;
-  const engine::settings::EngineSettings settings;
+  const model::EngineSettings settings;
   GameLaps laps;
   std::uint64_t samples = 0;
   while (laps.completed() < options.laps) {

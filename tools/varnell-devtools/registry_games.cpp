@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "derived/derived_channels.h"
-#include "engine/settings/engine_settings.h"
 #include "games/demo/game_demo.h"
 #include "gt7/demo/demo_state.h"
 #include "live_path.h"
+#include "model/engine_settings.h"
 #include "normalized/channel_catalogue.h"
 #include "normalized/frame.h"
 #include "platform/monotonic_clock.h"
@@ -42,7 +42,7 @@ GameChannels measure_gt7() {
   GameChannels sets;
   gt7::demo::DemoState demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
   LivePath live("DEMO Circuit", normalized::FrameSource::Demo);
-  std::vector<session::live::SessionNotice> notices;
+  std::vector<session::records::SessionNotice> notices;
   for (std::uint64_t step = 0; step < kMaxRegistrySteps && live.session().laps.size() < kLaps;
        ++step) {
     notices.clear();
@@ -85,7 +85,7 @@ class GameFramePath {
     return library;
   }
 
-  engine::settings::EngineSettings settings_;
+  model::EngineSettings settings_;
   normalized::Values work_ = normalized::absent_values();
   derived::DerivedState derived_;
   double t_ = 0;  // ms

@@ -16,11 +16,11 @@
 #include <system_error>
 
 #include "commands.h"
-#include "engine/settings/engine_settings.h"
 #include "game_laps.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "json/json.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "number_option.h"
 #include "output.h"
@@ -111,7 +111,7 @@ class ReplayProcessing {
   bool gt7_;
   gt7::pipeline::Gt7Pipeline pipeline_;
   normalized::Frame frame_;
-  const engine::settings::EngineSettings settings_;
+  const model::EngineSettings settings_;
   GameLaps laps_;
 };
 

@@ -451,11 +451,12 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
                 namespace ev = engine::events;
                 if constexpr (std::is_same_v<P, varnell_core::normalized::Frame>)
                   h.frame(payload);
-                else if constexpr (std::is_same_v<P, varnell_core::session::live::SessionSnapshot>)
+                else if constexpr (std::is_same_v<P,
+                                                  varnell_core::session::records::SessionSnapshot>)
                   h.session(payload);
                 else if constexpr (std::is_same_v<P, ev::MetaChannels>)
                   h.meta(payload);
-                else if constexpr (std::is_same_v<P, engine::status::EngineStatus>)
+                else if constexpr (std::is_same_v<P, model::EngineStatus>)
                   h.status(payload);
                 else if constexpr (std::is_same_v<P, ev::Notice>)
                   h.notice(payload);

@@ -75,13 +75,13 @@ Result<events::Notice> read_notice(const json::Value& d) {
               "playStationFound, recordingStarted, recordingStopped, error");
 }
 
-Result<events::EngineerCall> read_engineer(const json::Value& d) {
-  events::EngineerCall call;
+Result<model::EngineerCall> read_engineer(const json::Value& d) {
+  model::EngineerCall call;
   call.id = member_text(d, "id");
   const std::string tier = member_text(d, "tier");
-  call.tier = tier == "critical"    ? events::CallTier::Critical
-              : tier == "important" ? events::CallTier::Important
-                                    : events::CallTier::Info;
+  call.tier = tier == "critical"    ? model::CallTier::Critical
+              : tier == "important" ? model::CallTier::Important
+                                    : model::CallTier::Info;
   if (d.contains("clips")) {
     if (!d.at("clips").is_array()) return fail(std::string("\"clips\" must be a list of texts"));
     for (const json::Value& clip : d.at("clips")) {
@@ -103,8 +103,8 @@ Result<ShellStep::Host> read_host(const json::Value& v) {
     if (v.contains("d")) return fail("host " + op + " takes no \"d\" here");
     return ShellStep::Host{std::move(record)};
   };
-  if (op == "session") return no_payload(varnell_core::session::live::SessionSnapshot{});
-  if (op == "status") return no_payload(varnell_core::engine::status::EngineStatus{});
+  if (op == "session") return no_payload(varnell_core::session::records::SessionSnapshot{});
+  if (op == "status") return no_payload(varnell_core::model::EngineStatus{});
   if (op == "tracks") return no_payload(std::vector<events::TrackListEntry>{});
   if (op == "standings") return no_payload(std::vector<varnell_core::model::CarStanding>{});
   if (!d.is_object()) return fail(std::string("\"d\" must be an object"));

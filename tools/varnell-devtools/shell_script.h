@@ -44,12 +44,11 @@ struct DiscordStart {
 };
 // One host operation with its payload, read from "d".
 struct Host {
-  std::variant<varnell_core::normalized::Frame, varnell_core::session::live::SessionSnapshot,
-               varnell_core::engine::events::MetaChannels,
-               varnell_core::engine::status::EngineStatus, varnell_core::engine::events::Notice,
+  std::variant<varnell_core::normalized::Frame, varnell_core::session::records::SessionSnapshot,
+               varnell_core::engine::events::MetaChannels, varnell_core::model::EngineStatus,
+               varnell_core::engine::events::Notice,
                std::vector<varnell_core::engine::events::TrackListEntry>,
-               std::vector<varnell_core::model::CarStanding>,
-               varnell_core::engine::events::EngineerCall>
+               std::vector<varnell_core::model::CarStanding>, varnell_core::model::EngineerCall>
       call;
 };
 struct Forward {

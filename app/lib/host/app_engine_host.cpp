@@ -12,7 +12,7 @@ namespace bot = varnell_discord::bot;
 namespace {
 
 // One rendered event through the fan-out; an engineer call's record also goes to Discord.
-void fan_out(const HostParts& parts, std::string text, const events::EngineerCall* call) {
+void fan_out(const HostParts& parts, std::string text, const core::model::EngineerCall* call) {
   if (parts.remote->following.load()) return;
   core::remote::broadcast_to_engineers(*parts.remote, text);
   core::overlay::overlay_publish(*parts.overlay, text, false);
@@ -42,13 +42,13 @@ void AppEngineHost::forward(const events::EngineEvent& event) {
   forward_engine_event(*this, events::engine_event_json(event));
 }
 
-void AppEngineHost::session(const core::session::live::SessionSnapshot& snapshot) {
+void AppEngineHost::session(const core::session::records::SessionSnapshot& snapshot) {
   forward(events::session_event(snapshot));
 }
 void AppEngineHost::meta(const events::MetaChannels& channels) {
   forward(events::meta_event(channels));
 }
-void AppEngineHost::status(const core::engine::status::EngineStatus& status) {
+void AppEngineHost::status(const core::model::EngineStatus& status) {
   forward(events::status_event(status));
 }
 void AppEngineHost::notice(const events::Notice& notice) { forward(events::notice_event(notice)); }
@@ -58,12 +58,12 @@ void AppEngineHost::tracks(const std::vector<events::TrackListEntry>& tracks) {
 void AppEngineHost::standings(const std::vector<core::model::CarStanding>& cars) {
   forward(events::standings_event(cars));
 }
-void AppEngineHost::engineer(const events::EngineerCall& call) {
+void AppEngineHost::engineer(const core::model::EngineerCall& call) {
   if (parts_.remote->following.load()) return;
   fan_out(parts_, events::engine_event_json(events::engineer_event(call)), &call);
 }
 
-std::vector<std::vector<std::string>> discord_plays_for(const events::EngineerCall& call,
+std::vector<std::vector<std::string>> discord_plays_for(const core::model::EngineerCall& call,
                                                         std::string_view lang) {
   std::vector<std::vector<std::string>> plays;
   if (call.clips.size() == 1 && call.clips.front() == "radio:open") {

@@ -39,13 +39,13 @@ class AppEngineHost final : public core::engine::host::EngineHost {
   explicit AppEngineHost(HostParts parts) : parts_(std::move(parts)) {}
 
   void frame(const core::normalized::Frame& frame) override;
-  void session(const core::session::live::SessionSnapshot& snapshot) override;
+  void session(const core::session::records::SessionSnapshot& snapshot) override;
   void meta(const core::engine::events::MetaChannels& channels) override;
-  void status(const core::engine::status::EngineStatus& status) override;
+  void status(const core::model::EngineStatus& status) override;
   void notice(const core::engine::events::Notice& notice) override;
   void tracks(const std::vector<core::engine::events::TrackListEntry>& tracks) override;
   void standings(const std::vector<core::model::CarStanding>& cars) override;
-  void engineer(const core::engine::events::EngineerCall& call) override;
+  void engineer(const core::model::EngineerCall& call) override;
 
   const HostParts& parts() const { return parts_; }
 
@@ -63,7 +63,7 @@ void forward_engine_event(const AppEngineHost& host, std::string text);
 // The Discord rule alone: the clips an engineer call plays in `lang` ("pt-BR", "en"), each
 // inner list one play: "radio/bip_in" for the one clip "radio:open"; the clips between the two
 // bips; else the callout's clip id.
-std::vector<std::vector<std::string>> discord_plays_for(
-    const core::engine::events::EngineerCall& call, std::string_view lang);
+std::vector<std::vector<std::string>> discord_plays_for(const core::model::EngineerCall& call,
+                                                        std::string_view lang);
 
 }  // namespace varnell_app::lib::host

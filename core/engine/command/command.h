@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/command/track_command.h"
-#include "engine/settings/engine_settings.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "model/engine_settings.h"
 #include "model/game_id.h"
 #include "util/reply.h"
 
@@ -85,14 +85,14 @@ struct ReplaySpeed {
   friend bool operator==(const ReplaySpeed&, const ReplaySpeed&) = default;
 };
 struct SetSettings {
-  settings::EngineSettings settings;
+  model::EngineSettings settings;
   friend bool operator==(const SetSettings&, const SetSettings&) = default;
 };
 struct ResetSession {
   friend bool operator==(const ResetSession&, const ResetSession&) = default;
 };
 struct SetReference {
-  settings::ReferenceMode mode = settings::ReferenceMode::Best;
+  model::ReferenceMode mode = model::ReferenceMode::Best;
   std::optional<std::int32_t> lap;  // without it no lap is selected
   std::optional<double> timeMs;
   std::optional<std::string> lapId;

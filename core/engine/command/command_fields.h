@@ -81,14 +81,14 @@ struct Layout {
   static void write(json::Writer& w, T v) { w.string(gt7::protocol::raw::packet_type_text(v)); }
 };
 struct Reference {
-  using T = settings::ReferenceMode;
-  static T read(const Node& n) { return settings::deserialize_reference_mode(n); }
-  static void write(json::Writer& w, T v) { w.string(settings::reference_mode_text(v)); }
+  using T = model::ReferenceMode;
+  static T read(const Node& n) { return model::deserialize_reference_mode(n); }
+  static void write(json::Writer& w, T v) { w.string(model::reference_mode_text(v)); }
 };
 struct Settings {
-  using T = settings::EngineSettings;
-  static T read(const Node& n) { return settings::deserialize_engine_settings(n); }
-  static void write(json::Writer& w, const T& v) { settings::write_engine_settings(w, v); }
+  using T = model::EngineSettings;
+  static T read(const Node& n) { return model::deserialize_engine_settings(n); }
+  static void write(json::Writer& w, const T& v) { model::write_engine_settings(w, v); }
 };
 // A kind or null (none).
 template <class K>

@@ -11,15 +11,17 @@
 #include <variant>
 #include <vector>
 
-#include "engine/events/engineer_call.h"
 #include "engine/events/notice.h"
 #include "engine/events/track_list_entry.h"
-#include "engine/status/engine_status.h"
 #include "model/car_standing.h"
+#include "model/engine_status.h"
+#include "model/engineer_call.h"
 #include "normalized/frame.h"
-#include "session/live/snapshot.h"
+#include "session/records/session_snapshot.h"
 
 namespace varnell_core::engine::events {
+
+using model::EngineerCall;
 
 // The text channels of the current source by channel id ("vehicle.carName"), in ascending
 // byte order of the ids.
@@ -42,20 +44,21 @@ std::string_view event_kind_text(EventKind kind);
 
 // A borrowed payload: every pointer is set and outlives the event.
 struct EngineEvent {
-  std::variant<const normalized::Frame*, const session::live::SessionSnapshot*, const MetaChannels*,
-               const status::EngineStatus*, const Notice*, const std::vector<TrackListEntry>*,
-               const std::vector<model::CarStanding>*, const EngineerCall*>
+  std::variant<const normalized::Frame*, const session::records::SessionSnapshot*,
+               const MetaChannels*, const model::EngineStatus*, const Notice*,
+               const std::vector<TrackListEntry>*, const std::vector<model::CarStanding>*,
+               const EngineerCall*>
       payload;
 
   EventKind kind() const { return static_cast<EventKind>(payload.index()); }
 };
 
 inline EngineEvent frame_event(const normalized::Frame& frame) { return {&frame}; }
-inline EngineEvent session_event(const session::live::SessionSnapshot& snapshot) {
+inline EngineEvent session_event(const session::records::SessionSnapshot& snapshot) {
   return {&snapshot};
 }
 inline EngineEvent meta_event(const MetaChannels& meta) { return {&meta}; }
-inline EngineEvent status_event(const status::EngineStatus& status) { return {&status}; }
+inline EngineEvent status_event(const model::EngineStatus& status) { return {&status}; }
 inline EngineEvent notice_event(const Notice& notice) { return {&notice}; }
 inline EngineEvent tracks_event(const std::vector<TrackListEntry>& tracks) { return {&tracks}; }
 inline EngineEvent standings_event(const std::vector<model::CarStanding>& cars) { return {&cars}; }

@@ -51,7 +51,7 @@ void write_notice(json::Writer& out, const Notice& notice) {
           out.key("detail").string(n.detail);
         } else if constexpr (std::is_same_v<T, Notice::Session>) {
           out.key("notice");
-          session::live::write_session_notice(out, n.notice);
+          session::records::write_session_notice(out, n.notice);
         } else if constexpr (std::is_same_v<T, Notice::PacketDetected>) {
           out.key("packet").string(gt7::protocol::raw::packet_type_text(n.packet));
         } else if constexpr (std::is_same_v<T, Notice::PlayStationFound>) {
@@ -104,12 +104,12 @@ void write_engineer(json::Writer& out, const EngineerCall& call) {
 }
 
 void write_payload(json::Writer& out, const normalized::Frame& p) { write_frame(out, p); }
-void write_payload(json::Writer& out, const session::live::SessionSnapshot& p) {
-  session::live::write_session_snapshot(out, p);
+void write_payload(json::Writer& out, const session::records::SessionSnapshot& p) {
+  session::records::write_session_snapshot(out, p);
 }
 void write_payload(json::Writer& out, const MetaChannels& p) { write_meta(out, p); }
-void write_payload(json::Writer& out, const status::EngineStatus& p) {
-  status::write_engine_status(out, p);
+void write_payload(json::Writer& out, const model::EngineStatus& p) {
+  model::write_engine_status(out, p);
 }
 void write_payload(json::Writer& out, const Notice& p) { write_notice(out, p); }
 void write_payload(json::Writer& out, const std::vector<TrackListEntry>& p) {

@@ -22,10 +22,10 @@ std::string_view notice_kind(const Notice& notice) {
   return kKinds[notice.body.index()];
 }
 
-std::string_view session_notice_kind(const session::live::SessionNotice& notice) {
+std::string_view session_notice_kind(const session::records::SessionNotice& notice) {
   static constexpr std::array<std::string_view, 5> kKinds = {
       "sessionStarted", "lapCompleted", "trackLearned", "trackIdentified", "referenceUpdated"};
-  static_assert(std::variant_size_v<session::live::SessionNotice> == kKinds.size());
+  static_assert(std::variant_size_v<session::records::SessionNotice> == kKinds.size());
   return kKinds[notice.index()];
 }
 

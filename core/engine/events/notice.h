@@ -12,7 +12,7 @@
 #include "gt7/protocol/raw/packet_type.h"
 #include "model/game_id.h"
 #include "model/restore_report.h"
-#include "session/live/live_session.h"
+#include "session/records/session_notices.h"
 
 namespace varnell_core::engine::events {
 
@@ -43,7 +43,7 @@ struct Notice {
   };
   // An event of the live session.
   struct Session {
-    session::live::SessionNotice notice;
+    session::records::SessionNotice notice;
   };
   // The GT7 layout in use changed.
   struct PacketDetected {
@@ -90,6 +90,6 @@ std::string_view notice_kind(const Notice& notice);
 
 // The "kind" of a session notice: "sessionStarted", "lapCompleted", "trackLearned",
 // "trackIdentified", "referenceUpdated".
-std::string_view session_notice_kind(const session::live::SessionNotice& notice);
+std::string_view session_notice_kind(const session::records::SessionNotice& notice);
 
 }  // namespace varnell_core::engine::events

@@ -22,13 +22,13 @@ class EngineHost {
   virtual ~EngineHost() = default;
 
   virtual void frame(const normalized::Frame& frame) = 0;
-  virtual void session(const session::live::SessionSnapshot& snapshot) = 0;
+  virtual void session(const session::records::SessionSnapshot& snapshot) = 0;
   virtual void meta(const events::MetaChannels& channels) = 0;
-  virtual void status(const status::EngineStatus& status) = 0;
+  virtual void status(const model::EngineStatus& status) = 0;
   virtual void notice(const events::Notice& notice) = 0;
   virtual void tracks(const std::vector<events::TrackListEntry>& tracks) = 0;
   virtual void standings(const std::vector<model::CarStanding>& cars) = 0;
-  virtual void engineer(const events::EngineerCall& call) = 0;
+  virtual void engineer(const model::EngineerCall& call) = 0;
 };
 
 using SharedHost = std::shared_ptr<EngineHost>;

@@ -16,9 +16,9 @@ namespace {
 
 namespace cmd = command;
 using events::Notice;
-using status::ConnectionState;
-using status::EngineStatus;
-using status::StatusSource;
+using model::ConnectionState;
+using model::EngineStatus;
+using model::StatusSource;
 
 constexpr std::uint16_t kFirstUserPort = 1024;
 constexpr std::uint16_t kF1DetectPort = 20777;
@@ -158,7 +158,7 @@ void stop_recording(EngineState& state) {
   state.host->notice({Notice::RecordingStopped{path->string()}});
 }
 
-void set_settings(EngineState& state, settings::EngineSettings next) {
+void set_settings(EngineState& state, model::EngineSettings next) {
   if (auto* live = std::get_if<Gt7Live>(&state.source)) {
     live->link.set_heartbeat_interval(next.heartbeatIntervalMs);  // clamped by the link
     // The loop closes a lost link or keeps it by the switch in force when the loss comes.
@@ -208,7 +208,7 @@ std::optional<std::string> busy_reason(const EngineState& state) {
   return std::nullopt;
 }
 
-void send_max_answer(EngineState& state, events::EngineerCall call) { state.host->engineer(call); }
+void send_max_answer(EngineState& state, model::EngineerCall call) { state.host->engineer(call); }
 
 void enter_maintenance(EngineState& state, cmd::CommandReply reply, bool finish) {
   state.maintenance = true;

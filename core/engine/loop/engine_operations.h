@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/command/command.h"
-#include "engine/events/engineer_call.h"
 #include "engine/loop/engine_state.h"
 #include "games/game_frame.h"
+#include "model/engineer_call.h"
 #include "model/session_input.h"
 #include "platform/ip_address.h"
 #include "recorder/file/recording.h"
@@ -86,7 +86,7 @@ void track_command(EngineState& state, const command::TrackPacksChanged& c);
 void after_track_change(EngineState& state);
 
 // Max's answer (his call "max", critical) as an engineer event, whatever his quiet flag.
-void send_max_answer(EngineState& state, events::EngineerCall call);
+void send_max_answer(EngineState& state, model::EngineerCall call);
 
 // --- Sources ----------------------------------------------------------------------------
 
@@ -153,7 +153,7 @@ void emit_meta(EngineState& state);
 std::string session_track_name(const EngineState& state);
 
 // The source kind of the current source (also `session.source`).
-status::StatusSource source_kind(const EngineState& state);
+model::StatusSource source_kind(const EngineState& state);
 
 // --- Frames -----------------------------------------------------------------------------
 
@@ -207,7 +207,8 @@ recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int6
 // source, to the writer ("saving", `Lap`, the race's lap event); a learned or identified
 // track renames the stored session's track (`Track`, its context) and sends the tracks
 // event.
-void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices);
+void handle_session_events(EngineState& state,
+                           std::vector<session::records::SessionNotice> notices);
 // The stored session: the live session as the session writer knows it, live sources only.
 // Opened (a no-op while open or without a writer): `Session`, the id kept, race tracking
 // restarted, then its context and the running recording.

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/settings/engine_settings.h"
 #include "gt7/udp/gt7_source.h"
+#include "model/engine_settings.h"
 
 namespace varnell_core::engine::loop {
 
 // The start block the shell hands to `spawn_engine`; the engine keeps it for its whole life
 // and commands replace the settings in it.
 struct EngineStart {
-  settings::EngineSettings settings;
+  model::EngineSettings settings;
   // "gt7.db", the track folders and the car overrides; none: no database writer, no car
   // overrides, empty track libraries, nothing written.
   std::optional<std::filesystem::path> data_dir;

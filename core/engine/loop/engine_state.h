@@ -18,7 +18,6 @@
 #include "engine/loop/engine_environment.h"
 #include "engine/loop/engine_start.h"
 #include "engine/loop/session_writer_link.h"
-#include "engine/status/engine_status.h"
 #include "engineer/voice/voice_step.h"
 #include "games/demo/game_demo.h"
 #include "games/game_frame.h"
@@ -31,6 +30,7 @@
 #include "gt7/protocol/raw/packet_type.h"
 #include "gt7/udp/gt7_link.h"
 #include "model/car_standing.h"
+#include "model/engine_status.h"
 #include "model/game_id.h"
 #include "normalized/frame.h"
 #include "platform/ip_address.h"
@@ -99,9 +99,9 @@ struct EngineState {
   // sequence number.
   normalized::Frame frame;
 
-  status::EngineStatus status;                      // the current status record
-  std::optional<status::EngineStatus> held_status;  // shown while no source runs
-  status::ConnectionState last_reported_state = status::ConnectionState::DISCONNECTED;
+  model::EngineStatus status;                      // the current status record
+  std::optional<model::EngineStatus> held_status;  // shown while no source runs
+  model::ConnectionState last_reported_state = model::ConnectionState::DISCONNECTED;
   std::optional<recorder::RecorderHandle> recorder;
   std::optional<Instant> recording_started_at;
   // Set when a recording starts: its first game-frame sample carries the current text
@@ -132,7 +132,7 @@ struct EngineState {
   std::optional<std::vector<model::CarStanding>> published_standings;
 
   SourceState source;
-  status::StatusSource kind = status::StatusSource::None;  // the source kind
+  model::StatusSource kind = model::StatusSource::None;  // the source kind
   Instant last_status_at{};
   Instant last_session_event_at{};
   std::uint64_t session_counter_sent = 0;  // the session's change counter last sent

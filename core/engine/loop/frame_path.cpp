@@ -17,9 +17,9 @@
 namespace varnell_core::engine::loop {
 namespace {
 
+using model::StatusSource;
 using normalized::channel_index;
-using session::live::SessionNotice;
-using status::StatusSource;
+using session::records::SessionNotice;
 
 constexpr double kFrameStepS = 1.0 / 60.0;  // a discontinuity's step
 constexpr double kMaxGameStepMs = 500;
@@ -32,8 +32,8 @@ double optional_or_nan(const std::optional<std::uint64_t>& value) {
 // (`connection.psIp` is a text and travels in the meta map).
 void write_system_channels(EngineState& state) {
   normalized::Values& v = state.frame.v;
-  const status::EngineStatus& s = state.status;
-  v[channel_index("connection.state")] = status::connection_state_value(s.state);
+  const model::EngineStatus& s = state.status;
+  v[channel_index("connection.state")] = model::connection_state_value(s.state);
   v[channel_index("connection.packetRate")] = s.packetRate;
   v[channel_index("connection.packetsReceived")] = static_cast<double>(s.packetsReceived);
   double age = normalized::kAbsent;
@@ -138,7 +138,7 @@ bool take_text_channels(EngineState& state, const games::GameFrame& frame) {
 
 bool has_session_started(const std::vector<SessionNotice>& notices) {
   return std::any_of(notices.begin(), notices.end(), [](const SessionNotice& n) {
-    return std::holds_alternative<session::live::SessionStarted>(n);
+    return std::holds_alternative<session::records::SessionStarted>(n);
   });
 }
 

@@ -80,7 +80,7 @@ void track_command(EngineState& state, const command::TrackExport& c) {
 }
 
 void track_command(EngineState& state, const command::TrackPacksChanged&) {
-  if (state.kind == status::StatusSource::Demo) return;
+  if (state.kind == model::StatusSource::Demo) return;
   counter_step(state);
   auto notices = lib::run_track_packs_changed(library(state), model::game_id_str(state.game),
                                               state.start.data_dir);

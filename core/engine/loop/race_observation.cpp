@@ -44,7 +44,7 @@ session::race::RaceObservationInput race_observation_input(
 }
 
 void observe_race(EngineState& state, const model::SessionInput& input) {
-  if (state.kind != status::StatusSource::Live) return;
+  if (state.kind != model::StatusSource::Live) return;
   const bool running = fresh_running(input);
   if (running && state.running) open_stored_session(state);
   if (!state.race) return;

@@ -37,7 +37,7 @@ recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int6
 }
 
 void start_recording(EngineState& state) {
-  if (state.kind != status::StatusSource::Live) {
+  if (state.kind != model::StatusSource::Live) {
     state.host->notice({events::Notice::Error{"error.recordLiveOnly", ""}});
     return;
   }

@@ -14,9 +14,9 @@ void error_notice(EngineState& state, std::string key) {
   state.host->notice({events::Notice::Error{std::move(key), std::string()}});
 }
 
-void hand_over(EngineState& state, std::optional<session::live::SessionNotice> notice) {
+void hand_over(EngineState& state, std::optional<session::records::SessionNotice> notice) {
   if (!notice) return;
-  std::vector<session::live::SessionNotice> notices;
+  std::vector<session::records::SessionNotice> notices;
   notices.push_back(std::move(*notice));
   handle_session_events(state, std::move(notices));
 }

@@ -7,10 +7,10 @@
 namespace varnell_core::engine::loop {
 namespace {
 
-using session::live::LapCompleted;
-using session::live::SessionStarted;
-using session::live::TrackIdentified;
-using session::live::TrackLearned;
+using session::records::LapCompleted;
+using session::records::SessionStarted;
+using session::records::TrackIdentified;
+using session::records::TrackLearned;
 
 // The setup in force for a lap the game gave none: the "car.setup" text channel's list.
 void take_setup(const EngineState& state, session::records::LapSummary& lap) {
@@ -26,7 +26,7 @@ void take_setup(const EngineState& state, session::records::LapSummary& lap) {
 // of another id and, while recording, keeps the recording on the new session at once.
 void session_started(EngineState& state, const SessionStarted& started) {
   state.voice.on_new_session();
-  if (state.kind != status::StatusSource::Live) return;
+  if (state.kind != model::StatusSource::Live) return;
   if (state.stored_session_id && *state.stored_session_id != started.sessionId)
     end_live_session(state, *state.stored_session_id);
   if (state.recorder && state.recorder->active_path()) {
@@ -37,9 +37,12 @@ void session_started(EngineState& state, const SessionStarted& started) {
 
 // A completed lap of a live source goes to the writer with its samples, trace and analysis.
 void lap_completed(EngineState& state, LapCompleted& completed) {
+  // The copies are the writer's; the notice goes on to the host with the summary alone.
+  auto samples = std::exchange(completed.samples, std::nullopt);
+  auto detail = std::exchange(completed.detail, std::nullopt);
   take_setup(state, completed.lap);
   state.voice.on_lap(completed.lap, state.frame.v, state.standings);
-  if (state.kind != status::StatusSource::Live) return;
+  if (state.kind != model::StatusSource::Live) return;
   if (completed.sessionId == state.session.session_id) open_stored_session(state);
   send_context(state);
   if (!state.writer) return;
@@ -47,9 +50,8 @@ void lap_completed(EngineState& state, LapCompleted& completed) {
   writer::Lap message;
   message.lap = completed.lap;
   message.id = completed.sessionId;
-  for (const auto& record : state.session.laps)
-    if (record.summary.lapId == lap_id && record.samples) message.samples = *record.samples;
-  message.trace = session::live::take_lap_detail(state.session, lap_id);
+  message.samples = std::move(samples);
+  message.trace = std::move(detail);
   state.host->notice({events::Notice::Persistence{
       completed.sessionId, lap_id, events::PersistenceState::Saving, 1, std::string()}});
   const std::int64_t now = state.env.clock->unix_ms();
@@ -68,8 +70,9 @@ void track_changed(EngineState& state) {
 
 }  // namespace
 
-void handle_session_events(EngineState& state, std::vector<session::live::SessionNotice> notices) {
-  for (session::live::SessionNotice& notice : notices) {
+void handle_session_events(EngineState& state,
+                           std::vector<session::records::SessionNotice> notices) {
+  for (session::records::SessionNotice& notice : notices) {
     bool tracks_changed = false;
     std::visit(
         [&](auto& n) {

@@ -50,9 +50,9 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
       stop_source(state);
       // One notice per loss: from here when no status has told it yet, and the status that
       // follows does not tell it again.
-      if (state.last_reported_state != status::ConnectionState::CONNECTION_LOST)
+      if (state.last_reported_state != model::ConnectionState::CONNECTION_LOST)
         notice(state, {Notice::ConnectionLost{}});
-      state.last_reported_state = status::ConnectionState::CONNECTION_LOST;
+      state.last_reported_state = model::ConnectionState::CONNECTION_LOST;
       close_with_status_key(state, "conn.msg.lostClosed");
       return;
     case Gt7CloseReason::SocketErrors:
@@ -124,7 +124,7 @@ void step_detecting(EngineState& state, Detecting detecting) {
   }
   state.game = games::source::game_source_game(*found);
   start_new_session(state, load_game_track_library(state.start, state.game));
-  state.kind = status::StatusSource::Live;
+  state.kind = model::StatusSource::Live;
   notice(state, {Notice::GameDetected{state.game}});
   state.source = GameLive{std::move(*found)};
   emit_status(state);

@@ -7,9 +7,9 @@
 namespace varnell_core::engine::loop {
 namespace {
 
-using status::ConnectionState;
-using status::EngineStatus;
-using status::StatusSource;
+using model::ConnectionState;
+using model::EngineStatus;
+using model::StatusSource;
 
 std::string target_text(const std::optional<platform::IpAddress>& target) {
   return target ? platform::ip_text(*target) : std::string("none");

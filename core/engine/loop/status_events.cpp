@@ -12,9 +12,9 @@
 namespace varnell_core::engine::loop {
 namespace {
 
-using status::ConnectionState;
-using status::EngineStatus;
-using status::StatusSource;
+using model::ConnectionState;
+using model::EngineStatus;
+using model::StatusSource;
 
 EngineStatus idle_status() {
   EngineStatus status;
@@ -74,8 +74,8 @@ EngineStatus source_status(EngineState& state) {
 void report_state_change(EngineState& state, ConnectionState now) {
   const ConnectionState before = state.last_reported_state;
   if (now == before) return;
-  log::info(kEngineLog, "connection state " + std::string(status::connection_state_text(before)) +
-                            " → " + std::string(status::connection_state_text(now)) + " (" +
+  log::info(kEngineLog, "connection state " + std::string(model::connection_state_text(before)) +
+                            " → " + std::string(model::connection_state_text(now)) + " (" +
                             state.status.messageKey + ")");
   if (now == ConnectionState::CONNECTED && state.kind == StatusSource::Live)
     state.host->notice({events::Notice::Connected{}});
@@ -131,7 +131,7 @@ void emit_status_with(EngineState& state, bool frame_upkeep) {
 
 }  // namespace
 
-status::StatusSource source_kind(const EngineState& state) { return state.kind; }
+model::StatusSource source_kind(const EngineState& state) { return state.kind; }
 
 void emit_status(EngineState& state) { emit_status_with(state, true); }
 

@@ -14,7 +14,7 @@ namespace {
 
 using games::pipeline::text_channel_value;
 
-bool is_live(const EngineState& state) { return state.kind == status::StatusSource::Live; }
+bool is_live(const EngineState& state) { return state.kind == model::StatusSource::Live; }
 bool send(EngineState& state, writer::StorageMsg message) {
   return state.writer && state.writer->send(std::move(message));
 }

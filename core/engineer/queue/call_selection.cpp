@@ -21,7 +21,7 @@ bool urgent_enough(const PendingCall& call) {
 
 }  // namespace
 
-std::optional<engine::events::EngineerCall> engineer_next_call(EngineerQueue& queue) {
+std::optional<model::EngineerCall> engineer_next_call(EngineerQueue& queue) {
   const double now = queue.now_ms;
   auto& pending = queue.pending;
   std::erase_if(pending, [now](const PendingCall& call) {
@@ -67,7 +67,7 @@ std::optional<engine::events::EngineerCall> engineer_next_call(EngineerQueue& qu
     pending.erase(pending.begin() + order[k]);
     queue.last_spoken_ms = now;
     if (call.tier == CallTier::Info) queue.last_info_call_lap = queue.laps_completed;
-    return engine::events::EngineerCall{std::string(clip_spec(call.clip).id), call.tier, {}, {}};
+    return model::EngineerCall{std::string(clip_spec(call.clip).id), call.tier, {}, {}};
   }
   return std::nullopt;
 }

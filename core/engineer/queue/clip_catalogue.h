@@ -10,11 +10,11 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/events/engineer_call.h"
+#include "model/engineer_call.h"
 
 namespace varnell_core::engineer::queue {
 
-using CallTier = engine::events::CallTier;
+using CallTier = model::CallTier;
 
 // How often a clip may be raised. The rules apply the limit; the table records it.
 enum class ClipLimit : std::uint8_t {

@@ -13,13 +13,13 @@
 #include <optional>
 #include <vector>
 
-#include "engine/events/engineer_call.h"
-#include "engine/settings/engine_settings.h"
 #include "engineer/queue/clip_catalogue.h"
+#include "model/engine_settings.h"
+#include "model/engineer_call.h"
 
 namespace varnell_core::engineer::queue {
 
-using engine::settings::EngineerLevel;
+using model::EngineerLevel;
 
 inline constexpr double kNever = -std::numeric_limits<double>::infinity();
 
@@ -105,7 +105,7 @@ void engineer_say_once_per_stint(EngineerQueue& queue, ClipId clip, CallTier tie
 void engineer_say_once_per_session(EngineerQueue& queue, ClipId clip, CallTier tier, bool urgent);
 // The one pending call to speak now, if any: expiry, the 5 s spacing, the calm driver and
 // the info gates, critical first and older first.
-std::optional<engine::events::EngineerCall> engineer_next_call(EngineerQueue& queue);
+std::optional<model::EngineerCall> engineer_next_call(EngineerQueue& queue);
 // Everything back to its initial value but the level.
 void engineer_reset(EngineerQueue& queue);
 

@@ -329,8 +329,8 @@ void engineer_finish_call(EngineerQueue& q, FrameValues values) {
   queue::engineer_say_once_per_session(q, clip, Tier::Important, true);
 }
 
-std::optional<engine::events::EngineerCall> engineer_rules(EngineerQueue& q, FrameValues values,
-                                                           double now) {
+std::optional<model::EngineerCall> engineer_rules(EngineerQueue& q, FrameValues values,
+                                                  double now) {
   if (q.now_ms > now + kClockBackMs) queue::engineer_reset(q);
   q.now_ms = now;
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <span>
 
-#include "engine/events/engineer_call.h"
 #include "engineer/queue/engineer_queue.h"
 #include "engineer/rules/frame_reading.h"
 #include "model/car_standing.h"
+#include "model/engineer_call.h"
 #include "session/records/lap_summary.h"
 
 namespace varnell_core::engineer::rules {
@@ -22,8 +22,8 @@ using queue::EngineerQueue;
 using queue::GapTrend;
 
 // One pass over a frame at `now_ms` (it becomes the engineer clock): the next due call.
-std::optional<engine::events::EngineerCall> engineer_rules(EngineerQueue& queue, FrameValues values,
-                                                           double now_ms);
+std::optional<model::EngineerCall> engineer_rules(EngineerQueue& queue, FrameValues values,
+                                                  double now_ms);
 
 // The race finish call, once: every pending non-critical call is dropped, then "final_02"
 // (won), "final_03" (second or third), "final_04" (behind the grid) or "final_01".

@@ -7,7 +7,7 @@
 
 namespace varnell_core::engineer::voice {
 
-void VoiceStep::on_settings(const engine::settings::EngineSettings& settings) {
+void VoiceStep::on_settings(const model::EngineSettings& settings) {
   engineer.level = settings.engineerLevel;
   if (settings.engineerEnabled && !enabled) queue::engineer_reset(engineer);
   enabled = settings.engineerEnabled;
@@ -17,8 +17,7 @@ FrameCalls VoiceStep::on_frame(rules::FrameValues values, double now_ms) {
   FrameCalls out;
   if (enabled) {
     auto call = rules::engineer_rules(engineer, values, now_ms);
-    if (call && (!max.quiet || call->tier == engine::events::CallTier::Critical))
-      out.rule = std::move(call);
+    if (call && (!max.quiet || call->tier == model::CallTier::Critical)) out.rule = std::move(call);
   }
   if (auto answer = max::max_box_reminder(max, values)) out.max = max_call(std::move(*answer));
   return out;
@@ -46,9 +45,8 @@ void VoiceStep::on_new_session() {
   max::reset_max_state(max);
 }
 
-engine::events::EngineerCall max_call(max::MaxAnswer answer) {
-  return {"max", engine::events::CallTier::Critical, std::move(answer.clips),
-          std::move(answer.note)};
+model::EngineerCall max_call(max::MaxAnswer answer) {
+  return {"max", model::CallTier::Critical, std::move(answer.clips), std::move(answer.note)};
 }
 
 }  // namespace varnell_core::engineer::voice

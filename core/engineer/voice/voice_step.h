@@ -9,26 +9,26 @@
 #include <span>
 #include <string_view>
 
-#include "engine/events/engineer_call.h"
-#include "engine/settings/engine_settings.h"
 #include "engineer/queue/engineer_queue.h"
 #include "engineer/rules/frame_reading.h"
 #include "max/max_state.h"
 #include "model/car_standing.h"
+#include "model/engine_settings.h"
+#include "model/engineer_call.h"
 #include "session/records/lap_summary.h"
 
 namespace varnell_core::engineer::voice {
 
 // What one frame sends through the host's engineer operation, in this order.
 struct FrameCalls {
-  std::optional<engine::events::EngineerCall> rule;  // the engineer's call, past Max's quiet
-  std::optional<engine::events::EngineerCall> max;   // Max's box reminder
+  std::optional<model::EngineerCall> rule;  // the engineer's call, past Max's quiet
+  std::optional<model::EngineerCall> max;   // Max's box reminder
 };
 
 // Max's answer to a sentence, and the engineer level it changed (the engine's setting follows).
 struct HeardCall {
-  engine::events::EngineerCall call;
-  std::optional<engine::settings::EngineerLevel> level;
+  model::EngineerCall call;
+  std::optional<model::EngineerLevel> level;
 };
 
 struct VoiceStep {
@@ -37,7 +37,7 @@ struct VoiceStep {
   bool enabled = false;  // the setting `engineerEnabled` as last applied
 
   // A settings record: the level at once; switching the engineer on resets it.
-  void on_settings(const engine::settings::EngineSettings& settings);
+  void on_settings(const model::EngineSettings& settings);
   // A published frame at `now_ms` (frame time): the rules while enabled, a non-critical call
   // held back (and consumed) while Max is quiet, then Max's box reminder whatever the setting.
   FrameCalls on_frame(rules::FrameValues values, double now_ms);
@@ -53,6 +53,6 @@ struct VoiceStep {
 };
 
 // Max's answer as the engineer event's call: id "max", critical, his clips and note.
-engine::events::EngineerCall max_call(max::MaxAnswer answer);
+model::EngineerCall max_call(max::MaxAnswer answer);
 
 }  // namespace varnell_core::engineer::voice

@@ -6,11 +6,11 @@
 
 namespace varnell_core::games::pipeline {
 
-std::vector<session::live::SessionNotice> run_frame_pipeline(
+std::vector<session::records::SessionNotice> run_frame_pipeline(
     derived::DerivedState& derived, session::live::LiveSession& session, normalized::Values& values,
     std::span<const double, normalized::kChannelCount> game_values,
     const model::SessionInput& input, double dt_s, double session_ms,
-    const engine::settings::EngineSettings& settings) {
+    const model::EngineSettings& settings) {
   for (std::size_t i = 0; i < normalized::kChannelCount; ++i)
     if (normalized::is_direct(i)) values[i] = game_values[i];
   const bool driving = input.on_track && !input.paused && !input.loading;

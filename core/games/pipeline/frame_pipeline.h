@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "derived/derived_channels.h"
-#include "engine/settings/engine_settings.h"
+#include "model/engine_settings.h"
 #include "model/session_input.h"
 #include "normalized/frame.h"
 #include "session/live/live_session.h"
@@ -19,10 +19,10 @@ namespace varnell_core::games::pipeline {
 // `input` (the frame's snapshot after `update_source_identity`). Then every finite value of
 // the game wins in `values`, so a game that reports a derived channel itself is shown as it
 // said while the session saw the computed one. The session's notices of this frame.
-std::vector<session::live::SessionNotice> run_frame_pipeline(
+std::vector<session::records::SessionNotice> run_frame_pipeline(
     derived::DerivedState& derived, session::live::LiveSession& session, normalized::Values& values,
     std::span<const double, normalized::kChannelCount> game_values,
     const model::SessionInput& input, double dt_s, double session_ms,
-    const engine::settings::EngineSettings& settings);
+    const model::EngineSettings& settings);
 
 }  // namespace varnell_core::games::pipeline

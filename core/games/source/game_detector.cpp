@@ -108,9 +108,9 @@ std::optional<GameSource> poll_game_detection(GameDetector& detector) {
   return std::nullopt;
 }
 
-engine::status::EngineStatus detection_status(const GameDetector& detector) {
-  engine::status::EngineStatus status;
-  status.state = engine::status::ConnectionState::CONNECTING;
+model::EngineStatus detection_status(const GameDetector& detector) {
+  model::EngineStatus status;
+  status.state = model::ConnectionState::CONNECTING;
   status.messageKey = "conn.msg.detecting";
   status.discovering = true;
   status.localPort = detector.sockets.empty() ? 0 : detector.sockets.front().port;
@@ -123,7 +123,7 @@ engine::status::EngineStatus detection_status(const GameDetector& detector) {
     }
     status.lastError = text;
   }
-  status.source = engine::status::StatusSource::Live;
+  status.source = model::StatusSource::Live;
   status.game = model::GameId::Gt7;
   return status;
 }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/status/engine_status.h"
 #include "games/source/game_source.h"
+#include "model/engine_status.h"
 #include "model/game_id.h"
 #include "platform/udp_socket.h"
 
@@ -45,6 +45,6 @@ GameDetector open_detection_sockets(std::uint16_t f1_port, std::uint16_t forza_p
 // The source of the first game recognised in this pass, if any.
 std::optional<GameSource> poll_game_detection(GameDetector& detector);
 
-engine::status::EngineStatus detection_status(const GameDetector& detector);
+model::EngineStatus detection_status(const GameDetector& detector);
 
 }  // namespace varnell_core::games::source

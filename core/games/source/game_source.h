@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/status/engine_status.h"
 #include "games/ac/ac_udp.h"
 #include "games/acc/acc_memory.h"
 #include "games/acc_broadcast/acc_broadcast_client.h"
@@ -27,6 +26,7 @@
 #include "games/forza/forza_packet.h"
 #include "games/game_frame.h"
 #include "games/iracing/iracing_memory.h"
+#include "model/engine_status.h"
 #include "model/game_id.h"
 #include "platform/ip_address.h"
 #include "platform/monotonic_clock.h"
@@ -155,9 +155,9 @@ std::vector<GameFrame> poll_udp_source(UdpGameSource& source);
 std::vector<GameFrame> poll_shared_memory_source(SharedMemoryGameSource& source);
 std::vector<GameFrame> poll_game_source(GameSource& source);
 
-engine::status::EngineStatus udp_source_status(const UdpGameSource& source);
-engine::status::EngineStatus shm_source_status(const SharedMemoryGameSource& source);
-engine::status::EngineStatus game_source_status(const GameSource& source);
+model::EngineStatus udp_source_status(const UdpGameSource& source);
+model::EngineStatus shm_source_status(const SharedMemoryGameSource& source);
+model::EngineStatus game_source_status(const GameSource& source);
 model::GameId game_source_game(const GameSource& source);
 
 // A UDP socket on 0.0.0.0:`port` with the 5 ms receive time-out, broadcast allowed.

@@ -44,7 +44,7 @@ std::vector<GameFrame> poll_game_source(GameSource& source) {
   return poll_shared_memory_source(std::get<SharedMemoryGameSource>(source));
 }
 
-engine::status::EngineStatus game_source_status(const GameSource& source) {
+model::EngineStatus game_source_status(const GameSource& source) {
   if (const auto* udp = std::get_if<UdpGameSource>(&source)) return udp_source_status(*udp);
   return shm_source_status(std::get<SharedMemoryGameSource>(source));
 }

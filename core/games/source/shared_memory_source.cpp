@@ -44,7 +44,7 @@ std::vector<GameFrame> poll_shared_memory_source(SharedMemoryGameSource& source)
   return {};
 }
 
-engine::status::EngineStatus shm_source_status(const SharedMemoryGameSource& source) {
+model::EngineStatus shm_source_status(const SharedMemoryGameSource& source) {
   auto status = live_status(source.game, source.last_frame, source.env.clock->now());
   status.packetsReceived = source.frames;
   status.packetRate = source.rate;

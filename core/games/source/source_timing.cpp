@@ -14,11 +14,10 @@ void note_rate(std::optional<Instant>& window_start, std::uint64_t& count, doubl
   }
 }
 
-engine::status::EngineStatus live_status(model::GameId game, std::optional<Instant> last,
-                                         Instant now) {
-  using engine::status::ConnectionState;
-  engine::status::EngineStatus status;
-  status.source = engine::status::StatusSource::Live;
+model::EngineStatus live_status(model::GameId game, std::optional<Instant> last, Instant now) {
+  using model::ConnectionState;
+  model::EngineStatus status;
+  status.source = model::StatusSource::Live;
   status.game = game;
   if (!last) {
     status.state = ConnectionState::WAITING_FOR_GAME;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/status/engine_status.h"
 #include "games/source/game_source.h"
+#include "model/engine_status.h"
 #include "model/game_id.h"
 
 namespace varnell_core::games::source {
@@ -25,7 +25,6 @@ void note_rate(std::optional<Instant>& window_start, std::uint64_t& count, doubl
 
 // WAITING_FOR_GAME before the first datagram or frame, CONNECTED while the last one is at
 // most 3,000 ms old, else CONNECTION_LOST; source live, the game set.
-engine::status::EngineStatus live_status(model::GameId game, std::optional<Instant> last,
-                                         Instant now);
+model::EngineStatus live_status(model::GameId game, std::optional<Instant> last, Instant now);
 
 }  // namespace varnell_core::games::source

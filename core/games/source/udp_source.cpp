@@ -181,7 +181,7 @@ std::vector<GameFrame> poll_udp_source(UdpGameSource& source) {
   return frames;
 }
 
-engine::status::EngineStatus udp_source_status(const UdpGameSource& source) {
+model::EngineStatus udp_source_status(const UdpGameSource& source) {
   auto status = live_status(source.game, source.last_accepted, source.env.clock->now());
   status.packetsReceived = source.accepted;
   status.packetRate = source.rate;

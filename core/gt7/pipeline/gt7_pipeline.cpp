@@ -1,8 +1,8 @@
 #include "gt7/pipeline/gt7_pipeline.h"
 
 #include "derived/derived_channels.h"
+#include "gt7/pipeline/gt7_fill.h"
 #include "gt7/protocol/raw/packet_layout.h"
-#include "normalized/gt7_fill.h"
 
 namespace varnell_core::gt7::pipeline {
 
@@ -56,8 +56,7 @@ Result<Received, ReceiveFailure> Gt7Pipeline::receive_deciphered(
                   packet_.packet_id};
 }
 
-Step Gt7Pipeline::process(normalized::Frame& frame,
-                          const engine::settings::EngineSettings& settings) {
+Step Gt7Pipeline::process(normalized::Frame& frame, const model::EngineSettings& settings) {
   if (!pending_) return {};
   pending_ = false;
 
@@ -78,7 +77,7 @@ Step Gt7Pipeline::process(normalized::Frame& frame,
   const bool driving =
       (packet_.flags & (gt7_flag::kOnTrack | gt7_flag::kPaused | gt7_flag::kLoading)) ==
       gt7_flag::kOnTrack;
-  normalized::fill_frame_from_gt7(packet_, frame.v);
+  fill_frame_from_gt7(packet_, frame.v);
   derived::compute_derived_channels(derived_, frame.v, dt, frame.t, settings, driving);
   return {StepOutcome::Processed, dt, driving};
 }

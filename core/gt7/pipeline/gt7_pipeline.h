@@ -12,9 +12,9 @@
 
 #include "base/result.h"
 #include "derived/derived_channels.h"
-#include "engine/settings/engine_settings.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/gt7_packet.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 
 namespace varnell_core::gt7::pipeline {
@@ -60,7 +60,7 @@ class Gt7Pipeline {
   // any other step outside -599..0 resets the derived memory and uses 1/60 s), then the
   // frame clock advances by 1000 * dt, `cap` becomes the layout's, the GT7 channels are
   // filled and the derived channels computed with `settings`.
-  Step process(normalized::Frame& frame, const engine::settings::EngineSettings& settings);
+  Step process(normalized::Frame& frame, const model::EngineSettings& settings);
 
   // The last packet decoded successfully (kept for comparisons and `packet_text`); the last
   // datagram deciphered.

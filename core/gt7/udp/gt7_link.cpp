@@ -5,8 +5,8 @@
 namespace varnell_core::gt7::udp {
 namespace {
 
-using engine::status::ConnectionState;
-using engine::status::EngineStatus;
+using model::ConnectionState;
+using model::EngineStatus;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kLog = "varnell_core::gt7::udp";

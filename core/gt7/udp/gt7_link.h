@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/status/engine_status.h"
 #include "gt7/udp/gt7_source.h"
+#include "model/engine_status.h"
 
 // The engine's side of the GT7 link: opening the source on `connectLive` and
 // `findPlayStation`, and the reactions to what the source reports - search given up,
@@ -73,18 +73,18 @@ class Gt7Link {
   std::optional<Gt7Closed> end_step();
 
   // The link's members of the engine status.
-  engine::status::EngineStatus status();
+  model::EngineStatus status();
 
  private:
   std::optional<Gt7OpenError> open_now(platform::MonotonicClock::time_point now);
-  void close_with(engine::status::EngineStatus shown);
+  void close_with(model::EngineStatus shown);
 
   Gt7Environment env_;
   Gt7SourceOptions options_;
   bool auto_reconnect_ = true;
   std::optional<Gt7Source> source_;
   std::optional<platform::MonotonicClock::time_point> open_at_;  // a retry or reopen waiting
-  engine::status::EngineStatus shown_;  // the status while no source is open
+  model::EngineStatus shown_;  // the status while no source is open
 };
 
 }  // namespace varnell_core::gt7::udp

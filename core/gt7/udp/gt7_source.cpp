@@ -8,9 +8,9 @@
 namespace varnell_core::gt7::udp {
 namespace {
 
-using engine::status::ConnectionState;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using model::ConnectionState;
 using platform::IpAddress;
 using platform::SocketErrorKind;
 using namespace std::chrono_literals;
@@ -338,10 +338,10 @@ bool Gt7Source::send_blocked() const {
   return searching_ ? sweep_blocked_ : heartbeat_failures_in_row_ >= 2;
 }
 
-engine::status::EngineStatus gt7_status_snapshot(Gt7Source& source) {
+model::EngineStatus gt7_status_snapshot(Gt7Source& source) {
   const auto& s = source;
   const auto now = s.env_.clock->now();
-  engine::status::EngineStatus out;
+  model::EngineStatus out;
   out.state = s.state_at(now);
   if (s.console_) out.psIp = platform::ip_text(*s.console_);
   out.localPort = s.local_port_;

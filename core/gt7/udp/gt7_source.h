@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/status/connection_state.h"
-#include "engine/status/engine_status.h"
 #include "gt7/protocol/raw/packet_type.h"
+#include "model/connection_state.h"
+#include "model/engine_status.h"
 #include "platform/ip_address.h"
 #include "platform/monotonic_clock.h"
 #include "platform/network_adapters.h"
@@ -88,8 +88,8 @@ class Gt7Source {
                               const platform::SocketAddress& sender, bool unknown_size);
   friend void note_gt7_decrypt_failure(Gt7Source& source);
   friend void start_playstation_search(Gt7Source& source);
-  friend engine::status::ConnectionState gt7_connection_state(Gt7Source& source);
-  friend engine::status::EngineStatus gt7_status_snapshot(Gt7Source& source);
+  friend model::ConnectionState gt7_connection_state(Gt7Source& source);
+  friend model::EngineStatus gt7_status_snapshot(Gt7Source& source);
   friend bool send_gt7_heartbeat(Gt7Source& source, const platform::IpAddress& destination);
   friend void resend_gt7_heartbeat(Gt7Source& source);
   friend void sweep_gt7_heartbeats(Gt7Source& source);
@@ -97,7 +97,7 @@ class Gt7Source {
  private:
   Gt7Source() = default;
 
-  engine::status::ConnectionState state_at(Instant now) const;
+  model::ConnectionState state_at(Instant now) const;
   bool send_blocked() const;
   void heartbeat_to_console(Instant now);
   void sweep(Instant now);
@@ -176,10 +176,10 @@ void note_gt7_decrypt_failure(Gt7Source& source);
 // Forgets the console and searches again for 20 s, sweeping now.
 void start_playstation_search(Gt7Source& source);
 
-engine::status::ConnectionState gt7_connection_state(Gt7Source& source);
+model::ConnectionState gt7_connection_state(Gt7Source& source);
 
 // The link's members of the status snapshot (the engine adds its own).
-engine::status::EngineStatus gt7_status_snapshot(Gt7Source& source);
+model::EngineStatus gt7_status_snapshot(Gt7Source& source);
 
 // One heartbeat byte of the requested layout to `destination` on the console port; false
 // (and the error kept as last error) when it could not be sent. No bookkeeping.

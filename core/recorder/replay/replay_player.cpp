@@ -54,7 +54,7 @@ std::vector<RecordedSample> poll_replay(ReplaySource& source, platform::Monotoni
   return due;
 }
 
-engine::status::ReplayStatus replay_state(const ReplaySource& source, TimePoint now) {
+model::ReplayStatus replay_state(const ReplaySource& source, TimePoint now) {
   return {source.path, source.playing, source.speed, replay_clock(source, now),
           replay_duration(source)};
 }

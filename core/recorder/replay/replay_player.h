@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/status/replay_status.h"
+#include "model/replay_status.h"
 #include "platform/monotonic_clock.h"
 #include "recorder/replay/replay_source.h"
 
@@ -45,7 +45,7 @@ std::vector<RecordedSample> poll_replay(ReplaySource& source, platform::Monotoni
 // The status record at `now`, the source unchanged: while playing, the position advances from
 // the last clock reading at the replay speed (a reading in the future counts as no time
 // passed), never past the duration.
-engine::status::ReplayStatus replay_state(const ReplaySource& source, TimePoint now);
+model::ReplayStatus replay_state(const ReplaySource& source, TimePoint now);
 
 // The transitions of the engine's replay commands.
 // Pause: the position frozen at the clock (when playing), paused.

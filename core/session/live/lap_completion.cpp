@@ -1,5 +1,6 @@
 #include <cmath>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "analysis/analyse_lap.h"
@@ -122,11 +123,16 @@ void complete_lap(LiveSession& s, bool game_time, double time_ms, const EngineSe
 
   s.laps.push_back(std::move(record));
   const LapRecord& added = s.laps.back();
+  const std::size_t completed = notices.size();
   notices.push_back(LapCompleted{added.summary, s.session_id});
   learn_track(s, added, settings, notices);
 
   if (auto notice = select_reference(s, settings.referenceMode)) notices.push_back(*notice);
   release_samples(s);
+  // The writer's copies, once the session has settled what it keeps of the lap.
+  LapCompleted& notice = std::get<LapCompleted>(notices[completed]);
+  notice.samples = added.samples;
+  if (added.trace && added.analysis) notice.detail.emplace(*added.trace, *added.analysis);
   ++s.change_counter;
 }
 

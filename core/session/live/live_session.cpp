@@ -18,17 +18,6 @@ std::vector<double> track_or_default_sectors(const track::geometry::TrackRecord*
 
 }  // namespace
 
-std::string_view session_state_text(SessionState state) {
-  switch (state) {
-    case SessionState::Waiting: return "WAITING";
-    case SessionState::Loading: return "LOADING";
-    case SessionState::Paused: return "PAUSED";
-    case SessionState::OnTrack: return "ON_TRACK";
-    case SessionState::LapRunning: return "LAP_RUNNING";
-  }
-  return "WAITING";
-}
-
 const track::geometry::TrackRecord* LiveSession::identified_track() const {
   return track_learner ? track_learner->current_track() : nullptr;
 }

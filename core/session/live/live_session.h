@@ -18,8 +18,8 @@
 #include "analysis/lap_trace.h"
 #include "analysis/trace_recorder.h"
 #include "base/result.h"
-#include "engine/settings/engine_settings.h"
 #include "json/json_fwd.h"
+#include "model/engine_settings.h"
 #include "model/lap_sample.h"
 #include "model/session_input.h"
 #include "session/live/delta.h"
@@ -27,58 +27,25 @@
 #include "session/live/reference.h"
 #include "session/live/sectors.h"
 #include "session/records/lap_summary.h"
+#include "session/records/session_notices.h"
+#include "session/records/session_snapshot.h"
 #include "track/geometry/track_line.h"
 #include "track/learning/track_learner.h"
 #include "track/library/track_library.h"
 
 namespace varnell_core::session::live {
 
-using engine::settings::EngineSettings;
-using engine::settings::ReferenceMode;
+using model::EngineSettings;
 using model::LapSample;
+using model::ReferenceMode;
+using records::LapCompleted;
 using records::LapSummary;
-
-// Published as the number of the session.state channel.
-enum class SessionState : std::uint8_t {
-  Waiting = 0,
-  Loading = 1,
-  Paused = 2,
-  OnTrack = 3,
-  LapRunning = 4
-};
-
-// "WAITING", "LOADING", "PAUSED", "ON_TRACK", "LAP_RUNNING".
-std::string_view session_state_text(SessionState state);
-
-// What the live session tells the engine, one value per event in the order they happened.
-struct SessionStarted {
-  std::string sessionId;
-  std::uint32_t carCode = 0;  // 0 while no car is known
-  friend bool operator==(const SessionStarted&, const SessionStarted&) = default;
-};
-struct LapCompleted {
-  LapSummary lap;
-  std::string sessionId;
-  friend bool operator==(const LapCompleted&, const LapCompleted&) = default;
-};
-struct TrackLearned {  // a new learned track was made from a lap
-  std::string trackId;
-  std::string name;
-  friend bool operator==(const TrackLearned&, const TrackLearned&) = default;
-};
-struct TrackIdentified {
-  std::string trackId;
-  std::string name;
-  bool probable = false;  // by position, not yet confirmed by a lap
-  friend bool operator==(const TrackIdentified&, const TrackIdentified&) = default;
-};
-struct ReferenceUpdated {
-  double timeMs = 0;
-  std::int32_t lap = 0;
-  friend bool operator==(const ReferenceUpdated&, const ReferenceUpdated&) = default;
-};
-using SessionNotice =
-    std::variant<SessionStarted, LapCompleted, TrackLearned, TrackIdentified, ReferenceUpdated>;
+using records::ReferenceUpdated;
+using records::SessionNotice;
+using records::SessionStarted;
+using records::SessionState;
+using records::TrackIdentified;
+using records::TrackLearned;
 
 // One finished lap.
 struct LapRecord {
@@ -250,11 +217,5 @@ std::vector<SessionNotice> update_live_session(LiveSession& session,
 // LapCompleted, at most one track notice and the reference's notice to `notices`.
 void complete_lap(LiveSession& session, bool game_time, double time_ms,
                   const EngineSettings& settings, std::vector<SessionNotice>& notices);
-
-// The notice as the engine's event text renders it: {"kind":"sessionStarted",...}, a
-// completed lap carrying its summary's JSON.
-std::string session_notice_json(const SessionNotice& notice);
-// The same written as the next value of `out`.
-void write_session_notice(json::Writer& out, const SessionNotice& notice);
 
 }  // namespace varnell_core::session::live

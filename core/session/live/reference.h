@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "session/records/session_snapshot.h"
 #include "track/geometry/track_line.h"
 
 // The reference lap and the live delta state the live session holds (engine thread only).
@@ -33,16 +34,7 @@ struct ReferenceLap {
   std::int32_t lap = 0;
 };
 
-// One point of the reference trace shown with the reference (every 3 m of lap distance).
-struct ReferenceTracePoint {
-  float x = 0;      // m
-  float z = 0;      // m
-  float speed = 0;  // m/s
-  float t = 0;      // elapsed ms in the reference lap
-  std::uint8_t throttle = 0;
-  std::uint8_t brake = 0;
-  std::uint8_t gear = 0;
-};
+using records::ReferenceTracePoint;
 
 // The lap the user picked with the setReference command. The number is the command's
 // unsigned lap number; it matches a lap only when the lap's signed number equals it.

@@ -5,16 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "session/records/session_snapshot.h"
+
 namespace varnell_core::session::live {
 
-// Copies of what the session snapshot shows of the sectors.
-struct SectorSnapshot {
-  std::vector<double> boundaries;
-  std::vector<std::optional<double>> best;  // ms, one per sector
-  std::vector<std::optional<double>> last;
-  std::vector<std::optional<double>> reference;
-  std::size_t currentIndex = 0;
-};
+using records::SectorSnapshot;
 
 // The custom sectors of the session: boundaries as lap fractions, the sector being driven,
 // the times of the running lap, the session's last and best time of every sector and the

@@ -243,7 +243,7 @@ TEST(ParseCommand, FieldsReachTheirMembers) {
       json::read_text(R"(["setReference","previous",null,88000,"lap-7"])", parse_command);
   ASSERT_TRUE(command);
   const auto& set = std::get<SetReference>(command->body);
-  EXPECT_EQ(set, (SetReference{settings::ReferenceMode::Previous, std::nullopt, 88000.0, "lap-7"}));
+  EXPECT_EQ(set, (SetReference{model::ReferenceMode::Previous, std::nullopt, 88000.0, "lap-7"}));
   auto track =
       json::read_text(R"({"type":"trackExport","id":"a","path":"/tmp/a b.json"})", parse_command);
   ASSERT_TRUE(track);

@@ -18,6 +18,7 @@ namespace {
 
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using model::CallTier;
 using varnell_test::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -43,10 +44,10 @@ TEST(FrameEvent, WritesEveryChannelWithNullForAbsentValues) {
 }
 
 TEST(SessionEvent, NoReferenceNoValidLapAndAMissingSectorTimeAreNull) {
-  session::live::SessionSnapshot snap;
+  session::records::SessionSnapshot snap;
   snap.version = 3;
   snap.sessionId = "s-1";
-  snap.state = session::live::SessionState::LapRunning;
+  snap.state = session::records::SessionState::LapRunning;
   snap.track.name = "Unknown Track";
   snap.track.sectors = {0.5};
   snap.sectors.boundaries = {0.5};
@@ -65,10 +66,10 @@ TEST(SessionEvent, NoReferenceNoValidLapAndAMissingSectorTimeAreNull) {
 }
 
 TEST(SessionEvent, ReferenceAndBestLap) {
-  session::live::SessionSnapshot snap;
+  session::records::SessionSnapshot snap;
   snap.sessionId = "s";
-  snap.reference = session::live::SnapshotReference{"lap-9", 9, 92000.25,
-                                                    settings::ReferenceMode::Previous, true};
+  snap.reference = session::records::SnapshotReference{"lap-9", 9, 92000.25,
+                                                       model::ReferenceMode::Previous, true};
   snap.bestLap = 4;
   const std::string text = engine_event_json(session_event(snap));
   EXPECT_NE(text.find(R"("reference":{"lapId":"lap-9","lap":9,"timeMs":92000.25,)"
@@ -86,7 +87,7 @@ TEST(MetaEvent, MembersInByteOrderOfTheirIds) {
 }
 
 TEST(StatusEvent, FreshStatusHasTheTwentyFourKeys) {
-  const std::string text = engine_event_json(status_event(status::EngineStatus{}));
+  const std::string text = engine_event_json(status_event(model::EngineStatus{}));
   EXPECT_EQ(
       text,
       R"({"t":"status","d":{"source":"none","state":"DISCONNECTED","psIp":null,"localPort":0,)"
@@ -99,7 +100,7 @@ TEST(StatusEvent, FreshStatusHasTheTwentyFourKeys) {
 }
 
 TEST(StatusEvent, TheThirdLayoutIsTildeEverywhere) {
-  status::EngineStatus s;
+  model::EngineStatus s;
   s.mode = PacketMode::Tilde;
   s.requested = PacketType::Tilde;
   s.packetType = PacketType::Tilde;
@@ -132,9 +133,9 @@ TEST(NoticeEvent, EachKindWritesItsMembers) {
       {{Notice::Persistence{"s", "l", PersistenceState::Saving, 0, ""}},
        R"({"kind":"persistence","sessionId":"s","lapId":"l","state":"saving","pending":0,)"
        R"("detail":""})"},
-      {{Notice::Session{session::live::SessionStarted{"s", 1234}}},
+      {{Notice::Session{session::records::SessionStarted{"s", 1234}}},
        R"({"kind":"session","notice":{"kind":"sessionStarted","sessionId":"s","carCode":1234}})"},
-      {{Notice::Session{session::live::TrackIdentified{"t", "Monza", true}}},
+      {{Notice::Session{session::records::TrackIdentified{"t", "Monza", true}}},
        R"({"kind":"session","notice":{"kind":"trackIdentified","trackId":"t","name":"Monza",)"
        R"("probable":true}})"},
       {{Notice::Connected{}}, R"({"kind":"connected"})"},
@@ -154,7 +155,7 @@ TEST(NoticeEvent, EachKindWritesItsMembers) {
   for (const NoticeCase& c : cases)
     EXPECT_EQ(json_of(c.notice), std::string(R"({"t":"notice","d":)") + c.text + "}");
   // A completed lap carries the lap summary's own JSON.
-  EXPECT_EQ(json_of({Notice::Session{session::live::LapCompleted{lap, "s"}}}),
+  EXPECT_EQ(json_of({Notice::Session{session::records::LapCompleted{lap, "s"}}}),
             R"({"t":"notice","d":{"kind":"session","notice":{"kind":"lapCompleted",)"
             R"("sessionId":"s","lap":)" +
                 lap_json + "}}}");

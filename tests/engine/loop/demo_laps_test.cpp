@@ -24,11 +24,11 @@
 namespace varnell_core::engine::loop {
 namespace {
 
-using session::live::LapCompleted;
-using session::live::SessionNotice;
-using session::live::SessionSnapshot;
-using session::live::SessionStarted;
-using session::live::TrackLearned;
+using session::records::LapCompleted;
+using session::records::SessionNotice;
+using session::records::SessionSnapshot;
+using session::records::SessionStarted;
+using session::records::TrackLearned;
 
 // Keeps what a window would read: every session event with the frame time it went out at,
 // the session notices in order, and the newest frame's values. No JSON, so two demo laps
@@ -50,10 +50,10 @@ class DemoHost final : public host::EngineHost {
       notices.push_back(n->notice);
   }
   void meta(const events::MetaChannels&) override {}
-  void status(const status::EngineStatus&) override {}
+  void status(const model::EngineStatus&) override {}
   void tracks(const std::vector<events::TrackListEntry>&) override {}
   void standings(const std::vector<model::CarStanding>&) override {}
-  void engineer(const events::EngineerCall&) override {}
+  void engineer(const model::EngineerCall&) override {}
 
   std::size_t laps() const {
     std::size_t n = 0;

@@ -9,8 +9,8 @@ namespace varnell_core::engine::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using status::ConnectionState;
-using status::StatusSource;
+using model::ConnectionState;
+using model::StatusSource;
 namespace cmd = command;
 
 // A session writer that notes what it was sent; `open` false: it has ended.
@@ -311,26 +311,26 @@ TEST(StopRecording, IdleSendsNoNotice) {
 TEST(SetSettings, ReplacesTheSettingsAndFollowsTheLink) {
   Rig rig;
   rig.apply(cmd::ConnectLive{"192.168.1.30", {}});
-  settings::EngineSettings next;
+  model::EngineSettings next;
   next.heartbeatIntervalMs = 20000;
-  next.engineerLevel = settings::EngineerLevel::Essential;
+  next.engineerLevel = model::EngineerLevel::Essential;
   next.autoReconnect = false;
   rig.host->clear();
   rig.apply(cmd::SetSettings{next});
   EXPECT_TRUE(rig.kinds().empty());
   EXPECT_EQ(rig.s().start.settings, next);
-  EXPECT_EQ(rig.s().voice.engineer.level, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.engineer.level, model::EngineerLevel::Essential);
   EXPECT_EQ(std::get<Gt7Live>(rig.s().source).link.source()->heartbeat_interval(), 10000ms);
 }
 
 TEST(MaxHeard, NoAnswerChangesNothing) {
   Rig rig;
-  rig.s().voice.max.pending_level = settings::EngineerLevel::Essential;
+  rig.s().voice.max.pending_level = model::EngineerLevel::Essential;
   rig.host->clear();
   rig.apply(cmd::MaxHeard{"box this lap", true});  // no wake word, no window open
   EXPECT_TRUE(rig.kinds().empty());
-  EXPECT_EQ(rig.s().start.settings.engineerLevel, settings::EngineerLevel::Normal);
-  send_max_answer(rig.s(), {"max", events::CallTier::Critical, {"box_this_lap"}, "box"});
+  EXPECT_EQ(rig.s().start.settings.engineerLevel, model::EngineerLevel::Normal);
+  send_max_answer(rig.s(), {"max", model::CallTier::Critical, {"box_this_lap"}, "box"});
   EXPECT_EQ(
       rig.lines(EventKind::Engineer),
       std::vector<std::string>{
@@ -342,8 +342,8 @@ TEST(MaxHeard, AnAnswerLeavesAfterTheLevelItAskedForIsApplied) {
   rig.s().voice.max.quiet = true;  // Max himself is never held back
   rig.host->clear();
   rig.apply(cmd::MaxHeard{"Max, fewer updates", false});
-  EXPECT_EQ(rig.s().start.settings.engineerLevel, settings::EngineerLevel::Essential);
-  EXPECT_EQ(rig.s().voice.engineer.level, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().start.settings.engineerLevel, model::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.engineer.level, model::EngineerLevel::Essential);
   EXPECT_EQ(rig.s().voice.max.pending_level, std::nullopt);
   EXPECT_EQ(rig.lines(EventKind::Engineer),
             std::vector<std::string>{

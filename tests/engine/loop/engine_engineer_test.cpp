@@ -16,7 +16,7 @@ void publish_at(Rig& rig, double t_ms) {
 }
 
 void enable(Rig& rig) {
-  settings::EngineSettings next = rig.s().start.settings;
+  model::EngineSettings next = rig.s().start.settings;
   next.engineerEnabled = true;
   rig.apply(cmd::SetSettings{next});
 }
@@ -53,16 +53,16 @@ TEST(EngineEngineer, QuietMaxLetsOnlyCriticalCallsOut) {
 
 TEST(EngineEngineer, NewSessionResetsTheEngineerKeepingItsLevel) {
   Rig rig;
-  settings::EngineSettings next = rig.s().start.settings;
+  model::EngineSettings next = rig.s().start.settings;
   next.engineerEnabled = true;
-  next.engineerLevel = settings::EngineerLevel::Essential;
+  next.engineerLevel = model::EngineerLevel::Essential;
   rig.apply(cmd::SetSettings{next});
   rig.s().frame.v[channel_index("vehicle.speed")] = 60;
   publish_at(rig, 0);
   ASSERT_TRUE(rig.s().voice.engineer.armed);
   rig.apply(cmd::StartDemo{});
   EXPECT_FALSE(rig.s().voice.engineer.armed);
-  EXPECT_EQ(rig.s().voice.engineer.level, settings::EngineerLevel::Essential);
+  EXPECT_EQ(rig.s().voice.engineer.level, model::EngineerLevel::Essential);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
   EngineState& s = *rig.state;
   s.source =
       Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
-  s.kind = status::StatusSource::Demo;
+  s.kind = model::StatusSource::Demo;
   rig.host->clear();
   rig.net.clock.advance(2s);
   step_source(s);
@@ -120,7 +120,7 @@ TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
 TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
   Rig rig;
   EngineState& s = *rig.state;
-  s.kind = status::StatusSource::Live;  // as the command sets it
+  s.kind = model::StatusSource::Live;  // as the command sets it
   open_live_source(s, varnell_test::kConsole);
   ASSERT_TRUE(std::holds_alternative<Gt7Live>(s.source));
   for (int i = 0; i < 49; ++i) {
@@ -133,7 +133,7 @@ TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
   ASSERT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
   EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).address, varnell_test::kConsole);
   EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).due, rig.clock.now() + 1s);
-  EXPECT_EQ(s.kind, status::StatusSource::Live);
+  EXPECT_EQ(s.kind, model::StatusSource::Live);
   rig.net.clock.advance(999ms);
   step_source(s);
   EXPECT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
@@ -178,7 +178,7 @@ TEST(EngineLoop, SearchGivenUpHoldsNotFound) {
   ASSERT_TRUE(s.held_status);
   EXPECT_EQ(s.held_status->messageKey, "conn.msg.notFound");
   EXPECT_EQ(s.held_status->localPort, 0u);
-  EXPECT_EQ(s.kind, status::StatusSource::None);
+  EXPECT_EQ(s.kind, model::StatusSource::None);
   rig.host->clear();
   emit_status(s);
   const auto status = json::parse(rig.host->calls().back().json).value().at("d");

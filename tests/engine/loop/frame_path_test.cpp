@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using model::GameId;
+using model::StatusSource;
 using normalized::channel_index;
-using status::StatusSource;
 
 constexpr double kPacketMs = 1000.0 / 60;
 

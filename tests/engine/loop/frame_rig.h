@@ -40,7 +40,7 @@ inline games::GameFrame game_frame(std::int32_t car_code = 7) {
 
 // A rig whose frames are handed to the frame path directly, as a source of `kind` would.
 struct FrameRig : Rig {
-  explicit FrameRig(status::StatusSource kind = status::StatusSource::Live,
+  explicit FrameRig(model::StatusSource kind = model::StatusSource::Live,
                     model::GameId game = model::GameId::Gt7,
                     std::optional<std::filesystem::path> data_dir = std::nullopt)
       : Rig(std::move(data_dir)) {

@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using model::GameId;
+using model::StatusSource;
 using normalized::channel_index;
 using session::race::PitSignal;
-using status::StatusSource;
 
 model::CarStanding car(std::uint32_t position, double gap_ms = 0) {
   model::CarStanding c;

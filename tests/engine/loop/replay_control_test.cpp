@@ -10,7 +10,7 @@ namespace varnell_core::engine::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using status::StatusSource;
+using model::StatusSource;
 namespace cmd = command;
 
 constexpr int kSamples = 60;  // one second of layout C, a sample every 16 ms

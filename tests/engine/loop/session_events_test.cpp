@@ -8,8 +8,8 @@
 namespace varnell_core::engine::loop {
 namespace {
 
-using session::live::LapCompleted;
-using session::live::SessionNotice;
+using session::records::LapCompleted;
+using session::records::SessionNotice;
 
 TEST(SessionEventsHandling, ALapWithoutSetupTakesTheCarSetupList) {
   struct Case {
@@ -27,7 +27,7 @@ TEST(SessionEventsHandling, ALapWithoutSetupTakesTheCarSetupList) {
       {"the lap's own stays", {{"car.setup", R"([["tc",1]])"}}, wing, wing},
   };
   for (const Case& c : cases) {
-    FrameRig rig(status::StatusSource::Demo, model::GameId::Acc);
+    FrameRig rig(model::StatusSource::Demo, model::GameId::Acc);
     rig.s().text_channels = c.channels;
     LapCompleted lap;
     lap.lap.lapId = "L1";
@@ -45,9 +45,9 @@ TEST(SessionEventsHandling, ALapWithoutSetupTakesTheCarSetupList) {
 
 TEST(SessionEventsHandling, ALearnedOrIdentifiedTrackSendsTheTracksAfterItsNotice) {
   FrameRig rig;
-  handle_session_events(rig.s(), {SessionNotice{session::live::TrackLearned{"t1", "Track"}},
-                                  SessionNotice{session::live::ReferenceUpdated{}},
-                                  SessionNotice{session::live::TrackIdentified{"t1", "Track"}}});
+  handle_session_events(rig.s(), {SessionNotice{session::records::TrackLearned{"t1", "Track"}},
+                                  SessionNotice{session::records::ReferenceUpdated{}},
+                                  SessionNotice{session::records::TrackIdentified{"t1", "Track"}}});
   EXPECT_EQ(rig.kinds(),
             (std::vector<EventKind>{EventKind::Notice, EventKind::Tracks, EventKind::Notice,
                                     EventKind::Notice, EventKind::Tracks}));

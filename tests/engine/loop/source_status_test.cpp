@@ -13,8 +13,8 @@ namespace varnell_core::engine::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using status::ConnectionState;
-using status::StatusSource;
+using model::ConnectionState;
+using model::StatusSource;
 namespace cmd = command;
 
 // What the probed recorder saw, by message index (Start 0 ... Finish 4).
@@ -114,7 +114,7 @@ TEST(StopSource, DuringARecordingStopsItOnce) {
   rig.s().recorder.emplace(std::move(probed).value());
   rig.s().recorder->set_active_path("/tmp/none/lap.gt7rec");
   rig.s().recording_started_at = rig.clock.now();
-  rig.s().held_status = status::EngineStatus{};
+  rig.s().held_status = model::EngineStatus{};
   rig.host->clear();
   stop_source(rig.s());
   stop_source(rig.s());
@@ -163,7 +163,7 @@ TEST(EmitStatus, ConnectionNoticesOnlyOnChanges) {
   Rig rig;
   EngineState& s = rig.s();
   s.kind = StatusSource::Live;
-  status::EngineStatus held;
+  model::EngineStatus held;
   const auto show = [&](ConnectionState state) {
     held.state = state;
     s.held_status = held;
@@ -243,7 +243,7 @@ TEST(EmitStatus, ALostGt7LinkFollowsAutoReconnectSetWhileConnected) {
           varnell_test::datagram_from(varnell_test::kConsole, gt7::demo::next_demo_packet(demo)));
       step_source(rig.s());
     }
-    settings::EngineSettings next;
+    model::EngineSettings next;
     next.autoReconnect = !opened_with;
     rig.apply(cmd::SetSettings{next});
     for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().source); ++i) {
@@ -354,7 +354,7 @@ TEST(EmitStatus, ReplayAtSpeedTwoStopsAtItsDuration) {
 
 TEST(EmitStatus, ANonFiniteRateIsNull) {
   Rig rig;
-  status::EngineStatus held;
+  model::EngineStatus held;
   held.packetRate = std::nan("");
   rig.s().held_status = held;
   emit_status(rig.s());

@@ -15,10 +15,10 @@ namespace varnell_core::engine::loop {
 namespace {
 
 using model::GameId;
-using session::live::LapCompleted;
-using session::live::SessionNotice;
-using session::live::SessionStarted;
-using status::StatusSource;
+using model::StatusSource;
+using session::records::LapCompleted;
+using session::records::SessionNotice;
+using session::records::SessionStarted;
 namespace cmd = command;
 namespace w = writer;
 
@@ -102,6 +102,33 @@ TEST(StoredSession, TwoLapsOfOneFrameGoInOrderEachWithItsSavingNotice) {
   EXPECT_EQ(rig.notices_of("persistence"),
             (std::vector<std::string>{saving(id, "L1"), saving(id, "L2")}));
   EXPECT_EQ(rig.s().stored_session_id, id);
+}
+
+// The writer stores what the notice carries; nothing is read back from the live session,
+// whose laps here hold neither samples nor a trace.
+TEST(StoredSession, ALapGoesToTheWriterWithTheSamplesAndTraceItsNoticeCarries) {
+  WriterRig rig;
+  SessionNotice notice = rig.lap("L1");
+  auto& completed = std::get<LapCompleted>(notice);
+  completed.samples = std::vector<model::LapSample>(3);
+  completed.detail.emplace();
+  completed.detail->first.time = {0.f, 16.f, 33.f};
+  completed.detail->second.lapId = "L1";
+  handle_session_events(rig.s(), {notice});
+  const auto laps = rig.all<w::Lap>();
+  ASSERT_EQ(laps.size(), 1u);
+  ASSERT_TRUE(laps[0].samples);
+  EXPECT_EQ(laps[0].samples->size(), 3u);
+  ASSERT_TRUE(laps[0].trace);
+  EXPECT_EQ(laps[0].trace->first.time, (std::vector<float>{0.f, 16.f, 33.f}));
+  EXPECT_EQ(laps[0].trace->second.lapId, "L1");
+
+  // Without them the lap is stored without samples or trace.
+  handle_session_events(rig.s(), {rig.lap("L2")});
+  const auto both = rig.all<w::Lap>();
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_FALSE(both[1].samples);
+  EXPECT_FALSE(both[1].trace);
 }
 
 TEST(StoredSession, ANewSessionEndsTheStoredOneOnlyWhenItsIdDiffers) {
@@ -278,11 +305,11 @@ TEST(ReferenceCommands, SelectedWithoutALapClearsThePickAndTheStoredReference) {
   FrameRig rig(StatusSource::Live, GameId::Acc);
   rig.s().session.reference.stored = true;
   rig.s().session.reference.selected_lap = session::live::SelectedLap{4, 91'000.0};
-  rig.apply(cmd::SetReference{settings::ReferenceMode::Selected, std::nullopt, std::nullopt,
-                              std::nullopt});
+  rig.apply(
+      cmd::SetReference{model::ReferenceMode::Selected, std::nullopt, std::nullopt, std::nullopt});
   EXPECT_FALSE(rig.s().session.reference.stored);
   EXPECT_FALSE(rig.s().session.reference.selected_lap);
-  EXPECT_EQ(rig.s().start.settings.referenceMode, settings::ReferenceMode::Selected);
+  EXPECT_EQ(rig.s().start.settings.referenceMode, model::ReferenceMode::Selected);
   EXPECT_EQ(rig.count(EventKind::Session), 1u);
 }
 

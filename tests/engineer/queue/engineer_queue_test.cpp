@@ -8,7 +8,7 @@
 namespace varnell_core::engineer::queue {
 namespace {
 
-using engine::events::EngineerCall;
+using model::EngineerCall;
 
 // A queue whose driver is calm since 0 and that last spoke long ago.
 EngineerQueue calm_queue() {
@@ -104,7 +104,7 @@ TEST(EngineerNextCall, ExpiresByTheTiersAge) {
     q.last_spoken_ms = c.age_ms;  // spacing holds every call: only the expiry acts
     EXPECT_EQ(engineer_next_call(q), std::nullopt);
     EXPECT_EQ(q.pending.size(), c.kept ? 1u : 0u)
-        << engine::events::call_tier_text(c.tier) << " " << c.age_ms;
+        << model::call_tier_text(c.tier) << " " << c.age_ms;
   }
 }
 

@@ -8,8 +8,8 @@
 namespace varnell_core::engineer::voice {
 namespace {
 
-using engine::settings::EngineerLevel;
-using engine::settings::EngineSettings;
+using model::EngineerLevel;
+using model::EngineSettings;
 using normalized::channel_index;
 
 EngineSettings settings(bool enabled, EngineerLevel level = EngineerLevel::Normal) {
@@ -55,7 +55,7 @@ TEST(VoiceStep, RulesRunOnlyWhileEnabled) {
   const auto calls = step.on_frame(v, 20);
   ASSERT_TRUE(calls.rule);
   EXPECT_EQ(calls.rule->id, "geral_03");
-  EXPECT_EQ(calls.rule->tier, engine::events::CallTier::Important);
+  EXPECT_EQ(calls.rule->tier, model::CallTier::Important);
   EXPECT_FALSE(calls.max);
   step.on_lap(lap, v, {});
   EXPECT_EQ(step.engineer.laps_completed, 1u);
@@ -102,10 +102,9 @@ TEST(VoiceStep, MaxAnswersWhateverTheQuietFlagAndHandsOverTheLevel) {
   step.max.quiet = true;
   const auto last = step.on_heard("Max, last lap", false, v, {}, 100);
   ASSERT_TRUE(last);
-  EXPECT_EQ(last->call, (engine::events::EngineerCall{"max",
-                                                      engine::events::CallTier::Critical,
-                                                      {"f_last_lap", "lt50", "ltd6"},
-                                                      std::nullopt}));
+  EXPECT_EQ(last->call,
+            (model::EngineerCall{
+                "max", model::CallTier::Critical, {"f_last_lap", "lt50", "ltd6"}, std::nullopt}));
   EXPECT_EQ(last->level, std::nullopt);
   const auto less = step.on_heard("Max fala menos", false, v, {}, 200);
   ASSERT_TRUE(less);
@@ -132,14 +131,12 @@ TEST(VoiceStep, MaxRecordsLapsAndCallsTheDriverInWhileTheEngineerIsOff) {
   EXPECT_FALSE(calls.rule);
   ASSERT_TRUE(calls.max);
   EXPECT_EQ(*calls.max,
-            (engine::events::EngineerCall{
-                "max", engine::events::CallTier::Critical, {"f_box_now"}, std::nullopt}));
+            (model::EngineerCall{"max", model::CallTier::Critical, {"f_box_now"}, std::nullopt}));
 }
 
 TEST(MaxCall, IsCriticalUnderTheIdMax) {
   const auto call = max_call({{"a", "b"}, std::string("note")});
-  EXPECT_EQ(call, (engine::events::EngineerCall{
-                      "max", engine::events::CallTier::Critical, {"a", "b"}, "note"}));
+  EXPECT_EQ(call, (model::EngineerCall{"max", model::CallTier::Critical, {"a", "b"}, "note"}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using normalized::channel_index;
 
 struct Pipeline {
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   derived::DerivedState derived;
   session::live::LiveSession session =
       session::live::new_live_session(track::library::TrackLibrary{}, settings);
@@ -48,7 +48,7 @@ TEST(RunFramePipeline, DirectChannelsFollowTheGameDerivedOnesOnlyItsFiniteValues
 TEST(RunFramePipeline, TheSessionFollowsTheSnapshot) {
   Pipeline p;
   p.run();
-  EXPECT_EQ(p.session.state, session::live::SessionState::OnTrack);
+  EXPECT_EQ(p.session.state, session::records::SessionState::OnTrack);
 }
 
 }  // namespace

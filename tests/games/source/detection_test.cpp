@@ -141,7 +141,7 @@ TEST(GameDetection, ABusyPortIsReportedAndDetectionGoesOn) {
   rig.net.taken.insert(5300);
   auto detector = open_detection_sockets(20777, 5300, rig.env());
   const auto status = detection_status(detector);
-  EXPECT_EQ(status.state, engine::status::ConnectionState::CONNECTING);
+  EXPECT_EQ(status.state, model::ConnectionState::CONNECTING);
   EXPECT_EQ(status.messageKey, "conn.msg.detecting");
   EXPECT_TRUE(status.discovering);
   EXPECT_EQ(status.lastError, "Forza: UDP 5300 busy");

@@ -75,7 +75,7 @@ TEST(AccMemory, FramesCarryTheBroadcastingMergeAndStatus) {
   ASSERT_EQ(poll_shared_memory_source(source).size(), 1u);
   rig.clock.advance(16ms);
   const auto status = shm_source_status(source);
-  EXPECT_EQ(status.state, engine::status::ConnectionState::CONNECTED);
+  EXPECT_EQ(status.state, model::ConnectionState::CONNECTED);
   EXPECT_EQ(status.packetsReceived, 1u);
   EXPECT_EQ(status.lastPacketAgeMs, 16u);
   EXPECT_EQ(status.localPort, 0);

@@ -214,10 +214,10 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
   UdpSourceRig rig;
   auto source = rig.open(model::GameId::Forza);
   auto status = udp_source_status(source);
-  EXPECT_EQ(status.state, engine::status::ConnectionState::WAITING_FOR_GAME);
+  EXPECT_EQ(status.state, model::ConnectionState::WAITING_FOR_GAME);
   EXPECT_EQ(status.messageKey, "conn.msg.waitingGame");
   EXPECT_FALSE(status.lastPacketAgeMs);
-  EXPECT_EQ(status.source, engine::status::StatusSource::Live);
+  EXPECT_EQ(status.source, model::StatusSource::Live);
   EXPECT_EQ(status.game, model::GameId::Forza);
   EXPECT_EQ(status.localPort, 5300);
   EXPECT_FALSE(status.psIp);
@@ -227,13 +227,13 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
   poll_udp_source(source);
   rig.clock.advance(3000ms);
   status = udp_source_status(source);
-  EXPECT_EQ(status.state, engine::status::ConnectionState::CONNECTED);
+  EXPECT_EQ(status.state, model::ConnectionState::CONNECTED);
   EXPECT_EQ(status.messageKey, "conn.msg.receivingGame");
   EXPECT_EQ(status.lastPacketAgeMs, 3000u);
   EXPECT_EQ(status.packetsReceived, 1u);
   rig.clock.advance(1ms);
   status = udp_source_status(source);
-  EXPECT_EQ(status.state, engine::status::ConnectionState::CONNECTION_LOST);
+  EXPECT_EQ(status.state, model::ConnectionState::CONNECTION_LOST);
   EXPECT_EQ(status.messageKey, "conn.msg.lostGame");
 }
 

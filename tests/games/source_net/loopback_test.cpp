@@ -96,7 +96,7 @@ TEST(LoopbackSources, AFakeAssettoCorsaGameAnswersTheConversation) {
   EXPECT_EQ(*varnell_test::meta(frames[0], "session.trackId"), "magione");
   const auto status = game_source_status(*opened);
   EXPECT_EQ(status.psIp, "127.0.0.1");
-  EXPECT_EQ(status.state, engine::status::ConnectionState::CONNECTED);
+  EXPECT_EQ(status.state, model::ConnectionState::CONNECTED);
 }
 
 TEST(LoopbackSources, AnF1PortTakenByAnotherProgramIsBusy) {

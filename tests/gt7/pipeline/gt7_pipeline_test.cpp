@@ -36,7 +36,7 @@ class Gt7PipelineTest : public ::testing::Test {
 
   Gt7Pipeline pipeline;
   normalized::Frame frame;
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
 };
 
 TEST_F(Gt7PipelineTest, ReceiveReportsTheOutcomeBeforeAnyProcessing) {

@@ -8,9 +8,9 @@
 namespace varnell_core::gt7::udp {
 namespace {
 
-using engine::status::ConnectionState;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using model::ConnectionState;
 using platform::IpAddress;
 using platform::SocketErrorKind;
 using varnell_test::datagram_from;

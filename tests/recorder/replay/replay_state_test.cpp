@@ -8,7 +8,7 @@ namespace varnell_core::recorder::replay {
 namespace {
 
 using namespace std::chrono_literals;
-using engine::status::ReplayStatus;
+using model::ReplayStatus;
 using Clock = std::chrono::steady_clock;
 
 const Clock::time_point kNow = Clock::time_point{} + 10h;

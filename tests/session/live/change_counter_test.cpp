@@ -13,9 +13,9 @@ namespace {
 
 // The snapshot's JSON with the version left out: what the windows would see change.
 std::string shown(const session::live::LiveSession& s) {
-  session::live::SessionSnapshot snapshot = session::live::live_session_snapshot(s);
+  session::records::SessionSnapshot snapshot = session::live::live_session_snapshot(s);
   snapshot.version = 0;
-  return session::live::session_snapshot_json(snapshot);
+  return session::records::session_snapshot_json(snapshot);
 }
 
 // Regression: a sector crossing changed the sectors the snapshot shows without moving the

@@ -5,10 +5,10 @@
 namespace varnell_test {
 namespace {
 
-using session::live::LapCompleted;
 using session::live::LapRecord;
-using session::live::TrackIdentified;
-using session::live::TrackLearned;
+using session::records::LapCompleted;
+using session::records::TrackIdentified;
+using session::records::TrackLearned;
 
 // Laps on the circle, each finalised at once with the game's time.
 void run_laps(Harness& h, int laps, double lap_ms, double radius = kCircleRadiusM) {
@@ -114,6 +114,30 @@ TEST(LapCompletion, OnlyTheTwoNewestLapsKeepTheirTraces) {
   EXPECT_FALSE(h.s.laps[3].trace);
   EXPECT_FALSE(session::live::take_lap_detail(h.s, h.s.laps[3].summary.lapId));
   EXPECT_FALSE(session::live::take_lap_detail(h.s, "no such lap"));
+}
+
+// The engine stores a lap from its notice alone: the notice carries the lap's samples, its
+// trace and the trace's analysis as the session holds them once the lap is complete.
+TEST(LapCompletion, TheNoticeCarriesTheLapsSamplesTraceAndAnalysis) {
+  Harness h;
+  run_laps(h, 3, 8'000);
+  const auto completed = h.all<LapCompleted>();
+  ASSERT_EQ(completed.size(), 3u);
+  for (std::size_t i = 0; i < completed.size(); ++i) {
+    const LapCompleted& notice = completed[i];
+    EXPECT_EQ(notice.lap.lapId, h.s.laps[i].summary.lapId);
+    ASSERT_TRUE(notice.samples);
+    EXPECT_FALSE(notice.samples->empty());
+    ASSERT_TRUE(notice.detail);
+    EXPECT_EQ(notice.detail->second.lapId, notice.lap.lapId);
+    EXPECT_FALSE(notice.detail->first.time.empty());
+  }
+  // The newest lap: the very values the session keeps.
+  const LapRecord& newest = h.s.laps.back();
+  ASSERT_TRUE(newest.samples && newest.trace && newest.analysis);
+  EXPECT_EQ(completed.back().samples->size(), newest.samples->size());
+  EXPECT_EQ(completed.back().detail->first.time, newest.trace->time);
+  EXPECT_EQ(completed.back().detail->second, *newest.analysis);
 }
 
 TEST(LapCompletion, SamplesKeptForTheBestTheReferenceAndTheTwelveNewest) {

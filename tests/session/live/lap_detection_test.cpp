@@ -8,8 +8,8 @@
 namespace varnell_test {
 namespace {
 
-using session::live::LapCompleted;
-using session::live::SessionStarted;
+using session::records::LapCompleted;
+using session::records::SessionStarted;
 
 // A finished lap 1 of `lap_ms` on the game's timer, then the counter steps to 2 at 0 ms.
 void finish_first_lap(Harness& h, double lap_ms) {

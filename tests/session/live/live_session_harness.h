@@ -15,13 +15,13 @@
 namespace varnell_test {
 
 using namespace varnell_core;
-using session::live::SessionNotice;
+using session::records::SessionNotice;
 
 inline constexpr double kFrameMs = 1000.0 / 60;
 inline constexpr double kCircleRadiusM = 200;
 
 struct Harness {
-  engine::settings::EngineSettings settings;
+  model::EngineSettings settings;
   session::live::LiveSession s;
   normalized::Values values = normalized::absent_values();
   model::SessionInput in;

@@ -12,12 +12,12 @@ namespace model = varnell_core::model;
 namespace varnell_test {
 namespace {
 
-using engine::settings::ReferenceMode;
+using model::ReferenceMode;
 using session::live::DeltaReading;
 using session::live::LapSample;
 using session::live::LiveDelta;
 using session::live::ReferenceLap;
-using session::live::ReferenceUpdated;
+using session::records::ReferenceUpdated;
 
 constexpr double kLapMs = 6'000;
 
@@ -49,7 +49,7 @@ std::vector<int> reference_laps(const Harness& h) {
 }
 
 std::string snapshot_text(const Harness& h) {
-  return session::live::session_snapshot_json(session::live::live_session_snapshot(h.s));
+  return session::records::session_snapshot_json(session::live::live_session_snapshot(h.s));
 }
 
 // Samples round a circle of `radius` over `lap_ms`, one per frame.

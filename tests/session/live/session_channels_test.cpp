@@ -119,7 +119,7 @@ TEST(SessionChannels, EveryChannelWrittenAndStateNumber) {
 
 TEST(LiveSessionRecord, NewResetAndSectors) {
   Harness h;
-  EXPECT_EQ(h.s.state, session::live::SessionState::Waiting);
+  EXPECT_EQ(h.s.state, session::records::SessionState::Waiting);
   EXPECT_EQ(h.s.change_counter, 1u);
   EXPECT_TRUE(h.s.laps.empty());
   EXPECT_EQ(h.s.session_id.size(), 36u);
@@ -132,7 +132,7 @@ TEST(LiveSessionRecord, NewResetAndSectors) {
 
   const std::string before = h.s.session_id;
   const auto started = session::live::reset_live_session(h.s, h.settings);
-  EXPECT_NE(std::get<session::live::SessionStarted>(started).sessionId, before);
+  EXPECT_NE(std::get<session::records::SessionStarted>(started).sessionId, before);
   EXPECT_EQ(session::live::current_track_name(h.s), "Unknown Track");
 }
 

@@ -12,7 +12,7 @@ TEST(SessionSnapshot, NewSessionByteForByte) {
   h.s.session_id = "5b0f6d7e-0000-4000-8000-000000000001";
   const std::string third = "0.3333333333333333", two_thirds = "0.6666666666666666";
   const std::string sectors = "[" + third + "," + two_thirds + "]";
-  EXPECT_EQ(session::live::session_snapshot_json(session::live::live_session_snapshot(h.s)),
+  EXPECT_EQ(session::records::session_snapshot_json(session::live::live_session_snapshot(h.s)),
             "{\"version\":1,\"sessionId\":\"5b0f6d7e-0000-4000-8000-000000000001\","
             "\"state\":\"WAITING\",\"laps\":[],\"reference\":null,\"referenceTrace\":[],"
             "\"track\":{\"id\":null,\"name\":\"Unknown Track\",\"learning\":true,"
@@ -28,7 +28,7 @@ TEST(SessionSnapshot, ReferenceTraceAndBestLap) {
   r.time_ms = 90'000.5;
   r.lap = 3;
   h.s.reference.lap = r;
-  h.s.reference_mode = engine::settings::ReferenceMode::Previous;
+  h.s.reference_mode = model::ReferenceMode::Previous;
   h.s.reference.trace = {{0.1f, -2.5f, 40.25f, 16.7f, 255, 0, 3}};
   for (auto [number, time, valid] :
        {std::tuple{1, 91'000.0, false}, {2, 92'000.0, true}, {3, 92'000.0, true}}) {
@@ -40,7 +40,7 @@ TEST(SessionSnapshot, ReferenceTraceAndBestLap) {
   }
   const auto snap = session::live::live_session_snapshot(h.s);
   EXPECT_EQ(snap.bestLap, 2);  // the invalid faster lap does not count; a tie keeps the earlier
-  const std::string text = session::live::session_snapshot_json(snap);
+  const std::string text = session::records::session_snapshot_json(snap);
   EXPECT_NE(text.find("\"reference\":{\"lapId\":null,\"lap\":3,\"timeMs\":90000.5,"
                       "\"mode\":\"previous\",\"source\":\"geometry\"}"),
             std::string::npos)
@@ -51,7 +51,8 @@ TEST(SessionSnapshot, ReferenceTraceAndBestLap) {
       << text;
   EXPECT_EQ(text.substr(text.size() - 12), "\"bestLap\":2}");
   // Taking a snapshot changes nothing: the next one is the same.
-  EXPECT_EQ(session::live::session_snapshot_json(session::live::live_session_snapshot(h.s)), text);
+  EXPECT_EQ(session::records::session_snapshot_json(session::live::live_session_snapshot(h.s)),
+            text);
 }
 
 }  // namespace

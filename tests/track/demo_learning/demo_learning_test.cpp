@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/settings/engine_settings.h"
 #include "gt7/demo/demo_state.h"
 #include "gt7/pipeline/gt7_pipeline.h"
+#include "model/engine_settings.h"
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 #include "track/geometry/track_record.h"
@@ -72,7 +72,7 @@ class DemoSession {
   track::learning::TrackLearner learner_;
   bool saw_lap_start_;
   gt7::pipeline::Gt7Pipeline pipeline_;
-  const engine::settings::EngineSettings settings_;
+  const model::EngineSettings settings_;
   normalized::Frame frame_;
   double lap_count_ = std::nan("");
   std::vector<Point> lap_positions_;

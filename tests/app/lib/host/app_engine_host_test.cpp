@@ -32,8 +32,8 @@ struct HostFixture : varnell_test::ShellFixture {
   }
 };
 
-events::EngineerCall call(std::string id, std::vector<std::string> clips) {
-  events::EngineerCall c;
+core::model::EngineerCall call(std::string id, std::vector<std::string> clips) {
+  core::model::EngineerCall c;
   c.id = std::move(id);
   c.clips = std::move(clips);
   return c;
@@ -42,7 +42,7 @@ events::EngineerCall call(std::string id, std::vector<std::string> clips) {
 TEST(AppEngineHost, DiscordClipRulesInBothLanguages) {
   const struct {
     const char* why;
-    events::EngineerCall call;
+    core::model::EngineerCall call;
     Plays en;
     Plays pt;
   } cases[] = {

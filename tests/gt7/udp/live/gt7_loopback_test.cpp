@@ -4,20 +4,20 @@
 
 #include <string>
 
-#include "engine/settings/engine_settings.h"
 #include "fake_console.h"
 #include "gt7/pipeline/gt7_pipeline.h"
 #include "gt7/udp/gt7_link.h"
 #include "log/log.h"
+#include "model/engine_settings.h"
 #include "normalized/frame.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::gt7::udp {
 namespace {
 
-using engine::status::ConnectionState;
 using gt7::protocol::raw::PacketMode;
 using gt7::protocol::raw::PacketType;
+using model::ConnectionState;
 using platform::IpAddress;
 using namespace std::chrono_literals;
 
@@ -69,7 +69,7 @@ class EngineLoop {
   Gt7Link link_;
   pipeline::Gt7Pipeline pipeline_;
   normalized::Frame frame_;
-  engine::settings::EngineSettings settings_;
+  model::EngineSettings settings_;
 };
 
 // Steps until `done` holds (at most `limit` steps); whether it did.

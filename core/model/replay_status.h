@@ -4,7 +4,7 @@
 
 #include "json/json_fwd.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 
 // The `replay` member of the engine's status: the replay player's clock read at one instant
 // (`recorder/replay/`'s replay_state fills it). Members are the JSON keys.
@@ -20,4 +20,4 @@ struct ReplayStatus {
 // Writes the object {path, playing, speed, positionMs, durationMs} as the next value.
 void write_replay_status(json::Writer& out, const ReplayStatus& status);
 
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

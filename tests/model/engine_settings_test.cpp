@@ -1,4 +1,4 @@
-#include "engine/settings/engine_settings.h"
+#include "model/engine_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "json/json.h"
 
-namespace varnell_core::engine::settings {
+namespace varnell_core::model {
 namespace {
 
 constexpr const char* kDefaults =
@@ -121,4 +121,4 @@ TEST(EngineSettings, KeysAndEnumerationsAreIdentifiedExactly) {
 }
 
 }  // namespace
-}  // namespace varnell_core::engine::settings
+}  // namespace varnell_core::model

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/status/connection_state.h"
-#include "engine/status/replay_status.h"
 #include "gt7/protocol/raw/packet_type.h"
 #include "json/json_fwd.h"
+#include "model/connection_state.h"
 #include "model/game_id.h"
+#include "model/replay_status.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 
 // Where the engine's data comes from, also the engine's source kind; the index is the code
 // of channel `session.source`.
@@ -53,4 +53,4 @@ struct EngineStatus {
 // absent optionals (`replay` too) as null.
 void write_engine_status(json::Writer& out, const EngineStatus& status);
 
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

@@ -1,9 +1,9 @@
 #include <type_traits>
 
 #include "json/json.h"
-#include "session/live/live_session.h"
+#include "session/records/session_notices.h"
 
-namespace varnell_core::session::live {
+namespace varnell_core::session::records {
 
 std::string session_notice_json(const SessionNotice& notice) {
   json::Writer out;
@@ -25,7 +25,7 @@ void write_session_notice(json::Writer& out, const SessionNotice& notice) {
           out.key("kind").string("lapCompleted");
           out.key("sessionId").string(n.sessionId);
           out.key("lap");
-          records::write_lap_summary(out, n.lap);
+          write_lap_summary(out, n.lap);
         } else if constexpr (std::is_same_v<T, TrackLearned>) {
           out.key("kind").string("trackLearned");
           out.key("trackId").string(n.trackId);
@@ -45,4 +45,4 @@ void write_session_notice(json::Writer& out, const SessionNotice& notice) {
   out.end_object();
 }
 
-}  // namespace varnell_core::session::live
+}  // namespace varnell_core::session::records

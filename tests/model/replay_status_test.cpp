@@ -1,4 +1,4 @@
-#include "engine/status/replay_status.h"
+#include "model/replay_status.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 namespace {
 
 TEST(ReplayStatus, WritesTheReplayMemberOfTheStatus) {
@@ -25,4 +25,4 @@ TEST(ReplayStatus, NonFinitePositionIsNull) {
 }
 
 }  // namespace
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 
 // The state of the active source. The index is the value of the channel `connection.state`;
 // JSON writes the text.
@@ -33,4 +33,4 @@ constexpr double connection_state_value(ConnectionState state) {
   return static_cast<double>(static_cast<std::uint8_t>(state));
 }
 
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

@@ -1,10 +1,10 @@
-#include "engine/status/engine_status.h"
+#include "model/engine_status.h"
 
 #include <gtest/gtest.h>
 
 #include "json/json.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 namespace {
 
 using gt7::protocol::raw::PacketMode;
@@ -71,4 +71,4 @@ TEST(ConnectionStateText, IndexAndTextFollowTheChannelOrder) {
 }
 
 }  // namespace
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnell_core::engine::events {
+namespace varnell_core::model {
 
 // How urgent a call of the race engineer is.
 enum class CallTier : std::uint8_t { Info = 0, Important = 1, Critical = 2 };
@@ -23,4 +23,4 @@ struct EngineerCall {
   friend bool operator==(const EngineerCall&, const EngineerCall&) = default;
 };
 
-}  // namespace varnell_core::engine::events
+}  // namespace varnell_core::model

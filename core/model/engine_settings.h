@@ -18,7 +18,7 @@ struct Node;
 class Writer;
 }  // namespace varnell_core::json
 
-namespace varnell_core::engine::settings {
+namespace varnell_core::model {
 
 // Smoothing of the derived G-force channels, in the order of its texts.
 enum class GSmoothing : std::uint8_t { Off = 0, Low = 1, Medium = 2, High = 3 };
@@ -93,4 +93,4 @@ constexpr std::string_view engineer_level_text(EngineerLevel v) {
 void write_engine_settings(json::Writer& out, const EngineSettings& settings);
 std::string engine_settings_json(const EngineSettings& settings);
 
-}  // namespace varnell_core::engine::settings
+}  // namespace varnell_core::model

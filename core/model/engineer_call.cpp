@@ -1,6 +1,6 @@
-#include "engine/events/engineer_call.h"
+#include "model/engineer_call.h"
 
-namespace varnell_core::engine::events {
+namespace varnell_core::model {
 
 std::string_view call_tier_text(CallTier tier) {
   switch (tier) {
@@ -11,4 +11,4 @@ std::string_view call_tier_text(CallTier tier) {
   return "info";
 }
 
-}  // namespace varnell_core::engine::events
+}  // namespace varnell_core::model

@@ -1,8 +1,8 @@
-#include "engine/status/engine_status.h"
+#include "model/engine_status.h"
 
 #include "json/json.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 std::string_view status_source_text(StatusSource source) {
   switch (source) {
     case StatusSource::Live: return "live";
@@ -47,4 +47,4 @@ void write_engine_status(json::Writer& out, const EngineStatus& s) {
   out.end_object();
 }
 
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model

@@ -1,4 +1,4 @@
-#include "normalized/gt7_fill.h"
+#include "gt7/pipeline/gt7_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,16 @@
 #include "normalized/frame.h"
 #include "support/gt7_sample_packet.h"
 
-namespace varnell_core::normalized {
+namespace varnell_core::gt7::pipeline {
 namespace {
 
-using gt7::protocol::raw::Gt7Packet;
-using gt7::protocol::raw::PacketType;
+using normalized::absent_values;
+using normalized::channel_index;
+using normalized::find_channel;
+using normalized::kChannelCount;
+using normalized::Values;
+using protocol::raw::Gt7Packet;
+using protocol::raw::PacketType;
 using varnell_test::gt7_sample_packet;
 
 Values filled(const Gt7Packet& packet) {
@@ -268,4 +273,4 @@ TEST(FillFrameFromGt7, FloatFieldsByTheFiniteRule) {
 }
 
 }  // namespace
-}  // namespace varnell_core::normalized
+}  // namespace varnell_core::gt7::pipeline

@@ -1,4 +1,4 @@
-#include "normalized/gt7_fill.h"
+#include "gt7/pipeline/gt7_fill.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,11 +8,13 @@
 #include "normalized/channel_ids.h"
 #include "normalized/frame.h"
 
-namespace varnell_core::normalized {
+namespace varnell_core::gt7::pipeline {
 
 namespace {
 
-using gt7::protocol::raw::Gt7Packet;
+using normalized::channel_index;
+using normalized::kAbsent;
+using protocol::raw::Gt7Packet;
 
 constexpr std::size_t kFilledCount = channel_index("vehicle.category");
 
@@ -160,4 +162,4 @@ void fill_frame_from_gt7(const Gt7Packet& p, std::span<double> values) {
   }
 }
 
-}  // namespace varnell_core::normalized
+}  // namespace varnell_core::gt7::pipeline

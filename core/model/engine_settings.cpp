@@ -1,11 +1,11 @@
-#include "engine/settings/engine_settings.h"
+#include "model/engine_settings.h"
 
 #include <algorithm>
 #include <bitset>
 
 #include "json/json.h"
 
-namespace varnell_core::engine::settings {
+namespace varnell_core::model {
 namespace {
 
 using json::Node;
@@ -124,4 +124,4 @@ std::string engine_settings_json(const EngineSettings& settings) {
   return json::written_text(settings, write_engine_settings);
 }
 
-}  // namespace varnell_core::engine::settings
+}  // namespace varnell_core::model

@@ -1,8 +1,8 @@
-#include "engine/status/replay_status.h"
+#include "model/replay_status.h"
 
 #include "json/json.h"
 
-namespace varnell_core::engine::status {
+namespace varnell_core::model {
 
 void write_replay_status(json::Writer& out, const ReplayStatus& status) {
   out.begin_object()
@@ -19,4 +19,4 @@ void write_replay_status(json::Writer& out, const ReplayStatus& status) {
       .end_object();
 }
 
-}  // namespace varnell_core::engine::status
+}  // namespace varnell_core::model
