@@ -37,6 +37,28 @@ TEST(DevtoolsRequest, UnknownMethodExitsTwo) {
   EXPECT_EQ(result.err, "unknown request: nosuch\n");
 }
 
+// The tool answers a Max row as the program's own row answers it (the ears command's way), and
+// a row of the shell it has no shell for stays unknown.
+TEST(DevtoolsRequest, MaxRowsAnswerAsTheProgramsRowsAndShellRowsStayUnknown) {
+  varnell_test::TempDir dir;
+  const std::string data = (dir / "data").string();
+  for (const char* method : {"max_status", "max_config"}) {
+    const auto asked = run_devtools({"request", method, R"({"lang":"en"})", "--data-dir", data});
+    ASSERT_EQ(asked.exit_code, 0) << method << ": " << asked.err;
+    const auto scripted = run_devtools(
+        {"ears", "--data-dir", data, "--model-url", "http://127.0.0.1:9/none"},
+        std::string(R"({"method":")") + method + R"(","params":{"lang":"en"}})" + "\n");
+    ASSERT_EQ(scripted.exit_code, 0) << scripted.err;
+    const auto line = nlohmann::json::parse(scripted.out.substr(0, scripted.out.find('\n')));
+    EXPECT_EQ(nlohmann::json::parse(asked.out), line.at("answer")) << method;
+  }
+  for (const char* method : {"list_windows", "backup_export", "updater_status", "frame_ack"}) {
+    const auto result = run_devtools({"request", method, "--data-dir", data});
+    EXPECT_EQ(result.exit_code, 2) << method;
+    EXPECT_EQ(result.err, std::string("unknown request: ") + method + "\n");
+  }
+}
+
 TEST(DevtoolsRequest, UnreadableParamsAreAnErrorWithPosition) {
   const auto result = run_devtools({"request", "games", "{\"game\": }"});
   EXPECT_EQ(result.exit_code, 1);

@@ -4,9 +4,13 @@
 // the command line caps one argument at 128 KiB, far below what a refresh or an import
 // carries. The request entry's own size guards apply to the text however it arrived.
 //
-// Calls the core request entry as the shell would, with a command sink that discards
-// engine commands. The answer's JSON goes to stdout (exit 0); an error is "error: TEXT" on
-// stderr (exit 1); a method the entry does not know is "unknown request: NAME" (exit 2).
+// Looks METHOD up in the program's request table, as the shell does, and runs its row: a core
+// row through the core request entry, with a command sink that discards engine commands; a
+// Max row (`max_status`, `max_prepare`, `max_config`, `max_audio`) over a speech state of its
+// own on DIR's "models" (the build's model), engine commands discarded. The answer's JSON goes
+// to stdout (exit 0); an error is "error: TEXT" on stderr (exit 1); a name no row holds, or a
+// row of the shell's windows, dialogs, updater or peer link that this tool has none of, is
+// "unknown request: NAME" (exit 2). `max_prepare` waits for the download it starts.
 // With --log the file logger is installed on the data directory's "logs" before the call,
 // as the shell does at start-up, so the request's records land in "logs/gt7.log".
 #include <cstdio>
@@ -14,9 +18,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/ears/ears.h"
+#include "app/ears/speech_model_build.h"
+#include "app/ears/whisper_recognizer.h"
+#include "app/lib/requests/native_row.h"
+#include "app/native/dispatch/request_table.h"
 #include "bridge/bridge.h"
+#include "bridge/method_index.h"
 #include "commands.h"
 #include "data_dir_option.h"
+#include "engine/command/command.h"
 #include "input_text.h"
 #include "json/json.h"
 #include "log/file_logger.h"
@@ -32,6 +43,22 @@ constexpr std::string_view kRequestUsage =
 // Above the largest parameter the entry accepts (a 64 MiB session file, escaped in JSON),
 // so the cap only stops a runaway input before it fills memory.
 constexpr std::size_t kMaxParamsBytes = 256u << 20;
+
+// A Max row with the tool's own services: a speech state over DIR's "models", no Discord bot.
+varnell_core::bridge::BridgeOutcome run_max_row(const varnell_app::lib::requests::NativeRow& row,
+                                                const varnell_core::json::Value& params,
+                                                const std::filesystem::path& dir) {
+  namespace ears = varnell_app::ears;
+  ears::Ears speech(
+      dir / "models",
+      ears::SpeechModelSource{ears::kBuildSpeechModelUrl, ears::kBuildSpeechModelSha256},
+      ears::whisper_recognizer());
+  varnell_app::lib::requests::MaxServices services{speech, [](varnell_core::engine::Command) {},
+                                                   nullptr};
+  auto answer = row.max(services, params);
+  if (!answer) return varnell_core::bridge::BridgeOutcome::failure(std::move(answer).error());
+  return varnell_core::bridge::BridgeOutcome::answer(std::move(answer).value());
+}
 
 int request_usage_error(std::string_view text) {
   return varnell_devtools::usage_error(kRequestUsage, text);
@@ -84,7 +111,12 @@ int run_request(Args args) {
 
   // An empty sink discards commands: this tool never runs an engine.
   const varnell_core::bridge::CommandSink discard;
-  auto outcome = varnell_core::bridge::bridge_call(*method, params, *dir, discard);
+  const auto* row = varnell_app::native::dispatch::find_request(*method);
+  varnell_core::bridge::BridgeOutcome outcome;
+  if (row && row->core)
+    outcome = varnell_core::bridge::run_method(*row->core, params, *dir, discard);
+  else if (row && row->native->max)
+    outcome = run_max_row(*row->native, params, *dir);
   using Kind = varnell_core::bridge::BridgeOutcome::Kind;
   switch (outcome.kind) {
     case Kind::Value: {
