@@ -45,6 +45,13 @@
 //                       positions, the ACC note, the drawn canvases and the screenshots; then
 //                       the frame times of a 40-widget screen and of an empty page, 10 s each
 //                       at 60 frames a second, with the load average
+//   op FILE SCREEN OP-JSON  {doc, ids} after one editing operation on screen SCREEN of FILE;
+//                       OP-JSON is {"op": NAME, "args": [...]}, the operation's arguments in order
+//   rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS
+//                       a resize handle's rectangle (RECT, MIN, CANVAS as JSON; SHIFT true|false)
+//   guides BOX RECTS ZOOM CANVAS  the alignment guides of a moved box: {dx, dy, guides}
+//   paste FILE SCREEN CLIPBOARD-FILE  {doc, selection, clipboard} after a paste
+//   pinch ZOOM D0 D1    the zoom a two-finger pinch from distance D0 to D1 sets
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -61,11 +68,12 @@ import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
+import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR]";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -194,6 +202,16 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "widgets":
       useDist(args);
       return dumpWidgets(distDir());
+    case "op":
+      return dumpOp(args);
+    case "rect-rule":
+      return dumpRectRule(args);
+    case "guides":
+      return dumpGuides(args);
+    case "paste":
+      return dumpPaste(args);
+    case "pinch":
+      return dumpPinch(args);
     default:
       return undefined;
   }
