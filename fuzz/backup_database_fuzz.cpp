@@ -25,16 +25,16 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/database/backup_database.h"
+#include "backup/database/backup_merge.h"
+#include "backup/database/backup_validation.h"
 #include "fuzz_data_dir.h"
 #include "log/log.h"
-#include "storage/backup/backup_database.h"
-#include "storage/backup/backup_merge.h"
-#include "storage/backup/backup_validation.h"
 #include "storage/db/session_database.h"
 #include "storage/db/sqlite.h"
 
 namespace db = varnell_core::storage::db;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "backup/data_dir_fixture.h"
+#include "backup/database/backup_validation.h"
 #include "backup/valid_documents.h"
 #include "backup/validation/entry_content.h"
 #include "backup/validation/open_archive.h"
@@ -22,7 +23,6 @@
 #include "bench_time.h"
 #include "codec/gzip.h"
 #include "resident_memory.h"
-#include "storage/backup/backup_validation.h"
 #include "track/geometry/track_record.h"
 #include "track/pack/pack_document.h"
 #include "util/atomic_file.h"
@@ -78,7 +78,7 @@ void BM_InspectBackupOfLargeProfile(benchmark::State& state) {
       return;
     }
     const auto start = Clock::now();
-    auto valid = varnell_core::storage::backup::validate_backup_database(
+    auto valid = varnell_core::backup::database::validate_backup_database(
         staged->path(), opened->manifest.schemaVersion);
     validate_s = std::chrono::duration<double>(Clock::now() - start).count();
     if (!valid) state.SkipWithError(valid.error().message.c_str());

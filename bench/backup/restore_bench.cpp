@@ -13,6 +13,7 @@
 #include <string>
 
 #include "backup/data_dir_fixture.h"
+#include "backup/database/backup_merge.h"
 #include "backup/exporter/write_archive.h"
 #include "backup/restore/restore_archive.h"
 #include "backup/valid_documents.h"
@@ -21,7 +22,6 @@
 #include "backup/validation/stage_database.h"
 #include "bench_time.h"
 #include "resident_memory.h"
-#include "storage/backup/backup_merge.h"
 #include "storage/db/session_database.h"
 #include "storage/library/recording_path.h"
 
@@ -63,7 +63,7 @@ double merge_alone(const fs::path& archive, const fs::path& profile) {
   auto local = varnell_core::storage::db::open_database_in(profile);
   if (!local) return -1;
   const auto start = Clock::now();
-  auto merged = varnell_core::storage::backup::merge_backup_database(
+  auto merged = varnell_core::backup::database::merge_backup_database(
       *local, staged->path(), opened->manifest.id, {},
       varnell_core::storage::library::recordings_folder(profile));
   return merged ? seconds_since(start) : -1;

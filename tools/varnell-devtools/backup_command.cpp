@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "backup/database/backup_json.h"
+#include "backup/database/backup_merge.h"
+#include "backup/database/backup_snapshot.h"
+#include "backup/database/backup_validation.h"
 #include "commands.h"
 #include "data_dir_option.h"
 #include "json/json.h"
@@ -25,10 +29,6 @@
 #include "output.h"
 #include "pair_option.h"
 #include "platform/data_dir.h"
-#include "storage/backup/backup_json.h"
-#include "storage/backup/backup_merge.h"
-#include "storage/backup/backup_snapshot.h"
-#include "storage/backup/backup_validation.h"
 #include "storage/db/session_database.h"
 #include "storage/library/recording_path.h"
 
@@ -36,7 +36,7 @@ namespace varnell_devtools {
 namespace {
 
 using namespace varnell_core;
-namespace storage_backup = storage::backup;
+namespace backup_database = backup::database;
 
 constexpr std::string_view kBackupUsage =
     "usage: varnell-devtools backup snapshot [--export LOCAL=ARCHIVE]... [--data-dir DIR]\n"
@@ -91,22 +91,22 @@ std::string read_backup_options(Args args, std::string_view pair_flag, BackupOpt
 }
 
 int snapshot(const std::filesystem::path& data_dir, const BackupOptions& options) {
-  auto made = storage_backup::create_backup_snapshot(data_dir, options.pairs);
+  auto made = backup_database::create_backup_snapshot(data_dir, options.pairs);
   if (!made) return print_error(made.error().message);
   json::Writer out;
   out.begin_object();
   out.key("path").string(made->path.string());
   out.key("counts");
-  storage_backup::write_backup_counts(out, made->counts);
+  backup_database::write_backup_counts(out, made->counts);
   out.end_object();
   print_line(out.text());
   return 0;
 }
 
 int sessions(const std::string& file) {
-  auto db = storage_backup::open_backup_database(file);
+  auto db = backup_database::open_backup_database(file);
   if (!db) return print_error(db.error().message);
-  auto listed = storage_backup::list_backup_sessions(*db);
+  auto listed = backup_database::list_backup_sessions(*db);
   if (!listed) return print_error(listed.error().message);
   json::Value answer = json::Value::object();
   for (const auto& [id, identity] : *listed)
@@ -120,11 +120,11 @@ int sessions(const std::string& file) {
 int merge(const std::filesystem::path& data_dir, const BackupOptions& options) {
   auto local = storage::db::open_database_in(data_dir);
   if (!local) return print_error(local.error().message);
-  auto report = storage_backup::merge_backup_database(
+  auto report = backup_database::merge_backup_database(
       *local, *options.file, *options.backup_id, options.pairs,
       storage::library::recordings_folder(data_dir));
   if (!report) return print_error(report.error().message);
-  print_line(json::dump(storage_backup::backup_merge_report_value(*report)));
+  print_line(json::dump(backup_database::backup_merge_report_value(*report)));
   return 0;
 }
 
@@ -151,7 +151,7 @@ int run_backup(Args args) {
   if (action == "validate") {
     if (!options.file || !options.schema)
       return backup_usage_error("validate needs FILE and --schema\n");
-    auto valid = storage_backup::validate_backup_database(*options.file, *options.schema);
+    auto valid = backup_database::validate_backup_database(*options.file, *options.schema);
     if (!valid) return print_error(valid.error().message);
     print_line("null");
     return 0;

@@ -4,7 +4,7 @@
 #include <bitset>
 
 #include "backup/archive/archive_names.h"
-#include "storage/backup/backup_json.h"
+#include "backup/database/backup_json.h"
 
 namespace varnell_core::backup::archive {
 namespace {
@@ -70,14 +70,14 @@ void require_fields(const json::Node& node, const Shape& shape, const Seen& seen
       json::fail_at(node, "missing field `" + std::string(shape.names[index]) + "`");
 }
 
-using storage::backup::kBackupCountNumbers;
+using backup::database::kBackupCountNumbers;
 
 // The counts' keys: the numbers', then the settings flag's.
 constexpr std::array<std::string_view, kBackupCountNumbers.size() + 1> count_names() {
   std::array<std::string_view, kBackupCountNumbers.size() + 1> names{};
   for (std::size_t i = 0; i < kBackupCountNumbers.size(); ++i)
     names[i] = kBackupCountNumbers[i].key;
-  names.back() = storage::backup::kBackupSettingsKey;
+  names.back() = backup::database::kBackupSettingsKey;
   return names;
 }
 constexpr auto kCountNames = count_names();
@@ -174,7 +174,7 @@ std::string write_manifest_json(const BackupManifest& manifest) {
   out.key("appVersion").string(manifest.appVersion);
   out.key("schemaVersion").integer(manifest.schemaVersion);
   out.key("counts");
-  storage::backup::write_backup_counts(out, manifest.counts);
+  backup::database::write_backup_counts(out, manifest.counts);
   write_backup_entries(out, manifest.files);
   out.end_object();
   return out.take();

@@ -20,13 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/database/backup_database.h"
 #include "base/result.h"
 #include "json/json.h"
-#include "storage/backup/backup_database.h"
 
 namespace varnell_core::backup::archive {
 
-using storage::backup::BackupCounts;
+using backup::database::BackupCounts;
 
 // One inventoried entry: its name in the archive, uncompressed size and SHA-256 as hex
 // (written lower case, read in either case).

@@ -8,21 +8,21 @@
 #include <cerrno>
 
 #include "backup/archive/archive_names.h"
-#include "storage/backup/backup_snapshot.h"
+#include "backup/database/backup_snapshot.h"
 #include "storage/db/session_database.h"
 #include "storage/db/unicode_lower.h"
 #include "util/os_error.h"
 
 namespace varnell_core::backup::exporter {
 
-Result<storage::backup::BackupCounts> snapshot_database(const std::filesystem::path& data_dir,
-                                                        Inventory& inventory,
-                                                        const TempFileGuard& snapshot) {
-  storage::backup::ExportedRecordings recordings;
+Result<backup::database::BackupCounts> snapshot_database(const std::filesystem::path& data_dir,
+                                                         Inventory& inventory,
+                                                         const TempFileGuard& snapshot) {
+  backup::database::ExportedRecordings recordings;
   for (const auto& entry : inventory)
     if (entry.name.starts_with("recordings/"))
       recordings.emplace((data_dir / entry.name).string(), entry.name);
-  auto made = storage::backup::create_backup_snapshot(data_dir, recordings, snapshot.path());
+  auto made = backup::database::create_backup_snapshot(data_dir, recordings, snapshot.path());
   if (!made) return fail(std::move(made).error());
   struct stat info {};
   if (::stat(snapshot.path().c_str(), &info) != 0) return fail(util::os_error_text(errno));

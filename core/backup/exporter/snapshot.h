@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "backup/database/backup_database.h"
 #include "backup/exporter/inventory.h"
 #include "backup/exporter/temp_file.h"
 #include "base/result.h"
-#include "storage/backup/backup_database.h"
 
 namespace varnell_core::backup::exporter {
 
@@ -16,9 +16,9 @@ namespace varnell_core::backup::exporter {
 // consistent database snapshot: " + error, "could not inspect database snapshot: " + error,
 // the system's text, or "database exceeds the 512 MiB backup limit" (checked on the copy).
 // Gives the copy's six database counts.
-Result<storage::backup::BackupCounts> snapshot_database(const std::filesystem::path& data_dir,
-                                                        Inventory& inventory,
-                                                        const TempFileGuard& snapshot);
+Result<backup::database::BackupCounts> snapshot_database(const std::filesystem::path& data_dir,
+                                                         Inventory& inventory,
+                                                         const TempFileGuard& snapshot);
 
 // A database of the current schema holding no rows at the guard's path (created O_EXCL, 0600),
 // appended as {"gt7.db", copy, size}: what an archive holds when it carries no library.

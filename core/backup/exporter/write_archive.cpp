@@ -82,7 +82,7 @@ Result<std::vector<BackupEntry>> hash_pass(const std::filesystem::path& data_dir
 }
 
 BackupManifest build_manifest(const Inventory& inventory, std::vector<BackupEntry> files,
-                              const storage::backup::BackupCounts& database_counts) {
+                              const backup::database::BackupCounts& database_counts) {
   BackupManifest manifest;
   manifest.format = std::string(archive::kFormatTag);
   manifest.version = archive::kFormatVersion;
@@ -195,7 +195,7 @@ void sweep_leftovers(const std::filesystem::path& destination) {
 
 // How one export gathers its files; the database entry is always last.
 using Gather =
-    std::function<Result<storage::backup::BackupCounts>(Inventory&, const TempFileGuard&)>;
+    std::function<Result<backup::database::BackupCounts>(Inventory&, const TempFileGuard&)>;
 
 Result<archive::BackupPreview> write_gathered_archive(const std::filesystem::path& data_dir,
                                                       const std::filesystem::path& destination,
@@ -253,7 +253,7 @@ Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path&
                                                     const ExportHooks& hooks) {
   const Gather gather =
       [&](Inventory& inventory,
-          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+          const TempFileGuard& snapshot) -> Result<backup::database::BackupCounts> {
     auto collected = collect_app_data_files(data_dir, include_recordings);
     if (!collected) return fail(std::move(collected).error());
     inventory = std::move(collected).value();
@@ -268,13 +268,13 @@ Result<archive::BackupPreview> write_safety_archive(const std::filesystem::path&
                                                     const ExportHooks& hooks) {
   const Gather gather =
       [&](Inventory& inventory,
-          const TempFileGuard& snapshot) -> Result<storage::backup::BackupCounts> {
+          const TempFileGuard& snapshot) -> Result<backup::database::BackupCounts> {
     for (const std::string& name : names)
       if (auto added = add_export_file(inventory, data_dir, name); !added)
         return fail(std::move(added).error());
     if (auto made = empty_database(inventory, snapshot); !made)
       return fail(std::move(made).error());
-    return storage::backup::BackupCounts{};
+    return backup::database::BackupCounts{};
   };
   return write_gathered_archive(data_dir, destination, gather, hooks);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "backup/archive/journal_guard.h"
+#include "backup/database/backup_merge.h"
+#include "backup/database/backup_validation.h"
 #include "backup/exporter/leftovers.h"
 #include "backup/exporter/temp_file.h"
 #include "backup/restore/file_moves.h"
@@ -19,8 +21,6 @@
 #include "backup/restore/safety_archive.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
-#include "storage/backup/backup_merge.h"
-#include "storage/backup/backup_validation.h"
 #include "storage/db/session_database.h"
 #include "storage/library/recording_path.h"
 #include "training/training_restore.h"
@@ -180,7 +180,7 @@ Status<> merge_database(const fs::path& data_dir, const fs::path& staged, const 
   MergeWatch watch{local->handle(), sqlite3_total_changes(local->handle()), hooks, stops};
   if (hooks.stop || hooks.interrupt_merge)
     sqlite3_progress_handler(watch.db, kMergeProgressSteps, watch_merge, &watch);
-  auto merged = storage::backup::merge_backup_database(
+  auto merged = backup::database::merge_backup_database(
       *local, staged, id, recordings, storage::library::recordings_folder(data_dir));
   sqlite3_progress_handler(watch.db, 0, nullptr, nullptr);
   if (!merged) return fail(std::move(merged).error().prefixed("database merge rolled back: "));
@@ -248,8 +248,8 @@ Result<archive::RestoreReport> restore_backup_archive(const fs::path& data_dir,
   if (hooks.after_open) hooks.after_open(archive);
   auto staged = validation::stage_backup_database(archive);
   if (!staged) return fail(std::move(staged).error());
-  if (auto valid =
-          storage::backup::validate_backup_database(staged->path(), archive.manifest.schemaVersion);
+  if (auto valid = backup::database::validate_backup_database(staged->path(),
+                                                              archive.manifest.schemaVersion);
       !valid)
     return fail(std::move(valid).error());
   auto missing = database_missing(data_dir);

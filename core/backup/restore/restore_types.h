@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "backup/database/backup_merge.h"
 #include "backup/zip/entry_reading.h"
-#include "storage/backup/backup_merge.h"
 
 // The records of one restore: what the user chose, the files it plans to write, where each
 // restored recording lies, and the hooks through which tests and devtools stop or disturb it
@@ -27,7 +27,7 @@ struct PlannedFile {
 };
 
 // Each restored recording's archive name -> the text of its local path after the restore.
-using RecordingPathMap = storage::backup::RestoredRecordings;
+using RecordingPathMap = backup::database::RestoredRecordings;
 
 // The points at which a stop hook is called, once each per restore, in this order.
 enum class RestorePoint {

@@ -8,17 +8,17 @@
 
 #include "backup/archive/archive_names.h"
 #include "backup/archive/journal_guard.h"
+#include "backup/database/backup_database.h"
+#include "backup/database/backup_validation.h"
 #include "backup/exporter/leftovers.h"
 #include "backup/exporter/temp_file.h"
 #include "backup/validation/open_archive.h"
 #include "backup/validation/stage_database.h"
-#include "storage/backup/backup_database.h"
-#include "storage/backup/backup_validation.h"
 
 namespace varnell_core::backup::validation {
 namespace {
 
-namespace sb = storage::backup;
+namespace sb = backup::database;
 
 // Staged sessions whose id a local session uses with another identity. Both connections are
 // closed when it returns.

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "backup/database/backup_database.h"
+#include "backup/database/backup_merge_report.h"
 #include "json/json_fwd.h"
-#include "storage/backup/backup_database.h"
-#include "storage/backup/backup_merge_report.h"
 
 // The written forms of a backup's counts and of a merge's report.
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 // The keys of BackupCounts in the manifest's field order: the nine numbers, then the
 // settings flag. Every reader and writer of the counts goes by this table.
@@ -37,4 +37,4 @@ void write_backup_counts(json::Writer& out, const BackupCounts& counts);
 // "skipped"}, keys in byte order.
 json::Value backup_merge_report_value(const BackupMergeReport& report);
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

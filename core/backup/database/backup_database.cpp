@@ -1,4 +1,4 @@
-#include "storage/backup/backup_database.h"
+#include "backup/database/backup_database.h"
 
 #include <sqlite3.h>
 
@@ -15,21 +15,23 @@
 #include "storage/db/session_database.h"
 #include "util/regular_file.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 namespace {
 
 // Table names written into statements come from this code only.
-db::DbResult<std::int64_t> count_table_rows(db::Connection& db, const char* table) {
+storage::db::DbResult<std::int64_t> count_table_rows(storage::db::Connection& db,
+                                                     const char* table) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(std::string("SELECT COUNT(*) FROM ") + table));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
-  if (!row) return fail(db::DbError::no_rows());
+  if (!row) return fail(storage::db::DbError::no_rows());
   return stmt.integer(0);
 }
 
 // The rows of a table that may be missing in older schemas: 0 without it.
-db::DbResult<std::int64_t> count_optional_table(db::Connection& db, const char* table) {
-  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, table));
+storage::db::DbResult<std::int64_t> count_optional_table(storage::db::Connection& db,
+                                                         const char* table) {
+  VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(db, table));
   if (!exists) return std::int64_t{0};
   return count_table_rows(db, table);
 }
@@ -39,8 +41,8 @@ std::uint64_t non_negative(std::int64_t value) {
 }
 
 // An error of this code's own checks, with SQLite's code for what kind of fault it is.
-db::DbError check_error(int code, std::string text) {
-  db::DbError e;
+storage::db::DbError check_error(int code, std::string text) {
+  storage::db::DbError e;
   e.code = code;
   e.extended_code = code;
   e.message = std::move(text);
@@ -61,8 +63,9 @@ struct SchemaEntry {
 // A statement the structure check runs once per table: prepared at its first use (so that a
 // failing prepare fails where it always did), then reset and bound again for each table. Its
 // step count starts from 0 each time, so the file's step budget is charged as before.
-db::DbResult<db::Statement*> statement_for(db::Connection& db, std::optional<db::Statement>& slot,
-                                           std::string_view sql, const char* table) {
+storage::db::DbResult<storage::db::Statement*> statement_for(
+    storage::db::Connection& db, std::optional<storage::db::Statement>& slot, std::string_view sql,
+    const char* table) {
   if (!slot) {
     VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
     slot.emplace(std::move(stmt));
@@ -73,9 +76,8 @@ db::DbResult<db::Statement*> statement_for(db::Connection& db, std::optional<db:
   return &*slot;
 }
 
-db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db,
-                                                      std::optional<db::Statement>& slot,
-                                                      const char* name) {
+storage::db::DbResult<std::optional<SchemaEntry>> schema_entry(
+    storage::db::Connection& db, std::optional<storage::db::Statement>& slot, const char* name) {
   VARNELL_ASSIGN_OR_RETURN(
       auto* stmt,
       statement_for(
@@ -91,9 +93,8 @@ db::DbResult<std::optional<SchemaEntry>> schema_entry(db::Connection& db,
 }
 
 // The first generated or hidden column of a table, if any.
-db::DbResult<std::optional<std::string>> computed_column(db::Connection& db,
-                                                         std::optional<db::Statement>& slot,
-                                                         const char* table) {
+storage::db::DbResult<std::optional<std::string>> computed_column(
+    storage::db::Connection& db, std::optional<storage::db::Statement>& slot, const char* table) {
   VARNELL_ASSIGN_OR_RETURN(
       auto* stmt,
       statement_for(db, slot, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden<>0 LIMIT 1",
@@ -114,31 +115,32 @@ bool starts_without_case(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-db::DbStatus check_backup_structure(db::Connection& db) {
-  std::optional<db::Statement> entries;
-  std::optional<db::Statement> computed;
+storage::db::DbStatus check_backup_structure(storage::db::Connection& db) {
+  std::optional<storage::db::Statement> entries;
+  std::optional<storage::db::Statement> computed;
   for (const char* table : kReadTables) {
     VARNELL_ASSIGN_OR_RETURN(auto entry, schema_entry(db, entries, table));
     if (!entry) continue;  // a missing table is each reader's own concern
     // A view or a virtual table runs code of the file's choosing on every read.
     if ((entry)->type != "table" || !starts_without_case((entry)->sql, "create table"))
-      return fail(db::DbError::refused(std::string(kMissingTable) + table));
+      return fail(storage::db::DbError::refused(std::string(kMissingTable) + table));
     VARNELL_ASSIGN_OR_RETURN(auto column, computed_column(db, computed, table));
     if (column)
-      return fail(
-          db::DbError::refused("backup database is missing " + std::string(table) + "." + *column));
+      return fail(storage::db::DbError::refused("backup database is missing " + std::string(table) +
+                                                "." + *column));
   }
   return Unit{};
 }
 
-db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path) {
+storage::db::DbResult<storage::db::Connection> open_backup_database(
+    const std::filesystem::path& path) {
   // A FIFO at the name would block SQLite's open() until a writer came.
   if (auto regular = util::refuse_special_file(path); !regular)
     return fail(check_error(SQLITE_CANTOPEN, std::move(regular).error()));
   // An absolute path, so that nothing in it is read as a "file:" URI.
-  VARNELL_ASSIGN_OR_RETURN(auto opened,
-                           db::Connection::open(std::filesystem::absolute(path),
-                                                SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
+  VARNELL_ASSIGN_OR_RETURN(
+      auto opened, storage::db::Connection::open(std::filesystem::absolute(path),
+                                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX));
   sqlite3_limit(opened.handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxBackupValueBytes));
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -148,51 +150,54 @@ db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& p
   return opened;
 }
 
-db::DbResult<std::int64_t> backup_schema_version(db::Connection& db) {
-  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, "schema_version"));
-  if (!exists) return fail(db::DbError::invalid_query());
-  return db::read_schema_version(db);
+storage::db::DbResult<std::int64_t> backup_schema_version(storage::db::Connection& db) {
+  VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(db, "schema_version"));
+  if (!exists) return fail(storage::db::DbError::invalid_query());
+  return storage::db::read_schema_version(db);
 }
 
-db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table) {
+storage::db::DbResult<std::set<std::string>> table_columns(storage::db::Connection& db,
+                                                           const char* table) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')"));
   std::set<std::string> names;
-  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
-    if (name) names.insert(std::move(*name));
-    return db::db_ok();
-  });
+  auto read = storage::db::for_each_row(
+      stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
+        if (name) names.insert(std::move(*name));
+        return storage::db::db_ok();
+      });
   if (!read) return fail(std::move(read).error());
   return names;
 }
 
-db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column) {
+storage::db::DbResult<bool> sessions_has_column(storage::db::Connection& db,
+                                                std::string_view column) {
   VARNELL_ASSIGN_OR_RETURN(auto names, table_columns(db, "sessions"));
   return names.contains(std::string(column));
 }
 
-db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row) {
+storage::db::DbResult<BackupLapRow> read_backup_lap_row(const storage::db::Statement& row) {
   BackupLapRow r;
-  VARNELL_TRY(db::read_columns(row, 0, r.lap_id, r.lap, r.time_ms, r.valid, r.data));
+  VARNELL_TRY(storage::db::read_columns(row, 0, r.lap_id, r.lap, r.time_ms, r.valid, r.data));
   return r;
 }
 
-db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row) {
+storage::db::DbResult<BackupEventRow> read_backup_event_row(const storage::db::Statement& row) {
   BackupEventRow r;
-  VARNELL_TRY(db::read_columns(row, 0, r.event_id, r.at_ms, r.data));
+  VARNELL_TRY(storage::db::read_columns(row, 0, r.event_id, r.at_ms, r.data));
   return r;
 }
 
-db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db) {
+storage::db::DbResult<std::int64_t> count_recording_sessions(storage::db::Connection& db) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, db.prepare("SELECT COUNT(*) FROM sessions WHERE recording_path IS NOT NULL"));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
-  if (!row) return fail(db::DbError::no_rows());
+  if (!row) return fail(storage::db::DbError::no_rows());
   return stmt.integer(0);
 }
 
-db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path) {
+storage::db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path) {
   VARNELL_ASSIGN_OR_RETURN(auto db, open_backup_database(path));
   // A view in a table's place would spend the whole step budget on each count.
   if (auto structure = check_backup_structure(db); !structure)
@@ -225,24 +230,26 @@ std::int64_t backup_read_steps(std::uintmax_t file_bytes) {
          kBackupStepsPerByte * static_cast<std::int64_t>(std::min(file_bytes, kMaxCounted));
 }
 
-db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(
-    db::Connection& db) {
+storage::db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(
+    storage::db::Connection& db) {
   VARNELL_TRY(check_backup_structure(db));
   VARNELL_ASSIGN_OR_RETURN(auto has_id, sessions_has_column(db, "id"));
-  if (!has_id) return fail(db::DbError::refused("backup database sessions table is missing"));
+  if (!has_id)
+    return fail(storage::db::DbError::refused("backup database sessions table is missing"));
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            db.prepare("SELECT id,started_ms,source,car_code FROM sessions"));
   std::map<std::string, BackupSessionIdentity> sessions;
-  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
-    VARNELL_ASSIGN_OR_RETURN(auto source, row.text(2));
-    VARNELL_ASSIGN_OR_RETURN(auto car, row.int32(3));
-    sessions[std::move(id)] = BackupSessionIdentity{started, std::move(source), car};
-    return db::db_ok();
-  });
+  auto read = storage::db::for_each_row(
+      stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+        VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
+        VARNELL_ASSIGN_OR_RETURN(auto source, row.text(2));
+        VARNELL_ASSIGN_OR_RETURN(auto car, row.int32(3));
+        sessions[std::move(id)] = BackupSessionIdentity{started, std::move(source), car};
+        return storage::db::db_ok();
+      });
   if (!read) return fail(std::move(read).error());
   return sessions;
 }
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

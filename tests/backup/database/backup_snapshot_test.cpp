@@ -1,4 +1,4 @@
-#include "storage/backup/backup_snapshot.h"
+#include "backup/database/backup_snapshot.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,13 +8,13 @@
 #include <regex>
 #include <thread>
 
+#include "backup/database/backup_validation.h"
 #include "backup_fixtures.h"
-#include "storage/backup/backup_validation.h"
 
 namespace {
 
 using namespace varnell_test::backup;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 using varnell_test::TempDir;
 
 struct SnapshotFixture {

@@ -1,4 +1,4 @@
-#include "storage/backup/backup_merge.h"
+#include "backup/database/backup_merge.h"
 
 #include <array>
 #include <cstdint>
@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "storage/backup/backup_setups.h"
-#include "storage/backup/backup_validation.h"
+#include "backup/database/backup_setups.h"
+#include "backup/database/backup_validation.h"
 #include "storage/db/row_reader.h"
 #include "storage/library/recording_path.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 namespace {
 
@@ -84,24 +84,25 @@ std::string session_select(const std::set<std::string>& columns) {
   return sql;
 }
 
-db::DbResult<BackupSessionRow> read_session_row(const db::Statement& row) {
+storage::db::DbResult<BackupSessionRow> read_session_row(const storage::db::Statement& row) {
   BackupSessionRow s;
-  VARNELL_TRY(db::read_columns(row, 0, s.id, s.started_ms, s.ended_ms, s.car_code, s.car_name,
-                               s.category, s.track_name, s.source, s.recording_path, s.title,
-                               s.notes, s.favorite, s.excluded_from_stats, s.captured_context,
-                               s.context, s.driver, s.origin, s.last_activity_ms, s.status));
+  VARNELL_TRY(storage::db::read_columns(
+      row, 0, s.id, s.started_ms, s.ended_ms, s.car_code, s.car_name, s.category, s.track_name,
+      s.source, s.recording_path, s.title, s.notes, s.favorite, s.excluded_from_stats,
+      s.captured_context, s.context, s.driver, s.origin, s.last_activity_ms, s.status));
   return s;
 }
 
-db::DbResult<bool> local_session_exists(db::Connection& local, std::string_view id) {
+storage::db::DbResult<bool> local_session_exists(storage::db::Connection& local,
+                                                 std::string_view id) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, local.prepare("SELECT 1 FROM sessions WHERE id=?1"));
   VARNELL_TRY(stmt.bind(1, id));
   return stmt.step();
 }
 
-db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
-                            std::string_view local_id,
-                            const std::optional<std::string>& recording_path) {
+storage::db::DbStatus insert_session(storage::db::Connection& local, const BackupSessionRow& s,
+                                     std::string_view local_id,
+                                     const std::optional<std::string>& recording_path) {
   return local.execute(
       "INSERT INTO sessions(id,started_ms,ended_ms,car_code,car_name,category,track_name,"
       "source,recording_path,title,notes,favorite,excluded_from_stats,captured_context,"
@@ -113,45 +114,49 @@ db::DbStatus insert_session(db::Connection& local, const BackupSessionRow& s,
       s.last_activity_ms, s.status);
 }
 
-db::DbResult<bool> backup_table_exists(db::Connection& backup, const char* table) {
-  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(backup, table));
+storage::db::DbResult<bool> backup_table_exists(storage::db::Connection& backup,
+                                                const char* table) {
+  VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(backup, table));
   return exists;
 }
 
 // The backup statement `sql` with a backup session id bound to ?1; none when the backup
 // lacks `table`.
-db::DbResult<std::optional<db::Statement>> backup_session_rows(db::Connection& backup,
-                                                               const char* table, const char* sql,
-                                                               std::string_view backup_session_id) {
+storage::db::DbResult<std::optional<storage::db::Statement>> backup_session_rows(
+    storage::db::Connection& backup, const char* table, const char* sql,
+    std::string_view backup_session_id) {
   VARNELL_ASSIGN_OR_RETURN(auto has, backup_table_exists(backup, table));
-  if (!has) return std::optional<db::Statement>();
+  if (!has) return std::optional<storage::db::Statement>();
   VARNELL_ASSIGN_OR_RETURN(auto stmt, backup.prepare(sql));
   VARNELL_TRY(stmt.bind(1, backup_session_id));
-  return std::optional<db::Statement>(std::move(stmt));
+  return std::optional<storage::db::Statement>(std::move(stmt));
 }
 
 // Inserts one row of a session's items ("INSERT OR IGNORE ...") and counts it as added, or
 // as skipped when the local database has it already.
 template <class... Values>
-db::DbStatus insert_or_skip(db::Connection& local, std::uint64_t& added, std::uint64_t& skipped,
-                            std::string_view sql, const Values&... values) {
+storage::db::DbStatus insert_or_skip(storage::db::Connection& local, std::uint64_t& added,
+                                     std::uint64_t& skipped, std::string_view sql,
+                                     const Values&... values) {
   VARNELL_TRY(local.execute(sql, values...));
   ++(local.changes() > 0 ? added : skipped);
-  return db::db_ok();
+  return storage::db::db_ok();
 }
 
 // Copies the backup session's laps under the local id, one row at a time: a long session's
 // blobs are never all in memory at once.
-db::DbStatus merge_backup_laps(db::Connection& backup, db::Connection& local,
-                               std::string_view backup_session_id,
-                               std::string_view local_session_id, BackupMergeReport& report) {
+storage::db::DbStatus merge_backup_laps(storage::db::Connection& backup,
+                                        storage::db::Connection& local,
+                                        std::string_view backup_session_id,
+                                        std::string_view local_session_id,
+                                        BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(auto has_laps, backup_table_exists(backup, "stored_laps"));
   if (!has_laps) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(backup, "stored_laps"));
   for (const char* column : kRequiredLapColumns)
     if (!columns.contains(column))
-      return fail(
-          db::DbError::refused(std::string("backup database is missing stored_laps.") + column));
+      return fail(storage::db::DbError::refused(
+          std::string("backup database is missing stored_laps.") + column));
   std::string sql = "SELECT lap_id,lap,time_ms,valid,data";
   for (const char* blob : {"samples", "trace", "analysis"})
     sql += columns.contains(blob) ? std::string(",") + blob : std::string(",NULL");
@@ -165,43 +170,44 @@ db::DbStatus merge_backup_laps(db::Connection& backup, db::Connection& local,
       local.prepare(
           "INSERT INTO stored_laps(session_id,lap_id,lap,time_ms,valid,data,samples,trace,analysis)"
           " VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)"));
-  auto copied = db::for_each_row(laps, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto lap, read_backup_lap_row(row));
-    VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(5));
-    VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(6));
-    VARNELL_ASSIGN_OR_RETURN(auto analysis, row.optional_text(7));
+  auto copied = storage::db::for_each_row(
+      laps, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto lap, read_backup_lap_row(row));
+        VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(5));
+        VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(6));
+        VARNELL_ASSIGN_OR_RETURN(auto analysis, row.optional_text(7));
 
-    probe.reset();
-    if (auto bound = probe.bind_all(local_session_id, lap.lap_id); !bound) return bound;
-    VARNELL_ASSIGN_OR_RETURN(auto present, probe.step());
-    if (present) {
-      ++report.skipped;
-      return db::db_ok();
-    }
-    insert.reset();
-    auto bound = insert.bind_all(local_session_id, lap.lap_id, lap.lap, lap.time_ms,
-                                 std::int64_t{lap.valid}, lap.data, samples, trace, analysis);
-    if (!bound) return bound;
-    if (auto ran = insert.run(); !ran) return ran;
-    ++report.lapsAdded;
-    return db::db_ok();
-  });
+        probe.reset();
+        if (auto bound = probe.bind_all(local_session_id, lap.lap_id); !bound) return bound;
+        VARNELL_ASSIGN_OR_RETURN(auto present, probe.step());
+        if (present) {
+          ++report.skipped;
+          return storage::db::db_ok();
+        }
+        insert.reset();
+        auto bound = insert.bind_all(local_session_id, lap.lap_id, lap.lap, lap.time_ms,
+                                     std::int64_t{lap.valid}, lap.data, samples, trace, analysis);
+        if (!bound) return bound;
+        if (auto ran = insert.run(); !ran) return ran;
+        ++report.lapsAdded;
+        return storage::db::db_ok();
+      });
   if (!copied) return fail(std::move(copied).error());
   return Unit{};
 }
 
 // Fills recording_bytes of every local session whose recording file exists and whose size is
 // not known yet.
-db::DbStatus fill_recording_sizes(db::Connection& local) {
+storage::db::DbStatus fill_recording_sizes(storage::db::Connection& local) {
   VARNELL_ASSIGN_OR_RETURN(
-      auto rows, db::collect_rows(
+      auto rows, storage::db::collect_rows(
                      local,
                      "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL AND "
                      "recording_bytes IS NULL",
-                     std::tuple<>(), db::next_text_row));
+                     std::tuple<>(), storage::db::next_text_row));
   for (const auto& [id, path] : rows) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(db::path_from_text(path), error);
+    const auto size = std::filesystem::file_size(storage::db::path_from_text(path), error);
     if (error) continue;
     VARNELL_TRY(local.execute("UPDATE sessions SET recording_bytes=?1 WHERE id=?2",
                               static_cast<std::int64_t>(size), id));
@@ -216,8 +222,9 @@ struct SessionPlacement {
   bool present = false;
 };
 
-db::DbResult<SessionPlacement> place_session(db::Connection& local, const BackupSessionRow& b,
-                                             std::string_view backup_id) {
+storage::db::DbResult<SessionPlacement> place_session(storage::db::Connection& local,
+                                                      const BackupSessionRow& b,
+                                                      std::string_view backup_id) {
   SessionPlacement placement{b.id, false};
   auto same_id = read_session_identity(local, b.id);
   if (same_id) {
@@ -225,7 +232,7 @@ db::DbResult<SessionPlacement> place_session(db::Connection& local, const Backup
       placement.present = true;
     else
       placement.local_id = backup_item_id(backup_id, b.id);
-  } else if (same_id.error().kind != db::DbError::Kind::NoRows) {
+  } else if (same_id.error().kind != storage::db::DbError::Kind::NoRows) {
     return fail(std::move(same_id).error());
   }
   if (placement.present) return placement;
@@ -233,16 +240,17 @@ db::DbResult<SessionPlacement> place_session(db::Connection& local, const Backup
   if (!exists) return placement;
   VARNELL_ASSIGN_OR_RETURN(auto identity, read_session_identity(local, placement.local_id));
   if (!same_session_identity(identity, b.started_ms, b.source, b.car_code))
-    return fail(db::DbError::refused("deterministic backup session ID is already used: " +
-                                     placement.local_id));
+    return fail(storage::db::DbError::refused("deterministic backup session ID is already used: " +
+                                              placement.local_id));
   placement.present = true;
   return placement;
 }
 
-db::DbStatus refresh_recording_path(db::Connection& local, const BackupSessionRow& b,
-                                    const SessionPlacement& placement,
-                                    const RestoredRecordings& restored,
-                                    const std::filesystem::path& recordings_folder) {
+storage::db::DbStatus refresh_recording_path(storage::db::Connection& local,
+                                             const BackupSessionRow& b,
+                                             const SessionPlacement& placement,
+                                             const RestoredRecordings& restored,
+                                             const std::filesystem::path& recordings_folder) {
   if (!b.recording_path) return Unit{};
   auto restored_path = restored_recording_path(restored, *b.recording_path);
   if (!restored_path) return Unit{};
@@ -265,25 +273,26 @@ bool same_session_identity(const BackupSessionIdentity& local, std::int64_t star
   return local.started_ms == started_ms && local.source == source && local.car_code == car_code;
 }
 
-db::DbResult<BackupSessionIdentity> read_session_identity(db::Connection& db,
-                                                          std::string_view session_id) {
+storage::db::DbResult<BackupSessionIdentity> read_session_identity(storage::db::Connection& db,
+                                                                   std::string_view session_id) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, db.prepare("SELECT started_ms,source,car_code FROM sessions WHERE id=?1"));
   VARNELL_TRY(stmt.bind(1, session_id));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
-  if (!row) return fail(db::DbError::no_rows());
+  if (!row) return fail(storage::db::DbError::no_rows());
   BackupSessionIdentity identity;
-  VARNELL_TRY(db::read_columns(stmt, 0, identity.started_ms, identity.source, identity.car_code));
+  VARNELL_TRY(
+      storage::db::read_columns(stmt, 0, identity.started_ms, identity.source, identity.car_code));
   return identity;
 }
 
-db::DbResult<std::optional<std::string>> read_local_recording_path(db::Connection& db,
-                                                                   std::string_view session_id) {
+storage::db::DbResult<std::optional<std::string>> read_local_recording_path(
+    storage::db::Connection& db, std::string_view session_id) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            db.prepare("SELECT recording_path FROM sessions WHERE id=?1"));
   VARNELL_TRY(stmt.bind(1, session_id));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
-  if (!row) return fail(db::DbError::no_rows());
+  if (!row) return fail(storage::db::DbError::no_rows());
   return stmt.optional_text(0);
 }
 
@@ -297,18 +306,20 @@ std::optional<std::string> restored_recording_path(const RestoredRecordings& res
 bool replaceable_recording_path(const std::filesystem::path& recordings_folder,
                                 std::string_view local_path) {
   if (local_path.empty()) return true;
-  const auto path = db::path_from_text(local_path);
-  if (!library::recording_path_in_folder(recordings_folder, path)) return false;
+  const auto path = storage::db::path_from_text(local_path);
+  if (!storage::library::recording_path_in_folder(recordings_folder, path)) return false;
   // Nothing may stand there: the path is free only when inspecting it fails.
   std::error_code error;
   [[maybe_unused]] const auto status = std::filesystem::symlink_status(path, error);
   return static_cast<bool>(error);
 }
 
-db::DbStatus merge_backup_references(db::Connection& backup, db::Connection& local,
-                                     std::string_view backup_session_id,
-                                     std::string_view local_session_id, std::string_view backup_id,
-                                     BackupMergeReport& report) {
+storage::db::DbStatus merge_backup_references(storage::db::Connection& backup,
+                                              storage::db::Connection& local,
+                                              std::string_view backup_session_id,
+                                              std::string_view local_session_id,
+                                              std::string_view backup_id,
+                                              BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt,
       backup_session_rows(
@@ -316,58 +327,64 @@ db::DbStatus merge_backup_references(db::Connection& backup, db::Connection& loc
           "SELECT id,name,created_ms,lap_id FROM saved_reference_laps WHERE session_id=?1",
           backup_session_id));
   if (!stmt) return Unit{};
-  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
-    VARNELL_ASSIGN_OR_RETURN(auto name, row.text(1));
-    VARNELL_ASSIGN_OR_RETURN(auto created, row.integer(2));
-    VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(3));
-    VARNELL_ASSIGN_OR_RETURN(
-        auto for_lap,
-        local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2"));
-    VARNELL_TRY(for_lap.bind_all(local_session_id, lap_id));
-    VARNELL_ASSIGN_OR_RETURN(auto lap_has_one, for_lap.step());
-    if (lap_has_one) {
-      ++report.skipped;
-      return db::db_ok();
-    }
-    VARNELL_ASSIGN_OR_RETURN(auto same_id,
-                             local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1"));
-    VARNELL_TRY(same_id.bind(1, id));
-    VARNELL_ASSIGN_OR_RETURN(auto taken, same_id.step());
-    const std::string local_id = taken ? backup_item_id(backup_id, id) : id;
-    return insert_or_skip(
-        local, report.referencesAdded, report.skipped,
-        "INSERT OR IGNORE INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
-        "VALUES(?1,?2,?3,?4,?5)",
-        local_id, name, created, local_session_id, lap_id);
-  });
+  auto merged = storage::db::for_each_row(
+      *stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
+        VARNELL_ASSIGN_OR_RETURN(auto name, row.text(1));
+        VARNELL_ASSIGN_OR_RETURN(auto created, row.integer(2));
+        VARNELL_ASSIGN_OR_RETURN(auto lap_id, row.text(3));
+        VARNELL_ASSIGN_OR_RETURN(
+            auto for_lap,
+            local.prepare("SELECT 1 FROM saved_reference_laps WHERE session_id=?1 AND lap_id=?2"));
+        VARNELL_TRY(for_lap.bind_all(local_session_id, lap_id));
+        VARNELL_ASSIGN_OR_RETURN(auto lap_has_one, for_lap.step());
+        if (lap_has_one) {
+          ++report.skipped;
+          return storage::db::db_ok();
+        }
+        VARNELL_ASSIGN_OR_RETURN(auto same_id,
+                                 local.prepare("SELECT 1 FROM saved_reference_laps WHERE id=?1"));
+        VARNELL_TRY(same_id.bind(1, id));
+        VARNELL_ASSIGN_OR_RETURN(auto taken, same_id.step());
+        const std::string local_id = taken ? backup_item_id(backup_id, id) : id;
+        return insert_or_skip(
+            local, report.referencesAdded, report.skipped,
+            "INSERT OR IGNORE INTO saved_reference_laps(id,name,created_ms,session_id,lap_id) "
+            "VALUES(?1,?2,?3,?4,?5)",
+            local_id, name, created, local_session_id, lap_id);
+      });
   VARNELL_TRY(merged);
   return Unit{};
 }
 
-db::DbStatus merge_backup_events(db::Connection& backup, db::Connection& local,
-                                 std::string_view backup_session_id,
-                                 std::string_view local_session_id, BackupMergeReport& report) {
+storage::db::DbStatus merge_backup_events(storage::db::Connection& backup,
+                                          storage::db::Connection& local,
+                                          std::string_view backup_session_id,
+                                          std::string_view local_session_id,
+                                          BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, backup_session_rows(backup, "session_events",
                                      "SELECT event_id,at_ms,data FROM session_events WHERE "
                                      "session_id=?1 ORDER BY at_ms,rowid",
                                      backup_session_id));
   if (!stmt) return Unit{};
-  auto merged = db::for_each_row(*stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto event, read_backup_event_row(row));
-    return insert_or_skip(local, report.eventsAdded, report.skipped,
-                          "INSERT OR IGNORE INTO session_events(session_id,event_id,at_ms,data) "
-                          "VALUES(?1,?2,?3,?4)",
-                          local_session_id, event.event_id, event.at_ms, event.data);
-  });
+  auto merged = storage::db::for_each_row(
+      *stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto event, read_backup_event_row(row));
+        return insert_or_skip(
+            local, report.eventsAdded, report.skipped,
+            "INSERT OR IGNORE INTO session_events(session_id,event_id,at_ms,data) "
+            "VALUES(?1,?2,?3,?4)",
+            local_session_id, event.event_id, event.at_ms, event.data);
+      });
   VARNELL_TRY(merged);
   return Unit{};
 }
 
-db::DbStatus merge_backup_observations(db::Connection& backup, db::Connection& local,
-                                       std::string_view backup_session_id,
-                                       std::string_view local_session_id) {
+storage::db::DbStatus merge_backup_observations(storage::db::Connection& backup,
+                                                storage::db::Connection& local,
+                                                std::string_view backup_session_id,
+                                                std::string_view local_session_id) {
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, backup_session_rows(backup, "session_observations",
                                      "SELECT data FROM session_observations WHERE session_id=?1",
@@ -382,26 +399,27 @@ db::DbStatus merge_backup_observations(db::Connection& backup, db::Connection& l
   return Unit{};
 }
 
-db::DbResult<BackupMergeReport> merge_backup_database(
-    db::SessionDatabase& local, const std::filesystem::path& backup_file,
+storage::db::DbResult<BackupMergeReport> merge_backup_database(
+    storage::db::SessionDatabase& local, const std::filesystem::path& backup_file,
     std::string_view backup_id, const RestoredRecordings& restored,
     const std::filesystem::path& recordings_folder) {
   auto backup = open_backup_database(backup_file);
   if (!backup) return fail(std::move(backup).error());
   VARNELL_TRY(check_backup_structure(*backup));
   VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(*backup));
-  if (version < kOldestBackupSchema || version > db::kSchemaVersion)
-    return fail(db::DbError::refused("unsupported database schema " + std::to_string(version)));
+  if (version < kOldestBackupSchema || version > storage::db::kSchemaVersion)
+    return fail(
+        storage::db::DbError::refused("unsupported database schema " + std::to_string(version)));
   VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(*backup, "sessions"));
   for (const char* column : kRequiredSessionColumns)
     if (!columns.contains(column))
-      return fail(
-          db::DbError::refused(std::string("backup database is missing sessions.") + column));
+      return fail(storage::db::DbError::refused(
+          std::string("backup database is missing sessions.") + column));
   auto sessions =
-      db::collect_rows(*backup, session_select(columns), std::tuple<>(), read_session_row);
+      storage::db::collect_rows(*backup, session_select(columns), std::tuple<>(), read_session_row);
   if (!sessions) return fail(std::move(sessions).error());
 
-  VARNELL_ASSIGN_OR_RETURN(auto transaction, db::Transaction::begin_immediate(local));
+  VARNELL_ASSIGN_OR_RETURN(auto transaction, storage::db::Transaction::begin_immediate(local));
   BackupMergeReport report;
   VARNELL_ASSIGN_OR_RETURN(auto setup_ids,
                            merge_backup_setup_library(*backup, local, backup_id, report));
@@ -430,4 +448,4 @@ db::DbResult<BackupMergeReport> merge_backup_database(
   return report;
 }
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

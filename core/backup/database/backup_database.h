@@ -12,7 +12,7 @@
 
 // A backup's copy of "gt7.db" is hostile input: it is opened read-only, never migrated and
 // never written, and only fixed table and column names are ever written into its SQL.
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 // The item counts of a backup archive, in the manifest's field order. The database fills
 // the first six; the archive writer fills the rest.
@@ -60,29 +60,32 @@ inline constexpr std::string_view kMissingTable = "backup database is missing ta
 // Anything but a regular file is refused before SQLite opens it (a FIFO would block); values
 // are limited to kMaxBackupValueBytes and the connection's work to backup_read_steps of the
 // file's size.
-db::DbResult<db::Connection> open_backup_database(const std::filesystem::path& path);
+storage::db::DbResult<storage::db::Connection> open_backup_database(
+    const std::filesystem::path& path);
 
 // The structure every reader of a backup checks before reading rows: each table the backup
 // code reads, when present, is a real table (no view, no virtual table: kMissingTable +
 // name) without generated or hidden columns ("backup database is missing <table>.<column>").
-db::DbStatus check_backup_structure(db::Connection& db);
+storage::db::DbStatus check_backup_structure(storage::db::Connection& db);
 
 // The highest version in schema_version, 0 for an empty table; without the table the
 // invalid-query error ("Query is not read-only").
-db::DbResult<std::int64_t> backup_schema_version(db::Connection& db);
+storage::db::DbResult<std::int64_t> backup_schema_version(storage::db::Connection& db);
 
 // The column names of a table (the name comes from this code); none without the table.
-db::DbResult<std::set<std::string>> table_columns(db::Connection& db, const char* table);
+storage::db::DbResult<std::set<std::string>> table_columns(storage::db::Connection& db,
+                                                           const char* table);
 
 // Whether `sessions` exists and has a column of exactly this name.
-db::DbResult<bool> sessions_has_column(db::Connection& db, std::string_view column);
+storage::db::DbResult<bool> sessions_has_column(storage::db::Connection& db,
+                                                std::string_view column);
 
 // Sessions whose recording_path is not NULL.
-db::DbResult<std::int64_t> count_recording_sessions(db::Connection& db);
+storage::db::DbResult<std::int64_t> count_recording_sessions(storage::db::Connection& db);
 
 // The six database counts of the file (the others left at zero and false), after the checks
 // of check_backup_structure (its text as the error's message).
-db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
+storage::db::DbResult<BackupCounts> count_backup_database(const std::filesystem::path& path);
 
 // Columns 0 to 4 of "SELECT lap_id,lap,time_ms,valid,data,... FROM stored_laps ...".
 struct BackupLapRow {
@@ -92,7 +95,7 @@ struct BackupLapRow {
   bool valid = false;
   std::string data;
 };
-db::DbResult<BackupLapRow> read_backup_lap_row(const db::Statement& row);
+storage::db::DbResult<BackupLapRow> read_backup_lap_row(const storage::db::Statement& row);
 
 // One row of "SELECT event_id,at_ms,data FROM session_events ...".
 struct BackupEventRow {
@@ -100,10 +103,11 @@ struct BackupEventRow {
   std::int64_t at_ms = 0;
   std::string data;
 };
-db::DbResult<BackupEventRow> read_backup_event_row(const db::Statement& row);
+storage::db::DbResult<BackupEventRow> read_backup_event_row(const storage::db::Statement& row);
 
 // Every session's identity by id; "backup database sessions table is missing" when
 // `sessions` has no id column.
-db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(db::Connection& db);
+storage::db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_sessions(
+    storage::db::Connection& db);
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

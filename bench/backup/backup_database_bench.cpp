@@ -11,17 +11,17 @@
 #include <random>
 #include <string>
 
+#include "backup/database/backup_merge.h"
+#include "backup/database/backup_snapshot.h"
+#include "backup/database/backup_validation.h"
 #include "resident_memory.h"
-#include "storage/backup/backup_merge.h"
-#include "storage/backup/backup_snapshot.h"
-#include "storage/backup/backup_validation.h"
 #include "storage/db/session_database.h"
 #include "storage/library/recording_path.h"
 #include "storage/random_laps.h"
 
 namespace {
 
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 namespace sdb = varnell_core::storage::db;
 namespace library = varnell_core::storage::library;
 

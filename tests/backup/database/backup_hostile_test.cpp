@@ -6,15 +6,15 @@
 
 #include <chrono>
 
+#include "backup/database/backup_database.h"
+#include "backup/database/backup_merge.h"
+#include "backup/database/backup_validation.h"
 #include "backup_fixtures.h"
-#include "storage/backup/backup_database.h"
-#include "storage/backup/backup_merge.h"
-#include "storage/backup/backup_validation.h"
 
 namespace {
 
 using namespace varnell_test::backup;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 using varnell_test::TempDir;
 
 constexpr const char* kEndless =

@@ -1,4 +1,4 @@
-#include "storage/backup/backup_validation.h"
+#include "backup/database/backup_validation.h"
 
 #include <cmath>
 #include <optional>
@@ -7,17 +7,17 @@
 #include <utility>
 
 #include "analysis/lap_analysis_json.h"
+#include "backup/database/backup_database.h"
+#include "backup/database/backup_setups.h"
 #include "context/session_context.h"
 #include "json/json.h"
 #include "session/records/lap_summary.h"
 #include "session/records/race_records.h"
-#include "storage/backup/backup_database.h"
-#include "storage/backup/backup_setups.h"
 #include "storage/db/row_reader.h"
 #include "storage/db/session_database.h"
 #include "util/words.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 namespace {
 
@@ -31,32 +31,36 @@ const char* column_name(ContextColumn column) {
 // Steps the rows of `sql` through `map` (the row's columns) and `check` (a text for a row
 // whose values fail); an SQL failure gives its own text.
 template <class Map, class Check>
-db::DbStatus check_rows(db::Connection& db, std::string_view sql, Map&& map, Check&& check) {
+storage::db::DbStatus check_rows(storage::db::Connection& db, std::string_view sql, Map&& map,
+                                 Check&& check) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
-  std::optional<db::DbError> failure;
-  auto read = db::for_each_row(stmt, [&](const db::Statement& row) -> db::DbStatus {
-    VARNELL_ASSIGN_OR_RETURN(auto columns, map(row));
-    db::DbStatus checked = check(columns);
-    if (checked) return db::db_ok();
-    failure = std::move(checked).error();
-    return fail(db::DbError::invalid_query());
-  });
+  std::optional<storage::db::DbError> failure;
+  auto read = storage::db::for_each_row(
+      stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto columns, map(row));
+        storage::db::DbStatus checked = check(columns);
+        if (checked) return storage::db::db_ok();
+        failure = std::move(checked).error();
+        return fail(storage::db::DbError::invalid_query());
+      });
   if (failure) return fail(std::move(*failure));
   if (!read) return fail(std::move(read).error());
   return Unit{};
 }
 
-db::DbStatus check_session_context_column(db::Connection& db, ContextColumn column) {
+storage::db::DbStatus check_session_context_column(storage::db::Connection& db,
+                                                   ContextColumn column) {
   const std::string name = column_name(column);
-  return check_rows(db, "SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL",
-                    db::first_text_column, [&](const std::string& text) -> db::DbStatus {
-                      auto context = context::deserialize_session_context(text);
-                      if (!context)
-                        return fail(db::DbError::refused("invalid sessions." + name +
-                                                         " payload in backup database: " +
-                                                         json::json_error_text(context.error())));
-                      return Unit{};
-                    });
+  return check_rows(
+      db, "SELECT " + name + " FROM sessions WHERE " + name + " IS NOT NULL",
+      storage::db::first_text_column, [&](const std::string& text) -> storage::db::DbStatus {
+        auto context = context::deserialize_session_context(text);
+        if (!context)
+          return fail(storage::db::DbError::refused(
+              "invalid sessions." + name +
+              " payload in backup database: " + json::json_error_text(context.error())));
+        return Unit{};
+      });
 }
 
 // A stored lap's key columns and payload, then its analysis (column 5).
@@ -65,44 +69,47 @@ struct LapPayloads {
   std::optional<std::string> analysis;
 };
 
-db::DbResult<LapPayloads> read_lap_payloads(const db::Statement& row) {
+storage::db::DbResult<LapPayloads> read_lap_payloads(const storage::db::Statement& row) {
   LapPayloads lap;
   VARNELL_ASSIGN_OR_RETURN(lap.row, read_backup_lap_row(row));
   VARNELL_ASSIGN_OR_RETURN(lap.analysis, row.optional_text(5));
   return lap;
 }
 
-db::DbStatus check_lap_row(const LapPayloads& lap) {
+storage::db::DbStatus check_lap_row(const LapPayloads& lap) {
   const BackupLapRow& row = lap.row;
   auto summary = session::records::deserialize_lap_summary(row.data);
   if (!summary)
-    return fail(db::DbError::refused("invalid stored_laps.data payload in backup database: " +
-                                     json::json_error_text(summary.error())));
+    return fail(
+        storage::db::DbError::refused("invalid stored_laps.data payload in backup database: " +
+                                      json::json_error_text(summary.error())));
   // NaN never equals, so a NaN time never names its row.
   if (summary->lapId != row.lap_id || summary->number != row.lap ||
       !(summary->timeMs == row.time_ms) || summary->valid != row.valid)
-    return fail(db::DbError::refused(
+    return fail(storage::db::DbError::refused(
         "stored lap payload identity does not match its database key: " + row.lap_id));
   if (!lap.analysis) return Unit{};
   auto analysis = analysis::read_lap_analysis(*lap.analysis);
   if (!analysis)
-    return fail(db::DbError::refused("invalid stored_laps.analysis payload in backup database: " +
-                                     json::json_error_text(analysis.error())));
+    return fail(
+        storage::db::DbError::refused("invalid stored_laps.analysis payload in backup database: " +
+                                      json::json_error_text(analysis.error())));
   if ((!analysis->lapId.empty() && analysis->lapId != row.lap_id) || analysis->lap != row.lap ||
       !(analysis->timeMs == row.time_ms) || analysis->valid != row.valid)
-    return fail(db::DbError::refused(
+    return fail(storage::db::DbError::refused(
         "stored lap analysis identity does not match its database key: " + row.lap_id));
   return Unit{};
 }
 
-db::DbStatus check_event_row(const BackupEventRow& row) {
+storage::db::DbStatus check_event_row(const BackupEventRow& row) {
   auto event = session::records::parse_session_event(row.data);
   if (!event)
-    return fail(db::DbError::refused("invalid session_events.data payload in backup database: " +
-                                     json::json_error_text(event.error())));
+    return fail(
+        storage::db::DbError::refused("invalid session_events.data payload in backup database: " +
+                                      json::json_error_text(event.error())));
   if (util::trim_white_space(event->id).empty() || event->id != row.event_id ||
       event->atMs != row.at_ms)
-    return fail(db::DbError::refused(
+    return fail(storage::db::DbError::refused(
         "session event payload identity does not match its database key: " + row.event_id));
   return Unit{};
 }
@@ -126,29 +133,31 @@ bool normalized_observation(const session::records::RaceObservation& observation
 }
 
 // (session id, data).
-db::DbStatus check_observation_row(const std::pair<std::string, std::string>& row) {
+storage::db::DbStatus check_observation_row(const std::pair<std::string, std::string>& row) {
   const auto& [session_id, data] = row;
   auto observation = session::records::parse_race_observation(data);
   if (!observation)
-    return fail(
-        db::DbError::refused("invalid session_observations.data payload in backup database: " +
-                             json::json_error_text(observation.error())));
+    return fail(storage::db::DbError::refused(
+        "invalid session_observations.data payload in backup database: " +
+        json::json_error_text(observation.error())));
   if (!normalized_observation(*observation))
-    return fail(db::DbError::refused("race observation is not normalized telemetry for session " +
-                                     session_id));
+    return fail(storage::db::DbError::refused(
+        "race observation is not normalized telemetry for session " + session_id));
   return Unit{};
 }
 
 // Runs `check` only when the table exists.
 template <class Check>
-db::DbStatus check_optional_table(db::Connection& db, const char* table, Check&& check) {
-  VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(db, table));
+storage::db::DbStatus check_optional_table(storage::db::Connection& db, const char* table,
+                                           Check&& check) {
+  VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(db, table));
   if (!exists) return Unit{};
   return check(db);
 }
 
 // The first row of a pragma as text.
-db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, const char* sql) {
+storage::db::DbResult<std::optional<std::string>> first_pragma_row(storage::db::Connection& db,
+                                                                   const char* sql) {
   VARNELL_ASSIGN_OR_RETURN(auto stmt, db.prepare(sql));
   VARNELL_ASSIGN_OR_RETURN(auto row, stmt.step());
   if (!row) return std::optional<std::string>();
@@ -158,51 +167,53 @@ db::DbResult<std::optional<std::string>> first_pragma_row(db::Connection& db, co
 
 }  // namespace
 
-db::DbStatus check_backup_laps(db::Connection& db) {
+storage::db::DbStatus check_backup_laps(storage::db::Connection& db) {
   return check_rows(db, "SELECT lap_id,lap,time_ms,valid,data,analysis FROM stored_laps",
                     read_lap_payloads, check_lap_row);
 }
 
-db::DbStatus check_backup_events(db::Connection& db) {
-  return check_optional_table(db, "session_events", [](db::Connection& c) {
+storage::db::DbStatus check_backup_events(storage::db::Connection& db) {
+  return check_optional_table(db, "session_events", [](storage::db::Connection& c) {
     return check_rows(c, "SELECT event_id,at_ms,data FROM session_events", read_backup_event_row,
                       check_event_row);
   });
 }
 
-db::DbStatus check_backup_observation(db::Connection& db) {
-  return check_optional_table(db, "session_observations", [](db::Connection& c) {
-    return check_rows(c, "SELECT session_id,data FROM session_observations", db::next_text_row,
-                      check_observation_row);
+storage::db::DbStatus check_backup_observation(storage::db::Connection& db) {
+  return check_optional_table(db, "session_observations", [](storage::db::Connection& c) {
+    return check_rows(c, "SELECT session_id,data FROM session_observations",
+                      storage::db::next_text_row, check_observation_row);
   });
 }
 
-db::DbStatus validate_backup_database(const std::filesystem::path& path,
-                                      std::int64_t manifest_version) {
+storage::db::DbStatus validate_backup_database(const std::filesystem::path& path,
+                                               std::int64_t manifest_version) {
   auto db = open_backup_database(path);
   if (!db) return fail(std::move(db).error().prefixed("invalid backup database: "));
   auto version = backup_schema_version(*db);
   if (!version)
     return fail(std::move(version).error().prefixed("backup database has no known schema: "));
   if (*version != manifest_version)
-    return fail(db::DbError::refused("backup schema manifest says " +
-                                     std::to_string(manifest_version) + ", database contains " +
-                                     std::to_string(*version)));
-  if (*version < kOldestBackupSchema || *version > db::kSchemaVersion)
-    return fail(db::DbError::refused("unsupported database schema " + std::to_string(*version)));
+    return fail(storage::db::DbError::refused("backup schema manifest says " +
+                                              std::to_string(manifest_version) +
+                                              ", database contains " + std::to_string(*version)));
+  if (*version < kOldestBackupSchema || *version > storage::db::kSchemaVersion)
+    return fail(
+        storage::db::DbError::refused("unsupported database schema " + std::to_string(*version)));
   if (auto structure = check_backup_structure(*db); !structure) return structure;
   for (const char* table : {"sessions", "stored_laps"}) {
-    VARNELL_ASSIGN_OR_RETURN(auto exists, db::table_exists(*db, table));
-    if (!exists) return fail(db::DbError::refused(std::string(kMissingTable) + table));
+    VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(*db, table));
+    if (!exists) return fail(storage::db::DbError::refused(std::string(kMissingTable) + table));
   }
   auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
   if (!integrity) return fail(std::move(integrity).error());
   if (integrity->value_or("") != "ok")
-    return fail(
-        db::DbError::refused("backup database integrity check failed: " + integrity->value_or("")));
+    return fail(storage::db::DbError::refused("backup database integrity check failed: " +
+                                              integrity->value_or("")));
   auto broken = first_pragma_row(*db, "PRAGMA foreign_key_check");
   if (!broken) return fail(std::move(broken).error());
-  if (*broken) return fail(db::DbError::refused("backup database contains broken foreign keys"));
+  if (*broken)
+    return fail(storage::db::DbError::refused("backup database contains broken foreign keys"));
   for (ContextColumn column : {ContextColumn::Context, ContextColumn::CapturedContext}) {
     VARNELL_ASSIGN_OR_RETURN(auto has, sessions_has_column(*db, column_name(column)));
     if (!has) continue;
@@ -214,4 +225,4 @@ db::DbStatus validate_backup_database(const std::filesystem::path& path,
   return read_backup_setups(*db, *version);
 }
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

@@ -1,4 +1,4 @@
-#include "storage/backup/backup_snapshot.h"
+#include "backup/database/backup_snapshot.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,7 +15,7 @@
 #include "storage/library/recording_path.h"
 #include "util/uuid.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 namespace {
 
@@ -35,9 +35,9 @@ void remove_snapshot(const std::filesystem::path& path) {
 }
 
 // Creates the empty file that VACUUM INTO fills; never through an existing entry or link.
-db::DbStatus create_empty_private_file(const std::filesystem::path& path) {
+storage::db::DbStatus create_empty_private_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(db::DbError::refused(std::string(std::strerror(errno))));
+  if (fd < 0) return fail(storage::db::DbError::refused(std::string(std::strerror(errno))));
   ::close(fd);
   return Unit{};
 }
@@ -47,33 +47,34 @@ db::DbStatus create_empty_private_file(const std::filesystem::path& path) {
 std::optional<std::string> archived_recording_path(const std::filesystem::path& recordings,
                                                    const ExportedRecordings& exported,
                                                    const std::string& local_path) {
-  if (!library::recording_path_in_folder(recordings, db::path_from_text(local_path)))
+  if (!storage::library::recording_path_in_folder(recordings,
+                                                  storage::db::path_from_text(local_path)))
     return std::nullopt;
-  auto found = exported.find(db::path_from_text(local_path).lexically_normal().string());
+  auto found = exported.find(storage::db::path_from_text(local_path).lexically_normal().string());
   if (found == exported.end()) return std::nullopt;
   return found->second;
 }
 
-db::DbStatus copy_and_rewrite(const std::filesystem::path& data_dir,
-                              const ExportedRecordings& exported,
-                              const std::filesystem::path& path) {
-  VARNELL_ASSIGN_OR_RETURN(auto live, db::open_database_in(data_dir));
+storage::db::DbStatus copy_and_rewrite(const std::filesystem::path& data_dir,
+                                       const ExportedRecordings& exported,
+                                       const std::filesystem::path& path) {
+  VARNELL_ASSIGN_OR_RETURN(auto live, storage::db::open_database_in(data_dir));
   const std::string prefix = "could not create consistent database snapshot: ";
   if (auto created = create_empty_private_file(path); !created)
     return fail(std::move(created).error().prefixed(prefix));
-  if (auto copied = db::vacuum_into(live, path); !copied)
+  if (auto copied = storage::db::vacuum_into(live, path); !copied)
     return fail(std::move(copied).error().prefixed(prefix));
-  auto copy =
-      db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
-                                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW);
+  auto copy = storage::db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                                      SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |
+                                                      SQLITE_OPEN_NOFOLLOW);
   if (!copy) return fail(std::move(copy).error().prefixed(prefix));
-  auto rows = db::collect_rows(
+  auto rows = storage::db::collect_rows(
       *copy, "SELECT id,recording_path FROM sessions WHERE recording_path IS NOT NULL",
-      std::tuple<>(), db::next_text_row);
+      std::tuple<>(), storage::db::next_text_row);
   if (!rows) return fail(std::move(rows).error().prefixed(prefix));
-  auto transaction = db::Transaction::begin_immediate(*copy);
+  auto transaction = storage::db::Transaction::begin_immediate(*copy);
   if (!transaction) return fail(std::move(transaction).error().prefixed(prefix));
-  const auto recordings = library::recordings_folder(data_dir);
+  const auto recordings = storage::library::recordings_folder(data_dir);
   ExportedRecordings normalised;
   for (const auto& [local, archive_path] : exported)
     normalised.emplace(std::filesystem::path(local).lexically_normal().string(), archive_path);
@@ -89,19 +90,19 @@ db::DbStatus copy_and_rewrite(const std::filesystem::path& data_dir,
 
 }  // namespace
 
-db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                                    const ExportedRecordings& exported) {
+storage::db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                             const ExportedRecordings& exported) {
   std::error_code no_tmp;
   auto path = snapshot_path(no_tmp);
   if (no_tmp)
-    return fail(
-        db::DbError::refused("could not create consistent database snapshot: " + no_tmp.message()));
+    return fail(storage::db::DbError::refused("could not create consistent database snapshot: " +
+                                              no_tmp.message()));
   return create_backup_snapshot(data_dir, exported, path);
 }
 
-db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                                    const ExportedRecordings& exported,
-                                                    const std::filesystem::path& snapshot_file) {
+storage::db::DbResult<BackupSnapshot> create_backup_snapshot(
+    const std::filesystem::path& data_dir, const ExportedRecordings& exported,
+    const std::filesystem::path& snapshot_file) {
   BackupSnapshot snapshot{snapshot_file, {}};
   // An open failure of the live database happens before the file exists.
   if (auto made = copy_and_rewrite(data_dir, exported, snapshot.path); !made) {
@@ -117,4 +118,4 @@ db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path&
   return snapshot;
 }
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

@@ -1,8 +1,8 @@
-#include "storage/backup/backup_json.h"
+#include "backup/database/backup_json.h"
 
 #include "json/json.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 void write_backup_counts(json::Writer& out, const BackupCounts& counts) {
   out.begin_object();
@@ -24,4 +24,4 @@ json::Value backup_merge_report_value(const BackupMergeReport& report) {
                      {"skipped", report.skipped}};
 }
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

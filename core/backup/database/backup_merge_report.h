@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 // What a merge added and found already present.
 struct BackupMergeReport {
@@ -17,4 +17,4 @@ struct BackupMergeReport {
   std::uint64_t skipped = 0;  // sessions, laps, references, events and setups already here
 };
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

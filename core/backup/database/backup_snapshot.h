@@ -4,10 +4,10 @@
 #include <map>
 #include <string>
 
+#include "backup/database/backup_database.h"
 #include "base/result.h"
-#include "storage/backup/backup_database.h"
 
-namespace varnell_core::storage::backup {
+namespace varnell_core::backup::database {
 
 // The recordings an export puts into the archive: local path -> archive entry path. A stored
 // recording path matches a key when both are equal after lexical normalisation.
@@ -23,12 +23,12 @@ struct BackupSnapshot {
 // that directory is shared and the copy holds the whole database). In the copy every
 // recording path becomes the archive path of an exported recording inside "recordings", or
 // NULL: no local path leaves the machine. The file is removed on failure.
-db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                                    const ExportedRecordings& exported);
+storage::db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
+                                                             const ExportedRecordings& exported);
 
 // The same copy at a path the caller chose (created exclusively, 0600; it must not exist).
-db::DbResult<BackupSnapshot> create_backup_snapshot(const std::filesystem::path& data_dir,
-                                                    const ExportedRecordings& exported,
-                                                    const std::filesystem::path& snapshot_file);
+storage::db::DbResult<BackupSnapshot> create_backup_snapshot(
+    const std::filesystem::path& data_dir, const ExportedRecordings& exported,
+    const std::filesystem::path& snapshot_file);
 
-}  // namespace varnell_core::storage::backup
+}  // namespace varnell_core::backup::database

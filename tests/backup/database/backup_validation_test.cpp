@@ -1,18 +1,18 @@
-#include "storage/backup/backup_validation.h"
+#include "backup/database/backup_validation.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "backup/database/backup_database.h"
 #include "backup_fixtures.h"
-#include "storage/backup/backup_database.h"
 
 namespace model = varnell_core::model;
 
 namespace {
 
 using namespace varnell_test::backup;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 using varnell_test::TempDir;
 
 // A current-schema database with one session of each kind of row: the base every case

@@ -1,19 +1,19 @@
-#include "storage/backup/backup_merge.h"
+#include "backup/database/backup_merge.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "backup/database/backup_setups.h"
+#include "backup/database/backup_snapshot.h"
+#include "backup/database/backup_validation.h"
 #include "backup_fixtures.h"
-#include "storage/backup/backup_setups.h"
-#include "storage/backup/backup_snapshot.h"
-#include "storage/backup/backup_validation.h"
 
 namespace {
 
 using namespace varnell_test::backup;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 using varnell_test::TempDir;
 
 constexpr const char* kBackupId = "0b1c2d3e-4f50-4617-8899-aabbccddeeff";

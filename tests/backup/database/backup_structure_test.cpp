@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "backup/database/backup_database.h"
 #include "backup_fixtures.h"
-#include "storage/backup/backup_database.h"
 
 namespace {
 
 using namespace varnell_test::backup;
-namespace backup = varnell_core::storage::backup;
+namespace backup = varnell_core::backup::database;
 namespace db = varnell_core::storage::db;
 using varnell_test::TempDir;
 
