@@ -26,12 +26,14 @@
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/router/router.h"
 #include "app/lib/state/scripted_dialogs.h"
+#include "app/native/backup/previews/preview_store.h"
 #include "app/native/files/voice_clip.h"
 #include "app/native/params/params.h"
 #include "app/native/windows/fullscreen.h"
 #include "fuzz_data_dir.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "tests/support/channel_engine.h"
 #include "tests/support/fake_windows.h"
 
 namespace state = varnell_app::lib::state;
@@ -69,7 +71,9 @@ struct Rig {
     parts.discord = std::make_shared<varnell_discord::bot::DiscordState>(
         parts.data_dir / "discord.json", varnell_discord::bot::new_discord_bot(nullptr),
         varnell_discord::bot::DiscordSettings{});
-    parts.engine = core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    parts.engine = std::make_shared<varnell_test::ChannelEngine>(std::move(sender));
+    parts.backup_previews = std::make_shared<varnell_app::native::backup::previews::PreviewStore>(
+        core::platform::steady_clock());
     parts.dialogs = std::make_shared<state::ScriptedDialogs>();
     parts.device = std::make_shared<const varnell_app::device::Device>();
     parts.windows = windows;

@@ -8,6 +8,8 @@
 #include "app/ears/ears.h"
 #include "app/ears/speech_model_build.h"
 #include "app/ears/whisper_recognizer.h"
+#include "app/lib/engine/handle_engine.h"
+#include "app/native/backup/previews/preview_store.h"
 #include "app/native/engine_sender/engine_sender.h"
 #include "app/native/files/voice_clip.h"
 #include "app/startup/closures.h"
@@ -140,7 +142,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.overlay = overlay;
   parts.discord = discord;
   parts.ears = ears;
-  parts.engine = std::move(*handle);
+  parts.engine = std::make_shared<lib::engine::HandleEngine>(std::move(*handle));
   parts.updater = services->updater;
   parts.device = states.state<varnell_app::device::Device>();
   parts.dialogs = states.state<lib::state::DialogSeam>();
@@ -148,6 +150,8 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.notifier = states.state<lib::state::NotifierSeam>();
   if (auto hosts = states.state<lib::state::LinkHosts>()) parts.link_hosts = *hosts;
   parts.cache_root = core::platform::cache_dir();
+  parts.backup_previews = std::make_shared<varnell_app::native::backup::previews::PreviewStore>(
+      core::platform::steady_clock());
   parts.windows = std::move(seams.windows);
   parts.monitors = std::move(seams.monitors);
   services->shell = std::make_unique<lib::state::Shell>(std::move(parts));

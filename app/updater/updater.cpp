@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "app/updater/install.h"
-#include "engine/loop/engine_thread.h"
 #include "json/json.h"
 #include "log/log.h"
 #include "remote/remote_link.h"
@@ -20,12 +19,7 @@ constexpr std::string_view kUnavailable = "Automatic updates are unavailable for
 constexpr std::string_view kAlreadyRunning = "An update operation is already running";
 
 void stop_engine_and_link(state::Shell& shell) {
-  std::optional<core::engine::loop::EngineHandle> engine;
-  {
-    std::lock_guard lock(shell.engine.mutex);
-    engine.swap(shell.engine.handle);
-  }
-  if (engine) core::engine::loop::shutdown_engine(*engine);
+  if (shell.engine) shell.engine->take_and_shutdown();
   core::remote::remote_share_stop(*shell.remote);
   core::remote::remote_disconnect(*shell.remote);
 }

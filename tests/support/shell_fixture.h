@@ -1,7 +1,7 @@
 #pragma once
 
 // A Shell for tests: every service in memory, the engine a command channel whose receiving
-// end the test holds (no engine thread).
+// end the test holds (no engine thread, support/channel_engine.h).
 
 #include <functional>
 #include <memory>
@@ -9,19 +9,35 @@
 #include <utility>
 
 #include "app/lib/state/shell.h"
+#include "app/native/backup/previews/preview_store.h"
+#include "support/channel_engine.h"
 #include "support/recording_channel.h"
 
 namespace varnell_test {
 
-// The `adjust` of a fixture whose shell stages backups below `cache_root`, reads the preview
-// store's clock from `clock` (none: the steady clock) and answers dialogs with `dialogs`.
+// The shell's store of backup previews, reading `clock` (none: the steady clock), as the
+// program makes it. A test using it links the store (app/native/backup/previews/).
+inline std::shared_ptr<varnell_app::lib::state::PreviewsSeam> preview_store(
+    varnell_core::platform::MonotonicClock* clock = nullptr) {
+  return std::make_shared<varnell_app::native::backup::previews::PreviewStore>(
+      clock ? *clock : varnell_core::platform::steady_clock());
+}
+
+// The `adjust` of a fixture whose shell keeps its backup previews in a `preview_store`.
+inline std::function<void(varnell_app::lib::state::ShellParts&)> preview_parts() {
+  return
+      [](varnell_app::lib::state::ShellParts& parts) { parts.backup_previews = preview_store(); };
+}
+
+// The `adjust` of a fixture whose shell stages backups below `cache_root`, keeps its previews
+// in a `preview_store` reading `clock` and answers dialogs with `dialogs`.
 inline std::function<void(varnell_app::lib::state::ShellParts&)> backup_parts(
     std::filesystem::path cache_root, varnell_core::platform::MonotonicClock* clock = nullptr,
     std::shared_ptr<varnell_app::lib::state::DialogSeam> dialogs = nullptr) {
   return [cache_root = std::move(cache_root), clock,
           dialogs = std::move(dialogs)](varnell_app::lib::state::ShellParts& parts) {
     parts.cache_root = cache_root;
-    parts.preview_clock = clock;
+    parts.backup_previews = preview_store(clock);
     parts.dialogs = dialogs;
   };
 }
@@ -50,7 +66,7 @@ struct ShellFixture {
     parts.discord =
         std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
                                             bot::new_discord_bot(nullptr), bot::DiscordSettings{});
-    parts.engine = varnell_core::engine::loop::EngineHandle{std::move(sender), std::nullopt};
+    parts.engine = std::make_shared<ChannelEngine>(std::move(sender));
     parts.updater = std::move(updater);
     parts.device = std::move(device);
     if (adjust) adjust(parts);

@@ -20,6 +20,7 @@
 
 #include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
+#include "app/lib/engine/handle_engine.h"
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/host/app_engine_host.h"
 #include "app/lib/host/update_query.h"
@@ -27,6 +28,7 @@
 #include "app/lib/runtime/runtime.h"
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/lib/state/shell.h"
+#include "app/native/backup/previews/preview_store.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
@@ -188,6 +190,8 @@ struct ShellRig {
       std::make_shared<varnell_core::normalized::LatestFrameSlot>();
   std::shared_ptr<state::FrameAck> ack = std::make_shared<state::FrameAck>();
   std::shared_ptr<host::AppEngineHost> engine_host;
+  std::shared_ptr<varnell_app::lib::engine::HandleEngine>
+      engine;  // the shell's, also for EngineEnd
   std::unique_ptr<state::Shell> shell;
   std::unique_ptr<frames::FrameEmitter> emitter;
   std::map<std::string, std::shared_ptr<WindowStats>> windows;  // by label, first subscribe first
@@ -289,11 +293,13 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.remote = remote;
   parts.overlay = overlay;
   parts.discord = discord;
-  parts.engine = std::move(*handle);
+  rig.engine = std::make_shared<varnell_app::lib::engine::HandleEngine>(std::move(*handle));
+  parts.engine = rig.engine;
   parts.updater = rig.updater;
   parts.dialogs = rig.dialogs;
   parts.cache_root = cache;
-  parts.preview_clock = &rig.preview_clock;
+  parts.backup_previews =
+      std::make_shared<varnell_app::native::backup::previews::PreviewStore>(rig.preview_clock);
   parts.windows = rig.panes;
   parts.monitors = rig.panes;
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
@@ -319,18 +325,6 @@ std::shared_ptr<WindowStats>& window_stats(ShellRig& rig, const std::string& lab
   auto& stats = rig.windows[label];
   if (!stats) stats = std::make_shared<WindowStats>();
   return stats;
-}
-
-// Joins the engine thread; the shell keeps its sender, whose sends then fail.
-void end_engine(state::Shell& shell) {
-  engine::loop::EngineHandle joining;
-  {
-    std::lock_guard lock(shell.engine.mutex);
-    if (!shell.engine.handle || !shell.engine.handle->thread) return;
-    joining.commands = shell.engine.handle->commands.clone();
-    joining.thread = std::exchange(shell.engine.handle->thread, std::nullopt);
-  }
-  engine::loop::shutdown_engine(joining);
 }
 
 std::string update_answer_json(bool enter, const host::UpdateState& s) {
@@ -471,7 +465,8 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
         } else if constexpr (std::is_same_v<T, ShellStep::Forward>) {
           host::forward_engine_event(*rig.engine_host, a.text);
         } else if constexpr (std::is_same_v<T, ShellStep::EngineEnd>) {
-          end_engine(shell);
+          // The engine thread joins; the shell keeps its sender, whose sends then fail.
+          rig.engine->join_keeping_sender();
         } else if constexpr (std::is_same_v<T, ShellStep::Close>) {
           closing::on_run_event(
               *rig.closer, closing::RunEvent{closing::RunEvent::Kind::CloseRequested, a.window});

@@ -168,13 +168,7 @@ std::vector<std::string> shutdown_services(state::Shell& shell, frames::FrameEmi
   stopped.emplace_back("share_stop");
   core::remote::remote_disconnect(*shell.remote);
   stopped.emplace_back("disconnect");
-  {
-    std::lock_guard lock(shell.engine.mutex);
-    if (shell.engine.handle) {
-      core::engine::loop::shutdown_engine(*shell.engine.handle);
-      stopped.emplace_back("engine");
-    }
-  }
+  if (shell.engine && shell.engine->shutdown()) stopped.emplace_back("engine");
   // Last, once the engine, which feeds it, has joined.
   if (emitter) {
     emitter->stop();

@@ -27,13 +27,8 @@ std::string notice_text(events::Notice notice) {
 // Steps 4 to 9 of a begin; an error leaves the caller to end the operation.
 core::Status<> prepare(state::Shell& shell, const DataOperationLimits& limits) {
   auto [reply, receiver] = command::command_reply();
-  bool sent = false;
-  {
-    std::lock_guard lock(shell.engine.mutex);
-    if (shell.engine.handle)
-      sent = shell.engine.handle->commands.send(
-          core::engine::Command{command::EnterMaintenanceFlushRecorder{std::move(reply)}});
-  }
+  const bool sent = shell.engine && shell.engine->send(core::engine::Command{
+                                        command::EnterMaintenanceFlushRecorder{std::move(reply)}});
   if (!sent) return fail("sending on a closed channel");
   auto answer = receiver.wait_for(limits.engine);
   if (!answer) {
@@ -136,7 +131,7 @@ core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell&
 
 void discard_previews_when_following(state::Shell& shell, core::bridge::Gate gate, bool following) {
   if (!following || gate != core::bridge::Gate::Exclusive) return;
-  varnell_app::native::backup::previews::clear_backup_previews(shell.backup_previews);
+  if (shell.backup_previews) shell.backup_previews->clear();
 }
 
 }  // namespace varnell_app::lib::dataop

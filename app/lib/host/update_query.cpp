@@ -18,11 +18,7 @@ UpdateState query_engine_update_state(state::Shell& shell, bool enter, const Rep
   varnell_core::engine::Command message =
       enter ? varnell_core::engine::Command{command::EnterMaintenanceIfIdle{std::move(reply)}}
             : varnell_core::engine::Command{command::QueryBusy{std::move(reply)}};
-  bool sent = false;
-  {
-    std::lock_guard lock(shell.engine.mutex);
-    if (shell.engine.handle) sent = shell.engine.handle->commands.send(std::move(message));
-  }
+  const bool sent = shell.engine && shell.engine->send(std::move(message));
   if (!sent) return failed("sending on a closed channel");
   auto answer = wait ? wait(receiver, kUpdateQueryTimeout) : receiver.wait_for(kUpdateQueryTimeout);
   if (!answer) {

@@ -25,10 +25,9 @@ Shell::Shell(ShellParts parts)
       link_hosts(std::move(parts.link_hosts)),
       windows(std::move(parts.windows)),
       monitors(std::move(parts.monitors)),
+      engine(std::move(parts.engine)),
       cache_root(std::move(parts.cache_root)),
-      backup_previews(parts.preview_clock ? *parts.preview_clock : core::platform::steady_clock()) {
-  engine.handle = std::move(parts.engine);
-}
+      backup_previews(std::move(parts.backup_previews)) {}
 
 void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> channel) {
   const bool main = label == kMainWindow;
@@ -43,9 +42,8 @@ void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> ch
 }
 
 void send_engine_command(Shell& shell, core::engine::Command command) {
-  std::lock_guard lock(shell.engine.mutex);
   // A failed send (the engine has ended) hands the command back, dropped here.
-  if (shell.engine.handle) shell.engine.handle->commands.send(std::move(command));
+  if (shell.engine) shell.engine->send(std::move(command));
 }
 
 std::string maintenance_notice_text(bool active) {

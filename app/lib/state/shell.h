@@ -8,25 +8,23 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/lib/state/dialog_seam.h"
 #include "app/lib/state/ears_seam.h"
+#include "app/lib/state/engine_seam.h"
 #include "app/lib/state/event_channel.h"
 #include "app/lib/state/file_access.h"
 #include "app/lib/state/flush_waiter.h"
 #include "app/lib/state/frame_ack.h"
 #include "app/lib/state/link_seams.h"
+#include "app/lib/state/previews_seam.h"
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
 #include "app/lib/state/windows_seam.h"
-#include "app/native/backup/previews/preview_store.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
-#include "engine/loop/engine_thread.h"
 #include "gate/app_data_gate.h"
 #include "overlay/overlay_server.h"
 #include "remote/remote_link.h"
@@ -40,13 +38,6 @@ namespace varnell_app::lib::state {
 
 namespace core = varnell_core;
 
-// The engine handle under its lock, held for the length of one send (or to take the handle
-// at shut-down).
-struct EngineSlot {
-  std::mutex mutex;
-  std::optional<core::engine::loop::EngineHandle> handle;  // none once shut down
-};
-
 // What the setup hook hands over; every shared part is set.
 struct ShellParts {
   std::filesystem::path data_dir;
@@ -55,18 +46,18 @@ struct ShellParts {
   std::shared_ptr<core::remote::RemoteLink> remote;
   core::overlay::SharedOverlayServer overlay;
   std::shared_ptr<varnell_discord::bot::DiscordState> discord;
-  std::shared_ptr<ears::Ears> ears;  // none until the speech state is wired
-  std::optional<core::engine::loop::EngineHandle> engine;
+  std::shared_ptr<ears::Ears> ears;      // none until the speech state is wired
+  std::shared_ptr<EngineSeam> engine;    // none: every command is dropped
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
   std::shared_ptr<const varnell_app::device::Device> device;  // none: device methods unknown
   std::shared_ptr<DialogSeam> dialogs;     // none: every dialog counts as cancelled
   std::shared_ptr<OpenerSeam> opener;      // none: nothing is opened ("no opener")
   std::shared_ptr<NotifierSeam> notifier;  // none: notifications fail ("no notifier")
   LinkHosts link_hosts;
-  std::shared_ptr<WindowsSeam> windows;     // none: the window methods answer "no window"
-  std::shared_ptr<MonitorSource> monitors;  // none: no monitor is known
-  std::filesystem::path cache_root;         // not absolute: no staging folder can be made
-  core::platform::MonotonicClock* preview_clock = nullptr;  // none: the steady clock
+  std::shared_ptr<WindowsSeam> windows;           // none: the window methods answer "no window"
+  std::shared_ptr<MonitorSource> monitors;        // none: no monitor is known
+  std::filesystem::path cache_root;               // not absolute: no staging folder can be made
+  std::shared_ptr<PreviewsSeam> backup_previews;  // none: no backup preview is kept
 };
 
 struct Shell {
@@ -94,11 +85,11 @@ struct Shell {
   const LinkHosts link_hosts;
   const std::shared_ptr<WindowsSeam> windows;
   const std::shared_ptr<MonitorSource> monitors;
-  EngineSlot engine;
+  const std::shared_ptr<EngineSeam> engine;
   FileAccess file_access;
   // The per-user cache directory holding the backup staging folders (see platform::cache_dir).
   const std::filesystem::path cache_root;
-  varnell_app::native::backup::previews::PreviewStore backup_previews;
+  const std::shared_ptr<PreviewsSeam> backup_previews;
 
   // Sequentially consistent; set and cleared by data operations and the close sequence,
   // read by the updater.

@@ -86,4 +86,43 @@ void clear_backup_previews(PreviewStore& store) {
   store.entries_.clear();
 }
 
+core::Result<std::string> PreviewStore::add(std::filesystem::path folder) {
+  return add_backup_preview(*this, StagingFolder(std::move(folder)));
+}
+
+core::Result<std::filesystem::path> PreviewStore::take(std::string_view token) {
+  VARNELL_ASSIGN_OR_RETURN(StagingFolder folder, take_backup_preview(*this, token));
+  return folder.release();
+}
+
+core::Status<> PreviewStore::discard(std::string_view token) {
+  return discard_backup_preview(*this, token);
+}
+
+void PreviewStore::clear() { clear_backup_previews(*this); }
+
+core::Result<std::string> add_backup_preview(const SharedPreviews& store, StagingFolder folder) {
+  if (!store) {
+    folder.reset();
+    return fail(std::string(kTooManyPreviews));
+  }
+  return store->add(folder.release());
+}
+
+core::Result<StagingFolder> take_backup_preview(const SharedPreviews& store,
+                                                std::string_view token) {
+  if (!store) return fail(std::string(kPreviewExpired));
+  VARNELL_ASSIGN_OR_RETURN(std::filesystem::path folder, store->take(token));
+  return StagingFolder(std::move(folder));
+}
+
+core::Status<> discard_backup_preview(const SharedPreviews& store, std::string_view token) {
+  if (!store) return core::ok_status();
+  return store->discard(token);
+}
+
+void clear_backup_previews(const SharedPreviews& store) {
+  if (store) store->clear();
+}
+
 }  // namespace varnell_app::native::backup::previews

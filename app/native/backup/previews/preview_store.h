@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "app/lib/state/previews_seam.h"
 #include "app/native/backup/previews/staging_folder.h"
 #include "base/result.h"
 #include "platform/monotonic_clock.h"
@@ -35,8 +37,9 @@ struct StagedPreview {
 // removals included, and no other lock is taken under it. An exception that unwinds while it
 // is held (the random source failing as a token is drawn) marks the store broken for good:
 // add, take and discard then answer kPoisonedLock; clear still empties it. Any thread.
-// Destroying the store removes the folders it still holds.
-class PreviewStore {
+// Destroying the store removes the folders it still holds. The shell holds it behind its
+// PreviewsSeam, whose calls are the functions below.
+class PreviewStore final : public varnell_app::lib::state::PreviewsSeam {
  public:
   using TokenSource = std::function<std::string()>;
 
@@ -46,8 +49,13 @@ class PreviewStore {
   PreviewStore& operator=(const PreviewStore&) = delete;
 
   // How many previews are held (expired ones not yet purged included).
-  std::size_t size();
+  std::size_t size() override;
   bool broken();
+
+  varnell_core::Result<std::string> add(std::filesystem::path folder) override;
+  varnell_core::Result<std::filesystem::path> take(std::string_view token) override;
+  varnell_core::Status<> discard(std::string_view token) override;
+  void clear() override;
 
  private:
   friend varnell_core::Result<std::string> add_backup_preview(PreviewStore&, StagingFolder);
@@ -75,5 +83,16 @@ varnell_core::Result<StagingFolder> take_backup_preview(PreviewStore& store,
 varnell_core::Status<> discard_backup_preview(PreviewStore& store, std::string_view token);
 // Removes every preview, broken or not (the mark stays).
 void clear_backup_previews(PreviewStore& store);
+
+// The same four on the shell's store behind its seam. A shell without a store keeps no
+// preview: an add is refused with kTooManyPreviews (the folder removed), a take answers
+// kPreviewExpired, a discard and a clear do nothing.
+using SharedPreviews = std::shared_ptr<varnell_app::lib::state::PreviewsSeam>;
+varnell_core::Result<std::string> add_backup_preview(const SharedPreviews& store,
+                                                     StagingFolder folder);
+varnell_core::Result<StagingFolder> take_backup_preview(const SharedPreviews& store,
+                                                        std::string_view token);
+varnell_core::Status<> discard_backup_preview(const SharedPreviews& store, std::string_view token);
+void clear_backup_previews(const SharedPreviews& store);
 
 }  // namespace varnell_app::native::backup::previews

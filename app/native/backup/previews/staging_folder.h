@@ -4,6 +4,7 @@
 // "archive.gt7backup": the staged copy of a chosen archive or an export just written.
 
 #include <filesystem>
+#include <utility>
 
 namespace varnell_app::native::backup::previews {
 
@@ -25,6 +26,9 @@ class StagingFolder {
 
   // Removes the folder now; afterwards it owns nothing.
   void reset() noexcept;
+  // Gives up the folder without removing it (its path, for a new owner); afterwards it owns
+  // nothing.
+  std::filesystem::path release() noexcept { return std::exchange(path_, {}); }
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path archive() const { return path_ / kArchiveName; }

@@ -259,7 +259,8 @@ TEST(DiscardPreviews, WhileFollowingADataOperationsRowDropsEveryPreview) {
                {"not following", core::bridge::Gate::Exclusive, false, false},
                {"a row with a write permit", core::bridge::Gate::Permit, true, false}};
   for (const auto& c : cases) {
-    OpFixture f;
+    varnell_test::ShellFixture f("/tmp/varnell-shell-test", nullptr, nullptr,
+                                 varnell_test::preview_parts());
     const auto staged = dir.path() / "backup-staged";
     std::filesystem::create_directory(staged);
     varnell_test::write_file(staged / "archive.gt7backup", "zip");
@@ -267,7 +268,7 @@ TEST(DiscardPreviews, WhileFollowingADataOperationsRowDropsEveryPreview) {
     ASSERT_TRUE(
         previews::add_backup_preview(f.shell->backup_previews, previews::StagingFolder(staged)));
     discard_previews_when_following(*f.shell, c.gate, c.following);
-    EXPECT_EQ(f.shell->backup_previews.size() == 0, c.dropped) << c.why;
+    EXPECT_EQ(f.shell->backup_previews->size() == 0, c.dropped) << c.why;
     EXPECT_EQ(std::filesystem::exists(staged), !c.dropped) << c.why;
     previews::clear_backup_previews(f.shell->backup_previews);
     EXPECT_FALSE(std::filesystem::exists(staged)) << c.why;

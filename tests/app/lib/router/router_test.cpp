@@ -31,7 +31,7 @@ std::string line(const RequestAnswer& answer) {
 
 struct RouterFixture {
   varnell_test::TempDir dir;
-  varnell_test::ShellFixture f{dir.path()};
+  varnell_test::ShellFixture f{dir.path(), nullptr, nullptr, varnell_test::preview_parts()};
   std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 4}).value();
   RequestAnswer call(std::string_view method, std::string_view params,
                      std::string_view label = "main") {
@@ -138,7 +138,7 @@ TEST(DispatchRequest, BackupMethodsGoToTheBackupHandlerAndFollowingStopsThemEarl
       previews::add_backup_preview(r.f.shell->backup_previews, previews::StagingFolder(staged)));
   r.f.shell->remote->following = true;
   EXPECT_EQ(line(r.call("backup_restore", "null")), "error: notWhileFollowing");
-  EXPECT_EQ(r.f.shell->backup_previews.size(), 0u);
+  EXPECT_EQ(r.f.shell->backup_previews->size(), 0u);
   EXPECT_FALSE(fs::exists(staged));
   EXPECT_EQ(line(r.call("backup_exports", "{}")), "error: unknown request: backup_exports");
 }

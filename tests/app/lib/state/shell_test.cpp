@@ -40,7 +40,7 @@ TEST(SendEngineCommand, EndedEngineDropsTheCommand) {
   ShellFixture f;
   f.engine.reset();  // the engine thread has ended
   send_engine_command(*f.shell, core::engine::Command{core::engine::command::RequestSnapshot{}});
-  f.shell->engine.handle.reset();  // shut down
+  f.shell->engine->take_and_shutdown();  // shut down
   send_engine_command(*f.shell, core::engine::Command{core::engine::command::RequestSnapshot{}});
 }
 

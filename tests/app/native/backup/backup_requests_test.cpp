@@ -239,7 +239,7 @@ TEST(BackupDispatch, AFailedPreviewKeepsNothing) {
   const Outcome answer = rig.call("backup_preview", "{}");
   ASSERT_EQ(answer.kind, Kind::Error);
   EXPECT_TRUE(rig.cache_names().empty());
-  EXPECT_EQ(rig.shell().backup_previews.size(), 0u);
+  EXPECT_EQ(rig.shell().backup_previews->size(), 0u);
   rig.dialogs->queue_answer((rig.out.path() / "missing").string());
   EXPECT_EQ(outcome_error(rig.call("backup_preview", "{}")),
             "No such file or directory (os error 2)");
