@@ -1,7 +1,8 @@
 // A page's `request` arguments as any text, through the router on the shell's async runtime
-// (two workers, the blocking pool for the `remote_` job): the arguments' reading, the
-// twelve steps (`frame_ack`, `flushed`, the gate, the peer link's own methods, the engine
-// commands' path check, the core request entry and the `synced` echo). The shell is one for
+// (two workers, the blocking pool for the rows that run there): the arguments' reading, the
+// request table's look-up and the steps of the row (`frame_ack`, `flushed`, the gate, the
+// peer link's own methods, the engine commands' path check, the core request entry and the
+// `synced` echo). The shell is one for
 // the run, over a fresh data directory, with a fake engine (a command channel drained after
 // each input) and two windows whose channels keep nothing. Byte 0's low bit picks the
 // calling window ("main" or "pane-tools"); its second bit sends the rest as the page's own

@@ -1,4 +1,4 @@
-// The shell's request router and data operations: one `frame_ack` through the twelve steps,
+// The shell's request router and data operations: one `frame_ack` through the router's steps,
 // the router's cost on `app_info` beyond the core entry's own, eight threads of requests at
 // once (nothing is locked across a request), and a data operation's begin plus end with an
 // idle engine and three windows that save at once. BM_ComputeAnchor is the machine's own
