@@ -8,7 +8,7 @@ import { t } from "../i18n";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
-import { gameFollower } from "./game_following";
+import { gameFollower, wantedGame } from "./game_following";
 import { applyNotice, takeRestoreReload } from "./notices";
 import { prefetchPages } from "./pages";
 import { forgetPane, openPane } from "./panes";
@@ -62,11 +62,14 @@ export async function startWindow(): Promise<void> {
     const page = mode.page;
     onPaneFlush(() => forgetPane(page));
   }
+  // One switch path: the start-up's switch and the follower's both ask for the game the window
+  // should hold when they ask (the running game over the settings' one), and the last asked wins.
+  const switchToWanted = () => wiring.sync.switchGameDocument(wantedGame(telemetry.status, settings.value.gameAuto, followingDriver.value, settings.value.game));
   const follow = gameFollower({
     documentGame: () => dashboardStore.game.value,
     gameAuto: () => settings.value.gameAuto,
     following: () => followingDriver.value,
-    switchGame: (game) => void wiring.sync.switchGameDocument(game).catch(() => undefined),
+    switchGame: () => void switchToWanted().catch(() => undefined),
   });
   telemetry.subscribe("status", () => follow(telemetry.status));
   if (main) prefetchPages();
@@ -84,7 +87,7 @@ export async function startWindow(): Promise<void> {
       settings: () => settings.value,
       status: () => telemetry.status,
       onStatus: (listener) => telemetry.subscribe("status", listener),
-      loadDocument: () => wiring.sync.switchGameDocument(settings.value.game),
+      loadDocument: switchToWanted,
       ui,
       restoreReload,
       openPane,

@@ -4,6 +4,7 @@ import { currentLanguage, kLanguages, t } from "../i18n";
 import { gameById, registry } from "../registry";
 import { settings } from "../settings/current";
 import type { Language } from "../settings/defaults";
+import { useStatusKey } from "../viewer/status_lines";
 
 // The settings' game: the start page lists its channels and `{game}` names it.
 const selectedEntry = computed(() => gameById(settings.state.value.game) ?? registry.games[0]);
@@ -29,6 +30,8 @@ function LanguageChoice() {
 // The game and the language, on the settings page until that page's own issue builds it.
 export function StartChoices() {
   const entry = selectedEntry.value;
+  // The engine's status as the dashboard shows it (a fixed "waiting" said so during a demo).
+  const status = useStatusKey();
   return (
     <div class="start-page">
       <header class="shell-header">
@@ -49,7 +52,7 @@ export function StartChoices() {
         {entry && (
           <>
             <p class="game-status" data-game={entry.id}>
-              {t("status.waiting")}
+              {t(status === "" ? "status.live" : status)}
             </p>
             <p class="game-summary" data-game={entry.id}>
               {entry.name} · {t("settings.channels")}: {entry.channels.length} / {registry.channelCount}

@@ -25,7 +25,7 @@ import { readReplay } from "./replay";
 import { ReplayBar } from "./replay_bar";
 import { rotatedDocument } from "./rotated";
 import { ScreenView } from "./screen_view";
-import { StatusLines } from "./status_lines";
+import { kStatusBandPx, StatusLines } from "./status_lines";
 import { applyTheme, publishPalette } from "./themes";
 import { kRegularScreens } from "../dashboard/document/types";
 
@@ -105,15 +105,20 @@ export function DashboardViewer() {
     isFullscreen().then(setFullscreenState, () => setFullscreenState(false));
   }, []);
 
+  // While a status line shows (waiting, demo data, replay) the stage leaves it a band of its
+  // own at the bottom: the line covered the widgets' bottom edge.
+  const [statusShown, setStatusShown] = useState(false);
+  const band = statusShown && page ? Math.min(kStatusBandPx, page.height / 4) : 0;
+  const fitted = page && band > 0 ? { width: page.width, height: page.height - band } : page;
   const canvas = doc?.canvas ?? kDefaultCanvas;
   const adapt = current.viewerRotate === "adapt" && page !== undefined && landscape(page) !== landscape(canvas);
   const shownDoc = doc && adapt ? rotatedDocument(doc) : doc;
   const baseCanvas = shownDoc?.canvas ?? canvas;
-  const factors = fillFactors(baseCanvas, page, current.viewerFit);
+  const factors = fillFactors(baseCanvas, fitted, current.viewerFit);
   const rawScreen = shownDoc?.screens[screenIndex];
   const screen = useMemo(() => (rawScreen ? stretchScreen(rawScreen, factors) : undefined), [rawScreen, factors.x, factors.y]);
   const stage = stretchCanvas(baseCanvas, factors);
-  const scale = stageScale(stage, page);
+  const scale = stageScale(stage, fitted);
 
   const context = useMemo<RenderContext>(
     () => ({ units: current.units, lang: currentLanguage(), editor: false, theme: theme.key, bgScale: 1, game, reducedMotion: reducedMotion() }),
@@ -188,6 +193,7 @@ export function DashboardViewer() {
             width: `${stage.width}px`,
             height: `${stage.height}px`,
             backgroundColor: background,
+            top: band > 0 ? `calc(50% - ${band / 2}px)` : undefined,
             transform: `translate(-50%, -50%) scale(${scale})`,
           }}
         >
@@ -195,7 +201,7 @@ export function DashboardViewer() {
         </div>
       )}
       {doc && screen && screen.nodes.length === 0 && <div class="viewer-empty">{t("viewer.noScreen")}</div>}
-      <StatusLines />
+      <StatusLines onShown={setStatusShown} />
       {nameShown && screen && <div class="viewer-screen-name">{screen.name}</div>}
       {rotateHint && <div class="viewer-rotate">{t("viewer.rotate")}</div>}
       <Floating posKey="viewer.screens" className={`viewer-controls${active ? " shown" : ""}`}>

@@ -104,9 +104,14 @@ function bareText(channel: ChannelDef | undefined, raw: number, options: ValueOp
   if (channel.id === "transmission.gear" || channel.id === "transmission.suggestedGear") return { text: gearText(raw, context.source), unit: "" };
   const converted = convertUnit(channel, raw, context.units, options.unit, context.game);
   const decimals = chosenDecimals(options, automaticDecimals(channel, converted.unit));
-  const text = converted.value.toFixed(decimals);
-  // A small negative value rounds to "-0": shown as zero.
-  return { text: Number(text) === 0 ? text.replace("-", "") : text, unit: converted.unit };
+  return { text: fixedText(converted.value, decimals), unit: converted.unit };
+}
+
+// `value` with `decimals` decimals; a small negative value that rounds to "-0" (or "-0.0")
+// is shown as zero.
+export function fixedText(value: number, decimals: number): string {
+  const text = value.toFixed(decimals);
+  return Number(text) === 0 ? text.replace("-", "") : text;
 }
 
 export function formatChannelValue(channel: ChannelDef | undefined, raw: number, options: ValueOptions, context: FormatContext): Formatted {

@@ -9,6 +9,7 @@ import { ColumnPath } from "./column_path";
 import { displayReader, frameState, frameTicker, rateLimit } from "./frames";
 import { DeltaTrace, GraphSeries, PointTrail, SampleRing } from "./series";
 import { sessionView } from "./session";
+import { readable } from "../viewer/readable";
 
 function header(context: CanvasRenderingContext2D, props: RendererProps, label: string, value: string, width: number, size: number): void {
   context.font = font(size, 600);
@@ -35,7 +36,7 @@ function sparklineView(root: HTMLElement, props: RendererProps): WidgetView {
   return canvasView(root, props, (context, width, height, now, scale) => {
     const raw = read();
     ring.offer(now, convert(raw));
-    const size = Math.max(9, Math.min(14, height * 0.22));
+    const size = readable(Math.min(24, height * 0.22));
     const formatted = format(raw);
     header(context, props, label, showValue ? `${formatted.text}${formatted.unit ? ` ${formatted.unit}` : ""}` : "", width, size);
     const top = label || showValue ? size + 4 : 0;
@@ -164,14 +165,22 @@ function timeGraphView(root: HTMLElement, props: RendererProps): WidgetView {
       context.stroke();
     });
     if (!legend) return;
-    context.font = font(Math.max(9, Math.min(12, height * 0.12)), 600);
+    context.font = font(readable(Math.min(24, height * 0.12)), 600);
     context.textBaseline = "top";
     context.textAlign = "left";
+    // A label that would pass the right edge starts a new line: none is cut off.
+    const legendPx = readable(Math.min(24, height * 0.12));
     let x = 4;
+    let y = 3;
     labels.forEach((text, s) => {
+      const textWidth = context.measureText(text).width;
+      if (x > 4 && x + textWidth > width - 4) {
+        x = 4;
+        y += legendPx * 1.2;
+      }
       context.fillStyle = colours[s] as string;
-      context.fillText(text, x, 3);
-      x += context.measureText(text).width + 10;
+      context.fillText(text, x, y);
+      x += textWidth + 10;
     });
   };
   return canvasView(root, props, draw, frameState(props));
@@ -277,7 +286,7 @@ function ggView(root: HTMLElement, props: RendererProps): WidgetView {
       context.lineTo(cx, cy + radius);
       context.stroke();
       if (labels) {
-        context.font = font(Math.max(9, Math.min(12, height * 0.08)));
+        context.font = font(readable(Math.min(24, height * 0.08)));
         context.fillStyle = props.style.labelColor;
         context.textAlign = "center";
         context.textBaseline = "top";
@@ -312,7 +321,7 @@ function gearRatiosView(root: HTMLElement, props: RendererProps): WidgetView {
     const top = Math.max(...ratios.map((entry) => entry.ratio));
     const gear = Math.round(props.store.readId("transmission.gear"));
     const row = height / ratios.length;
-    const size = Math.max(8, Math.min(14, row * 0.6));
+    const size = readable(Math.min(24, row * 0.6));
     context.font = font(size);
     context.textBaseline = "middle";
     ratios.forEach((entry, at) => {
@@ -345,7 +354,7 @@ function fuelHistoryView(root: HTMLElement, props: RendererProps): WidgetView {
       .slice(-laps);
     const average = props.store.readId("fuel.avgRolling");
     const top = 1.15 * Math.max(0.1, Number.isFinite(average) ? average : 0, ...used.map((lap) => lap.fuelUsed as number));
-    const labelSize = Math.max(8, Math.min(11, height * 0.12));
+    const labelSize = readable(Math.min(24, height * 0.12));
     const plot = height - labelSize - 4;
     const slot = width / Math.max(1, laps);
     context.font = font(labelSize, 500);
@@ -386,9 +395,12 @@ function steeringView(root: HTMLElement, props: RendererProps): WidgetView {
   return canvasView(root, props, (context, width, height) => {
     const radians = read();
     const degrees = Number.isFinite(radians) ? (radians * 180) / Math.PI : 0;
+    // The angle's text goes under the wheel, off every spoke however the wheel turns.
+    const textPx = showAngle ? readable(Math.min(width, height) * 0.12) : 0;
+    const wheelHeight = Math.max(4, height - textPx * 1.3);
     const cx = width / 2;
-    const cy = height / 2;
-    const r = Math.max(2, Math.min(width, height) / 2 - 4);
+    const cy = wheelHeight / 2;
+    const r = Math.max(2, Math.min(width, wheelHeight) / 2 - 4);
     context.save();
     context.translate(cx, cy);
     context.rotate((-degrees * Math.PI) / 180);
@@ -408,11 +420,11 @@ function steeringView(root: HTMLElement, props: RendererProps): WidgetView {
     context.stroke();
     context.restore();
     if (!showAngle) return;
-    context.font = font(Math.max(9, r * 0.3));
+    context.font = font(textPx);
     context.fillStyle = props.style.valueColor;
     context.textAlign = "center";
     context.textBaseline = "middle";
-    context.fillText(`${Math.round(degrees)}°`, cx, cy + r * 0.45);
+    context.fillText(`${Math.round(degrees)}°`, cx, height - textPx * 0.65);
   });
 }
 

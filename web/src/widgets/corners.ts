@@ -1,5 +1,7 @@
 // The four-corner widget's rules: the channel of each mode and wheel, decimals and suffixes,
 // the position on the colour ramp and the colours of the surface kinds.
+import { fixedText } from "../viewer/format";
+
 export const kWheels = ["fl", "fr", "rl", "rr"] as const;
 export type Wheel = (typeof kWheels)[number];
 
@@ -61,7 +63,7 @@ export function rampInput(mode: CornerMode, channelUnit: string, raw: number, co
 // not rounded, so the widget matches the game's own display.
 export function cornerNumberText(value: number, decimals: number, truncate: boolean): string {
   if (truncate && decimals === 0) return String(Math.trunc(value));
-  return value.toFixed(decimals);
+  return fixedText(value, decimals);
 }
 
 export interface SurfaceLook {

@@ -14,6 +14,7 @@ import { kWeatherRows, modelName, weatherBar } from "./identity";
 import { HeadingTracker, kLevelColours, kRingM, radarPicture, RadarFade } from "./radar_rules";
 import { sessionView } from "./session";
 import { leaderGapText, myGap, rankedCars, signedTime, towerName, towerWindow, type CarStanding, type NameStyle } from "./standings";
+import { kTextFloorPx, readable } from "../viewer/readable";
 
 function cell(row: HTMLElement, className: string, text: string): HTMLElement {
   const node = element("span", className, row);
@@ -38,7 +39,7 @@ function towerView(root: HTMLElement, props: RendererProps): WidgetView {
   root.classList.add("r-tower");
   const note = accNote(root, props);
   const body = element("div", "r-tower-rows", root);
-  body.style.setProperty("font-size", `${Math.max(9, Math.min(22, (props.height / rows) * 0.5, props.width / 22))}px`);
+  body.style.setProperty("font-size", `${readable(Math.min(22, (props.height / rows) * 0.5, props.width / 22))}px`);
   let drawn: unknown;
   const rebuild = () => {
     body.replaceChildren();
@@ -163,7 +164,7 @@ function radarView(root: HTMLElement, props: RendererProps): WidgetView {
       }
       const w = Math.max(5, 2 * perM);
       const h = Math.max(10, 4.6 * perM);
-      context.font = font(Math.max(9, r * 0.1));
+      context.font = font(readable(r * 0.1));
       context.textBaseline = "middle";
       for (const entry of picture.cars) {
         const px = cx + (entry.right ?? 0) * perM;
@@ -221,7 +222,7 @@ function identityView(root: HTMLElement, props: RendererProps): WidgetView {
   maker.colour(props.style.labelColor);
   category.colour(props.style.labelColor);
   model.colour(props.style.valueColor);
-  root.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.2, props.width * 0.08))}px`);
+  root.style.setProperty("font-size", `${readable(Math.min(props.height * 0.2, props.width * 0.08))}px`);
   return {
     draw() {
       const store = props.store;
@@ -257,7 +258,7 @@ function weatherView(root: HTMLElement, props: RendererProps): WidgetView {
     trackEl.style.setProperty("background-color", props.palette.track);
     return { channel: row.channel, value, bar: out("div", "r-weather-bar", trackEl) };
   });
-  list.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.1, props.width * 0.06))}px`);
+  list.style.setProperty("font-size", `${readable(Math.min(props.height * 0.1, props.width * 0.06))}px`);
   return {
     draw() {
       const hidden = note.update();
@@ -274,6 +275,19 @@ function weatherView(root: HTMLElement, props: RendererProps): WidgetView {
   };
 }
 
+// A table's text: its rows and the head share the box's height (a row is the text size over
+// 0.7 high), and its columns its width; never under the readable size.
+const kRowPerText = 1 / 0.7;
+const kHeadRows = 1.6;
+
+export function tableRowsThatFit(height: number, wanted: number): number {
+  return Math.max(1, Math.min(wanted, Math.floor(height / (kTextFloorPx * kRowPerText) - kHeadRows)));
+}
+
+export function tableTextPx(height: number, width: number, rows: number, columns: number): number {
+  return readable(Math.min(height / (rows + kHeadRows) / kRowPerText, width / (columns * 4.6)));
+}
+
 function lapTableView(root: HTMLElement, props: RendererProps): WidgetView {
   const maxRows = Math.round(numberOption(props, "maxRows", 8, 1, 30));
   const showFuel = boolOption(props, "showFuel", true);
@@ -284,7 +298,10 @@ function lapTableView(root: HTMLElement, props: RendererProps): WidgetView {
   for (const text of [pick(props, "L", "V"), pick(props, "Time", "Tempo"), "Δ", ...(showFuel ? [pick(props, "Fuel", "Comb.")] : []), pick(props, "Top", "Máx.")])
     element("th", "", head).textContent = text;
   const body = element("tbody", "", table);
-  table.style.setProperty("font-size", `${Math.max(9, Math.min(14, props.height / (maxRows + 1.6)) * 0.7)}px`);
+  // The rows grow with the box; a box too low for `maxRows` rows at the readable size shows
+  // the newest rows that fit.
+  const rows = tableRowsThatFit(props.height, maxRows);
+  table.style.setProperty("font-size", `${tableTextPx(props.height, props.width, rows, 5)}px`);
   let drawn: unknown;
   return {
     draw() {
@@ -301,7 +318,7 @@ function lapTableView(root: HTMLElement, props: RendererProps): WidgetView {
       }
       const valid = laps.filter((lap) => lap.valid && Number.isFinite(lap.timeMs));
       const best = valid.length === 0 ? undefined : valid.reduce((a, b) => (b.timeMs < a.timeMs ? b : a));
-      for (const lap of laps.slice(-maxRows).reverse()) {
+      for (const lap of laps.slice(-rows).reverse()) {
         const row = element("tr", "", body);
         if (lap === best) row.classList.add("r-best-row");
         if (!lap.valid) row.classList.add("r-invalid-row");
@@ -322,7 +339,7 @@ function sectorTableView(root: HTMLElement, props: RendererProps): WidgetView {
   const head = element("tr", "r-table-head", element("thead", "", table));
   for (const text of ["", pick(props, "Last", "Última"), pick(props, "Best", "Melhor"), pick(props, "Ref.", "Ref."), "Δ"]) element("th", "", head).textContent = text;
   const body = element("tbody", "", table);
-  table.style.setProperty("font-size", `${Math.max(9, Math.min(14, props.height / 5) * 0.7)}px`);
+  table.style.setProperty("font-size", `${tableTextPx(props.height, props.width, 4, 5)}px`);
   const seconds = (ms: number | null | undefined) => (typeof ms === "number" ? (ms / 1000).toFixed(3) : kDash);
   let drawn: unknown;
   return {

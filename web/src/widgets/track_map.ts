@@ -1,7 +1,8 @@
 // The track map widget: the learned line (else a breadcrumb, else the reference trace), the
 // current lap's trail in one of the modes, start/finish, sectors, the field and the car; with
 // `realTrack` the outline the back end knows for the learned line, drawn as a circuit map.
-import { rampColour } from "../viewer/ramp";
+import { readable } from "../viewer/readable";
+import { rampColour, withAlpha } from "../viewer/ramp";
 import type { RendererProps, WidgetView } from "../viewer/renderer";
 import { boolOption, choiceOption, colourOption, numberOption, pick } from "../viewer/renderers/kit";
 import { registerRenderer } from "../viewer/renderers/registry";
@@ -121,7 +122,7 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
 
     const { line, learned } = points(session);
     if (line.length === 0) {
-      context.font = font(Math.max(10, Math.min(18, height * 0.08)), 700);
+      context.font = font(readable(Math.min(height * 0.08, width * 0.06)), 700);
       context.fillStyle = props.style.labelColor;
       context.textAlign = "center";
       context.textBaseline = "middle";
@@ -274,16 +275,20 @@ function trackMapView(root: HTMLElement, props: RendererProps): WidgetView {
     }
 
     if (!learned) {
-      const band = Math.max(18, Math.min(40, height * 0.18));
-      context.fillStyle = "rgba(0,0,0,0.55)";
+      // The banner's lines follow the box, never under the readable size, in the theme's text
+      // colour on its screen colour (a grey label on a black veil read 1.5:1 in the Day theme).
+      const title = readable(Math.min(height * 0.07, width * 0.05));
+      const line2 = readable(title * 0.8);
+      const band = (title + line2) * 1.5;
+      context.fillStyle = withAlpha(props.palette.screen, 0.88);
       context.fillRect(0, height - band, width, band);
-      context.fillStyle = props.style.labelColor;
+      context.fillStyle = props.palette.text;
       context.textAlign = "center";
       context.textBaseline = "middle";
-      context.font = font(band * 0.34, 700);
-      context.fillText(pick(props, "LEARNING TRACK", "APRENDENDO A PISTA"), width / 2, height - band * 0.66);
-      context.font = font(band * 0.26, 500);
-      context.fillText(pick(props, "Drive one complete clean lap", "Dê uma volta completa e limpa"), width / 2, height - band * 0.26);
+      context.font = font(title, 700);
+      context.fillText(pick(props, "LEARNING TRACK", "APRENDENDO A PISTA"), width / 2, height - band + title * 0.95);
+      context.font = font(line2, 500);
+      context.fillText(pick(props, "Drive one complete clean lap", "Dê uma volta completa e limpa"), width / 2, height - line2 * 0.95);
     }
   };
   return canvasView(root, props, draw, observe);
@@ -309,8 +314,10 @@ function drawField(
   const progress = props.store.readId("timing.lapProgress");
   const offset = fractionNear(line, lengths, carX, carZ) - (Number.isFinite(progress) ? progress : 0);
   if (!Number.isFinite(offset)) return;
-  const radius = Math.max(5, 0.85 * markerSize);
-  const style = { radius, font: font(radius * 1.1, 700), ratio: (typeof context.getTransform === "function" ? context.getTransform().a : 1) || 1 };
+  // The numbers are read: their size follows the marker, never under the readable size.
+  const text = readable(0.85 * markerSize * 1.1);
+  const radius = Math.max(5, 0.85 * markerSize, text / 1.1);
+  const style = { radius, font: font(text, 700), ratio: (typeof context.getTransform === "function" ? context.getTransform().a : 1) || 1 };
   for (const car of cars) {
     if (car.player || car.out || car.inPit || car.lapFraction === null) continue;
     const at = pointAt(line, lengths, car.lapFraction + offset);

@@ -1,5 +1,6 @@
 // The tyre renderers: four corners, tyre temperature bars and the pressure target.
 import { channelById } from "../registry";
+import { textOnColour } from "../viewer/contrast";
 import { translateEnum } from "../viewer/enum_text";
 import { automaticDecimals } from "../viewer/format";
 import { parseHex, rampColour } from "../viewer/ramp";
@@ -25,6 +26,7 @@ import {
 } from "./corners";
 import { fromKpa, PressureAverager, pressureDecimals, pressureUnitText, pressureVerdict, pressureWindow } from "./pressure";
 import { carShapeOf, kCarShapes, type CarShape } from "./silhouette";
+import { readable } from "../viewer/readable";
 
 const kWheelNames = { en: ["FL", "FR", "RL", "RR"], pt: ["DE", "DD", "TE", "TD"] } as const;
 
@@ -81,7 +83,7 @@ function cornerView(root: HTMLElement, props: RendererProps): WidgetView {
     const value = out("div", "r-corner-value", cell);
     return { cell: new Out(cell), value, tread: treadChannels(wheel) };
   });
-  const size = Math.max(9, Math.min(props.height * (layout === "car" ? 0.13 : 0.2), props.width * 0.12));
+  const size = readable(Math.min(props.height * (layout === "car" ? 0.13 : 0.2), props.width * 0.12));
   root.style.setProperty("font-size", `${size}px`);
   const channels = ids.map((id) => channelById(id));
   return {
@@ -127,8 +129,9 @@ function cornerView(root: HTMLElement, props: RendererProps): WidgetView {
             gradient = treadOrder(kWheels[at] as (typeof kWheels)[number], inner, middle, outer);
           }
         }
-        paintCell(entry.cell, colourAt(raw), gradient);
-        entry.cell.colour("#ffffff");
+        const fill = colourAt(raw);
+        paintCell(entry.cell, fill, gradient);
+        entry.cell.colour(textOnColour(gradient.length > 0 ? gradient : [fill], props.palette));
       });
     },
   };
@@ -153,7 +156,7 @@ function tyreBarsView(root: HTMLElement, props: RendererProps): WidgetView {
     return { id: `tyres.${wheel}.temperature`, value, fill };
   });
   const channel = channelById("tyres.fl.temperature");
-  root.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.12, props.width * 0.07))}px`);
+  root.style.setProperty("font-size", `${readable(Math.min(props.height * 0.12, props.width * 0.07))}px`);
   return {
     draw() {
       const truncate = isAms2Tread(props);
@@ -199,7 +202,7 @@ function pressureTargetView(root: HTMLElement, props: RendererProps): WidgetView
     const bound = (kpa: number) => fromKpa(kpa, shownUnit).toFixed(pressureDecimals(shownUnit));
     footer.set(`${pick(props, "Target", "Alvo")} ${bound(window.low)}–${bound(window.high)} ${pressureUnitText(shownUnit)} · ${pick(props, "cold change", "ajuste a frio")}`);
   } else footer.set(pick(props, "Set the target window in the inspector", "Defina a faixa ideal no inspetor"));
-  root.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.11, props.width * 0.07))}px`);
+  root.style.setProperty("font-size", `${readable(Math.min(props.height * 0.11, props.width * 0.07))}px`);
   const pressures = new Float64Array(4);
   let last = Number.NaN;
   const tones = { green: props.palette.green, blue: props.palette.blue, red: props.palette.red, track: props.palette.track } as const;

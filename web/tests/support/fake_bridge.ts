@@ -1,7 +1,9 @@
 // The desktop shell's bridge as a page sees it, for the built page in Chromium: installed
 // before the page's own scripts run, it records every command and lets the test push events.
 // `installFakeBridge` runs inside the page, so it may use nothing from outside itself; `extra`
-// (plain JSON) adds or replaces answers by method.
+// (plain JSON) adds or replaces answers by method; its "__onRequest" ({method: [events]})
+// pushes those events as soon as the page asks for that method, before the answer, and its
+// "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does.
 export interface FakeBridgeRecord {
   command: string;
   method?: string;
@@ -38,7 +40,12 @@ export function installFakeBridge(extra: Record<string, unknown> = {}): void {
       }
       const method = String(args.method);
       calls.push({ command, method, params: args.params, at });
-      return Promise.resolve(Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : null);
+      const pushed = (answers.__onRequest as Record<string, unknown[]> | undefined)?.[method];
+      if (Array.isArray(pushed)) pushed.forEach((message) => channel?.onmessage?.(message));
+      const answer = Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : null;
+      const delay = (answers.__delayMs as Record<string, number> | undefined)?.[method];
+      if (typeof delay === "number") return new Promise((done) => setTimeout(() => done(answer), delay));
+      return Promise.resolve(answer);
     },
   };
   Object.defineProperty(window, "__VARNELL_IPC__", { value: bridge });

@@ -157,6 +157,10 @@ describe("four corners", () => {
   it("cuts AMS2 tread temperatures only in whole degrees", () => {
     expect(cornerNumberText(87.9, 0, true)).toBe("87");
     expect(cornerNumberText(87.9, 0, false)).toBe("88");
+    // The fault: a slip of −0.02 % showed "-0.0%"; the corners take the values' negative-zero rule.
+    expect(cornerNumberText(-0.02, 1, false)).toBe("0.0");
+    expect(cornerNumberText(-0.4, 0, true)).toBe("0");
+    expect(cornerNumberText(-0.06, 1, false)).toBe("-0.1");
     expect(cornerNumberText(87.96, 1, true)).toBe("88.0");
   });
 

@@ -6,6 +6,7 @@ import type { RendererProps, WidgetView } from "../renderer";
 import { iconByName } from "./icons";
 import { boolOption, choiceOption, colourOption, element, fontPx, numberOption, out, textOption } from "./kit";
 import { registerRenderer } from "./registry";
+import { readable } from "../readable";
 
 const kStill: WidgetView = { draw: () => undefined };
 
@@ -42,7 +43,7 @@ function dividerView(root: HTMLElement, props: RendererProps): WidgetView {
     const text = out("span", "r-divider-label", root);
     text.set(label);
     text.colour(colour);
-    text.style("font-size", `${Math.max(9, props.height * 0.5)}px`);
+    text.style("font-size", `${readable(props.height * 0.5)}px`);
     element("div", "r-divider-line", root).style.setProperty("background-color", colour);
   }
   return kStill;

@@ -7,6 +7,7 @@ import { kDash } from "../time_text";
 import { ledColour, litCount, rpmBarLimits, shiftRange } from "./engine_rules";
 import { blinkOn, boolOption, choiceOption, clamp01, colourOption, coloursOption, dimmed, element, fontPx, numberOption, optionalNumber, out, pick, widgetLabel } from "./kit";
 import { registerRenderer } from "./registry";
+import { readable } from "../readable";
 
 function gearLetter(gear: number, inGear: number): string {
   if (!Number.isFinite(gear)) return kDash;
@@ -41,7 +42,7 @@ function gearView(root: HTMLElement, props: RendererProps): WidgetView {
   suggested?.colour(suggestedColour);
   suggested?.style("font-size", `${size * 0.35}px`);
   const rpmText = variant === "gearRpm" ? out("div", "r-gear-rpm", root) : undefined;
-  rpmText?.style("font-size", `${Math.max(9, size * 0.22)}px`);
+  rpmText?.style("font-size", `${readable(size * 0.22)}px`);
   rpmText?.colour(props.style.labelColor);
   return {
     draw(now) {
@@ -80,7 +81,7 @@ function rpmBarView(root: HTMLElement, props: RendererProps): WidgetView {
   root.classList.add("r-rpm-bar");
   const header = element("div", "r-header", root);
   header.style.setProperty("display", showValue ? "" : "none");
-  header.style.setProperty("font-size", `${Math.max(9, Math.min(props.height * 0.3, 22))}px`);
+  header.style.setProperty("font-size", `${readable(Math.min(props.height * 0.3, 22))}px`);
   const title = out("span", "r-label", header);
   title.set("RPM");
   title.colour(props.style.labelColor);

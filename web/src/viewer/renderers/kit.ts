@@ -8,6 +8,7 @@ import { formatChannelValue, type Formatted } from "../format";
 import { withAlpha } from "../ramp";
 import type { RendererProps } from "../renderer";
 import { resolveColour } from "../themes";
+import { readable } from "../readable";
 
 export function option(props: RendererProps, key: string): unknown {
   const own = props.config[key];
@@ -131,13 +132,13 @@ export function stackedValue(root: HTMLElement, props: RendererProps, label: str
   const labelOut = out("div", "r-label", root);
   labelOut.set(label);
   labelOut.colour(props.style.labelColor);
-  labelOut.style("font-size", `${Math.max(9, Math.min(props.height * 0.16, size * 0.32))}px`);
+  labelOut.style("font-size", `${readable(Math.min(props.height * 0.16, size * 0.32))}px`);
   const line = element("div", "r-value-line", root);
   alignLine(line, props);
   const value = out("span", "r-value", line);
   const unit = out("span", "r-unit", line);
   value.style("font-size", `${size}px`);
-  unit.style("font-size", `${Math.max(8, size * 0.35)}px`);
+  unit.style("font-size", `${readable(size * 0.35)}px`);
   unit.colour(props.style.labelColor);
   return { value, unit };
 }

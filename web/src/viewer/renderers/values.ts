@@ -23,6 +23,7 @@ import {
   widgetLabel,
 } from "./kit";
 import { registerRenderer } from "./registry";
+import { readable } from "../readable";
 
 function channelOf(props: RendererProps, fallback = ""): string {
   return textOption(props, "channel", fallback);
@@ -47,12 +48,12 @@ function numberView(root: HTMLElement, props: RendererProps): WidgetView {
   const unit = out("span", "r-unit", line);
   const size = layout === "inline" ? fontPx(props, 0.7, 0.28, scale) : fontPx(props, 0.55, 0.28, scale);
   value.style("font-size", `${size}px`);
-  unit.style("font-size", `${Math.max(8, size * 0.32)}px`);
+  unit.style("font-size", `${readable(size * 0.32)}px`);
   unit.colour(props.style.labelColor);
   if (label) {
     label.set(widgetLabel(props, id));
     label.colour(props.style.labelColor);
-    label.style("font-size", `${Math.max(9, Math.min(props.height * 0.16, size * 0.32))}px`);
+    label.style("font-size", `${readable(Math.min(props.height * 0.16, size * 0.32))}px`);
   }
   return {
     draw() {
@@ -101,7 +102,7 @@ function header(root: HTMLElement, props: RendererProps, id: string, showValue: 
   const value = out("span", "r-header-value", row);
   value.show(showValue);
   value.colour(props.style.valueColor);
-  const size = `${Math.max(9, Math.min(props.height * 0.3, 22))}px`;
+  const size = `${readable(Math.min(props.height * 0.3, 22))}px`;
   row.style.setProperty("font-size", size);
   return value;
 }
