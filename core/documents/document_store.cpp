@@ -11,8 +11,7 @@ namespace {
 
 Status<> save_locked(const std::filesystem::path& data_dir, std::string_view name,
                      std::string_view json, unsigned copies) {
-  auto held = util::lock_data_dir(data_dir);
-  if (!held) return fail(std::move(held).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, util::lock_data_dir(data_dir));
   return util::write_file_atomic(data_dir / name, json, copies);
 }
 

@@ -66,8 +66,7 @@ Result<VersionInfo> version_save(const fs::path& data_dir, model::GameId game,
   if (auto valid = check_json_document(json); !valid)
     return fail(std::string(kRefusingInvalidJson) + std::move(valid).error());
   const fs::path folder = versions_dir(data_dir, game);
-  auto held = util::lock_data_dir(data_dir);
-  if (!held) return fail(std::move(held).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto held, util::lock_data_dir(data_dir));
   if (auto made = make_versions_dir(folder); !made) return fail(std::move(made).error());
 
   std::uint64_t at = now_ms;

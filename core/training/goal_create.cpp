@@ -96,10 +96,10 @@ Result<std::optional<GoalSource>> find_goal_source_lap(const std::filesystem::pa
 
   VARNELL_ASSIGN_OR_RETURN(auto database, db::open_database_in(data_dir));
   const GoalSource& source = goal->source;
-  auto trace = storage::laps::load_lap_trace(database, source.sessionId,
-                                             {source.lap, source.timeMs, source.lapId});
-  if (!trace) return fail(std::move(trace).error());
-  if (!*trace) return std::optional<GoalSource>();
+  VARNELL_ASSIGN_OR_RETURN(
+      auto trace, storage::laps::load_lap_trace(database, source.sessionId,
+                                                {source.lap, source.timeMs, source.lapId}));
+  if (!trace) return std::optional<GoalSource>();
   return std::optional<GoalSource>(source);
 }
 

@@ -161,13 +161,12 @@ storage::db::DbResult<std::set<std::string>> table_columns(storage::db::Connecti
   VARNELL_ASSIGN_OR_RETURN(
       auto stmt, db.prepare(std::string("SELECT name FROM pragma_table_info('") + table + "')"));
   std::set<std::string> names;
-  auto read = storage::db::for_each_row(
+  VARNELL_TRY(storage::db::for_each_row(
       stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
         VARNELL_ASSIGN_OR_RETURN(auto name, row.optional_text(0));
         if (name) names.insert(std::move(*name));
         return storage::db::db_ok();
-      });
-  if (!read) return fail(std::move(read).error());
+      }));
   return names;
 }
 
@@ -203,21 +202,16 @@ storage::db::DbResult<BackupCounts> count_backup_database(const std::filesystem:
   if (auto structure = check_backup_structure(db); !structure)
     return fail(check_error(SQLITE_CORRUPT, std::move(structure).error().message));
   BackupCounts counts;
-  auto sessions = count_table_rows(db, "sessions");
-  if (!sessions) return fail(std::move(sessions).error());
-  auto laps = count_table_rows(db, "stored_laps");
-  if (!laps) return fail(std::move(laps).error());
-  auto references = count_optional_table(db, "saved_reference_laps");
-  if (!references) return fail(std::move(references).error());
-  auto setups = count_optional_table(db, "setup_library");
-  if (!setups) return fail(std::move(setups).error());
-  auto events = count_optional_table(db, "session_events");
-  if (!events) return fail(std::move(events).error());
-  counts.sessions = non_negative(*sessions);
-  counts.laps = non_negative(*laps);
-  counts.references = non_negative(*references);
-  counts.setups = non_negative(*setups);
-  counts.events = non_negative(*events);
+  VARNELL_ASSIGN_OR_RETURN(auto sessions, count_table_rows(db, "sessions"));
+  VARNELL_ASSIGN_OR_RETURN(auto laps, count_table_rows(db, "stored_laps"));
+  VARNELL_ASSIGN_OR_RETURN(auto references, count_optional_table(db, "saved_reference_laps"));
+  VARNELL_ASSIGN_OR_RETURN(auto setups, count_optional_table(db, "setup_library"));
+  VARNELL_ASSIGN_OR_RETURN(auto events, count_optional_table(db, "session_events"));
+  counts.sessions = non_negative(sessions);
+  counts.laps = non_negative(laps);
+  counts.references = non_negative(references);
+  counts.setups = non_negative(setups);
+  counts.events = non_negative(events);
   // A count that fails (no recording_path column in a very old file) is no recordings.
   auto recordings = count_recording_sessions(db);
   counts.recordings = recordings ? non_negative(*recordings) : 0;
@@ -239,7 +233,7 @@ storage::db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_
   VARNELL_ASSIGN_OR_RETURN(auto stmt,
                            db.prepare("SELECT id,started_ms,source,car_code FROM sessions"));
   std::map<std::string, BackupSessionIdentity> sessions;
-  auto read = storage::db::for_each_row(
+  VARNELL_TRY(storage::db::for_each_row(
       stmt, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
         VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
         VARNELL_ASSIGN_OR_RETURN(auto started, row.integer(1));
@@ -247,8 +241,7 @@ storage::db::DbResult<std::map<std::string, BackupSessionIdentity>> list_backup_
         VARNELL_ASSIGN_OR_RETURN(auto car, row.int32(3));
         sessions[std::move(id)] = BackupSessionIdentity{started, std::move(source), car};
         return storage::db::db_ok();
-      });
-  if (!read) return fail(std::move(read).error());
+      }));
   return sessions;
 }
 

@@ -403,27 +403,26 @@ storage::db::DbResult<BackupMergeReport> merge_backup_database(
     storage::db::SessionDatabase& local, const std::filesystem::path& backup_file,
     std::string_view backup_id, const RestoredRecordings& restored,
     const std::filesystem::path& recordings_folder) {
-  auto backup = open_backup_database(backup_file);
-  if (!backup) return fail(std::move(backup).error());
-  VARNELL_TRY(check_backup_structure(*backup));
-  VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(*backup));
+  VARNELL_ASSIGN_OR_RETURN(auto backup, open_backup_database(backup_file));
+  VARNELL_TRY(check_backup_structure(backup));
+  VARNELL_ASSIGN_OR_RETURN(auto version, backup_schema_version(backup));
   if (version < kOldestBackupSchema || version > storage::db::kSchemaVersion)
     return fail(
         storage::db::DbError::refused("unsupported database schema " + std::to_string(version)));
-  VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(*backup, "sessions"));
+  VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(backup, "sessions"));
   for (const char* column : kRequiredSessionColumns)
     if (!columns.contains(column))
       return fail(storage::db::DbError::refused(
           std::string("backup database is missing sessions.") + column));
-  auto sessions =
-      storage::db::collect_rows(*backup, session_select(columns), std::tuple<>(), read_session_row);
-  if (!sessions) return fail(std::move(sessions).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto sessions,
+      storage::db::collect_rows(backup, session_select(columns), std::tuple<>(), read_session_row));
 
   VARNELL_ASSIGN_OR_RETURN(auto transaction, storage::db::Transaction::begin_immediate(local));
   BackupMergeReport report;
   VARNELL_ASSIGN_OR_RETURN(auto setup_ids,
-                           merge_backup_setup_library(*backup, local, backup_id, report));
-  for (const BackupSessionRow& b : *sessions) {
+                           merge_backup_setup_library(backup, local, backup_id, report));
+  for (const BackupSessionRow& b : sessions) {
     VARNELL_ASSIGN_OR_RETURN(auto placement, place_session(local, b, backup_id));
     if (placement.present) {
       VARNELL_TRY(refresh_recording_path(local, b, placement, restored, recordings_folder));
@@ -435,12 +434,12 @@ storage::db::DbResult<BackupMergeReport> merge_backup_database(
       ++report.sessionsAdded;
     }
     const std::string& local_id = placement.local_id;
-    VARNELL_TRY(merge_backup_laps(*backup, local, b.id, local_id, report));
-    VARNELL_TRY(merge_backup_references(*backup, local, b.id, local_id, backup_id, report));
-    VARNELL_TRY(merge_backup_events(*backup, local, b.id, local_id, report));
-    VARNELL_TRY(merge_backup_observations(*backup, local, b.id, local_id));
+    VARNELL_TRY(merge_backup_laps(backup, local, b.id, local_id, report));
+    VARNELL_TRY(merge_backup_references(backup, local, b.id, local_id, backup_id, report));
+    VARNELL_TRY(merge_backup_events(backup, local, b.id, local_id, report));
+    VARNELL_TRY(merge_backup_observations(backup, local, b.id, local_id));
     VARNELL_TRY(
-        merge_backup_session_setup(*backup, local, b.id, local_id, backup_id, setup_ids, report));
+        merge_backup_session_setup(backup, local, b.id, local_id, backup_id, setup_ids, report));
     report.session_ids[b.id] = local_id;
   }
   VARNELL_TRY(fill_recording_sizes(local));

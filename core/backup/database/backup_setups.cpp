@@ -60,16 +60,14 @@ storage::db::DbResult<std::string> merge_library_setup(storage::db::Connection& 
                                                        SavedSetup setup, std::string_view backup_id,
                                                        BackupMergeReport& report) {
   const std::string own_id = setup.id;
-  auto same_id = local_setup(local, own_id);
-  if (!same_id) return fail(std::move(same_id).error());
-  if (*same_id && !same_setup(**same_id, setup)) setup.id = backup_item_id(backup_id, own_id);
+  VARNELL_ASSIGN_OR_RETURN(auto same_id, local_setup(local, own_id));
+  if (same_id && !same_setup(*same_id, setup)) setup.id = backup_item_id(backup_id, own_id);
   if (setup.id != own_id) {
-    auto taken = local_setup(local, setup.id);
-    if (!taken) return fail(std::move(taken).error());
+    VARNELL_ASSIGN_OR_RETURN(auto taken, local_setup(local, setup.id));
     same_id = std::move(taken);
   }
-  if (*same_id) {
-    if (!same_setup(**same_id, setup))
+  if (same_id) {
+    if (!same_setup(*same_id, setup))
       return fail(
           storage::db::DbError::refused("backup setup ID conflicts with local configuration"));
     ++report.skipped;
@@ -97,19 +95,17 @@ std::string backup_item_id(std::string_view backup_id, std::string_view item_id)
 storage::db::DbStatus read_backup_setups(storage::db::Connection& backup,
                                          std::int64_t schema_version) {
   if (schema_version < kFirstSetupSchema) return Unit{};
-  auto library = backup.prepare("SELECT id,data FROM setup_library");
-  if (!library) return fail(std::move(library).error());
+  VARNELL_ASSIGN_OR_RETURN(auto library, backup.prepare("SELECT id,data FROM setup_library"));
   std::int64_t rows = 0;
   std::optional<storage::db::DbError> failure;
   auto read = storage::db::for_each_row(
-      *library, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
-        auto id = row.text(0);
-        if (!id) return fail(std::move(id).error());
+      library, [&](const storage::db::Statement& row) -> storage::db::DbStatus {
+        VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
         VARNELL_ASSIGN_OR_RETURN(auto data, row.text(1));
         auto setup = storage::setups::parse_saved_setup(data);
         if (!setup)
           failure = storage::db::DbError::refused(std::move(setup).error());
-        else if (++rows > kMaxLibrarySetups || setup->id != *id)
+        else if (++rows > kMaxLibrarySetups || setup->id != id)
           failure = storage::db::DbError::refused("invalid setup library in backup");
         return failure ? fail(storage::db::DbError::invalid_query()) : storage::db::db_ok();
       });
@@ -167,21 +163,19 @@ storage::db::DbStatus merge_backup_session_setup(
     std::string_view backup_id, const SetupIdMap& setup_ids, BackupMergeReport& report) {
   VARNELL_ASSIGN_OR_RETURN(auto holds, holds_setups(backup));
   if (!holds) return Unit{};
-  auto data = optional_data(backup, "SELECT data FROM session_setups WHERE session_id=?1",
-                            backup_session_id);
-  if (!data) return fail(std::move(data).error());
-  if (!*data) return Unit{};
   VARNELL_ASSIGN_OR_RETURN(
-      auto declared, storage::db::refuse_on_error(storage::setups::parse_session_setup(**data)));
+      auto data, optional_data(backup, "SELECT data FROM session_setups WHERE session_id=?1",
+                               backup_session_id));
+  if (!data) return Unit{};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto declared, storage::db::refuse_on_error(storage::setups::parse_session_setup(*data)));
   auto mapped = setup_ids.find(declared.setup.id);
   declared.setup.id =
       mapped != setup_ids.end() ? mapped->second : backup_item_id(backup_id, declared.setup.id);
   std::string text = storage::setups::write_session_setup_json(declared);
   VARNELL_TRY(storage::db::refuse_on_error(storage::setups::parse_session_setup(text)));
-  auto inserted =
-      local.execute("INSERT OR IGNORE INTO session_setups(session_id,data) VALUES(?1,?2)",
-                    local_session_id, text);
-  if (!inserted) return fail(std::move(inserted).error());
+  VARNELL_TRY(local.execute("INSERT OR IGNORE INTO session_setups(session_id,data) VALUES(?1,?2)",
+                            local_session_id, text));
   if (local.changes() == 0) ++report.skipped;
   return Unit{};
 }

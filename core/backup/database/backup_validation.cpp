@@ -205,14 +205,12 @@ storage::db::DbStatus validate_backup_database(const std::filesystem::path& path
     VARNELL_ASSIGN_OR_RETURN(auto exists, storage::db::table_exists(*db, table));
     if (!exists) return fail(storage::db::DbError::refused(std::string(kMissingTable) + table));
   }
-  auto integrity = first_pragma_row(*db, "PRAGMA integrity_check");
-  if (!integrity) return fail(std::move(integrity).error());
-  if (integrity->value_or("") != "ok")
+  VARNELL_ASSIGN_OR_RETURN(auto integrity, first_pragma_row(*db, "PRAGMA integrity_check"));
+  if (integrity.value_or("") != "ok")
     return fail(storage::db::DbError::refused("backup database integrity check failed: " +
-                                              integrity->value_or("")));
-  auto broken = first_pragma_row(*db, "PRAGMA foreign_key_check");
-  if (!broken) return fail(std::move(broken).error());
-  if (*broken)
+                                              integrity.value_or("")));
+  VARNELL_ASSIGN_OR_RETURN(auto broken, first_pragma_row(*db, "PRAGMA foreign_key_check"));
+  if (broken)
     return fail(storage::db::DbError::refused("backup database contains broken foreign keys"));
   for (ContextColumn column : {ContextColumn::Context, ContextColumn::CapturedContext}) {
     VARNELL_ASSIGN_OR_RETURN(auto has, sessions_has_column(*db, column_name(column)));

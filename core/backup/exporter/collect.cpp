@@ -71,9 +71,8 @@ bool is_file_following_links(const std::filesystem::path& path) {
 Status<> add_track_folder(Inventory& inventory, const std::filesystem::path& data_dir,
                           const std::string& folder) {
   if (!is_real_folder(data_dir / folder)) return ok_status();
-  auto entries = list_folder(data_dir / folder);
-  if (!entries) return fail(std::move(entries).error());
-  for (const auto& entry : *entries) {
+  VARNELL_ASSIGN_OR_RETURN(auto entries, list_folder(data_dir / folder));
+  for (const auto& entry : entries) {
     if (entry.kind != EntryKind::kFile) continue;
     if (entry.name.size() < 5 || !entry.name.ends_with(".json")) continue;
     if (auto added = add_export_file(inventory, data_dir, folder + "/" + entry.name); !added)
@@ -85,10 +84,9 @@ Status<> add_track_folder(Inventory& inventory, const std::filesystem::path& dat
 Status<> add_version_folder(Inventory& inventory, const std::filesystem::path& data_dir,
                             const std::string& folder) {
   if (!is_real_folder(data_dir / folder)) return ok_status();
-  auto entries = list_folder(data_dir / folder);
-  if (!entries) return fail(std::move(entries).error());
+  VARNELL_ASSIGN_OR_RETURN(auto entries, list_folder(data_dir / folder));
   std::set<std::string> stems;
-  for (const auto& entry : *entries) {
+  for (const auto& entry : entries) {
     if (entry.kind != EntryKind::kFile) continue;
     const std::string_view name = entry.name;
     if (!name.ends_with(".json") && !name.ends_with(".meta")) continue;
@@ -120,9 +118,8 @@ Status<> collect_recordings(Inventory& inventory, const std::filesystem::path& d
   while (!pending.empty()) {
     const std::string folder = std::move(pending.back());
     pending.pop_back();
-    auto entries = list_folder(data_dir / folder);
-    if (!entries) return fail(std::move(entries).error());
-    for (const auto& entry : *entries) {
+    VARNELL_ASSIGN_OR_RETURN(auto entries, list_folder(data_dir / folder));
+    for (const auto& entry : entries) {
       const std::string name = folder + "/" + entry.name;
       if (entry.kind == EntryKind::kLink) continue;
       if (entry.kind == EntryKind::kFolder) {

@@ -35,14 +35,16 @@ Result<std::uint64_t> read_in_chunks(int fd, std::span<std::uint8_t> buffer,
 Result<FileDigest> hash_fd_within_limit(int fd, std::uint64_t limit) {
   codec::Sha256 hash;
   std::vector<std::uint8_t> buffer(kReadChunk);
-  auto count = read_in_chunks(
-      fd, buffer, [&](std::span<const std::uint8_t> piece, std::uint64_t before) -> Status<> {
-        if (before + piece.size() > limit) return fail("file exceeds backup size limit");
-        hash.update(piece);
-        return ok_status();
-      });
-  if (!count) return fail(std::move(count).error());
-  return FileDigest{*count, hash.finish_hex()};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto count,
+      read_in_chunks(fd, buffer,
+                     [&](std::span<const std::uint8_t> piece, std::uint64_t before) -> Status<> {
+                       if (before + piece.size() > limit)
+                         return fail("file exceeds backup size limit");
+                       hash.update(piece);
+                       return ok_status();
+                     }));
+  return FileDigest{count, hash.finish_hex()};
 }
 
 Result<FileDigest> hash_file_within_limit(const std::filesystem::path& path, std::uint64_t limit) {

@@ -22,14 +22,14 @@ Result<backup::database::BackupCounts> snapshot_database(const std::filesystem::
   for (const auto& entry : inventory)
     if (entry.name.starts_with("recordings/"))
       recordings.emplace((data_dir / entry.name).string(), entry.name);
-  auto made = backup::database::create_backup_snapshot(data_dir, recordings, snapshot.path());
-  if (!made) return fail(std::move(made).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto made, backup::database::create_backup_snapshot(data_dir, recordings, snapshot.path()));
   struct stat info {};
   if (::stat(snapshot.path().c_str(), &info) != 0) return fail(util::os_error_text(errno));
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > archive::kMaxDatabaseBytes) return fail("database exceeds the 512 MiB backup limit");
   inventory.push_back({std::string(archive::kDatabaseName), snapshot.path(), size});
-  return made->counts;
+  return made.counts;
 }
 
 Status<> empty_database(Inventory& inventory, const TempFileGuard& snapshot) {
@@ -40,13 +40,13 @@ Status<> empty_database(Inventory& inventory, const TempFileGuard& snapshot) {
       ::open(snapshot.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(util::os_error_text(errno));
   ::close(fd);
-  auto db = storage::db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!db) return fail(std::move(db).error());
-  if (auto registered = storage::db::register_unicode_lower(*db); !registered)
+  VARNELL_ASSIGN_OR_RETURN(auto db, storage::db::Connection::open(
+                                        ":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+  if (auto registered = storage::db::register_unicode_lower(db); !registered)
     return fail(std::move(registered).error());
-  if (auto migrated = storage::db::migrate_schema(*db); !migrated)
+  if (auto migrated = storage::db::migrate_schema(db); !migrated)
     return fail(std::move(migrated).error());
-  if (auto copied = storage::db::vacuum_into(*db, snapshot.path()); !copied)
+  if (auto copied = storage::db::vacuum_into(db, snapshot.path()); !copied)
     return fail(std::move(copied).error());
   struct stat info {};
   if (::lstat(snapshot.path().c_str(), &info) != 0) return fail(util::os_error_text(errno));

@@ -61,9 +61,8 @@ Result<std::uint64_t> check_inventory_limits(const Inventory& inventory) {
 
 Result<UniqueFd> open_for_reading(const std::filesystem::path& data_dir,
                                   const InventoryFile& entry) {
-  auto identity = recheck_export_file(data_dir, entry);
-  if (!identity) return fail(std::move(identity).error());
-  return open_checked_file(entry.path, entry.name, *identity);
+  VARNELL_ASSIGN_OR_RETURN(auto identity, recheck_export_file(data_dir, entry));
+  return open_checked_file(entry.path, entry.name, identity);
 }
 
 Result<std::vector<BackupEntry>> hash_pass(const std::filesystem::path& data_dir,
@@ -71,12 +70,11 @@ Result<std::vector<BackupEntry>> hash_pass(const std::filesystem::path& data_dir
   std::vector<BackupEntry> files;
   files.reserve(inventory.size());
   for (const auto& entry : inventory) {
-    auto fd = open_for_reading(data_dir, entry);
-    if (!fd) return fail(std::move(fd).error());
-    auto digest = hash_fd_within_limit(fd->get(), archive::entry_size_limit(entry.name));
-    if (!digest) return fail(std::move(digest).error());
-    if (digest->size != entry.size) return fail(changed(entry.name));
-    files.push_back({entry.name, digest->size, std::move(digest->sha256)});
+    VARNELL_ASSIGN_OR_RETURN(auto fd, open_for_reading(data_dir, entry));
+    VARNELL_ASSIGN_OR_RETURN(auto digest,
+                             hash_fd_within_limit(fd.get(), archive::entry_size_limit(entry.name)));
+    if (digest.size != entry.size) return fail(changed(entry.name));
+    files.push_back({entry.name, digest.size, std::move(digest.sha256)});
   }
   return files;
 }
@@ -106,18 +104,17 @@ BackupManifest build_manifest(const Inventory& inventory, std::vector<BackupEntr
 Status<> copy_file(zip::ZipWriter& writer, const std::filesystem::path& data_dir,
                    const InventoryFile& entry, const BackupEntry& listed,
                    std::vector<std::uint8_t>& buffer) {
-  auto fd = open_for_reading(data_dir, entry);
-  if (!fd) return fail(std::move(fd).error());
+  VARNELL_ASSIGN_OR_RETURN(auto fd, open_for_reading(data_dir, entry));
   codec::Sha256 hash;
-  auto read =
-      read_in_chunks(fd->get(), buffer,
-                     [&](std::span<const std::uint8_t> piece, std::uint64_t before) -> Status<> {
-                       if (before + piece.size() > listed.size) return fail(changed(entry.name));
-                       hash.update(piece);
-                       return writer.write(piece);
-                     });
-  if (!read) return fail(std::move(read).error());
-  const std::uint64_t copied = *read;
+  VARNELL_ASSIGN_OR_RETURN(auto read, read_in_chunks(fd.get(), buffer,
+                                                     [&](std::span<const std::uint8_t> piece,
+                                                         std::uint64_t before) -> Status<> {
+                                                       if (before + piece.size() > listed.size)
+                                                         return fail(changed(entry.name));
+                                                       hash.update(piece);
+                                                       return writer.write(piece);
+                                                     }));
+  const std::uint64_t copied = read;
   if (copied != listed.size || hash.finish_hex() != listed.sha256) return fail(changed(entry.name));
   return ok_status();
 }
@@ -129,21 +126,20 @@ Status<> write_temporary_archive(const std::filesystem::path& data_dir, const In
   UniqueFd fd(
       ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return fail(util::os_error_text(errno));
-  auto writer = zip::ZipWriter::open(fd.get());
-  if (!writer) return fail(std::move(writer).error());
-  if (auto begun = (*writer)->begin_entry(archive::kManifestName); !begun) return begun;
+  VARNELL_ASSIGN_OR_RETURN(auto writer, zip::ZipWriter::open(fd.get()));
+  if (auto begun = writer->begin_entry(archive::kManifestName); !begun) return begun;
   const std::span<const std::uint8_t> manifest_bytes(
       reinterpret_cast<const std::uint8_t*>(manifest_text.data()), manifest_text.size());
-  if (auto written = (*writer)->write(manifest_bytes); !written) return written;
+  if (auto written = writer->write(manifest_bytes); !written) return written;
   std::vector<std::uint8_t> buffer(kReadChunk);
   for (std::size_t i = 0; i < inventory.size(); ++i) {
-    if (auto begun = (*writer)->begin_entry(inventory[i].name); !begun) return begun;
-    if (auto copied = copy_file(**writer, data_dir, inventory[i], manifest.files[i], buffer);
+    if (auto begun = writer->begin_entry(inventory[i].name); !begun) return begun;
+    if (auto copied = copy_file(*writer, data_dir, inventory[i], manifest.files[i], buffer);
         !copied)
       return copied;
   }
-  if (auto finished = (*writer)->finish(); !finished) return finished;
-  writer->reset();
+  if (auto finished = writer->finish(); !finished) return finished;
+  writer.reset();
   if (::fsync(fd.get()) != 0) return fail(util::os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(util::os_error_text(errno));
@@ -160,8 +156,7 @@ Status<> check_own_structure(const std::filesystem::path& temp_path) {
   if (fd.get() < 0) return fail(util::os_error_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(util::os_error_text(errno));
-  auto checked = zip::validate_zip_structure(fd.get(), static_cast<std::uint64_t>(info.st_size));
-  if (!checked) return fail(std::move(checked).error());
+  VARNELL_TRY(zip::validate_zip_structure(fd.get(), static_cast<std::uint64_t>(info.st_size)));
   return ok_status();
 }
 
@@ -206,27 +201,22 @@ Result<archive::BackupPreview> write_gathered_archive(const std::filesystem::pat
   sweep_leftovers(destination);
   Inventory inventory;
   const TempFileGuard snapshot = temp_database_path("backup-snapshot");
-  auto database_counts = gather(inventory, snapshot);
-  if (!database_counts) return fail(std::move(database_counts).error());
+  VARNELL_ASSIGN_OR_RETURN(auto database_counts, gather(inventory, snapshot));
   std::stable_sort(inventory.begin(), inventory.end(),
                    [](const InventoryFile& a, const InventoryFile& b) { return a.name < b.name; });
-  auto total = check_inventory_limits(inventory);
-  if (!total) return fail(std::move(total).error());
+  VARNELL_ASSIGN_OR_RETURN(auto total, check_inventory_limits(inventory));
 
   if (hooks.before_hash_pass) hooks.before_hash_pass();
-  auto files = hash_pass(data_dir, inventory);
-  if (!files) return fail(std::move(files).error());
-  const BackupManifest manifest =
-      build_manifest(inventory, std::move(files).value(), *database_counts);
+  VARNELL_ASSIGN_OR_RETURN(auto files, hash_pass(data_dir, inventory));
+  const BackupManifest manifest = build_manifest(inventory, std::move(files), database_counts);
   const std::string manifest_text = archive::write_manifest_json(manifest);
   if (manifest_text.size() > archive::kMaxManifestBytes)
     return fail("backup manifest exceeds 4 MiB");
-  if (manifest_text.size() > archive::kMaxExpandedBytes - *total)
+  if (manifest_text.size() > archive::kMaxExpandedBytes - total)
     return fail(std::string(kExpandedLimit));
 
   // Named before the folder is made, so that a destination without a file name makes none.
-  auto temp = export_temp_path(destination);
-  if (!temp) return fail(std::move(temp).error());
+  VARNELL_ASSIGN_OR_RETURN(auto temp, export_temp_path(destination));
   if (!destination.parent_path().empty()) {
     std::error_code error;
     std::filesystem::create_directories(destination.parent_path(), error);
@@ -234,14 +224,14 @@ Result<archive::BackupPreview> write_gathered_archive(const std::filesystem::pat
   }
   if (hooks.before_copy_pass) hooks.before_copy_pass();
   if (auto written =
-          write_temporary_archive(data_dir, inventory, manifest, manifest_text, temp->path());
+          write_temporary_archive(data_dir, inventory, manifest, manifest_text, temp.path());
       !written)
     return fail(std::move(written).error());
-  if (auto checked = check_own_structure(temp->path()); !checked)
+  if (auto checked = check_own_structure(temp.path()); !checked)
     return fail(std::move(checked).error());
-  if (auto moved = move_into_place(temp->path(), destination); !moved)
+  if (auto moved = move_into_place(temp.path(), destination); !moved)
     return fail(std::move(moved).error());
-  temp->keep();
+  temp.keep();
   return archive::BackupPreview{manifest, 0, {std::string(archive::ADDRESS_WARNING)}};
 }
 
@@ -254,9 +244,8 @@ Result<archive::BackupPreview> write_backup_archive(const std::filesystem::path&
   const Gather gather =
       [&](Inventory& inventory,
           const TempFileGuard& snapshot) -> Result<backup::database::BackupCounts> {
-    auto collected = collect_app_data_files(data_dir, include_recordings);
-    if (!collected) return fail(std::move(collected).error());
-    inventory = std::move(collected).value();
+    VARNELL_ASSIGN_OR_RETURN(auto collected, collect_app_data_files(data_dir, include_recordings));
+    inventory = std::move(collected);
     return snapshot_database(data_dir, inventory, snapshot);
   };
   return write_gathered_archive(data_dir, destination, gather, hooks);

@@ -132,9 +132,8 @@ Status<> swap_into_place(const fs::path& temp, const fs::path& destination,
                          const RestoreHooks& hooks, const std::function<void()>& exchanged) {
   struct stat info {};
   if (::lstat(destination.c_str(), &info) != 0 && errno == ENOENT) {
-    auto placed = place_new_file(temp, destination);
-    if (!placed) return fail(std::move(placed).error());
-    if (*placed) {
+    VARNELL_ASSIGN_OR_RETURN(auto placed, place_new_file(temp, destination));
+    if (placed) {
       flush_folder(destination.parent_path());
       if (exchanged) exchanged();
       return ok_status();

@@ -104,12 +104,11 @@ Status<> write_additions(const zip::BackupArchive& archive, const fs::path& data
     if (auto checked = check_restore_destination(data_dir, file.destination); !checked)
       return checked;
     if (auto made = make_folders(data_dir, file.destination.parent_path()); !made) return made;
-    auto temp = extract_beside(archive, file.name, file.destination,
-                               [&] { stops.at(RestorePoint::kMidAddition); });
-    if (!temp) return fail(std::move(temp).error());
-    auto placed = place_new_file(*temp, file.destination);
-    if (!placed) return fail(std::move(placed).error());
-    if (!*placed) {
+    VARNELL_ASSIGN_OR_RETURN(auto temp, extract_beside(archive, file.name, file.destination, [&] {
+                               stops.at(RestorePoint::kMidAddition);
+                             }));
+    VARNELL_ASSIGN_OR_RETURN(auto placed, place_new_file(temp, file.destination));
+    if (!placed) {
       ++report.skipped;  // appeared meanwhile: the local file wins
       continue;
     }
@@ -135,9 +134,8 @@ Status<> stage_replacements(const zip::BackupArchive& archive, const fs::path& d
       return checked;
     if (!file.destination.has_parent_path()) return fail("configuration path has no parent");
     if (auto made = make_folders(data_dir, file.destination.parent_path()); !made) return made;
-    auto temp = extract_beside(archive, file.name, file.destination);
-    if (!temp) return fail(std::move(temp).error());
-    written.staged({file.destination, std::move(temp).value()});
+    VARNELL_ASSIGN_OR_RETURN(auto temp, extract_beside(archive, file.name, file.destination));
+    written.staged({file.destination, std::move(temp)});
   }
   return ok_status();
 }
@@ -146,8 +144,7 @@ Status<> stage_replacements(const zip::BackupArchive& archive, const fs::path& d
 Status<> write_files(const zip::BackupArchive& archive, const fs::path& data_dir,
                      const RestorePlan& plan, WrittenFiles& written, archive::RestoreReport& report,
                      Stops& stops) {
-  auto lock = util::lock_data_dir(data_dir);
-  if (!lock) return fail(std::move(lock).error());
+  VARNELL_ASSIGN_OR_RETURN(const auto lock, util::lock_data_dir(data_dir));
   if (auto added = write_additions(archive, data_dir, plan.additions, written, report, stops);
       !added)
     return added;
@@ -175,13 +172,12 @@ Status<> merge_database(const fs::path& data_dir, const fs::path& staged, const 
                         const RecordingPathMap& recordings, archive::RestoreReport& report,
                         std::map<std::string, std::string>& session_ids, const RestoreHooks& hooks,
                         Stops& stops) {
-  auto local = storage::db::open_database_in(data_dir);
-  if (!local) return fail(std::move(local).error());
-  MergeWatch watch{local->handle(), sqlite3_total_changes(local->handle()), hooks, stops};
+  VARNELL_ASSIGN_OR_RETURN(auto local, storage::db::open_database_in(data_dir));
+  MergeWatch watch{local.handle(), sqlite3_total_changes(local.handle()), hooks, stops};
   if (hooks.stop || hooks.interrupt_merge)
     sqlite3_progress_handler(watch.db, kMergeProgressSteps, watch_merge, &watch);
   auto merged = backup::database::merge_backup_database(
-      *local, staged, id, recordings, storage::library::recordings_folder(data_dir));
+      local, staged, id, recordings, storage::library::recordings_folder(data_dir));
   sqlite3_progress_handler(watch.db, 0, nullptr, nullptr);
   if (!merged) return fail(std::move(merged).error().prefixed("database merge rolled back: "));
   report.setupsAdded = merged->setupsAdded;
@@ -239,21 +235,18 @@ Result<archive::RestoreReport> restore_backup_archive(const fs::path& data_dir,
                                                       const RestoreHooks& hooks) {
   if (auto journal = archive::ensure_no_pending_journal(data_dir); !journal)
     return fail(std::move(journal).error());
-  auto opened = validation::open_backup_archive(archive_path);
-  if (!opened) return fail(std::move(opened).error());
-  zip::BackupArchive& archive = *opened;
+  VARNELL_ASSIGN_OR_RETURN(auto opened, validation::open_backup_archive(archive_path));
+  zip::BackupArchive& archive = opened;
   // A killed restore's staged database copies first, so that this one's is not among them.
   const auto database_forms = exporter::temp_database_forms();
   exporter::remove_stale_leftovers(exporter::temp_folder(), database_forms);
   if (hooks.after_open) hooks.after_open(archive);
-  auto staged = validation::stage_backup_database(archive);
-  if (!staged) return fail(std::move(staged).error());
-  if (auto valid = backup::database::validate_backup_database(staged->path(),
-                                                              archive.manifest.schemaVersion);
+  VARNELL_ASSIGN_OR_RETURN(auto staged, validation::stage_backup_database(archive));
+  if (auto valid =
+          backup::database::validate_backup_database(staged.path(), archive.manifest.schemaVersion);
       !valid)
     return fail(std::move(valid).error());
-  auto missing = database_missing(data_dir);
-  if (!missing) return fail(std::move(missing).error());
+  VARNELL_ASSIGN_OR_RETURN(auto missing, database_missing(data_dir));
   const std::string id = archive.manifest.id;
   // Folder and file names take the id's canonical form; the validation admits only ids.
   std::string folder_id = util::canonical_uuid_text(id);
@@ -261,17 +254,16 @@ Result<archive::RestoreReport> restore_backup_archive(const fs::path& data_dir,
 
   archive::RestoreReport report;
   report.warnings.push_back(std::string(archive::ADDRESS_WARNING));
-  auto plan = plan_restore(archive, data_dir, folder_id, options);
-  if (!plan) return fail(std::move(plan).error());
-  report.skipped = plan->skipped;
-  report.warnings.insert(report.warnings.end(), plan->warnings.begin(), plan->warnings.end());
-  sweep_restore_leftovers(data_dir, plan->folders);
+  VARNELL_ASSIGN_OR_RETURN(auto plan, plan_restore(archive, data_dir, folder_id, options));
+  report.skipped = plan.skipped;
+  report.warnings.insert(report.warnings.end(), plan.warnings.begin(), plan.warnings.end());
+  sweep_restore_leftovers(data_dir, plan.folders);
 
   Stops stops(hooks);
-  if (!plan->replacements.empty()) {
-    auto safety = write_restore_safety_archive(data_dir, folder_id, plan->replacements);
+  if (!plan.replacements.empty()) {
+    auto safety = write_restore_safety_archive(data_dir, folder_id, plan.replacements);
     if (!safety) {
-      if (*missing) remove_database_files(data_dir);
+      if (missing) remove_database_files(data_dir);
       return fail(std::move(safety).error());
     }
     report.warnings.push_back("Created a local safety backup before replacing settings: " +
@@ -279,18 +271,18 @@ Result<archive::RestoreReport> restore_backup_archive(const fs::path& data_dir,
   }
   stops.at(RestorePoint::kAfterSafety);
 
-  WrittenFiles written(data_dir, *missing);
-  if (auto wrote = write_files(archive, data_dir, *plan, written, report, stops); !wrote)
+  WrittenFiles written(data_dir, missing);
+  if (auto wrote = write_files(archive, data_dir, plan, written, report, stops); !wrote)
     return fail(std::move(wrote).error());
   stops.at(RestorePoint::kAfterAdditions);
   std::map<std::string, std::string> session_ids;
-  if (auto merged = merge_database(data_dir, staged->path(), id, plan->recordings, report,
+  if (auto merged = merge_database(data_dir, staged.path(), id, plan.recordings, report,
                                    session_ids, hooks, stops);
       !merged)
     return fail(std::move(merged).error());
   written.commit();
 
-  if (plan->training) restore_goals(data_dir, std::move(*plan->training), id, session_ids, report);
+  if (plan.training) restore_goals(data_dir, std::move(*plan.training), id, session_ids, report);
   stops.at(RestorePoint::kBeforeSwap);
   swap_replacements(data_dir, written, report, hooks, stops);
   return report;

@@ -36,28 +36,25 @@ bool is_asset_name(std::string_view name) {
 Result<std::vector<training::TrainingGoal>> read_training(const zip::BackupArchive& archive,
                                                           std::string_view name) {
   std::string bytes;
-  auto read = zip::extract_backup_entry(
+  VARNELL_TRY(zip::extract_backup_entry(
       archive, name, [&](std::span<const std::uint8_t> piece) -> Result<std::size_t> {
         bytes.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         return piece.size();
-      });
-  if (!read) return fail(std::move(read).error());
+      }));
   return training::parse_training_data(bytes);
 }
 
 // Whether the file at `path` holds exactly the content of `digest` (lower-case hex).
 Result<bool> holds(const fs::path& path, const std::string& digest) {
-  auto found = sha256_file_hex(path);
-  if (!found) return fail(std::move(found).error());
-  return *found == digest;
+  VARNELL_ASSIGN_OR_RETURN(auto found, sha256_file_hex(path));
+  return found == digest;
 }
 
 // Where a recording lands; an existing one of the same digest is its own target.
 Result<fs::path> recording_target(const fs::path& destination, const std::string& digest) {
   if (!entry_exists(destination)) return destination;
-  auto same = holds(destination, digest);
-  if (!same) return fail(std::move(same).error());
-  if (*same) return destination;
+  VARNELL_ASSIGN_OR_RETURN(auto same, holds(destination, digest));
+  if (same) return destination;
   if (destination.filename().empty()) return fail("recording path has no filename");
   if (destination.parent_path().empty()) return fail("recording path has no parent");
   const std::string stem = util::utf8_lossy(destination.stem().string());
@@ -66,9 +63,8 @@ Result<fs::path> recording_target(const fs::path& destination, const std::string
   const fs::path second =
       destination.parent_path() / (stem + "-" + digest.substr(0, 12) + "." + extension);
   if (!entry_exists(second)) return second;
-  auto second_same = holds(second, digest);
-  if (!second_same) return fail(std::move(second_same).error());
-  if (*second_same) return second;
+  VARNELL_ASSIGN_OR_RETURN(auto second_same, holds(second, digest));
+  if (second_same) return second;
   return fail("generated recording destination already contains different data");
 }
 
@@ -87,9 +83,8 @@ Result<RestorePlan> plan_restore(const zip::BackupArchive& archive, const fs::pa
     const std::string& name = entry.path;
     if (name == archive::kDatabaseName) continue;
     if (name == "training.json") {
-      auto goals = read_training(archive, name);
-      if (!goals) return fail(std::move(goals).error());
-      plan.training = std::move(goals).value();
+      VARNELL_ASSIGN_OR_RETURN(auto goals, read_training(archive, name));
+      plan.training = std::move(goals);
       continue;
     }
     if (auto allowed = archive::check_backup_path(name); !allowed)
@@ -101,14 +96,13 @@ Result<RestorePlan> plan_restore(const zip::BackupArchive& archive, const fs::pa
         return fail(std::move(checked).error());
       // Compared in lower case: a manifest's digest may be written in either.
       const std::string digest = util::lower_ascii(entry.sha256);
-      auto target = recording_target(destination, digest);
-      if (!target) return fail(std::move(target).error());
-      plan.recordings.emplace(name, util::utf8_lossy(target->string()));
-      plan.folders.insert(target->parent_path());
-      if (entry_exists(*target)) {
+      VARNELL_ASSIGN_OR_RETURN(auto target, recording_target(destination, digest));
+      plan.recordings.emplace(name, util::utf8_lossy(target.string()));
+      plan.folders.insert(target.parent_path());
+      if (entry_exists(target)) {
         ++plan.skipped;
       } else {
-        plan.additions.push_back({name, *target});
+        plan.additions.push_back({name, target});
       }
       continue;
     }

@@ -17,10 +17,9 @@ constexpr std::size_t kChunk = 65'536;
 
 Status<> write_all(const EntrySink& sink, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    auto taken = sink(bytes);
-    if (!taken) return fail(std::move(taken).error());
-    if (*taken == 0 || *taken > bytes.size()) return fail("failed to write whole buffer");
-    bytes = bytes.subspan(*taken);
+    VARNELL_ASSIGN_OR_RETURN(auto taken, sink(bytes));
+    if (taken == 0 || taken > bytes.size()) return fail("failed to write whole buffer");
+    bytes = bytes.subspan(taken);
   }
   return ok_status();
 }
@@ -29,9 +28,8 @@ Status<> write_all(const EntrySink& sink, std::span<const std::uint8_t> bytes) {
 
 Result<std::string> hash_archive_entry(const ZipReader& reader, std::uint64_t index,
                                        std::uint64_t expected) {
-  auto stream = reader.open_entry(index);
-  if (!stream) return fail(std::move(stream).error());
-  return hash_entry_stream(**stream, expected);
+  VARNELL_ASSIGN_OR_RETURN(auto stream, reader.open_entry(index));
+  return hash_entry_stream(*stream, expected);
 }
 
 Result<std::string> hash_entry_stream(ZipEntryStream& stream, std::uint64_t expected) {
@@ -53,8 +51,7 @@ Result<std::string> hash_entry_stream(ZipEntryStream& stream, std::uint64_t expe
 
 Result<std::string> read_archive_entry(const ZipReader& reader, std::uint64_t index,
                                        std::uint64_t limit) {
-  auto stream = reader.open_entry(index);
-  if (!stream) return fail(std::move(stream).error());
+  VARNELL_ASSIGN_OR_RETURN(auto stream, reader.open_entry(index));
   const std::uint64_t declared = reader.entry(index).size;
   if (declared > limit) return fail("ZIP entry exceeds read limit");
   const std::uint64_t most = limit == UINT64_MAX ? limit : limit + 1;
@@ -64,10 +61,9 @@ Result<std::string> read_archive_entry(const ZipReader& reader, std::uint64_t in
   while (bytes.size() < most) {
     const std::size_t room =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), most - bytes.size()));
-    auto got = (*stream)->read(std::span(chunk.data(), room));
-    if (!got) return fail(std::move(got).error());
-    if (*got == 0) break;
-    bytes.append(reinterpret_cast<const char*>(chunk.data()), *got);
+    VARNELL_ASSIGN_OR_RETURN(auto got, stream->read(std::span(chunk.data(), room)));
+    if (got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
   }
   if (bytes.size() != declared) return fail("truncated ZIP entry");
   return bytes;
@@ -79,14 +75,13 @@ Result<std::uint64_t> extract_backup_entry(const BackupArchive& archive, std::st
   const auto index = archive.reader.find(name);
   if (listed == archive.entries.end() || !index)
     return fail("archive file is missing: " + std::string(name));
-  auto stream = archive.reader.open_entry(*index);
-  if (!stream) return fail(std::move(stream).error());
+  VARNELL_ASSIGN_OR_RETURN(auto stream, archive.reader.open_entry(*index));
   const std::uint64_t expected = listed->second.size;
   codec::Sha256 hash;
   std::vector<std::uint8_t> chunk(kChunk);
   std::uint64_t total = 0;
   for (;;) {
-    auto got = (*stream)->read(chunk);
+    auto got = stream->read(chunk);
     if (!got) return fail("could not read " + std::string(name) + ": " + got.error());
     if (*got == 0) break;
     if (*got > UINT64_MAX - total) return fail("entry size overflow");

@@ -175,10 +175,9 @@ class InflateStream final : public ZipEntryStream {
     z_.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), UINT32_MAX));
     while (z_.avail_out > 0) {
       if (z_.avail_in == 0 && input_.left() > 0) {
-        auto got = input_.read(buffer_);
-        if (!got) return fail(std::move(got).error());
+        VARNELL_ASSIGN_OR_RETURN(auto got, input_.read(buffer_));
         z_.next_in = buffer_.data();
-        z_.avail_in = static_cast<uInt>(*got);
+        z_.avail_in = static_cast<uInt>(got);
       }
       // With every input byte taken, inflate may still owe output (a match that the last
       // read cut short); only when it makes no progress is the data cut off.
@@ -228,9 +227,8 @@ Result<ZipReader> ZipReader::open(int fd, const ValidatedDirectory& directory) {
   std::uint64_t p = directory.offset;
   for (std::uint64_t i = 0; i < directory.count; ++i) {
     Range range{};
-    auto entry = read_entry(fd, p, directory.offset, range);
-    if (!entry) return fail(std::move(entry).error());
-    reader.entries_.push_back(std::move(entry).value());
+    VARNELL_ASSIGN_OR_RETURN(auto entry, read_entry(fd, p, directory.offset, range));
+    reader.entries_.push_back(std::move(entry));
     ranges.push_back(range);
   }
   std::sort(ranges.begin(), ranges.end(),

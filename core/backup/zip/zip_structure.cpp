@@ -174,15 +174,14 @@ Result<ValidatedDirectory> validate_zip_structure(int fd, std::uint64_t length) 
     return fail("ZIP comments or trailing bytes are not supported");
   if (auto scanned = scan_fallback_zip_directories(fd, length, end_offset); !scanned)
     return fail(std::move(scanned).error());
-  auto fields = read_end_fields(fd, end_offset, end);
-  if (!fields) return fail(std::move(fields).error());
-  if (fields->offset > UINT64_MAX - fields->size) return fail("central directory size overflow");
-  const std::uint64_t directory_end = fields->offset + fields->size;
-  if (directory_end > fields->bound || directory_end > length)
+  VARNELL_ASSIGN_OR_RETURN(auto fields, read_end_fields(fd, end_offset, end));
+  if (fields.offset > UINT64_MAX - fields.size) return fail("central directory size overflow");
+  const std::uint64_t directory_end = fields.offset + fields.size;
+  if (directory_end > fields.bound || directory_end > length)
     return fail("invalid ZIP central directory bounds");
-  if (auto walked = walk_directory(fd, *fields, directory_end); !walked)
+  if (auto walked = walk_directory(fd, fields, directory_end); !walked)
     return fail(std::move(walked).error());
-  return ValidatedDirectory{fields->offset, fields->count};
+  return ValidatedDirectory{fields.offset, fields.count};
 }
 
 }  // namespace varnell_core::backup::zip

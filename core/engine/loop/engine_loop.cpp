@@ -34,12 +34,11 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   // The session writer only with a data directory: without one nothing is stored.
   std::unique_ptr<SessionWriterLink> writer;
   if (start.data_dir) {
-    auto spawned = writer::spawn_session_writer(writer::database_path_in(*start.data_dir), host);
-    if (!spawned) return fail(std::move(spawned).error());
-    writer = std::move(spawned).value();
+    VARNELL_ASSIGN_OR_RETURN(auto spawned, writer::spawn_session_writer(
+                                               writer::database_path_in(*start.data_dir), host));
+    writer = std::move(spawned);
   }
-  auto recorder = recorder::spawn_recorder_thread();
-  if (!recorder) return fail(std::move(recorder).error());
+  VARNELL_ASSIGN_OR_RETURN(auto recorder, recorder::spawn_recorder_thread());
 
   EngineState state;
   state.start = std::move(start);
@@ -47,7 +46,7 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   state.host = std::move(host);
   state.session = session::live::new_live_session(std::move(library), state.start.settings);
   state.frame = normalized::Frame{};
-  state.recorder.emplace(std::move(recorder).value());
+  state.recorder.emplace(std::move(recorder));
   state.writer = std::move(writer);
   state.auto_record = state.start.auto_record;
   state.voice.on_settings(state.start.settings);

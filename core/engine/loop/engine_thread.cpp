@@ -19,17 +19,18 @@ Result<EngineHandle> spawn_engine(EngineStart start, host::SharedHost host, Engi
   auto parts = std::make_shared<
       std::tuple<CommandReceiver, EngineStart, host::SharedHost, EngineEnvironment>>(
       std::move(receiver), std::move(start), std::move(host), std::move(env));
-  auto thread = util::spawn_named_thread(
-      "varnell-engine", kStackBytes,
-      [parts]() mutable {
-        auto [commands, engine_start, engine_host, environment] = std::move(*parts);
-        parts.reset();
-        engine_main(std::move(commands), std::move(engine_start), std::move(engine_host),
-                    std::move(environment));
-      },
-      "spawn engine thread", create);
-  if (!thread) return fail(std::move(thread).error());
-  return EngineHandle{std::move(sender), *thread};
+  VARNELL_ASSIGN_OR_RETURN(auto thread,
+                           util::spawn_named_thread(
+                               "varnell-engine", kStackBytes,
+                               [parts]() mutable {
+                                 auto [commands, engine_start, engine_host, environment] =
+                                     std::move(*parts);
+                                 parts.reset();
+                                 engine_main(std::move(commands), std::move(engine_start),
+                                             std::move(engine_host), std::move(environment));
+                               },
+                               "spawn engine thread", create));
+  return EngineHandle{std::move(sender), thread};
 }
 
 void shutdown_engine(EngineHandle& handle) {

@@ -83,17 +83,16 @@ Result<std::unique_ptr<SessionWriterLink>> spawn_session_writer(std::filesystem:
   // The body owns what it runs with; std::function needs a copyable callable.
   auto parts = std::make_shared<WriterStart>(
       WriterStart{std::move(receiver), std::move(database_path), std::move(host)});
-  auto thread = util::spawn_named_thread(
-      "varnell-storage", kStackBytes,
-      [parts]() mutable {
-        WriterStart start = std::move(*parts);
-        parts.reset();
-        session_writer_main(std::move(start));
-      },
-      "spawn storage thread", create);
-  if (!thread) return fail(std::move(thread).error());
+  VARNELL_ASSIGN_OR_RETURN(auto thread, util::spawn_named_thread(
+                                            "varnell-storage", kStackBytes,
+                                            [parts]() mutable {
+                                              WriterStart start = std::move(*parts);
+                                              parts.reset();
+                                              session_writer_main(std::move(start));
+                                            },
+                                            "spawn storage thread", create));
   return std::unique_ptr<SessionWriterLink>(
-      std::make_unique<WriterThread>(std::move(sender), *thread));
+      std::make_unique<WriterThread>(std::move(sender), thread));
 }
 
 }  // namespace varnell_core::engine::writer

@@ -113,9 +113,8 @@ Result<RecordingMeta> read_head(ByteSource& source, const ReadLimits& limits) {
 }  // namespace
 
 Result<Recording> read_recording(ByteSource& source, const ReadLimits& limits) {
-  auto meta = read_head(source, limits);
-  if (!meta) return fail(std::move(meta).error());
-  Recording recording{std::move(meta).value(), {}};
+  VARNELL_ASSIGN_OR_RETURN(auto meta, read_head(source, limits));
+  Recording recording{std::move(meta), {}};
   const bool frames = recording.meta.formatVersion == kFrameVersion;
   const std::uint32_t payload_limit = frames ? kMaxPayload : limits.packet_payload;
 

@@ -25,13 +25,12 @@ double replay_clock(const ReplaySource& source, TimePoint now) {
 
 Result<ReplaySource> load_replay(const std::filesystem::path& path,
                                  platform::MonotonicClock& clock) {
-  auto recording = file::read_recording_file(path);
-  if (!recording) return fail(std::move(recording).error());
-  if (recording->samples.empty()) return fail("recording contains no telemetry");
+  VARNELL_ASSIGN_OR_RETURN(auto recording, file::read_recording_file(path));
+  if (recording.samples.empty()) return fail("recording contains no telemetry");
   ReplaySource source;
-  source.meta = std::move(recording->meta);
+  source.meta = std::move(recording.meta);
   source.path = path.string();
-  source.samples = std::move(recording->samples);
+  source.samples = std::move(recording.samples);
   source.last_reading = clock.now();
   return source;
 }

@@ -15,10 +15,11 @@ DbStatus fill_legacy_contexts(Connection& db) {
   };
   std::vector<Row> rows;
   {
-    auto stmt = db.prepare(
-        "SELECT id,car_code,car_name,category,track_name FROM sessions WHERE context='{}'");
-    if (!stmt) return fail(std::move(stmt).error());
-    auto s = for_each_row(*stmt, [&](const Statement& row) -> DbStatus {
+    VARNELL_ASSIGN_OR_RETURN(
+        auto stmt,
+        db.prepare(
+            "SELECT id,car_code,car_name,category,track_name FROM sessions WHERE context='{}'"));
+    auto s = for_each_row(stmt, [&](const Statement& row) -> DbStatus {
       VARNELL_ASSIGN_OR_RETURN(auto id, row.text(0));
       VARNELL_ASSIGN_OR_RETURN(auto car_code, row.int32(1));
       VARNELL_ASSIGN_OR_RETURN(auto car_name, row.text(2));

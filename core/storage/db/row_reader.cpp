@@ -9,14 +9,10 @@ DbResult<session::records::LapSummary> next_lap_summary_row(const Statement& row
 DbResult<StoredLapRow> next_stored_lap_row(const Statement& row) {
   // Written out: g++ 12 takes the moved-from results of VARNELL_ASSIGN_OR_RETURN for
   // uninitialised optional blobs here (-Wmaybe-uninitialized, a false positive).
-  auto summary = next_lap_summary_row(row);
-  if (!summary) return fail(std::move(summary).error());
-  auto samples = row.optional_blob(1);
-  if (!samples) return fail(std::move(samples).error());
-  auto trace = row.optional_blob(2);
-  if (!trace) return fail(std::move(trace).error());
-  return StoredLapRow{std::move(summary).value(), std::move(samples).value(),
-                      std::move(trace).value()};
+  VARNELL_ASSIGN_OR_RETURN(auto summary, next_lap_summary_row(row));
+  VARNELL_ASSIGN_OR_RETURN(auto samples, row.optional_blob(1));
+  VARNELL_ASSIGN_OR_RETURN(auto trace, row.optional_blob(2));
+  return StoredLapRow{std::move(summary), std::move(samples), std::move(trace)};
 }
 
 DbResult<std::string> first_text_column(const Statement& row) { return row.text(0); }

@@ -89,15 +89,13 @@ auto collect_rows(Connection& db, std::string_view sql, const std::tuple<Params.
         std::vector<std::decay_t<decltype(map(std::declval<const Statement&>()).value())>>> {
   using T = std::decay_t<decltype(map(std::declval<const Statement&>()).value())>;
   VARNELL_ASSIGN_OR_RETURN(auto statement, db.prepare(sql));
-  DbStatus bound = std::apply([&](const auto&... p) { return statement.bind_all(p...); }, params);
-  if (!bound) return fail(std::move(bound).error());
+  VARNELL_TRY(std::apply([&](const auto&... p) { return statement.bind_all(p...); }, params));
   std::vector<T> rows;
-  DbStatus read = for_each_row(statement, [&](const Statement& row) -> DbStatus {
+  VARNELL_TRY(for_each_row(statement, [&](const Statement& row) -> DbStatus {
     VARNELL_ASSIGN_OR_RETURN(auto record, map(row));
     rows.push_back(std::move(record));
     return db_ok();
-  });
-  if (!read) return fail(std::move(read).error());
+  }));
   return rows;
 }
 

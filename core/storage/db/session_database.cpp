@@ -207,26 +207,24 @@ DbResult<OpenedDatabase> open_database_reporting(const std::filesystem::path& pa
 
   // The version is read before the journal mode changes: a newer file must stay untouched
   // (switching it to WAL would rewrite its header and create -wal and -shm files).
-  auto version = version_of(db);
-  if (!version) return fail(std::move(version).error());
-  if (version->number > kSchemaVersion) return fail(DbError::invalid_query());
+  VARNELL_ASSIGN_OR_RETURN(auto version, version_of(db));
+  if (version.number > kSchemaVersion) return fail(DbError::invalid_query());
 
-  if (!held && (!version->has_table || version->number < kSchemaVersion)) {
+  if (!held && (!version.has_table || version.number < kSchemaVersion)) {
     // Other processes opening the same old file wait here, then find it upgraded (or reuse
     // the copy of a failed attempt).
     auto directory = util::lock_data_dir(file.parent_path());
     if (!directory) return fail(lock_error(std::move(directory).error()));
     held.emplace(std::move(*directory));
-    version = version_of(db);
-    if (!version) return fail(std::move(version).error());
+    VARNELL_ASSIGN_OR_RETURN(version, version_of(db));
   }
 
   VARNELL_TRY(pragma(db, "PRAGMA journal_mode=WAL"));
 
   OpenReport report;
-  if (!version->has_table || version->number < kSchemaVersion) {
+  if (!version.has_table || version.number < kSchemaVersion) {
     VARNELL_ASSIGN_OR_RETURN(auto has_sessions, table_exists(db, "sessions"));
-    if (version->has_table || has_sessions) report.upgraded_from = version->number;
+    if (version.has_table || has_sessions) report.upgraded_from = version.number;
     if (has_sessions) {
       VARNELL_ASSIGN_OR_RETURN(auto copy, safety_copy(db, file, report.safety_copy_reused));
       report.safety_copy = std::move(copy);

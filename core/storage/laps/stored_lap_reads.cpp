@@ -71,17 +71,18 @@ bool keep_stored_analysis(const analysis::LapAnalysis& stored, const ChosenTrace
 DbResult<std::optional<StoredLapBlobs>> read_lap_blobs(db::Connection& db,
                                                        std::string_view session_id,
                                                        const LapSelection& selection) {
-  auto rows = db::collect_rows(
-      db,
-      "SELECT data,samples,trace FROM stored_laps WHERE session_id=?1 AND "
-      "((?4 IS NOT NULL AND lap_id=?4) OR (?4 IS NULL AND lap=?2)) "
-      "ORDER BY CASE WHEN ?3 IS NOT NULL AND ABS(time_ms-?3)<0.5 THEN 0 ELSE 1 END,time_ms "
-      "LIMIT 1",
-      std::tuple{session_id, selection.number, selection.time_ms, selection.lap_id},
-      db::next_stored_lap_row);
-  if (!rows) return fail(std::move(rows).error());
-  if (rows->empty()) return std::optional<StoredLapBlobs>{};
-  return std::optional<StoredLapBlobs>{std::move(rows->front())};
+  VARNELL_ASSIGN_OR_RETURN(
+      auto rows,
+      db::collect_rows(
+          db,
+          "SELECT data,samples,trace FROM stored_laps WHERE session_id=?1 AND "
+          "((?4 IS NOT NULL AND lap_id=?4) OR (?4 IS NULL AND lap=?2)) "
+          "ORDER BY CASE WHEN ?3 IS NOT NULL AND ABS(time_ms-?3)<0.5 THEN 0 ELSE 1 END,time_ms "
+          "LIMIT 1",
+          std::tuple{session_id, selection.number, selection.time_ms, selection.lap_id},
+          db::next_stored_lap_row));
+  if (rows.empty()) return std::optional<StoredLapBlobs>{};
+  return std::optional<StoredLapBlobs>{std::move(rows.front())};
 }
 
 DbResult<std::optional<StoredLapSamples>> load_lap_samples(db::Connection& db,
@@ -106,14 +107,14 @@ DbResult<std::optional<analysis::LapTrace>> load_lap_trace(db::Connection& db,
 
 DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& db,
                                                                std::string_view session_id) {
-  auto rows = db::collect_rows(db,
-                               "SELECT lap_id,analysis FROM stored_laps WHERE session_id=?1 AND "
-                               "analysis IS NOT NULL ORDER BY rowid",
-                               std::tuple{session_id}, next_analysis_row);
-  if (!rows) return fail(std::move(rows).error());
+  VARNELL_ASSIGN_OR_RETURN(
+      auto rows, db::collect_rows(db,
+                                  "SELECT lap_id,analysis FROM stored_laps WHERE session_id=?1 AND "
+                                  "analysis IS NOT NULL ORDER BY rowid",
+                                  std::tuple{session_id}, next_analysis_row));
   std::vector<analysis::LapAnalysis> answer;
-  answer.reserve(rows->size());
-  for (AnalysisRow& row : *rows) {
+  answer.reserve(rows.size());
+  for (AnalysisRow& row : rows) {
     const analysis::LapAnalysis& stored = row.analysis;
     const LapSelection selection{stored.lap, stored.timeMs, row.lap_id};
     VARNELL_ASSIGN_OR_RETURN(auto chosen, choose_lap_trace(db, session_id, selection));
