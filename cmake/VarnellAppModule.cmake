@@ -35,6 +35,5 @@ function(varnell_app_module)
   endforeach()
   varnell_module_library(${target} INCLUDES ${PROJECT_SOURCE_DIR} DEP_TARGETS ${dep_targets}
     LIBS ${M_LIBS} PRIVATE_LIBS ${M_PRIVATE_LIBS})
-  set_property(GLOBAL APPEND PROPERTY VARNELL_APP_MODULES ${target})
   set(VARNELL_APP_MODULE ${target} PARENT_SCOPE)
 endfunction()
