@@ -23,6 +23,7 @@ const fixture = (name: string) => readDocument(kEditFixtures[name]);
 const docOf = (nodes: NodeSpec[], alt?: Record<string, unknown>) => readDocument(storedDocument(nodes, alt));
 const screen0 = (doc: DashboardDocument) => doc.screens[0] as DashboardScreen;
 const node = (doc: DashboardDocument, id: string) => screen0(doc).nodes.find((each) => each.id === id) as WidgetNode;
+const ruleOf = (each: WidgetNode) => ({ enabled: true, channel: "vehicle.speed", op: ">" as const, value: 0, value2: 0, actions: {}, id: each.id });
 const xs = (doc: DashboardDocument, ids: string[]) => ids.map((id) => node(doc, id).x);
 
 interface Case {
@@ -235,6 +236,25 @@ const kCases: Case[] = [
       const group = copies[2] as WidgetNode;
       expect(ids).toEqual([group.id]);
       expect(copies.slice(0, 2).every((each) => each.parentId === group.id)).toBe(true);
+    },
+  },
+  {
+    why: "cloneNodes copies in stacking order with new ids (rules too), parents mapped or cut, shifted, numbered from the first z, unlocked",
+    doc: () => fixture("group.json"),
+    run: (o, d) => {
+      const source = screen0(d).nodes.map((each) => (each.id === "c2" ? { ...each, locked: true, rules: [{ ...ruleOf(each), id: "r1" }] } : each));
+      return o.cloneNodes(d, 1, source, ["c2", "g"], 10, -10, 7);
+    },
+    check: (after) => {
+      const copies = (after.screens[1] as DashboardScreen).nodes;
+      const group = copies.find((each) => each.type === "group") as WidgetNode;
+      expect(copies.map((each) => [each.type, each.x, each.y, each.zIndex, each.locked])).toEqual([
+        ["speed.number", 110, 90, 7, false],
+        ["speed.number", 410, 90, 8, false],
+        ["group", 110, 90, 9, false],
+      ]);
+      expect(copies.every((each) => !["g", "c1", "c2"].includes(each.id) && (each.type === "group" || each.parentId === group.id))).toBe(true);
+      expect(copies[1]?.rules.map((rule) => rule.id)).not.toEqual(["r1"]);
     },
   },
   {
