@@ -4,6 +4,15 @@
 import { parseDashboard, type DashboardDocument } from "../../src/dashboard/document";
 import { defaultScreenNames } from "../../src/dashboard/templates";
 
+// Frozen all the way down: an operation that writes into its input throws.
+export function deepFreeze<T>(value: T): T {
+  if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const inner of Object.values(value)) deepFreeze(inner);
+  }
+  return value;
+}
+
 export interface NodeSpec {
   id: string;
   x: number;

@@ -5,19 +5,11 @@ import { describe, expect, it } from "vitest";
 
 import type { DashboardDocument, DashboardScreen, WidgetNode } from "../../src/dashboard/document";
 import { rotatedDocument } from "../../src/viewer/rotated";
-import { copyNodes, customColourCount, editOperations, nextZ, readClipboard, withDescendants, type EditOperations } from "../../src/dashboard/edit";
-import { kEditFixtures, readDocument, storedDocument, type NodeSpec } from "../support/edit_documents";
+import { copyNodes, customColourCount, editOperations, minimumSize, nextZ, readClipboard, withDescendants, type EditOperations } from "../../src/dashboard/edit";
+import { deepFreeze, kEditFixtures, readDocument, storedDocument, type NodeSpec } from "../support/edit_documents";
 
 const kNow = 1_766_000_000_000;
 const ops = editOperations(() => kNow);
-
-function deepFreeze<T>(value: T): T {
-  if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
-    Object.freeze(value);
-    for (const inner of Object.values(value)) deepFreeze(inner);
-  }
-  return value;
-}
 
 const fixture = (name: string) => readDocument(kEditFixtures[name]);
 const docOf = (nodes: NodeSpec[], alt?: Record<string, unknown>) => readDocument(storedDocument(nodes, alt));
@@ -347,6 +339,11 @@ describe("selection helpers", () => {
   it("the next z is 1 on an empty screen, else one above the largest", () => {
     expect(nextZ(fixture("box.json").screens[1] as DashboardScreen)).toBe(1);
     expect(nextZ(screen0(fixture("stack.json")))).toBe(4);
+  });
+
+  it("a handle's minimum is the catalogue entry's, 8 × 8 for an unknown type", () => {
+    expect(minimumSize("no.such.widget")).toEqual({ width: 8, height: 8 });
+    expect(minimumSize("speed.number").width).toBeGreaterThan(8);
   });
 
   it("custom colours: a colour style key, or a colour option unlike the catalogue default", () => {

@@ -16,6 +16,7 @@ import { defaultScreenNames, templateScreenFor } from "../../src/dashboard/templ
 import { newId } from "../../src/dashboard/uuid";
 import { rotatedDocument } from "../../src/viewer/rotated";
 import { anyText, kFixtures, mutated, type Json } from "../support/dashboard_mutations";
+import { deepFreeze } from "../support/edit_documents";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_227);
@@ -26,14 +27,6 @@ const kSequenceChunk = 1_000;
 
 const names = defaultScreenNames("en");
 const ops = editOperations(() => 1_766_000_000_000);
-
-function deepFreeze<T>(value: T): T {
-  if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
-    Object.freeze(value);
-    for (const inner of Object.values(value)) deepFreeze(inner);
-  }
-  return value;
-}
 
 const documents = mutated
   .map((text) => parseDashboard(text, names))

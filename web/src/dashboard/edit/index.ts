@@ -7,6 +7,7 @@ export type { AlignEdge } from "./arrange";
 export { kCanvasHeight, kCanvasWidth } from "./canvas";
 export { copyNodes, kClipboardKind, kOlderClipboardKind, kPasteOffset, type NodeClipboard, type PasteResult, readClipboard } from "./clipboard";
 export { customColourCount, hasCustomColours, isColourOptionKey, kColourStyleKeys } from "./colours";
+export { kUnknownMinimum, minimumSize } from "./minimum";
 export { cloneList, type Clones, type NodePatch, type NodesResult, roundedRect, type StackMove } from "./nodes";
 export { type EditOperations, editOperations, kOperations, type OperationName } from "./operations";
 export { kScreenNameLimit } from "./screens";
