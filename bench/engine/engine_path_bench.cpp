@@ -152,7 +152,7 @@ BENCHMARK(BM_GameFrameLiveSession);
 void BM_EngineGameFrame(benchmark::State& state) {
   const auto frames = crowded_game_frames();
   EngineState engine = started_engine();
-  engine.kind = model::StatusSource::Demo;
+  engine.slot.kind = model::StatusSource::Demo;
   engine.game = model::GameId::Acc;
   double t = 0;
   std::size_t i = 0;
@@ -181,7 +181,7 @@ void BM_EngineGt7FramesRendered(benchmark::State& state) {
     auto received = engine.gt7.receive(datagrams[i++ % datagrams.size()]);
     benchmark::DoNotOptimize(received);
     engine::loop::process_gt7_frame(engine, true);
-    if (clock.now() - engine.last_status_at > engine::loop::kStatusTick)
+    if (clock.now() - engine.published.last_status_at > engine::loop::kStatusTick)
       engine::loop::emit_status(engine);
   }
   benchmark::DoNotOptimize(host->bytes);
@@ -232,8 +232,8 @@ void BM_ReplaySeekBackwardOverAnHour(benchmark::State& state) {
         {i * 1000 / 60, 3,
          gt7::protocol::raw::encode_demo_packet(gt7::demo::step_demo_physics(demo))});
   replay.player.playing = false;
-  engine.kind = model::StatusSource::Replay;
-  engine.source = std::move(replay);
+  engine.slot.kind = model::StatusSource::Replay;
+  engine.slot.source = std::move(replay);
   engine::loop::replay_seek(engine, 3'600'000, false);
   for (auto _ : state) {
     engine::loop::replay_seek(engine, 3'599'000, false);

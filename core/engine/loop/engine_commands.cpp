@@ -47,8 +47,8 @@ void hold_failure(EngineState& state, std::string key, model::GameId game) {
   EngineStatus failed;
   failed.messageKey = std::move(key);
   failed.game = game;
-  state.status = failed;
-  state.held_status = std::move(failed);
+  state.published.status = failed;
+  state.published.held_status = std::move(failed);
 }
 
 // The previous source ended, `game` the engine's, a new live session on its tracks.
@@ -68,7 +68,7 @@ void connect_live(EngineState& state, const std::optional<std::string>& ip,
     error_notice(state, "error.ipRequired", "");
     return;
   }
-  state.kind = StatusSource::Live;
+  state.slot.kind = StatusSource::Live;
   open_live_source(state, *address);
 }
 
@@ -84,8 +84,8 @@ void connect_game(EngineState& state, const cmd::ConnectGame& c) {
   const std::string game(model::game_id_str(c.game));
   if (opened) {
     log::info(kEngineLog, "game source open: " + game);
-    state.kind = StatusSource::Live;
-    state.source = GameLive{std::move(opened).value()};
+    state.slot.kind = StatusSource::Live;
+    state.slot.source = GameLive{std::move(opened).value()};
   } else {
     const std::string key = opened.error();
     log::warn(kEngineLog, "cannot open " + game + ": " + key);
@@ -100,18 +100,19 @@ void detect_game(EngineState& state, const cmd::DetectGame& c) {
   const std::uint16_t f1 = user_port(c.f1Port).value_or(kF1DetectPort);
   const std::uint16_t forza = user_port(c.forzaPort).value_or(kForzaDetectPort);
   new_source(state, model::GameId::Gt7);
-  state.kind = StatusSource::Live;
-  state.source = Detecting{games::source::open_detection_sockets(f1, forza, source_env(state))};
+  state.slot.kind = StatusSource::Live;
+  state.slot.source =
+      Detecting{games::source::open_detection_sockets(f1, forza, source_env(state))};
   emit_status(state);
 }
 
 void find_playstation(EngineState& state) {
-  if (auto* live = std::get_if<Gt7Live>(&state.source); live && live->link.source()) {
+  if (auto* live = std::get_if<Gt7Live>(&state.slot.source); live && live->link.source()) {
     gt7::udp::start_playstation_search(*live->link.source());
     return;
   }
   new_source(state, model::GameId::Gt7);
-  state.kind = StatusSource::Live;
+  state.slot.kind = StatusSource::Live;
   open_live_source(state, std::nullopt);
 }
 
@@ -121,13 +122,13 @@ void start_demo(EngineState& state, const cmd::StartDemo& c) {
   track::library::TrackLibrary demo_tracks;  // no folder: nothing learned in a demo is saved
   demo_tracks.set_new_track_name(std::string(kDemoTrackName));
   start_new_session(state, std::move(demo_tracks));
-  state.kind = StatusSource::Demo;
+  state.slot.kind = StatusSource::Demo;
   const Instant now = state.env.clock->now();
   if (state.game == model::GameId::Gt7) {
-    state.source = Gt7Demo{
+    state.slot.source = Gt7Demo{
         gt7::demo::build_demo_track(c.packet.value_or(gt7::protocol::raw::PacketType::C)), now};
   } else {
-    state.source = GameDemo{games::demo::start_game_demo(state.game, *state.env.clock), now};
+    state.slot.source = GameDemo{games::demo::start_game_demo(state.game, *state.env.clock), now};
   }
 }
 
@@ -138,8 +139,8 @@ void load_replay(EngineState& state, const cmd::LoadReplay& c) {
     return;
   }
   new_source(state, player->meta.game);
-  state.kind = StatusSource::Replay;
-  state.source = Replay{std::move(player).value()};
+  state.slot.kind = StatusSource::Replay;
+  state.slot.source = Replay{std::move(player).value()};
 }
 
 void disconnect(EngineState& state) {
@@ -149,17 +150,17 @@ void disconnect(EngineState& state) {
 }
 
 void stop_recording(EngineState& state) {
-  if (!state.recorder) return;
-  state.recorder->send({recorder::RecorderMsg::Stop{}});  // a recorder gone: ignored
-  auto path = state.recorder->active_path();
-  state.recorder->set_active_path(std::nullopt);
+  if (!state.recording.recorder) return;
+  state.recording.recorder->send({recorder::RecorderMsg::Stop{}});  // a recorder gone: ignored
+  auto path = state.recording.recorder->active_path();
+  state.recording.recorder->set_active_path(std::nullopt);
   if (!path) return;
-  state.recording_started_at.reset();
+  state.recording.recording_started_at.reset();
   state.host->notice({Notice::RecordingStopped{path->string()}});
 }
 
 void set_settings(EngineState& state, model::EngineSettings next) {
-  if (auto* live = std::get_if<Gt7Live>(&state.source)) {
+  if (auto* live = std::get_if<Gt7Live>(&state.slot.source)) {
     live->link.set_heartbeat_interval(next.heartbeatIntervalMs);  // clamped by the link
     // The loop closes a lost link or keeps it by the switch in force when the loss comes.
     live->link.set_auto_reconnect(next.autoReconnect);
@@ -171,8 +172,8 @@ void set_settings(EngineState& state, model::EngineSettings next) {
 // Max's answer on the engine's frame, standings and clock; a level he was asked for becomes
 // the engineer's and the settings' before the answer leaves.
 void max_heard(EngineState& state, const cmd::MaxHeard& c) {
-  auto heard =
-      state.voice.on_heard(c.text, c.comments, state.frame.v, state.standings, state.frame.t);
+  auto heard = state.voice.on_heard(c.text, c.comments, state.frame.v, state.memory.standings,
+                                    state.frame.t);
   if (!heard) return;
   if (heard->level) state.start.settings.engineerLevel = *heard->level;
   send_max_answer(state, std::move(heard->call));
@@ -180,10 +181,10 @@ void max_heard(EngineState& state, const cmd::MaxHeard& c) {
 
 // The link opened again on its console; the live session, the game and a recording go on.
 void reconnect(EngineState& state) {
-  auto* live = std::get_if<Gt7Live>(&state.source);
+  auto* live = std::get_if<Gt7Live>(&state.slot.source);
   if (!live || !live->link.source() || !live->link.source()->console()) return;
   const platform::IpAddress console = *live->link.source()->console();
-  state.source = Idle{};
+  state.slot.source = Idle{};
   open_live_source(state, console);
 }
 
@@ -202,8 +203,9 @@ bool applies_in_maintenance(const cmd::CommandBody& body) {
 }  // namespace
 
 std::optional<std::string> busy_reason(const EngineState& state) {
-  if (state.recorder && state.recorder->active_path()) return "update.recording";
-  if (state.kind == StatusSource::Live && (state.running || state.stored_session_id))
+  if (state.recording.recorder && state.recording.recorder->active_path())
+    return "update.recording";
+  if (state.slot.kind == StatusSource::Live && (state.running || state.stored.stored_session_id))
     return "update.session";
   return std::nullopt;
 }
@@ -214,17 +216,18 @@ void enter_maintenance(EngineState& state, cmd::CommandReply reply, bool finish)
   state.maintenance = true;
   stop_source(state);
   if (finish) {
-    auto failed = state.recorder ? finish_recording(*state.recorder)
-                                 : std::optional<std::string>("sending on a closed channel");
+    auto failed = state.recording.recorder
+                      ? finish_recording(*state.recording.recorder)
+                      : std::optional<std::string>("sending on a closed channel");
     if (failed) {
       reply.send(std::move(failed));
       emit_snapshot(state);
       return;
     }
   }
-  if (!state.writer) {
+  if (!state.stored.writer) {
     reply.send(std::nullopt);
-  } else if (auto back = state.writer->barrier(std::move(reply))) {
+  } else if (auto back = state.stored.writer->barrier(std::move(reply))) {
     back->send("sending on a closed channel");
   }
   emit_snapshot(state);
@@ -251,17 +254,17 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::LoadReplay>) {
           load_replay(state, c);
         } else if constexpr (std::is_same_v<T, cmd::ReplayPlay>) {
-          const auto* replay = std::get_if<Replay>(&state.source);
+          const auto* replay = std::get_if<Replay>(&state.slot.source);
           if (replay && replay->player.next >= replay->player.samples.size())
             replay_seek(state, 0, true);
           else
             replay_play(state);
         } else if constexpr (std::is_same_v<T, cmd::ReplayPause>) {
-          if (auto* replay = std::get_if<Replay>(&state.source))
+          if (auto* replay = std::get_if<Replay>(&state.slot.source))
             recorder::replay::pause_replay(replay->player, *state.env.clock);
           emit_status(state);
         } else if constexpr (std::is_same_v<T, cmd::ReplaySpeed>) {
-          if (auto* replay = std::get_if<Replay>(&state.source))
+          if (auto* replay = std::get_if<Replay>(&state.slot.source))
             recorder::replay::set_replay_speed(replay->player, c.speed, *state.env.clock);
           emit_status(state);
         } else if constexpr (std::is_same_v<T, cmd::ReplayRestart>) {
@@ -271,10 +274,10 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::SetSettings>) {
           set_settings(state, std::move(c.settings));
         } else if constexpr (std::is_same_v<T, cmd::RetryPersistence>) {
-          if (state.writer) state.writer->retry();  // a writer gone: dropped
+          if (state.stored.writer) state.stored.writer->retry();  // a writer gone: dropped
         } else if constexpr (std::is_same_v<T, cmd::RequestSnapshot>) {
           emit_snapshot(state);
-          if (state.writer) state.writer->snapshot();
+          if (state.stored.writer) state.stored.writer->snapshot();
         } else if constexpr (std::is_same_v<T, cmd::StartRecording>) {
           start_recording(state);
         } else if constexpr (std::is_same_v<T, cmd::StopRecording>) {

@@ -46,15 +46,15 @@ Result<EngineState> start_engine(EngineStart start, host::SharedHost host, Engin
   state.host = std::move(host);
   state.session = session::live::new_live_session(std::move(library), state.start.settings);
   state.frame = normalized::Frame{};
-  state.recorder.emplace(std::move(recorder));
-  state.writer = std::move(writer);
+  state.recording.recorder.emplace(std::move(recorder));
+  state.stored.writer = std::move(writer);
   state.auto_record = state.start.auto_record;
   state.voice.on_settings(state.start.settings);
   const Instant now = state.env.clock->now();
-  state.last_status_at = now;
-  state.last_session_event_at = now;
-  state.last_standings_at = now;
-  state.clock_origin = now;
+  state.published.last_status_at = now;
+  state.published.last_session_event_at = now;
+  state.published.last_standings_at = now;
+  state.memory.clock_origin = now;
   emit_snapshot(state);
   return state;
 }
@@ -81,7 +81,7 @@ std::optional<nanoseconds> command_wait(EngineState& state) {
           return kIdleWait;
         }
       },
-      state.source);
+      state.slot.source);
 }
 
 bool run_engine_pass(EngineState& state, CommandReceiver& commands) {
@@ -98,7 +98,7 @@ bool run_engine_pass(EngineState& state, CommandReceiver& commands) {
     return false;
   }
   step_source(state);
-  if (clock.now() - state.last_status_at > kStatusTick) emit_status(state);
+  if (clock.now() - state.published.last_status_at > kStatusTick) emit_status(state);
   return true;
 }
 

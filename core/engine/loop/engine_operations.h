@@ -153,7 +153,7 @@ void emit_meta(EngineState& state);
 std::string session_track_name(const EngineState& state);
 
 // The source kind of the current source (also `session.source`).
-model::StatusSource source_kind(const EngineState& state);
+model::StatusSource source_kind(const SourceSlot& slot);
 
 // --- Frames -----------------------------------------------------------------------------
 
@@ -226,9 +226,9 @@ void end_live_session(EngineState& state, const std::string& id);
 writer::Session build_session_message(const EngineState& state);
 context::SessionContext build_session_context(const EngineState& state);
 // `Race` unless the update is empty or the writer is closed.
-void send_race_update(EngineState& state, const std::string& session_id,
+void send_race_update(StoredSessionLink& stored, const std::string& session_id,
                       session::records::RaceUpdate update);
 // `Recording` with the running recording's path, while a stored session is open.
-void send_recording_path(EngineState& state);
+void send_recording_path(StoredSessionLink& stored, const RecordingLink& recording);
 
 }  // namespace varnell_core::engine::loop

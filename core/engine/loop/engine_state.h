@@ -1,8 +1,11 @@
 #pragma once
 
-// The engine thread's record (`EngineState`) and the source it runs (`SourceState`).
-// Created by `engine_main` (or `start_engine` in tests) and owned by the engine thread
-// alone for its whole life; nothing else holds a reference and nothing locks.
+// The engine thread's record (`EngineState`) and the source it runs (`SourceState`). Beside
+// the live session, the GT7 pipeline and the frame it holds its parts: the source slot, the
+// recording link, the stored-session link, publishing and the game-frame memory; an
+// operation that needs one part alone takes that part. Created by `engine_main` (or
+// `start_engine` in tests) and owned by the engine thread alone for its whole life; nothing
+// else holds a reference and nothing locks.
 
 #include <cstdint>
 #include <memory>
@@ -86,6 +89,68 @@ struct MetaKey {
   friend bool operator==(const MetaKey&, const MetaKey&) = default;
 };
 
+// The recording link: the recorder thread and the recording it writes.
+struct RecordingLink {
+  std::optional<recorder::RecorderHandle> recorder;
+  std::optional<Instant> recording_started_at;
+  // Set when a recording starts: its first game-frame sample carries the current text
+  // channels and standings.
+  bool resend_recording_items = false;
+};
+
+// The stored-session link: the session writer and what it knows of the live session.
+struct StoredSessionLink {
+  // None: the writer is closed (no data directory, or the engine has ended).
+  std::unique_ptr<SessionWriterLink> writer;
+  std::optional<std::string> stored_session_id;  // the live session as the writer knows it
+  // Race tracking of the stored session: none until one is opened.
+  std::optional<session::race::RaceTracker> race;
+  // The car, its category or the text channels changed since the stored session was last
+  // described to the writer.
+  bool context_dirty = false;
+  // The context last delivered to the writer for the stored session.
+  std::optional<context::SessionContext> last_context;
+};
+
+// Publishing: the status record and what was last sent of each event, with its instant.
+struct Publishing {
+  model::EngineStatus status;                      // the current status record
+  std::optional<model::EngineStatus> held_status;  // shown while no source runs
+  model::ConnectionState last_reported_state = model::ConnectionState::DISCONNECTED;
+  Instant last_status_at{};
+  Instant last_session_event_at{};
+  std::uint64_t session_counter_sent = 0;  // the session's change counter last sent
+  Instant last_standings_at{};
+  std::optional<MetaKey> meta_key;
+  std::optional<events::MetaChannels> last_meta;  // the last "meta" map sent
+  std::optional<std::vector<model::CarStanding>> published_standings;
+};
+
+// The game-frame memory: what the frame path keeps from one frame to the next.
+struct GameFrameMemory {
+  std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
+  games::pipeline::SourceIdentity identity;       // the game source's track and car
+  derived::DerivedState game_derived;             // the other games' derived-channel memory
+  std::optional<gt7::protocol::raw::Gt7Packet> previous_packet;  // the last GT7 packet
+  std::optional<std::int32_t> last_car_code;                     // of the last game frame
+  std::optional<std::string> last_session_key;                   // as the game sent it
+  std::vector<model::CarStanding> standings;
+  std::optional<Instant> last_frame_at;  // the last frame of this session
+  Instant clock_origin{};                // game frames are stamped in ms since this instant
+  // The previous game frame's clocks; none before the first frame of a session.
+  struct GameFrameTime {
+    std::optional<double> game_ms;  // the game's own clock, when the frame carried it
+    double frame_ms = 0;            // the frame's time
+  };
+  std::optional<GameFrameTime> previous_game_time;
+};
+
+// The source slot: the one source that runs and its kind.
+struct SourceSlot {
+  SourceState source;
+  model::StatusSource kind = model::StatusSource::None;  // the source kind
+};
+
 struct EngineState {
   EngineStart start;
   EngineEnvironment env;
@@ -99,52 +164,13 @@ struct EngineState {
   // sequence number.
   normalized::Frame frame;
 
-  model::EngineStatus status;                      // the current status record
-  std::optional<model::EngineStatus> held_status;  // shown while no source runs
-  model::ConnectionState last_reported_state = model::ConnectionState::DISCONNECTED;
-  std::optional<recorder::RecorderHandle> recorder;
-  std::optional<Instant> recording_started_at;
-  // Set when a recording starts: its first game-frame sample carries the current text
-  // channels and standings.
-  bool resend_recording_items = false;
-  // None: the writer is closed (no data directory, or the engine has ended).
-  std::unique_ptr<SessionWriterLink> writer;
-  std::optional<std::string> stored_session_id;  // the live session as the writer knows it
-  // Race tracking of the stored session: none until one is opened.
-  std::optional<session::race::RaceTracker> race;
-  // The car, its category or the text channels changed since the stored session was last
-  // described to the writer.
-  bool context_dirty = false;
-  // The context last delivered to the writer for the stored session.
-  std::optional<context::SessionContext> last_context;
+  SourceSlot slot;
+  RecordingLink recording;
+  StoredSessionLink stored;
+  Publishing published;
+  GameFrameMemory memory;
 
   varnell_core::engineer::voice::VoiceStep voice;  // the race engineer and Max
-
-  std::vector<games::TextChannel> text_channels;  // the last non-empty list a frame carried
-  games::pipeline::SourceIdentity identity;       // the game source's track and car
-  derived::DerivedState game_derived;             // the other games' derived-channel memory
-  std::optional<gt7::protocol::raw::Gt7Packet> previous_packet;  // the last GT7 packet
-  std::optional<std::int32_t> last_car_code;                     // of the last game frame
-  std::optional<std::string> last_session_key;                   // as the game sent it
-  std::optional<MetaKey> meta_key;
-  std::optional<events::MetaChannels> last_meta;  // the last "meta" map sent
-  std::vector<model::CarStanding> standings;
-  std::optional<std::vector<model::CarStanding>> published_standings;
-
-  SourceState source;
-  model::StatusSource kind = model::StatusSource::None;  // the source kind
-  Instant last_status_at{};
-  Instant last_session_event_at{};
-  std::uint64_t session_counter_sent = 0;  // the session's change counter last sent
-  Instant last_standings_at{};
-  std::optional<Instant> last_frame_at;  // the last frame of this session
-  Instant clock_origin{};                // game frames are stamped in ms since this instant
-  // The previous game frame's clocks; none before the first frame of a session.
-  struct GameFrameTime {
-    std::optional<double> game_ms;  // the game's own clock, when the frame carried it
-    double frame_ms = 0;            // the frame's time
-  };
-  std::optional<GameFrameTime> previous_game_time;
 
   model::GameId game = model::GameId::Gt7;
   bool maintenance = false;
@@ -159,8 +185,9 @@ inline bool is_gt7(const EngineState& state) { return state.game == model::GameI
 
 // The car being driven: GT7's from its last packet, another game's from its last frame.
 inline std::int32_t car_code(const EngineState& state) {
-  if (is_gt7(state)) return state.previous_packet ? state.previous_packet->car_code : 0;
-  return state.last_car_code.value_or(0);
+  if (is_gt7(state))
+    return state.memory.previous_packet ? state.memory.previous_packet->car_code : 0;
+  return state.memory.last_car_code.value_or(0);
 }
 
 }  // namespace varnell_core::engine::loop

@@ -32,13 +32,13 @@ double optional_or_nan(const std::optional<std::uint64_t>& value) {
 // (`connection.psIp` is a text and travels in the meta map).
 void write_system_channels(EngineState& state) {
   normalized::Values& v = state.frame.v;
-  const model::EngineStatus& s = state.status;
+  const model::EngineStatus& s = state.published.status;
   v[channel_index("connection.state")] = model::connection_state_value(s.state);
   v[channel_index("connection.packetRate")] = s.packetRate;
   v[channel_index("connection.packetsReceived")] = static_cast<double>(s.packetsReceived);
   double age = normalized::kAbsent;
-  if (state.last_frame_at) {
-    const auto since = state.env.clock->now() - *state.last_frame_at;
+  if (state.memory.last_frame_at) {
+    const auto since = state.env.clock->now() - *state.memory.last_frame_at;
     age = since.count() < 0 ? 0 : std::chrono::duration<double, std::milli>(since).count();
   }
   v[channel_index("connection.lastPacketAge")] = age;
@@ -46,9 +46,9 @@ void write_system_channels(EngineState& state) {
   v[channel_index("connection.heartbeatAge")] = optional_or_nan(s.heartbeatAgeMs);
   v[channel_index("connection.packetType")] =
       state.last_layout ? static_cast<double>(static_cast<int>(*state.last_layout) + 1) : 0.0;
-  v[channel_index("session.source")] = static_cast<double>(static_cast<int>(state.kind));
+  v[channel_index("session.source")] = static_cast<double>(static_cast<int>(state.slot.kind));
   v[channel_index("session.recording")] =
-      state.recorder && state.recorder->active_path() ? 1.0 : 0.0;
+      state.recording.recorder && state.recording.recorder->active_path() ? 1.0 : 0.0;
   v[channel_index("replay.position")] = s.replay ? s.replay->positionMs : normalized::kAbsent;
   v[channel_index("replay.duration")] = s.replay ? s.replay->durationMs : normalized::kAbsent;
 }
@@ -61,8 +61,8 @@ struct GameStep {
   bool discontinuity = true;
 };
 GameStep game_frame_step(EngineState& state, const games::GameFrame& frame, double frame_ms) {
-  const auto previous = std::exchange(state.previous_game_time,
-                                      EngineState::GameFrameTime{frame.game_time_ms, frame_ms});
+  const auto previous = std::exchange(state.memory.previous_game_time,
+                                      GameFrameMemory::GameFrameTime{frame.game_time_ms, frame_ms});
   if (!previous) return {};
   const double step_ms = previous->game_ms && frame.game_time_ms
                              ? *frame.game_time_ms - *previous->game_ms
@@ -75,15 +75,15 @@ GameStep game_frame_step(EngineState& state, const games::GameFrame& frame, doub
 // Milliseconds since the running recording started, saturated to 32 bits; none before its
 // start instant is set.
 std::optional<std::uint32_t> recording_ms(const EngineState& state) {
-  if (!state.recording_started_at) return std::nullopt;
-  const auto since = state.env.clock->now() - *state.recording_started_at;
+  if (!state.recording.recording_started_at) return std::nullopt;
+  const auto since = state.env.clock->now() - *state.recording.recording_started_at;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
   return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 bool recording(const EngineState& state) {
-  return state.recorder && state.recorder->active_path().has_value();
+  return state.recording.recorder && state.recording.recorder->active_path().has_value();
 }
 
 // Automatic recording starts on a running frame of a live source.
@@ -92,13 +92,13 @@ void start_recording_when_due(EngineState& state) {
 }
 
 void record_gt7_packet(EngineState& state) {
-  if (state.kind != StatusSource::Live) return;
+  if (state.slot.kind != StatusSource::Live) return;
   start_recording_when_due(state);
   if (!recording(state)) return;
   const auto ms = recording_ms(state);
   if (!ms) return;
   const auto layout = static_cast<std::uint8_t>(state.gt7.packet().type);
-  state.recorder->send(recorder::packet_msg(state.gt7.decrypted().bytes(), *ms, layout));
+  state.recording.recorder->send(recorder::packet_msg(state.gt7.decrypted().bytes(), *ms, layout));
 }
 
 // The recorder's copy of a game frame: the first after a start carries the current text
@@ -106,33 +106,33 @@ void record_gt7_packet(EngineState& state) {
 void record_game_frame(EngineState& state, std::unique_ptr<games::GameFrame> copy) {
   start_recording_when_due(state);
   if (!recording(state)) return;
-  if (state.resend_recording_items) {
-    copy->meta = state.text_channels;
-    copy->standings = state.standings;
-    state.resend_recording_items = false;
+  if (state.recording.resend_recording_items) {
+    copy->meta = state.memory.text_channels;
+    copy->standings = state.memory.standings;
+    state.recording.resend_recording_items = false;
   }
   const auto ms = recording_ms(state);
   if (!ms) return;
-  state.recorder->send({recorder::RecorderMsg::Frame{std::move(copy), *ms}});
+  state.recording.recorder->send({recorder::RecorderMsg::Frame{std::move(copy), *ms}});
 }
 
 // A frame of another game names a new car or session: its text channels and standings go.
 void follow_game_identity(EngineState& state, const model::SessionInput& input) {
-  const bool car_changed = state.last_car_code != input.car_code;
-  const bool key_changed =
-      input.session_key && state.last_session_key && *input.session_key != *state.last_session_key;
+  const bool car_changed = state.memory.last_car_code != input.car_code;
+  const bool key_changed = input.session_key && state.memory.last_session_key &&
+                           *input.session_key != *state.memory.last_session_key;
   if (car_changed || key_changed) {
-    state.text_channels.clear();
-    state.standings.clear();
+    state.memory.text_channels.clear();
+    state.memory.standings.clear();
   }
-  if (input.session_key) state.last_session_key = input.session_key;
-  state.last_car_code = input.car_code;
+  if (input.session_key) state.memory.last_session_key = input.session_key;
+  state.memory.last_car_code = input.car_code;
 }
 
 // A non-empty list replaces the text channels; whether it differs from them.
 bool take_text_channels(EngineState& state, const games::GameFrame& frame) {
-  if (frame.meta.empty() || frame.meta == state.text_channels) return false;
-  state.text_channels = frame.meta;
+  if (frame.meta.empty() || frame.meta == state.memory.text_channels) return false;
+  state.memory.text_channels = frame.meta;
   return true;
 }
 
@@ -144,9 +144,9 @@ bool has_session_started(const std::vector<SessionNotice>& notices) {
 
 // The car changed when there was no packet before, another car code or another category.
 bool gt7_context_changed(const EngineState& state, const gt7::protocol::raw::Gt7Packet& packet) {
-  if (!state.previous_packet) return true;
-  return state.previous_packet->car_code != packet.car_code ||
-         gt7::protocol::raw::packet_text(*state.previous_packet) !=
+  if (!state.memory.previous_packet) return true;
+  return state.memory.previous_packet->car_code != packet.car_code ||
+         gt7::protocol::raw::packet_text(*state.memory.previous_packet) !=
              gt7::protocol::raw::packet_text(packet);
 }
 
@@ -160,7 +160,7 @@ bool fresh_running(const model::SessionInput& input) {
 
 void publish_frame(EngineState& state) {
   write_system_channels(state);
-  state.frame.source = static_cast<std::uint8_t>(state.kind);
+  state.frame.source = static_cast<std::uint8_t>(state.slot.kind);
   ++state.frame.seq;
   state.host->frame(state.frame);
   auto calls = state.voice.on_frame(state.frame.v, state.frame.t);
@@ -169,9 +169,10 @@ void publish_frame(EngineState& state) {
 }
 
 void publish_session_event_when_due(EngineState& state) {
-  if (state.session.change_counter == state.session_counter_sent) return;
+  if (state.session.change_counter == state.published.session_counter_sent) return;
   const Instant now = state.env.clock->now();
-  if (now < state.last_session_event_at || now - state.last_session_event_at <= kSessionEventEvery)
+  if (now < state.published.last_session_event_at ||
+      now - state.published.last_session_event_at <= kSessionEventEvery)
     return;
   emit_session_event(state);
 }
@@ -184,16 +185,16 @@ void process_gt7_frame(EngineState& state, bool publish) {
   if (publish && state.last_layout != packet.type)
     state.host->notice({events::Notice::PacketDetected{packet.type}});
   state.last_layout = packet.type;
-  state.last_frame_at = state.env.clock->now();
+  state.memory.last_frame_at = state.env.clock->now();
   state.running = step.driving;
 
   const model::SessionInput input = gt7::pipeline::gt7_session_input(packet);
   const bool context_changed = gt7_context_changed(state, packet);
-  state.previous_packet = packet;
+  state.memory.previous_packet = packet;
   auto notices = session::live::update_live_session(state.session, input, state.frame.v, step.dt,
                                                     state.frame.t, state.start.settings);
   if (!notices.empty()) handle_session_events(state, std::move(notices));
-  state.context_dirty = state.context_dirty || context_changed;
+  state.stored.context_dirty = state.stored.context_dirty || context_changed;
   refresh_stored_session(state);
   observe_race(state, input);
   record_gt7_packet(state);
@@ -205,37 +206,39 @@ void process_gt7_frame(EngineState& state, bool publish) {
 
 void process_game_frame(EngineState& state, const games::GameFrame& frame, bool publish,
                         double frame_ms) {
-  const bool live = state.kind == StatusSource::Live;
+  const bool live = state.slot.kind == StatusSource::Live;
   std::unique_ptr<games::GameFrame> copy;
   if (live && (state.auto_record || recording(state)))
     copy = std::make_unique<games::GameFrame>(frame);
 
   const GameStep step = game_frame_step(state, frame, frame_ms);
   if (step.discontinuity) {
-    state.game_derived.reset();
-    if (state.race) {
-      auto update = session::race::race_timing_break(*state.race, state.env.clock->unix_ms());
-      if (state.stored_session_id)
-        send_race_update(state, *state.stored_session_id, std::move(update));
+    state.memory.game_derived.reset();
+    if (state.stored.race) {
+      auto update =
+          session::race::race_timing_break(*state.stored.race, state.env.clock->unix_ms());
+      if (state.stored.stored_session_id)
+        send_race_update(state.stored, *state.stored.stored_session_id, std::move(update));
     }
   }
   state.frame.t += 1000 * step.dt_s;
   state.frame.cap = 4;
-  state.last_frame_at = state.env.clock->now();
+  state.memory.last_frame_at = state.env.clock->now();
   model::SessionInput input = frame.input;
   state.running = fresh_running(input);
 
   follow_game_identity(state, input);
   const bool setup_changed = take_text_channels(state, frame);
   state.paused = input.paused;
-  games::pipeline::update_source_identity(state.identity, state.game, input, state.text_channels);
-  auto notices = games::pipeline::run_frame_pipeline(state.game_derived, state.session,
+  games::pipeline::update_source_identity(state.memory.identity, state.game, input,
+                                          state.memory.text_channels);
+  auto notices = games::pipeline::run_frame_pipeline(state.memory.game_derived, state.session,
                                                      state.frame.v, frame.values, input, step.dt_s,
                                                      state.frame.t, state.start.settings);
-  if (has_session_started(notices)) state.standings.clear();
-  if (frame.standings) state.standings = *frame.standings;
+  if (has_session_started(notices)) state.memory.standings.clear();
+  if (frame.standings) state.memory.standings = *frame.standings;
   if (!notices.empty()) handle_session_events(state, std::move(notices));
-  state.context_dirty = state.context_dirty || setup_changed;
+  state.stored.context_dirty = state.stored.context_dirty || setup_changed;
   refresh_stored_session(state);
   observe_race(state, input);
   if (copy) record_game_frame(state, std::move(copy));
@@ -247,7 +250,7 @@ void process_game_frame(EngineState& state, const games::GameFrame& frame, bool 
 }
 
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish) {
-  const auto* player = std::get_if<Replay>(&state.source);
+  const auto* player = std::get_if<Replay>(&state.slot.source);
   const bool gt7 =
       player ? player->player.meta.game == model::GameId::Gt7 : state.game == model::GameId::Gt7;
   if (gt7) {

@@ -40,9 +40,9 @@ void track_command(EngineState& state, const command::TrackRename& c) {
   counter_step(state);
   auto notices = lib::run_track_rename(library(state), c.id, c.name, c.layout);
   session::live::reload_session_track(state.session, state.start.settings);
-  if (state.writer && state.stored_session_id)  // a failed send is dropped
-    state.writer->send(
-        writer::Track{*state.stored_session_id, session::live::current_track_name(state.session)});
+  if (state.stored.writer && state.stored.stored_session_id)  // a failed send is dropped
+    state.stored.writer->send(writer::Track{*state.stored.stored_session_id,
+                                            session::live::current_track_name(state.session)});
   tell(state, std::move(notices));
   after_track_change(state);
 }
@@ -80,7 +80,7 @@ void track_command(EngineState& state, const command::TrackExport& c) {
 }
 
 void track_command(EngineState& state, const command::TrackPacksChanged&) {
-  if (state.kind == model::StatusSource::Demo) return;
+  if (state.slot.kind == model::StatusSource::Demo) return;
   counter_step(state);
   auto notices = lib::run_track_packs_changed(library(state), model::game_id_str(state.game),
                                               state.start.data_dir);

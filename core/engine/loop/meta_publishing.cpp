@@ -14,18 +14,18 @@ using games::pipeline::text_channel_value;
 
 // The raw category field of a layout-C packet, 0 for any other.
 std::uint32_t gt7_category(const EngineState& state) {
-  if (!is_gt7(state) || !state.previous_packet || !state.previous_packet->c) return 0;
+  if (!is_gt7(state) || !state.memory.previous_packet || !state.memory.previous_packet->c) return 0;
   std::uint32_t raw = 0;
-  std::memcpy(&raw, state.previous_packet->c->category.data(), sizeof raw);
+  std::memcpy(&raw, state.memory.previous_packet->c->category.data(), sizeof raw);
   return raw;
 }
 
 // The "vehicle.class" text channel, else the class of the player's car in the standings;
 // trimmed, empty when neither has one.
 std::string vehicle_class(const EngineState& state) {
-  if (auto value = text_channel_value(state.text_channels, "vehicle.class"))
+  if (auto value = text_channel_value(state.memory.text_channels, "vehicle.class"))
     return std::string(*value);
-  for (const model::CarStanding& car : state.standings)
+  for (const model::CarStanding& car : state.memory.standings)
     if (car.player && car.class_) return std::string(util::trim_white_space(*car.class_));
   return {};
 }
@@ -36,7 +36,7 @@ MetaKey meta_key(const EngineState& state) {
   key.car_code = car_code(state);
   key.gt7_category = gt7_category(state);
   key.track_name = session_track_name(state);
-  key.ps_ip = state.status.psIp;
+  key.ps_ip = state.published.status.psIp;
   key.vehicle_class = vehicle_class(state);
   return key;  // without the text channels: compared in place, copied on a change
 }
@@ -45,13 +45,13 @@ bool same_key(const MetaKey& stored, const MetaKey& fresh, const EngineState& st
   return stored.game == fresh.game && stored.car_code == fresh.car_code &&
          stored.gt7_category == fresh.gt7_category && stored.track_name == fresh.track_name &&
          stored.ps_ip == fresh.ps_ip && stored.vehicle_class == fresh.vehicle_class &&
-         stored.text_channels == state.text_channels;
+         stored.text_channels == state.memory.text_channels;
 }
 
 events::MetaChannels build_meta(const EngineState& state, const MetaKey& key) {
   events::MetaChannels meta;
   if (!is_gt7(state)) {
-    for (const games::TextChannel& channel : state.text_channels)
+    for (const games::TextChannel& channel : state.memory.text_channels)
       meta.try_emplace(channel.first, channel.second);  // the first of an id, as lookups read
     if (!meta.contains("vehicle.manufacturer")) {
       if (auto name = meta.find("vehicle.carName"); name != meta.end())
@@ -60,13 +60,13 @@ events::MetaChannels build_meta(const EngineState& state, const MetaKey& key) {
     }
     if (!meta.contains("vehicle.category") && !key.vehicle_class.empty())
       meta.emplace("vehicle.category", key.vehicle_class);
-  } else if (state.previous_packet) {
-    const std::int32_t code = state.previous_packet->car_code;
+  } else if (state.memory.previous_packet) {
+    const std::int32_t code = state.memory.previous_packet->car_code;
     if (code > 0) {
       meta.emplace("vehicle.carName", cars::gt7_car_name(code));
       if (auto car = cars::lookup_car(code)) meta.emplace("vehicle.manufacturer", car->maker);
     }
-    if (auto category = gt7::protocol::raw::packet_text(*state.previous_packet))
+    if (auto category = gt7::protocol::raw::packet_text(*state.memory.previous_packet))
       meta.emplace("vehicle.category", std::move(*category));
   }
   meta.insert_or_assign("session.trackName", key.track_name);
@@ -76,24 +76,24 @@ events::MetaChannels build_meta(const EngineState& state, const MetaKey& key) {
 
 void send_meta(EngineState& state, MetaKey key, bool force) {
   events::MetaChannels meta = build_meta(state, key);
-  key.text_channels = state.text_channels;
-  state.meta_key = std::move(key);
-  if (!force && state.last_meta == meta) return;
-  state.last_meta = std::move(meta);
-  state.host->meta(*state.last_meta);
+  key.text_channels = state.memory.text_channels;
+  state.published.meta_key = std::move(key);
+  if (!force && state.published.last_meta == meta) return;
+  state.published.last_meta = std::move(meta);
+  state.host->meta(*state.published.last_meta);
 }
 
 }  // namespace
 
 std::string session_track_name(const EngineState& state) {
-  if (auto name = text_channel_value(state.text_channels, "session.trackName"))
+  if (auto name = text_channel_value(state.memory.text_channels, "session.trackName"))
     return std::string(*name);
   return session::live::current_track_name(state.session);
 }
 
 void publish_meta(EngineState& state) {
   MetaKey key = meta_key(state);
-  if (state.meta_key && same_key(*state.meta_key, key, state)) return;
+  if (state.published.meta_key && same_key(*state.published.meta_key, key, state)) return;
   send_meta(state, std::move(key), false);
 }
 

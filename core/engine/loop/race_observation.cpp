@@ -19,7 +19,7 @@ std::optional<std::uint32_t> race_position(double value) {
 }
 
 double ms_since_start(const EngineState& state) {
-  const auto since = state.env.clock->now() - state.clock_origin;
+  const auto since = state.env.clock->now() - state.memory.clock_origin;
   if (since.count() < 0) return 0;
   return std::chrono::duration<double, std::milli>(since).count();
 }
@@ -44,14 +44,16 @@ session::race::RaceObservationInput race_observation_input(
 }
 
 void observe_race(EngineState& state, const model::SessionInput& input) {
-  if (state.kind != model::StatusSource::Live) return;
+  if (state.slot.kind != model::StatusSource::Live) return;
   const bool running = fresh_running(input);
   if (running && state.running) open_stored_session(state);
-  if (!state.race) return;
+  if (!state.stored.race) return;
   auto update = session::race::fold_race_observation(
-      *state.race, race_observation_input(state.frame.v, state.standings, input, running,
-                                          state.env.clock->unix_ms(), ms_since_start(state)));
-  if (state.stored_session_id) send_race_update(state, *state.stored_session_id, std::move(update));
+      *state.stored.race,
+      race_observation_input(state.frame.v, state.memory.standings, input, running,
+                             state.env.clock->unix_ms(), ms_since_start(state)));
+  if (state.stored.stored_session_id)
+    send_race_update(state.stored, *state.stored.stored_session_id, std::move(update));
 }
 
 }  // namespace varnell_core::engine::loop

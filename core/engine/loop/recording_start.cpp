@@ -22,13 +22,14 @@ recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int6
   meta.startedUnixMs = unix_ms;
   meta.sessionId = state.session.session_id;
   if (gt7) {
-    meta.carCode = state.previous_packet ? state.previous_packet->car_code : 0;
-    if (state.previous_packet)
-      meta.category = gt7::protocol::raw::packet_text(*state.previous_packet);
+    meta.carCode = state.memory.previous_packet ? state.memory.previous_packet->car_code : 0;
+    if (state.memory.previous_packet)
+      meta.category = gt7::protocol::raw::packet_text(*state.memory.previous_packet);
   } else {
-    meta.carCode = state.last_car_code.value_or(0);
+    meta.carCode = state.memory.last_car_code.value_or(0);
   }
-  const auto name = games::pipeline::text_channel_value(state.text_channels, "vehicle.carName");
+  const auto name =
+      games::pipeline::text_channel_value(state.memory.text_channels, "vehicle.carName");
   meta.carName = name ? std::string(*name) : cars::gt7_car_name(meta.carCode);
   meta.packetMode = std::string(gt7::protocol::raw::packet_mode_text(state.packet_mode));
   meta.source = "live";
@@ -37,23 +38,24 @@ recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int6
 }
 
 void start_recording(EngineState& state) {
-  if (state.kind != model::StatusSource::Live) {
+  if (state.slot.kind != model::StatusSource::Live) {
     state.host->notice({events::Notice::Error{"error.recordLiveOnly", ""}});
     return;
   }
-  if (!state.recorder || state.recorder->active_path() || !state.start.data_dir) return;
+  if (!state.recording.recorder || state.recording.recorder->active_path() || !state.start.data_dir)
+    return;
   const std::filesystem::path folder = storage::library::recordings_folder(*state.start.data_dir);
   std::error_code ignored;  // a folder that cannot be made fails in the recorder's open
   std::filesystem::create_directories(folder, ignored);
   const std::int64_t now_ms = state.env.clock->unix_ms();
   const std::filesystem::path path = folder / ("session-" + std::to_string(now_ms) + ".gt7rec");
-  const bool had_stored_session = state.stored_session_id.has_value();
-  if (!send_recorder_start(*state.recorder, path, recording_meta(state, now_ms)))
+  const bool had_stored_session = state.stored.stored_session_id.has_value();
+  if (!send_recorder_start(*state.recording.recorder, path, recording_meta(state, now_ms)))
     log::warn(kEngineLog, "recorder gone: the recording " + path.string() + " is not written");
-  state.recording_started_at = state.env.clock->now();
-  state.resend_recording_items = true;
+  state.recording.recording_started_at = state.env.clock->now();
+  state.recording.resend_recording_items = true;
   if (state.running) open_stored_session(state);
-  if (had_stored_session) send_recording_path(state);
+  if (had_stored_session) send_recording_path(state.stored, state.recording);
   state.host->notice({events::Notice::RecordingStarted{path.string()}});
 }
 

@@ -15,13 +15,13 @@ void restart_session(EngineState& state) {
 }  // namespace
 
 void replay_play(EngineState& state) {
-  if (auto* replay = std::get_if<Replay>(&state.source))
+  if (auto* replay = std::get_if<Replay>(&state.slot.source))
     recorder::replay::play_replay(replay->player, *state.env.clock);
   emit_status(state);
 }
 
 void replay_seek(EngineState& state, double target_ms, bool play) {
-  auto* slot = std::get_if<Replay>(&state.source);
+  auto* slot = std::get_if<Replay>(&state.slot.source);
   if (!slot) return;
   auto& clock = *state.env.clock;
   const std::size_t previous_next = slot->player.next;
@@ -31,7 +31,7 @@ void replay_seek(EngineState& state, double target_ms, bool play) {
   const std::size_t first = next >= previous_next ? previous_next : 0;
   // The slot reads Idle while the samples are fed.
   Replay replay = std::move(*slot);
-  state.source = Idle{};
+  state.slot.source = Idle{};
   if (first == 0) restart_session(state);
   for (std::size_t i = first; i < next; ++i) replay_sample(state, replay.player.samples[i], false);
   if (play || was_playing) {
@@ -40,7 +40,7 @@ void replay_seek(EngineState& state, double target_ms, bool play) {
     // Played on from the start, the session that holds every lap already starts again too.
     if (at_end) restart_session(state);
   }
-  state.source = std::move(replay);
+  state.slot.source = std::move(replay);
   publish_frame(state);
   emit_session_event(state);
   publish_standings(state, true);

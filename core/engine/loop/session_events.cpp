@@ -15,7 +15,7 @@ using session::records::TrackLearned;
 // The setup in force for a lap the game gave none: the "car.setup" text channel's list.
 void take_setup(const EngineState& state, session::records::LapSummary& lap) {
   if (lap.setup) return;
-  for (const games::TextChannel& channel : state.text_channels) {
+  for (const games::TextChannel& channel : state.memory.text_channels) {
     if (channel.first != "car.setup") continue;
     if (!channel.second.empty()) lap.setup = games::pipeline::parse_setup_items(channel.second);
     return;
@@ -26,11 +26,11 @@ void take_setup(const EngineState& state, session::records::LapSummary& lap) {
 // of another id and, while recording, keeps the recording on the new session at once.
 void session_started(EngineState& state, const SessionStarted& started) {
   state.voice.on_new_session();
-  if (state.kind != model::StatusSource::Live) return;
-  if (state.stored_session_id && *state.stored_session_id != started.sessionId)
-    end_live_session(state, *state.stored_session_id);
-  if (state.recorder && state.recorder->active_path()) {
-    state.stored_session_id.reset();
+  if (state.slot.kind != model::StatusSource::Live) return;
+  if (state.stored.stored_session_id && *state.stored.stored_session_id != started.sessionId)
+    end_live_session(state, *state.stored.stored_session_id);
+  if (state.recording.recorder && state.recording.recorder->active_path()) {
+    state.stored.stored_session_id.reset();
     if (state.running) open_stored_session(state);
   }
 }
@@ -41,11 +41,11 @@ void lap_completed(EngineState& state, LapCompleted& completed) {
   auto samples = std::exchange(completed.samples, std::nullopt);
   auto detail = std::exchange(completed.detail, std::nullopt);
   take_setup(state, completed.lap);
-  state.voice.on_lap(completed.lap, state.frame.v, state.standings);
-  if (state.kind != model::StatusSource::Live) return;
+  state.voice.on_lap(completed.lap, state.frame.v, state.memory.standings);
+  if (state.slot.kind != model::StatusSource::Live) return;
   if (completed.sessionId == state.session.session_id) open_stored_session(state);
   send_context(state);
-  if (!state.writer) return;
+  if (!state.stored.writer) return;
   const std::string& lap_id = completed.lap.lapId;
   writer::Lap message;
   message.lap = completed.lap;
@@ -56,15 +56,16 @@ void lap_completed(EngineState& state, LapCompleted& completed) {
       completed.sessionId, lap_id, events::PersistenceState::Saving, 1, std::string()}});
   const std::int64_t now = state.env.clock->unix_ms();
   message.completed_ms = now;
-  state.writer->send(std::move(message));
-  if (state.race)
-    send_race_update(state, completed.sessionId,
-                     session::race::race_lap_completed(*state.race, now, completed.lap));
+  state.stored.writer->send(std::move(message));
+  if (state.stored.race)
+    send_race_update(state.stored, completed.sessionId,
+                     session::race::race_lap_completed(*state.stored.race, now, completed.lap));
 }
 
 void track_changed(EngineState& state) {
-  if (state.writer && state.stored_session_id)
-    state.writer->send(writer::Track{*state.stored_session_id, session_track_name(state)});
+  if (state.stored.writer && state.stored.stored_session_id)
+    state.stored.writer->send(
+        writer::Track{*state.stored.stored_session_id, session_track_name(state)});
   send_context(state);
 }
 

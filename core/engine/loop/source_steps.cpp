@@ -17,7 +17,7 @@ void notice(EngineState& state, Notice notice) { state.host->notice(notice); }
 
 // Milliseconds since the clock origin, read anew.
 double engine_ms(EngineState& state) {
-  const auto since = state.env.clock->now() - state.clock_origin;
+  const auto since = state.env.clock->now() - state.memory.clock_origin;
   return std::chrono::duration<double, std::milli>(since).count();
 }
 
@@ -36,7 +36,7 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
   }
   const auto closed = live.link.end_step();
   if (!closed) {
-    state.source = std::move(live);
+    state.slot.source = std::move(live);
     return;
   }
   switch (closed->reason) {
@@ -50,9 +50,9 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
       stop_source(state);
       // One notice per loss: from here when no status has told it yet, and the status that
       // follows does not tell it again.
-      if (state.last_reported_state != model::ConnectionState::CONNECTION_LOST)
+      if (state.published.last_reported_state != model::ConnectionState::CONNECTION_LOST)
         notice(state, {Notice::ConnectionLost{}});
-      state.last_reported_state = model::ConnectionState::CONNECTION_LOST;
+      state.published.last_reported_state = model::ConnectionState::CONNECTION_LOST;
       close_with_status_key(state, "conn.msg.lostClosed");
       return;
     case Gt7CloseReason::SocketErrors:
@@ -63,7 +63,7 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
         close_with_status_key(state, "conn.msg.socketError");
         return;
       }
-      state.source = Gt7ReopenAt{state.env.clock->now() + kGt7ReopenDelay, *closed->console};
+      state.slot.source = Gt7ReopenAt{state.env.clock->now() + kGt7ReopenDelay, *closed->console};
       return;  // still live
   }
 }
@@ -79,7 +79,7 @@ void step_gt7_demo(EngineState& state, Gt7Demo demo) {
     ++steps;
   }
   if (steps == kDemoMaxSteps) demo.next_step = now;  // the rest of a backlog is dropped
-  state.source = std::move(demo);
+  state.slot.source = std::move(demo);
 }
 
 void step_game_demo(EngineState& state, GameDemo demo) {
@@ -92,13 +92,13 @@ void step_game_demo(EngineState& state, GameDemo demo) {
     ++steps;
   }
   if (steps == kDemoMaxSteps) demo.next_step = now;
-  state.source = std::move(demo);
+  state.slot.source = std::move(demo);
   for (const auto& frame : frames) process_game_frame(state, frame, true, engine_ms(state));
 }
 
 void step_replay(EngineState& state, Replay replay) {
   const auto due = recorder::replay::poll_replay(replay.player, *state.env.clock);
-  state.source = std::move(replay);
+  state.slot.source = std::move(replay);
   for (const auto& sample : due) replay_sample(state, sample, true);
 }
 
@@ -112,21 +112,21 @@ void step_game_live(EngineState& state, GameLive live) {
   } else {
     frames = games::source::poll_udp_source(std::get<games::source::UdpGameSource>(live.source));
   }
-  state.source = std::move(live);
+  state.slot.source = std::move(live);
   for (const auto& frame : frames) process_game_frame(state, frame, true, engine_ms(state));
 }
 
 void step_detecting(EngineState& state, Detecting detecting) {
   auto found = games::source::poll_game_detection(detecting.detector);
   if (!found) {
-    state.source = std::move(detecting);
+    state.slot.source = std::move(detecting);
     return;
   }
   state.game = games::source::game_source_game(*found);
   start_new_session(state, load_game_track_library(state.start, state.game));
-  state.kind = model::StatusSource::Live;
+  state.slot.kind = model::StatusSource::Live;
   notice(state, {Notice::GameDetected{state.game}});
-  state.source = GameLive{std::move(*found)};
+  state.slot.source = GameLive{std::move(*found)};
   emit_status(state);
   // The detector goes with this frame: its other sockets close.
 }
@@ -134,7 +134,7 @@ void step_detecting(EngineState& state, Detecting detecting) {
 }  // namespace
 
 void step_source(EngineState& state) {
-  SourceState current = std::exchange(state.source, Idle{});
+  SourceState current = std::exchange(state.slot.source, Idle{});
   std::visit(
       [&state](auto&& s) {
         using T = std::decay_t<decltype(s)>;
@@ -144,7 +144,7 @@ void step_source(EngineState& state) {
           if (state.env.clock->now() >= s.due)
             open_live_source(state, s.address);
           else
-            state.source = std::move(s);
+            state.slot.source = std::move(s);
         } else if constexpr (std::is_same_v<T, Gt7Demo>) {
           step_gt7_demo(state, std::move(s));
         } else if constexpr (std::is_same_v<T, GameDemo>) {

@@ -18,18 +18,19 @@ std::string target_text(const std::optional<platform::IpAddress>& target) {
 }  // namespace
 
 void stop_source(EngineState& state) {
-  state.held_status.reset();
-  if (state.recorder) {
-    state.recorder->send({recorder::RecorderMsg::Stop{}});  // a recorder gone: nothing to stop
-    if (auto path = state.recorder->active_path()) {
-      state.recorder->set_active_path(std::nullopt);
+  state.published.held_status.reset();
+  if (state.recording.recorder) {
+    state.recording.recorder->send(
+        {recorder::RecorderMsg::Stop{}});  // a recorder gone: nothing to stop
+    if (auto path = state.recording.recorder->active_path()) {
+      state.recording.recorder->set_active_path(std::nullopt);
       state.host->notice({events::Notice::RecordingStopped{path->string()}});
     }
   }
   // The stored session ends with the source: its race end and End go to the writer.
-  if (state.stored_session_id) end_live_session(state, *state.stored_session_id);
-  state.source = Idle{};  // the source's sockets and views close with it
-  state.kind = StatusSource::None;
+  if (state.stored.stored_session_id) end_live_session(state, *state.stored.stored_session_id);
+  state.slot.source = Idle{};  // the source's sockets and views close with it
+  state.slot.kind = StatusSource::None;
 }
 
 void start_new_session(EngineState& state, track::library::TrackLibrary library) {
@@ -40,20 +41,20 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.frame.t = 0;
   state.voice.on_new_session();
   state.last_layout.reset();
-  state.last_frame_at.reset();
-  state.session_counter_sent = 0;
-  state.stored_session_id.reset();
-  state.previous_game_time.reset();
-  state.text_channels.clear();
-  state.standings.clear();
-  state.identity = {};
-  state.game_derived.reset();
-  state.previous_packet.reset();
-  state.last_car_code.reset();
-  state.last_session_key.reset();
-  state.context_dirty = false;
-  state.race.reset();  // race tracking ends with the session
-  state.last_context.reset();
+  state.memory.last_frame_at.reset();
+  state.published.session_counter_sent = 0;
+  state.stored.stored_session_id.reset();
+  state.memory.previous_game_time.reset();
+  state.memory.text_channels.clear();
+  state.memory.standings.clear();
+  state.memory.identity = {};
+  state.memory.game_derived.reset();
+  state.memory.previous_packet.reset();
+  state.memory.last_car_code.reset();
+  state.memory.last_session_key.reset();
+  state.stored.context_dirty = false;
+  state.stored.race.reset();  // race tracking ends with the session
+  state.stored.last_context.reset();
   state.running = false;
   state.paused = false;
   publish_standings(state, true);  // the windows see the empty standings at once
@@ -74,7 +75,7 @@ void open_live_source(EngineState& state, const std::optional<platform::IpAddres
     log::info(kEngineLog, "live source open (target " + target_text(target) + ", mode " +
                               std::string(gt7::protocol::raw::packet_mode_text(state.packet_mode)) +
                               ")");
-    state.source = std::move(live);
+    state.slot.source = std::move(live);
     return;
   }
   // The link has logged the failure; the engine holds it as the status until the next
@@ -87,33 +88,33 @@ void open_live_source(EngineState& state, const std::optional<platform::IpAddres
   failed.mode = state.packet_mode;
   failed.messageKey = error->port_busy ? "conn.msg.portBusy" : "conn.msg.socketError";
   failed.game = model::GameId::Gt7;
-  state.status = failed;
-  state.held_status = std::move(failed);
+  state.published.status = failed;
+  state.published.held_status = std::move(failed);
   if (target && auto_reconnect) {
-    state.source = Gt7ReopenAt{state.env.clock->now() + kGt7OpenRetry, *target};
+    state.slot.source = Gt7ReopenAt{state.env.clock->now() + kGt7OpenRetry, *target};
     return;
   }
-  state.source = Idle{};
-  state.kind = StatusSource::None;
+  state.slot.source = Idle{};
+  state.slot.kind = StatusSource::None;
 }
 
 void finish_engine(EngineState& state) {
   stop_source(state);
-  if (state.writer) {
-    state.writer->close_and_join();
-    state.writer.reset();
+  if (state.stored.writer) {
+    state.stored.writer->close_and_join();
+    state.stored.writer.reset();
   }
 }
 
 void close_with_status_key(EngineState& state, std::string key) {
   EngineStatus shown;
-  shown.state = state.status.state;
-  shown.game = state.status.game;
+  shown.state = state.published.status.state;
+  shown.game = state.published.status.game;
   shown.messageKey = std::move(key);
-  state.status = shown;
-  state.held_status = std::move(shown);
-  state.kind = StatusSource::None;
-  state.source = Idle{};
+  state.published.status = shown;
+  state.published.held_status = std::move(shown);
+  state.slot.kind = StatusSource::None;
+  state.slot.source = Idle{};
 }
 
 }  // namespace varnell_core::engine::loop

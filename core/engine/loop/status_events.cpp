@@ -41,7 +41,7 @@ EngineStatus source_status(EngineState& state) {
           status.source = StatusSource::Live;
           return status;
         } else if constexpr (std::is_same_v<T, Gt7ReopenAt>) {
-          return state.status;  // the failure record of the open
+          return state.published.status;  // the failure record of the open
         } else if constexpr (std::is_same_v<T, Gt7Demo>) {
           EngineStatus status = demo_status(s.steps);
           status.packetType = state.last_layout;
@@ -63,34 +63,35 @@ EngineStatus source_status(EngineState& state) {
         } else if constexpr (std::is_same_v<T, Detecting>) {
           return games::source::detection_status(s.detector);
         } else {  // Idle: no source runs
-          return state.held_status ? *state.held_status : idle_status();
+          return state.published.held_status ? *state.published.held_status : idle_status();
         }
       },
-      state.source);
+      state.slot.source);
 }
 
 // A change of the connection state is logged and, for CONNECTED of a live source and for
 // CONNECTION_LOST, told once.
 void report_state_change(EngineState& state, ConnectionState now) {
-  const ConnectionState before = state.last_reported_state;
+  const ConnectionState before = state.published.last_reported_state;
   if (now == before) return;
   log::info(kEngineLog, "connection state " + std::string(model::connection_state_text(before)) +
                             " → " + std::string(model::connection_state_text(now)) + " (" +
-                            state.status.messageKey + ")");
-  if (now == ConnectionState::CONNECTED && state.kind == StatusSource::Live)
+                            state.published.status.messageKey + ")");
+  if (now == ConnectionState::CONNECTED && state.slot.kind == StatusSource::Live)
     state.host->notice({events::Notice::Connected{}});
   if (now == ConnectionState::CONNECTION_LOST)
     state.host->notice({events::Notice::ConnectionLost{}});
-  state.last_reported_state = now;
+  state.published.last_reported_state = now;
 }
 
 enum class Freshness : std::uint8_t { Fresh, PausedGame, Silent };
 
 Freshness freshness(const EngineState& state, Instant now) {
-  if (const auto* replay = std::get_if<Replay>(&state.source); replay && !replay->player.playing)
+  if (const auto* replay = std::get_if<Replay>(&state.slot.source);
+      replay && !replay->player.playing)
     return Freshness::Fresh;
-  if (!state.last_frame_at) return Freshness::Silent;
-  const auto since = now - *state.last_frame_at;
+  if (!state.memory.last_frame_at) return Freshness::Silent;
+  const auto since = now - *state.memory.last_frame_at;
   if (state.paused && since < kPausedFreshFor) return Freshness::PausedGame;
   return since <= kFreshFor ? Freshness::Fresh : Freshness::Silent;
 }
@@ -98,7 +99,7 @@ Freshness freshness(const EngineState& state, Instant now) {
 // The frame follows the status: published for no source (the SYSTEM channels go on),
 // blanked and published for a silent source, published again for a paused game's hold.
 void keep_frame_fresh(EngineState& state, Instant now) {
-  if (state.kind == StatusSource::None) {
+  if (state.slot.kind == StatusSource::None) {
     publish_frame(state);
     return;
   }
@@ -108,7 +109,7 @@ void keep_frame_fresh(EngineState& state, Instant now) {
       publish_frame(state);
       return;
     case Freshness::PausedGame:
-      if (now - *state.last_frame_at > kQuietHold) publish_frame(state);
+      if (now - *state.memory.last_frame_at > kQuietHold) publish_frame(state);
       return;
     case Freshness::Fresh: return;
   }
@@ -117,42 +118,46 @@ void keep_frame_fresh(EngineState& state, Instant now) {
 void emit_status_with(EngineState& state, bool frame_upkeep) {
   const Instant now = state.env.clock->now();
   EngineStatus record = source_status(state);
-  record.recording = state.recorder && state.recorder->active_path().has_value();
-  if (!std::holds_alternative<Detecting>(state.source) &&
-      !std::holds_alternative<GameDemo>(state.source))
+  record.recording =
+      state.recording.recorder && state.recording.recorder->active_path().has_value();
+  if (!std::holds_alternative<Detecting>(state.slot.source) &&
+      !std::holds_alternative<GameDemo>(state.slot.source))
     record.game = state.game;
-  state.status = std::move(record);
-  report_state_change(state, state.status.state);
-  state.frame.source = static_cast<std::uint8_t>(state.kind);
+  state.published.status = std::move(record);
+  report_state_change(state, state.published.status.state);
+  state.frame.source = static_cast<std::uint8_t>(state.slot.kind);
   if (frame_upkeep) keep_frame_fresh(state, now);
-  state.host->status(state.status);
-  state.last_status_at = now;
+  state.host->status(state.published.status);
+  state.published.last_status_at = now;
 }
 
 }  // namespace
 
-model::StatusSource source_kind(const EngineState& state) { return state.kind; }
+model::StatusSource source_kind(const SourceSlot& slot) { return slot.kind; }
 
 void emit_status(EngineState& state) { emit_status_with(state, true); }
 
 void emit_session_event(EngineState& state) {
   state.host->session(session::live::live_session_snapshot(state.session));
-  state.session_counter_sent = state.session.change_counter;
-  state.last_session_event_at = state.env.clock->now();
+  state.published.session_counter_sent = state.session.change_counter;
+  state.published.last_session_event_at = state.env.clock->now();
 }
 
 void publish_standings(EngineState& state, bool force) {
   const Instant now = state.env.clock->now();
   if (!force) {
     // CarStanding's equality compares numbers as numbers: a NaN never equals itself.
-    if (state.published_standings && *state.published_standings == state.standings) return;
-    const auto since =
-        now > state.last_standings_at ? now - state.last_standings_at : Instant::duration::zero();
+    if (state.published.published_standings &&
+        *state.published.published_standings == state.memory.standings)
+      return;
+    const auto since = now > state.published.last_standings_at
+                           ? now - state.published.last_standings_at
+                           : Instant::duration::zero();
     if (since < kStandingsEvery) return;
   }
-  state.host->standings(state.standings);
-  state.published_standings = state.standings;
-  state.last_standings_at = now;
+  state.host->standings(state.memory.standings);
+  state.published.published_standings = state.memory.standings;
+  state.published.last_standings_at = now;
 }
 
 void publish_tracks(EngineState& state) {

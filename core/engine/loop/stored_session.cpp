@@ -14,14 +14,17 @@ namespace {
 
 using games::pipeline::text_channel_value;
 
-bool is_live(const EngineState& state) { return state.kind == model::StatusSource::Live; }
+bool is_live(const EngineState& state) { return state.slot.kind == model::StatusSource::Live; }
+bool send(StoredSessionLink& stored, writer::StorageMsg message) {
+  return stored.writer && stored.writer->send(std::move(message));
+}
 bool send(EngineState& state, writer::StorageMsg message) {
-  return state.writer && state.writer->send(std::move(message));
+  return send(state.stored, std::move(message));
 }
 
 // A text channel that is there and not empty.
 std::optional<std::string_view> text(const EngineState& state, std::string_view id) {
-  auto value = text_channel_value(state.text_channels, id);
+  auto value = text_channel_value(state.memory.text_channels, id);
   if (value && value->empty()) return std::nullopt;
   return value;
 }
@@ -30,11 +33,11 @@ std::optional<std::string_view> text(const EngineState& state, std::string_view 
 // "vehicle.class" text, else the class of the player's car in the standings.
 std::string class_text(const EngineState& state) {
   if (is_gt7(state)) {
-    if (!state.previous_packet) return {};
-    return gt7::protocol::raw::packet_text(*state.previous_packet).value_or(std::string());
+    if (!state.memory.previous_packet) return {};
+    return gt7::protocol::raw::packet_text(*state.memory.previous_packet).value_or(std::string());
   }
   if (auto value = text(state, "vehicle.class")) return std::string(*value);
-  for (const model::CarStanding& car : state.standings)
+  for (const model::CarStanding& car : state.memory.standings)
     if (car.player && car.class_) return *car.class_;
   return {};
 }
@@ -49,8 +52,8 @@ writer::Session build_session_message(const EngineState& state) {
   if (is_gt7(state)) {
     // The catalogue's name, "Unknown Car — ID <code>" for an unknown one, empty for none.
     message.car_name = cars::gt7_car_name(message.car_code);
-    if (state.previous_packet)
-      message.category = gt7::protocol::raw::packet_text(*state.previous_packet);
+    if (state.memory.previous_packet)
+      message.category = gt7::protocol::raw::packet_text(*state.memory.previous_packet);
   } else {
     message.car_name = std::string(text(state, "vehicle.carName").value_or(""));
     message.category = std::string(games::game_descriptor(state.game).short_);
@@ -79,7 +82,7 @@ context::SessionContext build_session_context(const EngineState& state) {
     library_track = learned->catalogId ? std::string_view(*learned->catalogId) : learned->id;
   context::SessionContext out =
       context::telemetry_context(state.game, code, car, track, library_track);
-  if (auto type = text_channel_value(state.text_channels, "session.type"))
+  if (auto type = text_channel_value(state.memory.text_channels, "session.type"))
     out.sessionType =
         context::session_type_from_text(*type).value_or(context::SessionType::Unknown);
   context::set_vehicle_class(out, state.game, class_text(state));
@@ -88,51 +91,52 @@ context::SessionContext build_session_context(const EngineState& state) {
 
 void send_context(EngineState& state) {
   context::SessionContext fresh = build_session_context(state);
-  if (state.last_context && *state.last_context == fresh) return;
-  if (!state.writer || !state.stored_session_id) return;
-  if (send(state, writer::Context{*state.stored_session_id, fresh}))
-    state.last_context = std::move(fresh);
+  if (state.stored.last_context && *state.stored.last_context == fresh) return;
+  if (!state.stored.writer || !state.stored.stored_session_id) return;
+  if (send(state, writer::Context{*state.stored.stored_session_id, fresh}))
+    state.stored.last_context = std::move(fresh);
 }
 
 void open_stored_session(EngineState& state) {
-  if (!is_live(state) || !state.writer) return;
-  if (state.stored_session_id == state.session.session_id) return;
+  if (!is_live(state) || !state.stored.writer) return;
+  if (state.stored.stored_session_id == state.session.session_id) return;
   send(state, build_session_message(state));
-  state.context_dirty = false;
-  state.stored_session_id = state.session.session_id;
-  state.last_context.reset();
-  state.race.emplace(state.env.clock->unix_ms());
+  state.stored.context_dirty = false;
+  state.stored.stored_session_id = state.session.session_id;
+  state.stored.last_context.reset();
+  state.stored.race.emplace(state.env.clock->unix_ms());
   send_context(state);
-  send_recording_path(state);
+  send_recording_path(state.stored, state.recording);
 }
 
 void refresh_stored_session(EngineState& state) {
-  if (!state.context_dirty || !is_live(state) || !state.running) return;
-  if (state.stored_session_id != state.session.session_id) return;
-  if (state.writer && send(state, build_session_message(state))) state.context_dirty = false;
+  if (!state.stored.context_dirty || !is_live(state) || !state.running) return;
+  if (state.stored.stored_session_id != state.session.session_id) return;
+  if (state.stored.writer && send(state, build_session_message(state)))
+    state.stored.context_dirty = false;
   send_context(state);
 }
 
 void end_live_session(EngineState& state, const std::string& id) {
-  if (state.race) {
-    auto update = session::race::race_session_ended(*state.race, state.env.clock->unix_ms());
-    state.race.reset();
-    send_race_update(state, id, std::move(update));
+  if (state.stored.race) {
+    auto update = session::race::race_session_ended(*state.stored.race, state.env.clock->unix_ms());
+    state.stored.race.reset();
+    send_race_update(state.stored, id, std::move(update));
   }
   send(state, writer::End{id});
-  state.stored_session_id.reset();
+  state.stored.stored_session_id.reset();
 }
 
-void send_race_update(EngineState& state, const std::string& session_id,
+void send_race_update(StoredSessionLink& stored, const std::string& session_id,
                       session::records::RaceUpdate update) {
-  if (update.empty() || !state.writer) return;
-  send(state, writer::Race{session_id, std::move(update)});
+  if (update.empty() || !stored.writer) return;
+  send(stored, writer::Race{session_id, std::move(update)});
 }
 
-void send_recording_path(EngineState& state) {
-  if (!state.writer || !state.stored_session_id || !state.recorder) return;
-  if (auto path = state.recorder->active_path())
-    send(state, writer::Recording{*state.stored_session_id, path->string()});
+void send_recording_path(StoredSessionLink& stored, const RecordingLink& recording) {
+  if (!stored.writer || !stored.stored_session_id || !recording.recorder) return;
+  if (auto path = recording.recorder->active_path())
+    send(stored, writer::Recording{*stored.stored_session_id, path->string()});
 }
 
 }  // namespace varnell_core::engine::loop

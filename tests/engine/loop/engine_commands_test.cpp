@@ -38,7 +38,7 @@ std::shared_ptr<FakeWriter::Seen> plug_writer(Rig& rig, bool open = true) {
   auto writer = std::make_unique<FakeWriter>();
   writer->open = open;
   auto seen = writer->seen;
-  rig.s().writer = std::move(writer);
+  rig.s().stored.writer = std::move(writer);
   return seen;
 }
 
@@ -61,7 +61,7 @@ TEST(ConnectLive, RefusedAddressesHoldIpRequiredAfterTheSourceStopped) {
     rig.host->clear();
     rig.apply(cmd::ConnectLive{ip, gt7::protocol::raw::PacketMode::B});
     const std::string label = ip.value_or("(none)");
-    EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().source)) << label;
+    EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source)) << label;
     EXPECT_NE(rig.s().session.session_id, before) << label << ": a new session";
     EXPECT_EQ(rig.s().packet_mode, gt7::protocol::raw::PacketMode::B) << label;
     EXPECT_EQ(rig.notices(),
@@ -69,9 +69,9 @@ TEST(ConnectLive, RefusedAddressesHoldIpRequiredAfterTheSourceStopped) {
                   R"({"t":"notice","d":{"kind":"error","key":"error.ipRequired","detail":""}})"})
         << label;
     EXPECT_EQ(rig.host->count(EventKind::Status), 0u) << label << ": no status from the command";
-    ASSERT_TRUE(rig.s().held_status) << label;
-    EXPECT_EQ(rig.s().held_status->messageKey, "conn.msg.ipRequired");
-    EXPECT_EQ(rig.s().kind, StatusSource::None);
+    ASSERT_TRUE(rig.s().published.held_status) << label;
+    EXPECT_EQ(rig.s().published.held_status->messageKey, "conn.msg.ipRequired");
+    EXPECT_EQ(rig.s().slot.kind, StatusSource::None);
   }
 }
 
@@ -85,18 +85,18 @@ TEST(ConnectLive, ASpacedAddressConnectsAndTheHeldKeyShowsUntilTheNextSourceComm
     EXPECT_EQ(rig.last(EventKind::Status).at("messageKey"), "conn.msg.ipRequired");
   }
   rig.apply(cmd::ConnectLive{" 192.168.1.20 ", {}});
-  auto* live = std::get_if<Gt7Live>(&rig.s().source);
+  auto* live = std::get_if<Gt7Live>(&rig.s().slot.source);
   ASSERT_TRUE(live);
   EXPECT_EQ(live->link.source()->console(), platform::IpAddress::v4(192, 168, 1, 20));
-  EXPECT_EQ(rig.s().kind, StatusSource::Live);
-  EXPECT_FALSE(rig.s().held_status);
+  EXPECT_EQ(rig.s().slot.kind, StatusSource::Live);
+  EXPECT_FALSE(rig.s().published.held_status);
 }
 
 TEST(ConnectGame, Gt7ActsAsConnectLiveWithThePacketModeLastSet) {
   Rig rig;
   rig.apply(cmd::ConnectLive{"0.0.0.0", gt7::protocol::raw::PacketMode::Tilde});
   rig.apply(cmd::ConnectGame{model::GameId::Gt7, "192.168.1.30", 20777});
-  auto* live = std::get_if<Gt7Live>(&rig.s().source);
+  auto* live = std::get_if<Gt7Live>(&rig.s().slot.source);
   ASSERT_TRUE(live);
   EXPECT_EQ(live->link.source()->mode(), gt7::protocol::raw::PacketMode::Tilde);
   EXPECT_EQ(rig.s().game, model::GameId::Gt7);
@@ -111,10 +111,10 @@ TEST(ConnectGame, PortsBelow1024AreIgnored) {
   for (const Case& c : cases) {
     Rig rig;
     rig.apply(cmd::ConnectGame{model::GameId::F1, std::nullopt, c.port});
-    ASSERT_TRUE(std::holds_alternative<GameLive>(rig.s().source));
+    ASSERT_TRUE(std::holds_alternative<GameLive>(rig.s().slot.source));
     EXPECT_EQ(rig.net.net.binds.back().port, c.bound);
     EXPECT_EQ(rig.s().game, model::GameId::F1);
-    EXPECT_EQ(rig.s().kind, StatusSource::Live);
+    EXPECT_EQ(rig.s().slot.kind, StatusSource::Live);
     EXPECT_EQ(rig.last(EventKind::Status).at("game"), "f1");
   }
 }
@@ -124,7 +124,7 @@ TEST(ConnectGame, AFailedOpenIsHeldAndNoticed) {
   rig.net.net.open_error = platform::SocketError{platform::SocketErrorKind::AddressInUse, "busy"};
   rig.host->clear();
   rig.apply(cmd::ConnectGame{model::GameId::F1, std::nullopt, std::nullopt});
-  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().source));
+  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source));
   const auto notice = json::parse(rig.notices().at(0)).value().at("d");
   EXPECT_EQ(notice.at("key"), "error.gameOpen");
   const auto status = rig.last(EventKind::Status);
@@ -137,7 +137,7 @@ TEST(ConnectGame, AFailedOpenIsHeldAndNoticed) {
 TEST(DetectGame, PortsBelow1024ListenOnTheDefaults) {
   Rig rig;
   rig.apply(cmd::DetectGame{80, 1024});
-  ASSERT_TRUE(std::holds_alternative<Detecting>(rig.s().source));
+  ASSERT_TRUE(std::holds_alternative<Detecting>(rig.s().slot.source));
   std::vector<std::uint16_t> ports;
   for (const auto& bind : rig.net.net.binds) ports.push_back(bind.port);
   EXPECT_NE(std::find(ports.begin(), ports.end(), 20777), ports.end());
@@ -151,7 +151,7 @@ TEST(LoadReplay, AFailedOpenKeepsTheRunningSource) {
   rig.apply(cmd::StartDemo{});
   rig.host->clear();
   rig.apply(cmd::LoadReplay{"/nonexistent/lap.gt7rec"});
-  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().source));
+  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().slot.source));
   const auto notice = json::parse(rig.notices().at(0)).value().at("d");
   EXPECT_EQ(notice.at("key"), "error.replayOpen");
   EXPECT_NE(notice.at("detail"), "");
@@ -187,9 +187,9 @@ TEST(StartDemo, RunsOnAnEmptyDemoLibrary) {
     rig.host->clear();
     rig.apply(c.command);
     EXPECT_EQ(rig.s().game, c.game);
-    EXPECT_EQ(rig.s().kind, StatusSource::Demo);
-    EXPECT_EQ(std::holds_alternative<Gt7Demo>(rig.s().source), c.gt7);
-    EXPECT_EQ(std::holds_alternative<GameDemo>(rig.s().source), !c.gt7);
+    EXPECT_EQ(rig.s().slot.kind, StatusSource::Demo);
+    EXPECT_EQ(std::holds_alternative<Gt7Demo>(rig.s().slot.source), c.gt7);
+    EXPECT_EQ(std::holds_alternative<GameDemo>(rig.s().slot.source), !c.gt7);
     ASSERT_TRUE(rig.s().session.track_library);
     EXPECT_FALSE(rig.s().session.track_library->folder());
     EXPECT_EQ(rig.s().session.track_library->new_track_name(), "DEMO Circuit");
@@ -197,7 +197,7 @@ TEST(StartDemo, RunsOnAnEmptyDemoLibrary) {
   }
   Rig rig;
   rig.apply(cmd::StartDemo{gt7::protocol::raw::PacketType::A, std::nullopt});
-  EXPECT_EQ(std::get<Gt7Demo>(rig.s().source).demo.layout, gt7::protocol::raw::PacketType::A);
+  EXPECT_EQ(std::get<Gt7Demo>(rig.s().slot.source).demo.layout, gt7::protocol::raw::PacketType::A);
 }
 
 TEST(Maintenance, DropsAllButTheAllowedCommands) {
@@ -213,7 +213,7 @@ TEST(Maintenance, DropsAllButTheAllowedCommands) {
   rig.apply(cmd::StartDemo{});
   rig.apply(cmd::Disconnect{});
   EXPECT_TRUE(rig.kinds().empty()) << "dropped without a trace";
-  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().source));
+  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source));
   rig.apply(cmd::RetryPersistence{});
   rig.apply(cmd::RequestSnapshot{});
   EXPECT_EQ(seen->retries, 1);
@@ -224,9 +224,9 @@ TEST(Maintenance, DropsAllButTheAllowedCommands) {
   EXPECT_EQ(*busy, std::nullopt);
   rig.apply(cmd::LeaveMaintenance{});
   EXPECT_FALSE(rig.s().maintenance);
-  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().source)) << "no source comes back";
+  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source)) << "no source comes back";
   rig.apply(cmd::StartDemo{});
-  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().source));
+  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().slot.source));
   EXPECT_FALSE(rig.apply(cmd::Shutdown{}));
 }
 
@@ -246,7 +246,7 @@ TEST(Maintenance, RepliesWithAndWithoutAWriter) {
     rig.apply(cmd::EnterMaintenanceFlushRecorder{std::move(sender)});
     EXPECT_EQ(seen->barriers, 1);
     EXPECT_EQ(receiver.wait_for(0ms).error(), util::NoReply::TimedOut);
-    auto& writer = static_cast<FakeWriter&>(*rig.s().writer);
+    auto& writer = static_cast<FakeWriter&>(*rig.s().stored.writer);
     writer.held->send(std::string("disk full"));
     EXPECT_EQ(receiver.wait_for(0ms).value(), "disk full");
   }
@@ -273,16 +273,16 @@ TEST(BusyReason, RecordingThenLiveSessionThenNone) {
   rig.s().running = true;
   EXPECT_EQ(query(), "update.session");
   rig.s().running = false;
-  rig.s().stored_session_id = "s1";
+  rig.s().stored.stored_session_id = "s1";
   EXPECT_EQ(query(), "update.session");
-  rig.s().recorder->set_active_path("/tmp/x.gt7rec");
+  rig.s().recording.recorder->set_active_path("/tmp/x.gt7rec");
   EXPECT_EQ(query(), "update.recording");
   const auto answer =
       ask(rig, [](auto r) { return cmd::EnterMaintenanceIfIdle{std::move(r)}; }).value();
   EXPECT_EQ(answer, "update.recording");
   EXPECT_FALSE(rig.s().maintenance);
-  EXPECT_TRUE(std::holds_alternative<Gt7Live>(rig.s().source)) << "the engine goes on";
-  rig.s().recorder->set_active_path(std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(rig.s().slot.source)) << "the engine goes on";
+  rig.s().recording.recorder->set_active_path(std::nullopt);
 }
 
 TEST(BusyReason, IdleEnterMaintenanceIfIdleEnters) {
@@ -297,14 +297,14 @@ TEST(StopRecording, IdleSendsNoNotice) {
   rig.host->clear();
   rig.apply(cmd::StopRecording{});
   EXPECT_TRUE(rig.kinds().empty());
-  ASSERT_TRUE(send_recorder_start(*rig.s().recorder, "/tmp/none/x.gt7rec", {}));
-  rig.s().recording_started_at = rig.clock.now();
+  ASSERT_TRUE(send_recorder_start(*rig.s().recording.recorder, "/tmp/none/x.gt7rec", {}));
+  rig.s().recording.recording_started_at = rig.clock.now();
   rig.apply(cmd::StopRecording{});
   EXPECT_EQ(rig.notices(),
             std::vector<std::string>{
                 R"({"t":"notice","d":{"kind":"recordingStopped","path":"/tmp/none/x.gt7rec"}})"});
-  EXPECT_FALSE(rig.s().recording_started_at);
-  EXPECT_FALSE(rig.s().recorder->active_path());
+  EXPECT_FALSE(rig.s().recording.recording_started_at);
+  EXPECT_FALSE(rig.s().recording.recorder->active_path());
   EXPECT_EQ(rig.host->count(EventKind::Status), 0u);
 }
 
@@ -320,7 +320,7 @@ TEST(SetSettings, ReplacesTheSettingsAndFollowsTheLink) {
   EXPECT_TRUE(rig.kinds().empty());
   EXPECT_EQ(rig.s().start.settings, next);
   EXPECT_EQ(rig.s().voice.engineer.level, model::EngineerLevel::Essential);
-  EXPECT_EQ(std::get<Gt7Live>(rig.s().source).link.source()->heartbeat_interval(), 10000ms);
+  EXPECT_EQ(std::get<Gt7Live>(rig.s().slot.source).link.source()->heartbeat_interval(), 10000ms);
 }
 
 TEST(MaxHeard, NoAnswerChangesNothing) {
@@ -356,12 +356,13 @@ TEST(Reconnect, ReopensTheLinkAndKeepsTheSession) {
   const std::string session = rig.s().session.session_id;
   const auto binds = rig.net.net.binds.size();
   rig.apply(cmd::Reconnect{});
-  EXPECT_TRUE(std::holds_alternative<Gt7Live>(rig.s().source));
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(rig.s().slot.source));
   EXPECT_EQ(rig.net.net.binds.size(), binds + 1);
   EXPECT_EQ(rig.s().session.session_id, session);
   rig.apply(cmd::StartDemo{});
   rig.apply(cmd::Reconnect{});
-  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().source)) << "only a live link reconnects";
+  EXPECT_TRUE(std::holds_alternative<Gt7Demo>(rig.s().slot.source))
+      << "only a live link reconnects";
 }
 
 }  // namespace

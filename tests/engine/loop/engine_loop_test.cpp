@@ -38,9 +38,9 @@ TEST(EngineStart, WithADataDirectoryTheTrackFolderIsMadeAndTheWriterStarts) {
   const auto dir = temp.path();
   Rig rig(dir);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "tracks"));
-  EXPECT_TRUE(rig.s().writer) << "a data directory starts the session writer";
+  EXPECT_TRUE(rig.s().stored.writer) << "a data directory starts the session writer";
   Rig without;
-  EXPECT_FALSE(without.s().writer) << "nothing is stored without a data directory";
+  EXPECT_FALSE(without.s().stored.writer) << "nothing is stored without a data directory";
 }
 
 TEST(EngineLoop, IdleStatusEveryPassAfterMoreThan250Ms) {
@@ -82,29 +82,31 @@ TEST(EngineLoop, CommandWaitFollowsTheSource) {
   EngineState& s = *rig.state;
   const Instant now = rig.clock.now();
   EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms)) << "idle";
-  s.source = Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), now + 3ms};
+  s.slot.source =
+      Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), now + 3ms};
   EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(3ms));
-  std::get<Gt7Demo>(s.source).next_step = now + 40ms;
+  std::get<Gt7Demo>(s.slot.source).next_step = now + 40ms;
   EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(10ms));
-  std::get<Gt7Demo>(s.source).next_step = now;
+  std::get<Gt7Demo>(s.slot.source).next_step = now;
   EXPECT_EQ(command_wait(s), std::nullopt) << "due";
-  s.source = Gt7ReopenAt{now + 1s, varnell_test::kConsole};
+  s.slot.source = Gt7ReopenAt{now + 1s, varnell_test::kConsole};
   EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms));
-  s.source = Detecting{};  // every port failed: no socket listens
+  s.slot.source = Detecting{};  // every port failed: no socket listens
   EXPECT_EQ(command_wait(s), std::chrono::nanoseconds(50ms));
 }
 
 TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
   Rig rig;
   EngineState& s = *rig.state;
-  s.source =
+  s.slot.source =
       Gt7Demo{gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C), rig.clock.now()};
-  s.kind = model::StatusSource::Demo;
+  s.slot.kind = model::StatusSource::Demo;
   rig.host->clear();
   rig.net.clock.advance(2s);
   step_source(s);
   EXPECT_EQ(rig.host->count(EventKind::Frame), 30u);
-  EXPECT_EQ(std::get<Gt7Demo>(s.source).next_step, rig.clock.now()) << "the backlog is dropped";
+  EXPECT_EQ(std::get<Gt7Demo>(s.slot.source).next_step, rig.clock.now())
+      << "the backlog is dropped";
   rig.host->clear();
   step_source(s);
   EXPECT_EQ(rig.host->count(EventKind::Frame), 1u) << "due now";
@@ -120,26 +122,26 @@ TEST(EngineLoop, BlockedDemoMakesThirtyStepsThenGoesOnFromNow) {
 TEST(EngineLoop, Gt7SocketErrorsReopenOneSecondLater) {
   Rig rig;
   EngineState& s = *rig.state;
-  s.kind = model::StatusSource::Live;  // as the command sets it
+  s.slot.kind = model::StatusSource::Live;  // as the command sets it
   open_live_source(s, varnell_test::kConsole);
-  ASSERT_TRUE(std::holds_alternative<Gt7Live>(s.source));
+  ASSERT_TRUE(std::holds_alternative<Gt7Live>(s.slot.source));
   for (int i = 0; i < 49; ++i) {
     rig.net.net.inbox.push_back(varnell_test::receive_error(platform::SocketErrorKind::Other, "x"));
     step_source(s);
   }
-  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.source)) << "49 errors";
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.slot.source)) << "49 errors";
   rig.net.net.inbox.push_back(varnell_test::receive_error(platform::SocketErrorKind::Other, "x"));
   step_source(s);
-  ASSERT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
-  EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).address, varnell_test::kConsole);
-  EXPECT_EQ(std::get<Gt7ReopenAt>(s.source).due, rig.clock.now() + 1s);
-  EXPECT_EQ(s.kind, model::StatusSource::Live);
+  ASSERT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.slot.source));
+  EXPECT_EQ(std::get<Gt7ReopenAt>(s.slot.source).address, varnell_test::kConsole);
+  EXPECT_EQ(std::get<Gt7ReopenAt>(s.slot.source).due, rig.clock.now() + 1s);
+  EXPECT_EQ(s.slot.kind, model::StatusSource::Live);
   rig.net.clock.advance(999ms);
   step_source(s);
-  EXPECT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.source));
+  EXPECT_TRUE(std::holds_alternative<Gt7ReopenAt>(s.slot.source));
   rig.net.clock.advance(1ms);
   step_source(s);
-  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.source));
+  EXPECT_TRUE(std::holds_alternative<Gt7Live>(s.slot.source));
 }
 
 TEST(EngineLoop, ConsoleFoundWhileSearchingIsAnnouncedOnce) {
@@ -147,7 +149,7 @@ TEST(EngineLoop, ConsoleFoundWhileSearchingIsAnnouncedOnce) {
   EngineState& s = *rig.state;
   Gt7Live live{gt7::udp::Gt7Link(rig.net.env())};
   live.link.find_playstation({}, true);
-  s.source = std::move(live);
+  s.slot.source = std::move(live);
   auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::A);
   const auto datagram = gt7::demo::next_demo_packet(demo);
   rig.net.net.inbox.push_back(varnell_test::datagram_from(varnell_test::kConsole, datagram));
@@ -168,17 +170,17 @@ TEST(EngineLoop, SearchGivenUpHoldsNotFound) {
   EngineState& s = *rig.state;
   Gt7Live live{gt7::udp::Gt7Link(rig.net.env())};
   live.link.find_playstation({}, true);
-  s.source = std::move(live);
-  for (int i = 0; i < 300 && !std::holds_alternative<Idle>(s.source); ++i) {
+  s.slot.source = std::move(live);
+  for (int i = 0; i < 300 && !std::holds_alternative<Idle>(s.slot.source); ++i) {
     rig.net.clock.advance(100ms);
     step_source(s);
   }
-  ASSERT_TRUE(std::holds_alternative<Idle>(s.source));
+  ASSERT_TRUE(std::holds_alternative<Idle>(s.slot.source));
   EXPECT_EQ(rig.host->calls().back().json, R"({"t":"notice","d":{"kind":"playStationNotFound"}})");
-  ASSERT_TRUE(s.held_status);
-  EXPECT_EQ(s.held_status->messageKey, "conn.msg.notFound");
-  EXPECT_EQ(s.held_status->localPort, 0u);
-  EXPECT_EQ(s.kind, model::StatusSource::None);
+  ASSERT_TRUE(s.published.held_status);
+  EXPECT_EQ(s.published.held_status->messageKey, "conn.msg.notFound");
+  EXPECT_EQ(s.published.held_status->localPort, 0u);
+  EXPECT_EQ(s.slot.kind, model::StatusSource::None);
   rig.host->clear();
   emit_status(s);
   const auto status = json::parse(rig.host->calls().back().json).value().at("d");

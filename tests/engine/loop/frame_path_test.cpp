@@ -90,7 +90,7 @@ TEST(Gt7FramePath, TheMetaNamesTheCarOnlyForAKnownCode) {
     rig.gt7(gt7_packet(2, PacketType::A, c.code));
     EXPECT_EQ(rig.count(EventKind::Meta), c.code == 0 ? 0u : 1u)
         << c.code << ": sent when it changed, once";
-    const events::MetaChannels& meta = *rig.s().last_meta;
+    const events::MetaChannels& meta = *rig.s().published.last_meta;
     EXPECT_EQ(meta.contains("vehicle.carName"), c.name.has_value()) << c.code;
     if (c.name) {
       EXPECT_EQ(meta.at("vehicle.carName"), *c.name) << c.code;
@@ -131,7 +131,7 @@ TEST(SessionEvents, AtMostOnePer150Ms) {
 TEST(SessionEvents, NoneWhenTheSessionDidNotChange) {
   FrameRig rig;
   rig.net.clock.advance(1s);
-  rig.s().session_counter_sent = rig.s().session.change_counter;
+  rig.s().published.session_counter_sent = rig.s().session.change_counter;
   publish_session_event_when_due(rig.s());
   EXPECT_EQ(rig.count(EventKind::Session), 0u);
 }
@@ -204,8 +204,8 @@ TEST(GameFramePath, ANewCarOrSessionKeyDropsTheTextChannelsAndStandings) {
     games::GameFrame second = game_frame(c.second_car);
     second.input.session_key = c.second_key;
     rig.game(second, 16);
-    EXPECT_EQ(rig.s().text_channels.empty(), !c.kept) << c.what;
-    EXPECT_EQ(rig.s().standings.empty(), !c.kept) << c.what;
+    EXPECT_EQ(rig.s().memory.text_channels.empty(), !c.kept) << c.what;
+    EXPECT_EQ(rig.s().memory.standings.empty(), !c.kept) << c.what;
   }
 }
 

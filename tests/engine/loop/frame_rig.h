@@ -44,7 +44,7 @@ struct FrameRig : Rig {
                     model::GameId game = model::GameId::Gt7,
                     std::optional<std::filesystem::path> data_dir = std::nullopt)
       : Rig(std::move(data_dir)) {
-    s().kind = kind;
+    s().slot.kind = kind;
     s().game = game;
     host->clear();
   }

@@ -67,9 +67,9 @@ TEST(RaceObservation, PositionPitSignalAndSpeedOnlyWhileRunning) {
 TEST(RaceObservation, OnlyALiveSourceWithRaceTrackingFoldsFrames) {
   for (StatusSource kind : {StatusSource::Live, StatusSource::Demo, StatusSource::Replay}) {
     FrameRig rig(kind, GameId::Acc);
-    rig.s().race.emplace(1'700'000'000'000);
+    rig.s().stored.race.emplace(1'700'000'000'000);
     rig.game(game_frame(), 0);
-    EXPECT_EQ(rig.s().race->started, kind == StatusSource::Live) << static_cast<int>(kind);
+    EXPECT_EQ(rig.s().stored.race->started, kind == StatusSource::Live) << static_cast<int>(kind);
   }
 }
 
@@ -128,12 +128,12 @@ TEST(StartRecording, WithoutADataDirectoryNothingStarts) {
   FrameRig rig(StatusSource::Live);
   rig.apply(command::StartRecording{});
   EXPECT_TRUE(rig.notices().empty());
-  EXPECT_FALSE(rig.s().recorder->active_path());
+  EXPECT_FALSE(rig.s().recording.recorder->active_path());
 }
 
 // Ends the running recording and reads its file.
 recorder::file::Recording finished(FrameRig& rig, const std::filesystem::path& path) {
-  EXPECT_EQ(finish_recording(*rig.s().recorder), std::nullopt);
+  EXPECT_EQ(finish_recording(*rig.s().recording.recorder), std::nullopt);
   auto read = recorder::file::read_recording_file(path);
   EXPECT_TRUE(read) << (read ? "" : read.error());
   return read ? std::move(read).value() : recorder::file::Recording{};
@@ -145,7 +145,7 @@ TEST(StartRecording, AGt7RecordingNamesItsSessionCarAndMode) {
   rig.s().auto_record = true;
   rig.gt7(gt7_packet(1, PacketType::A, 210));
   ASSERT_EQ(rig.notices_of("recordingStarted").size(), 1u) << "automatic on a running frame";
-  const auto path = *rig.s().recorder->active_path();
+  const auto path = *rig.s().recording.recorder->active_path();
   EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex(R"(session-\d{13}\.gt7rec)")));
   EXPECT_EQ(path.parent_path(), temp.path() / "recordings");
   rig.net.clock.advance(40ms);
@@ -172,7 +172,7 @@ TEST(StartRecording, TheFirstFrameSampleCarriesTheTextChannelsAndStandings) {
   first.standings = std::vector<model::CarStanding>{car(1), car(2)};
   rig.game(first, 0);
   rig.apply(command::StartRecording{});
-  const auto path = *rig.s().recorder->active_path();
+  const auto path = *rig.s().recording.recorder->active_path();
   rig.game(game_frame(), 16);  // reports neither
   rig.game(game_frame(), 32);
   const auto recording = finished(rig, path);

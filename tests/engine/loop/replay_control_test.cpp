@@ -31,10 +31,10 @@ Replay demo_replay(Instant now) {
 
 struct ReplayRig : Rig {
   ReplayRig() {
-    s().kind = StatusSource::Replay;
-    s().source = demo_replay(clock.now());
+    s().slot.kind = StatusSource::Replay;
+    s().slot.source = demo_replay(clock.now());
   }
-  recorder::replay::ReplaySource& player() { return std::get<Replay>(s().source).player; }
+  recorder::replay::ReplaySource& player() { return std::get<Replay>(s().slot.source).player; }
   // The samples fed into the session since it started (each advances the frame by 1/60 s).
   long fed() const { return std::lround(state->frame.t * 60 / 1000); }
   std::string session() const { return state->session.session_id; }
@@ -72,7 +72,7 @@ TEST(ReplaySeek, ForwardFeedsOnlyTheSamplesBetweenBackwardRebuilds) {
   rig.apply(cmd::ReplaySeek{96});
   EXPECT_NE(rig.session(), first) << "backward: rebuilt from the start";
   EXPECT_EQ(rig.fed(), 7);
-  EXPECT_TRUE(std::holds_alternative<Replay>(rig.s().source)) << "back in the slot";
+  EXPECT_TRUE(std::holds_alternative<Replay>(rig.s().slot.source)) << "back in the slot";
 }
 
 TEST(ReplaySeek, APlayingReplayPlaysOnAndOneAtTheEndStartsAgainOnANewSession) {

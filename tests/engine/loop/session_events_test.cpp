@@ -28,7 +28,7 @@ TEST(SessionEventsHandling, ALapWithoutSetupTakesTheCarSetupList) {
   };
   for (const Case& c : cases) {
     FrameRig rig(model::StatusSource::Demo, model::GameId::Acc);
-    rig.s().text_channels = c.channels;
+    rig.s().memory.text_channels = c.channels;
     LapCompleted lap;
     lap.lap.lapId = "L1";
     lap.lap.setup = c.own;

@@ -46,8 +46,8 @@ TEST(OpenLiveSource, PortBusyIsHeldAndRetriedOnlyWithAutoReconnect) {
     rig.net.net.open_error =
         platform::SocketError{platform::SocketErrorKind::AddressInUse, "Address in use"};
     rig.apply(cmd::ConnectLive{"192.168.1.30", {}});
-    EXPECT_EQ(std::holds_alternative<Gt7ReopenAt>(rig.s().source), auto_reconnect);
-    EXPECT_EQ(rig.s().kind, auto_reconnect ? StatusSource::Live : StatusSource::None);
+    EXPECT_EQ(std::holds_alternative<Gt7ReopenAt>(rig.s().slot.source), auto_reconnect);
+    EXPECT_EQ(rig.s().slot.kind, auto_reconnect ? StatusSource::Live : StatusSource::None);
     emit_status(rig.s());
     const auto status = rig.last(EventKind::Status);
     EXPECT_EQ(status.at("state"), "UDP_PORT_BUSY");
@@ -68,7 +68,7 @@ TEST(OpenLiveSource, PortBusyIsHeldAndRetriedOnlyWithAutoReconnect) {
     rig.net.net.open_error.reset();
     rig.net.clock.advance(3s);
     step_source(rig.s());
-    EXPECT_EQ(std::holds_alternative<Gt7Live>(rig.s().source), auto_reconnect);
+    EXPECT_EQ(std::holds_alternative<Gt7Live>(rig.s().slot.source), auto_reconnect);
     const auto warnings = capture.messages("varnell_core::gt7::udp", log::Level::Warn);
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "cannot open UDP 33740: port busy"),
               warnings.end());
@@ -80,8 +80,8 @@ TEST(OpenLiveSource, AFailedSearchIsNotRetried) {
   Rig rig;  // auto-reconnect on
   rig.net.net.open_error = platform::SocketError{platform::SocketErrorKind::Other, "denied"};
   rig.apply(cmd::FindPlayStation{});
-  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().source));
-  EXPECT_EQ(rig.s().kind, StatusSource::None);
+  EXPECT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source));
+  EXPECT_EQ(rig.s().slot.kind, StatusSource::None);
   rig.net.clock.advance(10s);
   step_source(rig.s());
   emit_status(rig.s());
@@ -111,19 +111,19 @@ TEST(StopSource, DuringARecordingStopsItOnce) {
   Rig rig;
   auto probed = recorder::spawn_recorder_thread_with(pthread_create, note_message);
   ASSERT_TRUE(probed);
-  rig.s().recorder.emplace(std::move(probed).value());
-  rig.s().recorder->set_active_path("/tmp/none/lap.gt7rec");
-  rig.s().recording_started_at = rig.clock.now();
-  rig.s().held_status = model::EngineStatus{};
+  rig.s().recording.recorder.emplace(std::move(probed).value());
+  rig.s().recording.recorder->set_active_path("/tmp/none/lap.gt7rec");
+  rig.s().recording.recording_started_at = rig.clock.now();
+  rig.s().published.held_status = model::EngineStatus{};
   rig.host->clear();
   stop_source(rig.s());
   stop_source(rig.s());
   EXPECT_EQ(rig.notices(),
             std::vector<std::string>{
                 R"({"t":"notice","d":{"kind":"recordingStopped","path":"/tmp/none/lap.gt7rec"}})"});
-  EXPECT_FALSE(rig.s().held_status);
-  EXPECT_TRUE(rig.s().recording_started_at) << "the start time stays";
-  rig.s().recorder.reset();  // joins: every message seen
+  EXPECT_FALSE(rig.s().published.held_status);
+  EXPECT_TRUE(rig.s().recording.recording_started_at) << "the start time stays";
+  rig.s().recording.recorder.reset();  // joins: every message seen
   EXPECT_EQ(messages_seen(), (std::vector<std::size_t>{3, 3}));
 }
 
@@ -132,7 +132,7 @@ TEST(StartNewSession, SendsEmptyStandingsAndBlanksTheFrame) {
   rig.apply(cmd::StartDemo{});
   rig.net.clock.advance(50ms);
   step_source(rig.s());
-  rig.s().standings.push_back({});
+  rig.s().memory.standings.push_back({});
   rig.host->clear();
   start_new_session(rig.s(), {});
   EXPECT_EQ(rig.lines(EventKind::Standings),
@@ -141,7 +141,7 @@ TEST(StartNewSession, SendsEmptyStandingsAndBlanksTheFrame) {
   EXPECT_EQ(rig.s().frame.t, 0);
   EXPECT_TRUE(std::isnan(rig.s().frame.v[0]));
   EXPECT_FALSE(rig.s().last_layout);
-  EXPECT_FALSE(rig.s().last_frame_at);
+  EXPECT_FALSE(rig.s().memory.last_frame_at);
 }
 
 TEST(EmitStatus, NoSourcePublishesTheFrameBeforeTheIdleStatus) {
@@ -162,11 +162,11 @@ TEST(EmitStatus, NoSourcePublishesTheFrameBeforeTheIdleStatus) {
 TEST(EmitStatus, ConnectionNoticesOnlyOnChanges) {
   Rig rig;
   EngineState& s = rig.s();
-  s.kind = StatusSource::Live;
+  s.slot.kind = StatusSource::Live;
   model::EngineStatus held;
   const auto show = [&](ConnectionState state) {
     held.state = state;
-    s.held_status = held;
+    s.published.held_status = held;
     emit_status(s);
   };
   rig.host->clear();
@@ -206,7 +206,7 @@ TEST(EmitStatus, ALostGt7LinkIsToldOnce) {
   Rig rig(std::nullopt, with_auto_reconnect(false));
   rig.apply(cmd::ConnectLive{"192.168.1.30", {}});
   auto demo = gt7::demo::build_demo_track(gt7::protocol::raw::PacketType::C);
-  for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().source); ++i) {
+  for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().slot.source); ++i) {
     rig.net.clock.advance(16ms);
     if (i < 180)
       rig.net.net.inbox.push_back(
@@ -214,7 +214,7 @@ TEST(EmitStatus, ALostGt7LinkIsToldOnce) {
     step_source(rig.s());
     if (i % 16 == 0) emit_status(rig.s());
   }
-  ASSERT_TRUE(std::holds_alternative<Idle>(rig.s().source));
+  ASSERT_TRUE(std::holds_alternative<Idle>(rig.s().slot.source));
   for (int i = 0; i < 4; ++i) {
     rig.net.clock.advance(300ms);
     emit_status(rig.s());
@@ -246,11 +246,11 @@ TEST(EmitStatus, ALostGt7LinkFollowsAutoReconnectSetWhileConnected) {
     model::EngineSettings next;
     next.autoReconnect = !opened_with;
     rig.apply(cmd::SetSettings{next});
-    for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().source); ++i) {
+    for (int i = 0; i < 600 && !std::holds_alternative<Idle>(rig.s().slot.source); ++i) {
       rig.net.clock.advance(16ms);
       step_source(rig.s());
     }
-    EXPECT_EQ(std::holds_alternative<Gt7Live>(rig.s().source), next.autoReconnect)
+    EXPECT_EQ(std::holds_alternative<Gt7Live>(rig.s().slot.source), next.autoReconnect)
         << "opened with auto-reconnect " << opened_with;
     if (!next.autoReconnect) {
       emit_status(rig.s());
@@ -318,11 +318,11 @@ Replay replay_of(double duration_ms, bool playing, double speed, Instant now) {
 
 TEST(EmitStatus, APausedReplayKeepsItsFrameAndPosition) {
   Rig rig;
-  rig.s().kind = StatusSource::Replay;
-  rig.s().source = replay_of(60000, false, 1, rig.clock.now());
-  std::get<Replay>(rig.s().source).player.position = 1234;
+  rig.s().slot.kind = StatusSource::Replay;
+  rig.s().slot.source = replay_of(60000, false, 1, rig.clock.now());
+  std::get<Replay>(rig.s().slot.source).player.position = 1234;
   rig.s().frame.cap = 4;
-  rig.s().last_frame_at = rig.clock.now();
+  rig.s().memory.last_frame_at = rig.clock.now();
   rig.net.clock.advance(5s);
   rig.host->clear();
   emit_status(rig.s());
@@ -337,13 +337,13 @@ TEST(EmitStatus, APausedReplayKeepsItsFrameAndPosition) {
 
 TEST(EmitStatus, ReplayAtSpeedTwoStopsAtItsDuration) {
   Rig rig;
-  rig.s().kind = StatusSource::Replay;
-  rig.s().source = replay_of(5000, true, 2, rig.clock.now());
-  rig.s().last_frame_at = rig.clock.now();
+  rig.s().slot.kind = StatusSource::Replay;
+  rig.s().slot.source = replay_of(5000, true, 2, rig.clock.now());
+  rig.s().memory.last_frame_at = rig.clock.now();
   for (const auto& [advance, position] :
        {std::pair{1s, 2000.0}, std::pair{1s, 4000.0}, std::pair{1s, 5000.0}}) {
     rig.net.clock.advance(advance);
-    rig.s().last_frame_at = rig.clock.now();
+    rig.s().memory.last_frame_at = rig.clock.now();
     emit_status(rig.s());
     const auto replay = rig.last(EventKind::Status).at("replay");
     EXPECT_EQ(replay.at("positionMs"), position);
@@ -356,7 +356,7 @@ TEST(EmitStatus, ANonFiniteRateIsNull) {
   Rig rig;
   model::EngineStatus held;
   held.packetRate = std::nan("");
-  rig.s().held_status = held;
+  rig.s().published.held_status = held;
   emit_status(rig.s());
   EXPECT_TRUE(rig.last(EventKind::Status).at("packetRate").is_null());
 }
@@ -386,7 +386,7 @@ TEST(PublishStandings, ChangedListsAtMostEvery500MsUnlessForced) {
     const Step& step = steps[n];
     rig.net.clock.advance(step.advance);
     leader.gapMs = step.gap;
-    s.standings = {leader};
+    s.memory.standings = {leader};
     rig.host->clear();
     publish_standings(s, step.force);
     EXPECT_EQ(rig.host->count(EventKind::Standings), step.sent ? 1u : 0u) << "step " << n;
@@ -403,7 +403,7 @@ TEST(EmitSnapshot, SixEventsWithOneFrameWhateverTheSource) {
   rig.host->clear();
   emit_snapshot(rig.s());
   EXPECT_EQ(rig.kinds(), repeated(kSnapshotKinds, 1));
-  EXPECT_EQ(rig.s().session_counter_sent, rig.s().session.change_counter);
+  EXPECT_EQ(rig.s().published.session_counter_sent, rig.s().session.change_counter);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct WriterRig : FrameRig {
     auto writer = std::make_unique<KeepingWriter>();
     kept = writer->kept;
     refuse = writer->refuse;
-    s().writer = std::move(writer);
+    s().stored.writer = std::move(writer);
   }
   // The variant names of the messages kept, in order.
   std::vector<std::string> names() const {
@@ -101,7 +101,7 @@ TEST(StoredSession, TwoLapsOfOneFrameGoInOrderEachWithItsSavingNotice) {
   EXPECT_EQ(laps[0].completed_ms, rig.s().env.clock->unix_ms());
   EXPECT_EQ(rig.notices_of("persistence"),
             (std::vector<std::string>{saving(id, "L1"), saving(id, "L2")}));
-  EXPECT_EQ(rig.s().stored_session_id, id);
+  EXPECT_EQ(rig.s().stored.stored_session_id, id);
 }
 
 // The writer stores what the notice carries; nothing is read back from the live session,
@@ -144,13 +144,13 @@ TEST(StoredSession, ANewSessionEndsTheStoredOneOnlyWhenItsIdDiffers) {
   EXPECT_EQ(rig.names(), (std::vector<std::string>{"Session", "Context", "Race", "End"}))
       << "the race's end, then the session's";
   EXPECT_EQ(rig.all<w::End>().at(0).id, old_id);
-  EXPECT_FALSE(rig.s().stored_session_id) << "not recording: the new one opens later";
+  EXPECT_FALSE(rig.s().stored.stored_session_id) << "not recording: the new one opens later";
 }
 
 TEST(StoredSession, WhileRecordingANewSessionOpensAtOnceWithItsRecording) {
   WriterRig rig;
   rig.s().running = true;
-  rig.s().recorder->set_active_path(std::filesystem::path("/rec/a.vrec"));
+  rig.s().recording.recorder->set_active_path(std::filesystem::path("/rec/a.vrec"));
   open_stored_session(rig.s());
   const std::string old_id = rig.s().session.session_id;
   auto started = session::live::reset_live_session(rig.s().session, rig.s().start.settings);
@@ -172,7 +172,7 @@ TEST(StoredSession, Gt7CarNamesByCode) {
   const Case cases[] = {{0, ""}, {1234, "Unknown Car \xE2\x80\x94 ID 1234"}};
   for (const Case& c : cases) {
     WriterRig rig;
-    rig.s().previous_packet = gt7_packet(1, PacketType::A, c.code);
+    rig.s().memory.previous_packet = gt7_packet(1, PacketType::A, c.code);
     const w::Session message = build_session_message(rig.s());
     EXPECT_EQ(message.car_code, c.code);
     EXPECT_EQ(message.car_name, c.name) << c.code;
@@ -196,11 +196,11 @@ TEST(StoredSession, TheVehicleClassOfAnotherGame) {
   };
   for (const Case& c : cases) {
     WriterRig rig(StatusSource::Live, GameId::Acc);
-    rig.s().text_channels = c.channels;
+    rig.s().memory.text_channels = c.channels;
     model::CarStanding me;
     me.player = true;
     me.class_ = c.standings_class;
-    rig.s().standings = {me};
+    rig.s().memory.standings = {me};
     const auto context = build_session_context(rig.s());
     EXPECT_EQ(context.vehicleClassKey, c.key) << c.what;
     EXPECT_EQ(context.vehicleClassName, c.name) << c.what;
@@ -217,7 +217,7 @@ TEST(StoredSession, AnUnchangedContextIsNotSentAndAFailedOneIsSentAgain) {
   EXPECT_EQ(rig.names(), (std::vector<std::string>{"Session", "Context"}));
 
   *rig.refuse = 1;  // Context
-  rig.s().text_channels = {{"vehicle.carId", "ferrari_296_gt3"}};
+  rig.s().memory.text_channels = {{"vehicle.carId", "ferrari_296_gt3"}};
   send_context(rig.s());
   EXPECT_EQ(rig.all<w::Context>().size(), 1u);
   *rig.refuse = -1;
@@ -239,14 +239,14 @@ TEST(StoredSession, TheSourceStoppingEndsTheRaceAndTheSession) {
   ASSERT_FALSE(race.update.events.empty());
   EXPECT_EQ(session::records::session_event_kind_text(race.update.events.back().kind),
             "sessionEnded");
-  EXPECT_FALSE(rig.s().stored_session_id);
+  EXPECT_FALSE(rig.s().stored.stored_session_id);
 }
 
 // --- Reference commands ------------------------------------------------------------------
 
 // An ACC session whose car and track are told by the game, as the live context builds them.
 void tell_car_and_track(EngineState& state, const std::string& car) {
-  state.text_channels = {{"vehicle.carId", car}, {"session.trackId", "spa"}};
+  state.memory.text_channels = {{"vehicle.carId", car}, {"session.trackId", "spa"}};
 }
 
 // A stored session of the same car and track with one lap (samples or none) in DIR.
@@ -287,7 +287,7 @@ TEST(ReferenceCommands, AStoredLapNeedsTheSameGameCarAndTrack) {
     tell_car_and_track(rig.s(), "ferrari");
     store_session(temp.path(), build_session_context(rig.s()), c.samples);
     if (c.live_car.empty())
-      rig.s().text_channels.clear();
+      rig.s().memory.text_channels.clear();
     else
       tell_car_and_track(rig.s(), c.live_car);
     rig.host->clear();
