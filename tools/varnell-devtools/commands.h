@@ -11,6 +11,7 @@ using Args = std::span<char* const>;
 
 int run_request(Args args);
 int run_gen_registry(Args args);
+int run_gen_events(Args args);
 int run_gen_world(Args args);
 int run_demo(Args args);
 int run_game_demo(Args args);  // demo --game

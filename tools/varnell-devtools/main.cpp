@@ -20,6 +20,7 @@ constexpr SubCommand kCommands[] = {
     {"request", "request METHOD [PARAMS-JSON | - | @FILE] [--log] [--data-dir DIR]",
      varnell_devtools::run_request},
     {"gen-registry", "gen-registry [OUT-FILE]", varnell_devtools::run_gen_registry},
+    {"gen-events", "gen-events [OUT-FILE | --check FILE]", varnell_devtools::run_gen_events},
     {"gen-world", "gen-world TRACKS-DIR GZ-FILE CPP-FILE", varnell_devtools::run_gen_world},
     {"demo", "demo [--layout A|B|TILDE|C] [--laps N | --packets N] [--analyse] [--notices]",
      varnell_devtools::run_demo},

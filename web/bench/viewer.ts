@@ -17,7 +17,7 @@ const kGoalP95Ms = 4;
 function storeKeepsItsArray(): boolean {
   const store = new TelemetryStore(registry.channels, () => 0);
   const values = store.values;
-  const frame = { seq: 0, cap: 4, source: 1, v: registry.channels.map((_, at) => at) };
+  const frame = { seq: 0, t: 0, cap: 4, source: 1, v: registry.channels.map((_, at) => at) };
   for (let seq = 1; seq <= kFrames; ++seq) store.applyFrame({ ...frame, seq });
   return store.values === values && store.values[3] === 3;
 }

@@ -13,7 +13,7 @@ export interface FollowWorld {
 // The game the engine is running whose document the window shows: a demo's or a replay's
 // game, or a live game's when the game is followed automatically; none otherwise.
 export function runningGame(status: EngineStatus | null, gameAuto: boolean): string | undefined {
-  if (!status || typeof status.game !== "string" || status.game === "") return undefined;
+  if (!status) return undefined;
   const source = typeof status.source === "string" ? status.source : "";
   const replayed = source === "demo" || source === "replay";
   const live = !replayed && source !== "none" && source !== "" && kLiveStates.has(String(status.state));

@@ -2,7 +2,9 @@
 // listener groups, the save handshake and the log memory. The page makes one (index.ts);
 // tests make their own with a fake world.
 import { createDesktopHost, findDesktopBridge, nextAnimationFrame } from "./desktop";
+import type { EngineerCall, Event, Notice, UpdaterStatus } from "../../generated/events";
 import { errorText } from "./errors";
+import { eventMismatch, mismatchText } from "./event_check";
 import { createNoneHost, documentKey, kSettingsKey, writeStorage, type StorageLike } from "./none";
 import { TelemetryStore } from "./telemetry";
 import { isRecord, parseEnvelope, type Envelope, type Host } from "./types";
@@ -86,12 +88,13 @@ export function createLink(world: LinkWorld) {
   let current: Host = none;
   let connecting: Promise<Host> | undefined;
   const logged = new Set<string>();
+  const dropped = new Set<string>();
 
   const listeners = {
-    update: group<[unknown]>(),
-    notice: group<[unknown]>(),
+    update: group<[UpdaterStatus]>(),
+    notice: group<[Notice]>(),
     overlay: group<[unknown]>(),
-    engineer: group<[unknown]>(),
+    engineer: group<[EngineerCall]>(),
     remote: group<[Envelope]>(),
     synced: group<[string | undefined, string | undefined]>(),
   };
@@ -107,47 +110,67 @@ export function createLink(world: LinkWorld) {
     await call("flushed", { requestId: request.requestId, ok }).catch(() => undefined);
   }
 
-  // Hands one event to the store or its listeners; returns it, or undefined when the message
-  // was no event.
+  // An event that leaves its generated form is dropped whole and said once (to the console
+  // and the back end's log); the store and the listeners keep what they had.
+  function drop(text: string): void {
+    if (dropped.has(text) || dropped.size >= kLogLimit) return;
+    dropped.add(text);
+    console.warn(text);
+    log("warn", text);
+  }
+
+  // Hands one event to the store or its listeners; returns it (dropped or not, so that a frame
+  // is still acknowledged), or undefined when the message was no event.
   function route(message: unknown): Envelope | undefined {
-    const event = parseEnvelope(message);
-    if (!event) return undefined;
-    const { t, d } = event;
-    switch (t) {
+    const envelope = parseEnvelope(message);
+    if (!envelope) return undefined;
+    const mismatch = eventMismatch(envelope.t, envelope.d);
+    if (mismatch) {
+      drop(mismatchText(envelope.t, mismatch));
+      return envelope;
+    }
+    const event = envelope as Event;
+    switch (event.t) {
       case "frame":
-        telemetry.applyFrame(d);
+        telemetry.applyFrame(event.d);
         break;
       case "status":
-        telemetry.setStatus(d);
+        telemetry.setStatus(event.d);
         break;
       case "session":
-        telemetry.setSession(d);
+        telemetry.setSession(event.d);
         break;
       case "meta":
-        telemetry.setMeta(d);
+        telemetry.setMeta(event.d);
         break;
       case "tracks":
-        telemetry.setTracks(d);
+        telemetry.setTracks(event.d);
         break;
       case "standings":
-        telemetry.setStandings(d);
+        telemetry.setStandings(event.d);
         break;
       case "update":
+        listeners.update.emit(event.d);
+        break;
       case "notice":
+        listeners.notice.emit(event.d);
+        break;
       case "overlay":
+        listeners.overlay.emit(event.d);
+        break;
       case "engineer":
-        listeners[t].emit(d);
+        listeners.engineer.emit(event.d);
         break;
       case "synced":
-        if (isRecord(d) && d.origin !== origin) listeners.synced.emit(typeof d.what === "string" ? d.what : undefined, typeof d.game === "string" ? d.game : undefined);
+        if (event.d.origin !== origin) listeners.synced.emit(event.d.what, typeof event.d.game === "string" ? event.d.game : undefined);
         break;
       case "flush":
-        void answerFlush(d);
+        void answerFlush(event.d);
         break;
       default:
-        if (kRemoteKinds.has(t)) listeners.remote.emit(event);
+        if (kRemoteKinds.has(event.t)) listeners.remote.emit(envelope);
     }
-    return event;
+    return envelope;
   }
 
   async function choose(): Promise<Host> {

@@ -1,12 +1,12 @@
 // The page's newest engine state. Frame values live in one preallocated array that every
 // frame overwrites in place, so the stream at display rate allocates nothing here.
+import type { CarStanding, EngineStatus, Frame, SessionSnapshot, TrackListEntry } from "../../generated/events";
 import { registry, type ChannelDef, type PacketLevel } from "../registry";
 import { sampleText, sampleValue } from "./samples";
-import { isRecord } from "./types";
+
+export type { EngineStatus } from "../../generated/events";
 
 export type TelemetryTopic = "frame" | "status" | "session" | "meta" | "tracks" | "standings" | "placeholders";
-
-export type EngineStatus = Record<string, unknown> & { state?: unknown };
 
 // The last frame counts as live for this long.
 export const kStaleMs = 1500;
@@ -18,10 +18,6 @@ const kPacketLevels: Record<PacketLevel, number> = {
   "packet.C": 4,
 };
 
-function wholeNumber(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : 0;
-}
-
 export class TelemetryStore {
   readonly channels: readonly ChannelDef[];
   readonly values: Float64Array;
@@ -31,9 +27,9 @@ export class TelemetryStore {
   lastFrameAt = Number.NEGATIVE_INFINITY;
   meta = new Map<string, string>();
   status: EngineStatus | null = null;
-  session: Record<string, unknown> | null = null;
-  tracks: unknown[] = [];
-  standings: unknown[] = [];
+  session: SessionSnapshot | null = null;
+  tracks: TrackListEntry[] = [];
+  standings: CarStanding[] = [];
   placeholders = false;
 
   private readonly positions = new Map<string, number>();
@@ -55,52 +51,45 @@ export class TelemetryStore {
     return this.cap > 0 && !this.stale;
   }
 
-  // A frame payload {seq, t, cap, source, v}: positions past the list keep their values, and
-  // anything but a number (null, or what a broken sender puts there) reads as NaN.
-  applyFrame(frame: unknown): void {
-    if (!isRecord(frame)) return;
+  // The payloads come checked against their generated forms (host/event_check.ts): one that
+  // leaves its form never reaches the store, which keeps its last good state.
+
+  // Positions past the frame's list keep their values; a null value reads as NaN.
+  applyFrame(frame: Frame): void {
     const list = frame.v;
-    if (Array.isArray(list)) {
-      const values = this.values;
-      const count = Math.min(list.length, values.length);
-      for (let at = 0; at < count; ++at) {
-        const value: unknown = list[at];
-        values[at] = typeof value === "number" ? value : Number.NaN;
-      }
-    }
-    this.cap = wholeNumber(frame.cap);
-    this.source = wholeNumber(frame.source);
-    this.seq = wholeNumber(frame.seq);
+    const values = this.values;
+    const count = Math.min(list.length, values.length);
+    for (let at = 0; at < count; ++at) values[at] = list[at] ?? Number.NaN;
+    this.cap = frame.cap;
+    this.source = frame.source;
+    this.seq = frame.seq;
     this.lastFrameAt = this.now();
     this.emit("frame");
   }
 
-  setStatus(status: unknown): void {
-    if (!isRecord(status)) this.status = null;
-    else this.status = status.state === "WAITING_FOR_GT7" ? { ...status, state: "WAITING_FOR_GAME" } : { ...status };
+  setStatus(status: EngineStatus): void {
+    this.status = status;
     this.emit("status");
   }
 
-  setSession(session: unknown): void {
-    this.session = isRecord(session) ? session : null;
+  setSession(session: SessionSnapshot): void {
+    this.session = session;
     this.emit("session");
   }
 
-  // The whole map is replaced; only text values are channel texts.
-  setMeta(meta: unknown): void {
-    const next = new Map<string, string>();
-    if (isRecord(meta)) for (const [id, text] of Object.entries(meta)) if (typeof text === "string") next.set(id, text);
-    this.meta = next;
+  // The whole map is replaced.
+  setMeta(meta: Record<string, string>): void {
+    this.meta = new Map(Object.entries(meta));
     this.emit("meta");
   }
 
-  setTracks(tracks: unknown): void {
-    this.tracks = Array.isArray(tracks) ? tracks : [];
+  setTracks(tracks: TrackListEntry[]): void {
+    this.tracks = tracks;
     this.emit("tracks");
   }
 
-  setStandings(standings: unknown): void {
-    this.standings = Array.isArray(standings) ? standings : [];
+  setStandings(standings: CarStanding[]): void {
+    this.standings = standings;
     this.emit("standings");
   }
 

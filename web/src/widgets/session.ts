@@ -96,10 +96,13 @@ const kEmpty: SessionView = {
 
 const cache = new WeakMap<object, SessionView>();
 
-export function sessionView(session: Record<string, unknown> | null): SessionView {
-  if (!session) return kEmpty;
-  const cached = cache.get(session);
+// The session event's payload comes checked (host/event_check.ts); this view bounds its lists and
+// keeps what the widgets draw from it.
+export function sessionView(snapshot: object | null): SessionView {
+  if (!snapshot) return kEmpty;
+  const cached = cache.get(snapshot);
   if (cached) return cached;
+  const session = snapshot as Record<string, unknown>;
   const sectors = isRecord(session.sectors) ? session.sectors : {};
   const track = isRecord(session.track) ? session.track : {};
   const view: SessionView = {
@@ -118,6 +121,6 @@ export function sessionView(session: Record<string, unknown> | null): SessionVie
     lengthM: num(track.lengthM),
     trace: keep(list(session.referenceTrace, kMaxPoints), readTrace),
   };
-  cache.set(session, view);
+  cache.set(snapshot, view);
   return view;
 }

@@ -12,6 +12,7 @@ import { defaultDashboard } from "../../src/dashboard/templates";
 import { kThemePresets } from "../../src/viewer/themes";
 import { launchChromium } from "./chromium";
 import { type FakeBridgeRecord, installFakeBridge } from "./fake_bridge";
+import { statusPayload } from "./event_payloads";
 import { cspHeader } from "./policy";
 import { screenshotPath } from "./policy_probe";
 import { startStaticServer } from "./static_server";
@@ -47,7 +48,7 @@ export interface DriverViewReport {
 }
 
 const kSettings = JSON.stringify({ retentionDays: 30, wizardDone: true, game: "gt7", gameAuto: true });
-const f1Demo = { t: "status", d: { state: "CONNECTED", source: "demo", game: "f1" } };
+const f1Demo = { t: "status", d: statusPayload({ state: "CONNECTED", source: "demo", game: "f1" }) };
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
 const push = (page: Page, message: unknown) => page.evaluate((m) => window.__fakeBridge.push(m), message as never);
@@ -119,7 +120,7 @@ export async function probeDriverView(dist: string): Promise<DriverViewReport> {
 
     // The four default GT7 screens with a session of laps, standings and live values.
     const page = await openPage(chromium.browser, site.origin, { load_app_settings: kSettings, load_document: JSON.stringify(defaultDashboard("en", "gt7")) }, consoleErrors);
-    await push(page, { t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } });
+    await push(page, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) });
     await push(page, { t: "session", d: session });
     await push(page, { t: "standings", d: standings() });
     await page.evaluate(feedFrames, frameValues(raceValues), 30);
@@ -141,7 +142,7 @@ export async function probeDriverView(dist: string): Promise<DriverViewReport> {
       const doc = defaultDashboard("en", "gt7");
       doc.theme = { preset: preset.id, border: "off", borderColor: "", borderWidth: 2 };
       const themed = await openPage(chromium.browser, site.origin, { load_app_settings: kSettings, load_document: JSON.stringify(doc) }, consoleErrors);
-      await push(themed, { t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } });
+      await push(themed, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) });
       for (let at = 0; at < kTemperatures.length; at += 4) {
         const [fl, fr, rl, rr] = kTemperatures.slice(at, at + 4) as [number, number, number, number];
         const values = { ...raceValues, "tyres.fl.temperature": fl, "tyres.fr.temperature": fr, "tyres.rl.temperature": rl, "tyres.rr.temperature": rr };

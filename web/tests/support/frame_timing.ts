@@ -14,6 +14,7 @@ import { cspHeader } from "./policy";
 import { startStaticServer } from "./static_server";
 import { kRaceValues } from "./viewer_probe";
 import { frameValues } from "./viewer_feed";
+import { statusPayload } from "./event_payloads";
 
 // Widget types of the value, engine, race and decoration renderers, repeated to fill a screen.
 export const kBenchTypes = [
@@ -176,7 +177,7 @@ export async function openFedPage(browser: Browser, origin: string, json: string
     (events) => {
       for (const event of events) window.__fakeBridge.push(event);
     },
-    [{ t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } }, ...(world.events ?? [])],
+    [{ t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) }, ...(world.events ?? [])],
   );
   return { page, feed: (count) => page.evaluate(measureInPage, values, at, path, 60, count) };
 }

@@ -215,7 +215,7 @@ export async function probeShell(dist: string): Promise<ShellReport> {
     const scriptsLater = await scriptsAt();
 
     // A session that could not be saved.
-    await push(page, { t: "notice", d: { kind: "persistence", sessionId: 12, state: "error", detail: "disk full" } });
+    await push(page, { t: "notice", d: { kind: "persistence", sessionId: "s-12", lapId: null, state: "error", pending: 0, detail: "disk full" } });
     await page.waitForSelector(".persistence-banner");
     const persistenceBanner = await text(page, ".persistence-banner");
     await shoot(page, "shell-persistence-banner", screenshots);

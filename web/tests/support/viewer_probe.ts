@@ -15,6 +15,8 @@ import { screenshotPath } from "./policy_probe";
 import { startStaticServer } from "./static_server";
 import { feedFrames, frameValues } from "./viewer_feed";
 import { sleep, until } from "./waiting";
+import type { EngineStatus } from "../../generated/events";
+import { statusPayload } from "./event_payloads";
 
 export interface ViewerReport {
   speed: string;
@@ -89,7 +91,7 @@ const text = (page: Page, selector: string) => page.evaluate((s) => (document.qu
 
 const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
 
-const status = (source: string) => ({ t: "status", d: { state: "CONNECTED", source, game: "gt7" } });
+const status = (source: EngineStatus["source"]) => ({ t: "status", d: statusPayload({ state: "CONNECTED", source, game: "gt7" }) });
 
 export const kThemes = ["carbon", "night", "day", "paddock", "amber", "gt", "contrast"];
 

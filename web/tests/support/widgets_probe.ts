@@ -15,6 +15,7 @@ import { screenshotPath } from "./policy_probe";
 import { startStaticServer } from "./static_server";
 import { feedFrames, frameValues } from "./viewer_feed";
 import { sleep, until } from "./waiting";
+import { statusPayload } from "./event_payloads";
 
 export interface WidgetsReport {
   trackMapRequests: number;
@@ -81,7 +82,7 @@ export async function probeWidgets(dist: string, world: WidgetsWorld): Promise<W
     await page.waitForSelector('.w-frame[data-type="race.tower"]', { timeout: 15_000 });
     const towerWaiting = await until("the waiting tower", () => page.evaluate(() => document.querySelector<HTMLElement>(".r-tower-waiting")?.innerText.trim() || undefined));
 
-    await push(page, { t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } });
+    await push(page, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) });
     await push(page, { t: "meta", d: { "vehicle.carName": "2019 Porsche 911 GT3 R", "vehicle.manufacturer": "Porsche", "vehicle.class": "GT3" } });
     await push(page, { t: "session", d: world.session });
     await push(page, { t: "standings", d: world.standings });
@@ -109,7 +110,7 @@ export async function probeWidgets(dist: string, world: WidgetsWorld): Promise<W
     const maps = await page.$$('.w-frame[data-type="map.simple"]');
     for (const [at, element] of maps.entries()) await shoot(element, `widgets-real-track-${at === 0 ? "whole" : "zoomed"}`, screenshots);
 
-    await push(page, { t: "status", d: { state: "CONNECTED", source: "live", game: "acc" } });
+    await push(page, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "acc" }) });
     await push(page, { t: "meta", d: { "acc.broadcasting": "off" } });
     const noteShown = () => page.evaluate(() => getComputedStyle(document.querySelector(".r-tower .acc-note") as Element).display !== "none");
     const accNote = await until("the ACC note", async () => ((await noteShown()) ? true : undefined));
@@ -120,7 +121,7 @@ export async function probeWidgets(dist: string, world: WidgetsWorld): Promise<W
     await push(page, { t: "meta", d: { "acc.broadcasting": "on" } });
     const accNoteGone = await until("the ACC note gone", async () => ((await noteShown()) ? undefined : true));
 
-    await push(page, { t: "status", d: { state: "CONNECTED", source: "live", game: "gt7" } });
+    await push(page, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) });
     for (const [key, name] of [
       ["4", "widgets-engineering"],
       ["5", "widgets-strategy"],

@@ -7,6 +7,8 @@ import { lookupWidget, newNode } from "../../src/dashboard/catalogue";
 import type { WidgetNode } from "../../src/dashboard/document/types";
 import { defaultDashboard } from "../../src/dashboard/templates";
 import { benchDocument, type FrameWorld } from "./frame_timing";
+import type { CarStanding } from "../../generated/events";
+import { sessionPayload, standingPayload } from "./event_payloads";
 
 const kOvalUrl = new URL("../fixtures/trackmap/oval.json", import.meta.url);
 export const oval = JSON.parse(readFileSync(kOvalUrl, "utf8")) as { left: number[][]; right: number[][] };
@@ -56,11 +58,11 @@ const hx = (nx - px) / Math.hypot(nx - px, nz - pz);
 const hz = (nz - pz) / Math.hypot(nx - px, nz - pz);
 export const beside = (ahead: number, right: number) => [px + ahead * hx + right * hz, pz + ahead * hz - right * hx];
 
-export function standings(): unknown[] {
+export function standings(): CarStanding[] {
   return Array.from({ length: 30 }, (_, index) => {
     const position = index + 1;
     const near = position === 19 ? beside(3, 2) : position === 21 ? beside(-6, -3) : null;
-    return {
+    return standingPayload({
       position,
       player: index === 19,
       number: String(position * 3),
@@ -74,17 +76,17 @@ export function standings(): unknown[] {
       lapFraction: (kPlayer / centre.length + (20 - position) * 0.01 + 1) % 1,
       x: near?.[0] ?? null,
       z: near?.[1] ?? null,
-    };
+    });
   });
 }
 
-export const session = {
+export const session = sessionPayload({
   sessionId: "s-1",
   laps: [1, 2, 3].map((number) => ({ number, timeMs: 100_000 + number * 300, valid: number !== 2, estimated: false, fuelUsed: 2.4 + number * 0.1, maxSpeed: 70 })),
   sectors: { boundaries: [0.33, 0.66], last: [31_000, 35_500, null], best: [30_800, 35_000, 34_000], reference: [30_900, 35_100, 34_100], currentIndex: 2 },
   track: { id: "oval-1", name: "Fixture Oval", points: centre, sectors: [0.33, 0.66], lengthM: length, learning: false },
-  referenceTrace: centre.map(([x, z], i) => ({ x, z, speed: 40 + (i % 30), throttle: (i * 7) % 255, brake: i % 20 < 4 ? 200 : 0, gear: 3 + (i % 4) })),
-};
+  referenceTrace: centre.map(([x, z], i) => ({ x, z, speed: 40 + (i % 30), throttle: (i * 7) % 255, brake: i % 20 < 4 ? 200 : 0, gear: 3 + (i % 4), t: 0 })),
+});
 
 export const trackMapAnswer = () => JSON.parse(readFileSync(kOvalUrl, "utf8")) as unknown;
 

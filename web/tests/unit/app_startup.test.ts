@@ -6,6 +6,7 @@ import { UiStore } from "../../src/app/ui_store";
 import { windowMode, type WindowMode } from "../../src/app/window_mode";
 import type { EngineStatus } from "../../src/host/telemetry";
 import { defaultSettings, type AppSettings } from "../../src/settings/defaults";
+import { statusPayload } from "../support/event_payloads";
 
 interface Sent {
   at: number;
@@ -102,7 +103,7 @@ describe("start-up", () => {
 
   it("sends the first start's requests in order, auto-connects after 1,500 ms and asks for a snapshot again", async () => {
     const { world, sent, pushStatus } = fakeWorld({ retentionDays: 30, gameAuto: true, psIp: "" });
-    setTimeout(() => pushStatus({ source: "live", state: "WAITING_FOR_GAME" }), 1600);
+    setTimeout(() => pushStatus(statusPayload({ source: "live", state: "WAITING_FOR_GAME" })), 1600);
     const done = runStartUp(world);
     await vi.runAllTimersAsync();
     await done;
@@ -126,7 +127,7 @@ describe("start-up", () => {
 
   it("does not auto-connect when a live status arrives in time", async () => {
     const { world, sent, pushStatus } = fakeWorld({ gameAuto: true });
-    setTimeout(() => pushStatus({ source: "live", state: "CONNECTED" }), 200);
+    setTimeout(() => pushStatus(statusPayload({ source: "live", state: "CONNECTED" })), 200);
     const done = runStartUp(world);
     await vi.runAllTimersAsync();
     await done;

@@ -7,6 +7,7 @@ import { PersistenceStore } from "../../src/app/persistence";
 import { ToastStore } from "../../src/app/toasts";
 import { UpdaterStore, type UpdaterStatus } from "../../src/app/updater";
 import { gameFollower } from "../../src/app/game_following";
+import { statusPayload } from "../support/event_payloads";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 0 });
@@ -253,13 +254,13 @@ describe("game following", () => {
     const switched: string[] = [];
     let auto = false;
     const follow = gameFollower({ documentGame: () => "gt7", gameAuto: () => auto, following: () => false, switchGame: (game) => switched.push(game) });
-    follow({ source: "live", state: "CONNECTED", game: "f1" });
-    follow({ source: "live", state: "WAITING_FOR_GAME", game: "acc" });
-    follow({ source: "demo", state: "CONNECTED", game: "acc" });
-    follow({ source: "demo", state: "CONNECTED", game: "acc" });
+    follow(statusPayload({ source: "live", state: "CONNECTED", game: "f1" }));
+    follow(statusPayload({ source: "live", state: "WAITING_FOR_GAME", game: "acc" }));
+    follow(statusPayload({ source: "demo", state: "CONNECTED", game: "acc" }));
+    follow(statusPayload({ source: "demo", state: "CONNECTED", game: "acc" }));
     auto = true;
-    follow({ source: "live", state: "PACKETS_RECEIVED", game: "lmu" });
-    follow({ source: "replay", state: "CONNECTED", game: "gt7" });
+    follow(statusPayload({ source: "live", state: "PACKETS_RECEIVED", game: "lmu" }));
+    follow(statusPayload({ source: "replay", state: "CONNECTED", game: "gt7" }));
     expect(switched).toEqual(["acc", "lmu"]);
   });
 });

@@ -82,7 +82,7 @@ function feeder(store: TelemetryStore) {
   let seq = 0;
   return (set: Record<string, number>) => {
     for (const [id, value] of Object.entries(set)) values[at(id)] = value;
-    store.applyFrame({ seq: ++seq, cap: 4, source: 1, v: values });
+    store.applyFrame({ seq: ++seq, t: seq, cap: 4, source: 1, v: values });
   };
 }
 

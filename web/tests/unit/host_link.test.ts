@@ -3,7 +3,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createLink, kLogLimit, makeOriginId } from "../../src/host/link";
 import { createNoneHost, documentKey } from "../../src/host/none";
 import { bridgeUrl } from "../../src/host/ws";
+import { statusPayload } from "../support/event_payloads";
 import { FakeBridge, FakeSocket, MemoryStorage, counterRandom, world } from "../support/fake_world";
+
+const kIdleUpdate = {
+  phase: "idle",
+  currentVersion: "0.7.0",
+  available: null,
+  downloadedBytes: 0,
+  totalBytes: null,
+  blocker: null,
+  unsupportedReason: null,
+  error: null,
+  restartRequired: false,
+};
 
 const flushPromises = () => new Promise<void>((done) => setImmediate(done));
 
@@ -86,21 +99,21 @@ describe("event routing", () => {
     const off = link.onRemote((e) => seen.push(["remote", e]));
     link.onSynced((what, game) => seen.push(["synced", what, game]));
 
-    link.route({ t: "status", d: { state: "WAITING_FOR_GT7", source: "live" } });
-    expect(link.telemetry.status).toEqual({ state: "WAITING_FOR_GAME", source: "live" });
+    link.route({ t: "status", d: statusPayload({ state: "WAITING_FOR_GAME", source: "live" }) });
+    expect(link.telemetry.status).toEqual(statusPayload({ state: "WAITING_FOR_GAME", source: "live" }));
     link.route('{"t":"notice","d":{"kind":"connected"}}');
-    link.route({ t: "update", d: { phase: "idle" } });
+    link.route({ t: "update", d: kIdleUpdate });
     link.route({ t: "driverState", d: 1 });
     off();
     link.route({ t: "engineerScreen", d: 2 });
-    link.route({ t: "synced", d: { what: "settings", origin: link.origin } });
+    link.route({ t: "synced", d: { what: "settings", game: null, origin: link.origin } });
     link.route({ t: "synced", d: { what: "document", game: "acc", origin: "other000" } });
     link.route({ t: "synced" });
     link.route({ t: "mystery", d: 1 });
     link.route("{broken");
     expect(seen).toEqual([
       ["notice", { kind: "connected" }],
-      ["update", { phase: "idle" }],
+      ["update", kIdleUpdate],
       ["remote", { t: "driverState", d: 1 }],
       ["synced", "document", "acc"],
     ]);
@@ -277,7 +290,7 @@ describe("the WebSocket host", () => {
     const socket = sockets[0]!;
     socket.receive('{"t":"reply","id":99,"ok":true,"result":1}');
     socket.receive('{"t":"reply","id":2,"ok":false}');
-    socket.receive('{"t":"frame","d":{"cap":2,"seq":5,"source":1,"v":[3]}}');
+    socket.receive('{"t":"frame","d":{"cap":2,"seq":5,"t":0,"source":1,"v":[3]}}');
     socket.receive("{oops");
     socket.receive(new ArrayBuffer(4));
     socket.receive('{"t":"reply","id":1,"ok":true,"result":"{}"}');

@@ -7,6 +7,7 @@ import { kTextFloorPx } from "../../src/viewer/readable";
 import { rampColour } from "../../src/viewer/ramp";
 import { kThemePresets, type Palette } from "../../src/viewer/themes";
 import { tableRowsThatFit, tableTextPx } from "../../src/widgets/race";
+import { statusPayload } from "../support/event_payloads";
 
 const palette = (colours: Record<string, string>) => ({ ...colours, white: "#ffffff", muted: colours.dim }) as unknown as Palette;
 
@@ -75,6 +76,6 @@ describe("the game whose document the window holds", () => {
   });
 
   it("a replay's game runs whatever the automatic switch", () => {
-    expect(runningGame({ source: "replay", state: "CONNECTED", game: "gt7" }, false)).toBe("gt7");
+    expect(runningGame(statusPayload({ source: "replay", state: "CONNECTED", game: "gt7" }), false)).toBe("gt7");
   });
 });

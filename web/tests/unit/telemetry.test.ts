@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { TelemetryStore } from "../../src/host/telemetry";
 import { registry, type ChannelDef } from "../../src/registry";
+import { framePayload, sessionPayload, statusPayload, trackPayload } from "../support/event_payloads";
 
 function clockStore() {
   const clock = { now: 1_000 };
@@ -21,26 +22,26 @@ describe("the telemetry store", () => {
     expect(store.read(registry.channelCount)).toBeNaN();
   });
 
-  it("overwrites only the leading positions of a short frame; nulls and junk read as NaN", () => {
+  // A frame that leaves its form (a text among the values, no frame at all) never reaches the
+  // store: tests/unit/event_contract.test.ts.
+  it("overwrites only the leading positions of a short frame; nulls read as NaN", () => {
     const { store } = clockStore();
-    store.applyFrame({ seq: 1, cap: 4, source: 2, v: registry.channels.map((_, i) => i) });
-    store.applyFrame({ seq: 2, cap: 3, source: 2, v: [10, null, "7", 13] });
+    store.applyFrame(framePayload({ seq: 1, cap: 4, source: 2, v: registry.channels.map((_, i) => i) }));
+    store.applyFrame(framePayload({ seq: 2, cap: 3, source: 2, v: [10, null, null, 13] }));
     expect(store.read(0)).toBe(10);
     expect(store.read(1)).toBeNaN();
     expect(store.read(2)).toBeNaN();
     expect(store.read(3)).toBe(13);
     expect(store.read(4)).toBe(4);
     expect([store.cap, store.source, store.seq]).toEqual([3, 2, 2]);
-    store.applyFrame({ seq: 3, cap: 1, v: new Array(registry.channelCount + 5).fill(1) });
+    store.applyFrame(framePayload({ seq: 3, cap: 1, v: new Array(registry.channelCount + 5).fill(1) }));
     expect(store.values.every((v) => v === 1)).toBe(true);
-    store.applyFrame(null);
-    store.applyFrame("frame");
     expect(store.seq).toBe(3);
   });
 
   it("is live until the last frame is more than 1,500 ms old", () => {
     const { clock, store } = clockStore();
-    store.applyFrame({ cap: 1, v: [] });
+    store.applyFrame(framePayload({ cap: 1 }));
     clock.now += 1_500;
     expect(store.hasData).toBe(true);
     clock.now += 1;
@@ -53,11 +54,11 @@ describe("the telemetry store", () => {
     const system = registry.channels.find((c) => c.provenance === "SYSTEM")!;
     expect(store.available(system)).toBe(true);
     expect(store.available(byLevel("packet.A"))).toBe(false);
-    store.applyFrame({ cap: 2, v: [] });
+    store.applyFrame(framePayload({ cap: 2 }));
     expect(store.available(byLevel("packet.A").id)).toBe(true);
     expect(store.available(byLevel("packet.B"))).toBe(true);
     expect(store.available(byLevel("packet.TILDE"))).toBe(false);
-    store.applyFrame({ cap: 4, v: [] });
+    store.applyFrame(framePayload({ cap: 4 }));
     expect(store.available(byLevel("packet.C"))).toBe(true);
     expect(store.available("no.such.channel")).toBe(false);
   });
@@ -78,10 +79,10 @@ describe("the telemetry store", () => {
     expect(store.text("connection.psIp")).toBe("192.168.0.10");
     const textChannel = registry.channels.find((c) => c.kind === "text" && !c.id.startsWith("vehicle.") && c.id !== "session.trackName" && c.id !== "connection.psIp");
     if (textChannel) expect(store.text(textChannel.id)).toBe(textChannel.label);
-    store.setMeta({ "vehicle.carName": "Real Car", "vehicle.class": 5 });
+    store.setMeta({ "vehicle.carName": "Real Car" });
     expect(store.text("vehicle.carName")).toBe("Real Car");
     expect(store.meta.has("vehicle.class")).toBe(false);
-    store.applyFrame({ cap: 1, v: [] });
+    store.applyFrame(framePayload({ cap: 1 }));
     expect(store.readId("vehicle.speed")).toBeNaN();
     clock.now += 2_000;
     expect(store.readId("vehicle.speed")).toBe(58.3);
@@ -113,15 +114,16 @@ describe("the telemetry store", () => {
     for (const topic of ["frame", "status", "session", "meta", "tracks", "standings"] as const) store.subscribe(topic, () => topics.push(topic));
     const off = store.subscribe("frame", () => topics.push("frame again"));
     off();
-    store.applyFrame({ cap: 1, v: [] });
-    store.setStatus({ state: "CONNECTED" });
-    store.setSession({ sessionId: "s" });
+    store.applyFrame(framePayload({ cap: 1 }));
+    store.setStatus(statusPayload({ state: "CONNECTED" }));
+    store.setSession(sessionPayload({ sessionId: "s" }));
     store.setMeta({});
-    store.setTracks([{ id: "t" }]);
-    store.setStandings("junk");
+    store.setTracks([trackPayload({ id: "t" })]);
+    store.setStandings([]);
     expect(topics).toEqual(["frame", "status", "session", "meta", "tracks", "standings"]);
-    expect(store.status).toEqual({ state: "CONNECTED" });
-    expect(store.tracks).toEqual([{ id: "t" }]);
+    expect(store.status).toEqual(statusPayload({ state: "CONNECTED" }));
+    expect(store.session?.sessionId).toBe("s");
+    expect(store.tracks).toEqual([trackPayload({ id: "t" })]);
     expect(store.standings).toEqual([]);
   });
 });
