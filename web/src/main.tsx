@@ -1,5 +1,6 @@
 import { render } from "preact";
 
+import "./widget_kinds";
 import { App } from "./app/shell";
 import { startWindow } from "./app/window";
 import { log } from "./host";

@@ -4,16 +4,12 @@ import { useEffect, useState } from "preact/hooks";
 
 import { log } from "../host";
 import { t } from "../i18n";
-import { DashboardPage } from "../pages/dashboard";
-import { EngineerPage } from "../pages/engineer";
 import { makeIncident, type Incident } from "./incident";
-import { kPageLoaders, type PageId } from "./pages";
+import { kPageLoaders, kShippedPages } from "./page_modules";
+import type { PageId } from "./pages";
 import { ui } from "./ui_store";
 
-const loaded = new Map<PageId, ComponentType>([
-  ["dashboard", DashboardPage],
-  ["engineer", EngineerPage],
-]);
+const loaded = new Map<PageId, ComponentType>(kShippedPages);
 
 // The log line of a page's failure, with the first four lines of the component trace.
 export function fallbackLogLine(incident: Incident, where: string, message: string, trace?: string): string {

@@ -1,7 +1,5 @@
-// The pages in navigation order. The dashboard and engineer pages ship with the app; every
-// other page is a module of its own, fetched the first time it is opened.
-import type { ComponentType } from "preact";
-
+// The pages in navigation order: a table of ids and where each may show. Their modules are
+// resolved by the shell (page_modules.ts), so that nothing here reaches a page.
 export type PageId = "dashboard" | "editor" | "sessions" | "analysis" | "tools" | "tracks" | "engineer" | "online" | "settings" | "inspector";
 
 export interface PageDef {
@@ -39,26 +37,4 @@ export function isPanePage(id: unknown): id is PageId {
 // The pages the navigation lists: the inspector only for technical users or while it is open.
 export function listedPages(technical: boolean, current: PageId): PageDef[] {
   return kPages.filter((page) => page.id !== "inspector" || technical || current === "inspector");
-}
-
-export type PageModule = { default: ComponentType };
-
-// One dynamic import per on-demand page, so each is its own chunk.
-export const kPageLoaders: Record<Exclude<PageId, "dashboard" | "engineer">, () => Promise<PageModule>> = {
-  editor: () => import("../pages/editor"),
-  sessions: () => import("../pages/sessions"),
-  analysis: () => import("../pages/analysis"),
-  tools: () => import("../pages/tools"),
-  tracks: () => import("../pages/tracks"),
-  online: () => import("../pages/online"),
-  settings: () => import("../pages/settings"),
-  inspector: () => import("../pages/inspector"),
-};
-
-// Every on-demand page's module after the main window's first render.
-export const kPrefetchDelayMs = 4000;
-export function prefetchPages(schedule: (run: () => void, ms: number) => void = setTimeout): void {
-  schedule(() => {
-    for (const load of Object.values(kPageLoaders)) load().catch(() => undefined);
-  }, kPrefetchDelayMs);
 }

@@ -3,10 +3,10 @@
 import { effect } from "@preact/signals";
 
 import type { SettingsStore } from "../settings/store";
-import { setDrawRate } from "../viewer/loop";
 import type { UiStore } from "./ui_store";
 
-export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement): () => void {
+// `setDrawRate` is the drawing loop's cap (viewer/loop.ts), handed in by the window.
+export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement, setDrawRate: (fps: number) => void): () => void {
   return effect(() => {
     const value = settings.state.value;
     root.lang = value.language;

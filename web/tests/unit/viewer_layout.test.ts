@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { DashboardDocument, WidgetNode } from "../../src/dashboard/document/types";
 import { defaultDashboard } from "../../src/dashboard/templates";
 import { fillFactors, stageScale } from "../../src/viewer/geometry";
-import { classifyPress, keyAction, stepScreen } from "../../src/viewer/gestures";
+import { classifyPress, keyAction, stepScreen } from "../../src/pages/dashboard/gestures";
 import { autoReflow } from "../../src/viewer/reflow";
 import { rotatedDocument } from "../../src/viewer/rotated";
 import { drawOrder } from "../../src/viewer/stacking";

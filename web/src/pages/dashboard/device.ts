@@ -1,7 +1,7 @@
 // What the viewer asks of the device while it is shown: the screen kept awake, immersive mode
 // on phones, and full screen. Every refusal is ignored.
-import { call, currentHost, currentPlatform } from "../host";
-import { settings } from "../settings/current";
+import { call, currentHost, currentPlatform } from "../../host";
+import { settings } from "../../settings/current";
 
 interface WakeLockSentinelLike {
   release(): Promise<void>;

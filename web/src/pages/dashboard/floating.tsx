@@ -3,8 +3,8 @@
 import type { ComponentChildren } from "preact";
 import { useRef } from "preact/hooks";
 
-import { t } from "../i18n";
-import { settings } from "../settings/current";
+import { t } from "../../i18n";
+import { settings } from "../../settings/current";
 import { clampFraction, readFloatPos, withFloatPos } from "./float_pos";
 
 export function Floating({ posKey, className, children }: { posKey: string; className: string; children: ComponentChildren }) {

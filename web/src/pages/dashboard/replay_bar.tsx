@@ -1,11 +1,11 @@
 // The replay controls: play or pause, restart, the position slider and the speed chips.
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import { engineCommand, telemetry } from "../host";
-import { t } from "../i18n";
-import { registerDraw } from "./loop";
+import { engineCommand, telemetry } from "../../host";
+import { t } from "../../i18n";
+import { registerDraw } from "../../viewer/loop";
 import { readReplay, SeekThrottle } from "./replay";
-import { durationText } from "./time_text";
+import { durationText } from "../../viewer/time_text";
 
 const kSpeeds = [0.25, 0.5, 1, 2] as const;
 

@@ -1,8 +1,8 @@
 // Which dashboard alerts show: candidates evaluated as rules, `showSec` periods restarted by a
 // lap change, and the beeps of newly shown alerts.
-import type { DashboardAlert } from "../dashboard/document/types";
-import { channelById } from "../registry";
-import { conditionHolds, type RuleContext } from "./rules";
+import type { DashboardAlert } from "../../dashboard/document/types";
+import { channelById } from "../../registry";
+import { conditionHolds, type RuleContext } from "../../viewer/rules";
 
 interface Memory {
   since: number;

@@ -1,13 +1,13 @@
 // `AlertOverlay`: the dashboard's alert banners, evaluated at 10 Hz, with their beeps.
 import { useEffect, useRef, useState } from "preact/hooks";
 
-import type { DashboardAlert } from "../dashboard/document/types";
-import { telemetry } from "../host";
-import { t } from "../i18n";
-import { settings } from "../settings/current";
+import type { DashboardAlert } from "../../dashboard/document/types";
+import { telemetry } from "../../host";
+import { t } from "../../i18n";
+import { settings } from "../../settings/current";
 import { AlertTracker, beepFor, kBeepGain } from "./alerts";
 import { beep } from "./audio";
-import { registerDraw } from "./loop";
+import { registerDraw } from "../../viewer/loop";
 
 export function AlertOverlay({ alerts, game }: { alerts: readonly DashboardAlert[]; game: string }) {
   const tracker = useRef(new AlertTracker());

@@ -1,5 +1,5 @@
 // The replay the engine's status carries, and the pacing of seek requests while dragging.
-import { isRecord } from "../host/types";
+import { isRecord } from "../../host/types";
 
 export interface ReplayState {
   playing: boolean;

@@ -1,5 +1,5 @@
 // Screen switching by keys and by swipes, as pure decisions the viewer acts on.
-import { kScreenCount } from "../app/ui_store";
+import { kScreenCount } from "../../app/ui_store";
 
 export interface Shortcuts {
   screens: readonly string[];

@@ -3,31 +3,29 @@
 import { Maximize, Minimize } from "lucide-preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 
-import { DetachButton, Navigation } from "../app/top_bar";
-import { ui } from "../app/ui_store";
-import { thisWindowMode } from "../app/window_mode";
-import { dashboardStore } from "../dashboard/live";
-import { telemetry } from "../host";
-import { currentLanguage, t } from "../i18n";
-import { settings } from "../settings/current";
-import "../widgets";
+import { DetachButton, Navigation } from "../../app/top_bar";
+import { ui } from "../../app/ui_store";
+import { thisWindowMode } from "../../app/window_mode";
+import { dashboardStore } from "../../dashboard/live";
+import { telemetry } from "../../host";
+import { currentLanguage, t } from "../../i18n";
+import { settings } from "../../settings/current";
 import { AlertOverlay } from "./alert_overlay";
-import { setChannelTextGame } from "./channel_text";
+import { setChannelTextGame } from "../../viewer/channel_text";
 import { holdScreen, isFullscreen, isPhone, setFullscreen } from "./device";
 import { Floating } from "./floating";
-import { fillFactors, landscape, stageScale, stretchCanvas, stretchScreen, type Size } from "./geometry";
+import { fillFactors, landscape, stageScale, stretchCanvas, stretchScreen, type Size } from "../../viewer/geometry";
 import { classifyPress, keyAction, stepScreen, type Press } from "./gestures";
-import type { RenderContext } from "./renderer";
-import "./renderers";
-import "./fonts";
-import "./viewer.css";
+import type { RenderContext } from "../../viewer/renderer";
+import "../../viewer/fonts";
+import "../../viewer/viewer.css";
 import { readReplay } from "./replay";
 import { ReplayBar } from "./replay_bar";
-import { rotatedDocument } from "./rotated";
-import { ScreenView } from "./screen_view";
-import { kStatusBandPx, StatusLines } from "./status_lines";
-import { applyTheme, publishPalette } from "./themes";
-import { kRegularScreens } from "../dashboard/document/types";
+import { rotatedDocument } from "../../viewer/rotated";
+import { ScreenView } from "../../viewer/screen_view";
+import { kStatusBandPx, StatusLines } from "../../viewer/status_lines";
+import { applyTheme, publishPalette } from "../../viewer/themes";
+import { kRegularScreens } from "../../dashboard/document/types";
 
 const kDefaultCanvas = { width: 1920, height: 1080 };
 
