@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/data_dir.h"
+
 namespace varnell_app::startup {
 
 varnell_core::Result<std::filesystem::path> resolve_data_dir(
@@ -13,7 +15,7 @@ varnell_core::Result<std::filesystem::path> resolve_data_dir(
   if (!platform_dir.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(platform_dir, ignored);
-    return platform_dir;
+    return varnell_core::platform::canonical_data_dir(platform_dir);
   }
   const std::filesystem::path dir = temp_dir / kFallbackDataDir;
   const auto unsafe = [&dir] {
@@ -24,7 +26,7 @@ varnell_core::Result<std::filesystem::path> resolve_data_dir(
   if (::lstat(dir.c_str(), &info) != 0) return unsafe();
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
     return unsafe();
-  return dir;
+  return varnell_core::platform::canonical_data_dir(dir);
 }
 
 }  // namespace varnell_app::startup

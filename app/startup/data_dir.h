@@ -4,7 +4,9 @@
 // folder "varnell-appdata" in the system's temporary folder. That folder is shared with every
 // local user, who could prepare it in advance (a link, or a folder of theirs): it is made
 // 0700 and accepted only as this user's own folder, not a link and without group or other
-// access; otherwise start-up ends with "data directory is not safe: " and the path.
+// access; otherwise start-up ends with "data directory is not safe: " and the path. Either way
+// the answer has the links on its way resolved (platform::canonical_data_dir), so that
+// "gt7.db" opens in a data directory reached through a link.
 
 #include <filesystem>
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace varnell_core::platform {
@@ -40,6 +41,12 @@ std::filesystem::path data_dir() {
     return home / ".local" / "share" / kAppIdentifier;
   if (auto home = password_home(); !home.empty()) return home / ".local" / "share" / kAppIdentifier;
   return {};
+}
+
+std::filesystem::path canonical_data_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(dir, ec);
+  return ec || resolved.empty() ? dir : resolved;
 }
 
 std::filesystem::path cache_dir() {

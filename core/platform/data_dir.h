@@ -31,6 +31,12 @@ inline constexpr std::string_view kCacheDirNotAbsolute = "cache directory must b
 // The refusal of an empty or relative data directory, by the request entry and every tool.
 inline constexpr std::string_view kDataDirNotAbsolute = "data directory must be an absolute path";
 
+// The data directory with every symbolic link on its way resolved (its missing tail kept as
+// given), or `dir` itself when it cannot be resolved. SQLite refuses a database path through
+// any link, so the program resolves its data directory once at start and opens there; the
+// files inside stay refused as links.
+std::filesystem::path canonical_data_dir(const std::filesystem::path& dir);
+
 // Whether `dir` may be used as the data directory: not empty and absolute.
 inline bool usable_data_dir(const std::filesystem::path& dir) { return dir.is_absolute(); }
 

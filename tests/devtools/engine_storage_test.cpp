@@ -94,6 +94,55 @@ TEST(DevtoolsEngineStorage, EveryLapOfALiveDemoIsSavedAndTheSessionClosed) {
   EXPECT_FALSE(std::filesystem::exists(dir / "gt7.pending.json"));
 }
 
+// The fault this pins: a data directory reached through a symbolic link (a linked data
+// folder, a home folder on a second disk) never opened "gt7.db", since SQLite refuses a link
+// anywhere on the path; laps were journalled for ever. A link at "gt7.db" itself is still
+// refused.
+TEST(DevtoolsEngineStorage, ADataDirectoryReachedThroughALinkStoresItsLaps) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* why;
+    // Makes the folders below `root`; answers the --data-dir given and the real folder.
+    std::pair<fs::path, fs::path> (*make)(const fs::path& root);
+  };
+  const Case cases[] = {
+      {"the data folder is a link",
+       [](const fs::path& root) {
+         fs::create_directory(root / "real");
+         fs::create_directory_symlink(root / "real", root / "linked");
+         return std::pair{root / "linked", root / "real"};
+       }},
+      {"a parent of the data folder is a link",
+       [](const fs::path& root) {
+         fs::create_directories(root / "disk" / "share" / "data");
+         fs::create_directory_symlink(root / "disk", root / "home");
+         return std::pair{root / "home" / "share" / "data", root / "disk" / "share" / "data"};
+       }},
+  };
+  for (const Case& c : cases) {
+    varnell_test::TempDir root;
+    const auto [given, real] = c.make(root.path());
+    const auto opened = run_devtools({"db", "open", "--data-dir", given.string()});
+    EXPECT_EQ(opened.exit_code, 0) << c.why << ": " << opened.err;
+    const auto result = run_devtools({"engine", "--demo", "gt7", "--laps", "1", "--frame-every",
+                                      "0", "--data-dir", given.string()});
+    ASSERT_EQ(result.exit_code, 0) << c.why << ": " << result.err;
+    EXPECT_EQ(saved_laps(json_lines(result.out)).size(), 1u) << c.why;
+    EXPECT_EQ(stored_laps(real).size(), 1u) << c.why;
+    EXPECT_FALSE(fs::exists(real / "gt7.pending.json")) << c.why;
+    EXPECT_FALSE(fs::is_symlink(real / "gt7.db")) << c.why;
+  }
+
+  varnell_test::TempDir root;
+  fs::create_directory(root / "data");
+  varnell_test::write_file(root / "elsewhere.db", "");
+  fs::create_symlink(root / "elsewhere.db", root / "data" / "gt7.db");
+  const auto planted = run_devtools({"db", "open", "--data-dir", (root / "data").string()});
+  EXPECT_EQ(planted.exit_code, 1);
+  EXPECT_NE(planted.err.find("unable to open database file"), std::string::npos) << planted.err;
+  EXPECT_EQ(fs::file_size(root / "elsewhere.db"), 0u) << "the link's target is left alone";
+}
+
 // Runs `engine --demo gt7 --data-dir DIR` and kills it as soon as it prints its first
 // "lapCompleted" line; its lines up to then.
 std::vector<json> run_until_first_lap_then_kill(const std::filesystem::path& dir) {

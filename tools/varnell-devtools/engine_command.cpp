@@ -450,7 +450,7 @@ int run_engine(Args args) {
   }
 
   engine::loop::EngineStart start;
-  start.data_dir = data_dir;
+  if (data_dir) start.data_dir = request_dir;  // its links resolved
   engine::loop::EngineEnvironment env;
   env.clock = &clock;
   env.sockets = &network;

@@ -32,6 +32,24 @@ TEST(ResolveDataDir, UsesThePlatformDirectoryAndCreatesIt) {
   EXPECT_TRUE(fs::is_directory(dir));
 }
 
+// "gt7.db" is opened below the answer, where SQLite refuses any link on the way: the links
+// of a linked data folder or of a linked parent are resolved at start.
+TEST(ResolveDataDir, ResolvesTheLinksOnItsWay) {
+  TempDir temp;
+  fs::create_directories(temp.path() / "disk" / "share");
+  fs::create_directory_symlink(temp.path() / "disk", temp.path() / "home");
+  fs::create_directory_symlink(temp.path() / "disk" / "share", temp.path() / "share-link");
+  const fs::path real = fs::canonical(temp.path()) / "disk" / "share" / "com.varnell.app";
+  EXPECT_EQ(
+      startup::resolve_data_dir(temp.path() / "home" / "share" / "com.varnell.app", temp.path())
+          .value(),
+      real);
+  EXPECT_EQ(startup::resolve_data_dir(temp.path() / "share-link" / "com.varnell.app", temp.path())
+                .value(),
+            real);
+  EXPECT_TRUE(fs::is_directory(real));
+}
+
 TEST(ResolveDataDir, FallsBackToAPrivateFolderInTheTemporaryFolder) {
   TempDir temp;
   const fs::path fallback = temp.path() / "varnell-appdata";
