@@ -2,18 +2,24 @@
 // its analysis) from its `Lap` message to its "saved" notice through the writer thread
 // (target: 120 ms median); a journal of 20 such laps written to "gt7.pending.json" and read
 // back (targets: 2 s each), the read's peak memory above what the process held before it
-// against the journal's size (target: at most 3 times).
+// against the journal's size (target: at most 3 times). While another connection holds
+// "gt7.db" locked, a lap from its `Lap` message to the journal through the writer thread
+// (target: 200 ms at most), beside the bare journal write of the same queue.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "analysis/analyse_lap.h"
+#include "bench_time.h"
 #include "engine/writer/journal.h"
 #include "engine/writer/writer_thread.h"
 #include "resident_memory.h"
+#include "storage/db/session_database.h"
 #include "storage/lap_samples_fixture.h"
 #include "util/atomic_file.h"
 
@@ -90,6 +96,82 @@ void BM_WriterLapToSaved(benchmark::State& state) {
   link->close_and_join();
 }
 BENCHMARK(BM_WriterLapToSaved)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// Polls the journal until a new version of it names `lap_id`.
+void wait_for_journal(const std::filesystem::path& path, const std::string& lap_id, ino_t& seen) {
+  const std::string key = "\"lapId\":\"" + lap_id + "\"";
+  for (;;) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_ino != seen) {
+      // The newest lap is the last (under 2 MiB), its id near its start: the tail will do.
+      std::ifstream in(path, std::ios::binary);
+      const auto size = static_cast<std::streamoff>(st.st_size);
+      const std::streamoff tail = std::min<std::streamoff>(size, 4 << 20);
+      in.seekg(size - tail);
+      std::string text(static_cast<std::size_t>(tail), '\0');
+      in.read(text.data(), tail);
+      if (text.find(key) != std::string::npos) {
+        seen = st.st_ino;
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+constexpr int kOutageLaps = 10;
+
+// The database locked from the start: every lap goes to the journal, whose queue grows by one
+// lap (about 0.9 MiB of journal) per iteration.
+void BM_JournalDuringOutage(benchmark::State& state) {
+  BenchDir dir;
+  auto locker = storage::db::open_database(dir.path / "gt7.db").value();
+  if (!locker.execute_batch("BEGIN EXCLUSIVE")) state.SkipWithError("BEGIN EXCLUSIVE");
+  auto host = std::make_shared<SavedHost>();
+  auto link = w::spawn_session_writer(dir.path / "gt7.db", host).value();
+  link->send(w::Session{"s1", 24, "Car", std::nullopt, "Track"});
+  const auto journal = dir.path / "gt7.pending.json";
+  ino_t seen = 0;
+  int number = 0;
+  double slowest_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w::Lap lap = lap_message(++number);
+    const std::string id = lap.lap.lapId;
+    state.ResumeTiming();
+    const auto sent = std::chrono::steady_clock::now();
+    link->send(std::move(lap));
+    wait_for_journal(journal, id, seen);
+    slowest_ms = std::max(slowest_ms, varnell_bench::seconds_since(sent) * 1000);
+  }
+  state.counters["slowestMs"] = slowest_ms;
+  (void)locker.execute_batch("ROLLBACK");
+  link->close_and_join();
+}
+BENCHMARK(BM_JournalDuringOutage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kOutageLaps);
+
+// The anchor: the same growing queue written as the journal directly.
+void BM_JournalDuringOutageAnchor(benchmark::State& state) {
+  BenchDir dir;
+  std::deque<w::StorageMsg> queue;
+  queue.push_back(w::Session{"s1", 24, "Car", std::nullopt, "Track"});
+  int number = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    queue.push_back(lap_message(++number));
+    state.ResumeTiming();
+    auto text = w::write_journal(queue).value();
+    if (!util::write_file_atomic(dir.path / "gt7.pending.json", text, 0))
+      state.SkipWithError("write_file_atomic");
+  }
+}
+BENCHMARK(BM_JournalDuringOutageAnchor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kOutageLaps);
 
 std::deque<w::StorageMsg> twenty_laps() {
   std::deque<w::StorageMsg> queue;

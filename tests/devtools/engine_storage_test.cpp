@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gt7/demo/demo_state.h"
@@ -143,9 +145,11 @@ TEST(DevtoolsEngineStorage, ADataDirectoryReachedThroughALinkStoresItsLaps) {
   EXPECT_EQ(fs::file_size(root / "elsewhere.db"), 0u) << "the link's target is left alone";
 }
 
-// Runs `engine --demo gt7 --data-dir DIR` and kills it as soon as it prints its first
-// "lapCompleted" line; its lines up to then.
-std::vector<json> run_until_first_lap_then_kill(const std::filesystem::path& dir) {
+// Runs `engine --demo gt7 --data-dir DIR` and kills it `grace` (real time) after it prints
+// its first "lapCompleted" line; its lines up to then.
+std::vector<json> run_until_first_lap_then_kill(
+    const std::filesystem::path& dir,
+    std::chrono::milliseconds grace = std::chrono::milliseconds(0)) {
   int out[2];
   if (pipe(out)) throw std::runtime_error("pipe failed");
   const std::string tool = varnell_test::devtools_path().string();
@@ -172,6 +176,7 @@ std::vector<json> run_until_first_lap_then_kill(const std::filesystem::path& dir
     if (line.find("\"lapCompleted\"") != std::string::npos) break;
     line.clear();
   }
+  std::this_thread::sleep_for(grace);
   kill(pid, SIGKILL);
   line.clear();  // what it printed before the kill is still in the pipe
   while (read(out[0], &c, 1) == 1) {
@@ -221,6 +226,32 @@ TEST(DevtoolsEngineStorage, AKilledRunKeepsWhatWasSavedOrJournalled) {
     for (const std::string& lap : stored) EXPECT_TRUE(completed.contains(lap)) << lap;
     EXPECT_FALSE(std::filesystem::exists(dir / "gt7.pending.json"));
   }
+}
+
+// The fault this pins: while another program held "gt7.db" locked, the writer took one
+// message per 5 s busy time-out, so a lap completed during the outage sat in memory and a
+// kill lost it. Locked for the whole run, the engine is killed a second after its first lap:
+// the lap is in the journal, and the next start, with the lock gone, stores it.
+TEST(DevtoolsEngineStorage, ALapCompletedWhileTheDatabaseIsLockedSurvivesAKill) {
+  varnell_test::TempDir dir;
+  ASSERT_EQ(run_devtools({"db", "open", "--data-dir", dir.path().string()}).exit_code, 0);
+  std::set<std::string> completed;
+  {
+    auto locker = varnell_test::db::raw_open(dir / "gt7.db");
+    varnell_test::db::exec(locker, "BEGIN EXCLUSIVE");
+    const auto killed = run_until_first_lap_then_kill(dir.path(), std::chrono::seconds(1));
+    for (const json& n : notices(killed, "session"))
+      if (n["notice"]["kind"] == "lapCompleted") completed.insert(n["notice"]["lap"]["lapId"]);
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_TRUE(saved_laps(killed).empty()) << "nothing could be stored";
+    EXPECT_EQ(journal_laps(dir.path()), completed);
+    varnell_test::db::exec(locker, "ROLLBACK");
+  }
+  const auto restart = run_devtools(
+      {"engine", "--data-dir", dir.path().string(), "--max-ms", "500", "--frame-every", "0"});
+  ASSERT_EQ(restart.exit_code, 0) << restart.err;
+  EXPECT_EQ(stored_laps(dir.path()), completed);
+  EXPECT_FALSE(std::filesystem::exists(dir / "gt7.pending.json"));
 }
 
 // One Ethernet frame of an IPv4 UDP datagram from 192.168.1.40:33739 to this PC's 33740.

@@ -169,9 +169,25 @@ Status<> load_journal(SessionWriter& writer) {
     writer.queue.insert(writer.queue.begin(), std::make_move_iterator(replayed.begin()),
                         std::make_move_iterator(replayed.end()));
     writer.journal_left = replayed.size();
+    writer.journal_current = writer.queue.size() == replayed.size();
   }
   writer.journal_loaded = true;
   return Unit{};
+}
+
+// The writer's busy wait: a write that has waited for the lock a while journals the queue
+// and what has come since, so that a kill during a long outage loses nothing received.
+void while_locked(void* context, int waited_ms) {
+  auto& writer = *static_cast<SessionWriter*>(context);
+  if (waited_ms < writer.timing.journal_after.count()) return;  // a request's short write
+  take_arrivals(writer);
+  journal_queue(writer);
+}
+
+// The writer's connection waits for the lock through while_locked.
+void wait_journalling(db::Connection& connection, SessionWriter& writer) {
+  connection.set_busy_wait(static_cast<int>(writer.timing.lock_wait.count()), while_locked,
+                           &writer);
 }
 
 // Step 2: the connection, with the crashed run's open live sessions marked interrupted.
@@ -181,6 +197,7 @@ Status<> open_connection(SessionWriter& writer) {
   const std::uint64_t replaced = db::database_replaced_count();
   auto opened = db::open_database(writer.database_path);
   if (!opened) return fail(db::sql_error_text(std::move(opened).error()));
+  wait_journalling(*opened, writer);
   if (auto marked = db::mark_interrupted_sessions(*opened); !marked)
     return fail(db::sql_error_text(std::move(marked).error()));
   writer.connection.emplace(std::move(opened).value());
@@ -213,6 +230,7 @@ void finish_front(SessionWriter& writer, const Applied& applied) {
       notify(writer, {Notice::SessionEnded{end->id, static_cast<std::uint32_t>((*session)->laps)}});
   }
   writer.queue.pop_front();
+  writer.journal_current = false;  // a journal written after a failure holds exactly the queue
   if (writer.journal_left > 0 && --writer.journal_left == 0) writer.mark_again = true;
   // A message set aside is done, but not stored: its notice says so.
   std::string detail;
@@ -232,6 +250,8 @@ Status<> apply_queue(SessionWriter& writer) {
   std::error_code ec;
   std::filesystem::remove(writer.journal_path, ec);
   if (ec) return fail(util::os_error_text(ec));
+  writer.journal_current = false;
+  writer.lap_texts.clear();
   return Unit{};
 }
 
@@ -242,12 +262,9 @@ Status<> flush_failed(SessionWriter& writer, std::string detail) {
   auto failure = persistence(std::move(ids), PersistenceState::Error, writer.queue.size(), detail);
   writer.last_failure = failure;
   notify(writer, {std::move(failure)});
-  if (writer.journal_loaded && !writer.queue.empty()) {
-    auto journal = write_journal(writer.queue);
-    Status<> written = journal ? util::write_file_atomic(writer.journal_path, *journal, 0)
-                               : Status<>(fail(journal.error()));
-    if (!written) log::error(kLog, "could not journal pending session writes: " + written.error());
-  }
+  // Everything the channel holds goes into the journal with the queue, in one write.
+  take_arrivals(writer);
+  journal_queue(writer);
   return fail(std::move(detail));
 }
 
@@ -258,6 +275,7 @@ Status<> flush(SessionWriter& writer) {
     writer.connection.reset();
   }
   if (!writer.connection) VARNELL_TRY(open_connection(writer));
+  wait_journalling(*writer.connection, writer);  // again: the writer may have moved
   return apply_queue(writer);
 }
 
@@ -291,6 +309,64 @@ Status<> apply_storage_messages(SessionWriter& writer) {
     notify(writer, {std::move(answered)});
   }
   return Unit{};
+}
+
+void take_arrivals(SessionWriter& writer) {
+  if (writer.arrivals == nullptr) return;
+  while (auto message = writer.arrivals->receive_until({})) {
+    if (std::holds_alternative<Retry>(*message) || std::holds_alternative<Barrier>(*message) ||
+        std::holds_alternative<Snapshot>(*message)) {
+      writer.held.push_back(std::move(*message));
+    } else {
+      writer.queue.push_back(std::move(*message));
+      writer.journal_current = false;
+    }
+  }
+}
+
+namespace {
+
+// The queue in its journal form (as write_journal gives it), each lap's text taken from
+// `lap_texts` or made and kept there; texts of laps no longer queued are dropped.
+Result<std::string> journal_text(SessionWriter& writer) {
+  std::unordered_map<std::string, std::string> kept;
+  std::string out = "[";
+  for (const auto& message : writer.queue) {
+    if (out.size() > 1) out += ',';
+    const auto* lap = std::get_if<Lap>(&message);
+    if (lap == nullptr) {
+      VARNELL_TRY(write_storage_msg(message, out));
+      continue;
+    }
+    std::string key = lap->id + '\n' + lap->lap.lapId + '\n' + std::to_string(lap->completed_ms);
+    auto made = writer.lap_texts.find(key);
+    std::string text;
+    if (made != writer.lap_texts.end()) {
+      text = std::move(made->second);
+      writer.lap_texts.erase(made);
+    } else {
+      VARNELL_TRY(write_storage_msg(message, text));
+    }
+    out += text;
+    kept.insert_or_assign(std::move(key), std::move(text));
+  }
+  out += ']';
+  writer.lap_texts = std::move(kept);
+  return out;
+}
+
+}  // namespace
+
+void journal_queue(SessionWriter& writer) {
+  if (!writer.journal_loaded || writer.queue.empty() || writer.journal_current) return;
+  auto journal = journal_text(writer);
+  Status<> written = journal ? util::write_file_atomic(writer.journal_path, *journal, 0)
+                             : Status<>(fail(journal.error()));
+  if (!written) {
+    log::error(kLog, "could not journal pending session writes: " + written.error());
+    return;
+  }
+  writer.journal_current = true;
 }
 
 void set_aside_unjournalled(SessionWriter& writer) {

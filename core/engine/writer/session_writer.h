@@ -4,17 +4,20 @@
 // alone (tests run a flush on their own thread); nothing locks. The one long-lived
 // connection to "gt7.db" is this state's.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "base/result.h"
 #include "engine/events/notice.h"
 #include "engine/host/engine_host.h"
 #include "engine/writer/storage_msg.h"
 #include "storage/db/session_database.h"
+#include "util/channel.h"
 
 namespace varnell_core::engine::writer {
 
@@ -25,6 +28,15 @@ inline constexpr std::string_view kRejectedExtension = "rejected.jsonl";
 
 // The journal's text that does not read: the prefix of every such failure.
 inline constexpr std::string_view kInvalidJournal = "invalid pending session journal: ";
+
+// How long the writer waits: for the database's lock within one write (the busy time-out of
+// every connection), before a write still waiting journals the queue, and between tries of
+// the database while it fails.
+struct WriterTiming {
+  std::chrono::milliseconds lock_wait{5000};
+  std::chrono::milliseconds journal_after{50};
+  std::chrono::milliseconds retry_every{2000};
+};
 
 struct SessionWriter {
   std::filesystem::path database_path;
@@ -39,6 +51,19 @@ struct SessionWriter {
   // The last "error" notice sent and not yet answered by a complete flush.
   std::optional<events::Notice::Persistence> last_failure;
   bool journal_loaded = false;  // the journal was read (or found missing)
+  // The journal file holds every queued message (it may hold stored ones too: a replay
+  // stores them again, unchanged).
+  bool journal_current = false;
+  WriterTiming timing;
+  // The thread's channel, when a thread runs the writer: a write that waits for the lock, and
+  // a failed flush, take what it holds into the queue and the journal, so that no message
+  // waits in memory for the database. Requests taken with them wait in `held`, in order.
+  util::ChannelReceiver<StorageMsg>* arrivals = nullptr;
+  std::deque<StorageMsg> held;
+  // The journal form of each queued lap by session, lap id and completion time, made once:
+  // a lap is one to two megabytes of journal, and an outage writes the journal again for
+  // every message that comes.
+  std::unordered_map<std::string, std::string> lap_texts;
   // Messages of the journal still at the front of the queue; once the last has left, the
   // crashed run's sessions it reopened are marked interrupted again.
   std::size_t journal_left = 0;
@@ -54,6 +79,13 @@ SessionWriter make_session_writer(std::filesystem::path database_path, host::Sha
 // journal and answers a stored failure with "saved". The first failure stops it: reported
 // "error", the queue written as the journal (once it was read), its text returned.
 Status<> apply_storage_messages(SessionWriter& writer);
+
+// Takes whatever the channel holds without waiting: data messages to the back of the queue,
+// requests to `held`.
+void take_arrivals(SessionWriter& writer);
+// Writes the queue as the journal unless the journal already holds it (or cannot be read,
+// or nothing is queued); a failure is logged.
+void journal_queue(SessionWriter& writer);
 
 // The writer's end while the journal still cannot be read: every queued message goes to the
 // rejected file in its journal form (logged), so that none is lost; the journal stays.

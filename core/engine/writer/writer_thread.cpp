@@ -1,6 +1,8 @@
 #include "engine/writer/writer_thread.h"
 
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -14,17 +16,55 @@ namespace {
 constexpr std::size_t kStackBytes = 2u << 20;
 constexpr std::string_view kThreadLog = "varnell_core::engine";
 
-void handle(SessionWriter& writer, StorageMsg message) {
+using Clock = std::chrono::steady_clock;
+
+// One flush; while the database fails, the next try is due a retry interval later.
+Status<> flush_now(SessionWriter& writer, std::optional<Clock::time_point>& retry_at) {
+  auto done = apply_storage_messages(writer);
+  if (done)
+    retry_at.reset();
+  else
+    retry_at = Clock::now() + writer.timing.retry_every;
+  return done;
+}
+
+void handle(SessionWriter& writer, StorageMsg message, std::optional<Clock::time_point>& retry_at) {
   if (std::holds_alternative<Retry>(message)) {
-    (void)apply_storage_messages(writer);
+    (void)flush_now(writer, retry_at);
   } else if (auto* barrier = std::get_if<Barrier>(&message)) {
-    auto done = apply_storage_messages(writer);
+    auto done = flush_now(writer, retry_at);
     barrier->reply.send(done ? command::ReplyText() : command::ReplyText(done.error()));
   } else if (std::holds_alternative<Snapshot>(message)) {
     if (writer.last_failure && writer.host) writer.host->notice({*writer.last_failure});
   } else {
     writer.queue.push_back(std::move(message));
-    (void)apply_storage_messages(writer);
+    writer.journal_current = false;
+    if (!retry_at) {
+      (void)flush_now(writer, retry_at);
+      return;
+    }
+    // The database fails: the message and all that came with it go to the journal at once,
+    // and the database is tried again when the retry is due, not once per message.
+    take_arrivals(writer);
+    journal_queue(writer);
+  }
+}
+
+// The next message: one taken earlier with data first, then the channel's; while the
+// database fails, the due retry runs when nothing comes before it. None once the channel
+// has ended.
+std::optional<StorageMsg> next_message(SessionWriter& writer, util::ChannelReceiver<StorageMsg>& in,
+                                       std::optional<Clock::time_point>& retry_at) {
+  for (;;) {
+    if (!writer.held.empty()) {
+      StorageMsg message = std::move(writer.held.front());
+      writer.held.pop_front();
+      return message;
+    }
+    if (!retry_at) return in.receive();
+    if (auto message = in.receive_until(*retry_at)) return message;
+    if (in.senders_gone()) return std::nullopt;
+    (void)flush_now(writer, retry_at);
   }
 }
 
@@ -61,8 +101,12 @@ void session_writer_main(WriterStart start) {
   try {
     SessionWriter writer =
         make_session_writer(std::move(start.database_path), std::move(start.host));
-    (void)apply_storage_messages(writer);
-    while (auto message = start.receiver.receive()) handle(writer, std::move(*message));
+    writer.timing = start.timing;
+    writer.arrivals = &start.receiver;
+    std::optional<Clock::time_point> retry_at;
+    (void)flush_now(writer, retry_at);
+    while (auto message = next_message(writer, start.receiver, retry_at))
+      handle(writer, std::move(*message), retry_at);
     (void)apply_storage_messages(writer);
     if (!writer.journal_loaded && !writer.queue.empty()) set_aside_unjournalled(writer);
   } catch (const std::exception& e) {

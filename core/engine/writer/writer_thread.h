@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "engine/host/engine_host.h"
+#include "engine/writer/session_writer.h"
 #include "engine/writer/storage_msg.h"
 #include "engine/writer/writer_link.h"
 #include "util/channel.h"
@@ -20,13 +21,17 @@ struct WriterStart {
   util::ChannelReceiver<StorageMsg> receiver;
   std::filesystem::path database_path;  // "gt7.db" of the data directory
   host::SharedHost host;
+  WriterTiming timing{};  // tests shorten it
 };
 
 // The thread body: a flush at once (the journal of an earlier run, the database opened),
 // then each message as it comes (data: queued and flushed; Retry: a flush; Barrier: a flush
 // answered on its reply; Snapshot: the stored failure sent again), and a last flush once
 // the engine closed the channel. A journal still unreadable then leaves the queue in the
-// rejected file rather than losing it.
+// rejected file rather than losing it. While the database fails (locked by another program,
+// say), data is journalled as it comes, with everything the channel holds, in one write,
+// and the database is tried again every `retry_every`: every message received is in the
+// journal within `journal_after` and a busy slice (20 ms), outage or not.
 void session_writer_main(WriterStart start);
 
 // "gt7.db" of the data directory.

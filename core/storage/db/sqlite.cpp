@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "codec/utf8.h"
@@ -253,17 +255,43 @@ int over_step_limit(void* context) {
   return limit->max_steps < 0 ? 1 : 0;
 }
 
+// The longest sleep of one busy wait: the waiter's own work runs at least this often.
+constexpr int kBusySliceMs = 20;
+
+std::int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// SQLite's busy handler for set_busy_wait: `count` is 0 at the first call of each wait.
+int wait_while_busy(void* context, int count) {
+  auto* wait = static_cast<Connection::BusyWait*>(context);
+  const std::int64_t now = steady_ns();
+  if (count == 0) wait->started_ns = now;
+  const auto waited_ms = static_cast<int>((now - wait->started_ns) / 1'000'000);
+  if (waited_ms >= wait->total_ms) return 0;
+  // Short sleeps first, as SQLite's own timeout does: most locks are held a few ms.
+  const int slice = std::min({1 << std::min(count, 6), kBusySliceMs, wait->total_ms - waited_ms});
+  std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+  if (wait->on_wait)
+    wait->on_wait(wait->context, static_cast<int>((steady_ns() - wait->started_ns) / 1'000'000));
+  return 1;
+}
+
 }  // namespace
 
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
-      step_limit_(std::exchange(other.step_limit_, nullptr)) {}
+      step_limit_(std::exchange(other.step_limit_, nullptr)),
+      busy_wait_(std::exchange(other.busy_wait_, nullptr)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     step_limit_ = std::exchange(other.step_limit_, nullptr);
+    busy_wait_ = std::exchange(other.busy_wait_, nullptr);
   }
   return *this;
 }
@@ -273,10 +301,21 @@ Connection::~Connection() { close(); }
 void Connection::close() {
   // A statement that outlives the connection must not reach a freed limit.
   if (db_ != nullptr && step_limit_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  if (db_ != nullptr && busy_wait_) sqlite3_busy_handler(db_, nullptr, nullptr);
   sqlite3_close_v2(db_);
   db_ = nullptr;
   delete step_limit_;
   step_limit_ = nullptr;
+  delete busy_wait_;
+  busy_wait_ = nullptr;
+}
+
+void Connection::set_busy_wait(int total_ms, void (*on_wait)(void*, int), void* context) {
+  if (busy_wait_ == nullptr) busy_wait_ = new BusyWait{};
+  busy_wait_->total_ms = total_ms;
+  busy_wait_->on_wait = on_wait;
+  busy_wait_->context = context;
+  sqlite3_busy_handler(db_, wait_while_busy, busy_wait_);
 }
 
 void Connection::limit_statement_steps(std::int64_t max_steps) {

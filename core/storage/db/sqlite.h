@@ -214,6 +214,12 @@ class Connection {
   DbStatus execute_batch(const char* sql);
 
   DbStatus set_busy_timeout(int ms);
+  // Waits for another connection's lock as the busy timeout does, up to `total_ms` in sleeps
+  // of at most 20 ms, and calls `on_wait(context, waited_ms)` after each: for a caller that
+  // has work of its own to keep up while the lock is held (the session writer journals
+  // meanwhile). Replaces the busy timeout. `on_wait` must not use this connection; `context`
+  // must stay valid while statements run (set it again when the owner moves).
+  void set_busy_wait(int total_ms, void (*on_wait)(void* context, int waited_ms), void* context);
   // Ends whatever statement is running with SQLite's "interrupted" once the statements of
   // this connection have run `max_steps` steps of SQLite's virtual machine in all (counted
   // from this call, in steps of 10,000): the bound on what one reading of a hostile file may
@@ -229,6 +235,13 @@ class Connection {
     sqlite3* db = nullptr;
     std::int64_t max_steps = 0;
   };
+  // What set_busy_wait hands to SQLite's busy handler.
+  struct BusyWait {
+    int total_ms = 0;
+    void (*on_wait)(void*, int) = nullptr;
+    void* context = nullptr;
+    std::int64_t started_ns = 0;  // steady clock, at the first call of one wait
+  };
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
@@ -237,6 +250,7 @@ class Connection {
   // Owned, on the heap: a stable address for SQLite's handler while the connection moves.
   // A bare pointer keeps <memory> out of every file that reads the library.
   StepLimit* step_limit_ = nullptr;
+  BusyWait* busy_wait_ = nullptr;  // the same, for set_busy_wait
 };
 
 // A transaction; rolled back when dropped uncommitted.
