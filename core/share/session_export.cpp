@@ -18,10 +18,7 @@ Result<db::StoredSession> stored_session(db::Connection& connection, std::string
   return std::move(*session);
 }
 
-FileSession file_session(const db::StoredSession& s) {
-  return FileSession{s.context, s.id,      s.startedMs, s.endedMs,
-                     s.carCode, s.carName, s.category,  s.trackName};
-}
+FileSession file_session(const db::StoredSession& s) { return FileSession{s, s.context}; }
 
 }  // namespace
 

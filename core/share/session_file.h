@@ -10,6 +10,7 @@
 #include "context/session_context.h"
 #include "json/json.h"
 #include "session/records/lap_summary.h"
+#include "storage/db/session_rows.h"
 
 // The shared-session file "orvane7-session": one compact JSON object carrying a stored
 // session's identity, context and laps (summaries, samples and trace blobs in base64), as
@@ -27,15 +28,8 @@ inline constexpr std::string_view kDamagedFile = "the session file is damaged";
 
 // The session header, keys in written order: the context's eight members inline, then
 // the session's own.
-struct FileSession {
+struct FileSession : storage::db::SessionRow {
   context::SessionContext context;
-  std::string id;
-  std::int64_t startedMs = 0;
-  std::optional<std::int64_t> endedMs;
-  std::int32_t carCode = 0;
-  std::string carName;
-  std::optional<std::string> category;
-  std::string trackName;
 };
 
 // One lap: its summary and its stored blobs as base64 texts.

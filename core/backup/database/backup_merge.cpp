@@ -12,6 +12,7 @@
 #include "backup/database/backup_setups.h"
 #include "backup/database/backup_validation.h"
 #include "storage/db/row_reader.h"
+#include "storage/db/session_rows.h"
 #include "storage/library/recording_path.h"
 
 namespace varnell_core::backup::database {
@@ -19,14 +20,7 @@ namespace varnell_core::backup::database {
 namespace {
 
 // One backup session row with the columns an older schema may lack filled in.
-struct BackupSessionRow {
-  std::string id;
-  std::int64_t started_ms = 0;
-  std::optional<std::int64_t> ended_ms;
-  std::int32_t car_code = 0;
-  std::string car_name;
-  std::optional<std::string> category;
-  std::string track_name;
+struct BackupSessionRow : storage::db::SessionRow {
   std::string source;
   std::optional<std::string> recording_path;
   std::string title;
@@ -87,9 +81,9 @@ std::string session_select(const std::set<std::string>& columns) {
 storage::db::DbResult<BackupSessionRow> read_session_row(const storage::db::Statement& row) {
   BackupSessionRow s;
   VARNELL_TRY(storage::db::read_columns(
-      row, 0, s.id, s.started_ms, s.ended_ms, s.car_code, s.car_name, s.category, s.track_name,
-      s.source, s.recording_path, s.title, s.notes, s.favorite, s.excluded_from_stats,
-      s.captured_context, s.context, s.driver, s.origin, s.last_activity_ms, s.status));
+      row, 0, s.id, s.startedMs, s.endedMs, s.carCode, s.carName, s.category, s.trackName, s.source,
+      s.recording_path, s.title, s.notes, s.favorite, s.excluded_from_stats, s.captured_context,
+      s.context, s.driver, s.origin, s.last_activity_ms, s.status));
   return s;
 }
 
@@ -108,8 +102,8 @@ storage::db::DbStatus insert_session(storage::db::Connection& local, const Backu
       "source,recording_path,title,notes,favorite,excluded_from_stats,captured_context,"
       "context,driver,origin,last_activity_ms,status) "
       "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19)",
-      local_id, s.started_ms, s.ended_ms, s.car_code, s.car_name, s.category, s.track_name,
-      s.source, recording_path, s.title, s.notes, std::int64_t{s.favorite},
+      local_id, s.startedMs, s.endedMs, s.carCode, s.carName, s.category, s.trackName, s.source,
+      recording_path, s.title, s.notes, std::int64_t{s.favorite},
       std::int64_t{s.excluded_from_stats}, s.captured_context, s.context, s.driver, s.origin,
       s.last_activity_ms, s.status);
 }
@@ -228,7 +222,7 @@ storage::db::DbResult<SessionPlacement> place_session(storage::db::Connection& l
   SessionPlacement placement{b.id, false};
   auto same_id = read_session_identity(local, b.id);
   if (same_id) {
-    if (same_session_identity(*same_id, b.started_ms, b.source, b.car_code))
+    if (same_session_identity(*same_id, b.startedMs, b.source, b.carCode))
       placement.present = true;
     else
       placement.local_id = backup_item_id(backup_id, b.id);
@@ -239,7 +233,7 @@ storage::db::DbResult<SessionPlacement> place_session(storage::db::Connection& l
   VARNELL_ASSIGN_OR_RETURN(auto exists, local_session_exists(local, placement.local_id));
   if (!exists) return placement;
   VARNELL_ASSIGN_OR_RETURN(auto identity, read_session_identity(local, placement.local_id));
-  if (!same_session_identity(identity, b.started_ms, b.source, b.car_code))
+  if (!same_session_identity(identity, b.startedMs, b.source, b.carCode))
     return fail(storage::db::DbError::refused("deterministic backup session ID is already used: " +
                                               placement.local_id));
   placement.present = true;

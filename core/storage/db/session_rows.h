@@ -25,8 +25,9 @@ inline constexpr std::string_view kStatusInterrupted = "interrupted";
 inline constexpr std::string_view kSourceLive = "live";
 inline constexpr std::string_view kSourceImported = "imported";
 
-// One session as every reader sees it. An own session has source "live" and no driver.
-struct StoredSession {
+// The columns every copy of a session row carries: the stored session, a backup's session
+// and a shared session file's header.
+struct SessionRow {
   std::string id;
   std::int64_t startedMs = 0;
   std::optional<std::int64_t> endedMs;
@@ -34,6 +35,10 @@ struct StoredSession {
   std::string carName;
   std::optional<std::string> category;
   std::string trackName;
+};
+
+// One session as every reader sees it. An own session has source "live" and no driver.
+struct StoredSession : SessionRow {
   std::string source;
   std::optional<std::string> recordingPath;
   std::int64_t laps = 0;              // stored laps of the session
