@@ -46,5 +46,6 @@ int run_clips(Args args);
 int run_shell(Args args);
 int run_transcribe(Args args);
 int run_ears(Args args);
+int run_remote(Args args);
 
 }  // namespace varnell_devtools

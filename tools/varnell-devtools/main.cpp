@@ -61,6 +61,10 @@ constexpr SubCommand kCommands[] = {
     {"transcribe", "transcribe WAV [--model FILE] [--lang L]", varnell_devtools::run_transcribe},
     {"ears", "ears --data-dir DIR [--model-url URL] [--model-sha256 HEX] [--script FILE]",
      varnell_devtools::run_ears},
+    {"remote",
+     "remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash | telemetry --frames N "
+     "--changed C",
+     varnell_devtools::run_remote},
 };
 
 int usage() {
