@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace varnell_core::remote::wire {
 namespace {
@@ -96,7 +97,9 @@ std::optional<normalized::Frame> decode_telemetry_frame(TelemetryDecoder& decode
                                                         std::span<const std::uint8_t> payload) {
   if (payload.size() <= 20) return std::nullopt;
   const std::uint8_t* in = payload.data();
-  normalized::Frame frame;
+  // Built in place: the frame is 2 KiB, and a copy of it would cost as much as the decode.
+  std::optional<normalized::Frame> out(std::in_place);
+  normalized::Frame& frame = *out;
   frame.seq = get_u64(in);
   frame.t = std::bit_cast<double>(get_u64(in + 8));
   frame.cap = in[16];
@@ -125,14 +128,17 @@ std::optional<normalized::Frame> decode_telemetry_frame(TelemetryDecoder& decode
     }
     if (body_size - bitmap < 4 * changed) return std::nullopt;
     const std::uint8_t* at = body + bitmap;
-    for (std::size_t i = 0; i < n; ++i) {
-      if ((body[i / 8] >> (i % 8) & 1) == 0) continue;
-      values[i] = get_f32(at);
-      at += 4;
+    for (std::size_t b = 0; b < bitmap; ++b) {
+      for (unsigned bits = body[b]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = 8 * b + static_cast<std::size_t>(std::countr_zero(bits));
+        if (i >= n) break;
+        values[i] = get_f32(at);
+        at += 4;
+      }
     }
   }
   for (std::size_t i = 0; i < values.size(); ++i) frame.v[i] = values[i];
-  return frame;
+  return out;
 }
 
 std::vector<double> widen_values(std::span<const float> values) {
