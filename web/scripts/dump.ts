@@ -52,6 +52,12 @@
 //   guides BOX RECTS ZOOM CANVAS  the alignment guides of a moved box: {dx, dy, guides}
 //   paste FILE SCREEN CLIPBOARD-FILE  {doc, selection, clipboard} after a paste
 //   pinch ZOOM D0 D1    the zoom a two-finger pinch from distance D0 to D1 sets
+//   since MS            the inspector's "Updated" text for a change MS milliseconds ago
+//   overlay-target QUERY LAST-SCREEN MARKER
+//                       the overlay a page address chooses (MARKER true|false: the game
+//                       overlay window's marker; default settings): {variant, position, bgScale}
+//   widget-crop FILE POSITION ID  what widget mode draws of FILE's node ID asked from screen
+//                       position POSITION: {position, canvas, rects} or null
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -69,6 +75,7 @@ import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
+import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
@@ -212,6 +219,12 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpPaste(args);
     case "pinch":
       return dumpPinch(args);
+    case "since":
+      return dumpSince(args);
+    case "overlay-target":
+      return dumpOverlayTarget(args);
+    case "widget-crop":
+      return dumpWidgetCrop(args);
     default:
       return undefined;
   }

@@ -11,7 +11,7 @@ export interface WindowSurroundings {
 
 export function windowMode(world: WindowSurroundings): WindowMode {
   const query = new URLSearchParams(world.search);
-  if (query.has("overlay") || world.overlayMarker === true) return { kind: "overlay" };
+  if (query.has("overlay") || world.overlayMarker) return { kind: "overlay" };
   const asked = world.paneMarker ?? query.get("window");
   return isPanePage(asked) ? { kind: "pane", page: asked } : { kind: "main" };
 }

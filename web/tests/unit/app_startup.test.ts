@@ -81,6 +81,9 @@ describe("window mode", () => {
     ["?window=sessions", undefined, "tools", { kind: "pane", page: "tools" }],
     ["?overlay=1&window=tools", undefined, undefined, { kind: "overlay" }],
     ["", true, undefined, { kind: "overlay" }],
+    // The game overlay window's marker is an object: any true value counts.
+    ["", { screen: 5, native: true }, undefined, { kind: "overlay" }],
+    ["", 0, "tools", { kind: "pane", page: "tools" }],
   ])("%s (overlay marker %s, pane marker %s)", (search, overlayMarker, paneMarker, expected) => {
     expect(windowMode({ search, overlayMarker, paneMarker })).toEqual(expected);
   });
