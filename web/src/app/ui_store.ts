@@ -2,6 +2,7 @@
 // read and written by their pages.
 import { signal } from "@preact/signals";
 
+import type { Guide, Rect } from "../dashboard/edit/geometry";
 import type { PageId } from "./pages";
 
 export interface AnalysisView {
@@ -19,6 +20,14 @@ export function clampScreen(value: number): number {
   return Math.min(kScreenCount - 1, Math.max(0, Math.trunc(value)));
 }
 
+// The editor reaches the two overlay screens too (4 game overlay, 5 stream overlay).
+export const kEditorScreenCount = 6;
+
+export function clampEditorScreen(value: number): number {
+  if (!Number.isFinite(value)) return 0;
+  return Math.min(kEditorScreenCount - 1, Math.max(0, Math.trunc(value)));
+}
+
 // `defaultScreen` when it is 0 or more, else the last screen shown.
 export function startScreen(defaultScreen: number, lastScreen: number): number {
   return clampScreen(defaultScreen >= 0 ? defaultScreen : lastScreen);
@@ -29,8 +38,9 @@ export class UiStore {
   readonly screen = signal(0);
   readonly selection = signal<string[]>([]);
   readonly zoom = signal<number | "fit">("fit");
-  readonly preview = signal(false);
-  readonly guides = signal(true);
+  // While an editor gesture runs: the rectangles drawn instead of the nodes' own.
+  readonly preview = signal<ReadonlyMap<string, Rect> | null>(null);
+  readonly guides = signal<readonly Guide[]>([]);
   readonly clipboard = signal<unknown>(null);
   readonly viewerFullscreen = signal(false);
   readonly wizardOpen = signal(false);
@@ -50,6 +60,12 @@ export class UiStore {
 
   setScreen(screen: number): void {
     this.screen.value = clampScreen(screen);
+    this.selection.value = [];
+  }
+
+  // The editor's screen tabs: 0..5.
+  setEditorScreen(screen: number): void {
+    this.screen.value = clampEditorScreen(screen);
     this.selection.value = [];
   }
 

@@ -1,7 +1,7 @@
 // Starts this window: stores wired to the host link, then the start-up steps, then the
 // updater schedule in the main window.
 import { followingDriver } from "../dashboard/document/follow";
-import { connectDashboard, dashboardStore } from "../dashboard/live";
+import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashboard/live";
 import { applyPlatform, call, connectHost, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
 import { t } from "../i18n";
@@ -20,6 +20,13 @@ import { ui } from "./ui_store";
 import { bindLastScreen, bindRoot, logUncaught } from "./window_effects";
 
 export const ready = { value: false };
+
+// The window's document saving and game switching, for the pages that save or switch (the
+// editor); set once start-up has wired the store.
+let windowWiring: DashboardWiring | undefined;
+export function dashboardWiring(): DashboardWiring | undefined {
+  return windowWiring;
+}
 
 function sessionStore(): Storage | undefined {
   try {
@@ -49,6 +56,7 @@ export async function startWindow(): Promise<void> {
   const restoreReload = takeRestoreReload(sessionStore());
   const main = mode.kind === "main";
   const wiring = connectDashboard((text, tone) => toasts.push(text, tone), { main });
+  windowWiring = wiring;
   onNotice((notice) =>
     applyNotice(notice, {
       main,
