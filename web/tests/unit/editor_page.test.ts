@@ -7,7 +7,8 @@ import { obsAddress, gameBarControls } from "../../src/pages/editor/bars";
 import { type CommandId, type CommandState, isAvailable, nudgeStep } from "../../src/pages/editor/commands";
 import { editAltFor, editAltForDevice, editedOrientation } from "../../src/pages/editor/editing_view";
 import { keyAction } from "../../src/pages/editor/keyboard";
-import { libraryList } from "../../src/pages/editor/library";
+import { lookupWidget } from "../../src/dashboard/catalogue";
+import { itemFacts, libraryList } from "../../src/pages/editor/library";
 import { saveStatus } from "../../src/pages/editor/save_status";
 
 function state(nodes: WidgetNode[], selection: string[], clipboard: string | null = null): CommandState {
@@ -98,6 +99,24 @@ describe("editor library", () => {
     const list = libraryList("", options);
     expect(list.kind === "browse" && list.recent.map((entry) => entry.type)).toEqual(["gear.large", "rpm.bar", "shift.lights", "delta.number", "map.simple"]);
     expect(list.kind === "browse" && list.groups[0]?.category).toBe("Essentials");
+  });
+});
+
+describe("editor library items", () => {
+  const entry = (type: string) => {
+    const found = lookupWidget(type);
+    if (!found) throw new Error(type);
+    return found;
+  };
+  it("shows Packet B+ for GT7 and dims it while packet A frames arrive", () => {
+    const wheel = entry("steering.wheel");
+    expect(itemFacts(wheel, "gt7", { hasData: false, cap: 0 })).toMatchObject({ level: "packet.B", unavailableNow: false });
+    expect(itemFacts(wheel, "gt7", { hasData: true, cap: 1 })).toMatchObject({ level: "packet.B", unavailableNow: true });
+    expect(itemFacts(wheel, "gt7", { hasData: true, cap: 2 }).unavailableNow).toBe(false);
+  });
+  it("gives no packet level on a game without packets", () => {
+    expect(itemFacts(entry("steering.wheel"), "acc", { hasData: true, cap: 1 })).toMatchObject({ level: undefined, unavailableNow: false });
+    expect(itemFacts(entry("delta.number"), "acc", { hasData: false, cap: 0 }).source).toBe("DERIVED");
   });
 });
 

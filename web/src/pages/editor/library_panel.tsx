@@ -3,15 +3,16 @@
 import { Ban, Plus, Star, X } from "lucide-preact";
 import { useState } from "preact/hooks";
 
-import type { WidgetDef } from "../../dashboard/catalogue";
-import { kCategories } from "../../dashboard/catalogue";
-import { gameShortName } from "../../dashboard/templates";
+import { kCategories, type WidgetDef, widgetChannels } from "../../dashboard/catalogue";
+import { gameFeatures, gameShortName } from "../../dashboard/templates";
+import { telemetry } from "../../host";
 import { currentLanguage, t } from "../../i18n";
 import { pick } from "../../i18n/names";
 import { settings } from "../../settings/current";
 import { channelText } from "../../viewer/channel_text";
 import { kWidgetDragType } from "./canvas";
-import { libraryList } from "./library";
+import { kPacketNames } from "../../viewer/frame/mount";
+import { itemFacts, libraryList } from "./library";
 
 export interface LibraryProps {
   game: string;
@@ -19,15 +20,35 @@ export interface LibraryProps {
   onAdd: (type: string) => void;
 }
 
-function Item({ entry, draggable, onAdd }: { entry: WidgetDef; draggable: boolean; onAdd: (type: string) => void }) {
+interface ItemProps {
+  entry: WidgetDef;
+  game: string;
+  draggable: boolean;
+  onAdd: (type: string) => void;
+}
+
+function Item({ entry, game, draggable, onAdd }: ItemProps) {
   const lang = currentLanguage();
   const favourite = settings.value.favorites.includes(entry.type);
   const name = channelText(pick(entry.name, lang));
-  const tip = [name, pick(entry.description, lang)].filter((line) => line !== "").join("\n");
+  const facts = itemFacts(entry, game, { hasData: telemetry.hasData, cap: telemetry.cap });
+  const packets = gameFeatures(game).packets;
+  const levelName = kPacketNames[widgetChannels(entry).requires] ?? "";
+  const tip = [
+    name,
+    `${t("insp.source")}: ${t(`source.${facts.source}`)}`,
+    packets ? `${t("insp.requiresLabel")}: ${levelName}` : "",
+    pick(entry.description, lang),
+    ...facts.formulas.map((formula) => `${t("insp.formula")}: ${formula}`),
+    facts.singleSource ? t("source.singleSource.help") : "",
+    facts.unavailableNow ? t("editor.unavailableNow") : "",
+  ]
+    .filter((line) => line !== "")
+    .join("\n");
   return (
     // biome-ignore lint/a11y/useSemanticElements: the item holds its own buttons, so it cannot be one
     <div
-      class="ed-lib-item"
+      class={`ed-lib-item${facts.unavailableNow ? " ed-lib-dim" : ""}`}
       role="button"
       tabIndex={0}
       data-widget={entry.type}
@@ -40,6 +61,15 @@ function Item({ entry, draggable, onAdd }: { entry: WidgetDef; draggable: boolea
       }}
     >
       <span class="ed-lib-name">{name}</span>
+      <span class="ed-badge" data-source={facts.source}>
+        {t(`source.${facts.source}`)}
+      </span>
+      {facts.level && <span class={`ed-badge${facts.unavailableNow ? " ed-badge-warn" : ""}`}>{kPacketNames[facts.level]}</span>}
+      {facts.singleSource && (
+        <span class="ed-badge" title={t("source.singleSource.help")}>
+          ◐
+        </span>
+      )}
       <button
         type="button"
         class={`ed-icon${favourite ? " lit" : ""}`}
@@ -62,7 +92,7 @@ export function LibraryPanel({ game, draggable, onAdd }: LibraryProps) {
   const current = settings.state.value;
   const lang = currentLanguage();
   const list = libraryList(query, { game, lang, favorites: current.favorites, recent: current.recent, showSingleSource: current.showSingleSource });
-  const items = (entries: readonly WidgetDef[]) => entries.map((entry) => <Item key={entry.type} entry={entry} draggable={draggable} onAdd={onAdd} />);
+  const items = (entries: readonly WidgetDef[]) => entries.map((entry) => <Item key={entry.type} entry={entry} game={game} draggable={draggable} onAdd={onAdd} />);
   return (
     <div class="ed-library">
       <div class="ed-search">

@@ -25,7 +25,7 @@ export interface MountOptions {
   warn: (text: string) => void;
 }
 
-const kPacketNames: Readonly<Record<string, string>> = {
+export const kPacketNames: Readonly<Record<string, string>> = {
   "packet.A": "Packet A+",
   "packet.B": "Packet B+",
   "packet.TILDE": "Packet ~ / C",
