@@ -1,0 +1,76 @@
+// Bare anchor pages: a static page and its own script file with none of our code, served under
+// the release policy beside a measured page so a benchmark shows what the same DOM work costs
+// on its own. Each kind writes its page into a folder of its own.
+import { mkdtemp, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+// Runs in the page (a plain script file): every frame's main-thread time, from the first input
+// event or animation frame of the frame to the first task after its rendering.
+export const kFrameMeter = `
+window.__inputAt = 0;
+window.addEventListener("pointermove", function () { if (!window.__inputAt) window.__inputAt = performance.now(); }, true);
+window.__measureFrames = function (count) {
+  return new Promise(function (done) {
+    var times = [];
+    var start = 0;
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function () {
+      times.push(performance.now() - start);
+      if (times.length >= count) { done(times); return; }
+      requestAnimationFrame(onFrame);
+    };
+    function onFrame() {
+      var now = performance.now();
+      start = window.__inputAt && window.__inputAt < now ? window.__inputAt : now;
+      window.__inputAt = 0;
+      channel.port2.postMessage(0);
+    }
+    requestAnimationFrame(onFrame);
+  });
+};
+`;
+
+// The editor drag's anchor: N positioned elements; a press on one of the first three moves
+// those three by the pointer's offset on every move.
+const kMoveScript = `
+var stage = document.getElementById("stage");
+var boxes = [];
+var count = Number(stage.dataset.count);
+for (var at = 0; at < count; ++at) {
+  var box = document.createElement("div");
+  box.className = "box";
+  var x = (at % 8) * 240, y = Math.floor(at / 8) * 135;
+  box.style.left = x + "px"; box.style.top = y + "px";
+  box.dataset.x = x; box.dataset.y = y;
+  box.textContent = "Widget " + at;
+  stage.appendChild(box);
+  boxes.push(box);
+}
+var press = null;
+stage.addEventListener("pointerdown", function (event) { press = { x: event.clientX, y: event.clientY }; stage.setPointerCapture(event.pointerId); });
+stage.addEventListener("pointermove", function (event) {
+  if (!press) return;
+  var dx = event.clientX - press.x, dy = event.clientY - press.y;
+  for (var at = 0; at < 3; ++at) {
+    boxes[at].style.left = (Number(boxes[at].dataset.x) + dx) + "px";
+    boxes[at].style.top = (Number(boxes[at].dataset.y) + dy) + "px";
+  }
+});
+stage.addEventListener("pointerup", function () { press = null; });
+`;
+
+export async function moveAnchorSite(count: number): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><div id="stage" data-count="${count}"></div><script src="meter.js"></script><script src="move.js"></script></body></html>`,
+  );
+  await writeFile(
+    join(dir, "anchor.css"),
+    "body{margin:0;background:#111;color:#eee;font:14px sans-serif}#stage{position:relative;width:1920px;height:1080px;transform:scale(0.5);transform-origin:0 0;touch-action:none}.box{position:absolute;width:232px;height:127px;background:#223;border:1px solid #445;box-sizing:border-box}",
+  );
+  await writeFile(join(dir, "meter.js"), kFrameMeter);
+  await writeFile(join(dir, "move.js"), kMoveScript);
+  return dir;
+}
