@@ -19,6 +19,8 @@ describe("the dashboard editor on the release page", () => {
     expect(report.groupClick).toBe("group");
     expect(report.doubleClick).toBe("g1");
     expect(report.marquee).toEqual(["A", "E"]);
+    expect({ right: report.westRight, width: report.westWidth }).toEqual({ right: 1504, width: 40 });
+    expect(report.shiftCorner).toEqual([300, 150]);
     expect(report.shiftArrow).toBe(20);
     expect(report.mod4Screen).toBe(3);
     expect(report.emptyTitle).toBe("Build your dashboard");

@@ -41,6 +41,7 @@ export function editorDocument(): DashboardDocument {
     widget("g2", 1500, 720, { parentId: "G", zIndex: 2 }),
     widget("E", 500, 800, { width: 120, height: 80 }),
     widget("H", 700, 820, { width: 120, height: 80, hidden: true }),
+    widget("R", 1304, 400, { type: "speed.number" }),
   ].map((node, at) => ({ ...node, zIndex: at + 1 }));
   const screens = doc.screens.map((screen, at) => (at === 0 ? { ...screen, nodes } : at === 3 ? { ...screen, nodes: [] } : screen));
   return { ...doc, screens };

@@ -27,6 +27,11 @@ export interface EditorReport {
   groupClick: string;
   doubleClick: string;
   marquee: string[];
+  // R's right edge after its west handle went past the minimum width, and its size after a
+  // Shift drag of its south-east corner with snapping off.
+  westRight: number;
+  westWidth: number;
+  shiftCorner: [number, number];
   shiftArrow: number;
   mod4Screen: number;
   dropAt: [number, number];
@@ -65,6 +70,13 @@ const frameRect = (page: Page, id: string) =>
     const frame = document.querySelector<HTMLElement>(`.ed-stage .w-frame[data-node="${node}"]`);
     if (!frame) return null;
     return { x: Number.parseFloat(frame.style.left), y: Number.parseFloat(frame.style.top) };
+  }, id);
+
+const frameSize = (page: Page, id: string) =>
+  page.evaluate((node) => {
+    const frame = document.querySelector<HTMLElement>(`.ed-stage .w-frame[data-node="${node}"]`);
+    const read = (value: string | undefined) => Number.parseFloat(value ?? "");
+    return { x: read(frame?.style.left), width: read(frame?.style.width), height: read(frame?.style.height) };
   }, id);
 
 const outlines = (page: Page) => page.$$eval("[data-outline]", (marks) => marks.map((mark) => (mark as HTMLElement).dataset.outline ?? "").sort());
@@ -240,6 +252,25 @@ export async function probeEditor(dist: string): Promise<EditorReport> {
     await page.mouse.up();
     await sleep(50);
 
+    // Resizing: the west handle past the minimum width keeps the right edge; Shift keeps the
+    // ratio on a corner.
+    await click(page, { x: 1400, y: 450 });
+    await page.click("label.ed-check:nth-of-type(2) input");
+    await page.keyboard.down("Shift");
+    await drag(page, { x: 1504, y: 500 }, { x: 100, y: 3 });
+    await page.keyboard.up("Shift");
+    await sleep(50);
+    const cornered = await frameSize(page, "R");
+    const shiftCorner: [number, number] = [cornered.width, cornered.height];
+    await withKey(page, "Control", "KeyZ");
+    await page.click("label.ed-check:nth-of-type(2) input");
+    await sleep(50);
+    await drag(page, { x: 1304, y: 450 }, { x: 300, y: 0 });
+    await sleep(50);
+    const west = await frameSize(page, "R");
+    const westRight = west.x + west.width;
+    const westWidth = west.width;
+
     // A click in a group selects the group, a double click the child.
     await click(page, { x: 1400, y: 750 });
     const groupClick = (await outlines(page)).join() === "G" ? "group" : (await outlines(page)).join();
@@ -381,6 +412,9 @@ export async function probeEditor(dist: string): Promise<EditorReport> {
       groupClick,
       doubleClick,
       marquee,
+      westRight,
+      westWidth,
+      shiftCorner,
       shiftArrow,
       mod4Screen,
       dropAt,

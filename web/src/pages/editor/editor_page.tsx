@@ -173,7 +173,8 @@ export function EditorPage() {
   const orientation = stored ? editedOrientation(editAlt, stored.canvas) : "landscape";
   const storedScreen = stored?.screens[screenIndex];
   const hasAlt = storedScreen?.alt !== undefined && Object.keys(storedScreen.alt).length > 0;
-  const placeholdersShown = telemetry.status?.state !== "CONNECTED";
+  // Sample values show while the page's placeholders are on and no live data flows.
+  const placeholdersShown = !telemetry.hasData;
 
   const library = (
     <LibraryPanel
