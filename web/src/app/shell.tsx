@@ -1,7 +1,9 @@
 // The window around the pages: notices, the top bar, the current page and the toasts. A pane
-// shows its one page with the detach button's place empty; the overlay view is left empty.
+// shows its one page with the detach button's place empty; the overlay view loads its own page
+// on demand, so the main window's first paint does not carry it.
 import { MaintenanceNotice, PersistenceBanner, RestoreReport, ToastRegion } from "./banners";
 import { maintenanceActive } from "./notices";
+import { OverlayView } from "./overlay_view";
 import { PageView } from "./page_view";
 import { mode, updater } from "./stores";
 import { TopBar } from "./top_bar";
@@ -10,7 +12,7 @@ import { UpdateBanner, UpdateDialog } from "./update_panel";
 import { isBlocking } from "./updater";
 
 export function App() {
-  if (mode.kind === "overlay") return <div class="overlay-root" />;
+  if (mode.kind === "overlay") return <OverlayView />;
   const page = ui.page.value;
   const main = mode.kind === "main";
   const snapshot = updater.snapshot.value;

@@ -61,7 +61,9 @@ describe("the built page's start-up and window", () => {
 
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
     expect(report.scriptsAtReady).toEqual(["index"]);
-    expect(report.scriptsLater).toEqual(["analysis", "editor", "index", "inspector", "online", "sessions", "settings", "tools", "tracks"]);
+    // The second "index" is the editing operations' chunk, which the editor and the overlay page
+    // share; the overlay page itself loads only in overlay mode.
+    expect(report.scriptsLater).toEqual(["analysis", "editor", "index", "index", "inspector", "online", "sessions", "settings", "tools", "tracks"]);
   });
 
   it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {

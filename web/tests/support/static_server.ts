@@ -35,7 +35,7 @@ export interface StaticServer {
   close: () => Promise<void>;
 }
 
-async function serveFile(root: string, csp: string, extra: Record<string, string>, req: IncomingMessage, res: ServerResponse) {
+export async function serveFile(root: string, csp: string, extra: Record<string, string>, req: IncomingMessage, res: ServerResponse) {
   const file = req.method === "GET" || req.method === "HEAD" ? resolveRequestPath(root, req.url ?? "") : undefined;
   const mime = file ? mimeFor(file) : undefined;
   if (!file || !mime || !(await stat(file).catch(() => undefined))?.isFile()) {

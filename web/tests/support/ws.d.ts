@@ -1,6 +1,8 @@
-// The part of the `ws` package the test bridge uses (the package ships no types).
+// The part of the `ws` package the test bridges use (the package ships no types).
 declare module "ws" {
+  import type { IncomingMessage } from "node:http";
   import type { AddressInfo } from "node:net";
+  import type { Duplex } from "node:stream";
 
   export class WebSocket {
     send(data: string): void;
@@ -11,7 +13,8 @@ declare module "ws" {
   }
 
   export class WebSocketServer {
-    constructor(options: { host: string; port: number });
+    constructor(options: { host: string; port: number } | { noServer: true });
+    handleUpgrade(request: IncomingMessage, socket: Duplex, head: Buffer, callback: (socket: WebSocket) => void): void;
     address(): AddressInfo | string;
     close(callback?: () => void): void;
     once(event: "listening", listener: () => void): this;

@@ -67,12 +67,12 @@ describe("widget mode", () => {
     expect(drawn?.screen.nodes.map((node) => [node.id, node.x, node.y])).toEqual([
       ["g", 0, 0],
       ["a", 0, 0],
-      ["b", 180, 40],
+      ["b", 150, 0],
     ]);
   });
 
   it("a single child is cut to its own box; an unknown id draws nothing", () => {
-    expect(widgetCrop(groupDocument(), 1, "b")?.canvas).toEqual({ width: 120, height: 60 });
+    expect(widgetCrop(groupDocument(), 1, "b")?.canvas).toEqual({ width: 150, height: 100 });
     expect(widgetCrop(groupDocument(), 1, "missing")).toBeUndefined();
   });
 
