@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const overlay::AssetLink assets =
       [](std::string_view path) -> std::optional<overlay::OverlayAsset> {
-    if (path.empty() || path.find("..") != std::string_view::npos || path.front() == '/')
-      __builtin_trap();  // the front strips the slashes and refuses dot-dot itself
+    // The front strips the slashes and refuses dot-dot itself ("//" leaves "", which the
+    // shell's resolver answers with the index).
+    if (path.find("..") != std::string_view::npos || path.starts_with('/')) __builtin_trap();
     if (path.starts_with("g")) return std::nullopt;
     return overlay::OverlayAsset{{'<', 'p', '>'}, "text/html"};
   };

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "gt7/udp/lan_addresses.h"
-
 namespace varnell_core::overlay {
 
 SharedOverlayServer new_overlay_server(AssetLink assets, RequestLink requests,
@@ -36,22 +34,6 @@ void overlay_publish(OverlayServer& server, std::string_view text, bool is_frame
   });
 }
 
-void stop_overlay_server(OverlayServer& server) {
-  std::optional<RunningOverlayServer> running;
-  {
-    std::lock_guard lock(server.server_mutex);
-    running.swap(server.server);
-  }
-  if (running) running->stop->store(true);
-  overlay_hub_close_all(server.hub);
-}
-
-std::optional<std::string> start_overlay_server(OverlayServer& server, std::uint16_t /*port*/,
-                                                std::optional<std::string> /*key*/) {
-  stop_overlay_server(server);
-  return std::string(kOverlayServerUnavailable);
-}
-
 std::optional<std::uint16_t> overlay_port(OverlayServer& server) {
   std::lock_guard lock(server.server_mutex);
   if (!server.server) return std::nullopt;
@@ -63,10 +45,13 @@ bool overlay_lan_enabled(OverlayServer& server) {
   return server.server && server.server->key != nullptr;
 }
 
-std::optional<std::string> lan_address() {
-  const auto ranked = gt7::udp::list_lan_addresses();
-  if (ranked.empty()) return std::nullopt;
-  return platform::ip_text(ranked.front().address);
+bool valid_lan_key(std::string_view key) {
+  if (key.size() < 16 || key.size() > 64) return false;
+  for (const char c : key) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && (c < '0' || c > '9')) return false;
+  }
+  return true;
 }
 
 }  // namespace varnell_core::overlay

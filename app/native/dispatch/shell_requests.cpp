@@ -80,11 +80,10 @@ BridgeOutcome device_method(const NativeCall& call) {
 BridgeOutcome overlay_start(const NativeCall& call) {
   OverlayStart start = read_overlay_start(call.params);
   const bool lan = start.key.has_value();
-  if (auto failed =
-          overlay::start_overlay_server(*call.shell.overlay, start.port, std::move(start.key)))
-    return BridgeOutcome::failure(std::move(*failed));
-  return BridgeOutcome::answer(
-      overlay_address_answer(overlay::overlay_port(*call.shell.overlay), lan));
+  auto started =
+      overlay::start_overlay_server(*call.shell.overlay, start.port, std::move(start.key));
+  if (!started) return BridgeOutcome::failure(std::move(started).error());
+  return BridgeOutcome::answer(overlay_address_answer(*started, lan));
 }
 
 BridgeOutcome overlay_stop(const NativeCall& call) {

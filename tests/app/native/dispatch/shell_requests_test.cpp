@@ -102,11 +102,17 @@ TEST(ShellRequests, NamesAreMatchedByteForByte) {
       {"ensure_local_network", R"({"granted":true})"},
       {"overlay_stop", "null"},
       {"overlay_status", R"({"lanIp":null,"port":null})"},
-      {"overlay_start", "error: overlay server unavailable"},
       {"list_windows", "[]"},
       {"max_status", R"({"error":null,"got":0,"model":"ready","total":0})"},
   };
   for (const auto& c : cases) EXPECT_EQ(line(r.call(c.method, "{}")), c.answer) << c.method;
+  // The overlay server really listens now, on loopback from 37850 (a port taken by another
+  // program moves it up to nine ports on).
+  const std::string started = line(r.call("overlay_start", "{}"));
+  EXPECT_TRUE(started.starts_with(R"({"lanIp":null,"port":3785)")) << started;
+  EXPECT_EQ(line(r.call("overlay_status", "{}")), started);
+  EXPECT_EQ(line(r.call("overlay_stop", "{}")), "null");
+  EXPECT_EQ(line(r.call("overlay_status", "{}")), R"({"lanIp":null,"port":null})");
   // No params at all reads like empty ones.
   EXPECT_EQ(line(r.call("keep_awake", "null")), "null");
   EXPECT_EQ(line(r.call("set_immersive", "[1]")), "null");

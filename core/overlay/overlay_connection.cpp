@@ -1,0 +1,128 @@
+// One overlay connection before any WebSocket session: the head read within its bounds, the
+// decision, the answer and the close. Runs on the connection's strand of the overlay's pool;
+// nothing here blocks a thread while the peer is slow.
+
+#include <array>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "overlay/overlay_asio_private.h"
+
+namespace varnell_core::overlay {
+namespace {
+
+using namespace std::chrono_literals;
+using boost::system::error_code;
+
+constexpr auto kHeadTime = std::chrono::milliseconds(kHeadTimeoutMs);
+constexpr auto kWriteTime = 5s;
+// After an answer: what the peer still sends is read and dropped this long, so that closing
+// with unread bytes (a reset) does not eat the answer on its way.
+constexpr auto kDrainTime = 100ms;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, ConnectionContext context)
+      : socket_(std::move(socket)), timer_(socket_.get_executor()), context_(std::move(context)) {
+    received_.resize(kHeadLimit);
+  }
+
+  void start() {
+    arm(kHeadTime);
+    read_more();
+  }
+
+ private:
+  // Whatever the socket is waiting for, it ends when the timer does.
+  void arm(std::chrono::steady_clock::duration limit) {
+    timer_.expires_after(limit);
+    timer_.async_wait([self = shared_from_this()](const error_code& cancelled) {
+      if (!cancelled) self->close();
+    });
+  }
+
+  void read_more() {
+    socket_.async_read_some(asio::buffer(received_.data() + size_, kHeadLimit - size_),
+                            [self = shared_from_this()](const error_code& failed, std::size_t got) {
+                              self->on_read(failed, got);
+                            });
+  }
+
+  void on_read(const error_code& failed, std::size_t got) {
+    if (failed) return close();
+    size_ += got;
+    const std::string_view seen(received_.data(), size_);
+    const HeadScan scan = scan_head(seen);
+    if (scan.state == HeadState::TooLarge) return close();
+    if (scan.state == HeadState::Incomplete) return read_more();
+    decide(seen.substr(0, scan.length));
+  }
+
+  void decide(std::string_view head) {
+    OverlayRoute route = overlay_route(head, context_.on_this_computer, context_.key, context_.port,
+                                       context_.server->asset_link);
+    if (route.kind == RouteKind::Close) return close();
+    if (route.kind == RouteKind::WebSocket) {
+      timer_.cancel();
+      received_.resize(size_);
+      overlay_ws_session(std::move(context_), std::move(socket_), std::move(received_),
+                         std::move(route.access));
+      return;
+    }
+    answer_head_ = overlay_http_response(route.status, route.content_type, route.body.size(),
+                                         context_.port, route.access ? &*route.access : nullptr);
+    answer_body_ = std::move(route.body);
+    std::vector<asio::const_buffer> parts{asio::buffer(answer_head_)};
+    if (route.with_body && !answer_body_.empty()) parts.push_back(asio::buffer(answer_body_));
+    arm(kWriteTime);
+    asio::async_write(socket_, parts,
+                      [self = shared_from_this()](const error_code& failed, std::size_t) {
+                        if (failed) return self->close();
+                        self->drain();
+                      });
+  }
+
+  void drain() {
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    arm(kDrainTime);
+    drain_more();
+  }
+
+  void drain_more() {
+    socket_.async_read_some(asio::buffer(sink_),
+                            [self = shared_from_this()](const error_code& failed, std::size_t) {
+                              if (failed) return self->close();
+                              self->drain_more();
+                            });
+  }
+
+  void close() {
+    error_code ignored;
+    timer_.cancel();
+    socket_.close(ignored);
+  }
+
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  ConnectionContext context_;
+  std::string received_;  // kHeadLimit bytes; the first size_ hold what came
+  std::size_t size_ = 0;
+  std::string answer_head_;
+  std::vector<std::uint8_t> answer_body_;
+  std::array<char, 1024> sink_{};
+};
+
+}  // namespace
+
+void serve_overlay_connection(tcp::socket socket, ConnectionContext context) {
+  // The socket was accepted onto a strand of its own: every step of it runs there.
+  const auto strand = socket.get_executor();
+  auto connection = std::make_shared<Connection>(std::move(socket), std::move(context));
+  asio::post(strand, [connection] { connection->start(); });
+}
+
+}  // namespace varnell_core::overlay
