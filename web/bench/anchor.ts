@@ -11,6 +11,8 @@ export const kFrameMeter = `
 window.__inputAt = 0;
 window.addEventListener("pointermove", function () { if (!window.__inputAt) window.__inputAt = performance.now(); }, true);
 window.__measureFrames = function (count) {
+  // An input from before the measurement belongs to no measured frame.
+  window.__inputAt = 0;
   return new Promise(function (done) {
     var times = [];
     var start = 0;
