@@ -3,7 +3,8 @@
 namespace varnell_app::desktop {
 
 // Runs at document start in the top frame of every window with the bridge. Each message is
-// one JSON text {"cmd":…,"args":…}; its reply is the text {"value":…} or {"error":"…"}. A
+// one JSON text {"cmd":…,"args":…}; its reply is the text {"value":…} or
+// {"error":{"code":…,"message":…}}, whose error the promise rejects with. A
 // Channel is sent as its number; the shell delivers each event text to
 // __VARNELL_IPC__.__deliver(number, text), which hands the parsed object to `onmessage`.
 std::string_view bridge_script() {

@@ -8,6 +8,7 @@
 
 #include "app/desktop/application_impl.h"
 #include "app/desktop/desktop.h"
+#include "bridge/error_code.h"
 #include "json/json.h"
 #include "log/log.h"
 
@@ -102,10 +103,9 @@ struct PendingReply {
   }
 };
 
+// The page's reply text: bridge/error_code.h (an error carries its code beside the message).
 std::string reply_text(const varnell_core::Result<std::string>& answer) {
-  if (answer) return "{\"value\":" + *answer + "}";
-  varnell_core::json::Writer w;
-  return w.begin_object().key("error").string(answer.error()).end_object().take();
+  return varnell_core::bridge::bridge_reply_text(answer);
 }
 
 }  // namespace

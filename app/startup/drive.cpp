@@ -285,13 +285,15 @@ void Driver::step_failed(const std::string& window, std::string_view why) {
 void Driver::run_page_step(varnell_app::desktop::WebWindow& target, const DriveStep& step) {
   const std::string& window = step.window;
   if (step.kind == DriveStep::Kind::Request) {
-    // The page's own round trip, timed in the page.
+    // The page's own round trip, timed in the page; a refusal {code, message} prints its
+    // message.
     const std::string expression =
         "(async () => { const t0 = performance.now(); try { const value = await "
         "window.__VARNELL_IPC__.invoke(\"request\", {method: " +
         json::Writer().string(step.text).take() + ", params: " + step.params +
         "}); return {answer: value === undefined ? null : value, ms: performance.now() - t0}; } "
-        "catch (e) { return {error: String(e), ms: performance.now() - t0}; } })()";
+        "catch (e) { return {error: e !== null && typeof e === \"object\" ? String(e.message) : "
+        "String(e), ms: performance.now() - t0}; } })()";
     target.evaluate(expression, [this, window, method = step.text,
                                  line = step.line](varnell_core::Result<std::string> out) {
       json::Writer w;

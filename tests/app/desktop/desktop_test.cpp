@@ -87,8 +87,9 @@ class DesktopTest : public ::testing::Test {
         });
   }
 
-  // The test's shell: `request` echoes its params for "echo" and refuses anything else;
-  // `subscribe` keeps the window's channel.
+  // The test's shell: `request` echoes its params for "echo", refuses "fail" with its
+  // params' `text`, and refuses anything else as unknown; `subscribe` keeps the window's
+  // channel.
   void on_message(desktop::WebWindow& window, const std::string& text,
                   const desktop::BridgeReply& reply) {
     auto message = json::parse(text);
@@ -101,6 +102,8 @@ class DesktopTest : public ::testing::Test {
     }
     const std::string method = args.at("method").get<std::string>();
     if (method == "echo") return reply(json::dump(args.at("params")));
+    if (method == "fail")
+      return reply(varnell_core::fail(args.at("params").at("text").get<std::string>()));
     // Answered from another thread, as the request workers do.
     std::thread([reply, method] {
       reply(varnell_core::fail("unknown request: " + method));
@@ -131,7 +134,7 @@ class DesktopTest : public ::testing::Test {
   std::shared_ptr<varnell_app::lib::state::EventChannel> channel_;
 };
 
-TEST_F(DesktopTest, RequestsResolveWithTheirValueOrRejectWithTheErrorText) {
+TEST_F(DesktopTest, RequestsResolveWithTheirValueOrRejectWithTheirCodeAndText) {
   auto* main = open_main();
   ASSERT_NE(main, nullptr);
   EXPECT_EQ(eval(*main, "window.pageLoaded === true"), "true");
@@ -145,8 +148,34 @@ TEST_F(DesktopTest, RequestsResolveWithTheirValueOrRejectWithTheErrorText) {
   EXPECT_TRUE(*got == *json::parse(R"({"a":[1,"two",null],"b":"é"})")) << echoed;
   EXPECT_EQ(eval(*main,
                  "window.__VARNELL_IPC__.invoke('request', {method: 'no_such', params: {}})"
-                 ".then(() => 'resolved', (e) => e)"),
-            R"("unknown request: no_such")");
+                 ".then(() => 'resolved', (e) => [e.code, e.message])"),
+            R"(["unknownRequest","unknown request: no_such"])");
+  // Each refusal with its code; the message is the shell's text byte for byte.
+  const struct {
+    const char* text;
+    const char* code;
+  } cases[] = {
+      {"notWhileFollowing", "notWhileFollowing"},
+      {"app data is being updated", "busy"},
+      {"file access denied: choose the file in the dialog", "denied"},
+      {"missing or invalid driverId", "badParams"},
+      {"session not found", "notFound"},
+      {"Automatic updates are unavailable for this build", "unavailable"},
+      {"the track list could not be read: \"x\"", "failed"},
+  };
+  for (const auto& c : cases) {
+    json::Value params = json::Value::object();
+    params["text"] = c.text;
+    const std::string answer =
+        eval(*main,
+             "window.__VARNELL_IPC__.invoke('request', {method: 'fail', "
+             "params: " +
+                 json::dump(params) + "}).then(() => 'resolved', (e) => [e.code, e.message])");
+    json::Value expected = json::Value::array();
+    expected.push_back(c.code);
+    expected.push_back(c.text);
+    EXPECT_EQ(answer, json::dump(expected)) << c.text;
+  }
 }
 
 TEST_F(DesktopTest, EventsReachTheChannelInOrderAndADestroyedWindowsChannelRefuses) {

@@ -38,7 +38,7 @@ export const onSynced = link.onSynced;
 export const onFlush = link.onFlush;
 export const onPaneFlush = link.onPaneFlush;
 
-export { errorCode, errorText } from "./errors";
+export { type ErrorCode, errorCode, errorText, RequestError } from "./errors";
 export { openRecording, openTextFile, pickOpenPath, saveBinaryFile, saveTextFile } from "./files";
 export { applyPlatform, currentPlatform, normalizePlatform, shortcutText, type Platform } from "./platform";
 export { TelemetryStore, type TelemetryTopic } from "./telemetry";

@@ -1,5 +1,6 @@
 // The host of a page that reaches no back end: the settings and dashboard documents live in
 // local storage, versions in memory until the page reloads, and nothing else answers.
+import { RequestError } from "./errors";
 import { hasOwn, type Host } from "./types";
 
 export const kSettingsKey = "orvane7.settings";
@@ -75,7 +76,7 @@ export function createNoneHost(storage: StorageLike | undefined, now: () => numb
     native: false,
     call: (method, params = {}) => {
       const answer = hasOwn(answers, method) ? answers[method] : undefined;
-      if (!answer) return Promise.reject(new Error(kUnavailable));
+      if (!answer) return Promise.reject(new RequestError(kUnavailable, "unavailable"));
       return Promise.resolve(answer(params));
     },
   };

@@ -62,7 +62,7 @@ export function connectWsHost(url: string, open: SocketFactory, route: (message:
         pending.delete(message.id as number);
         clearTimeout(entry.timer);
         if (message.ok === true) entry.resolve(message.result ?? null);
-        else entry.reject(new Error(typeof message.error === "string" ? message.error : "error"));
+        else entry.reject(asError({ message: typeof message.error === "string" ? message.error : "error", code: message.code }));
         return;
       }
       route(message);

@@ -13,6 +13,8 @@ describe("the built page's host link", () => {
     expect(report.desktopOrder.slice(0, 3)).toEqual(["subscribe", "app_info", "load_app_settings"]);
     expect(report.acksFor5Frames).toBe(1);
     expect(report.flushed).toEqual({ requestId: 7, ok: true });
+    expect(report.unknownRequest).toEqual({ failure: { code: "unknownRequest", message: "unknown request: no_such_method" } });
+    expect(report.unansweredRequest).toEqual({ value: null });
     expect(report.wsHost).toBe("ws");
     expect(report.firstWs).toEqual({ id: 1, method: "load_app_settings", params: {} });
     expect(report.reconnectMs).toBeGreaterThanOrEqual(950);

@@ -4,6 +4,11 @@
 // (plain JSON) adds or replaces answers by method; its "__onRequest" ({method: [events]})
 // pushes those events as soon as the page asks for that method, before the answer, and its
 // "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does.
+// A method the program does not answer (generated/events.ts, `kRequestMethods`) and `extra`
+// does not name is refused as the shell refuses it: {code: "unknownRequest", message:
+// "unknown request: NAME"}; a program method without an answer here answers null.
+import { kRequestMethods } from "../../generated/events";
+
 export interface FakeBridgeRecord {
   command: string;
   method?: string;
@@ -12,7 +17,8 @@ export interface FakeBridgeRecord {
   at: number;
 }
 
-export function installFakeBridge(extra: Record<string, unknown> = {}): void {
+function fakeBridge(methods: readonly string[], extra: Record<string, unknown>): void {
+  const known = new Set(methods);
   const calls: FakeBridgeRecord[] = [];
   let channel: { onmessage: ((message: unknown) => void) | null } | undefined;
   class Channel {
@@ -42,7 +48,9 @@ export function installFakeBridge(extra: Record<string, unknown> = {}): void {
       calls.push({ command, method, params: args.params, at });
       const pushed = (answers.__onRequest as Record<string, unknown[]> | undefined)?.[method];
       if (Array.isArray(pushed)) pushed.forEach((message) => channel?.onmessage?.(message));
-      const answer = Object.prototype.hasOwnProperty.call(answers, method) ? answers[method] : null;
+      const answered = Object.prototype.hasOwnProperty.call(answers, method);
+      if (!answered && !known.has(method)) return Promise.reject({ code: "unknownRequest", message: `unknown request: ${method}` });
+      const answer = answered ? answers[method] : null;
       const delay = (answers.__delayMs as Record<string, number> | undefined)?.[method];
       if (typeof delay === "number") return new Promise((done) => setTimeout(() => done(answer), delay));
       return Promise.resolve(answer);
@@ -59,6 +67,10 @@ export function installFakeBridge(extra: Record<string, unknown> = {}): void {
     },
   });
 }
+
+// Runs inside the page, which sees nothing of this module: the request table's names are
+// written into the text the page runs.
+export const installFakeBridge = new Function("extra", `(${fakeBridge.toString()})(${JSON.stringify(kRequestMethods)}, extra ?? {});`) as (extra?: Record<string, unknown>) => void;
 
 declare global {
   interface Window {

@@ -64,6 +64,8 @@ export class FakeBridge {
     try {
       return Promise.resolve(answer ? answer(args.params as Record<string, unknown>) : null);
     } catch (error) {
+      // As the desktop bridge rejects: a {code, message} failure as it is, another as its text.
+      if (typeof error === "object" && error !== null && "code" in error) return Promise.reject(error);
       return Promise.reject(error instanceof Error ? error.message : String(error));
     }
   }

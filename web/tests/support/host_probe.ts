@@ -15,6 +15,8 @@ export interface HostReport {
   desktopOrder: string[];
   acksFor5Frames: number;
   flushed: unknown;
+  unknownRequest: unknown;
+  unansweredRequest: unknown;
   desktopHost: string | null;
   desktopPlatform: string | null;
   firstWs: unknown;
@@ -59,6 +61,19 @@ export async function probeHost(dist: string): Promise<HostReport> {
     const acksFor5Frames = (await calls(desktop)).filter((c) => c.method === "frame_ack").length;
     await desktop.evaluate(() => window.__fakeBridge.push({ t: "flush", d: { requestId: 7 } }));
     const flushed = await until("flushed", async () => (await calls(desktop)).find((c) => c.method === "flushed")?.params);
+    // A name the program does not answer is refused as the shell refuses it; one it answers
+    // but the fake does not, null.
+    const ask = (method: string) =>
+      desktop.evaluate(
+        (name) =>
+          (window as unknown as { __VARNELL_IPC__: { invoke: (c: string, a: unknown) => Promise<unknown> } }).__VARNELL_IPC__.invoke("request", { method: name, params: {} }).then(
+            (value) => ({ value }),
+            (failure: unknown) => ({ failure }),
+          ),
+        method,
+      );
+    const unknownRequest = await ask("no_such_method");
+    const unansweredRequest = await ask("version_list");
     await desktop.close();
 
     // A WebSocket bridge.
@@ -90,6 +105,8 @@ export async function probeHost(dist: string): Promise<HostReport> {
       desktopOrder,
       acksFor5Frames,
       flushed,
+      unknownRequest,
+      unansweredRequest,
       desktopHost,
       desktopPlatform,
       firstWs,

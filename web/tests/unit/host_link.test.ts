@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { errorCode, errorText } from "../../src/host/errors";
 import { createLink, kLogLimit, makeOriginId } from "../../src/host/link";
 import { createNoneHost, documentKey } from "../../src/host/none";
 import { bridgeUrl } from "../../src/host/ws";
@@ -87,6 +88,43 @@ describe("the desktop host", () => {
     const link = createLink(world({ scope: { __VARNELL_IPC__: bridge }, schedule: () => undefined }));
     await link.connectHost();
     await expect(link.call("version_load", { id: "x" })).rejects.toThrow("no such version");
+  });
+
+  // The desktop bridge rejects with {code, message} (core/bridge/error_code.cpp writes it); the
+  // page's error keeps both, the message the back end's text as it was.
+  it.each([
+    ["unknownRequest", "unknown request: no_such_method"],
+    ["badParams", "missing or invalid driverId"],
+    ["notWhileFollowing", "notWhileFollowing"],
+    ["busy", "app data is being updated"],
+    ["denied", "file access denied: choose the file in the dialog"],
+    ["notFound", "session not found"],
+    ["unavailable", "Automatic updates are unavailable for this build"],
+    ["failed", "the track list could not be read"],
+  ] as const)("a %s failure keeps its code and its text %j", async (code, message) => {
+    const bridge = new FakeBridge();
+    bridge.answers.some_request = () => {
+      throw { code, message };
+    };
+    const link = createLink(world({ scope: { __VARNELL_IPC__: bridge }, schedule: () => undefined }));
+    await link.connectHost();
+    const failure = await link.call("some_request").catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(Error);
+    expect([errorCode(failure), errorText(failure)]).toEqual([code, message]);
+  });
+
+  it("a code outside the contract is left out, the text kept", async () => {
+    const bridge = new FakeBridge();
+    bridge.answers.some_request = () => {
+      throw { code: "madeUp", message: "odd" };
+    };
+    const link = createLink(world({ scope: { __VARNELL_IPC__: bridge }, schedule: () => undefined }));
+    await link.connectHost();
+    const failure = await link.call("some_request").catch((error: unknown) => error);
+    expect([errorCode(failure), errorText(failure)]).toEqual([undefined, "odd"]);
+    const none = createNoneHost(undefined);
+    const refused = await none.call("app_info").catch((error: unknown) => error);
+    expect([errorCode(refused), errorText(refused)]).toEqual(["unavailable", "telemetry engine unavailable"]);
   });
 });
 
