@@ -29,18 +29,18 @@
 #include "context/session_context.h"
 #include "datagram_stream.h"
 #include "engine/writer/journal.h"
-#include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
-#include "games/acc/acc_demo_pages.h"
-#include "games/acc_broadcast/acc_demo_messages.h"
-#include "games/acevo/acevo_demo_pages.h"
-#include "games/ams2/ams2_demo_packets.h"
+#include "games/ac/demo/ac_demo_packets.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/acc_broadcast/demo/acc_demo_messages.h"
+#include "games/acevo/demo/acevo_demo_pages.h"
 #include "games/ams2/ams2_tread.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
-#include "games/forza/forza_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
+#include "games/forza/demo/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
-#include "games/iracing/iracing_demo_memory.h"
+#include "games/iracing/demo/iracing_demo_memory.h"
 #include "games/lmu/lmu_layout.h"
 #include "gt7/protocol/decrypt/packet_cipher.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -393,7 +393,7 @@ void track_requests(const fs::path& source) {
 // 31), and a restart: steps 1 and 2, 3.5 s of silence, then steps 1 and 2 again (lower
 // packet numbers).
 void ams2_streams() {
-  using vc::games::ams2::encode_demo_ams2_packets;
+  using vc::games::ams2::demo::encode_demo_ams2_packets;
   const auto append_step = [](std::vector<std::uint8_t>& out, std::uint32_t n,
                               std::uint16_t pause_ms) {
     for (const auto& datagram : encode_demo_ams2_packets(vc::games::demo_car::demo_step_at(n))) {
@@ -480,9 +480,9 @@ void iracing_memory() {
   patched("session_info_past_end", hdr::kSessionInfoLen, 1'000'000);
   patched("no_buffer", hdr::kBufCount, 0);
   auto two = demo;
-  two.insert(two.end(), demo.begin() + vc::games::iracing::kDemoIracingBufferOffset,
-             demo.begin() + vc::games::iracing::kDemoIracingBufferOffset +
-                 vc::games::iracing::kDemoIracingBufferLen);
+  two.insert(two.end(), demo.begin() + vc::games::iracing::demo::kDemoIracingBufferOffset,
+             demo.begin() + vc::games::iracing::demo::kDemoIracingBufferOffset +
+                 vc::games::iracing::demo::kDemoIracingBufferLen);
   put_i32(two, hdr::kBufCount, 5);
   for (std::size_t k = 1; k < 4; ++k) {
     put_i32(two, hdr::tick(k), 120);
@@ -491,7 +491,7 @@ void iracing_memory() {
   put("iracing_image", "four_buffers_equal_ticks", two);
   put("iracing_image", "header_only", std::span(demo).first(112));
 
-  const std::string_view text = vc::games::iracing::demo_iracing_session_info();
+  const std::string_view text = vc::games::iracing::demo::demo_iracing_session_info();
   put_text("iracing_session_info", "demo", text);
   std::string crlf;
   for (char c : text) {
@@ -738,7 +738,7 @@ void training_documents() {
 
 // The F1 demo's steps 1, 2 and 31 in one stream each, and a new session UID mid-stream.
 void f1_datagrams() {
-  using varnell_core::games::f1::encode_demo_f1_packets;
+  using varnell_core::games::f1::demo::encode_demo_f1_packets;
   vc::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> steps_1_2;
   std::vector<std::vector<std::uint8_t>> step_31;
@@ -767,8 +767,8 @@ void forza_datagrams() {
   std::vector<std::vector<std::uint8_t>> motorsport, horizon;
   for (int s = 0; s < 3; ++s) {
     const auto step = stepper.next();
-    for (auto& d : forza::encode_demo_forza_packet(step)) motorsport.push_back(std::move(d));
-    for (auto& d : forza::encode_demo_fh_packet(step)) horizon.push_back(std::move(d));
+    for (auto& d : forza::demo::encode_demo_forza_packet(step)) motorsport.push_back(std::move(d));
+    for (auto& d : forza::demo::encode_demo_fh_packet(step)) horizon.push_back(std::move(d));
   }
   put("forza_datagrams", "demo-motorsport", varnell_fuzz::join_datagrams(motorsport));
   put("forza_datagrams", "demo-horizon", varnell_fuzz::join_datagrams(horizon));
@@ -797,15 +797,15 @@ void ac_datagrams() {
   namespace ac = vc::games::ac;
   vc::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> session;
-  session.push_back(ac::encode_demo_ac_packet(stepper.next())[0]);
-  session.push_back(ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "ks_vallelunga",
-                                                 "club_circuit"));
-  for (int s = 0; s < 2; ++s) session.push_back(ac::encode_demo_ac_packet(stepper.next())[0]);
+  session.push_back(ac::demo::encode_demo_ac_packet(stepper.next())[0]);
+  session.push_back(ac::demo::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
+                                                       "ks_vallelunga", "club_circuit"));
+  for (int s = 0; s < 2; ++s) session.push_back(ac::demo::encode_demo_ac_packet(stepper.next())[0]);
   session.push_back(std::vector<std::uint8_t>(ac::kAcLapRecordSize, 0));
   put("ac_datagrams", "demo-session", varnell_fuzz::join_datagrams(session));
   put("ac_datagrams", "handshake-no-config",
-      varnell_fuzz::join_datagrams({ac::encode_demo_ac_handshake("car", "", "track", ""),
-                                    ac::encode_demo_ac_packet(stepper.next())[0]}));
+      varnell_fuzz::join_datagrams({ac::demo::encode_demo_ac_handshake("car", "", "track", ""),
+                                    ac::demo::encode_demo_ac_packet(stepper.next())[0]}));
 }
 
 // Recorded frames: the full frame, the empty frame and the reader's edge cases. Recording
@@ -873,8 +873,8 @@ void recordings() {
 void shared_memory_pages() {
   namespace acc = vc::games::acc;
   const auto step = vc::games::demo_car::demo_step_at(120);
-  const auto acc_demo = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
-  const auto ac_demo = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  const auto acc_demo = acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_demo = acc::demo::build_demo_acc_pages(acc::AcLayout::Ac, step);
   using varnell_fuzz::join_pages;
   put("acc_pages", "acc-demo",
       join_pages(acc_demo.physics, acc_demo.graphics, acc_demo.static_page));
@@ -882,7 +882,7 @@ void shared_memory_pages() {
   put("acc_pages", "acc-graphics-1000",
       join_pages(acc_demo.physics, std::span(acc_demo.graphics).first(1'000),
                  acc_demo.static_page));
-  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  const auto evo = vc::games::acevo::demo::build_demo_acevo_pages(step);
   put("acevo_pages", "demo", join_pages(evo.physics, evo.graphics, evo.static_page));
   put("acevo_pages", "graphics-3940",
       join_pages(evo.physics, std::span(evo.graphics).first(3'940), evo.static_page));
@@ -892,17 +892,17 @@ void shared_memory_pages() {
 void acc_broadcast_messages() {
   namespace bc = vc::games::acc_broadcast;
   std::vector<std::vector<std::uint8_t>> session = {
-      bc::encode_demo_acc_registration_result(1), bc::encode_demo_acc_track_data(4'000),
-      bc::encode_demo_acc_realtime_update(10, 4, 3, 2)};
+      bc::demo::encode_demo_acc_registration_result(1), bc::demo::encode_demo_acc_track_data(4'000),
+      bc::demo::encode_demo_acc_realtime_update(10, 4, 3, 2)};
   for (std::uint16_t i = 0; i < 3; ++i) {
-    session.push_back(bc::encode_demo_acc_entry_car(i + 1, i + 10, " Demo", "Driver "));
-    const bc::DemoAccCar car = {.car_index = static_cast<std::uint16_t>(i + 1),
-                                .speed_kmh = 180,
-                                .position = static_cast<std::uint16_t>(i + 1),
-                                .spline_position = 0.5F - 0.02F * i,
-                                .laps = 3,
-                                .best_lap_ms = 138'000 + 250 * i};
-    session.push_back(bc::encode_demo_acc_car_update(car));
+    session.push_back(bc::demo::encode_demo_acc_entry_car(i + 1, i + 10, " Demo", "Driver "));
+    const bc::demo::DemoAccCar car = {.car_index = static_cast<std::uint16_t>(i + 1),
+                                      .speed_kmh = 180,
+                                      .position = static_cast<std::uint16_t>(i + 1),
+                                      .spline_position = 0.5F - 0.02F * i,
+                                      .laps = 3,
+                                      .best_lap_ms = 138'000 + 250 * i};
+    session.push_back(bc::demo::encode_demo_acc_car_update(car));
   }
   put("acc_broadcast_messages", "demo-session", varnell_fuzz::join_datagrams(session));
   std::vector<std::vector<std::uint8_t>> cut = {session[0]};
@@ -924,23 +924,23 @@ void game_sources() {
   };
   using varnell_fuzz::join_datagrams;
   put("game_datagrams", "f1",
-      with({0}, join_datagrams(vc::games::f1::encode_demo_f1_packets(step))));
+      with({0}, join_datagrams(vc::games::f1::demo::encode_demo_f1_packets(step))));
   put("game_datagrams", "forza",
-      with({1}, join_datagrams(vc::games::forza::encode_demo_forza_packet(step))));
+      with({1}, join_datagrams(vc::games::forza::demo::encode_demo_forza_packet(step))));
   put("game_datagrams", "fh",
-      with({2}, join_datagrams(vc::games::forza::encode_demo_fh_packet(step))));
-  auto ac = vc::games::ac::encode_demo_ac_packet(step);
-  ac.insert(ac.begin(), vc::games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
-                                                                "magione", ""));
+      with({2}, join_datagrams(vc::games::forza::demo::encode_demo_fh_packet(step))));
+  auto ac = vc::games::ac::demo::encode_demo_ac_packet(step);
+  ac.insert(ac.begin(), vc::games::ac::demo::encode_demo_ac_handshake(
+                            "ks_mazda_mx5_cup", "Demo Driver", "magione", ""));
   put("game_datagrams", "ac", with({3}, join_datagrams(ac)));
   put("game_datagrams", "ams2",
-      with({4}, join_datagrams(vc::games::ams2::encode_demo_ams2_packets(step))));
+      with({4}, join_datagrams(vc::games::ams2::demo::encode_demo_ams2_packets(step))));
 
   namespace acc = vc::games::acc;
   using varnell_fuzz::join_pages;
-  const auto acc_pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
-  const auto ac_pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, step);
-  const auto evo = vc::games::acevo::build_demo_acevo_pages(step);
+  const auto acc_pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, step);
+  const auto ac_pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Ac, step);
+  const auto evo = vc::games::acevo::demo::build_demo_acevo_pages(step);
   const auto rf2 = varnell_test::demo_rf2_pair();
   for (const std::uint8_t mask : {0x00, 0x03}) {
     const std::string torn = mask ? "-torn" : "";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "games/demo_car/demo_step.h"
-#include "games/lmu/lmu_demo_block.h"
+#include "games/lmu/demo/lmu_demo_block.h"
 #include "games/source/game_source.h"
 #include "lmu_patches.h"
 #include "page_set.h"
@@ -35,7 +35,7 @@ std::unique_ptr<InMemoryView> view_of(std::span<const std::uint8_t> bytes, std::
 }
 
 const std::vector<std::uint8_t>& demo_block() {
-  static const auto block = varnell_core::games::lmu::build_demo_lmu_block(
+  static const auto block = varnell_core::games::lmu::demo::build_demo_lmu_block(
       varnell_core::games::demo_car::demo_step_at(120));
   return block;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_parser.h"
 #include "games/ams2/ams2_wire.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
 #include "gt7/protocol/raw/byte_order.h"
 
 namespace {
@@ -86,7 +86,7 @@ std::vector<std::uint8_t> field_stats(std::uint32_t n) {
 }
 
 std::vector<std::vector<std::uint8_t>> demo_step_1() {
-  return ams2::encode_demo_ams2_packets(varnell_core::games::demo_car::demo_step_at(1));
+  return ams2::demo::encode_demo_ams2_packets(varnell_core::games::demo_car::demo_step_at(1));
 }
 
 // A state that knows a 32-car field: names, vehicles, lap times, a track and the game state.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
 #include "games/f1/f1_parser.h"
 #include "games/f1/f1_wire.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -20,7 +20,7 @@ using varnell_core::gt7::protocol::raw::store_le;
 // 22 running cars.
 std::vector<std::vector<std::uint8_t>> full_field_packets() {
   demo_car::DemoStepper stepper;
-  auto packets = f1::encode_demo_f1_packets(stepper.next());
+  auto packets = f1::demo::encode_demo_f1_packets(stepper.next());
   for (auto& p : packets) {
     const auto kind = f1::f1_packet_kind(p);
     for (std::size_t car = 0; car < f1::kF1Cars && kind->car_stride; ++car) {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
+#include "games/ac/demo/ac_demo_packets.h"
 #include "games/demo_car/demo_step.h"
-#include "games/forza/forza_demo_packets.h"
+#include "games/forza/demo/forza_demo_packets.h"
 #include "games/forza/forza_packet.h"
 
 namespace {
@@ -22,14 +22,14 @@ const demo_car::DemoStep& bench_step() {
 }
 
 void BM_ParseForza331WithNames(benchmark::State& state) {
-  const auto datagram = forza::encode_demo_forza_packet(bench_step())[0];
+  const auto datagram = forza::demo::encode_demo_forza_packet(bench_step())[0];
   forza::ForzaLapState lap;
   for (auto _ : state) benchmark::DoNotOptimize(forza::parse_forza_packet(lap, datagram));
 }
 BENCHMARK(BM_ParseForza331WithNames);
 
 void BM_ParseForzaHorizon324(benchmark::State& state) {
-  const auto datagram = forza::encode_demo_fh_packet(bench_step())[0];
+  const auto datagram = forza::demo::encode_demo_fh_packet(bench_step())[0];
   forza::ForzaLapState lap;
   for (auto _ : state) benchmark::DoNotOptimize(forza::parse_forza_packet(lap, datagram));
 }
@@ -37,9 +37,10 @@ BENCHMARK(BM_ParseForzaHorizon324);
 
 void BM_ParseAcCarInformation(benchmark::State& state) {
   ac::AcUdpState ac_state;
-  ac::parse_ac_packet(ac_state, ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
-                                                             "ks_vallelunga", "club_circuit"));
-  const auto datagram = ac::encode_demo_ac_packet(bench_step())[0];
+  ac::parse_ac_packet(ac_state,
+                      ac::demo::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver",
+                                                         "ks_vallelunga", "club_circuit"));
+  const auto datagram = ac::demo::encode_demo_ac_packet(bench_step())[0];
   for (auto _ : state) benchmark::DoNotOptimize(ac::parse_ac_packet(ac_state, datagram));
 }
 BENCHMARK(BM_ParseAcCarInformation);

@@ -4,10 +4,10 @@
 // copy), and one step of each game's demo (targets ≤ 50 µs, LMU ≤ 150 µs).
 #include <benchmark/benchmark.h>
 
-#include "games/acc/acc_demo_pages.h"
+#include "games/acc/demo/acc_demo_pages.h"
 #include "games/demo/game_demo.h"
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
 #include "games/source/game_source.h"
 #include "games/source/memory_maps.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -68,7 +68,7 @@ class WaitingSocket final : public varnell_core::platform::UdpSocket {
 void BM_UdpPoll256F1Datagrams(benchmark::State& state) {
   std::vector<std::vector<std::uint8_t>> datagrams;
   for (std::uint32_t n = 1; datagrams.size() < WaitingSocket::kWaiting; ++n)
-    for (auto& d : games::f1::encode_demo_f1_packets(games::demo_car::demo_step_at(n)))
+    for (auto& d : games::f1::demo::encode_demo_f1_packets(games::demo_car::demo_step_at(n)))
       datagrams.push_back(std::move(d));
   auto udp =
       source::listening_source(model::GameId::F1, 20777, std::make_unique<WaitingSocket>(datagrams),
@@ -104,8 +104,8 @@ void run_memory_poll(benchmark::State& state, model::GameId game, varnell_test::
 
 void BM_SharedMemoryPollAcc(benchmark::State& state) {
   varnell_test::MemoryMaps maps;
-  const auto pages = games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc,
-                                                      games::demo_car::demo_step_at(120));
+  const auto pages = games::acc::demo::build_demo_acc_pages(games::acc::AcLayout::Acc,
+                                                            games::demo_car::demo_step_at(120));
   auto& physics = maps.put("Local\\acpmf_physics", pages.physics);
   maps.put("Local\\acpmf_graphics", pages.graphics);
   maps.put("Local\\acpmf_static", pages.static_page);

@@ -3,7 +3,7 @@
 // demo's session-info text.
 #include <benchmark/benchmark.h>
 
-#include "games/iracing/iracing_demo_memory.h"
+#include "games/iracing/demo/iracing_demo_memory.h"
 #include "games/iracing/iracing_memory.h"
 #include "platform/shared_memory.h"
 #include "support/iracing_images.h"
@@ -11,6 +11,7 @@
 namespace {
 
 using namespace varnell_core::games::iracing;
+using varnell_core::games::iracing::demo::demo_iracing_session_info;
 
 void BM_IracingPollDemoImage(benchmark::State& state) {
   varnell_core::platform::InMemoryView view(varnell_test::demo_iracing_image());

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "games/acc/acc_demo_pages.h"
-#include "games/acevo/acevo_demo_pages.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/acevo/demo/acevo_demo_pages.h"
 #include "games/demo_car/demo_step.h"
 #include "json/json.h"
 #include "support/byte_text.h"
@@ -44,7 +44,7 @@ nlohmann::json decode_pages(std::vector<std::string> args) {
 TEST(DevtoolsDecodeAcc, AccDemoPagesWithoutTheBroadcastingMerge) {
   varnell_test::TempDir dir;
   const auto step = games::demo_car::demo_step_at(60);
-  const auto pages = games::acc::build_demo_acc_pages(games::acc::AcLayout::Acc, step);
+  const auto pages = games::acc::demo::build_demo_acc_pages(games::acc::AcLayout::Acc, step);
   auto args = page_files(dir, "acc", pages.physics, pages.graphics, pages.static_page);
   const auto first = args;
   args.insert(args.begin(), {"decode", "acc"});
@@ -71,8 +71,8 @@ TEST(DevtoolsDecodeAcc, AccDemoPagesWithoutTheBroadcastingMerge) {
 
 TEST(DevtoolsDecodeAcc, AssettoCorsaSharedMemoryPages) {
   varnell_test::TempDir dir;
-  const auto pages =
-      games::acc::build_demo_acc_pages(games::acc::AcLayout::Ac, games::demo_car::demo_step_at(10));
+  const auto pages = games::acc::demo::build_demo_acc_pages(games::acc::AcLayout::Ac,
+                                                            games::demo_car::demo_step_at(10));
   auto args = page_files(dir, "ac", pages.physics, pages.graphics, pages.static_page);
   args.insert(args.begin(), {"decode", "ac", "--shm"});
   const auto answer = decode_pages(args);
@@ -87,7 +87,7 @@ TEST(DevtoolsDecodeAcc, AssettoCorsaSharedMemoryPages) {
 
 TEST(DevtoolsDecodeAcc, AcevoDemoPagesAndAShortGraphicsPage) {
   varnell_test::TempDir dir;
-  const auto pages = games::acevo::build_demo_acevo_pages(games::demo_car::demo_step_at(10));
+  const auto pages = games::acevo::demo::build_demo_acevo_pages(games::demo_car::demo_step_at(10));
   auto args = page_files(dir, "evo", pages.physics, pages.graphics, pages.static_page);
   auto short_graphics = pages.graphics;
   short_graphics.resize(3'939);

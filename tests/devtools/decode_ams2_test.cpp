@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "games/ams2/ams2_demo_packets.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
 #include "games/demo_car/demo_step.h"
 #include "json/json.h"
 #include "support/run_command.h"
@@ -18,7 +18,7 @@ std::string ams2_demo_hex(int steps, std::size_t& count) {
   count = 0;
   for (int s = 0; s < steps; ++s) {
     for (const auto& datagram :
-         varnell_core::games::ams2::encode_demo_ams2_packets(stepper.next())) {
+         varnell_core::games::ams2::demo::encode_demo_ams2_packets(stepper.next())) {
       char pair[3];
       for (std::uint8_t b : datagram) {
         std::snprintf(pair, sizeof pair, "%02x", b);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
 #include "support/paths.h"
@@ -18,7 +18,7 @@ std::vector<std::vector<std::uint8_t>> demo_datagrams() {
   varnell_core::games::demo_car::DemoStepper stepper;
   std::vector<std::vector<std::uint8_t>> out;
   for (int s = 0; s < 2; ++s)
-    for (auto& d : varnell_core::games::f1::encode_demo_f1_packets(stepper.next()))
+    for (auto& d : varnell_core::games::f1::demo::encode_demo_f1_packets(stepper.next()))
       out.push_back(std::move(d));
   return out;
 }

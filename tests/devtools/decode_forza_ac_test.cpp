@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "games/ac/ac_demo_packets.h"
+#include "games/ac/demo/ac_demo_packets.h"
 #include "games/demo_car/demo_step.h"
-#include "games/forza/forza_demo_packets.h"
+#include "games/forza/demo/forza_demo_packets.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "json/json.h"
 #include "normalized/channel_ids.h"
@@ -46,7 +46,7 @@ nlohmann::json decode_input(const std::vector<std::string>& args, const std::str
 TEST(DevtoolsDecode, ForzaDemoDatagrams) {
   const auto answer =
       decode_input({"decode", "forza", "--hex"},
-                   demo_packets_hex(games::forza::encode_demo_forza_packet, 3) + "00\n");
+                   demo_packets_hex(games::forza::demo::encode_demo_forza_packet, 3) + "00\n");
   EXPECT_EQ(answer.at("game"), "forza");
   EXPECT_EQ(answer.at("inputs"), 4);
   const auto& frames = answer.at("frames");
@@ -81,7 +81,7 @@ std::vector<std::uint8_t> horizon(std::uint32_t timestamp_ms, float clock_s) {
 
 TEST(DevtoolsDecode, HorizonDatagramsShareOneLapState) {
   auto answer = decode_input({"decode", "fh", "--hex"},
-                             demo_packets_hex(games::forza::encode_demo_fh_packet, 2));
+                             demo_packets_hex(games::forza::demo::encode_demo_fh_packet, 2));
   EXPECT_EQ(answer.at("game"), "fh");
   ASSERT_EQ(answer.at("frames").size(), 2u);
   EXPECT_EQ(answer.at("frames")[1].at("frame").at("race.position"), 3.0);
@@ -104,10 +104,10 @@ TEST(DevtoolsDecode, AcHandshakeThenCarInformation) {
   varnell_test::TempDir dir;
   const auto handshake = dir / "handshake.bin";
   const auto car = dir / "car.bin";
-  const auto answer_bytes = games::ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo",
-                                                                "ks_vallelunga", "club_circuit");
+  const auto answer_bytes = games::ac::demo::encode_demo_ac_handshake(
+      "ks_mazda_mx5_cup", "Demo", "ks_vallelunga", "club_circuit");
   varnell_test::write_file(handshake, std::string(answer_bytes.begin(), answer_bytes.end()));
-  const auto info = games::ac::encode_demo_ac_packet(games::demo_car::demo_step_at(60))[0];
+  const auto info = games::ac::demo::encode_demo_ac_packet(games::demo_car::demo_step_at(60))[0];
   varnell_test::write_file(car, std::string(info.begin(), info.end()));
 
   // Car information before and after the handshake answer, through one state.

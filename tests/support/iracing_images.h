@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "games/demo_car/demo_step.h"
-#include "games/iracing/iracing_demo_memory.h"
+#include "games/iracing/demo/iracing_demo_memory.h"
 #include "games/iracing/iracing_vars.h"
 #include "gt7/protocol/raw/byte_order.h"
 
@@ -70,7 +70,7 @@ class IracingBuffer {
 
 // The demo image of step `n`.
 inline std::vector<std::uint8_t> demo_iracing_image(std::uint32_t n = 120) {
-  return iracing::build_demo_iracing_memory(varnell_core::games::demo_car::demo_step_at(n));
+  return iracing::demo::build_demo_iracing_memory(varnell_core::games::demo_car::demo_step_at(n));
 }
 
 inline void put_i32(std::span<std::uint8_t> image, std::size_t offset, std::int32_t value) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "games/demo_car/demo_step.h"
-#include "games/lmu/lmu_demo_block.h"
+#include "games/lmu/demo/lmu_demo_block.h"
 #include "games/lmu/lmu_layout.h"
 #include "gt7/protocol/raw/byte_order.h"
 
@@ -58,7 +58,7 @@ inline std::size_t block_header(std::size_t field) { return lmu::block::kScoring
 
 // The demo block of step `n` (a running lap from step 2 on).
 inline std::vector<std::uint8_t> demo_lmu_block(std::uint32_t n = 120) {
-  return lmu::build_demo_lmu_block(varnell_core::games::demo_car::demo_step_at(n));
+  return lmu::demo::build_demo_lmu_block(varnell_core::games::demo_car::demo_step_at(n));
 }
 
 struct Rf2Pair {

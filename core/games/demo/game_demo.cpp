@@ -4,22 +4,22 @@
 #include <cmath>
 #include <string_view>
 
-#include "games/ac/ac_demo_packets.h"
-#include "games/acc/acc_demo_pages.h"
+#include "games/ac/demo/ac_demo_packets.h"
 #include "games/acc/acc_memory.h"
-#include "games/acc_broadcast/acc_demo_messages.h"
-#include "games/acevo/acevo_demo_pages.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/acc_broadcast/demo/acc_demo_messages.h"
 #include "games/acevo/acevo_memory.h"
-#include "games/ams2/ams2_demo_packets.h"
+#include "games/acevo/demo/acevo_demo_pages.h"
 #include "games/ams2/ams2_parser.h"
-#include "games/f1/f1_demo_packets.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
 #include "games/f1/f1_parser.h"
-#include "games/forza/forza_demo_packets.h"
-#include "games/iracing/iracing_demo_memory.h"
+#include "games/forza/demo/forza_demo_packets.h"
+#include "games/iracing/demo/iracing_demo_memory.h"
 #include "games/iracing/iracing_frame.h"
 #include "games/iracing/iracing_memory.h"
 #include "games/iracing/iracing_session_info.h"
-#include "games/lmu/lmu_demo_block.h"
+#include "games/lmu/demo/lmu_demo_block.h"
 #include "games/lmu/lmu_memory.h"
 
 namespace varnell_core::games::demo {
@@ -38,6 +38,7 @@ std::unique_ptr<acc_broadcast::AccBroadcastClient> demo_acc_client(
   options.clock = &clock;
   auto client = std::make_unique<acc_broadcast::AccBroadcastClient>(std::move(options));
   using namespace acc_broadcast;
+  using namespace acc_broadcast::demo;
   handle_acc_broadcast_message(*client, encode_demo_acc_registration_result(kAccConnectionId));
   handle_acc_broadcast_message(*client, encode_demo_acc_track_data(kAccTrackLengthM));
   handle_acc_broadcast_message(
@@ -55,7 +56,7 @@ void feed_acc_car_updates(acc_broadcast::AccBroadcastClient& client,
                           const demo_car::DemoStep& step) {
   const double lap_fraction = step.lap_distance_m / std::max(step.lap_length_m, 1.0);
   for (std::uint16_t j = 0; j < 6; ++j) {
-    acc_broadcast::DemoAccCar car;
+    acc_broadcast::demo::DemoAccCar car;
     car.car_index = static_cast<std::uint16_t>(j + 1);
     car.position = static_cast<std::uint16_t>(j + 1);
     car.laps = 3;
@@ -63,8 +64,8 @@ void feed_acc_car_updates(acc_broadcast::AccBroadcastClient& client,
     car.spline_position = spline - std::floor(spline);
     car.speed_kmh = 180;
     car.best_lap_ms = 138'000 + 250 * j;
-    acc_broadcast::handle_acc_broadcast_message(client,
-                                                acc_broadcast::encode_demo_acc_car_update(car));
+    acc_broadcast::handle_acc_broadcast_message(
+        client, acc_broadcast::demo::encode_demo_acc_car_update(car));
   }
 }
 
@@ -93,7 +94,7 @@ std::optional<GameFrame> iracing_frame(GameDemoState& state,
 }  // namespace
 
 std::vector<std::uint8_t> demo_ac_handshake_answer() {
-  return ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "magione", "");
+  return ac::demo::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Demo Driver", "magione", "");
 }
 
 GameDemoState start_game_demo(model::GameId game, platform::MonotonicClock& clock) {
@@ -113,29 +114,29 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
   std::vector<GameFrame> frames;
   switch (state.game) {
     case model::GameId::F1:
-      run_datagrams(f1::encode_demo_f1_packets(step), writes, frames,
+      run_datagrams(f1::demo::encode_demo_f1_packets(step), writes, frames,
                     [&](const auto& d) { return f1::parse_f1_packet(state.f1, d); });
       break;
     case model::GameId::Forza:
     case model::GameId::Fh:
-      run_datagrams(state.game == model::GameId::Forza ? forza::encode_demo_forza_packet(step)
-                                                       : forza::encode_demo_fh_packet(step),
+      run_datagrams(state.game == model::GameId::Forza ? forza::demo::encode_demo_forza_packet(step)
+                                                       : forza::demo::encode_demo_fh_packet(step),
                     writes, frames,
                     [&](const auto& d) { return forza::parse_forza_packet(state.forza, d); });
       break;
     case model::GameId::Ac:
-      run_datagrams(ac::encode_demo_ac_packet(step), writes, frames,
+      run_datagrams(ac::demo::encode_demo_ac_packet(step), writes, frames,
                     [&](const auto& d) { return ac::parse_ac_packet(state.ac, d); });
       break;
     case model::GameId::Ams2: {
       if (!state.ams2_first_ms) state.ams2_first_ms = step.elapsed_ms;
       const double elapsed = step.elapsed_ms - *state.ams2_first_ms;
-      run_datagrams(ams2::encode_demo_ams2_packets(step), writes, frames,
+      run_datagrams(ams2::demo::encode_demo_ams2_packets(step), writes, frames,
                     [&](const auto& d) { return ams2::parse_ams2_packet(state.ams2, d, elapsed); });
       break;
     }
     case model::GameId::Acc: {
-      const auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, step);
+      const auto pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, step);
       keep_page(writes, "physics", pages.physics);
       keep_page(writes, "graphics", pages.graphics);
       keep_page(writes, "static", pages.static_page);
@@ -148,7 +149,7 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
       break;
     }
     case model::GameId::AcEvo: {
-      const auto pages = acevo::build_demo_acevo_pages(step);
+      const auto pages = acevo::demo::build_demo_acevo_pages(step);
       keep_page(writes, "physics", pages.physics);
       keep_page(writes, "graphics", pages.graphics);
       keep_page(writes, "static", pages.static_page);
@@ -156,14 +157,14 @@ std::vector<GameFrame> demo_game_tick(GameDemoState& state, DemoWrites* writes) 
       break;
     }
     case model::GameId::Lmu: {
-      const auto block = lmu::build_demo_lmu_block(step);
+      const auto block = lmu::demo::build_demo_lmu_block(step);
       keep_page(writes, "block", block);
       if (auto record = lmu::read_lmu_block(block))
         frames.push_back(lmu::parse_lmu_memory(std::move(*record)));
       break;
     }
     case model::GameId::IRacing: {
-      const auto image = iracing::build_demo_iracing_memory(step);
+      const auto image = iracing::demo::build_demo_iracing_memory(step);
       keep_page(writes, "memory", image);
       if (auto frame = iracing_frame(state, image)) frames.push_back(std::move(*frame));
       break;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "games/ac/ac_demo_packets.h"
 #include "games/ac/ac_udp.h"
+#include "games/ac/demo/ac_demo_packets.h"
 #include "games/bytes.h"
 #include "games/demo_car/demo_step.h"
 #include "games/display_names.h"
@@ -17,6 +17,9 @@
 
 namespace varnell_core::games::ac {
 namespace {
+
+using demo::encode_demo_ac_handshake;
+using demo::encode_demo_ac_packet;
 
 using gt7::protocol::raw::store_le;
 using varnell_test::value;

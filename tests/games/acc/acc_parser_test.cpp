@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "games/acc/acc_demo_pages.h"
 #include "games/acc/acc_memory.h"
-#include "games/acc/acc_page_writer.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/acc/demo/acc_page_writer.h"
 #include "games/display_names.h"
 #include "normalized/channel_ids.h"
 #include "support/game_frame_values.h"
@@ -18,6 +18,10 @@
 
 namespace varnell_core::games::acc {
 namespace {
+
+using demo::AccPages;
+using demo::build_demo_acc_pages;
+using demo::PageWriter;
 
 using varnell_test::meta;
 using varnell_test::value;

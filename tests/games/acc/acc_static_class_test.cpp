@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "games/acc/acc_memory.h"
-#include "games/acc/acc_page_writer.h"
+#include "games/acc/demo/acc_page_writer.h"
 
 namespace varnell_core::games::acc {
 namespace {
+
+using demo::PageWriter;
 
 TEST(ClassifyAcStaticPage, VersionThenAccText) {
   struct Case {

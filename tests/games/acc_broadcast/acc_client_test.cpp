@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "games/acc_broadcast/acc_broadcast_client.h"
-#include "games/acc_broadcast/acc_demo_messages.h"
+#include "games/acc_broadcast/demo/acc_demo_messages.h"
 #include "gt7/udp/fake_network.h"
 #include "support/game_frame_values.h"
 
 namespace varnell_core::games::acc_broadcast {
 namespace {
+
+using demo::encode_demo_acc_car_update;
+using demo::encode_demo_acc_registration_result;
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;

@@ -8,13 +8,20 @@
 #include <vector>
 
 #include "games/acc_broadcast/acc_broadcast_client.h"
-#include "games/acc_broadcast/acc_demo_messages.h"
 #include "games/acc_broadcast/acc_message_bytes.h"
+#include "games/acc_broadcast/demo/acc_demo_messages.h"
 #include "support/game_frame_values.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::games::acc_broadcast {
 namespace {
+
+using demo::DemoAccCar;
+using demo::encode_demo_acc_car_update;
+using demo::encode_demo_acc_entry_car;
+using demo::encode_demo_acc_realtime_update;
+using demo::encode_demo_acc_registration_result;
+using demo::encode_demo_acc_track_data;
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;

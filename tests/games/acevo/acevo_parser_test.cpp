@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "games/acc/acc_page_writer.h"
-#include "games/acevo/acevo_demo_pages.h"
+#include "games/acc/demo/acc_page_writer.h"
 #include "games/acevo/acevo_memory.h"
+#include "games/acevo/demo/acevo_demo_pages.h"
 #include "games/display_names.h"
 #include "support/game_frame_values.h"
 #include "support/non_finite.h"
@@ -16,7 +16,10 @@
 namespace varnell_core::games::acevo {
 namespace {
 
-using acc::PageWriter;
+using demo::AcevoPages;
+using demo::build_demo_acevo_pages;
+
+using acc::demo::PageWriter;
 using varnell_test::value;
 
 using varnell_test::kNaN;

@@ -14,6 +14,13 @@
 namespace varnell_core::games::iracing {
 namespace {
 
+using demo::demo_iracing_session_info;
+using demo::kDemoIracingBufferLen;
+using demo::kDemoIracingBufferOffset;
+using demo::kDemoIracingImageSize;
+using demo::kDemoIracingSessionInfoOffset;
+using demo::kDemoIracingVarCount;
+
 namespace hdr = varnell_test::iracing_header;
 using platform::InMemoryView;
 using varnell_test::i32_at;

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "games/iracing/iracing_demo_memory.h"
+#include "games/iracing/demo/iracing_demo_memory.h"
 
 namespace varnell_core::games::iracing {
 namespace {
+
+using demo::demo_iracing_session_info;
+using demo::kDemoIracingSessionInfoLen;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -10,6 +10,9 @@
 namespace varnell_core::games::lmu {
 namespace {
 
+using demo::kDemoLmuGameVersion;
+using demo::kDemoLmuPlayerId;
+
 using varnell_test::block_header;
 using varnell_test::block_telemetry;
 using varnell_test::block_vehicle;

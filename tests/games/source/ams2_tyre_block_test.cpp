@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "games/ams2/ams2_demo_packets.h"
 #include "games/ams2/ams2_tread.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
 #include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -27,7 +27,7 @@ struct Ams2TyreRig {
   varnell_test::FakeSockets sockets{net};
   varnell_test::MemoryMaps maps;
   std::vector<std::vector<std::uint8_t>> datagrams =
-      ams2::encode_demo_ams2_packets(demo_car::demo_step_at(30));
+      ams2::demo::encode_demo_ams2_packets(demo_car::demo_step_at(30));
   std::uint32_t step = 30;
 
   UdpGameSource open() {
@@ -57,7 +57,7 @@ struct Ams2TyreRig {
   }
   // The datagrams of the next demo step (the parser drops repeated packet numbers).
   std::vector<GameFrame> send_and_poll(UdpGameSource& source) {
-    datagrams = ams2::encode_demo_ams2_packets(demo_car::demo_step_at(++step));
+    datagrams = ams2::demo::encode_demo_ams2_packets(demo_car::demo_step_at(++step));
     for (const auto& d : datagrams)
       net.inbox.push_back(varnell_test::datagram_from(platform::IpAddress::v4(127, 0, 0, 1), d, 1));
     return poll_udp_source(source);

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "game_datagrams.h"
-#include "games/acc/acc_demo_pages.h"
+#include "games/acc/demo/acc_demo_pages.h"
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
-#include "games/forza/forza_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
+#include "games/forza/demo/forza_demo_packets.h"
 #include "games/source/game_detector.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "log/log.h"
@@ -158,7 +158,7 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
   DetectionRig rig;
   std::vector<std::string> lines;
   const auto previous = log::set_sink([&](const log::Record& r) { lines.push_back(r.message); });
-  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(5));
+  auto pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(5));
   gt7::protocol::raw::store_le<std::int32_t>(pages.graphics.data() + 4, 0);  // off: no frame yet
   rig.maps.put("Local\\acpmf_physics", pages.physics);
   rig.maps.put("Local\\acpmf_graphics", pages.graphics);
@@ -180,7 +180,7 @@ TEST(GameDetection, SharedMemoryGamesAreProbedOnceASecondAndNeedAFrame) {
 
 TEST(GameDetection, AssettoCorsaIsFoundByItsStaticPage) {
   DetectionRig rig;
-  auto pages = acc::build_demo_acc_pages(acc::AcLayout::Ac, demo_car::demo_step_at(5));
+  auto pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Ac, demo_car::demo_step_at(5));
   rig.maps.put("Local\\acpmf_physics", pages.physics);
   rig.maps.put("Local\\acpmf_graphics", pages.graphics);
   rig.maps.put("Local\\acpmf_static", pages.static_page);

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "games/acc/acc_demo_pages.h"
-#include "games/acevo/acevo_demo_pages.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/acevo/demo/acevo_demo_pages.h"
 #include "games/demo_car/demo_step.h"
 #include "games/source/game_source.h"
 #include "gt7/protocol/raw/byte_order.h"
@@ -39,14 +39,14 @@ struct SharedMemoryRig {
     return std::move(std::get<SharedMemoryGameSource>(*source));
   }
   void put_acc(std::uint32_t step = 10, std::int32_t status = 2) {
-    auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(step));
+    auto pages = acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(step));
     store_le<std::int32_t>(pages.graphics.data() + 4, status);
     maps.put("Local\\acpmf_physics", pages.physics);
     maps.put("Local\\acpmf_graphics", pages.graphics);
     maps.put("Local\\acpmf_static", pages.static_page);
   }
   void put_acevo(std::uint32_t step = 10) {
-    auto pages = acevo::build_demo_acevo_pages(demo_car::demo_step_at(step));
+    auto pages = acevo::demo::build_demo_acevo_pages(demo_car::demo_step_at(step));
     maps.put("Local\\acevo_pmf_physics", pages.physics);
     maps.put("Local\\acevo_pmf_graphics", pages.graphics);
     maps.put("Local\\acevo_pmf_static", pages.static_page);

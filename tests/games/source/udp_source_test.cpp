@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "game_datagrams.h"
-#include "games/ac/ac_demo_packets.h"
+#include "games/ac/demo/ac_demo_packets.h"
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
-#include "games/forza/forza_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
+#include "games/forza/demo/forza_demo_packets.h"
 #include "games/source/game_source.h"
 #include "gt7/protocol/raw/byte_order.h"
 #include "gt7/udp/fake_network.h"
@@ -98,7 +98,7 @@ TEST(AcRequestMode, HandshakeSubscribeAndRenewedHandshake) {
   EXPECT_EQ(rig.net.sent[0].to, (platform::SocketAddress{kPc, 9996}));
 
   rig.net.inbox.push_back(
-      datagram_from(kPc, ac::encode_demo_ac_handshake("car", "me", "track", ""), 9996));
+      datagram_from(kPc, ac::demo::encode_demo_ac_handshake("car", "me", "track", ""), 9996));
   rig.clock.advance(10ms);
   poll_udp_source(source);
   ASSERT_EQ(rig.net.sent.size(), 2u);
@@ -121,14 +121,14 @@ TEST(AcRequestMode, HandshakeSubscribeAndRenewedHandshake) {
   EXPECT_EQ(rig.net.sent.size(), 4u);
   // The next answer is followed by a new subscribe request.
   rig.net.inbox.push_back(
-      datagram_from(kPc, ac::encode_demo_ac_handshake("car", "me", "track", ""), 9996));
+      datagram_from(kPc, ac::demo::encode_demo_ac_handshake("car", "me", "track", ""), 9996));
   poll_udp_source(source);
   ASSERT_EQ(rig.net.sent.size(), 5u);
   EXPECT_EQ(rig.net.sent[4].bytes[8], 1);
 }
 
 TEST(UdpSource, SenderFilterAndPeerCheck) {
-  const auto car = ac::encode_demo_ac_packet(games::demo_car::demo_step_at(1))[0];
+  const auto car = ac::demo::encode_demo_ac_packet(games::demo_car::demo_step_at(1))[0];
   struct Case {
     IpAddress from;
     std::uint16_t port;
@@ -240,7 +240,7 @@ TEST(UdpSource, StatusAgesAtTheThreeSecondBoundary) {
 TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
   UdpSourceRig rig;
   auto source = rig.open(model::GameId::Forza);
-  const auto packets = forza::encode_demo_forza_packet(games::demo_car::demo_step_at(1));
+  const auto packets = forza::demo::encode_demo_forza_packet(games::demo_car::demo_step_at(1));
   for (int i = 0; i < 300; ++i)
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(10, 0, 0, 2), packets[0], 1));
   EXPECT_EQ(poll_udp_source(source).size(), 256u);
@@ -253,7 +253,7 @@ TEST(UdpSource, ReadsAtMost256DatagramsPerPoll) {
 TEST(UdpSource, OnlyTheFirstReceiveBlocks) {
   UdpSourceRig rig;
   auto source = rig.open(model::GameId::F1);
-  for (auto& d : f1::encode_demo_f1_packets(games::demo_car::demo_step_at(1)))
+  for (auto& d : f1::demo::encode_demo_f1_packets(games::demo_car::demo_step_at(1)))
     rig.net.inbox.push_back(datagram_from(IpAddress::v4(127, 0, 0, 1), d, 1));
   const auto frames = poll_udp_source(source);
   EXPECT_EQ(rig.net.blocking_reads, 1);

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "games/ac/ac_demo_packets.h"
-#include "games/acc/acc_demo_pages.h"
-#include "games/ams2/ams2_demo_packets.h"
+#include "games/ac/demo/ac_demo_packets.h"
+#include "games/acc/demo/acc_demo_pages.h"
+#include "games/ams2/demo/ams2_demo_packets.h"
 #include "games/demo_car/demo_step.h"
-#include "games/f1/f1_demo_packets.h"
+#include "games/f1/demo/f1_demo_packets.h"
 #include "games/source/game_detector.h"
 #include "games/source/game_source.h"
 #include "json/json.h"
@@ -60,8 +60,8 @@ TEST(LoopbackSources, DemoDatagramsReachTheF1AndAms2Sources) {
     ASSERT_NE(port, 0);
     auto sender = loopback_socket();
     const auto step = demo_car::demo_step_at(30);
-    const auto datagrams = game == model::GameId::F1 ? f1::encode_demo_f1_packets(step)
-                                                     : ams2::encode_demo_ams2_packets(step);
+    const auto datagrams = game == model::GameId::F1 ? f1::demo::encode_demo_f1_packets(step)
+                                                     : ams2::demo::encode_demo_ams2_packets(step);
     for (const auto& d : datagrams) ASSERT_TRUE(sender->send_to(d, {kLoopback, port}).ok());
     const auto frames = poll_for(*opened, 1);
     EXPECT_FALSE(frames.empty()) << model::game_id_str(game);
@@ -82,14 +82,15 @@ TEST(LoopbackSources, AFakeAssettoCorsaGameAnswersTheConversation) {
   EXPECT_EQ(handshake->size, 12u);
   EXPECT_EQ(buffer[8], 0);
   const SocketAddress source_address = handshake->sender;
-  ASSERT_TRUE(game->send_to(ac::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Me", "magione", ""),
-                            source_address)
-                  .ok());
+  ASSERT_TRUE(
+      game->send_to(ac::demo::encode_demo_ac_handshake("ks_mazda_mx5_cup", "Me", "magione", ""),
+                    source_address)
+          .ok());
   poll_for(*opened, 1);
   auto subscribe = game->receive_from(buffer);
   ASSERT_TRUE(subscribe.ok());
   EXPECT_EQ(buffer[8], 1);
-  for (const auto& d : ac::encode_demo_ac_packet(demo_car::demo_step_at(3)))
+  for (const auto& d : ac::demo::encode_demo_ac_packet(demo_car::demo_step_at(3)))
     ASSERT_TRUE(game->send_to(d, source_address).ok());
   const auto frames = poll_for(*opened, 1);
   ASSERT_EQ(frames.size(), 1u);
@@ -117,7 +118,8 @@ TEST(SharedMemoryObjects, WrittenByTheTestAndReadByTheSources) {
   env.open_map = [prefix = writer.prefix()](std::string_view name) {
     return platform::map_shared_memory(name, prefix);
   };
-  const auto pages = acc::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(20));
+  const auto pages =
+      acc::demo::build_demo_acc_pages(acc::AcLayout::Acc, demo_car::demo_step_at(20));
   ASSERT_TRUE(writer.write("Local\\acpmf_physics", pages.physics));
   ASSERT_TRUE(writer.write("Local\\acpmf_graphics", pages.graphics));
   ASSERT_TRUE(writer.write("Local\\acpmf_static", pages.static_page));
@@ -157,7 +159,7 @@ struct Sender {
 
 TEST(DevtoolsLoopback, ListenPrintsTheStatusAndFrames) {
   const std::uint16_t port = free_port();
-  Sender sender(port, f1::encode_demo_f1_packets(demo_car::demo_step_at(10)));
+  Sender sender(port, f1::demo::encode_demo_f1_packets(demo_car::demo_step_at(10)));
   const auto r = varnell_test::run_devtools(
       {"listen", "f1", "--port", std::to_string(port), "--frames", "2", "--seconds", "5"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -176,7 +178,7 @@ TEST(DevtoolsLoopback, ListenRefusesAssettoCorsaWithoutAPrivateIp) {
 
 TEST(DevtoolsLoopback, DetectRecognisesF1OnItsPort) {
   const std::uint16_t port = free_port();
-  Sender sender(port, f1::encode_demo_f1_packets(demo_car::demo_step_at(10)));
+  Sender sender(port, f1::demo::encode_demo_f1_packets(demo_car::demo_step_at(10)));
   const auto r = varnell_test::run_devtools({"detect", "--f1-port", std::to_string(port),
                                              "--forza-port", std::to_string(free_port()),
                                              "--ams2-port", "0", "--seconds", "5"});

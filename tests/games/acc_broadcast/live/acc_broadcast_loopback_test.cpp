@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "games/acc_broadcast/acc_broadcast_client.h"
-#include "games/acc_broadcast/acc_demo_messages.h"
+#include "games/acc_broadcast/demo/acc_demo_messages.h"
 #include "platform/udp_socket.h"
 #include "support/game_frame_values.h"
 #include "support/manual_clock.h"
 
 namespace varnell_core::games::acc_broadcast {
 namespace {
+
+using demo::DemoAccCar;
+using demo::encode_demo_acc_car_update;
+using demo::encode_demo_acc_entry_car;
+using demo::encode_demo_acc_realtime_update;
+using demo::encode_demo_acc_registration_result;
 
 using namespace std::chrono_literals;
 using platform::IpAddress;
