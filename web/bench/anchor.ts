@@ -76,3 +76,37 @@ export async function moveAnchorSite(count: number): Promise<string> {
   await writeFile(join(dir, "move.js"), kMoveScript);
   return dir;
 }
+
+// Text anchors: `cells` text nodes in a table, of which the first `changes` get a new text
+// every `everyMs` (0: every animation frame).
+export async function textAnchorSite(cells: number, changes: number, everyMs: number): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><table id="table" data-cells="${cells}" data-changes="${changes}" data-every="${everyMs}"></table><script src="text.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "anchor.css"), "body{margin:0;background:#111;color:#eee;font:14px sans-serif}td{padding:2px 6px;white-space:nowrap}");
+  await writeFile(
+    join(dir, "text.js"),
+    `var table = document.getElementById("table");
+var cells = [];
+var count = Number(table.dataset.cells), changes = Number(table.dataset.changes), every = Number(table.dataset.every);
+for (var at = 0; at < count; ++at) {
+  if (at % 3 === 0) var row = table.insertRow();
+  var cell = row.insertCell();
+  cell.textContent = "0";
+  cells.push(cell);
+}
+var last = 0, tick = 0;
+function step(now) {
+  if (now - last >= every) {
+    last = now; tick += 1;
+    for (var at = 0; at < changes; ++at) cells[at].textContent = String((tick * 7 + at) % 1000);
+  }
+  requestAnimationFrame(step);
+}
+requestAnimationFrame(step);
+`,
+  );
+  return dir;
+}

@@ -11,7 +11,7 @@ import { currentLanguage, t } from "../../i18n";
 import { registry } from "../../registry";
 import { settings } from "../../settings/current";
 import { registerDraw } from "../../viewer/loop";
-import { ChangeTracker, type InspectorRow, type InspectorSource, idTooltip, inspectorRows, labelText, liveCells, rawCardNote, unitText } from "./model";
+import { ChangeTracker, type InspectorRow, type InspectorSource, idTooltip, inspectorRows, labelText, liveCells, rawCardNote, refreshContext, unitText } from "./model";
 import "./inspector.css";
 
 const kRefreshHz = 10;
@@ -99,7 +99,7 @@ export default function InspectorPage() {
     const live = collectLiveRows(element, rows);
     const source: InspectorSource = telemetry;
     return registerDraw((now) => {
-      const context = { game, units: settings.value.units, lang: currentLanguage() };
+      const context = refreshContext({ game, units: settings.value.units, lang: currentLanguage() }, source);
       for (const entry of live) {
         const next = liveCells(entry.row, source, tracker, now, context);
         const texts: [string, string, string] = [next.value, next.available, next.updated];

@@ -5,7 +5,7 @@ import { gameFeatures } from "../../dashboard/templates/features";
 import { type ChannelDef, type GameId, gameFillsChannel, type PacketLevel, registry } from "../../registry";
 import { channelLabel, channelText } from "../../viewer/channel_text";
 import { enumTranslator } from "../../viewer/enum_text";
-import { formatChannelValue, kDefaultValueOptions } from "../../viewer/format";
+import { type FormatContext, formatChannelValue, kDefaultValueOptions } from "../../viewer/format";
 import { kDash } from "../../viewer/time_text";
 import { convertUnit, type Units } from "../../viewer/units";
 
@@ -122,20 +122,26 @@ export function availableText(row: InspectorRow, value: number, source: Inspecto
   return Number.isFinite(value) || row.channel.kind === "text" ? kCheck : kDash;
 }
 
+// What formatting needs for one refresh, made once per refresh rather than once per cell.
+export function refreshContext(context: LiveContext, source: InspectorSource): LiveContext & { format: FormatContext } {
+  return {
+    ...context,
+    format: {
+      units: context.units,
+      lang: context.lang,
+      translate: enumTranslator(context.lang),
+      game: context.game,
+      source: { text: (id) => source.meta.get(id), readId: (id) => rawValue(source, kPositions.get(id) ?? -1) },
+    },
+  };
+}
+
 // Reads the row's value, records a change and returns the three live cells' texts.
-export function liveCells(row: InspectorRow, source: InspectorSource, tracker: ChangeTracker, now: number, context: LiveContext): LiveCells {
+export function liveCells(row: InspectorRow, source: InspectorSource, tracker: ChangeTracker, now: number, context: LiveContext & { format?: FormatContext }): LiveCells {
   const value = rawValue(source, row.index);
   tracker.see(row.index, value, now);
   const channel = row.channel;
-  const shown =
-    channel.kind === "text"
-      ? (source.meta.get(channel.id) ?? kDash)
-      : formatChannelValue(channel, value, kDefaultValueOptions, {
-          units: context.units,
-          lang: context.lang,
-          translate: enumTranslator(context.lang),
-          game: context.game,
-          source: { text: (id) => source.meta.get(id), readId: (id) => rawValue(source, kPositions.get(id) ?? -1) },
-        }).text;
+  const format = context.format ?? refreshContext(context, source).format;
+  const shown = channel.kind === "text" ? (source.meta.get(channel.id) ?? kDash) : formatChannelValue(channel, value, kDefaultValueOptions, format).text;
   return { value: shown || kDash, available: availableText(row, value, source, context.game), updated: sinceText(tracker.elapsed(row.index, now)) };
 }
