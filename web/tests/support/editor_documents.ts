@@ -28,9 +28,8 @@ export function widget(id: string, x: number, y: number, extra: Partial<WidgetNo
 
 // Screen 0 holds the probe's own widgets, far enough apart that only the guides a step means
 // to find are found: A at the left edge, B, C and D in a row, a group with two children, a
-// visible E and a hidden H inside the marquee's reach.
-export function editorDocument(): DashboardDocument {
-  const doc = defaultDashboard("en", "gt7");
+// visible E and a hidden H inside the marquee's reach. Screen 3 is left empty.
+export function editorDocument(doc: DashboardDocument = defaultDashboard("en", "gt7")): DashboardDocument {
   const nodes = [
     widget("A", 0, 400),
     widget("B", 420, 130),

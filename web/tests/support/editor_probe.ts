@@ -166,7 +166,14 @@ async function pinch(page: Page): Promise<void> {
   await session.detach();
 }
 
-export async function probeEditor(dist: string): Promise<EditorReport> {
+export interface EditorProbeOptions {
+  // The stored document the fake bridge's `load_document` answers.
+  document?: DashboardDocument;
+  // `overlay_status`'s answer on the second page, which must offer the settings.
+  portlessStatus?: unknown;
+}
+
+export async function probeEditor(dist: string, options: EditorProbeOptions = {}): Promise<EditorReport> {
   const site = await startStaticServer(dist, cspHeader("release"));
   const chromium = await launchChromium();
   const consoleErrors: string[] = [];
@@ -174,7 +181,7 @@ export async function probeEditor(dist: string): Promise<EditorReport> {
   try {
     const answers = {
       load_app_settings: kSettings,
-      load_document: JSON.stringify(editorDocument()),
+      load_document: JSON.stringify(options.document ?? editorDocument()),
       overlay_status: { port: 37850, lanIp: null },
       overlay_state: { shown: false, editing: false },
     };
@@ -394,7 +401,12 @@ export async function probeEditor(dist: string): Promise<EditorReport> {
     await page.close();
 
     // Without a port the stream bar offers the settings.
-    const portless = await openEditor(chromium.browser, site.origin, { ...answers, overlay_status: { port: null, lanIp: null } }, consoleErrors);
+    const portless = await openEditor(
+      chromium.browser,
+      site.origin,
+      { ...answers, overlay_status: "portlessStatus" in options ? options.portlessStatus : { port: null, lanIp: null } },
+      consoleErrors,
+    );
     await portless.click('[data-screen-tab="5"]');
     await portless.waitForSelector('[data-bar="stream"] [data-action="open-settings"]');
     const streamWithoutPort = await portless.$eval('[data-action="open-settings"]', (button) => (button as HTMLElement).innerText);
