@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "app/config/app_config_build.h"
 #include "json/json.h"
@@ -214,6 +216,35 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
+// An https:// address cut into its host and its path ("/…"); none when the scheme, the
+// port (1 to 65535), the host or the path's characters are wrong, or the path holds ".." or
+// "//". The path's characters leave no room for a user, a query or a fragment.
+struct HttpsParts {
+  std::string_view host, path;
+};
+std::optional<HttpsParts> split_https_address(std::string_view address) {
+  constexpr std::string_view kScheme = "https://";
+  if (!address.starts_with(kScheme)) return std::nullopt;
+  address.remove_prefix(kScheme.size());
+  const std::size_t slash = address.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  std::string_view authority = address.substr(0, slash);
+  const std::string_view path = address.substr(slash);
+  if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    const std::string_view port = authority.substr(colon + 1);
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoul(std::string(port)) == 0 || std::stoul(std::string(port)) > 65535)
+      return std::nullopt;
+    authority = authority.substr(0, colon);
+  }
+  if (!valid_host_name(authority)) return std::nullopt;
+  if (!std::all_of(path.begin(), path.end(), path_char) ||
+      path.find("..") != std::string_view::npos || path.find("//") != std::string_view::npos)
+    return std::nullopt;
+  return HttpsParts{authority, path};
+}
+
 }  // namespace
 
 bool valid_host_name(std::string_view host) {
@@ -227,29 +258,42 @@ bool valid_host_name(std::string_view host) {
 }
 
 bool valid_update_endpoint(std::string_view address) {
-  constexpr std::string_view kScheme = "https://";
-  if (!address.starts_with(kScheme)) return false;
-  address.remove_prefix(kScheme.size());
-  const std::size_t slash = address.find('/');
-  if (slash == std::string_view::npos) return false;
-  std::string_view authority = address.substr(0, slash);
-  const std::string_view path = address.substr(slash);
-  if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
-    const std::string_view port = authority.substr(colon + 1);
-    if (port.empty() || port.size() > 5 ||
-        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoul(std::string(port)) == 0 || std::stoul(std::string(port)) > 65535)
-      return false;
-    authority = authority.substr(0, colon);
-  }
-  if (!valid_host_name(authority)) return false;
-  if (!std::all_of(path.begin(), path.end(), path_char) ||
-      path.find("..") != std::string_view::npos || path.find("//") != std::string_view::npos)
-    return false;
+  const auto parts = split_https_address(address);
+  if (!parts) return false;
+  const std::string_view path = parts->path;
   for (std::string_view placeholder : {"{{target}}", "{{arch}}", "{{current_version}}"})
     if (count_of(path, placeholder) != 1) return false;
   // Braces only as parts of the three placeholders.
   return count_of(path, "{") == 6 && count_of(path, "}") == 6;
+}
+
+bool valid_dataset_path(std::string_view path) {
+  if (!path.starts_with('/') || !path.ends_with('/')) return false;
+  path.remove_prefix(1);
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view segment = path.substr(0, slash);
+    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (!std::all_of(segment.begin(), segment.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.';
+        }))
+      return false;
+    path.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+bool valid_online_endpoint(std::string_view address, std::string_view maker_host) {
+  const auto parts = split_https_address(address);
+  // Braces are the update endpoint's placeholders; an online address has none.
+  return parts && !maker_host.empty() && parts->host == maker_host &&
+         parts->path.find_first_of("{}") == std::string_view::npos;
+}
+
+std::string dataset_address(std::string_view host, std::string_view path) {
+  if (path.empty()) return {};
+  return "https://" + std::string(host) + std::string(path);
 }
 
 bool valid_update_pubkey(std::string_view key) {
@@ -272,7 +316,8 @@ AppConfigSources embedded_app_config_sources() {
           Deployment{std::string(build::kDatasetHost), std::string(build::kMakerHost),
                      std::string(build::kUpdateEndpoint), std::string(build::kUpdatePubkey),
                      std::string(build::kUpdateArtifact), std::string(build::kUpdateInstaller),
-                     build::kUpdateMaxBytes}};
+                     build::kUpdateMaxBytes, std::string(build::kDatasetGt7Path),
+                     std::string(build::kDatasetWorldPath), std::string(build::kOnlineEndpoint)}};
 }
 
 bool build_check_hooks() { return build::kCheckHooks; }
@@ -304,6 +349,22 @@ Result<AppConfig> load_app_config(const AppConfigSources& sources) {
   if (!deployment.updateInstaller.empty() && !deployment.updateInstaller.starts_with('/'))
     return fail("VARNELL_UPDATE_INSTALLER: not an absolute path: " + deployment.updateInstaller);
   if (deployment.updateMaxBytes == 0) return fail("VARNELL_UPDATE_MAX_BYTES: must be above 0");
+  for (const auto& [setting, path] :
+       {std::pair{"VARNELL_DATASET_GT7_PATH", &deployment.gt7DatasetPath},
+        std::pair{"VARNELL_DATASET_WORLD_PATH", &deployment.worldDatasetPath}}) {
+    if (path->empty()) continue;
+    if (!valid_dataset_path(*path))
+      return fail(std::string(setting) + ": not a path of segments ending in \"/\": " + *path);
+    if (deployment.datasetHost.empty())
+      return fail(std::string(setting) + ": set without VARNELL_DATASET_HOST");
+  }
+  if (!deployment.onlineEndpoint.empty()) {
+    if (deployment.makerHost.empty())
+      return fail("VARNELL_ONLINE_ENDPOINT: set without VARNELL_MAKER_HOST");
+    if (!valid_online_endpoint(deployment.onlineEndpoint, deployment.makerHost))
+      return fail("VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: " +
+                  deployment.onlineEndpoint);
+  }
 
   AppConfig config;
   config.productName = std::move(app->productName);
@@ -323,6 +384,11 @@ Result<AppConfig> load_app_config(const AppConfigSources& sources) {
   config.updater.maxBytes = deployment.updateMaxBytes;
   config.datasetHost = deployment.datasetHost;
   config.makerHost = deployment.makerHost;
+  config.gt7DatasetPath = deployment.gt7DatasetPath;
+  config.worldDatasetPath = deployment.worldDatasetPath;
+  config.onlineEndpoint = deployment.onlineEndpoint;
+  if (config.onlineEndpoint.empty() && !config.makerHost.empty())
+    config.onlineEndpoint = "https://" + config.makerHost + "/api/online";
   return config;
 }
 

@@ -56,6 +56,9 @@ struct Deployment {
   std::string updateArtifact = "x64-setup.exe";
   std::string updateInstaller{};               // an absolute path, or empty
   std::uint64_t updateMaxBytes = 536'870'912;  // more than 0
+  std::string gt7DatasetPath{};                // "/…/" on the dataset host; needs datasetHost
+  std::string worldDatasetPath{};              // "/…/" on the dataset host; needs datasetHost
+  std::string onlineEndpoint{};                // https:// on the maker host; needs makerHost
 };
 
 struct AppConfig {
@@ -67,7 +70,11 @@ struct AppConfig {
   std::vector<CspDirective> development;  // sources the development policy adds
   Capability capability;
   UpdaterConfig updater;
-  std::string datasetHost, makerHost;  // as in Deployment
+  std::string datasetHost, makerHost;            // as in Deployment
+  std::string gt7DatasetPath, worldDatasetPath;  // as in Deployment
+  // The online service's address: the setting, else "https://" + the maker host +
+  // "/api/online" when the maker host is set, else empty.
+  std::string onlineEndpoint;
 };
 
 // The texts a configuration is loaded from.
@@ -106,5 +113,14 @@ bool window_label_matches(std::string_view pattern, std::string_view label);
 bool valid_host_name(std::string_view host);
 bool valid_update_endpoint(std::string_view address);
 bool valid_update_pubkey(std::string_view key);
+// "/", or "/" followed by segments of letters, digits, "-", "_" and "." each ending in "/";
+// no "." or ".." segment.
+bool valid_dataset_path(std::string_view path);
+// An https:// address on `maker_host` (an optional port, a path of plain characters; no user,
+// query or fragment).
+bool valid_online_endpoint(std::string_view address, std::string_view maker_host);
+
+// A dataset's address: "https://" + host + path, or empty when the path is.
+std::string dataset_address(std::string_view host, std::string_view path);
 
 }  // namespace varnell_app::config

@@ -27,6 +27,9 @@ TEST(DevtoolsAppConfig, PrintsTheConfigurationWithBothPolicies) {
             "'unsafe-inline'; font-src 'self' data:; connect-src 'self' ws: http:; object-src "
             "'none'; base-uri 'none'; frame-src 'none'; form-action 'none'");
   EXPECT_EQ(doc.at("devBuild"), false);
+  // The default build sets no deployment value.
+  for (const char* key : {"gt7DatasetPath", "worldDatasetPath", "onlineEndpoint"})
+    EXPECT_EQ(doc.at(key), "") << key;
   EXPECT_EQ(doc.at("identifier"), "com.varnell.app");
   EXPECT_EQ(doc.at("windows").at(0).at("label"), "main");
   EXPECT_EQ(doc.at("capability").at("identifier"), "varnell-app");

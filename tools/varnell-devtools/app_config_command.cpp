@@ -76,6 +76,9 @@ std::string config_json(const config::AppConfig& c) {
   out.end_object();
   out.key("datasetHost").string(c.datasetHost);
   out.key("makerHost").string(c.makerHost);
+  out.key("gt7DatasetPath").string(c.gt7DatasetPath);
+  out.key("worldDatasetPath").string(c.worldDatasetPath);
+  out.key("onlineEndpoint").string(c.onlineEndpoint);
   out.key("csp").string(config::csp_header(c, config::CspMode::Release));
   out.key("devCsp").string(config::csp_header(c, config::CspMode::Development));
   out.key("devBuild").boolean(config::build_csp_mode() == config::CspMode::Development);

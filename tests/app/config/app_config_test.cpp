@@ -61,6 +61,9 @@ TEST(AppConfig, TheBuiltInConfigurationLoads) {
   EXPECT_EQ(config->updater.maxBytes, 536'870'912U);
   EXPECT_EQ(config->datasetHost, "");
   EXPECT_EQ(config->makerHost, "");
+  EXPECT_EQ(config->gt7DatasetPath, "");
+  EXPECT_EQ(config->worldDatasetPath, "");
+  EXPECT_EQ(config->onlineEndpoint, "");
 }
 
 TEST(AppConfig, BothPolicyTextsListTheDirectivesInTableOrder) {
@@ -228,6 +231,97 @@ TEST(AppConfig, BrokenConfigurationsAreRefusedWithTheirReason) {
     ASSERT_FALSE(loaded) << c.why;
     EXPECT_NE(loaded.error().find(c.error), std::string::npos) << c.why << ": " << loaded.error();
   }
+}
+
+TEST(AppConfig, DatasetPathsAndTheOnlineEndpointAreCheckedWithTheSettingsName) {
+  const AppConfigSources good = embedded_app_config_sources();
+  using varnell_app::config::Deployment;
+  const Deployment hosts{.datasetHost = "raw.example", .makerHost = "maker.example"};
+  const auto with = [&](auto change) {
+    Deployment d = hosts;
+    change(d);
+    return d;
+  };
+  struct Case {
+    const char* why;
+    Deployment deployment;
+    const char* error;  // the whole error text; nullptr: loads
+  };
+  const Case cases[] = {
+      {"every value empty", {}, nullptr},
+      {"a full build", with([](Deployment& d) {
+         d.gt7DatasetPath = "/ds/gt7/";
+         d.worldDatasetPath = "/racetrack-db_v2/main.1/";
+         d.onlineEndpoint = "https://maker.example:8443/api/online/";
+       }),
+       nullptr},
+      {"the root path", with([](Deployment& d) { d.gt7DatasetPath = "/"; }), nullptr},
+      {"no leading slash", with([](Deployment& d) { d.gt7DatasetPath = "ds/gt7/"; }),
+       "VARNELL_DATASET_GT7_PATH: not a path of segments ending in \"/\": ds/gt7/"},
+      {"no trailing slash", with([](Deployment& d) { d.worldDatasetPath = "/ds/world"; }),
+       "VARNELL_DATASET_WORLD_PATH: not a path of segments ending in \"/\": /ds/world"},
+      {"a parent segment", with([](Deployment& d) { d.gt7DatasetPath = "/ds/../gt7/"; }),
+       "VARNELL_DATASET_GT7_PATH: not a path of segments ending in \"/\": /ds/../gt7/"},
+      {"a blank", with([](Deployment& d) { d.gt7DatasetPath = "/ds/gt 7/"; }),
+       "VARNELL_DATASET_GT7_PATH: not a path of segments ending in \"/\": /ds/gt 7/"},
+      {"an empty segment", with([](Deployment& d) { d.gt7DatasetPath = "/ds//"; }),
+       "VARNELL_DATASET_GT7_PATH: not a path of segments ending in \"/\": /ds//"},
+      {"a query", with([](Deployment& d) { d.worldDatasetPath = "/ds/?x=1/"; }),
+       "VARNELL_DATASET_WORLD_PATH: not a path of segments ending in \"/\": /ds/?x=1/"},
+      {"a path with no dataset host",
+       {.gt7DatasetPath = "/ds/gt7/"},
+       "VARNELL_DATASET_GT7_PATH: set without VARNELL_DATASET_HOST"},
+      {"the other path with no dataset host",
+       {.worldDatasetPath = "/ds/world/"},
+       "VARNELL_DATASET_WORLD_PATH: set without VARNELL_DATASET_HOST"},
+      {"an endpoint over http",
+       with([](Deployment& d) { d.onlineEndpoint = "http://maker.example/api/online"; }),
+       "VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: "
+       "http://maker.example/api/online"},
+      {"an endpoint on another host",
+       with([](Deployment& d) { d.onlineEndpoint = "https://elsewhere.example/api/online"; }),
+       "VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: "
+       "https://elsewhere.example/api/online"},
+      {"an endpoint on a host that only starts like the maker's",
+       with([](Deployment& d) { d.onlineEndpoint = "https://maker.example.evil/api/online"; }),
+       "VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: "
+       "https://maker.example.evil/api/online"},
+      {"an endpoint with a query",
+       with([](Deployment& d) { d.onlineEndpoint = "https://maker.example/api/online?x=1"; }),
+       "VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: "
+       "https://maker.example/api/online?x=1"},
+      {"an endpoint with a user",
+       with([](Deployment& d) { d.onlineEndpoint = "https://me@maker.example/api/online"; }),
+       "VARNELL_ONLINE_ENDPOINT: not an https:// address on VARNELL_MAKER_HOST: "
+       "https://me@maker.example/api/online"},
+      {"an endpoint with no maker host",
+       {.onlineEndpoint = "https://maker.example/api/online"},
+       "VARNELL_ONLINE_ENDPOINT: set without VARNELL_MAKER_HOST"},
+  };
+  for (const Case& c : cases) {
+    const auto loaded = load_app_config({good.app_json, good.capability_json, c.deployment});
+    if (c.error == nullptr) {
+      EXPECT_TRUE(loaded) << c.why << ": " << loaded.error();
+    } else {
+      ASSERT_FALSE(loaded) << c.why;
+      EXPECT_EQ(loaded.error(), c.error) << c.why;
+    }
+  }
+}
+
+TEST(AppConfig, TheOnlineEndpointDefaultsToTheMakerHostsApi) {
+  AppConfigSources sources = embedded_app_config_sources();
+  const auto none = load_app_config(sources);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(none->onlineEndpoint, "") << "no maker host: no online service";
+  sources.deployment.makerHost = "maker.example";
+  const auto derived = load_app_config(sources);
+  ASSERT_TRUE(derived) << derived.error();
+  EXPECT_EQ(derived->onlineEndpoint, "https://maker.example/api/online");
+  sources.deployment.onlineEndpoint = "https://maker.example/v2/online";
+  const auto given = load_app_config(sources);
+  ASSERT_TRUE(given) << given.error();
+  EXPECT_EQ(given->onlineEndpoint, "https://maker.example/v2/online");
 }
 
 TEST(AppConfig, DeploymentValueChecks) {
