@@ -79,7 +79,7 @@ class Delayed {
 
 // The dialog, opener and notification services for the setup hook to hand the shell. A
 // scripted run answers its dialogs from its own steps and never shows one.
-void manage_system_services(desktop::Application& app, bool scripted, std::string maker_host) {
+void manage_system_services(desktop::Application& app, bool scripted, lib::state::LinkHosts hosts) {
   std::shared_ptr<lib::state::DialogSeam> dialogs;
   if (scripted)
     dialogs = std::make_shared<lib::state::ScriptedDialogs>();
@@ -88,8 +88,7 @@ void manage_system_services(desktop::Application& app, bool scripted, std::strin
   app.states().manage(std::move(dialogs));
   app.states().manage(desktop::system_opener());
   app.states().manage(desktop::system_notifier());
-  app.states().manage(
-      std::make_shared<lib::state::LinkHosts>(lib::state::LinkHosts{std::move(maker_host)}));
+  app.states().manage(std::make_shared<lib::state::LinkHosts>(std::move(hosts)));
 }
 
 }  // namespace
@@ -169,7 +168,12 @@ int run(const RunOptions& options) {
   // are the shell's own requests; then the device plugin; the updater comes with the setup
   // hook; the global shortcuts start with none registered; the window state is a seam.
   varnell_app::device::device_plugin_setup(app.states());
-  manage_system_services(app, drive.has_value(), options.maker_host.value_or(config->makerHost));
+  manage_system_services(
+      app, drive.has_value(),
+      {options.maker_host.value_or(config->makerHost),
+       varnell_app::config::dataset_address(config->datasetHost, config->gt7DatasetPath),
+       varnell_app::config::dataset_address(config->datasetHost, config->worldDatasetPath),
+       config->onlineEndpoint});
   auto overlay_state =
       app.states().manage(std::make_shared<varnell_app::overlay::GameOverlayState>());
   desktop::GlobalShortcuts shortcuts([overlay_state](const varnell_app::overlay::Shortcut& shortcut,

@@ -1,4 +1,5 @@
 // The shell's request router and data operations: one `frame_ack` through the router's steps,
+// one `deployment_info` beside its bare answer,
 // the router's cost on `app_info` beyond the core entry's own, eight threads of requests at
 // once (nothing is locked across a request), and a data operation's begin plus end with an
 // idle engine and three windows that save at once. BM_ComputeAnchor is the machine's own
@@ -20,6 +21,7 @@
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/frames/frame_emitter.h"
 #include "app/lib/router/router_task.h"
+#include "app/native/dispatch/shell_requests.h"
 #include "bridge/bridge.h"
 #include "bridge/scratch_dir.h"
 #include "json/json.h"
@@ -151,6 +153,19 @@ void BM_BridgeAppInfo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BridgeAppInfo)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// `deployment_info`, asked once by each window at start, through the router's steps (target
+// 50 µs), and the bare answer beside it: the router's share is the difference.
+void BM_DispatchDeploymentInfo(benchmark::State& state) { run_requests(state, "deployment_info"); }
+BENCHMARK(BM_DispatchDeploymentInfo)->Threads(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DeploymentAnswer(benchmark::State& state) {
+  RouterRig& r = router_rig();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        varnell_app::native::dispatch::deployment_answer(r.f.shell->link_hosts));
+}
+BENCHMARK(BM_DeploymentAnswer)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The whole `request` command: decoding, the task on a worker, the answer back to the caller.
 void BM_HandleRequestFrameAck(benchmark::State& state) {

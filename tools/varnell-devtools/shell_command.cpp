@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/config/app_config.h"
 #include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/engine/handle_engine.h"
@@ -302,6 +303,13 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       std::make_shared<varnell_app::native::backup::previews::PreviewStore>(rig.preview_clock);
   parts.windows = rig.panes;
   parts.monitors = rig.panes;
+  // The build's deployment values, as the program hands them to its shell.
+  VARNELL_ASSIGN_OR_RETURN(const auto config, varnell_app::config::load_app_config());
+  parts.link_hosts = {
+      config.makerHost,
+      varnell_app::config::dataset_address(config.datasetHost, config.gt7DatasetPath),
+      varnell_app::config::dataset_address(config.datasetHost, config.worldDatasetPath),
+      config.onlineEndpoint};
   rig.shell = std::make_unique<state::Shell>(std::move(parts));
   if (rig.updater) rig.updater->attach(*rig.shell);
   auto runtime = varnell_app::lib::runtime::Runtime::start();

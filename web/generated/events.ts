@@ -408,14 +408,14 @@ export const kRequestMethods: readonly string[] = [
   "delete_session", "diagnostic_log", "engine_command", "export_session", "import_session", "open_recording",
   "overlay_status", "pick_open_path", "query_sessions", "read_text_file", "reference_laps", "reset_app_data",
   "save_text_file", "session_report", "session_stints", "set_fullscreen", "training_goals", "updater_status",
-  "version_delete", "apply_retention", "corner_progress", "local_addresses", "open_bug_report", "ranking_pending",
-  "session_catalog", "track_pack_info", "updater_restart", "write_text_file", "multilap_compare", "ranking_ack_many",
-  "session_metadata", "session_progress", "track_pack_needs", "track_world_info", "ensure_microphone", "load_app_settings",
-  "multilap_channels", "notify_permission", "open_mic_settings", "ranking_pause_all", "remote_disconnect", "remote_share_stop",
-  "save_app_settings", "save_reference_lap", "track_pack_refresh", "track_world_refresh", "delete_reference_lap", "ensure_local_network",
-  "rename_reference_lap", "session_race_history", "training_goal_create", "training_goal_delete", "training_goal_source", "training_goal_update",
-  "export_online_session", "ranking_ack_revocation", "update_session_metadata", "ranking_set_local_consent", "setup_comparison_sessions", "ranking_revocation_pending",
-  "ranking_revocation_generation", "ranking_reconcile_local_consent",
+  "version_delete", "apply_retention", "corner_progress", "deployment_info", "local_addresses", "open_bug_report",
+  "ranking_pending", "session_catalog", "track_pack_info", "updater_restart", "write_text_file", "multilap_compare",
+  "ranking_ack_many", "session_metadata", "session_progress", "track_pack_needs", "track_world_info", "ensure_microphone",
+  "load_app_settings", "multilap_channels", "notify_permission", "open_mic_settings", "ranking_pause_all", "remote_disconnect",
+  "remote_share_stop", "save_app_settings", "save_reference_lap", "track_pack_refresh", "track_world_refresh", "delete_reference_lap",
+  "ensure_local_network", "rename_reference_lap", "session_race_history", "training_goal_create", "training_goal_delete", "training_goal_source",
+  "training_goal_update", "export_online_session", "ranking_ack_revocation", "update_session_metadata", "ranking_set_local_consent", "setup_comparison_sessions",
+  "ranking_revocation_pending", "ranking_revocation_generation", "ranking_reconcile_local_consent",
 ];
 
 // The same forms as data, for the page's payload check (src/host/event_check.ts).

@@ -23,9 +23,14 @@ class NotifierSeam {
   virtual std::optional<std::string> show(const std::string& title, const std::string& body) = 0;
 };
 
-// The build's host names that the link checks allow, replaceable for a check run.
+// The build's deployment values: the host name that the link checks allow, replaceable for
+// a check run, and the addresses the pages read through `deployment_info`, all from the one
+// application configuration so that the pages and the checks cannot disagree.
 struct LinkHosts {
-  std::string maker_host;  // empty: every online and problem-report address is refused
+  std::string maker_host;       // empty: every online and problem-report address is refused
+  std::string gt7_dataset;      // "https://" + dataset host + path; empty: none
+  std::string world_dataset;    // "https://" + dataset host + path; empty: none
+  std::string online_endpoint;  // the online service's https:// address; empty: none
 };
 
 }  // namespace varnell_app::lib::state

@@ -10,6 +10,7 @@
 #include "app/native/windows/pane_windows.h"
 #include "json/json.h"
 #include "overlay/overlay_server.h"
+#include "varnell_core.h"
 
 namespace varnell_app::native::dispatch {
 
@@ -97,6 +98,12 @@ BridgeOutcome overlay_status(const NativeCall& call) {
                              overlay::overlay_lan_enabled(*call.shell.overlay)));
 }
 
+// The build's deployment values, asked once by each window at start. Public values: no
+// check beyond the row's own marks; the params are ignored.
+BridgeOutcome deployment_info(const NativeCall& call) {
+  return BridgeOutcome::answer(deployment_answer(call.shell.link_hosts));
+}
+
 constexpr Marks kBeforeTheGate{.gate = Gate::None};
 constexpr Marks kDevice{.pool = Pool::Worker};
 constexpr Marks kDeviceQuestion{.pool = Pool::Blocking};
@@ -124,6 +131,7 @@ constexpr NativeRow kShellRows[] = {
     {.name = "overlay_start", .marks = {}, .sync = overlay_start},
     {.name = "overlay_stop", .marks = {}, .sync = overlay_stop},
     {.name = "overlay_status", .marks = {}, .sync = overlay_status},
+    {.name = "deployment_info", .marks = {}, .sync = deployment_info},
 };
 
 }  // namespace
@@ -146,6 +154,16 @@ OverlayStart read_overlay_start(const json::Value& params) {
   std::string key = params::param_str(params, "lanKey");
   if (!key.empty()) start.key = std::move(key);
   return start;
+}
+
+json::Value deployment_answer(const state::LinkHosts& hosts) {
+  json::Value answer = json::Value::object();
+  answer["gt7Dataset"] = hosts.gt7_dataset;
+  answer["makerHost"] = hosts.maker_host;
+  answer["onlineEndpoint"] = hosts.online_endpoint;
+  answer["version"] = std::string(varnell_core::version());
+  answer["worldDataset"] = hosts.world_dataset;
+  return answer;
 }
 
 json::Value overlay_address_answer(std::optional<std::uint16_t> port, bool lan) {

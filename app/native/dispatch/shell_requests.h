@@ -2,7 +2,8 @@
 
 // The shell's own request methods: the frame pacing (`frame_ack`) and the windows' save
 // answer (`flushed`), both answered before the app-data gate; the windows (`open_window`,
-// `list_windows`, `set_fullscreen`, `is_fullscreen`, `list_monitors`); the device plugin's
+// `list_windows`, `set_fullscreen`, `is_fullscreen`, `list_monitors`); the build's deployment
+// values (`deployment_info`); the device plugin's
 // four (`keep_awake`, `set_immersive`, `ensure_microphone`, `ensure_local_network`, unknown
 // without the plugin); the overlay server's (`overlay_start`, `overlay_stop`,
 // `overlay_status`).
@@ -17,6 +18,9 @@
 namespace varnell_app::lib::requests {
 struct NativeRow;
 }  // namespace varnell_app::lib::requests
+namespace varnell_app::lib::state {
+struct LinkHosts;
+}  // namespace varnell_app::lib::state
 
 namespace varnell_app::native::dispatch {
 
@@ -33,6 +37,11 @@ struct OverlayStart {
   std::optional<std::string> key;
 };
 OverlayStart read_overlay_start(const varnell_core::json::Value& params);
+
+// `deployment_info`'s answer: {"gt7Dataset", "makerHost", "onlineEndpoint", "version",
+// "worldDataset"}, each a text ("" when the build does not set it); `makerHost` is the host
+// the link checks use, `version` the program's.
+varnell_core::json::Value deployment_answer(const varnell_app::lib::state::LinkHosts& hosts);
 
 // {"port": port or null, "lanIp": the local-network address or null}; the address only when
 // `lan` is set.

@@ -44,6 +44,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"overlay_start", {"shell", Pool::Worker, Gate::Permit}},
     {"overlay_stop", {"shell", Pool::Worker, Gate::Permit}},
     {"overlay_status", {"shell", Pool::Worker, Gate::Permit}},
+    {"deployment_info", {"shell", Pool::Worker, Gate::Permit}},
     {"updater_status", {"updater", Pool::Blocking, Gate::None}},
     {"updater_check", {"updater", Pool::Blocking, Gate::None}},
     {"updater_apply", {"updater", Pool::Blocking, Gate::None}},
@@ -72,7 +73,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"max_audio", {"max", Pool::Blocking, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 40, each name found as itself.
+// Every row of the table once: the core's 76 and the shell's 41, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();

@@ -19,6 +19,7 @@
 #include "support/native_rows.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
+#include "varnell_version.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Rig {
   std::unique_ptr<varnell_test::ShellFixture> f;
   std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 2}).value();
 
-  Rig() {
+  explicit Rig(state::LinkHosts hosts = {}) {
     varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", "model");
     auto ears = std::make_shared<varnell_app::ears::Ears>(
         dir / "models", varnell_app::ears::SpeechModelSource{},
@@ -64,6 +65,7 @@ struct Rig {
           parts.windows = windows;
           parts.monitors = monitors;
           parts.ears = ears;
+          parts.link_hosts = hosts;
         });
     varnell_test::two_monitors(*monitors);
   }
@@ -82,6 +84,35 @@ struct Rig {
     return answer.get();
   }
 };
+
+TEST(ShellRequests, DeploymentInfoAnswersTheBuildsValuesWithSortedKeys) {
+  struct Case {
+    const char* why;
+    state::LinkHosts hosts;
+    const char* params;  // ignored by the row
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a build that sets nothing: every value empty, the version still given",
+       {},
+       "{}",
+       R"({"gt7Dataset":"","makerHost":"","onlineEndpoint":"","version":")" VARNELL_VERSION
+       R"(","worldDataset":""})"},
+      {"a full build; params that are not an object change nothing",
+       {"maker.example", "https://raw.example/ds/gt7/", "https://raw.example/ds/world/",
+        "https://maker.example/api/online"},
+       "[1,2]",
+       R"({"gt7Dataset":"https://raw.example/ds/gt7/","makerHost":"maker.example",)"
+       R"("onlineEndpoint":"https://maker.example/api/online","version":")" VARNELL_VERSION
+       R"(","worldDataset":"https://raw.example/ds/world/"})"},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.hosts);
+    EXPECT_EQ(line(rig.call("deployment_info", c.params)), c.answer) << c.why;
+    EXPECT_EQ(line(rig.call("deployment_info", c.params, "pane-tools")), c.answer)
+        << c.why << " (from a pane)";
+  }
+}
 
 TEST(ShellRequests, NamesAreMatchedByteForByte) {
   Rig r;
