@@ -9,6 +9,7 @@ import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
 import { setDrawRate } from "../viewer/loop";
+import { deployment } from "./deployment";
 import { gameFollower, wantedGame } from "./game_following";
 import { applyNotice, takeRestoreReload } from "./notices";
 import { prefetchPages } from "./page_modules";
@@ -88,6 +89,8 @@ export async function startWindow(): Promise<void> {
       connectHost: async () => {
         const host = await connectHost();
         root.dataset.host = host.kind;
+        // The build's deployment values, before any page can read them.
+        await deployment.load(call);
         return host;
       },
       call,

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from "vitest";
 
 import { distDir } from "../support/policy_probe";
-import { probeShell, type ShellReport } from "../support/shell_probe";
+import { probeRefusedDeployment, probeShell, type ShellReport } from "../support/shell_probe";
 
 describe("the built page's start-up and window", () => {
   let report: ShellReport;
@@ -16,6 +16,7 @@ describe("the built page's start-up and window", () => {
     const order = report.requests.filter((r) => r.what !== "save_document" && !viewer.has(r.what)).map((r) => r.what);
     expect(order).toEqual([
       "subscribe",
+      "deployment_info",
       "app_info",
       "load_app_settings",
       "load_document",
@@ -29,6 +30,7 @@ describe("the built page's start-up and window", () => {
       "updater_status",
     ]);
     const at = (what: string) => report.requests.find((r) => r.what === what);
+    expect(report.requests.filter((r) => r.what === "deployment_info")).toHaveLength(1);
     expect(at("keep_awake")?.params).toEqual({ on: true });
     expect(at("is_fullscreen")).toBeDefined();
     expect(at("load_document")?.params).toEqual({ game: "gt7" });
@@ -71,6 +73,7 @@ describe("the built page's start-up and window", () => {
     expect(pane.title).toBe("Varnell — Telemetry inspector");
     expect(pane.page).toBe("inspector");
     expect(pane.topBar).toBe(false);
+    expect(pane.methods).toContain("deployment_info");
     expect(pane.methods).not.toContain("engine_command");
     expect(pane.methods).not.toContain("apply_retention");
     expect(pane.methods).not.toContain("open_window");
@@ -83,5 +86,15 @@ describe("the built page's start-up and window", () => {
       { level: "error", message: expect.stringMatching(/^ui: Uncaught Error: thrown in a timer @ http:\/\/127\.0\.0\.1:\d+\/assets\/index\.js:12$/) },
       { level: "warn", message: "ui: unhandled rejection nobody waits" },
     ]);
+  });
+});
+
+describe("a shell that does not answer deployment_info", () => {
+  it("starts the dashboard as before, having asked it once", async () => {
+    const seen = await probeRefusedDeployment(distDir());
+    expect(seen.consoleErrors).toEqual([]);
+    expect(seen.viewer).toBe(true);
+    expect(seen.methods.filter((m) => m === "deployment_info")).toHaveLength(1);
+    expect(seen.methods).toContain("load_document");
   });
 });

@@ -3,7 +3,8 @@
 // `installFakeBridge` runs inside the page, so it may use nothing from outside itself; `extra`
 // (plain JSON) adds or replaces answers by method; its "__onRequest" ({method: [events]})
 // pushes those events as soon as the page asks for that method, before the answer, and its
-// "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does.
+// "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does;
+// its "__refuse" ({method: {code, message}}) fails that method so, as a shell without it.
 // A method the program does not answer (generated/events.ts, `kRequestMethods`) and `extra`
 // does not name is refused as the shell refuses it: {code: "unknownRequest", message:
 // "unknown request: NAME"}; a program method without an answer here answers null.
@@ -48,6 +49,8 @@ function fakeBridge(methods: readonly string[], extra: Record<string, unknown>):
       calls.push({ command, method, params: args.params, at });
       const pushed = (answers.__onRequest as Record<string, unknown[]> | undefined)?.[method];
       if (Array.isArray(pushed)) pushed.forEach((message) => channel?.onmessage?.(message));
+      const refused = (answers.__refuse as Record<string, unknown> | undefined)?.[method];
+      if (refused !== undefined) return Promise.reject(refused);
       const answered = Object.prototype.hasOwnProperty.call(answers, method);
       if (!answered && !known.has(method)) return Promise.reject({ code: "unknownRequest", message: `unknown request: ${method}` });
       const answer = answered ? answers[method] : null;

@@ -119,6 +119,35 @@ async function probePane(browser: Browser, origin: string): Promise<PaneReport> 
   };
 }
 
+// The main window on a bridge that refuses `deployment_info`, as a shell without the method:
+// whether it still gets ready and shows the dashboard, and what it asked.
+export async function probeRefusedDeployment(dist: string): Promise<{ viewer: boolean; methods: string[]; consoleErrors: string[] }> {
+  const chromium = await launchChromium();
+  const site = await startStaticServer(dist, cspHeader("release"));
+  const consoleErrors: string[] = [];
+  try {
+    const page = await chromium.browser.newPage();
+    page.on("pageerror", (error) => consoleErrors.push(String(error)));
+    await page.evaluateOnNewDocument(installFakeBridge, {
+      load_app_settings: kFirstStartSettings,
+      load_document: null,
+      __refuse: { deployment_info: { code: "unknownRequest", message: "unknown request: deployment_info" } },
+    });
+    await page.goto(`${site.origin}/`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 15_000 });
+    const viewer = await page
+      .waitForSelector(".viewer", { timeout: 15_000 })
+      .then(() => true)
+      .catch(() => false);
+    const methods = (await calls(page)).map((c) => c.method ?? c.command);
+    await page.close();
+    return { viewer, methods, consoleErrors };
+  } finally {
+    await site.close();
+    await chromium.close();
+  }
+}
+
 export async function probeShell(dist: string): Promise<ShellReport> {
   const chromium = await launchChromium();
   const site = await startStaticServer(dist, cspHeader("release"));
@@ -133,6 +162,7 @@ export async function probeShell(dist: string): Promise<ShellReport> {
     page.on("pageerror", (error) => consoleErrors.push(String(error)));
     await page.evaluateOnNewDocument(installFakeBridge, {
       app_info: { appVersion: "0.7.0", platform: "linux", channelCount: 258 },
+      deployment_info: { gt7Dataset: "", makerHost: "maker.test", onlineEndpoint: "https://maker.test/api/online", version: "0.7.0", worldDataset: "" },
       load_app_settings: kFirstStartSettings,
       load_document: null,
     });
