@@ -167,6 +167,67 @@ storage::db::DbResult<std::optional<std::string>> first_pragma_row(storage::db::
 
 }  // namespace
 
+namespace {
+
+constexpr int kSqliteTooBig = 18;  // SQLITE_TOOBIG: a value past the connection's length limit
+
+// The largest of a lap's values by the length SQLite gives: a blob's bytes from the record
+// alone (nothing read), a text's characters once it is read. Of the four columns, those the
+// file's table has (a version 4 table may lack the blobs).
+storage::db::DbResult<std::string> largest_lap_value(storage::db::Connection& db) {
+  VARNELL_ASSIGN_OR_RETURN(auto columns, table_columns(db, "stored_laps"));
+  std::string largest = "MAX(0";
+  for (const char* column : {"trace", "samples", "data", "analysis"})
+    if (columns.contains(column)) largest += std::string(",COALESCE(LENGTH(") + column + "),0)";
+  return largest + ")";
+}
+
+storage::db::DbError lap_data_too_large(const std::pair<std::string, std::string>& lap) {
+  return storage::db::DbError::refused(std::string(kLapDataTooLarge) + lap.first + "/" +
+                                       lap.second);
+}
+
+// The lap whose text is past the limit: the scan failed reading it, so each row is measured
+// alone until one fails the same way.
+storage::db::DbStatus find_oversized_text(storage::db::Connection& db, const std::string& largest) {
+  VARNELL_ASSIGN_OR_RETURN(
+      auto laps, storage::db::collect_rows(
+                     db, "SELECT rowid,session_id,lap_id FROM stored_laps", std::tuple{},
+                     [](const storage::db::Statement& row)
+                         -> storage::db::DbResult<
+                             std::pair<std::int64_t, std::pair<std::string, std::string>>> {
+                       VARNELL_ASSIGN_OR_RETURN(auto rowid, row.integer(0));
+                       VARNELL_ASSIGN_OR_RETURN(auto session, row.text(1));
+                       VARNELL_ASSIGN_OR_RETURN(auto lap, row.text(2));
+                       return std::pair{rowid, std::pair{std::move(session), std::move(lap)}};
+                     }));
+  VARNELL_ASSIGN_OR_RETURN(auto stmt,
+                           db.prepare("SELECT " + largest + " FROM stored_laps WHERE rowid=?1"));
+  for (const auto& [rowid, lap] : laps) {
+    stmt.reset();
+    VARNELL_TRY(stmt.bind(1, rowid));
+    auto measured = stmt.step();
+    if (!measured && measured.error().code == kSqliteTooBig) return fail(lap_data_too_large(lap));
+    if (!measured) return fail(std::move(measured).error());
+    VARNELL_ASSIGN_OR_RETURN(auto length, stmt.integer(0));
+    if (length > kMaxBackupValueBytes) return fail(lap_data_too_large(lap));
+  }
+  return Unit{};
+}
+
+}  // namespace
+
+storage::db::DbStatus check_backup_lap_sizes(storage::db::Connection& db) {
+  VARNELL_ASSIGN_OR_RETURN(const std::string largest, largest_lap_value(db));
+  auto found = storage::db::collect_rows(
+      db, "SELECT session_id,lap_id FROM stored_laps WHERE " + largest + ">?1 LIMIT 1",
+      std::tuple{kMaxBackupValueBytes}, storage::db::next_text_row);
+  if (!found && found.error().code == kSqliteTooBig) return find_oversized_text(db, largest);
+  if (!found) return fail(std::move(found).error());
+  if (!found->empty()) return fail(lap_data_too_large(found->front()));
+  return Unit{};
+}
+
 storage::db::DbStatus check_backup_laps(storage::db::Connection& db) {
   return check_rows(db, "SELECT lap_id,lap,time_ms,valid,data,analysis FROM stored_laps",
                     read_lap_payloads, check_lap_row);
@@ -217,6 +278,7 @@ storage::db::DbStatus validate_backup_database(const std::filesystem::path& path
     if (!has) continue;
     if (auto checked = check_session_context_column(*db, column); !checked) return checked;
   }
+  if (auto sizes = check_backup_lap_sizes(*db); !sizes) return sizes;
   if (auto laps = check_backup_laps(*db); !laps) return laps;
   if (auto events = check_backup_events(*db); !events) return events;
   if (auto observations = check_backup_observation(*db); !observations) return observations;

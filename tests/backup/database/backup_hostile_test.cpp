@@ -115,7 +115,8 @@ TEST(BackupHostileSchema, ValuesAndStatementsAreBounded) {
   write_backup(file, "UPDATE stored_laps SET trace=zeroblob(" +
                          std::to_string(backup::kMaxBackupValueBytes + 1) + ");");
   const Readers r = read_all(dir, file);
-  EXPECT_EQ(r.validate, "ok") << "validate reads no trace";
+  // Refused by validation now, which read no trace and passed it on to a failing merge.
+  EXPECT_EQ(r.validate, std::string(backup::kLapDataTooLarge) + "S1/L1");
   EXPECT_EQ(r.merge, "string or blob too big");
 
   const auto small = dir / "small.db";

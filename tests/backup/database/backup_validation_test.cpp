@@ -59,6 +59,15 @@ struct Case {
   std::string expected;  // the whole text, or its beginning when it ends in "…"
 };
 
+// The valid database changed by the case's SQL, validated against its manifest version.
+std::string validate_case(const Case& c) {
+  TempDir dir;
+  const auto file = dir / "b.db";
+  write_valid(file);
+  tamper(file, c.sql);
+  return validate(file, c.manifest);
+}
+
 TEST(BackupValidation, EachStepRefusesWithItsText) {
   const std::vector<Case> cases = {
       {"no schema table", "DROP TABLE schema_version", 9,
@@ -123,11 +132,7 @@ TEST(BackupValidation, EachStepRefusesWithItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const auto file = dir / "b.db";
-    write_valid(file);
-    tamper(file, c.sql);
-    const std::string got = validate(file, c.manifest);
+    const std::string got = validate_case(c);
     std::string expected = c.expected;
     if (expected.ends_with("…")) {
       expected.resize(expected.size() - std::string("…").size());
@@ -136,6 +141,28 @@ TEST(BackupValidation, EachStepRefusesWithItsText) {
     } else {
       EXPECT_EQ(got, expected);
     }
+  }
+}
+
+// The fault this pins: a backup with a trace blob past the backup connection's length limit
+// passed validation and preview, then its restore failed with "string or blob too big". Each
+// of a lap's four values past the limit is refused by name; one at the limit passes.
+TEST(BackupValidation, LapDataPastTheConnectionsLimitIsRefusedByName) {
+  const std::string over = std::to_string(backup::kMaxBackupValueBytes + 1);
+  const std::string at = std::to_string(backup::kMaxBackupValueBytes);
+  const std::string refused = std::string(backup::kLapDataTooLarge) + "S1/L1";
+  const std::vector<Case> cases = {
+      {"trace blob", "UPDATE stored_laps SET trace=zeroblob(" + over + ")", 9, refused},
+      {"samples blob", "UPDATE stored_laps SET samples=zeroblob(" + over + ")", 9, refused},
+      {"analysis text", "UPDATE stored_laps SET analysis=printf('%*s'," + over + ",'x')", 9,
+       refused},
+      {"data text", "UPDATE stored_laps SET data=printf('%*s'," + over + ",'x')", 9, refused},
+      {"data as a blob", "UPDATE stored_laps SET data=zeroblob(" + over + ")", 9, refused},
+      {"a trace at the limit", "UPDATE stored_laps SET trace=zeroblob(" + at + ")", 9, "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(validate_case(c), c.expected);
   }
 }
 
