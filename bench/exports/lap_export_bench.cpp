@@ -1,8 +1,11 @@
 // The lap exports of a 90 s lap (1,800 points of the 73 channels of a live trace): the MoTeC
 // log and the CSV text, and the request `export_laps` over a stored 100-lap session (CSV of
-// every lap, the MoTeC log of the first), with the process's peak resident memory.
+// every lap, the MoTeC log of the first), with the process's peak resident memory. The
+// request's budget of decoded trace values, counted from the blobs' headers, beside the CSV
+// request `export_laps` of 20 such laps that it guards (target: under 1 % of it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "analysis/lap_analysis.h"
 #include "analysis/trace_channels.h"
+#include "bench_time.h"
 #include "bridge/bridge.h"
 #include "exports/lap_csv.h"
 #include "exports/motec_ld.h"
@@ -17,6 +21,7 @@
 #include "storage/bench_dir.h"
 #include "storage/db/session_database.h"
 #include "storage/db/session_rows.h"
+#include "storage/laps/stored_lap_reads.h"
 #include "storage/laps/stored_laps.h"
 
 namespace {
@@ -69,14 +74,14 @@ BENCHMARK(BM_LapsToCsv90s73Channels)->Unit(benchmark::kMillisecond);
 
 using varnell_bench::peak_rss_mib;
 
-// Stores one 100-lap session in `dir`, every lap with the 90 s trace.
-void store_hundred_laps(const std::filesystem::path& dir) {
+// Stores one session of `laps` laps in `dir`, every lap with the 90 s trace.
+void store_laps(const std::filesystem::path& dir, int laps) {
   auto db = storage::db::open_database_in(dir);
   if (!db) throw std::runtime_error(db.error().message);
   if (!storage::db::start_session(*db, "s1", 24, "Car", std::nullopt, "Track", "live"))
     throw std::runtime_error("start_session");
   const auto trace = all_channels_trace();
-  for (int number = 1; number <= 100; ++number) {
+  for (int number = 1; number <= laps; ++number) {
     session::records::LapSummary lap;
     lap.lapId = "lap-" + std::to_string(number);
     lap.number = number;
@@ -91,7 +96,7 @@ void store_hundred_laps(const std::filesystem::path& dir) {
 // The data directory of that session, made once for every benchmark of this file.
 const varnell_bench::BenchDir& hundred_lap_session() {
   static const varnell_bench::BenchDir dir{"varnell-bench-export-"};
-  static const bool stored = (store_hundred_laps(dir.path), true);
+  static const bool stored = (store_laps(dir.path, 100), true);
   (void)stored;
   return dir;
 }
@@ -117,5 +122,34 @@ BENCHMARK(BM_ExportLapsRequest100LapsCsv)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_ExportLapsRequest100LapsMotec(benchmark::State& state) { export_request(state, "motec"); }
 BENCHMARK(BM_ExportLapsRequest100LapsMotec)->Unit(benchmark::kMillisecond);
+
+// Each iteration runs the whole request, then the budget's count alone (the 20 header reads
+// the request makes before it decodes anything), on a connection of its own.
+void BM_ExportBudget20Laps(benchmark::State& state) {
+  const varnell_bench::BenchDir dir{"varnell-bench-export-budget-"};
+  store_laps(dir.path, 20);
+  const json::Value params{{"sessionId", "s1"}, {"format", "csv"}};
+  auto db = storage::db::open_database_in(dir.path);
+  if (!db) state.SkipWithError("open_database_in");
+  double export_s = 0, check_s = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer = bridge::bridge_call("export_laps", params, dir.path, bridge::CommandSink{});
+    if (answer.kind != bridge::BridgeOutcome::Kind::Value)
+      state.SkipWithError(answer.error.c_str());
+    export_s += varnell_bench::seconds_since(start);
+    const auto check = std::chrono::steady_clock::now();
+    std::vector<storage::laps::LapSelection> laps;
+    for (int number = 1; number <= 20; ++number)
+      laps.push_back({number, 90'000.0, "lap-" + std::to_string(number)});
+    benchmark::DoNotOptimize(storage::laps::lap_trace_values(*db, "s1", laps).value());
+    check_s += varnell_bench::seconds_since(check);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["exportMs"] = export_s / n * 1000;
+  state.counters["budgetCheckMs"] = check_s / n * 1000;
+  state.counters["checkPercent"] = check_s / export_s * 100;
+}
+BENCHMARK(BM_ExportBudget20Laps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

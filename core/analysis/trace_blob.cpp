@@ -135,6 +135,12 @@ bool is_oversized_lap_trace(std::span<const std::uint8_t> blob) {
   return header && !within_limits(*header);
 }
 
+std::optional<LapTraceShape> lap_trace_shape(std::span<const std::uint8_t> blob) {
+  const auto header = read_header(blob);
+  if (!header || !within_limits(*header)) return std::nullopt;
+  return LapTraceShape{header->points, header->channels};
+}
+
 std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace) {
   const std::size_t n = trace.time.size();
   std::vector<const TraceChannel*> selected;

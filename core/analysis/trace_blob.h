@@ -30,6 +30,25 @@ inline constexpr std::size_t kTraceBlobMaxDecodedFloats = std::size_t{kTraceBlob
 // channels than the limits above allow; false for a blob whose header cannot be read.
 bool is_oversized_lap_trace(std::span<const std::uint8_t> blob);
 
+// What one request may decode of lap traces in all, counted as lap_trace_shape's values
+// before any of them is decoded: a whole-session export, a shared-session import. 32 Mi
+// values are some 370 laps of 90 s at 20 Hz with 48 channels (a CSV of about 250 MB); 100
+// laps of the largest trace a lap can hold pass it 16 times.
+inline constexpr std::uint64_t kRequestTraceValueBudget = std::uint64_t{32} << 20;
+
+// The size a blob's header gives: `values` is what decode_lap_trace makes of it, the time
+// and every channel at every point (a constant channel too).
+struct LapTraceShape {
+  std::uint32_t points = 0;
+  std::uint16_t channels = 0;
+  std::uint64_t values() const { return std::uint64_t{points} * (1 + std::uint64_t{channels}); }
+};
+
+// The header alone, inflated as is_oversized_lap_trace does; none when it cannot be read or
+// is oversized (decode_lap_trace then gives nothing). A blob cut after its header still has
+// one, so a prefix of the stored bytes will do.
+std::optional<LapTraceShape> lap_trace_shape(std::span<const std::uint8_t> blob);
+
 // Channels whose value count differs from the point count, or whose id is longer than 255
 // bytes, are left out. Never fails: empty bytes when compression fails.
 std::vector<std::uint8_t> encode_lap_trace(const LapTrace& trace);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/trace_blob.h"
 #include "base/found_or.h"
 #include "bridge/params.h"
 #include "bridge/request.h"
@@ -27,6 +28,7 @@ using session::records::LapSummary;
 
 constexpr const char* kSessionNotFound = "session not found";
 constexpr const char* kNoDetailedData = "this lap has no detailed data";
+constexpr const char* kExportTooLarge = "export too large: choose fewer laps";
 
 // The chosen laps, in stored order; `one_lap` when a selector was given.
 std::vector<const LapSummary*> choose_laps(const std::vector<LapSummary>& summaries,
@@ -85,12 +87,24 @@ Result<json::Value> export_laps_from(db::Connection& database, const Request& re
 
   // Each trace is decoded once and dropped after its rows are written; a lap bringing a
   // channel the earlier ones lack widens their rows when the text is finished.
-  const auto trace_of = [&](const LapSummary& lap) {
+  const auto selection_of = [](const LapSummary& lap) {
     // A summary stored without an id is found by its number and time.
     laps::LapSelection selection{lap.number, lap.timeMs, std::nullopt};
     if (!lap.lapId.empty()) selection.lap_id = lap.lapId;
-    return laps::load_lap_trace(database, session_id, selection);
+    return selection;
   };
+  const auto trace_of = [&](const LapSummary& lap) {
+    return laps::load_lap_trace(database, session_id, selection_of(lap));
+  };
+  if (!motec) {  // a log holds one lap, within the one lap's own bound
+    // Counted from the blobs' headers before anything is decoded: laps of huge traces
+    // (an imported session's) would otherwise make a text of gigabytes.
+    std::vector<laps::LapSelection> selections;
+    selections.reserve(chosen.size());
+    for (const LapSummary* lap : chosen) selections.push_back(selection_of(*lap));
+    VARNELL_ASSIGN_OR_RETURN(auto values, laps::lap_trace_values(database, session_id, selections));
+    if (values > analysis::kRequestTraceValueBudget) return fail(kExportTooLarge);
+  }
   const LapSummary* first = nullptr;
   exports::LapCsvWriter csv(context);
   json::Value answer = json::Value::object();
@@ -117,6 +131,8 @@ Result<json::Value> export_laps_from(db::Connection& database, const Request& re
 // first numbered `lap` (a JSON integer in the signed 64-bit range; 3.0 is none) whose time
 // lies within 0.5 ms of `timeMs` when that is a number; else every lap with a trace. Laps
 // whose trace cannot be loaded are left out; none left is "this lap has no detailed data".
+// A CSV whose laps would decode more than analysis::kRequestTraceValueBudget trace values is
+// "export too large: choose fewer laps", before any is decoded.
 // Opens its own connection and only reads.
 Result<json::Value> export_laps_request(const Request& request) {
   return on_request_database(request.data_dir,

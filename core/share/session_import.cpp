@@ -47,8 +47,11 @@ bool is_plausible_time(double time_ms) { return time_ms > 0 && time_ms <= kMaxIm
 
 // One lap of the file made ready for the store, or none when its time is implausible or a
 // blob of it claims more than any live lap holds (a damaged lap). A blob that does not
-// decode is left out and the lap kept.
-std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
+// decode is left out and the lap kept. `values_left` is what the import may still decode of
+// traces, taken from by the trace's header before it is decoded; a trace past it leaves it
+// at none (the file is then refused) and the lap unread.
+std::optional<import::ImportedLap> prepared_lap(FileLap& lap,
+                                                std::optional<std::uint64_t>& values_left) {
   auto& summary = lap.summary;
   if (!is_plausible_time(summary.timeMs)) return std::nullopt;  // NaN fails too
   std::optional<std::vector<std::uint8_t>> samples, trace_bytes;
@@ -63,6 +66,15 @@ std::optional<import::ImportedLap> prepared_lap(FileLap& lap) {
   if ((samples && storage::samples::is_oversized_lap_samples(*samples)) ||
       (trace_bytes && analysis::is_oversized_lap_trace(*trace_bytes)))
     return std::nullopt;
+  if (trace_bytes) {
+    if (const auto shape = analysis::lap_trace_shape(*trace_bytes)) {
+      if (!values_left || shape->values() > *values_left) {
+        values_left.reset();
+        return std::nullopt;
+      }
+      *values_left -= shape->values();
+    }
+  }
   summary.lapId = sanitize_share_text(summary.lapId);
   if (summary.invalidReason) summary.invalidReason = sanitize_share_text(*summary.invalidReason);
   import::ImportedLap out;
@@ -200,11 +212,13 @@ Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_
   const bool storable = count > 0 && count <= kMaxFileLaps;
 
   PreparedImport out;
+  std::optional<std::uint64_t> values_left = analysis::kRequestTraceValueBudget;
   const bool read = for_each_lap(*scanned.laps, [&](FileLap& lap) {
     if (!storable) return true;  // each still has to read: a damaged lap is told first
-    if (auto ready = prepared_lap(lap)) out.laps.push_back(std::move(*ready));
-    return true;
+    if (auto ready = prepared_lap(lap, values_left)) out.laps.push_back(std::move(*ready));
+    return values_left.has_value();
   });
+  if (!values_left) return refused(kTooLargeFile);  // its traces: more than a request decodes
   if (!read) return refused(kDamagedFile);
   if (!storable) return refused(kNoLaps);
   out.driver = sanitize_share_text(file->driver);

@@ -44,7 +44,8 @@ struct PreparedImport {
 // Steps 1 to 11 of the import, in memory: parse (kNotASessionFile), version 0-2 as a JSON
 // integer token (kNewerVersion), typed reading (kDamagedFile), 1 to 1000 laps (kNoLaps),
 // lap preparation (plausible times only; samples and trace kept only when they decode;
-// the analysis recomputed from the trace), at least one lap left (kNoReadableLaps), the
+// the analysis recomputed from the trace; kTooLargeFile once the traces' headers count more
+// than analysis::kRequestTraceValueBudget values), at least one lap left (kNoReadableLaps), the
 // times clamped into [0, now_ms] (the end into [start, now_ms]), the context as read when
 // it names a game, else the legacy context of the file's plain fields.
 Result<PreparedImport> prepare_session_import(std::string_view text, std::int64_t now_ms);

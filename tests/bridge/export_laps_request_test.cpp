@@ -70,6 +70,44 @@ class ExportLaps : public ::testing::Test {
   }
 };
 
+// The largest trace a lap may hold: an hour at 20 Hz, 73 channels, each constant (a small
+// blob that decodes to 5,328,000 values).
+analysis::LapTrace largest_trace() {
+  analysis::LapTrace trace;
+  for (int c = 0; c < 73; ++c)
+    trace.channels.push_back({"c" + std::to_string(c), std::vector<float>(72'000, 1.0f)});
+  for (int i = 0; i < 72'000; ++i) trace.time.push_back(static_cast<float>(i * 50));
+  return trace;
+}
+
+// The fault this pins: laps of huge (imported) traces made a whole-session export decode and
+// write gigabytes, up to an allocation failure. Six such laps fit the request's budget of
+// decoded values, seven do not, and are refused before any is decoded; one of them alone
+// still exports.
+TEST(ExportLapsBudget, LapsOfHugeTracesPastTheBudgetAreRefused) {
+  varnell_test::TempDir dir;
+  {
+    auto db = open_db(dir.path());
+    rankable_session(db, "big", kLago);
+    for (int n = 1; n <= 7; ++n)
+      store_lap_row(db, "big", "L" + std::to_string(n), n, 3'600'000, largest_trace());
+  }
+  const auto ask = [&](const json::Value& params) {
+    return bridge_call("export_laps", params, dir.path(), CommandSink{});
+  };
+  const auto whole = ask({{"sessionId", "big"}, {"format", "csv"}});
+  ASSERT_EQ(whole.kind, Kind::Error);
+  EXPECT_EQ(whole.error, "export too large: choose fewer laps");
+  const auto one = ask({{"sessionId", "big"}, {"format", "csv"}, {"lapId", "L4"}});
+  ASSERT_EQ(one.kind, Kind::Value) << one.error;
+  EXPECT_EQ(one.value["name"], "Varnell GT7 Autodrome Lago Maggiore - GP lap 4.csv");
+  {
+    auto db = open_db(dir.path());
+    varnell_test::db::exec(db, "DELETE FROM stored_laps WHERE lap_id='L7'");
+  }
+  EXPECT_EQ(ask({{"sessionId", "big"}, {"format", "csv"}}).kind, Kind::Value) << "six laps fit";
+}
+
 TEST_F(ExportLaps, WholeSessionCsvHasEveryLapWithATrace) {
   const auto answer = ask({{"sessionId", "s1"}, {"format", "csv"}});
   ASSERT_EQ(answer.kind, Kind::Value) << answer.error;

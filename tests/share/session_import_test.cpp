@@ -10,6 +10,7 @@
 #include <new>
 
 #include "analysis/lap_analysis_json.h"
+#include "analysis/trace_blob.h"
 #include "codec/base64.h"
 #include "codec/deflate.h"
 #include "codec/gzip.h"
@@ -203,6 +204,32 @@ TEST(PrepareSessionImport, ALapWhoseBlobsClaimMoreThanALiveLapIsDropped) {
     file["laps"].erase(0);
     EXPECT_EQ(refusal(json::dump(file)), kNoReadableLaps) << c.why;
   }
+}
+
+// The fault this pins: a small file of many laps of the largest trace each (constant channels
+// compress to nothing) imported a session that no export or report could then read. Its
+// traces' decoded values are counted from their headers against the request budget: six
+// such laps pass it, seven are refused.
+TEST(PrepareSessionImport, TracesPastTheRequestBudgetRefuseTheFile) {
+  analysis::LapTrace largest;
+  for (int c = 0; c < 73; ++c)
+    largest.channels.push_back({"c" + std::to_string(c), std::vector<float>(72'000, 1.0f)});
+  for (int i = 0; i < 72'000; ++i) largest.time.push_back(static_cast<float>(i * 50));
+  const std::string trace = codec::base64_encode(analysis::encode_lap_trace(largest));
+  const auto file_of = [&](int laps) {
+    Value list = Value::array();
+    for (int n = 1; n <= laps; ++n) {
+      Value lap = file_lap("L" + std::to_string(n), n, 3'600'000);
+      lap["trace"] = trace;
+      list.push_back(std::move(lap));
+    }
+    return file_with(std::move(list));
+  };
+  EXPECT_EQ(refusal(json::dump(file_of(7))), kTooLargeFile);
+  auto six = prepare(file_of(6));
+  ASSERT_TRUE(six) << six.error();
+  EXPECT_EQ(six->laps.size(), 6u);
+  EXPECT_TRUE(six->laps.back().summary.hasTrace);
 }
 
 TEST(PrepareSessionImport, ReadsVersionsZeroToTwoAndOptionalMembersAndTheLastOfARepeatedKey) {

@@ -349,6 +349,25 @@ DbStatus Connection::set_busy_timeout(int ms) {
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
+BlobPrefixReader::~BlobPrefixReader() { sqlite3_blob_close(blob_); }
+
+DbResult<Blob> BlobPrefixReader::read(std::int64_t rowid, std::size_t max_bytes) {
+  int rc = blob_ != nullptr
+               ? sqlite3_blob_reopen(blob_, rowid)
+               : sqlite3_blob_open(db_.handle(), "main", table_, column_, rowid, 0, &blob_);
+  if (rc != SQLITE_OK) {
+    DbError error = engine_error(db_.handle(), rc);
+    sqlite3_blob_close(blob_);  // a failed reopen leaves the handle unusable
+    blob_ = nullptr;
+    return fail(std::move(error));
+  }
+  Blob bytes(std::min<std::size_t>(max_bytes, static_cast<std::size_t>(sqlite3_blob_bytes(blob_))));
+  rc = bytes.empty() ? SQLITE_OK
+                     : sqlite3_blob_read(blob_, bytes.data(), static_cast<int>(bytes.size()), 0);
+  if (rc != SQLITE_OK) return fail(engine_error(db_.handle(), rc));
+  return bytes;
+}
+
 // ---------------------------------------------------------------------------------------
 // Transaction
 

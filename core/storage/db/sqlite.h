@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_blob;
 
 // A small RAII layer over the SQLite C API: one connection, its prepared statements, and
 // the database error every storage operation returns. Every value reaches SQL as a bound
@@ -251,6 +252,28 @@ class Connection {
   // A bare pointer keeps <memory> out of every file that reads the library.
   StepLimit* step_limit_ = nullptr;
   BusyWait* busy_wait_ = nullptr;  // the same, for set_busy_wait
+};
+
+// The first bytes of one column's blobs, row after row, read without the rest of each
+// (SQLite's incremental blob reading); the handle moves from row to row without being made
+// again. `table` and `column` are fixed names. Used with its connection, on its thread.
+class BlobPrefixReader {
+ public:
+  BlobPrefixReader(Connection& db, const char* table, const char* column)
+      : db_(db), table_(table), column_(column) {}
+  ~BlobPrefixReader();
+  BlobPrefixReader(const BlobPrefixReader&) = delete;
+  BlobPrefixReader& operator=(const BlobPrefixReader&) = delete;
+
+  // At most `max_bytes` of the row's blob; the database layer's error for a row that has
+  // none or a value that is no blob.
+  DbResult<Blob> read(std::int64_t rowid, std::size_t max_bytes);
+
+ private:
+  Connection& db_;
+  const char* table_;
+  const char* column_;
+  sqlite3_blob* blob_ = nullptr;
 };
 
 // A transaction; rolled back when dropped uncommitted.

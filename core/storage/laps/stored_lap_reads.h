@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,9 +55,20 @@ db::DbResult<std::optional<analysis::LapTrace>> load_lap_trace(db::Connection& d
                                                                std::string_view session_id,
                                                                const LapSelection& selection);
 
+// At least the values load_lap_trace decodes for these laps in all, from the headers of
+// their blobs alone (their first bytes read, nothing past the header inflated): per lap the
+// stored trace's, and when the samples may be rebuilt into a trace instead, the larger of
+// that and one point per sample with the rebuild's ten channels and time; 0 for a lap
+// without a row or a readable header. What a request checks against
+// analysis::kRequestTraceValueBudget before it decodes anything.
+db::DbResult<std::uint64_t> lap_trace_values(db::Connection& db, std::string_view session_id,
+                                             std::span<const LapSelection> selections);
+
 // Every stored analysis of the session in storage order, its lapId the row's. An analysis
 // whose length is below 1 m, or whose stored trace is missing or thinner than half the
 // trace load_lap_trace gives, is answered recomputed from that trace (never written back).
+// A stored trace dense enough by its header is the one load_lap_trace gives, so its lap's
+// analysis is answered as stored without decoding anything.
 db::DbResult<std::vector<analysis::LapAnalysis>> load_lap_analyses(db::Connection& db,
                                                                    std::string_view session_id);
 

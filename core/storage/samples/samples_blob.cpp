@@ -121,6 +121,12 @@ std::optional<std::size_t> header_count(std::span<const std::uint8_t> blob) {
 
 }  // namespace
 
+std::optional<std::size_t> lap_samples_count(std::span<const std::uint8_t> blob) {
+  const auto count = header_count(blob);
+  if (!count || *count > kMaxDecodedSamples) return std::nullopt;
+  return count;
+}
+
 bool is_oversized_lap_samples(std::span<const std::uint8_t> blob) {
   const auto count = header_count(blob);
   return count && *count > kMaxDecodedSamples;

@@ -29,6 +29,10 @@ inline constexpr std::size_t kMaxDecodedSamples = 108'000;
 // false for a blob whose header cannot be read.
 bool is_oversized_lap_samples(std::span<const std::uint8_t> blob);
 
+// The samples the blob's header counts (inflated alone, so a prefix of the blob will do);
+// none when it cannot be read or counts more than kMaxDecodedSamples.
+std::optional<std::size_t> lap_samples_count(std::span<const std::uint8_t> blob);
+
 // The uncompressed payload in format 2 (exactly 5 + 56 * count bytes).
 std::vector<std::uint8_t> encode_lap_samples_payload(std::span<const model::LapSample> samples);
 
