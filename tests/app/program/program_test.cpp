@@ -215,6 +215,45 @@ TEST(ProgramOnASmallScreen, TheMainWindowFitsInsideTheScreen) {
   EXPECT_LE(shot->at("height").get<int>(), 720) << run.out;
 }
 
+// The editor in the real window: screen 0 of the gt7 default, every widget selected and
+// duplicated by the keyboard, the automatic save read back by the tool, and the stream bar
+// offering the settings while the overlay server has no port.
+TEST_F(ProgramTest, TheEditorDuplicatesEveryWidgetAndTheBackEndHoldsThem) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1}"})", "--data-dir",
+       data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path script = dir_ / "drive.jsonl";
+  // One step, so the keys follow the clicks in order. The keys wait until the page has settled
+  // on the stored document; the wait after the duplicate outlasts the automatic save's delay.
+  std::ofstream(script)
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; const frames = () => document.querySelectorAll('.ed-stage .w-frame[data-node]').length; (await wait(() => document.querySelector('[data-tour=\"nav-editor\"]')))?.click(); await wait(() => frames() > 0); await new Promise((r) => setTimeout(r, 2000)); const before = frames(); for (const key of ['a', 'd']) window.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey: true, bubbles: true, cancelable: true })); await wait(() => frames() !== before); await new Promise((r) => setTimeout(r, 2500)); const after = frames(); document.querySelector('[data-screen-tab=\"5\"]')?.click(); const settings = await wait(() => document.querySelector('[data-bar=\"stream\"] [data-action=\"open-settings\"]')); return { before, after, stream: settings ? settings.innerText : null }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  EXPECT_EQ(seen->at("before").get<int>(), 18) << run.out;
+  EXPECT_EQ(seen->at("after").get<int>(), 36) << run.out;
+  EXPECT_EQ(seen->at("stream").get<std::string>(), "Open Settings") << run.out;
+  const auto loaded = varnell_test::run_command(
+      {tool, "request", "load_document", R"({"game":"gt7"})", "--data-dir", data.string()});
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
+  auto answer = json::parse(loaded.out);
+  ASSERT_TRUE(answer) << loaded.out;
+  // The answer is the stored document's text.
+  auto doc = answer->is_string() ? json::parse(answer->get<std::string>()) : answer;
+  ASSERT_TRUE(doc && doc->contains("screens")) << loaded.out;
+  EXPECT_EQ(doc->at("screens").at(0).at("nodes").size(), 36u);
+}
+
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
   const auto run =
       varnell_test::run_command({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
