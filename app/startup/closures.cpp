@@ -5,13 +5,12 @@
 #include <string>
 #include <utility>
 
-#include "app/assets/assets.h"
+#include "app/assets/page_asset.h"
 
 namespace varnell_app::startup {
 
 std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path) {
-  const std::string copy(path);
-  auto asset = varnell_app::assets::lookup(copy);
+  auto asset = varnell_app::assets::resolve_page_asset(path);
   if (!asset) return std::nullopt;
   return core::overlay::OverlayAsset{
       std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()),

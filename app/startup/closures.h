@@ -16,8 +16,8 @@ namespace varnell_app::startup {
 
 namespace core = varnell_core;
 
-// An embedded page file for the overlay server: its bytes and MIME type (no policy header),
-// or none.
+// The embedded file that answers an overlay page path (resolve_page_asset's fallbacks, so a
+// page path without a file of its own gets the index): its bytes and MIME type, or none.
 std::optional<core::overlay::OverlayAsset> resolve_asset(std::string_view path);
 
 // The overlay server's request link: the core request entry over the data directory, the

@@ -37,6 +37,7 @@ constexpr auto kFirstPortPause = 60ms;
 constexpr int kEndedLooks = 50;
 constexpr auto kEndedPause = 20ms;
 constexpr auto kAcceptRetry = 100ms;
+constexpr auto kStopWait = 100ms;
 constexpr int kBacklog = 128;
 
 // One try on one port. SO_REUSEADDR lets a restart take its port back over connections
@@ -182,10 +183,15 @@ asio::io_context& overlay_pool() {
 }
 
 void stop_overlay_server(OverlayServer& server) {
+  std::optional<RunningOverlayServer> stopped;
   {
     std::lock_guard lock(server.server_mutex);
-    take_and_stop(server);
+    stopped = take_and_stop(server);
   }
+  // The close runs on the listener's strand within microseconds; waiting for it (at most
+  // 100 ms) lets a start right after this one bind the same port on its first try.
+  for (auto waited = 0ms; stopped && !stopped->ended->load() && waited < kStopWait; waited += 1ms)
+    std::this_thread::sleep_for(1ms);
   overlay_hub_close_all(server.hub);
 }
 

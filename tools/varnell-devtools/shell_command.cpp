@@ -30,6 +30,7 @@
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/lib/state/shell.h"
 #include "app/native/backup/previews/preview_store.h"
+#include "app/startup/closures.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
@@ -249,12 +250,9 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   auto remote = varnell_core::remote::new_remote_link(
       dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
       rig.slot, true);
+  // The program's own links: the embedded pages and the request entry without the engine.
   auto overlay = varnell_core::overlay::new_overlay_server(
-      [](std::string_view) { return std::optional<varnell_core::overlay::OverlayAsset>(); },
-      [dir](std::string_view method, const json::Value& params) {
-        return varnell_core::bridge::bridge_call(method, params, dir, nullptr);  // no engine
-      },
-      [] {});
+      varnell_app::startup::resolve_asset, varnell_app::startup::bridge_call_closure(dir), [] {});
   auto discord = std::make_shared<bot::DiscordState>(
       dir / "discord.json", bot::new_discord_bot([](std::string_view) {
         return std::optional<std::vector<std::uint8_t>>();

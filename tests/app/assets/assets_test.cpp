@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/assets/page_asset.h"
 #include "support/paths.h"
 
 namespace {
@@ -43,11 +44,14 @@ class Fixture {
         {"/assets/index.css", Mime::Css, "text/css; charset=utf-8"},
         {"/assets/index.js", Mime::Js, "text/javascript; charset=utf-8"},
         {"/favicon.svg", Mime::Svg, "image/svg+xml"},
+        {"/help.html", Mime::Html, "text/html; charset=utf-8"},
         {"/images/a.jpeg", Mime::Jpeg, "image/jpeg"},
         {"/images/b.jpg", Mime::Jpeg, "image/jpeg"},
         {"/index.html", Mime::Html, "text/html; charset=utf-8"},
         {"/licence.txt", Mime::Txt, "text/plain; charset=utf-8"},
+        {"/setup/index.html", Mime::Html, "text/html; charset=utf-8"},
         {"/voice/en/volta_01.mp3", Mime::Mp3, "audio/mpeg"},
+        {"/\xc3\xa9t\xc3\xa9.txt", Mime::Txt, "text/plain; charset=utf-8"},
     };
     return kFiles;
   }
@@ -93,8 +97,8 @@ TEST(AssetLookup, OnlyTheExactKeyMatches) {
 
 TEST(AssetLookup, AStreamThatDoesNotDecodeToItsSizeGivesNothing) {
   Fixture fixture;
-  auto& index = fixture.entries()[9];
-  ASSERT_EQ(index.key, "/index.html");
+  auto& index = *std::find_if(fixture.entries().begin(), fixture.entries().end(),
+                              [](const AssetEntry& e) { return e.key == "/index.html"; });
   index.rawBytes += 1;
   EXPECT_FALSE(assets::lookup_in(fixture.table(), "/index.html"));
   index.rawBytes -= 2;
@@ -106,6 +110,36 @@ TEST(AssetLookup, AStreamThatDoesNotDecodeToItsSizeGivesNothing) {
   auto& last = fixture.entries().back();
   last.storedBytes = static_cast<std::uint32_t>(fixture.blob().size());
   EXPECT_FALSE(assets::lookup_in(fixture.table(), last.key));
+}
+
+TEST(PageAsset, PagePathsFallBackToTheirHtmlTheirIndexThenTheIndex) {
+  const Fixture fixture;
+  const struct {
+    const char* path;
+    const char* key;  // whose content answers
+    const char* why;
+  } cases[] = {
+      {"", "/index.html", "nothing is the index"},
+      {"/", "/index.html", "one trailing slash dropped"},
+      {"index.html", "/index.html", "the file itself"},
+      {"assets/index.js", "/assets/index.js", "a file below a folder"},
+      {"help", "/help.html", "name + .html"},
+      {"help/", "/help.html", "trailing slash, then name + .html"},
+      {"setup", "/setup/index.html", "name + /index.html"},
+      {"setup/", "/setup/index.html", "a folder with its slash"},
+      {"nosuch", "/index.html", "no file of its own: the index"},
+      {"assets", "/index.html", "a folder without an index"},
+      {"%68elp", "/help.html", "percent-decoded"},
+      {"%C3%A9t%C3%A9.txt", "/\xc3\xa9t\xc3\xa9.txt", "decoded to UTF-8"},
+      {"%ZZ", "/index.html", "a bad escape is kept and names nothing"},
+      {"%FF", "/index.html", "invalid UTF-8 replaced, names nothing"},
+      {"help//", "/index.html", "only one trailing slash is dropped"},
+  };
+  for (const auto& c : cases) {
+    const auto asset = assets::resolve_page_asset_in(fixture.table(), c.path);
+    ASSERT_TRUE(asset) << c.why;
+    EXPECT_EQ(asset->bytes, Fixture::content(c.key)) << c.why;
+  }
 }
 
 TEST(MimeTypes, EveryExtensionOfTheTableAndNoOther) {

@@ -119,11 +119,14 @@ TEST(DiscordSettings, AMissingOrOversizedFileGivesTheDefaults) {
   EXPECT_FLOAT_EQ(settings.volume, 1.0F);
 }
 
-TEST(ResolveAsset, GivesThePageWithoutAPolicyAndNothingForAnUnknownPath) {
+TEST(ResolveAsset, GivesThePageWithoutAPolicyAndTheIndexForAPathWithoutAFile) {
   const auto page = startup::resolve_asset("/index.html");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->mime.rfind("text/html", 0), 0u);
-  EXPECT_FALSE(startup::resolve_asset("/no/such/file"));
+  // A page path of the web interface's own routes has no file: the index answers it.
+  const auto fallback = startup::resolve_asset("no/such/file");
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->bytes, page->bytes);
 }
 
 TEST(PauseRankingAtStart, OneWarningWhenTheDatabaseCannotBeOpened) {
