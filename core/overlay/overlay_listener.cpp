@@ -163,7 +163,10 @@ asio::io_context& overlay_pool() {
   // Never destroyed: its threads run until the process ends, past static destruction.
   static asio::io_context* const pool = [] {
     auto* context = new asio::io_context(kPoolThreads);
-    new asio::executor_work_guard<asio::io_context::executor_type>(context->get_executor());
+    // Held by a static, so the pool never runs out of work and the leak check sees it reachable.
+    static const auto* const work =
+        new asio::executor_work_guard<asio::io_context::executor_type>(context->get_executor());
+    (void)work;
     for (int i = 0; i < kPoolThreads; ++i) {
       std::thread([context] {
         pthread_setname_np(pthread_self(), "gt7-overlay");
