@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/assets/page_asset.h"
 #include "app/config/app_config.h"
 #include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
@@ -30,7 +31,6 @@
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/lib/state/shell.h"
 #include "app/native/backup/previews/preview_store.h"
-#include "app/startup/closures.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
@@ -252,7 +252,21 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       rig.slot, true);
   // The program's own links: the embedded pages and the request entry without the engine.
   auto overlay = varnell_core::overlay::new_overlay_server(
-      varnell_app::startup::resolve_asset, varnell_app::startup::bridge_call_closure(dir), [] {});
+      // As the program's closures do, written here so the tool does not link the start-up and
+      // with it the toolkit (every run of the tool would load GTK and WebKit).
+      [](std::string_view path) -> std::optional<varnell_core::overlay::OverlayAsset> {
+        auto asset = varnell_app::assets::resolve_page_asset(path);
+        if (!asset) return std::nullopt;
+        return varnell_core::overlay::OverlayAsset{
+            std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()),
+            std::string(asset->mime)};
+      },
+      [dir](std::string_view method, const json::Value& params) {
+        // Overlay clients cannot drive the engine: its commands are dropped.
+        return varnell_core::bridge::bridge_call(method, params, dir,
+                                                 [](varnell_core::engine::Command) {});
+      },
+      [] {});
   auto discord = std::make_shared<bot::DiscordState>(
       dir / "discord.json", bot::new_discord_bot([](std::string_view) {
         return std::optional<std::vector<std::uint8_t>>();
