@@ -58,6 +58,16 @@
 //                       overlay window's marker; default settings): {variant, position, bgScale}
 //   widget-crop FILE POSITION ID  what widget mode draws of FILE's node ID asked from screen
 //                       position POSITION: {position, canvas, rects} or null
+//   ipv4 TEXT           the trimmed address when TEXT is a valid IPv4 address, else false
+//   port TEXT           the port when TEXT is a UDP port the games may use (1024..65535), else false
+//   fold TEXT           TEXT as the settings search compares it (lower case, no accents)
+//   report-url STATE-JSON  the problem-report address for {host, language, game, platform,
+//                       screen, incident, version}, or null without a maker host
+//   throttle EVENTS-FILE  which of the notifications {kind, title, body, at} are sent while the
+//                       window is hidden on the desktop host: {sent, results}
+//   combo KEY-JSON      an overlay shortcut's capture of one key press {key, code, ctrlKey,
+//                       metaKey, altKey, shiftKey}: {action, text}
+//   badge STATUS-JSON   the status badge of an engine status: {tone, text, detail}
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -75,12 +85,13 @@ import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
+import { dumpBadge, dumpCombo, dumpFold, dumpIpv4, dumpPort, dumpReportUrl, dumpThrottle } from "./settings_dump";
 import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -225,6 +236,20 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpOverlayTarget(args);
     case "widget-crop":
       return dumpWidgetCrop(args);
+    case "ipv4":
+      return dumpIpv4(args);
+    case "port":
+      return dumpPort(args);
+    case "fold":
+      return dumpFold(args);
+    case "report-url":
+      return dumpReportUrl(args);
+    case "throttle":
+      return dumpThrottle(args);
+    case "combo":
+      return dumpCombo(args);
+    case "badge":
+      return dumpBadge(args);
     default:
       return undefined;
   }

@@ -58,6 +58,8 @@ const kSameWords = new Set(
     "APP",
     "Pos",
     "X",
+    // the "x" of the address field's "192.168.x.x"
+    "x",
     "Y",
     "P",
     "A",
@@ -67,8 +69,8 @@ const kSameWords = new Set(
 const words = (text: string) => text.replace(/\{[A-Za-z0-9]+\}/g, " ").match(/\p{L}+/gu) ?? [];
 
 describe("the message tables", () => {
-  it("hold exactly the 2,062 keys of the key list, in both languages", () => {
-    expect(keyList).toHaveLength(2062);
+  it("hold exactly the 2,082 keys of the key list, in both languages", () => {
+    expect(keyList).toHaveLength(2082);
     expect(new Set(keyList).size).toBe(keyList.length);
     for (const lang of languages) expect(Object.keys(tables[lang]).sort()).toEqual([...keyList].sort());
   });

@@ -3,6 +3,7 @@ import type { Table } from "../../table";
 
 export default (): Table => ({
   "status.demo": "DEMO DATA",
+  "status.detecting": "Detecting game…",
   "status.live": "LIVE",
   "status.offline": "OFFLINE",
   "status.replay": "REPLAY",

@@ -5,4 +5,5 @@ export default (): Table => ({
   "terms.accepted": "You have already accepted these terms.",
   "terms.meta": "Version {version} — {date}",
   "terms.open": "Read the terms of use",
+  "terms.title": "Terms of use",
 });

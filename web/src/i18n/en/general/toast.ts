@@ -14,6 +14,7 @@ export default (): Table => ({
   "toast.recordingStopped": "Recording saved",
   "toast.referenceUpdated": "Reference lap updated ({time})",
   "toast.saved": "Saved",
+  "toast.sessionEnded": "Session ended: driving report ready ({laps} laps).",
   "toast.trackIdentified": "Track identified: {name}",
   "toast.trackLearned": "Track map learned",
   "toast.trackProbable": "Probably {name} — confirmed after a full lap",

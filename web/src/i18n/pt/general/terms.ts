@@ -5,4 +5,5 @@ export default (): Table => ({
   "terms.accepted": "Você já aceitou estes termos.",
   "terms.meta": "Versão {version} — {date}",
   "terms.open": "Ler os termos de uso",
+  "terms.title": "Termos de uso",
 });

@@ -14,6 +14,7 @@ export default (): Table => ({
   "toast.recordingStopped": "Gravação salva",
   "toast.referenceUpdated": "Volta de referência atualizada ({time})",
   "toast.saved": "Salvo",
+  "toast.sessionEnded": "Sessão encerrada: relatório de pilotagem pronto ({laps} voltas).",
   "toast.trackIdentified": "Pista identificada: {name}",
   "toast.trackLearned": "Mapa da pista aprendido",
   "toast.trackProbable": "Provavelmente {name} — confirmado após uma volta completa",
