@@ -34,6 +34,10 @@ class NodeTree {
   using Root = Node;
 
   void open(bool object) { firsts_.push_back(object ? members_.size() : pending_.size()); }
+  // The children of the innermost open container so far.
+  std::size_t children(bool object) const {
+    return (object ? members_.size() : pending_.size()) - firsts_.back();
+  }
   void close(bool object, std::uint32_t end, Slot slot) {
     const std::size_t first = firsts_.back();
     firsts_.pop_back();
@@ -81,6 +85,9 @@ class ValueTree {
   using Root = Value;
 
   void open(bool object) { firsts_.push_back(object ? members_.size() : elements_.size()); }
+  std::size_t children(bool object) const {
+    return (object ? members_.size() : elements_.size()) - firsts_.back();
+  }
   void close(bool object, std::uint32_t, Slot slot) {
     const std::size_t first = firsts_.back();
     firsts_.pop_back();
@@ -159,7 +166,7 @@ class FastPass {
   }
 
   bool open(bool object);
-  void close();
+  bool close();
   bool scalar(NodeData n);
   bool number();
   bool string(std::string_view& out);
@@ -194,7 +201,7 @@ value:
       skip_blanks();
       if (p_ != end_ && *p_ == (object ? '}' : ']')) {
         ++p_;
-        close();
+        if (!close()) return std::nullopt;
         goto after_value;
       }
       if (object) goto key;
@@ -254,7 +261,7 @@ after_value:
   }
   if (*p_ == (objects_.back() ? '}' : ']')) {
     ++p_;
-    close();
+    if (!close()) return std::nullopt;
     goto after_value;
   }
   return std::nullopt;
@@ -271,10 +278,12 @@ bool FastPass<Tree>::open(bool object) {
 }
 
 template <class Tree>
-void FastPass<Tree>::close() {
+bool FastPass<Tree>::close() {
   const bool object = objects_.back();
+  if (!budget_.fits_close(object, tree_.children(object))) return false;
   objects_.pop_back();
   tree_.close(object, offset(), slot());
+  return true;
 }
 
 // A value that ends where the pass stands.

@@ -311,10 +311,12 @@ class Fields {
   std::array<const Node*, kIndexedKeys> present_{};  // per known key when indexed
 };
 
-// What a parsed tree may cost in memory: `per_text_byte` times the text's size plus `fixed`
-// bytes. Both parsers count the tree as values arrive and refuse a text past the budget,
-// before spending it, with "too many values" placed where the budget ran out. A node costs
-// 32 bytes, an object member 56, texts their bytes (the value tree's own figures for parse).
+// What a parse may hold in memory at once: `per_text_byte` times the text's size plus `fixed`
+// bytes, the text itself included. Both parsers count the text, the tree (and, for parse, the
+// value tree made from it) as values arrive, and a container's children twice while they move
+// into place; a text past the budget is refused before it is spent, with "too many values"
+// placed where the budget ran out. A node costs 32 bytes, an object member 56, texts their
+// bytes (the value tree's own figures on top for parse).
 struct TreeBudget {
   std::size_t per_text_byte = 4;
   std::size_t fixed = std::size_t{64} << 20;

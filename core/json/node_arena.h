@@ -103,32 +103,43 @@ struct TreeCosts {
 // copied into the arena.
 inline constexpr TreeCosts kNodeCosts{{sizeof(Node), 0, 0, sizeof(NodeMember) - sizeof(Node)}, 1};
 
-// The budget of one parse: what the node tree has cost so far and, when the caller builds a
-// value tree from it, what that one will cost. Each must stay within the limit.
+// The budget of one parse: what is held in memory at once, counted as it grows. The text
+// itself stays beside its trees, so it counts from the start; when the caller builds a value
+// tree from the node tree, both trees stand at the same time and both count. One total must
+// stay within the limit.
 class BudgetCounter {
  public:
   BudgetCounter(std::size_t text_size, const TreeBudget& budget, const TreeCosts* value_costs)
-      : costs_{&kNodeCosts, value_costs} {
+      : costs_{&kNodeCosts, value_costs}, spent_(text_size) {
     const std::size_t max = static_cast<std::size_t>(-1);
     limit_ = budget.per_text_byte != 0 && text_size > (max - budget.fixed) / budget.per_text_byte
                  ? max
                  : text_size * budget.per_text_byte + budget.fixed;
   }
-  // False once a tree passes the limit.
+  // False once the total passes the limit.
   bool spend(TreeCosts::Item item, std::size_t text_bytes) {
-    for (int i = 0; i < 2; ++i) {
-      if (costs_[i] == nullptr) continue;
-      const std::size_t cost = costs_[i]->item[item] + text_bytes * costs_[i]->per_text_byte;
-      if (cost > limit_ - spent_[i]) return false;
-      spent_[i] += cost;
-    }
+    std::size_t cost = 0;
+    for (const TreeCosts* costs : costs_)
+      if (costs != nullptr) cost += costs->item[item] + text_bytes * costs->per_text_byte;
+    if (spent_ > limit_ || cost > limit_ - spent_) return false;
+    spent_ += cost;
     return true;
+  }
+  // Whether a container of `children` may close: its children move out of the waiting
+  // buffers into their final run while the buffers still hold them, so for a moment they
+  // stand twice.
+  bool fits_close(bool object, std::size_t children) const {
+    std::size_t each = 0;
+    for (const TreeCosts* costs : costs_)
+      if (costs != nullptr)
+        each += costs->item[TreeCosts::kValue] + (object ? costs->item[TreeCosts::kMember] : 0);
+    return spent_ <= limit_ && (each == 0 || children <= (limit_ - spent_) / each);
   }
 
  private:
   std::size_t limit_ = 0;
   const TreeCosts* costs_[2];
-  std::size_t spent_[2] = {0, 0};
+  std::size_t spent_;
 };
 
 // parse_node, also keeping `value_costs` (when given) within the budget.

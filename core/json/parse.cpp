@@ -267,6 +267,9 @@ class NodeBuilder : public GrammarHandler {
   }
   bool close() {
     const Open top = stack_.back();
+    const bool object = top.type == Node::Type::Object;
+    if (!budget_.fits_close(object, (object ? members_.size() : pending_.size()) - top.first))
+      return keep_error("too many values", *consumed_);
     stack_.pop_back();
     detail::NodeData n;
     if (top.type == Node::Type::Array) {

@@ -209,8 +209,8 @@ TEST(FastParse, EveryBudgetNearTheTreesCostAnswersAsTheGrammar) {
     fast_answers += expect_same(text, TreeBudget{0, fixed}, &kSecondCosts);
   }
   EXPECT_GT(fast_answers, 0);
-  // The object and its first member fit; the string after it does not.
-  EXPECT_EQ(answer_text(parse_node(text, TreeBudget{0, 64})),
+  // The text, the object and its first member fit; the string after it does not.
+  EXPECT_EQ(answer_text(parse_node(text, TreeBudget{0, text.size() + 64})),
             "too many values at line 1 column 13");
 }
 
