@@ -1,14 +1,17 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
-// page's return after its web process is killed, and the start without a display.
+// page's return after its web process is killed, the editor and the inspector in the real
+// window, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -252,6 +255,44 @@ TEST_F(ProgramTest, TheEditorDuplicatesEveryWidgetAndTheBackEndHoldsThem) {
   auto doc = answer->is_string() ? json::parse(answer->get<std::string>()) : answer;
   ASSERT_TRUE(doc && doc->contains("screens")) << loaded.out;
   EXPECT_EQ(doc->at("screens").at(0).at("nodes").size(), 36u);
+}
+
+// The inspector in the real window over the demo: a technical user opens it from the
+// navigation, and the engine.rpm row shows a value that moves and "✓" for it.
+TEST_F(ProgramTest, TheInspectorShowsTheDemoEngineRpmMovingAndAvailable) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1,\"technical\":true}"})",
+       "--data-dir", data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path script = dir_ / "drive.jsonl";
+  // Reads of the row 500 ms apart; the demo's engine can hold one value for a moment (a shift,
+  // the limiter), so several are taken and any two in a row that differ show it moving.
+  std::ofstream(script)
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; const sleep = (ms) => new Promise((r) => setTimeout(r, ms)); (await wait(() => document.querySelector('[data-tour=\"nav-inspector\"]')))?.click(); const row = await wait(() => document.querySelector('[data-page=\"inspector\"] tr[data-channel=\"engine.rpm\"]')); if (!row) return null; const cell = (name) => row.querySelector(`[data-cell=\"${name}\"]`)?.textContent ?? ''; await wait(() => cell('value') !== ''); const reads = []; for (let i = 0; i < 6; ++i) { if (i > 0) await sleep(500); reads.push(cell('value')); } return { rows: document.querySelectorAll('[data-page=\"inspector\"] [data-card=\"channels\"] tbody tr').length, reads, available: cell('available') }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--demo", "gt7", "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  EXPECT_EQ(seen->at("rows").get<int>(), 185) << run.out;  // every channel GT7 fills
+  EXPECT_EQ(seen->at("available").get<std::string>(), "✓") << run.out;
+  std::vector<double> reads;
+  for (const auto& read : seen->at("reads")) {
+    const std::string text = read.get<std::string>();
+    char* end = nullptr;
+    reads.push_back(std::strtod(text.c_str(), &end));
+    EXPECT_TRUE(!text.empty() && *end == '\0') << "not a number: " << text << " in " << run.out;
+  }
+  ASSERT_EQ(reads.size(), 6u) << run.out;
+  EXPECT_TRUE(std::adjacent_find(reads.begin(), reads.end(), std::not_equal_to<>()) != reads.end())
+      << run.out;
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
