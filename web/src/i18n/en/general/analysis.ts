@@ -20,5 +20,5 @@ export default (): Table => ({
   "analysis.tabTip.training": "Plan and track your training exercises.",
   "analysis.title": "Analysis",
   "analysis.track": "Track",
-  "analysis.viewLap": "View lap",
+  "analysis.viewLap": "See on the track",
 });

@@ -3,10 +3,10 @@ import type { Table } from "../../table";
 
 export default (): Table => ({
   "setup.byLap": "Setup by lap",
-  "setup.byLapHint": "The setup items the game reported on each lap.",
+  "setup.byLapHint": "The setups you drove with, side by side. Highlighted values changed from the setup before.",
   "setup.changed": "Changed from the previous setup",
   "setup.laps": "laps",
   "setup.mean": "Average lap",
   "setup.n": "Setup {n}",
-  "setup.sameSetup": "Same setup on every lap.",
+  "setup.sameSetup": "Every lap was driven with the same setup.",
 });

@@ -20,5 +20,5 @@ export default (): Table => ({
   "analysis.tabTip.training": "Planeje e acompanhe seus exercícios de treino.",
   "analysis.title": "Análise",
   "analysis.track": "Pista",
-  "analysis.viewLap": "Ver volta",
+  "analysis.viewLap": "Ver na pista",
 });

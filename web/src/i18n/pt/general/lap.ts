@@ -4,6 +4,6 @@ import type { Table } from "../../table";
 export default (): Table => ({
   "lap.reason.drift": "Drift",
   "lap.reason.game": "Invalidada pelo jogo",
-  "lap.reason.partial": "Volta incompleta",
+  "lap.reason.partial": "Volta parcial",
   "lap.rewinds": "⟲ retrocesso ×{n}",
 });
