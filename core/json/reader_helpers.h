@@ -14,7 +14,7 @@ float as_finite_f32(const Node& node);
 // `read` as a reader of null or a value (through as_optional), for helpers that take a
 // reader function.
 template <class F>
-auto optional_of(F read) {
+constexpr auto optional_of(F read) {
   return [read](const Node& n) { return as_optional(n, read); };
 }
 

@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "json/json.h"
+#include "json/record_form.h"
 
 namespace varnell_core::model {
 namespace {
@@ -103,21 +104,24 @@ Result<GSmoothing> g_smoothing_from_bytes(std::span<const std::uint8_t> text) {
   return g_smoothing_from_str(bytes_text(text));
 }
 
+namespace {
+constexpr json::WriteForm kEngineSettingsForm{
+    json::put("slipDeadZoneMs", &EngineSettings::slipDeadZoneMs),
+    json::put("wheelspinThreshold", &EngineSettings::wheelspinThreshold),
+    json::put("lockupThreshold", &EngineSettings::lockupThreshold),
+    json::put("fuelWindow", &EngineSettings::fuelWindow),
+    json::put("excludeInvalidLaps", &EngineSettings::excludeInvalidLaps),
+    json::put("gSmoothing", &EngineSettings::gSmoothing, json::text_of(g_smoothing_text)),
+    json::put("referenceMode", &EngineSettings::referenceMode, json::text_of(reference_mode_text)),
+    json::put("defaultSectors", &EngineSettings::defaultSectors),
+    json::put("heartbeatIntervalMs", &EngineSettings::heartbeatIntervalMs),
+    json::put("autoReconnect", &EngineSettings::autoReconnect),
+    json::put("engineerEnabled", &EngineSettings::engineerEnabled),
+    json::put("engineerLevel", &EngineSettings::engineerLevel, json::text_of(engineer_level_text))};
+}  // namespace
+
 void write_engine_settings(json::Writer& out, const EngineSettings& s) {
-  out.begin_object();
-  out.key("slipDeadZoneMs").f64(s.slipDeadZoneMs);
-  out.key("wheelspinThreshold").f64(s.wheelspinThreshold);
-  out.key("lockupThreshold").f64(s.lockupThreshold);
-  out.key("fuelWindow").uinteger(s.fuelWindow);
-  out.key("excludeInvalidLaps").boolean(s.excludeInvalidLaps);
-  out.key("gSmoothing").string(g_smoothing_text(s.gSmoothing));
-  out.key("referenceMode").string(reference_mode_text(s.referenceMode));
-  out.key("defaultSectors").array(s.defaultSectors, &json::Writer::f64);
-  out.key("heartbeatIntervalMs").uinteger(s.heartbeatIntervalMs);
-  out.key("autoReconnect").boolean(s.autoReconnect);
-  out.key("engineerEnabled").boolean(s.engineerEnabled);
-  out.key("engineerLevel").string(engineer_level_text(s.engineerLevel));
-  out.end_object();
+  kEngineSettingsForm.write(out, s);
 }
 
 std::string engine_settings_json(const EngineSettings& settings) {

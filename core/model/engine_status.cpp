@@ -1,6 +1,6 @@
 #include "model/engine_status.h"
 
-#include "json/json.h"
+#include "json/record_form.h"
 
 namespace varnell_core::model {
 std::string_view status_source_text(StatusSource source) {
@@ -13,38 +13,38 @@ std::string_view status_source_text(StatusSource source) {
   return "none";
 }
 
-void write_engine_status(json::Writer& out, const EngineStatus& s) {
-  using gt7::protocol::raw::PacketType;
-  const auto layout = [](json::Writer& w, PacketType type) {
-    w.string(gt7::protocol::raw::packet_type_text(type));
-  };
+namespace {
+namespace raw = gt7::protocol::raw;
 
-  out.begin_object();
-  out.key("source").string(status_source_text(s.source));
-  out.key("state").string(connection_state_text(s.state));
-  out.key("psIp").optional(s.psIp, &json::Writer::string);
-  out.key("localPort").uinteger(s.localPort);
-  out.key("mode").string(gt7::protocol::raw::packet_mode_text(s.mode));
-  out.key("requested").optional(s.requested, layout);
-  out.key("packetType").optional(s.packetType, layout);
-  out.key("packetId").optional(s.packetId, &json::Writer::integer);
-  out.key("packetsReceived").uinteger(s.packetsReceived);
-  out.key("packetRate").f64(s.packetRate);
-  out.key("lastPacketAgeMs").optional(s.lastPacketAgeMs, &json::Writer::uinteger);
-  out.key("droppedEstimate").uinteger(s.droppedEstimate);
-  out.key("packetLossPct").f64(s.packetLossPct);
-  out.key("heartbeatsSent").uinteger(s.heartbeatsSent);
-  out.key("heartbeatAgeMs").optional(s.heartbeatAgeMs, &json::Writer::uinteger);
-  out.key("decryptErrors").uinteger(s.decryptErrors);
-  out.key("unknownSizes").uinteger(s.unknownSizes);
-  out.key("ignoredPackets").uinteger(s.ignoredPackets);
-  out.key("discovering").boolean(s.discovering);
-  out.key("messageKey").string(s.messageKey);
-  out.key("lastError").optional(s.lastError, &json::Writer::string);
-  out.key("recording").boolean(s.recording);
-  out.key("replay").optional(s.replay, write_replay_status);
-  out.key("game").string(model::game_id_str(s.game));
-  out.end_object();
+constexpr json::WriteForm kEngineStatusForm{
+    json::put("source", &EngineStatus::source, json::text_of(status_source_text)),
+    json::put("state", &EngineStatus::state, json::text_of(connection_state_text)),
+    json::put("psIp", &EngineStatus::psIp),
+    json::put("localPort", &EngineStatus::localPort),
+    json::put("mode", &EngineStatus::mode, json::text_of(raw::packet_mode_text)),
+    json::put("requested", &EngineStatus::requested, json::text_of(raw::packet_type_text)),
+    json::put("packetType", &EngineStatus::packetType, json::text_of(raw::packet_type_text)),
+    json::put("packetId", &EngineStatus::packetId),
+    json::put("packetsReceived", &EngineStatus::packetsReceived),
+    json::put("packetRate", &EngineStatus::packetRate),
+    json::put("lastPacketAgeMs", &EngineStatus::lastPacketAgeMs),
+    json::put("droppedEstimate", &EngineStatus::droppedEstimate),
+    json::put("packetLossPct", &EngineStatus::packetLossPct),
+    json::put("heartbeatsSent", &EngineStatus::heartbeatsSent),
+    json::put("heartbeatAgeMs", &EngineStatus::heartbeatAgeMs),
+    json::put("decryptErrors", &EngineStatus::decryptErrors),
+    json::put("unknownSizes", &EngineStatus::unknownSizes),
+    json::put("ignoredPackets", &EngineStatus::ignoredPackets),
+    json::put("discovering", &EngineStatus::discovering),
+    json::put("messageKey", &EngineStatus::messageKey),
+    json::put("lastError", &EngineStatus::lastError),
+    json::put("recording", &EngineStatus::recording),
+    json::put("replay", &EngineStatus::replay, write_replay_status),
+    json::put("game", &EngineStatus::game, json::text_of(game_id_str))};
+}  // namespace
+
+void write_engine_status(json::Writer& out, const EngineStatus& s) {
+  kEngineStatusForm.write(out, s);
 }
 
 }  // namespace varnell_core::model

@@ -1,20 +1,23 @@
 #include "model/restore_report_json.h"
 
-#include "json/json.h"
+#include "json/record_form.h"
 
 namespace varnell_core::model {
 
+namespace {
+constexpr json::WriteForm kRestoreReportForm{
+    json::put("setupsAdded", &RestoreReport::setupsAdded),
+    json::put("sessionsAdded", &RestoreReport::sessionsAdded),
+    json::put("lapsAdded", &RestoreReport::lapsAdded),
+    json::put("referencesAdded", &RestoreReport::referencesAdded),
+    json::put("eventsAdded", &RestoreReport::eventsAdded),
+    json::put("filesAdded", &RestoreReport::filesAdded),
+    json::put("skipped", &RestoreReport::skipped),
+    json::put("warnings", &RestoreReport::warnings)};
+}  // namespace
+
 void write_restore_report(json::Writer& out, const RestoreReport& r) {
-  out.begin_object();
-  out.key("setupsAdded").uinteger(r.setupsAdded);
-  out.key("sessionsAdded").uinteger(r.sessionsAdded);
-  out.key("lapsAdded").uinteger(r.lapsAdded);
-  out.key("referencesAdded").uinteger(r.referencesAdded);
-  out.key("eventsAdded").uinteger(r.eventsAdded);
-  out.key("filesAdded").uinteger(r.filesAdded);
-  out.key("skipped").uinteger(r.skipped);
-  out.key("warnings").array(r.warnings, &json::Writer::string);
-  out.end_object();
+  kRestoreReportForm.write(out, r);
 }
 
 }  // namespace varnell_core::model

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "json/json.h"
+#include "json/record_form.h"
 #include "util/unicode.h"
 
 namespace varnell_core::training {
@@ -19,15 +20,10 @@ constexpr std::array<std::string_view, 11> kGoalKeys = {
     "exercise", "state",  "notes",   "createdMs", "updatedMs"};
 constexpr std::array<std::string_view, 2> kFileKeys = {"version", "goals"};
 
-void write_goal_source(const GoalSource& source, json::Writer& out) {
-  out.begin_object();
-  out.key("sessionId").string(source.sessionId);
-  out.key("lapId").string(source.lapId);
-  out.key("lap").integer(source.lap);
-  out.key("timeMs").f64(source.timeMs);
-  out.key("fraction").f64(source.fraction);
-  out.end_object();
-}
+constexpr json::WriteForm kGoalSourceForm{
+    json::put("sessionId", &GoalSource::sessionId), json::put("lapId", &GoalSource::lapId),
+    json::put("lap", &GoalSource::lap), json::put("timeMs", &GoalSource::timeMs),
+    json::put("fraction", &GoalSource::fraction)};
 
 }  // namespace
 
@@ -68,7 +64,7 @@ void write_training_goal(const TrainingGoal& goal, json::Writer& out) {
   out.begin_object();
   out.key("id").string(goal.id);
   out.key("source");
-  write_goal_source(goal.source, out);
+  kGoalSourceForm.write(out, goal.source);
   out.key("context").begin_object();
   context::session_context_fields(goal.context, out);
   out.end_object();
@@ -134,7 +130,7 @@ FileData read_file_data(const json::Node& node) {
 // The value forms are the files' own text parsed, so that each record has one writer.
 json::Value goal_source_value(const GoalSource& source) {
   json::Writer out;
-  write_goal_source(source, out);
+  kGoalSourceForm.write(out, source);
   return json::parse_written(out.text());
 }
 

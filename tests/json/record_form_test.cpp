@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace varnell_core::json {
 namespace {
@@ -92,6 +96,81 @@ TEST(JsonRecordForm, WritesTheObjectFormInTableOrder) {
   EXPECT_EQ(back->count, set.count);
   EXPECT_EQ(back->label, set.label);
   EXPECT_EQ(kItemForm.write(Item{}), R"({"id":"","count":null,"label":null,"flag":true})");
+}
+
+enum class Tint : std::uint8_t { Red, Blue };
+constexpr std::string_view tint_text(Tint t) { return t == Tint::Red ? "red" : "blue"; }
+
+void write_pair(Writer& out, const std::pair<int, int>& p) {
+  out.begin_array().integer(p.first).integer(p.second).end_array();
+}
+
+// A record only ever written: every writer the table offers.
+struct Shown {
+  float f = 0;
+  std::array<float, 2> fs{};
+  std::vector<std::optional<double>> times;
+  Tint tint = Tint::Red;
+  std::optional<Tint> maybe_tint;  // a value's writer, null while unset
+  std::optional<std::uint8_t> hidden;
+  std::vector<std::pair<int, int>> pairs;
+  Item item;
+};
+
+constexpr WriteForm kShownForm{put("f", &Shown::f),
+                               put("fs", &Shown::fs),
+                               put("times", &Shown::times),
+                               put("tint", &Shown::tint, text_of(tint_text)),
+                               put("maybeTint", &Shown::maybe_tint, text_of(tint_text)),
+                               put_when_set("hidden", &Shown::hidden),
+                               put("pairs", &Shown::pairs, array_of(write_pair)),
+                               put("item", &Shown::item, kItemForm)};
+
+TEST(JsonWriteForm, WritesEachMemberByItsTypeOrItsWriter) {
+  struct Case {
+    Shown shown;
+    const char* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Shown{},
+       R"({"f":0.0,"fs":[0.0,0.0],"times":[],"tint":"red","maybeTint":null,"pairs":[],)"
+       R"("item":{"id":"","count":null,"label":null,"flag":true}})",
+       "an unset optional is null, or no key when written only when set"},
+      {Shown{1.5F,
+             {2.5F, std::nanf("")},
+             {1.0, std::nullopt},
+             Tint::Blue,
+             Tint::Red,
+             7,
+             {{1, 2}},
+             Item{"i", 1, std::nullopt, false}},
+       R"({"f":1.5,"fs":[2.5,null],"times":[1.0,null],"tint":"blue","maybeTint":"red",)"
+       R"("hidden":7,"pairs":[[1,2]],"item":{"id":"i","count":1,"label":null,"flag":false}})",
+       "floats as f32 (null when not finite), lists item by item, a nested form as writer"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kShownForm.write(c.shown), c.text) << c.why;
+}
+
+struct Listed {
+  std::vector<Item> items;
+  std::optional<std::string> note;
+};
+constexpr auto kItems = list_of(kItemForm, kItemForm);
+constexpr RecordForm kListedForm{"struct Listed", kOpenRecord,
+                                 field("items", &Listed::items, kItems, kItems),
+                                 when_set("note", &Listed::note, as_string)};
+
+TEST(JsonRecordForm, ListsAndKeysWrittenWhenSetReadBack) {
+  const Listed listed{{Item{"a", 2, "x", true}}, std::nullopt};
+  const std::string text = kListedForm.write(listed);
+  EXPECT_EQ(text, R"({"items":[{"id":"a","count":2,"label":"x","flag":true}]})");
+  auto back = read_text(text, kListedForm);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->items.size(), 1U);
+  EXPECT_EQ(back->items[0].label, "x");
+  EXPECT_FALSE(back->note);
+  EXPECT_EQ(kListedForm.write(Listed{{}, "n"}), R"({"items":[],"note":"n"})");
 }
 
 }  // namespace

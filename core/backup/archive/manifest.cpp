@@ -5,6 +5,7 @@
 
 #include "backup/archive/archive_names.h"
 #include "backup/database/backup_json.h"
+#include "json/record_form.h"
 
 namespace varnell_core::backup::archive {
 namespace {
@@ -152,32 +153,30 @@ Result<BackupManifest, json::Error> read_backup_manifest(std::string_view bytes)
   return json::read_text(bytes, read_manifest_node);
 }
 
+namespace {
+
+constexpr json::WriteForm kEntryForm{json::put("path", &BackupEntry::path),
+                                     json::put("size", &BackupEntry::size),
+                                     json::put("sha256", &BackupEntry::sha256)};
+
+constexpr json::WriteForm kManifestForm{
+    json::put("format", &BackupManifest::format),
+    json::put("version", &BackupManifest::version),
+    json::put("id", &BackupManifest::id),
+    json::put("createdMs", &BackupManifest::createdMs),
+    json::put("appVersion", &BackupManifest::appVersion),
+    json::put("schemaVersion", &BackupManifest::schemaVersion),
+    json::put("counts", &BackupManifest::counts, backup::database::write_backup_counts),
+    json::put("files", &BackupManifest::files, json::array_of(kEntryForm))};
+
+}  // namespace
+
 void write_backup_entries(json::Writer& out, std::span<const BackupEntry> files) {
-  out.key("files").begin_array();
-  for (const BackupEntry& entry : files) {
-    out.begin_object();
-    out.key("path").string(entry.path);
-    out.key("size").uinteger(entry.size);
-    out.key("sha256").string(entry.sha256);
-    out.end_object();
-  }
-  out.end_array();
+  out.key("files").array(files, kEntryForm);
 }
 
 std::string write_manifest_json(const BackupManifest& manifest) {
-  json::Writer out;
-  out.begin_object();
-  out.key("format").string(manifest.format);
-  out.key("version").uinteger(manifest.version);
-  out.key("id").string(manifest.id);
-  out.key("createdMs").integer(manifest.createdMs);
-  out.key("appVersion").string(manifest.appVersion);
-  out.key("schemaVersion").integer(manifest.schemaVersion);
-  out.key("counts");
-  backup::database::write_backup_counts(out, manifest.counts);
-  write_backup_entries(out, manifest.files);
-  out.end_object();
-  return out.take();
+  return kManifestForm.write(manifest);
 }
 
 std::optional<ArchiveEntryInfo> find_manifest_entry(const ArchiveEntryIndex& entries) {

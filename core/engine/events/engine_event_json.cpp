@@ -3,7 +3,7 @@
 #include <exception>
 #include <type_traits>
 
-#include "json/json.h"
+#include "json/record_form.h"
 #include "model/restore_report_json.h"
 #include "model/standings_json.h"
 #include "session/records/lap_summary.h"
@@ -74,22 +74,19 @@ void write_notice(json::Writer& out, const Notice& notice) {
   out.end_object();
 }
 
+constexpr json::WriteForm kTrackEntryForm{
+    json::put("id", &TrackListEntry::id),
+    json::put("name", &TrackListEntry::name),
+    json::put("layout", &TrackListEntry::layout),
+    json::put("created", &TrackListEntry::created),
+    json::put("lengthM", &TrackListEntry::lengthM),
+    json::put("sampleCount", &TrackListEntry::sampleCount),
+    json::put("sectors", &TrackListEntry::sectors),
+    json::put("points", &TrackListEntry::points, json::array_of(track::geometry::write_point)),
+    json::put("current", &TrackListEntry::current)};
+
 void write_tracks(json::Writer& out, const std::vector<TrackListEntry>& tracks) {
-  out.begin_array();
-  for (const TrackListEntry& t : tracks) {
-    out.begin_object();
-    out.key("id").string(t.id);
-    out.key("name").string(t.name);
-    out.key("layout").string(t.layout);
-    out.key("created").integer(t.created);
-    out.key("lengthM").f64(t.lengthM);
-    out.key("sampleCount").uinteger(t.sampleCount);
-    out.key("sectors").array(t.sectors, &json::Writer::f64);
-    out.key("points").array(t.points, track::geometry::write_point);
-    out.key("current").boolean(t.current);
-    out.end_object();
-  }
-  out.end_array();
+  out.array(tracks, kTrackEntryForm);
 }
 
 void write_engineer(json::Writer& out, const EngineerCall& call) {

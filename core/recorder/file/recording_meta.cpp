@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "json/json.h"
+#include "json/record_form.h"
 
 namespace varnell_core::recorder::file {
 
@@ -30,25 +31,22 @@ RecordingMeta read_meta(const json::Node& node) {
   return m;
 }
 
+constexpr json::WriteForm kMetaForm{
+    json::put("formatVersion", &RecordingMeta::formatVersion),
+    json::put("game", &RecordingMeta::game, json::text_of(model::game_id_str)),
+    json::put("appVersion", &RecordingMeta::appVersion),
+    json::put("startedUnixMs", &RecordingMeta::startedUnixMs),
+    json::put("sessionId", &RecordingMeta::sessionId),
+    json::put("carCode", &RecordingMeta::carCode),
+    json::put("carName", &RecordingMeta::carName),
+    json::put("category", &RecordingMeta::category),
+    json::put("packetMode", &RecordingMeta::packetMode),
+    json::put("source", &RecordingMeta::source),
+    json::put("trackName", &RecordingMeta::trackName)};
+
 }  // namespace
 
-std::string recording_meta_json(const RecordingMeta& m) {
-  json::Writer out;
-  out.begin_object();
-  out.key("formatVersion").uinteger(m.formatVersion);
-  out.key("game").string(model::game_id_str(m.game));
-  out.key("appVersion").string(m.appVersion);
-  out.key("startedUnixMs").integer(m.startedUnixMs);
-  out.key("sessionId").string(m.sessionId);
-  out.key("carCode").integer(m.carCode);
-  out.key("carName").string(m.carName);
-  out.key("category").optional(m.category, &json::Writer::string);
-  out.key("packetMode").string(m.packetMode);
-  out.key("source").string(m.source);
-  out.key("trackName").string(m.trackName);
-  out.end_object();
-  return out.take();
-}
+std::string recording_meta_json(const RecordingMeta& m) { return kMetaForm.write(m); }
 
 Result<RecordingMeta, json::Error> read_recording_meta(std::span<const std::uint8_t> bytes) {
   return json::read_text(
