@@ -80,6 +80,9 @@ void watch_asked_sizes(Application& app);
 // today's monitors (window_placement.cpp).
 void place_new_window(GtkWidget* window, int width, int height);
 void place_saved_window(GtkWidget* window, int x, int y, int width, int height);
+// A window of a fixed area (the game overlay's): WindowOptions' area or its logical size
+// (web_window.cpp).
+void place_fixed_window(GtkWidget* window, const WindowOptions& window_options);
 
 // Builds the window of `window_options` (web_window.cpp).
 std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options);

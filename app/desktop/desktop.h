@@ -47,6 +47,20 @@ struct WindowOptions {
   bool bridge = false;      // the page gets window.__VARNELL_IPC__
   std::string init_script;  // run in the main frame before every other script, when set
   std::string related;      // an open window whose web process the page shares, when set
+  // The inner area's position and size in physical pixels, divided by the new window's scale
+  // factor; none: width × height and the default placement.
+  std::optional<std::pair<int, int>> area_position;
+  std::optional<std::pair<int, int>> area_size;
+  // The game overlay's look: an RGBA visual, an app-painted window and a see-through view
+  // background; no frame; a fixed size; above other windows; in no taskbar or pager; not
+  // focused when mapped; not shown when made.
+  bool transparent = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool keep_above = false;
+  bool skip_taskbar = false;
+  bool focus_on_map = true;
+  bool visible = true;
 };
 
 class WebWindow;
@@ -166,7 +180,12 @@ class WebWindow {
   void present();  // restored from minimised, shown and focused
   void unminimise();
   void show();
+  void hide();
   void focus();
+  // On: an empty input shape, the mouse passes through to the windows below; off: the
+  // whole window takes input again.
+  void set_input_passthrough(bool on);
+  void set_keep_above(bool on);
   void set_fullscreen(bool on);
   bool is_fullscreen() const;
   bool is_maximised() const;

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <future>
 #include <utility>
 
@@ -49,6 +51,10 @@ Status<> window_step(Application& app, std::string_view label, F op) {
   });
 }
 
+int to_int(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 state::Monitor monitor_record(GdkMonitor* monitor) {
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);
@@ -77,6 +83,17 @@ Status<> DesktopWindowsSeam::create(const state::NewWindow& wanted) {
   options.bridge = bridge;
   options.init_script = wanted.init_script;
   options.related = related;
+  if (wanted.area_position)
+    options.area_position = {to_int(wanted.area_position->x), to_int(wanted.area_position->y)};
+  if (wanted.area_size)
+    options.area_size = {to_int(wanted.area_size->width), to_int(wanted.area_size->height)};
+  options.transparent = wanted.transparent;
+  options.decorated = wanted.decorated;
+  options.resizable = wanted.resizable;
+  options.keep_above = wanted.keep_above;
+  options.skip_taskbar = wanted.skip_taskbar;
+  options.focus_on_map = wanted.focus_on_map;
+  options.visible = wanted.visible;
   auto opened = app_.open_window(options);
   if (!opened) return fail("a window labelled " + wanted.label + " already exists");
   return varnell_core::ok_status();
@@ -87,6 +104,15 @@ Status<> DesktopWindowsSeam::unminimise(std::string_view label) {
 }
 Status<> DesktopWindowsSeam::show(std::string_view label) {
   return window_step(app_, label, [](WebWindow& w) { w.show(); });
+}
+Status<> DesktopWindowsSeam::hide(std::string_view label) {
+  return window_step(app_, label, [](WebWindow& w) { w.hide(); });
+}
+Status<> DesktopWindowsSeam::set_input_passthrough(std::string_view label, bool on) {
+  return window_step(app_, label, [on](WebWindow& w) { w.set_input_passthrough(on); });
+}
+Status<> DesktopWindowsSeam::set_keep_above(std::string_view label, bool on) {
+  return window_step(app_, label, [on](WebWindow& w) { w.set_keep_above(on); });
 }
 Status<> DesktopWindowsSeam::focus(std::string_view label) {
   return window_step(app_, label, [](WebWindow& w) { w.focus(); });

@@ -24,6 +24,7 @@ class DesktopWindowsSeam final : public varnell_app::lib::state::WindowsSeam {
 
   varnell_core::Status<> unminimise(std::string_view label) override;
   varnell_core::Status<> show(std::string_view label) override;
+  varnell_core::Status<> hide(std::string_view label) override;
   varnell_core::Status<> focus(std::string_view label) override;
   varnell_core::Status<> set_fullscreen(std::string_view label, bool on) override;
   varnell_core::Result<bool> is_fullscreen(std::string_view label) override;
@@ -38,6 +39,8 @@ class DesktopWindowsSeam final : public varnell_app::lib::state::WindowsSeam {
                                       varnell_app::lib::state::Point at) override;
   varnell_core::Status<> set_size(std::string_view label,
                                   varnell_app::lib::state::Size size) override;
+  varnell_core::Status<> set_input_passthrough(std::string_view label, bool on) override;
+  varnell_core::Status<> set_keep_above(std::string_view label, bool on) override;
 
   // The page every web-view window of the seam loads and whether it gets the bridge.
   std::string page = "index.html";

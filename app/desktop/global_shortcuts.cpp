@@ -1,5 +1,6 @@
 #include "app/desktop/global_shortcuts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "log/log.h"
 
 // Last: the X headers define macros (Status, None) that the headers above use as names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
@@ -54,6 +56,9 @@ struct GlobalShortcuts::Impl {
     unsigned mask;
   };
   std::vector<Grab> grabs;
+  // The combination of each grabbed key now down, by key code: its release is reported for it
+  // even when a modifier went up first.
+  std::vector<std::pair<KeyCode, overlay::Shortcut>> down;
 
   std::vector<unsigned> variants(unsigned mask) const {
     return {mask, mask | LockMask, mask | num_lock, mask | LockMask | num_lock};
@@ -67,11 +72,24 @@ GdkFilterReturn filter_keys(GdkXEvent* native, GdkEvent*, gpointer data) {
   auto* event = static_cast<XEvent*>(native);
   if (event->type != KeyPress && event->type != KeyRelease) return GDK_FILTER_CONTINUE;
   if (event->xkey.window != impl.root) return GDK_FILTER_CONTINUE;
+  const auto code = static_cast<KeyCode>(event->xkey.keycode);
+  if (event->type == KeyRelease) {
+    for (auto it = impl.down.begin(); it != impl.down.end(); ++it) {
+      if (it->first != code) continue;
+      const overlay::Shortcut shortcut = it->second;
+      impl.down.erase(it);
+      impl.handler(shortcut, overlay::ShortcutState::Released);
+      return GDK_FILTER_REMOVE;
+    }
+    return GDK_FILTER_CONTINUE;
+  }
   const unsigned mask = event->xkey.state & ~(LockMask | impl.num_lock);
   for (const auto& grab : impl.grabs) {
-    if (grab.code != event->xkey.keycode || grab.mask != mask) continue;
-    impl.handler(grab.shortcut, event->type == KeyPress ? overlay::ShortcutState::Pressed
-                                                        : overlay::ShortcutState::Released);
+    if (grab.code != code || grab.mask != mask) continue;
+    const bool repeat = std::any_of(impl.down.begin(), impl.down.end(),
+                                    [code](const auto& d) { return d.first == code; });
+    if (!repeat) impl.down.emplace_back(code, grab.shortcut);
+    impl.handler(grab.shortcut, overlay::ShortcutState::Pressed);
     return GDK_FILTER_REMOVE;
   }
   return GDK_FILTER_CONTINUE;
@@ -86,6 +104,10 @@ GlobalShortcuts::GlobalShortcuts(Handler handler) : impl_(std::make_unique<Impl>
   impl_->display = GDK_DISPLAY_XDISPLAY(display);
   impl_->root = DefaultRootWindow(impl_->display);
   impl_->num_lock = num_lock_mask(impl_->display);
+  // GDK asks for it too; asked here so that a held combination never sends the handler
+  // release-press pairs, whoever opened the display.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(impl_->display, True, &detectable);
   gdk_window_add_filter(nullptr, filter_keys, impl_.get());
 }
 
@@ -131,6 +153,7 @@ void GlobalShortcuts::unregister_shortcut(const overlay::Shortcut& shortcut) {
       XUngrabKey(impl_->display, it->code, variant, impl_->root);
     XSync(impl_->display, False);
     gdk_x11_display_error_trap_pop_ignored(display);
+    std::erase_if(impl_->down, [&](const auto& d) { return d.second == shortcut; });
     impl_->grabs.erase(it);
     return;
   }

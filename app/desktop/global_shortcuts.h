@@ -2,7 +2,10 @@
 
 // System-wide keyboard shortcuts: each combination grabbed on the X display's root window
 // (with the NumLock and CapsLock variants, so that either lock leaves it working), its
-// presses and releases handed to one handler on the GUI thread. Without an X11 display
+// presses and releases handed to one handler on the GUI thread. The display's auto-repeat is
+// detectable: a held combination repeats its press without releases between. A release counts
+// for the combination whose key was pressed, whatever modifiers are still held by then.
+// Without an X11 display
 // (Wayland) every registration fails, logged once: "global shortcuts need an X11 display".
 // GUI thread only; made after Application::create.
 
@@ -10,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/overlay/game_overlay.h"
+#include "app/overlay/shortcut.h"
 
 namespace varnell_app::desktop {
 

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -385,7 +386,59 @@ void snapshot_finished(GObject* source, GAsyncResult* result, gpointer data) {
   call->done(std::pair(width, height));
 }
 
+// A see-through window clears what was drawn before: the view paints only what its page
+// draws.
+gboolean clear_window(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+// The overlay's look (see WindowOptions); the defaults change nothing.
+void apply_window_look(GtkWidget* window, WebKitWebView* view, const WindowOptions& o) {
+  GtkWindow* gtk = GTK_WINDOW(window);
+  if (o.transparent) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+      gtk_widget_set_visual(window, rgba);
+    gtk_widget_set_app_paintable(window, TRUE);
+    g_signal_connect(window, "draw", G_CALLBACK(clear_window), nullptr);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  if (!o.decorated) gtk_window_set_decorated(gtk, FALSE);
+  if (!o.resizable) gtk_window_set_resizable(gtk, FALSE);
+  if (o.keep_above) gtk_window_set_keep_above(gtk, TRUE);
+  if (o.skip_taskbar) {
+    gtk_window_set_skip_taskbar_hint(gtk, TRUE);
+    gtk_window_set_skip_pager_hint(gtk, TRUE);
+  }
+  if (!o.focus_on_map) gtk_window_set_focus_on_map(gtk, FALSE);
+}
+
 }  // namespace
+
+// A window of a fixed area: its physical position and size divided by the window's scale
+// factor, or the logical width × height where the window manager puts it.
+void place_fixed_window(GtkWidget* window, const WindowOptions& o) {
+  const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+  int width = o.width;
+  int height = o.height;
+  if (o.area_size) {
+    width = o.area_size->first / scale;
+    height = o.area_size->second / scale;
+  }
+  width = std::max(1, width);
+  height = std::max(1, height);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  // A window that cannot be resized takes its size request.
+  gtk_widget_set_size_request(window, width, height);
+  if (o.area_position)
+    gtk_window_move(GTK_WINDOW(window), o.area_position->first / scale,
+                    o.area_position->second / scale);
+}
 
 std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions& window_options) {
   auto impl = std::make_unique<WebWindow::Impl>();
@@ -448,7 +501,12 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   impl->window = window;
   gtk_window_set_title(GTK_WINDOW(window), window_options.title.c_str());
-  place_new_window(window, window_options.width, window_options.height);
+  if (window_options.area_size || !window_options.resizable) {
+    place_fixed_window(window, window_options);
+  } else {
+    place_new_window(window, window_options.width, window_options.height);
+  }
+  apply_window_look(window, WEBKIT_WEB_VIEW(view), window_options);
   if (window_options.min_width > 0 || window_options.min_height > 0) {
     GdkGeometry hints{};
     hints.min_width = window_options.min_width;
@@ -473,7 +531,12 @@ std::unique_ptr<WebWindow> make_web_window(Application& app, const WindowOptions
   std::unique_ptr<WebWindow> out(new WebWindow(std::move(impl)));
   out->impl_->self = out.get();
   connect_window_tracking(*out);
-  gtk_widget_show_all(window);
+  if (!window_options.decorated) track_of(*out).decorated = false;
+  if (window_options.visible) {
+    gtk_widget_show_all(window);
+  } else {
+    gtk_widget_show_all(column);
+  }
   webkit_web_view_load_uri(out->impl_->view,
                            (std::string(kPageOrigin) + window_options.page).c_str());
   return out;

@@ -116,6 +116,27 @@ void WebWindow::show() {
   if (auto* widget = toplevel_of(*this)) gtk_widget_show(widget);
 }
 
+void WebWindow::hide() {
+  if (auto* widget = toplevel_of(*this)) gtk_widget_hide(widget);
+}
+
+void WebWindow::set_input_passthrough(bool on) {
+  GtkWidget* widget = toplevel_of(*this);
+  if (!widget) return;
+  // The widget keeps the shape and sets it again whenever its X window is made anew.
+  if (on) {
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(widget, none);
+    cairo_region_destroy(none);
+  } else {
+    gtk_widget_input_shape_combine_region(widget, nullptr);
+  }
+}
+
+void WebWindow::set_keep_above(bool on) {
+  if (auto* gtk = gtk_of(*this)) gtk_window_set_keep_above(gtk, on ? TRUE : FALSE);
+}
+
 void WebWindow::focus() {
   if (auto* gtk = gtk_of(*this)) gtk_window_present(gtk);
 }

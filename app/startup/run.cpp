@@ -11,6 +11,7 @@
 #include "app/desktop/desktop_seam.h"
 #include "app/desktop/desktop_services.h"
 #include "app/desktop/global_shortcuts.h"
+#include "app/desktop/overlay_seams.h"
 #include "app/desktop/window_state.h"
 #include "app/device/device.h"
 #include "app/lib/bridge/bridge_message.h"
@@ -174,12 +175,13 @@ int run(const RunOptions& options) {
        varnell_app::config::dataset_address(config->datasetHost, config->gt7DatasetPath),
        varnell_app::config::dataset_address(config->datasetHost, config->worldDatasetPath),
        config->onlineEndpoint});
-  auto overlay_state =
-      app.states().manage(std::make_shared<varnell_app::overlay::GameOverlayState>());
-  desktop::GlobalShortcuts shortcuts([overlay_state](const varnell_app::overlay::Shortcut& shortcut,
-                                                     varnell_app::overlay::ShortcutState event) {
-    varnell_app::overlay::overlay_shortcut_handler(*overlay_state, shortcut, event);
+  // Its one handler is the game overlay's, which the setup hook makes below.
+  desktop::GlobalShortcuts shortcuts([&app](const varnell_app::overlay::Shortcut& shortcut,
+                                            varnell_app::overlay::ShortcutState event) {
+    if (auto overlay = app.states().state<varnell_app::overlay::GameOverlay>())
+      overlay->overlay_shortcut_handler(shortcut, event);
   });
+  auto overlay_timers = std::make_shared<desktop::DesktopTimers>();
   // The window-state service keeps every window's geometry for the next start.
   auto window_state = std::make_shared<desktop::WindowStateStore>(data_dir);
   app.set_window_state(window_state);
@@ -189,7 +191,8 @@ int run(const RunOptions& options) {
     window_seam->bridge =
         window_seam->bridge || varnell_app::config::window_label_matches(pattern, "pane-dashboard");
   WindowSeams seams{window_seam, std::make_shared<desktop::DesktopMonitorSource>(app),
-                    [window_state] { return window_state->save(); }};
+                    [window_state] { return window_state->save(); },
+                    std::make_shared<desktop::DesktopShortcuts>(app, shortcuts), overlay_timers};
   auto services = setup_app(app.states(), data_dir, *update_settings, std::move(seams));
   if (!services) return build_failed(services.error());
   lib::state::Shell& shell = *(*services)->shell;
@@ -274,6 +277,7 @@ int run(const RunOptions& options) {
   if (driver && !driver->finish()) code = 1;
   lib::close::on_run_event(closer, lib::close::RunEvent{lib::close::RunEvent::Kind::Exit, {}});
   runtime.stop();
+  overlay_timers->cancel_all();  // an edit mode's limit still waiting ends with the loop
   return code;
 }
 

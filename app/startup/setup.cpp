@@ -12,6 +12,7 @@
 #include "app/native/backup/previews/preview_store.h"
 #include "app/native/engine_sender/engine_sender.h"
 #include "app/native/files/voice_clip.h"
+#include "app/overlay/game_overlay.h"
 #include "app/startup/closures.h"
 #include "app/startup/discord_settings.h"
 #include "app/updater/backend/update_settings.h"
@@ -152,6 +153,14 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   parts.cache_root = core::platform::cache_dir();
   parts.backup_previews = std::make_shared<varnell_app::native::backup::previews::PreviewStore>(
       core::platform::steady_clock());
+  // The game overlay's events go to the app windows only, never to overlay clients.
+  parts.game_overlay =
+      std::make_shared<varnell_app::overlay::GameOverlay>(varnell_app::overlay::OverlaySeams{
+          seams.windows, seams.monitors, std::move(seams.shortcuts), std::move(seams.timers),
+          [subscribers](const std::string& text) {
+            lib::state::shell_broadcast(*subscribers, text);
+          }});
+  states.manage(parts.game_overlay);
   parts.windows = std::move(seams.windows);
   parts.monitors = std::move(seams.monitors);
   services->shell = std::make_unique<lib::state::Shell>(std::move(parts));

@@ -3,7 +3,8 @@
 // The setup hook: the composition root of the desktop program. On the GUI thread, once,
 // before any window event: the data directory's log file, the ranking pause, the peer link,
 // the overlay server, the Discord bot, the speech state, the engine thread "varnell-engine",
-// the frame emitter "varnell-frames", then the shell state. Every step handles its own
+// the frame emitter "varnell-frames", the game overlay (also in the state registry), then the
+// shell state. Every step handles its own
 // failures; only a thread that cannot be made ends start-up.
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/lib/runtime/runtime.h"
 #include "app/lib/state/shell.h"
 #include "app/lib/states/state_registry.h"
+#include "app/overlay/overlay_seams.h"
 #include "base/result.h"
 #include "discord/speech/discord_speech.h"
 
@@ -50,12 +52,15 @@ struct AppServices {
   std::unique_ptr<lib::runtime::Runtime> runtime;
 };
 
-// What the window toolkit lends the shell: its windows, its monitors and the window-state
-// service's save (each may be missing).
+// What the window toolkit lends the shell: its windows, its monitors, the window-state
+// service's save, the global shortcuts and the timers of the game overlay (each may be
+// missing).
 struct WindowSeams {
   std::shared_ptr<lib::state::WindowsSeam> windows;
   std::shared_ptr<lib::state::MonitorSource> monitors;
   std::function<core::Status<>()> save_windows_state;
+  std::shared_ptr<varnell_app::overlay::ShortcutSeam> shortcuts;
+  std::shared_ptr<varnell_app::overlay::TimerSeam> timers;
 };
 
 // Logging, the ranking pause and the services over `data_dir` (already resolved), the

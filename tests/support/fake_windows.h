@@ -1,10 +1,12 @@
 #pragma once
 
 // The shell's window seam and monitor source without a toolkit: windows are records whose
-// state every call changes at once (or, with `geometry_lags`, position and size only at
-// `settle_geometry`, as a window manager answers in its own time); posted jobs run at once
-// on the caller's thread.
+// state every call changes at once (a made window takes its `area` as its geometry) (or, with
+// `geometry_lags`, position and size only at `settle_geometry`, as a window manager answers in its
+// own time); posted jobs run at once on the caller's thread (or, with `defer_posts`, at
+// `run_posted`).
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +26,10 @@ struct FakeWindow {
   std::optional<varnell_app::lib::state::Point> asked_position;
   std::optional<varnell_app::lib::state::Size> asked_size;
   int focused = 0;
+  bool visible = true;
+  bool passthrough = false;  // the mouse passes through
+  bool keep_above = false;
+  int shows = 0, hides = 0;
 };
 
 class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
@@ -42,8 +48,22 @@ class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
   }
   varnell_core::Status<> post(std::function<void()> job) override {
     if (ended) return varnell_core::fail("the event loop has ended");
+    if (defer_posts) {
+      std::lock_guard lock(mutex);
+      posted.push_back(std::move(job));
+      return varnell_core::ok_status();
+    }
     job();
     return varnell_core::ok_status();
+  }
+  // Runs the jobs posted while `defer_posts` held, as the GUI thread would later.
+  void run_posted() {
+    std::vector<std::function<void()>> jobs;
+    {
+      std::lock_guard lock(mutex);
+      jobs.swap(posted);
+    }
+    for (auto& job : jobs) job();
   }
   varnell_core::Status<> create(const varnell_app::lib::state::NewWindow& made) override {
     std::lock_guard lock(mutex);
@@ -53,6 +73,10 @@ class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
     FakeWindow w;
     w.made = made;
     w.size = {made.width, made.height};
+    if (made.area_size) w.size = *made.area_size;
+    if (made.area_position) w.position = *made.area_position;
+    w.visible = made.visible;
+    w.keep_above = made.keep_above;
     windows[made.label] = w;
     return varnell_core::ok_status();
   }
@@ -65,7 +89,22 @@ class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
     return change(l, [](FakeWindow&) {});
   }
   varnell_core::Status<> show(std::string_view l) override {
-    return change(l, [](FakeWindow&) {});
+    return change(l, [](FakeWindow& w) {
+      w.visible = true;
+      ++w.shows;
+    });
+  }
+  varnell_core::Status<> hide(std::string_view l) override {
+    return change(l, [](FakeWindow& w) {
+      w.visible = false;
+      ++w.hides;
+    });
+  }
+  varnell_core::Status<> set_input_passthrough(std::string_view l, bool on) override {
+    return change(l, [on](FakeWindow& w) { w.passthrough = on; });
+  }
+  varnell_core::Status<> set_keep_above(std::string_view l, bool on) override {
+    return change(l, [on](FakeWindow& w) { w.keep_above = on; });
   }
   varnell_core::Status<> focus(std::string_view l) override {
     return change(l, [](FakeWindow& w) { ++w.focused; });
@@ -135,6 +174,8 @@ class FakeWindows final : public varnell_app::lib::state::WindowsSeam {
   int creates = 0;
   bool ended = false;
   bool geometry_lags = false;
+  bool defer_posts = false;  // posted jobs wait for run_posted, as from a request worker
+  std::vector<std::function<void()>> posted;
 
  private:
   template <class F>

@@ -3,9 +3,10 @@
 //
 // The shell's core as the setup hook builds it (subscribers, newest-frame slot, peer link,
 // overlay server, Discord state, engine host, the real engine on the real clock, the frame
-// emitter), without a window toolkit: windows are in-process channels whose frames a thread
-// acknowledges as the script says. The engine's network is the tool's in-memory one: nothing
-// leaves the process. See shell_script.h for the steps and the README for the lines printed.
+// emitter, the game overlay), without a window toolkit: windows are in-process channels whose
+// frames a thread acknowledges as the script says. The engine's network is the tool's in-memory
+// one: nothing leaves the process. See shell_script.h for the steps and the README for the lines
+// printed.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "app/lib/state/scripted_dialogs.h"
 #include "app/lib/state/shell.h"
 #include "app/native/backup/previews/preview_store.h"
+#include "app/overlay/game_overlay.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
@@ -45,6 +47,7 @@
 #include "platform/data_dir.h"
 #include "shell_backup.h"
 #include "shell_close.h"
+#include "shell_overlay.h"
 #include "shell_panes.h"
 #include "shell_script.h"
 #include "shell_windows.h"
@@ -315,6 +318,11 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       std::make_shared<varnell_app::native::backup::previews::PreviewStore>(rig.preview_clock);
   parts.windows = rig.panes;
   parts.monitors = rig.panes;
+  parts.game_overlay =
+      std::make_shared<varnell_app::overlay::GameOverlay>(varnell_app::overlay::OverlaySeams{
+          rig.panes, rig.panes, std::make_shared<RecordingShortcuts>(),
+          std::make_shared<ToolTimers>(),
+          [subscribers](const std::string& text) { state::shell_broadcast(*subscribers, text); }});
   // The build's deployment values, as the program hands them to its shell.
   VARNELL_ASSIGN_OR_RETURN(const auto config, varnell_app::config::load_app_config());
   parts.link_hosts = {

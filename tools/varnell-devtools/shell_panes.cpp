@@ -36,7 +36,12 @@ varnell_core::Status<> ToolWindowsSeam::create(const state::NewWindow& wanted) {
   {
     std::lock_guard lock(mutex_);
     panes_[wanted.label] = true;
-    records_[wanted.label].size = {wanted.width, wanted.height};
+    Record& made = records_[wanted.label];
+    made.size = wanted.area_size.value_or(state::Size{wanted.width, wanted.height});
+    if (wanted.area_position) made.position = *wanted.area_position;
+    made.decorated = wanted.decorated;
+    made.visible = wanted.visible;
+    made.keep_above = wanted.keep_above;
   }
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(ShellClock::now() - start_).count();
@@ -64,7 +69,16 @@ varnell_core::Status<> ToolWindowsSeam::unminimise(std::string_view label) {
   return change(label, [](Record&) {});
 }
 varnell_core::Status<> ToolWindowsSeam::show(std::string_view label) {
-  return change(label, [](Record&) {});
+  return change(label, [](Record& r) { r.visible = true; });
+}
+varnell_core::Status<> ToolWindowsSeam::hide(std::string_view label) {
+  return change(label, [](Record& r) { r.visible = false; });
+}
+varnell_core::Status<> ToolWindowsSeam::set_input_passthrough(std::string_view label, bool on) {
+  return change(label, [on](Record& r) { r.passthrough = on; });
+}
+varnell_core::Status<> ToolWindowsSeam::set_keep_above(std::string_view label, bool on) {
+  return change(label, [on](Record& r) { r.keep_above = on; });
 }
 varnell_core::Status<> ToolWindowsSeam::focus(std::string_view label) {
   return change(label, [](Record&) {});

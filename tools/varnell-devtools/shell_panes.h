@@ -10,7 +10,8 @@
 
 // The window seam of `varnell-devtools shell`: the windows its script subscribed and the panes
 // `open_window` made, each a record of its full-screen, maximised and decoration state, its
-// position and its size (a window manager that does at once what it is asked); one monitor,
+// position and its size, shown or hidden, click-through or not, kept above or not (a window
+// manager that does at once what it is asked); one monitor,
 // "Display 1", 1920×1080. A made pane is printed as {"window":L,"opened":true,"title":T,
 // "ms":T}. Posted jobs run at once on the caller's thread.
 namespace varnell_devtools {
@@ -29,6 +30,7 @@ class ToolWindowsSeam final : public varnell_app::lib::state::WindowsSeam,
 
   varnell_core::Status<> unminimise(std::string_view label) override;
   varnell_core::Status<> show(std::string_view label) override;
+  varnell_core::Status<> hide(std::string_view label) override;
   varnell_core::Status<> focus(std::string_view label) override;
   varnell_core::Status<> set_fullscreen(std::string_view label, bool on) override;
   varnell_core::Result<bool> is_fullscreen(std::string_view label) override;
@@ -43,6 +45,8 @@ class ToolWindowsSeam final : public varnell_app::lib::state::WindowsSeam,
                                       varnell_app::lib::state::Point at) override;
   varnell_core::Status<> set_size(std::string_view label,
                                   varnell_app::lib::state::Size size) override;
+  varnell_core::Status<> set_input_passthrough(std::string_view label, bool on) override;
+  varnell_core::Status<> set_keep_above(std::string_view label, bool on) override;
 
   varnell_core::Result<std::vector<varnell_app::lib::state::Monitor>> available() override;
   varnell_core::Result<std::optional<varnell_app::lib::state::Monitor>> primary() override;
@@ -51,6 +55,7 @@ class ToolWindowsSeam final : public varnell_app::lib::state::WindowsSeam,
  private:
   struct Record {
     bool fullscreen = false, maximised = false, decorated = true;
+    bool visible = true, passthrough = false, keep_above = false;
     varnell_app::lib::state::Point position;
     varnell_app::lib::state::Size size{1440, 900};
   };

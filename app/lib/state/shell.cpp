@@ -27,7 +27,8 @@ Shell::Shell(ShellParts parts)
       monitors(std::move(parts.monitors)),
       engine(std::move(parts.engine)),
       cache_root(std::move(parts.cache_root)),
-      backup_previews(std::move(parts.backup_previews)) {}
+      backup_previews(std::move(parts.backup_previews)),
+      game_overlay(std::move(parts.game_overlay)) {}
 
 void subscribe(Shell& shell, std::string label, std::shared_ptr<EventChannel> channel) {
   const bool main = label == kMainWindow;

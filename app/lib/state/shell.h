@@ -33,6 +33,10 @@
 namespace varnell_app::device {
 struct Device;
 }  // namespace varnell_app::device
+// The game overlay window (app/overlay/), kept for the overlay window's methods.
+namespace varnell_app::overlay {
+class GameOverlay;
+}  // namespace varnell_app::overlay
 
 namespace varnell_app::lib::state {
 
@@ -58,6 +62,8 @@ struct ShellParts {
   std::shared_ptr<MonitorSource> monitors;        // none: no monitor is known
   std::filesystem::path cache_root;               // not absolute: no staging folder can be made
   std::shared_ptr<PreviewsSeam> backup_previews;  // none: no backup preview is kept
+  // None: the overlay window's methods answer "unknown request: …".
+  std::shared_ptr<varnell_app::overlay::GameOverlay> game_overlay;
 };
 
 struct Shell {
@@ -90,6 +96,7 @@ struct Shell {
   // The per-user cache directory holding the backup staging folders (see platform::cache_dir).
   const std::filesystem::path cache_root;
   const std::shared_ptr<PreviewsSeam> backup_previews;
+  const std::shared_ptr<varnell_app::overlay::GameOverlay> game_overlay;
 
   // Sequentially consistent; set and cleared by data operations and the close sequence,
   // read by the updater.

@@ -2,8 +2,8 @@
 
 // What the native window methods ask of the window toolkit. The desktop program implements
 // it over its own windows (app/desktop/); tests and `varnell-devtools shell` use fakes. Every
-// call but `create` may come from any thread and waits for the GUI thread's answer; never call
-// one on the GUI thread itself. Sizes and positions are physical pixels.
+// call but `create` may come from any thread and waits for the GUI thread's answer (called on
+// the GUI thread, the desktop's runs it at once). Sizes and positions are physical pixels.
 
 #include <cstdint>
 #include <functional>
@@ -16,20 +16,32 @@
 
 namespace varnell_app::lib::state {
 
-struct NewWindow {
-  std::string label;
-  std::string title;
-  std::string init_script;  // runs in the main frame before the page's own scripts
-  int width = 0, height = 0;
-  int min_width = 0, min_height = 0;
-};
-
 struct Point {
   std::int64_t x = 0, y = 0;
 };
 
 struct Size {
   std::int64_t width = 0, height = 0;
+};
+
+struct NewWindow {
+  std::string label;
+  std::string title;
+  std::string init_script;    // runs in the main frame before the page's own scripts
+  int width = 0, height = 0;  // the toolkit's logical size, used without `area`
+  int min_width = 0, min_height = 0;
+  // The inner area's position and size in physical pixels, which the seam divides by the new
+  // window's scale factor; none: width × height and the window manager's placement.
+  std::optional<Point> area_position;
+  std::optional<Size> area_size;
+  // The game overlay's look; every other window keeps these defaults.
+  bool transparent = false;  // the window and its page's background see-through
+  bool decorated = true;
+  bool resizable = true;
+  bool keep_above = false;
+  bool skip_taskbar = false;  // neither in the taskbar nor in the pager
+  bool focus_on_map = true;   // takes the focus when first shown
+  bool visible = true;        // shown when made
 };
 
 class WindowsSeam {
@@ -50,6 +62,7 @@ class WindowsSeam {
   // Each fails with a text when the window is gone or the toolkit refuses.
   virtual varnell_core::Status<> unminimise(std::string_view label) = 0;
   virtual varnell_core::Status<> show(std::string_view label) = 0;
+  virtual varnell_core::Status<> hide(std::string_view label) = 0;
   virtual varnell_core::Status<> focus(std::string_view label) = 0;
   virtual varnell_core::Status<> set_fullscreen(std::string_view label, bool on) = 0;
   virtual varnell_core::Result<bool> is_fullscreen(std::string_view label) = 0;
@@ -61,6 +74,10 @@ class WindowsSeam {
   virtual varnell_core::Result<Size> inner_size(std::string_view label) = 0;
   virtual varnell_core::Status<> set_position(std::string_view label, Point at) = 0;
   virtual varnell_core::Status<> set_size(std::string_view label, Size size) = 0;
+  // On: the mouse passes through the window to what lies below (an empty input shape); off:
+  // the whole window takes input.
+  virtual varnell_core::Status<> set_input_passthrough(std::string_view label, bool on) = 0;
+  virtual varnell_core::Status<> set_keep_above(std::string_view label, bool on) = 0;
 };
 
 // One monitor as the platform reports it: its name (empty when it has none), position and

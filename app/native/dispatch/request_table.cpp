@@ -5,8 +5,8 @@
 // `constexpr NativeRow kRows[] = {{.name = "name", .marks = {...}, .sync = handler}, ...};`
 // (`.task` for a handler that suspends, `.max` for one over Max's services), export the table,
 // include its header below and add one line to shell_families(); add its module to this
-// folder's CMakeLists.txt. A family with no rows yet (the game overlay window's
-// `overlay_…`, the Discord bot's `discord_…`) has no line until its first row.
+// folder's CMakeLists.txt. A family with no rows yet (the Discord bot's `discord_…`) has no
+// line until its first row.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "app/lib/requests/native_row.h"
 #include "app/native/backup/backup_requests.h"
 #include "app/native/dispatch/max_family.h"
+#include "app/native/dispatch/overlay_requests.h"
 #include "app/native/dispatch/remote_requests.h"
 #include "app/native/dispatch/shell_requests.h"
 #include "app/native/dispatch/updater_requests.h"
@@ -60,6 +61,7 @@ std::span<const RequestFamily> shell_families() {
       {"files", varnell_app::native::files::files_requests()},
       {"links", varnell_app::native::links::links_requests()},
       {"max", max_requests()},
+      {"overlay", overlay_requests()},
       // clang-format on
   };
   return kFamilies;

@@ -71,9 +71,13 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"max_prepare", {"max", Pool::Worker, Gate::Permit}},
     {"max_config", {"max", Pool::Worker, Gate::Permit}},
     {"max_audio", {"max", Pool::Blocking, Gate::Permit}},
+    {"overlay_show", {"overlay", Pool::Worker, Gate::Permit}},
+    {"overlay_edit", {"overlay", Pool::Worker, Gate::Permit}},
+    {"overlay_state", {"overlay", Pool::Worker, Gate::Permit}},
+    {"overlay_shortcuts", {"overlay", Pool::Worker, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 41, each name found as itself.
+// Every row of the table once: the core's 76 and the shell's 45, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();
@@ -95,7 +99,7 @@ TEST(RequestTable, EveryFamilyIsPresent) {
     EXPECT_FALSE(family.rows.empty()) << family.name;
   }
   EXPECT_EQ(families, (std::vector<std::string_view>{"shell", "updater", "remote", "backup",
-                                                     "files", "links", "max"}));
+                                                     "files", "links", "max", "overlay"}));
   std::size_t core_rows = 0;
   for (const RequestRow& row : all_requests()) {
     ASSERT_NE(row.core == nullptr, row.native == nullptr) << row.name;
