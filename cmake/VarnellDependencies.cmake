@@ -18,6 +18,8 @@ if(VARNELL_SHELL)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  # The overlay window's gui test reads its input shape (the X shape extension).
+  pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
   pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
   # The GL renderer's name, read once to choose WebKit's rendering.
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
