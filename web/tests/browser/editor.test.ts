@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { probeFirstKeys } from "../support/editor_first_keys";
 import { probeEditor } from "../support/editor_probe";
 import { distDir } from "../support/policy_probe";
 
@@ -37,5 +38,14 @@ describe("the dashboard editor on the release page", () => {
     expect(report.obsAddress).toBe("http://127.0.0.1:37850/?overlay=1&screen=6");
     expect(report.streamWithoutPort).toBe("Open Settings");
     expect(report.screenshots).toHaveLength(7);
+  });
+
+  // The fault: the keyboard listener was attached after the page's first paint, so keys pressed
+  // while the widgets were already drawn did nothing (seen as a lost Mod+A, Mod+D in WebKitGTK).
+  it("keys pressed as the widgets first appear select and duplicate them, and the save holds the copies", async () => {
+    const report = await probeFirstKeys(distDir());
+    expect(report.before).toBe(18);
+    expect(report.after).toBe(36);
+    expect(report.saved.at(-1)).toBe(36);
   });
 });

@@ -1,7 +1,7 @@
 // `EditorPage`: the dashboard editor. The library, the toolbar over the canvas (with the
 // overlay bars of screens 4 and 5), and the right-hand tabs; every change is one commit.
 import { Layers, Maximize, Minimize, PanelLeft, PanelRight, RadioTower, Redo2, Save, Undo2 } from "lucide-preact";
-import { useEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 
 import { ui } from "../../app/ui_store";
 import { dashboardWiring } from "../../app/window";
@@ -135,7 +135,9 @@ export function EditorPage() {
     return () => query.removeEventListener?.("change", follow);
   }, [touch, canvasSize?.width, canvasSize?.height]);
 
-  useEffect(() => {
+  // Attached as the page is put in place, not after its first paint: a key pressed while the
+  // widgets were already drawn was otherwise lost (up to about 0.4 s in WebKitGTK under load).
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = keyAction(
         { key: event.key, ctrl: event.ctrlKey, meta: event.metaKey, shift: event.shiftKey, alt: event.altKey },
