@@ -11,6 +11,8 @@ import { anyText } from "../support/dashboard_mutations";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = 1_031_150;
+// A chunk takes about a second on a quiet machine; under a load of 30 one took over 6 s.
+const kTimeoutMs = 120_000;
 const names = defaultScreenNames("en");
 
 const queryPart = fc.oneof(fc.constantFrom("overlay", "screen", "widget", "phone", "key"), fc.string({ maxLength: 6 }));
@@ -25,36 +27,44 @@ const settings = fc.record({
 
 describe("the overlay's outside input", () => {
   for (const { at, options } of chunks(kRuns, kSeed))
-    it(`any address and settings choose a position 0..5 and a scale 0..1 (chunk ${at})`, async () => {
-      fc.assert(
-        fc.property(anyQuery, fc.anything(), settings, (search, marker, stored) => {
-          const target = overlayTarget(search, marker, stored);
-          expect(Number.isInteger(target.position) && target.position >= 0 && target.position <= 5).toBe(true);
-          expect(target.bgScale >= 0 && target.bgScale <= 1).toBe(true);
-          if (target.widget !== undefined) expect(target.widget.length).toBeLessThanOrEqual(200);
-        }),
-        options,
-      );
-      await yieldToRunner();
-    });
+    it(
+      `any address and settings choose a position 0..5 and a scale 0..1 (chunk ${at})`,
+      async () => {
+        fc.assert(
+          fc.property(anyQuery, fc.anything(), settings, (search, marker, stored) => {
+            const target = overlayTarget(search, marker, stored);
+            expect(Number.isInteger(target.position) && target.position >= 0 && target.position <= 5).toBe(true);
+            expect(target.bgScale >= 0 && target.bgScale <= 1).toBe(true);
+            if (target.widget !== undefined) expect(target.widget.length).toBeLessThanOrEqual(200);
+          }),
+          options,
+        );
+        await yieldToRunner();
+      },
+      kTimeoutMs,
+    );
 
   for (const { at, options } of chunks(kRuns, kSeed + 1, 2_000))
-    it(`any stored text through widget mode draws nothing or a canvas of at least 1 × 1 (chunk ${at})`, async () => {
-      fc.assert(
-        fc.property(anyText, fc.integer({ min: -2, max: 7 }), fc.nat(), (text, position, pick) => {
-          const read = parseDashboard(text, names);
-          if (!read.ok) return;
-          const ids = read.value.screens.flatMap((screen) => screen.nodes.map((node) => node.id));
-          const id = ids.length > 0 ? (ids[pick % ids.length] as string) : "missing";
-          const drawn = widgetCrop(read.value, position, id);
-          if (!drawn) return;
-          expect(drawn.canvas.width).toBeGreaterThanOrEqual(1);
-          expect(drawn.canvas.height).toBeGreaterThanOrEqual(1);
-          expect(drawn.screen.nodes.some((node) => node.id === id)).toBe(true);
-          expect(drawn.position >= 0 && drawn.position <= 5).toBe(true);
-        }),
-        options,
-      );
-      await yieldToRunner();
-    });
+    it(
+      `any stored text through widget mode draws nothing or a canvas of at least 1 × 1 (chunk ${at})`,
+      async () => {
+        fc.assert(
+          fc.property(anyText, fc.integer({ min: -2, max: 7 }), fc.nat(), (text, position, pick) => {
+            const read = parseDashboard(text, names);
+            if (!read.ok) return;
+            const ids = read.value.screens.flatMap((screen) => screen.nodes.map((node) => node.id));
+            const id = ids.length > 0 ? (ids[pick % ids.length] as string) : "missing";
+            const drawn = widgetCrop(read.value, position, id);
+            if (!drawn) return;
+            expect(drawn.canvas.width).toBeGreaterThanOrEqual(1);
+            expect(drawn.canvas.height).toBeGreaterThanOrEqual(1);
+            expect(drawn.screen.nodes.some((node) => node.id === id)).toBe(true);
+            expect(drawn.position >= 0 && drawn.position <= 5).toBe(true);
+          }),
+          options,
+        );
+        await yieldToRunner();
+      },
+      kTimeoutMs,
+    );
 });
