@@ -176,7 +176,7 @@ void max_heard(EngineState& state, const cmd::MaxHeard& c) {
                                     state.frame.t);
   if (!heard) return;
   if (heard->level) state.start.settings.engineerLevel = *heard->level;
-  send_max_answer(state, std::move(heard->call));
+  send_max_answer(*state.host, std::move(heard->call));
 }
 
 // The link opened again on its console; the live session, the game and a recording go on.
@@ -202,15 +202,15 @@ bool applies_in_maintenance(const cmd::CommandBody& body) {
 
 }  // namespace
 
-std::optional<std::string> busy_reason(const EngineState& state) {
-  if (state.recording.recorder && state.recording.recorder->active_path())
-    return "update.recording";
-  if (state.slot.kind == StatusSource::Live && (state.running || state.stored.stored_session_id))
+std::optional<std::string> busy_reason(const SourceSlot& slot, const RecordingLink& recording,
+                                       const StoredSessionLink& stored, bool running) {
+  if (recording.recorder && recording.recorder->active_path()) return "update.recording";
+  if (slot.kind == StatusSource::Live && (running || stored.stored_session_id))
     return "update.session";
   return std::nullopt;
 }
 
-void send_max_answer(EngineState& state, model::EngineerCall call) { state.host->engineer(call); }
+void send_max_answer(host::EngineHost& host, model::EngineerCall call) { host.engineer(call); }
 
 void enter_maintenance(EngineState& state, cmd::CommandReply reply, bool finish) {
   state.maintenance = true;
@@ -295,9 +295,9 @@ bool handle_command(EngineState& state, Command command) {
         } else if constexpr (std::is_same_v<T, cmd::LeaveMaintenance>) {
           state.maintenance = false;
         } else if constexpr (std::is_same_v<T, cmd::QueryBusy>) {
-          c.reply.send(busy_reason(state));
+          c.reply.send(busy_reason(state.slot, state.recording, state.stored, state.running));
         } else if constexpr (std::is_same_v<T, cmd::EnterMaintenanceIfIdle>) {
-          if (auto reason = busy_reason(state))
+          if (auto reason = busy_reason(state.slot, state.recording, state.stored, state.running))
             c.reply.send(std::move(reason));
           else
             enter_maintenance(state, std::move(c.reply), true);

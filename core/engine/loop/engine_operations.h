@@ -6,6 +6,14 @@
 // snapshot events, the frame path (a GT7 packet, a game frame or a recorded sample into the
 // live session and the published frame with its meta, standings and session events), the
 // race observation, the recording link and the session writer's side of the live session.
+//
+// Each takes the parts of `EngineState` it reads or changes (the source slot, the recording
+// link, the stored-session link, publishing, the game-frame memory, the live session) and the
+// edges it uses (the host, the clock), so that its signature says what it can touch. Those
+// that reach across most parts at once take the whole record: the commands, the source
+// switching, the replay transport, the status and snapshot events, the frame path, the race
+// observation, a recording's start, the session events and the stored session's opening and
+// refresh.
 
 #include <chrono>
 #include <cstdint>
@@ -48,8 +56,9 @@ inline constexpr std::chrono::milliseconds kQuietHold{750};
 bool handle_command(EngineState& state, Command command);
 
 // "update.recording" while a recording runs; else "update.session" while a live source runs
-// and the car is on track or a stored session is open; else none.
-std::optional<std::string> busy_reason(const EngineState& state);
+// and the car is on track (`running`) or a stored session is open; else none.
+std::optional<std::string> busy_reason(const SourceSlot& slot, const RecordingLink& recording,
+                                       const StoredSessionLink& stored, bool running);
 
 // Maintenance on, the source stopped, with `finish` the recording finished (a failure is the
 // answer); then the writer's barrier answers (none at once without a writer, "sending on a
@@ -86,7 +95,7 @@ void track_command(EngineState& state, const command::TrackPacksChanged& c);
 void after_track_change(EngineState& state);
 
 // Max's answer (his call "max", critical) as an engineer event, whatever his quiet flag.
-void send_max_answer(EngineState& state, model::EngineerCall call);
+void send_max_answer(host::EngineHost& host, model::EngineerCall call);
 
 // --- Sources ----------------------------------------------------------------------------
 
@@ -109,7 +118,7 @@ void finish_engine(EngineState& state);
 
 // Gives the source up with a status that keeps the connection state and game of the current
 // one, no source, `key` as message key; it is held while no source runs.
-void close_with_status_key(EngineState& state, std::string key);
+void close_with_status_key(SourceSlot& slot, Publishing& published, std::string key);
 
 // --- Replay control ---------------------------------------------------------------------
 
@@ -134,23 +143,30 @@ void emit_status(EngineState& state);
 // tracks, meta, frame and the standings (forced).
 void emit_snapshot(EngineState& state);
 // The session event; its change counter and instant become the last sent.
-void emit_session_event(EngineState& state);
+void emit_session_event(Publishing& published, const session::live::LiveSession& session,
+                        host::EngineHost& host, EngineClock& clock);
 
 // The standings event: with `force` always; otherwise only when the list differs from the
 // last one sent (a NaN field always differs) and 500 ms have passed since it.
-void publish_standings(EngineState& state, bool force);
+void publish_standings(Publishing& published, const GameFrameMemory& memory, host::EngineHost& host,
+                       EngineClock& clock, bool force);
 inline constexpr std::chrono::milliseconds kStandingsEvery{500};
 
 // The learned tracks of the session's library, the session's own marked current.
-void publish_tracks(EngineState& state);
+void publish_tracks(const session::live::LiveSession& session, host::EngineHost& host);
 // The "meta" map (the text channels by id with the car's maker and class, the track's name
 // and the console's address) when what it is built from changed and it differs from the
 // last one sent; `emit_meta` sends it whatever was sent before (the snapshot).
-void publish_meta(EngineState& state);
-void emit_meta(EngineState& state);
+void publish_meta(Publishing& published, const GameFrameMemory& memory,
+                  const session::live::LiveSession& session, model::GameId game,
+                  host::EngineHost& host);
+void emit_meta(Publishing& published, const GameFrameMemory& memory,
+               const session::live::LiveSession& session, model::GameId game,
+               host::EngineHost& host);
 // The session's track as the windows show it: the game's "session.trackName" text, else
 // "Unknown Track", the track's name, or its name with " (?)" while only probable.
-std::string session_track_name(const EngineState& state);
+std::string session_track_name(const session::live::LiveSession& session,
+                               const GameFrameMemory& memory);
 
 // The source kind of the current source (also `session.source`).
 model::StatusSource source_kind(const SourceSlot& slot);
@@ -174,7 +190,9 @@ void publish_frame(EngineState& state);
 
 // The session event after a published frame: only when the session changed since the last
 // one and more than 150 ms have passed since it.
-void publish_session_event_when_due(EngineState& state);
+void publish_session_event_when_due(Publishing& published,
+                                    const session::live::LiveSession& session,
+                                    host::EngineHost& host, EngineClock& clock);
 inline constexpr std::chrono::milliseconds kSessionEventEvery{150};
 
 // --- Race observation and the recording link ------------------------------------------
@@ -195,8 +213,11 @@ void observe_race(EngineState& state, const model::SessionInput& input);
 // "recordings/session-<Unix ms>.gt7rec" started with its metadata, the stored session told
 // and "recordingStarted".
 void start_recording(EngineState& state);
-// The metadata of a recording started now.
-recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int64_t unix_ms);
+// The metadata of a recording of `game` started now (`unix_ms`).
+recorder::file::RecordingMeta recording_meta(const session::live::LiveSession& session,
+                                             const GameFrameMemory& memory, model::GameId game,
+                                             gt7::protocol::raw::PacketMode packet_mode,
+                                             std::int64_t unix_ms);
 
 // --- The session writer's side of the live session ------------------------------------
 
@@ -216,15 +237,18 @@ void open_stored_session(EngineState& state);
 // After every frame: a dirty context of the running stored session sends `Session` again,
 // then the context.
 void refresh_stored_session(EngineState& state);
-// `Context` when the context differs from the one last delivered; a failed send is tried
-// again at the next call.
-void send_context(EngineState& state);
+// `Context` with `fresh` (the context as it stands) when it differs from the one last
+// delivered; a failed send is tried again at the next call.
+void send_context(StoredSessionLink& stored, context::SessionContext fresh);
 // The end of the stored session `id`: race tracking ended (its pit tracking closed, the
 // update sent), `End`, the id forgotten.
-void end_live_session(EngineState& state, const std::string& id);
-// The `Session` message and the `SessionContext` of the live session as it stands.
-writer::Session build_session_message(const EngineState& state);
-context::SessionContext build_session_context(const EngineState& state);
+void end_live_session(StoredSessionLink& stored, EngineClock& clock, const std::string& id);
+// The `Session` message and the `SessionContext` of the live session as it stands, from the
+// game's last frame.
+writer::Session build_session_message(const session::live::LiveSession& session,
+                                      const GameFrameMemory& memory, model::GameId game);
+context::SessionContext build_session_context(const session::live::LiveSession& session,
+                                              const GameFrameMemory& memory, model::GameId game);
 // `Race` unless the update is empty or the writer is closed.
 void send_race_update(StoredSessionLink& stored, const std::string& session_id,
                       session::records::RaceUpdate update);

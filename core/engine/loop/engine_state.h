@@ -184,10 +184,13 @@ struct EngineState {
 inline bool is_gt7(const EngineState& state) { return state.game == model::GameId::Gt7; }
 
 // The car being driven: GT7's from its last packet, another game's from its last frame.
+inline std::int32_t car_code(const GameFrameMemory& memory, model::GameId game) {
+  if (game == model::GameId::Gt7)
+    return memory.previous_packet ? memory.previous_packet->car_code : 0;
+  return memory.last_car_code.value_or(0);
+}
 inline std::int32_t car_code(const EngineState& state) {
-  if (is_gt7(state))
-    return state.memory.previous_packet ? state.memory.previous_packet->car_code : 0;
-  return state.memory.last_car_code.value_or(0);
+  return car_code(state.memory, state.game);
 }
 
 }  // namespace varnell_core::engine::loop

@@ -168,13 +168,15 @@ void publish_frame(EngineState& state) {
   if (calls.max) state.host->engineer(*calls.max);
 }
 
-void publish_session_event_when_due(EngineState& state) {
-  if (state.session.change_counter == state.published.session_counter_sent) return;
-  const Instant now = state.env.clock->now();
-  if (now < state.published.last_session_event_at ||
-      now - state.published.last_session_event_at <= kSessionEventEvery)
+void publish_session_event_when_due(Publishing& published,
+                                    const session::live::LiveSession& session,
+                                    host::EngineHost& host, EngineClock& clock) {
+  if (session.change_counter == published.session_counter_sent) return;
+  const Instant now = clock.now();
+  if (now < published.last_session_event_at ||
+      now - published.last_session_event_at <= kSessionEventEvery)
     return;
-  emit_session_event(state);
+  emit_session_event(published, session, host, clock);
 }
 
 void process_gt7_frame(EngineState& state, bool publish) {
@@ -199,9 +201,9 @@ void process_gt7_frame(EngineState& state, bool publish) {
   observe_race(state, input);
   record_gt7_packet(state);
   if (!publish) return;
-  publish_meta(state);
+  publish_meta(state.published, state.memory, state.session, state.game, *state.host);
   publish_frame(state);
-  publish_session_event_when_due(state);
+  publish_session_event_when_due(state.published, state.session, *state.host, *state.env.clock);
 }
 
 void process_game_frame(EngineState& state, const games::GameFrame& frame, bool publish,
@@ -243,10 +245,10 @@ void process_game_frame(EngineState& state, const games::GameFrame& frame, bool 
   observe_race(state, input);
   if (copy) record_game_frame(state, std::move(copy));
   if (!publish) return;
-  publish_meta(state);
+  publish_meta(state.published, state.memory, state.session, state.game, *state.host);
   publish_frame(state);
-  publish_standings(state, false);
-  publish_session_event_when_due(state);
+  publish_standings(state.published, state.memory, *state.host, *state.env.clock, false);
+  publish_session_event_when_due(state.published, state.session, *state.host, *state.env.clock);
 }
 
 void replay_sample(EngineState& state, const recorder::file::RecordedSample& sample, bool publish) {

@@ -31,9 +31,9 @@ void reload_and_tell(EngineState& state, std::vector<lib::TrackNotice> notices) 
 }  // namespace
 
 void after_track_change(EngineState& state) {
-  publish_tracks(state);
-  emit_session_event(state);
-  publish_meta(state);
+  publish_tracks(state.session, *state.host);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
+  publish_meta(state.published, state.memory, state.session, state.game, *state.host);
 }
 
 void track_command(EngineState& state, const command::TrackRename& c) {

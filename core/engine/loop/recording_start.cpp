@@ -13,27 +13,25 @@
 
 namespace varnell_core::engine::loop {
 
-recorder::file::RecordingMeta recording_meta(const EngineState& state, std::int64_t unix_ms) {
-  const bool gt7 = state.game == model::GameId::Gt7;
+recorder::file::RecordingMeta recording_meta(const session::live::LiveSession& session,
+                                             const GameFrameMemory& memory, model::GameId game,
+                                             gt7::protocol::raw::PacketMode packet_mode,
+                                             std::int64_t unix_ms) {
+  const bool gt7 = game == model::GameId::Gt7;
   recorder::file::RecordingMeta meta;
   meta.formatVersion = gt7 ? 1 : 2;
-  meta.game = state.game;
+  meta.game = game;
   meta.appVersion = varnell_core::version();
   meta.startedUnixMs = unix_ms;
-  meta.sessionId = state.session.session_id;
-  if (gt7) {
-    meta.carCode = state.memory.previous_packet ? state.memory.previous_packet->car_code : 0;
-    if (state.memory.previous_packet)
-      meta.category = gt7::protocol::raw::packet_text(*state.memory.previous_packet);
-  } else {
-    meta.carCode = state.memory.last_car_code.value_or(0);
-  }
-  const auto name =
-      games::pipeline::text_channel_value(state.memory.text_channels, "vehicle.carName");
+  meta.sessionId = session.session_id;
+  meta.carCode = car_code(memory, game);
+  if (gt7 && memory.previous_packet)
+    meta.category = gt7::protocol::raw::packet_text(*memory.previous_packet);
+  const auto name = games::pipeline::text_channel_value(memory.text_channels, "vehicle.carName");
   meta.carName = name ? std::string(*name) : cars::gt7_car_name(meta.carCode);
-  meta.packetMode = std::string(gt7::protocol::raw::packet_mode_text(state.packet_mode));
+  meta.packetMode = std::string(gt7::protocol::raw::packet_mode_text(packet_mode));
   meta.source = "live";
-  meta.trackName = session_track_name(state);
+  meta.trackName = session_track_name(session, memory);
   return meta;
 }
 
@@ -50,7 +48,9 @@ void start_recording(EngineState& state) {
   const std::int64_t now_ms = state.env.clock->unix_ms();
   const std::filesystem::path path = folder / ("session-" + std::to_string(now_ms) + ".gt7rec");
   const bool had_stored_session = state.stored.stored_session_id.has_value();
-  if (!send_recorder_start(*state.recording.recorder, path, recording_meta(state, now_ms)))
+  if (!send_recorder_start(
+          *state.recording.recorder, path,
+          recording_meta(state.session, state.memory, state.game, state.packet_mode, now_ms)))
     log::warn(kEngineLog, "recorder gone: the recording " + path.string() + " is not written");
   state.recording.recording_started_at = state.env.clock->now();
   state.recording.resend_recording_items = true;

@@ -29,7 +29,8 @@ bool stored_context_matches(const EngineState& state, const std::string& session
   if (!db) return false;
   auto stored = storage::db::load_session(*db, session_id);
   if (!stored || !*stored) return false;
-  return stored_session_matches(build_session_context(state), **stored);
+  return stored_session_matches(build_session_context(state.session, state.memory, state.game),
+                                **stored);
 }
 
 // The lap's samples read on a connection of its own; none when it fails or has none.
@@ -60,7 +61,7 @@ void set_reference_command(EngineState& state, const command::SetReference& c) {
   std::optional<std::uint32_t> lap;
   if (c.lap) lap = static_cast<std::uint32_t>(*c.lap);
   hand_over(state, session::live::set_reference(state.session, c.mode, lap, c.lapId, c.timeMs));
-  emit_session_event(state);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
 }
 
 void set_stored_reference_command(EngineState& state, const command::SetStoredReference& c) {
@@ -71,7 +72,7 @@ void set_stored_reference_command(EngineState& state, const command::SetStoredRe
   auto samples = stored_samples(state, c);
   if (!samples) {
     error_notice(state, "reference.noSamples");
-    emit_session_event(state);
+    emit_session_event(state.published, state.session, *state.host, *state.env.clock);
     return;
   }
   const double time_ms = c.timeMs.value_or(samples->time_ms);
@@ -79,18 +80,18 @@ void set_stored_reference_command(EngineState& state, const command::SetStoredRe
       session::live::set_stored_reference(state.session, c.lap, time_ms, samples->samples);
   if (!installed) {
     error_notice(state, installed.error());
-    emit_session_event(state);
+    emit_session_event(state.published, state.session, *state.host, *state.env.clock);
     return;
   }
   state.session.reference.lap_id = c.lapId;
   hand_over(state, std::move(installed).value());
-  emit_session_event(state);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
 }
 
 void set_sectors_command(EngineState& state, std::vector<double> boundaries) {
   session::live::set_session_sectors(state.session, std::move(boundaries), state.start.settings);
-  emit_session_event(state);
-  publish_tracks(state);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
+  publish_tracks(state.session, *state.host);
 }
 
 }  // namespace varnell_core::engine::loop

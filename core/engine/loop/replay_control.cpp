@@ -42,8 +42,8 @@ void replay_seek(EngineState& state, double target_ms, bool play) {
   }
   state.slot.source = std::move(replay);
   publish_frame(state);
-  emit_session_event(state);
-  publish_standings(state, true);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
+  publish_standings(state.published, state.memory, *state.host, *state.env.clock, true);
   emit_status(state);
 }
 

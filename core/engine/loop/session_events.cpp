@@ -28,7 +28,7 @@ void session_started(EngineState& state, const SessionStarted& started) {
   state.voice.on_new_session();
   if (state.slot.kind != model::StatusSource::Live) return;
   if (state.stored.stored_session_id && *state.stored.stored_session_id != started.sessionId)
-    end_live_session(state, *state.stored.stored_session_id);
+    end_live_session(state.stored, *state.env.clock, *state.stored.stored_session_id);
   if (state.recording.recorder && state.recording.recorder->active_path()) {
     state.stored.stored_session_id.reset();
     if (state.running) open_stored_session(state);
@@ -44,7 +44,7 @@ void lap_completed(EngineState& state, LapCompleted& completed) {
   state.voice.on_lap(completed.lap, state.frame.v, state.memory.standings);
   if (state.slot.kind != model::StatusSource::Live) return;
   if (completed.sessionId == state.session.session_id) open_stored_session(state);
-  send_context(state);
+  send_context(state.stored, build_session_context(state.session, state.memory, state.game));
   if (!state.stored.writer) return;
   const std::string& lap_id = completed.lap.lapId;
   writer::Lap message;
@@ -64,9 +64,9 @@ void lap_completed(EngineState& state, LapCompleted& completed) {
 
 void track_changed(EngineState& state) {
   if (state.stored.writer && state.stored.stored_session_id)
-    state.stored.writer->send(
-        writer::Track{*state.stored.stored_session_id, session_track_name(state)});
-  send_context(state);
+    state.stored.writer->send(writer::Track{*state.stored.stored_session_id,
+                                            session_track_name(state.session, state.memory)});
+  send_context(state.stored, build_session_context(state.session, state.memory, state.game));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void handle_session_events(EngineState& state,
         },
         notice);
     state.host->notice({events::Notice::Session{std::move(notice)}});
-    if (tracks_changed) publish_tracks(state);
+    if (tracks_changed) publish_tracks(state.session, *state.host);
   }
 }
 

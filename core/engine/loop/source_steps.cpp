@@ -43,7 +43,7 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
     case Gt7CloseReason::SearchGivenUp:
       log::info(kEngineLog, "find PlayStation: no GT7 answer on the local network");
       notice(state, {Notice::PlayStationNotFound{}});
-      close_with_status_key(state, "conn.msg.notFound");
+      close_with_status_key(state.slot, state.published, "conn.msg.notFound");
       return;
     case Gt7CloseReason::LostClosed:
       log::info(kEngineLog, "connection lost; auto-reconnect disabled, closing");
@@ -53,14 +53,14 @@ void step_gt7_live(EngineState& state, Gt7Live live) {
       if (state.published.last_reported_state != model::ConnectionState::CONNECTION_LOST)
         notice(state, {Notice::ConnectionLost{}});
       state.published.last_reported_state = model::ConnectionState::CONNECTION_LOST;
-      close_with_status_key(state, "conn.msg.lostClosed");
+      close_with_status_key(state.slot, state.published, "conn.msg.lostClosed");
       return;
     case Gt7CloseReason::SocketErrors:
       log::warn(kEngineLog, "UDP socket failing (" + closed->last_error.value_or("unknown error") +
                                 "); reopening");
       if (!closed->console) {
         notice(state, {Notice::PlayStationNotFound{}});
-        close_with_status_key(state, "conn.msg.socketError");
+        close_with_status_key(state.slot, state.published, "conn.msg.socketError");
         return;
       }
       state.slot.source = Gt7ReopenAt{state.env.clock->now() + kGt7ReopenDelay, *closed->console};

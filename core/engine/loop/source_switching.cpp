@@ -28,7 +28,8 @@ void stop_source(EngineState& state) {
     }
   }
   // The stored session ends with the source: its race end and End go to the writer.
-  if (state.stored.stored_session_id) end_live_session(state, *state.stored.stored_session_id);
+  if (state.stored.stored_session_id)
+    end_live_session(state.stored, *state.env.clock, *state.stored.stored_session_id);
   state.slot.source = Idle{};  // the source's sockets and views close with it
   state.slot.kind = StatusSource::None;
 }
@@ -57,7 +58,8 @@ void start_new_session(EngineState& state, track::library::TrackLibrary library)
   state.stored.last_context.reset();
   state.running = false;
   state.paused = false;
-  publish_standings(state, true);  // the windows see the empty standings at once
+  publish_standings(state.published, state.memory, *state.host, *state.env.clock,
+                    true);  // the windows see the empty standings at once
 }
 
 void open_live_source(EngineState& state, const std::optional<platform::IpAddress>& target) {
@@ -106,15 +108,15 @@ void finish_engine(EngineState& state) {
   }
 }
 
-void close_with_status_key(EngineState& state, std::string key) {
+void close_with_status_key(SourceSlot& slot, Publishing& published, std::string key) {
   EngineStatus shown;
-  shown.state = state.published.status.state;
-  shown.game = state.published.status.game;
+  shown.state = published.status.state;
+  shown.game = published.status.game;
   shown.messageKey = std::move(key);
-  state.published.status = shown;
-  state.published.held_status = std::move(shown);
-  state.slot.kind = StatusSource::None;
-  state.slot.source = Idle{};
+  published.status = shown;
+  published.held_status = std::move(shown);
+  slot.kind = StatusSource::None;
+  slot.source = Idle{};
 }
 
 }  // namespace varnell_core::engine::loop

@@ -137,46 +137,45 @@ model::StatusSource source_kind(const SourceSlot& slot) { return slot.kind; }
 
 void emit_status(EngineState& state) { emit_status_with(state, true); }
 
-void emit_session_event(EngineState& state) {
-  state.host->session(session::live::live_session_snapshot(state.session));
-  state.published.session_counter_sent = state.session.change_counter;
-  state.published.last_session_event_at = state.env.clock->now();
+void emit_session_event(Publishing& published, const session::live::LiveSession& session,
+                        host::EngineHost& host, EngineClock& clock) {
+  host.session(session::live::live_session_snapshot(session));
+  published.session_counter_sent = session.change_counter;
+  published.last_session_event_at = clock.now();
 }
 
-void publish_standings(EngineState& state, bool force) {
-  const Instant now = state.env.clock->now();
+void publish_standings(Publishing& published, const GameFrameMemory& memory, host::EngineHost& host,
+                       EngineClock& clock, bool force) {
+  const Instant now = clock.now();
   if (!force) {
     // CarStanding's equality compares numbers as numbers: a NaN never equals itself.
-    if (state.published.published_standings &&
-        *state.published.published_standings == state.memory.standings)
-      return;
-    const auto since = now > state.published.last_standings_at
-                           ? now - state.published.last_standings_at
-                           : Instant::duration::zero();
+    if (published.published_standings && *published.published_standings == memory.standings) return;
+    const auto since = now > published.last_standings_at ? now - published.last_standings_at
+                                                         : Instant::duration::zero();
     if (since < kStandingsEvery) return;
   }
-  state.host->standings(state.memory.standings);
-  state.published.published_standings = state.memory.standings;
-  state.published.last_standings_at = now;
+  host.standings(memory.standings);
+  published.published_standings = memory.standings;
+  published.last_standings_at = now;
 }
 
-void publish_tracks(EngineState& state) {
+void publish_tracks(const session::live::LiveSession& session, host::EngineHost& host) {
   std::vector<events::TrackListEntry> entries;
-  const track::geometry::TrackRecord* current = state.session.identified_track();
-  if (state.session.track_library) {
-    for (const track::geometry::TrackRecord& track : state.session.track_library->tracks())
+  const track::geometry::TrackRecord* current = session.identified_track();
+  if (session.track_library) {
+    for (const track::geometry::TrackRecord& track : session.track_library->tracks())
       entries.push_back(events::track_list_entry(track, current && current->id == track.id));
   }
-  state.host->tracks(entries);
+  host.tracks(entries);
 }
 
 void emit_snapshot(EngineState& state) {
   emit_status_with(state, false);  // the snapshot's frame comes fifth
-  emit_session_event(state);
-  publish_tracks(state);
-  emit_meta(state);
+  emit_session_event(state.published, state.session, *state.host, *state.env.clock);
+  publish_tracks(state.session, *state.host);
+  emit_meta(state.published, state.memory, state.session, state.game, *state.host);
   publish_frame(state);
-  publish_standings(state, true);
+  publish_standings(state.published, state.memory, *state.host, *state.env.clock, true);
 }
 
 }  // namespace varnell_core::engine::loop

@@ -18,113 +18,117 @@ bool is_live(const EngineState& state) { return state.slot.kind == model::Status
 bool send(StoredSessionLink& stored, writer::StorageMsg message) {
   return stored.writer && stored.writer->send(std::move(message));
 }
-bool send(EngineState& state, writer::StorageMsg message) {
-  return send(state.stored, std::move(message));
-}
 
 // A text channel that is there and not empty.
-std::optional<std::string_view> text(const EngineState& state, std::string_view id) {
-  auto value = text_channel_value(state.memory.text_channels, id);
+std::optional<std::string_view> text(const GameFrameMemory& memory, std::string_view id) {
+  auto value = text_channel_value(memory.text_channels, id);
   if (value && value->empty()) return std::nullopt;
   return value;
 }
 
 // The class text as the game tells it: the packet's category for GT7; else the
 // "vehicle.class" text, else the class of the player's car in the standings.
-std::string class_text(const EngineState& state) {
-  if (is_gt7(state)) {
-    if (!state.memory.previous_packet) return {};
-    return gt7::protocol::raw::packet_text(*state.memory.previous_packet).value_or(std::string());
+std::string class_text(const GameFrameMemory& memory, model::GameId game) {
+  if (game == model::GameId::Gt7) {
+    if (!memory.previous_packet) return {};
+    return gt7::protocol::raw::packet_text(*memory.previous_packet).value_or(std::string());
   }
-  if (auto value = text(state, "vehicle.class")) return std::string(*value);
-  for (const model::CarStanding& car : state.memory.standings)
+  if (auto value = text(memory, "vehicle.class")) return std::string(*value);
+  for (const model::CarStanding& car : memory.standings)
     if (car.player && car.class_) return *car.class_;
   return {};
 }
 
+writer::Session session_message(const EngineState& state) {
+  return build_session_message(state.session, state.memory, state.game);
+}
+context::SessionContext session_context(const EngineState& state) {
+  return build_session_context(state.session, state.memory, state.game);
+}
+
 }  // namespace
 
-writer::Session build_session_message(const EngineState& state) {
+writer::Session build_session_message(const session::live::LiveSession& session,
+                                      const GameFrameMemory& memory, model::GameId game) {
   writer::Session message;
-  message.id = state.session.session_id;
-  message.track = session_track_name(state);
-  message.car_code = car_code(state);
-  if (is_gt7(state)) {
+  message.id = session.session_id;
+  message.track = session_track_name(session, memory);
+  message.car_code = car_code(memory, game);
+  if (game == model::GameId::Gt7) {
     // The catalogue's name, "Unknown Car — ID <code>" for an unknown one, empty for none.
     message.car_name = cars::gt7_car_name(message.car_code);
-    if (state.memory.previous_packet)
-      message.category = gt7::protocol::raw::packet_text(*state.memory.previous_packet);
+    if (memory.previous_packet)
+      message.category = gt7::protocol::raw::packet_text(*memory.previous_packet);
   } else {
-    message.car_name = std::string(text(state, "vehicle.carName").value_or(""));
-    message.category = std::string(games::game_descriptor(state.game).short_);
+    message.car_name = std::string(text(memory, "vehicle.carName").value_or(""));
+    message.category = std::string(games::game_descriptor(game).short_);
   }
   return message;
 }
 
-context::SessionContext build_session_context(const EngineState& state) {
-  const std::int32_t code = car_code(state);
+context::SessionContext build_session_context(const session::live::LiveSession& session,
+                                              const GameFrameMemory& memory, model::GameId game) {
+  const std::int32_t code = car_code(memory, game);
   std::string car;
-  if (is_gt7(state)) {
+  if (game == model::GameId::Gt7) {
     car = cars::gt7_car_name(code);
-  } else if (auto id = text(state, "vehicle.carId")) {
+  } else if (auto id = text(memory, "vehicle.carId")) {
     car = std::string(*id);
-  } else if (auto name = text(state, "vehicle.carName")) {
+  } else if (auto name = text(memory, "vehicle.carName")) {
     car = std::string(*name);
   }
   std::string track;
-  if (auto id = text(state, "session.trackId")) {
+  if (auto id = text(memory, "session.trackId")) {
     track = std::string(*id);
-  } else if (auto name = text(state, "session.trackName")) {
+  } else if (auto name = text(memory, "session.trackName")) {
     track = std::string(*name);
   }
   std::optional<std::string_view> library_track;
-  if (const auto* learned = state.session.identified_track())
+  if (const auto* learned = session.identified_track())
     library_track = learned->catalogId ? std::string_view(*learned->catalogId) : learned->id;
-  context::SessionContext out =
-      context::telemetry_context(state.game, code, car, track, library_track);
-  if (auto type = text_channel_value(state.memory.text_channels, "session.type"))
+  context::SessionContext out = context::telemetry_context(game, code, car, track, library_track);
+  if (auto type = text_channel_value(memory.text_channels, "session.type"))
     out.sessionType =
         context::session_type_from_text(*type).value_or(context::SessionType::Unknown);
-  context::set_vehicle_class(out, state.game, class_text(state));
+  context::set_vehicle_class(out, game, class_text(memory, game));
   return out;
 }
 
-void send_context(EngineState& state) {
-  context::SessionContext fresh = build_session_context(state);
-  if (state.stored.last_context && *state.stored.last_context == fresh) return;
-  if (!state.stored.writer || !state.stored.stored_session_id) return;
-  if (send(state, writer::Context{*state.stored.stored_session_id, fresh}))
-    state.stored.last_context = std::move(fresh);
+void send_context(StoredSessionLink& stored, context::SessionContext fresh) {
+  if (stored.last_context && *stored.last_context == fresh) return;
+  if (!stored.writer || !stored.stored_session_id) return;
+  if (send(stored, writer::Context{*stored.stored_session_id, fresh}))
+    stored.last_context = std::move(fresh);
 }
 
 void open_stored_session(EngineState& state) {
   if (!is_live(state) || !state.stored.writer) return;
   if (state.stored.stored_session_id == state.session.session_id) return;
-  send(state, build_session_message(state));
+  send(state.stored, session_message(state));
   state.stored.context_dirty = false;
   state.stored.stored_session_id = state.session.session_id;
   state.stored.last_context.reset();
   state.stored.race.emplace(state.env.clock->unix_ms());
-  send_context(state);
+  send_context(state.stored, session_context(state));
   send_recording_path(state.stored, state.recording);
 }
 
 void refresh_stored_session(EngineState& state) {
   if (!state.stored.context_dirty || !is_live(state) || !state.running) return;
   if (state.stored.stored_session_id != state.session.session_id) return;
-  if (state.stored.writer && send(state, build_session_message(state)))
+  if (state.stored.writer && send(state.stored, session_message(state)))
     state.stored.context_dirty = false;
-  send_context(state);
+  send_context(state.stored, session_context(state));
 }
 
-void end_live_session(EngineState& state, const std::string& id) {
-  if (state.stored.race) {
-    auto update = session::race::race_session_ended(*state.stored.race, state.env.clock->unix_ms());
-    state.stored.race.reset();
-    send_race_update(state.stored, id, std::move(update));
+void end_live_session(StoredSessionLink& stored, EngineClock& clock, const std::string& id) {
+  if (stored.race) {
+    auto update = session::race::race_session_ended(*stored.race, clock.unix_ms());
+    stored.race.reset();
+    send_race_update(stored, id, std::move(update));
   }
-  send(state, writer::End{id});
-  state.stored.stored_session_id.reset();
+  send(stored, writer::End{id});
+  stored.stored_session_id.reset();
 }
 
 void send_race_update(StoredSessionLink& stored, const std::string& session_id,

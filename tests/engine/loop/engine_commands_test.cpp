@@ -330,7 +330,7 @@ TEST(MaxHeard, NoAnswerChangesNothing) {
   rig.apply(cmd::MaxHeard{"box this lap", true});  // no wake word, no window open
   EXPECT_TRUE(rig.kinds().empty());
   EXPECT_EQ(rig.s().start.settings.engineerLevel, model::EngineerLevel::Normal);
-  send_max_answer(rig.s(), {"max", model::CallTier::Critical, {"box_this_lap"}, "box"});
+  send_max_answer(*rig.s().host, {"max", model::CallTier::Critical, {"box_this_lap"}, "box"});
   EXPECT_EQ(
       rig.lines(EventKind::Engineer),
       std::vector<std::string>{

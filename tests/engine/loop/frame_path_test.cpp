@@ -132,7 +132,8 @@ TEST(SessionEvents, NoneWhenTheSessionDidNotChange) {
   FrameRig rig;
   rig.net.clock.advance(1s);
   rig.s().published.session_counter_sent = rig.s().session.change_counter;
-  publish_session_event_when_due(rig.s());
+  publish_session_event_when_due(rig.s().published, rig.s().session, *rig.s().host,
+                                 *rig.s().env.clock);
   EXPECT_EQ(rig.count(EventKind::Session), 0u);
 }
 
@@ -180,7 +181,9 @@ TEST(GameFramePath, RunningNeedsOnlyAFreshOrAbsentTimingAge) {
     frame.input.timing_age_ms = c.age;
     rig.game(frame, 0);
     EXPECT_EQ(rig.s().running, c.running) << (c.age ? *c.age : -999);
-    EXPECT_EQ(busy_reason(rig.s()).has_value(), c.running);
+    EXPECT_EQ(
+        busy_reason(rig.s().slot, rig.s().recording, rig.s().stored, rig.s().running).has_value(),
+        c.running);
   }
 }
 

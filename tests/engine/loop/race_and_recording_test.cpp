@@ -94,7 +94,7 @@ TEST(Standings, PacedChangedForcedAndNaN) {
       rig.game(frame, 16.0 * i);
     }
     EXPECT_EQ(rig.count(EventKind::Standings), c.events) << c.what;
-    publish_standings(rig.s(), true);
+    publish_standings(rig.s().published, rig.s().memory, *rig.s().host, *rig.s().env.clock, true);
     EXPECT_EQ(rig.count(EventKind::Standings), c.events + 1) << c.what << ": forced";
   }
 }

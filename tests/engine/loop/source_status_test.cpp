@@ -388,7 +388,7 @@ TEST(PublishStandings, ChangedListsAtMostEvery500MsUnlessForced) {
     leader.gapMs = step.gap;
     s.memory.standings = {leader};
     rig.host->clear();
-    publish_standings(s, step.force);
+    publish_standings(s.published, s.memory, *s.host, *s.env.clock, step.force);
     EXPECT_EQ(rig.host->count(EventKind::Standings), step.sent ? 1u : 0u) << "step " << n;
   }
 }

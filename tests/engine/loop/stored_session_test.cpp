@@ -22,6 +22,14 @@ using session::records::SessionStarted;
 namespace cmd = command;
 namespace w = writer;
 
+// The message and context of the rig's live session as it stands.
+w::Session session_message(const EngineState& s) {
+  return build_session_message(s.session, s.memory, s.game);
+}
+context::SessionContext session_context(const EngineState& s) {
+  return build_session_context(s.session, s.memory, s.game);
+}
+
 // A session writer that keeps every message it takes; `refuse` turns the next sends of
 // that variant index away.
 struct KeepingWriter final : SessionWriterLink {
@@ -173,13 +181,13 @@ TEST(StoredSession, Gt7CarNamesByCode) {
   for (const Case& c : cases) {
     WriterRig rig;
     rig.s().memory.previous_packet = gt7_packet(1, PacketType::A, c.code);
-    const w::Session message = build_session_message(rig.s());
+    const w::Session message = session_message(rig.s());
     EXPECT_EQ(message.car_code, c.code);
     EXPECT_EQ(message.car_name, c.name) << c.code;
   }
   WriterRig none;  // no packet yet
-  EXPECT_EQ(build_session_message(none.s()).car_code, 0);
-  EXPECT_FALSE(build_session_message(none.s()).category);
+  EXPECT_EQ(session_message(none.s()).car_code, 0);
+  EXPECT_FALSE(session_message(none.s()).category);
 }
 
 TEST(StoredSession, TheVehicleClassOfAnotherGame) {
@@ -201,30 +209,30 @@ TEST(StoredSession, TheVehicleClassOfAnotherGame) {
     me.player = true;
     me.class_ = c.standings_class;
     rig.s().memory.standings = {me};
-    const auto context = build_session_context(rig.s());
+    const auto context = session_context(rig.s());
     EXPECT_EQ(context.vehicleClassKey, c.key) << c.what;
     EXPECT_EQ(context.vehicleClassName, c.name) << c.what;
   }
   WriterRig acc(StatusSource::Live, GameId::Acc);
-  EXPECT_EQ(build_session_message(acc.s()).category, "ACC");
+  EXPECT_EQ(session_message(acc.s()).category, "ACC");
 }
 
 TEST(StoredSession, AnUnchangedContextIsNotSentAndAFailedOneIsSentAgain) {
   WriterRig rig(StatusSource::Live, GameId::Acc);
   rig.s().running = true;
   open_stored_session(rig.s());
-  send_context(rig.s());
+  send_context(rig.s().stored, session_context(rig.s()));
   EXPECT_EQ(rig.names(), (std::vector<std::string>{"Session", "Context"}));
 
   *rig.refuse = 1;  // Context
   rig.s().memory.text_channels = {{"vehicle.carId", "ferrari_296_gt3"}};
-  send_context(rig.s());
+  send_context(rig.s().stored, session_context(rig.s()));
   EXPECT_EQ(rig.all<w::Context>().size(), 1u);
   *rig.refuse = -1;
   handle_session_events(rig.s(), {rig.lap("L1")});
   const auto contexts = rig.all<w::Context>();
   ASSERT_EQ(contexts.size(), 2u) << "the next lap sends it again";
-  EXPECT_EQ(contexts[1].context.carKey, build_session_context(rig.s()).carKey);
+  EXPECT_EQ(contexts[1].context.carKey, session_context(rig.s()).carKey);
 }
 
 TEST(StoredSession, TheSourceStoppingEndsTheRaceAndTheSession) {
@@ -285,7 +293,7 @@ TEST(ReferenceCommands, AStoredLapNeedsTheSameGameCarAndTrack) {
     FrameRig rig(StatusSource::Live, GameId::Acc,
                  c.data_dir ? std::optional(temp.path()) : std::nullopt);
     tell_car_and_track(rig.s(), "ferrari");
-    store_session(temp.path(), build_session_context(rig.s()), c.samples);
+    store_session(temp.path(), session_context(rig.s()), c.samples);
     if (c.live_car.empty())
       rig.s().memory.text_channels.clear();
     else
