@@ -1,4 +1,5 @@
 // `WidgetFrame`: one node positioned on the screen's stage, its widget mounted inside.
+import { Component } from "preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
 
 import type { WidgetNode } from "../dashboard/document/types";
@@ -26,7 +27,32 @@ export interface WidgetFrameProps {
   rect?: Rect | undefined;
 }
 
-export function WidgetFrame({ node, context, theme, store, opacity, level, rect }: WidgetFrameProps) {
+function sameRect(a: Rect | undefined, b: Rect | undefined): boolean {
+  return a === b || (a !== undefined && b !== undefined && a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height);
+}
+
+// The frame's output depends on its props alone, so a frame whose props are the same is not
+// drawn again: while the editor drags three of a screen's widgets, the others are skipped.
+export class WidgetFrame extends Component<WidgetFrameProps> {
+  override shouldComponentUpdate(next: WidgetFrameProps): boolean {
+    const props = this.props;
+    return (
+      next.node !== props.node ||
+      next.context !== props.context ||
+      next.theme !== props.theme ||
+      next.store !== props.store ||
+      next.opacity !== props.opacity ||
+      next.level !== props.level ||
+      !sameRect(next.rect, props.rect)
+    );
+  }
+
+  override render(props: WidgetFrameProps) {
+    return <FrameView {...props} />;
+  }
+}
+
+function FrameView({ node, context, theme, store, opacity, level, rect }: WidgetFrameProps) {
   const ref = useRef<HTMLDivElement>(null);
   const box = rect ?? node;
   const sized = rect ? { ...node, ...rect } : node;
