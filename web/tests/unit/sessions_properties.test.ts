@@ -48,38 +48,45 @@ const lapLike = fc.oneof(
 );
 const answer = fc.oneof({ weight: 9, arbitrary: fc.array(lapLike, { maxLength: 12 }) }, { weight: 1, arbitrary: anyValue });
 
+// A chunk takes a few seconds on a quiet machine; under a load of 50 one took 18 s.
+const kTimeoutMs = 120_000;
+
 describe("lap lists from anywhere", () => {
-  it.each(chunks(kRuns, 104))("never throw, mark at most one best and put every lap with a setup in exactly one group (chunk $at)", async ({ options }) => {
-    fc.assert(
-      fc.property(answer, (raw) => {
-        const laps = readLaps(raw);
-        const best = bestLapMs(laps);
-        const bestAt = bestLapIndex(laps);
-        expect(bestAt === -1).toBe(best === null);
-        if (best !== null) {
-          expect(Number.isFinite(best) && best > 0).toBe(true);
-          expect(laps[bestAt]?.timeMs).toBe(best);
-        }
-        laps.forEach((lap, at) => {
-          deltaText(lap, best, at === bestAt);
-          fuelText(lap.fuelUsed, "L");
-          speedText(lap.avgSpeed, { speed: "kmh" });
-          reasonText(lap);
-          isReferenceLap(lap, { lapId: null, lap: 1, timeMs: 90_000 });
-        });
-        const groups = setupGroups(laps);
-        const withSetup = laps.filter((lap) => lap.setup.length > 0);
-        expect(groups.reduce((sum, group) => sum + group.laps.length, 0)).toBe(withSetup.length);
-        const signatures = groups.map((group) => setupSignature(group.setup));
-        expect(new Set(signatures).size).toBe(groups.length);
-        for (const group of groups) {
-          lapRanges(group.laps.map((lap) => lap.number));
-          if (group.best !== null) expect(group.mean ?? Number.NaN).toBeGreaterThanOrEqual(group.best - Math.abs(group.best) * 1e-12);
-        }
-        for (const key of setupKeys(groups)) for (const group of groups) setupValue(group, key);
-      }),
-      options,
-    );
-    await yieldToRunner();
-  });
+  it.each(chunks(kRuns, 104))(
+    "never throw, mark at most one best and put every lap with a setup in exactly one group (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(answer, (raw) => {
+          const laps = readLaps(raw);
+          const best = bestLapMs(laps);
+          const bestAt = bestLapIndex(laps);
+          expect(bestAt === -1).toBe(best === null);
+          if (best !== null) {
+            expect(Number.isFinite(best) && best > 0).toBe(true);
+            expect(laps[bestAt]?.timeMs).toBe(best);
+          }
+          laps.forEach((lap, at) => {
+            deltaText(lap, best, at === bestAt);
+            fuelText(lap.fuelUsed, "L");
+            speedText(lap.avgSpeed, { speed: "kmh" });
+            reasonText(lap);
+            isReferenceLap(lap, { lapId: null, lap: 1, timeMs: 90_000 });
+          });
+          const groups = setupGroups(laps);
+          const withSetup = laps.filter((lap) => lap.setup.length > 0);
+          expect(groups.reduce((sum, group) => sum + group.laps.length, 0)).toBe(withSetup.length);
+          const signatures = groups.map((group) => setupSignature(group.setup));
+          expect(new Set(signatures).size).toBe(groups.length);
+          for (const group of groups) {
+            lapRanges(group.laps.map((lap) => lap.number));
+            if (group.best !== null) expect(group.mean ?? Number.NaN).toBeGreaterThanOrEqual(group.best - Math.abs(group.best) * 1e-12);
+          }
+          for (const key of setupKeys(groups)) for (const group of groups) setupValue(group, key);
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kTimeoutMs,
+  );
 });
