@@ -93,16 +93,14 @@ Result<RecordingMeta> read_head(ByteSource& source, const ReadLimits& limits) {
   if (!got || *got != Fill::Full || magic != kMagic) return fail("not a GT7 recording");
 
   std::array<std::uint8_t, 4> length_bytes{};
-  got = read_exact(source, length_bytes);
-  if (!got) return fail(std::move(got).error());
-  if (*got != Fill::Full) return fail(kEndOfFile);
+  VARNELL_ASSIGN_OR_RETURN(const Fill length_fill, read_exact(source, length_bytes));
+  if (length_fill != Fill::Full) return fail(kEndOfFile);
   const std::uint32_t length = u32_le(length_bytes.data());
   if (length > limits.meta_bytes) return fail("corrupted recording header");
 
   std::vector<std::uint8_t> bytes(length);
-  got = read_exact(source, bytes);
-  if (!got) return fail(std::move(got).error());
-  if (*got != Fill::Full) return fail(kEndOfFile);
+  VARNELL_ASSIGN_OR_RETURN(const Fill meta_fill, read_exact(source, bytes));
+  if (meta_fill != Fill::Full) return fail(kEndOfFile);
   auto meta = read_recording_meta(bytes);
   if (!meta) return fail("corrupted recording metadata: " + json::json_error_text(meta.error()));
   const std::uint32_t expected = meta->game == model::GameId::Gt7 ? kPacketVersion : kFrameVersion;
