@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "overlay/loopback_socket.h"
 #include "overlay/overlay_http.h"
 #include "overlay/overlay_server.h"
 
@@ -36,18 +37,8 @@ overlay::SharedOverlayServer overlay_page_server() {
       nullptr, [] {});
 }
 
-int overlay_connect(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// No receive time-out: the answers come.
+int overlay_connect(std::uint16_t port) { return overlay::test_sockets::connect_loopback(port, 0); }
 
 // One GET and the whole answer: its size, 0 when it failed.
 std::size_t overlay_get_index(std::uint16_t port, const std::string& request) {

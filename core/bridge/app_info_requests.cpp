@@ -155,11 +155,11 @@ Result<json::Value> storage_info_request(const Request& request) {
 }
 
 constexpr Method kAppInfoMethods[] = {
-    {"app_info", app_info_request, {.from_overlay = true}},
+    {"app_info", app_info_request, {.overlay = Overlay::Forwarded}},
     {"diagnostic_log", diagnostic_log_request},
     {"reset_app_data", reset_app_data_request},
-    {"games", games_request, {.from_overlay = true}},
-    {"registry", registry_request, {.from_overlay = true}},
+    {"games", games_request, {.overlay = Overlay::Forwarded}},
+    {"registry", registry_request, {.overlay = Overlay::Forwarded}},
     {"storage_info", storage_info_request},
 };
 

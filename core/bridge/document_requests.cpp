@@ -48,14 +48,14 @@ Result<json::Value> save_document_request(const Request& request) {
 }
 
 constexpr Method kDocumentMethods[] = {
-    {"load_app_settings", load_app_settings_request, {.from_overlay = true}},
+    {"load_app_settings", load_app_settings_request, {.overlay = Overlay::Forwarded}},
     {"save_app_settings",
      save_app_settings_request,
-     {.from_overlay = true, .synced = Synced::Settings}},
+     {.overlay = Overlay::WithoutEffect, .synced = Synced::Settings}},
     {"load_document", load_document_request, kOverlayAndEngineer},
     {"save_document",
      save_document_request,
-     {.from_overlay = true, .from_engineer = true, .synced = Synced::Document}},
+     {.overlay = Overlay::WithoutEffect, .from_engineer = true, .synced = Synced::Document}},
 };
 
 }  // namespace

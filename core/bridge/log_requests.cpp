@@ -27,7 +27,7 @@ Result<json::Value> log_request(const Request& request) {
 }
 
 constexpr Method kLogMethods[] = {
-    {"log", log_request, {.from_overlay = true}},
+    {"log", log_request, {.overlay = Overlay::WithoutEffect}},
 };
 
 }  // namespace

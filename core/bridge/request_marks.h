@@ -27,13 +27,18 @@ enum class PathPolicy : std::uint8_t { None, EngineCommand };
 // `what`: "document" or "settings".
 enum class Synced : std::uint8_t { None, Document, Settings };
 
+// What a page of the overlay server gets when it asks for the row: the refusal "<name> is not
+// available in the overlay", the row's answer through the overlay's request link (no write
+// permit, no forwarding to a followed driver), or success with null and no effect (the page
+// writes nothing and logs nothing).
+enum class Overlay : std::uint8_t { Refused, Forwarded, WithoutEffect };
+
 struct Marks {
   Pool pool = Pool::Worker;
   Gate gate = Gate::Permit;
   // Answered here while the app follows a driver; false: refused with "notWhileFollowing".
   bool while_following = true;
-  // On the overlay server's list: a page served to an overlay client may ask for it.
-  bool from_overlay = false;
+  Overlay overlay = Overlay::Refused;
   // On the engineer list: an engineer may ask for it over the peer link (and, while the app
   // follows a driver, it is the driver's to answer).
   bool from_engineer = false;
@@ -46,6 +51,6 @@ struct Marks {
 // The two lists most rows of the core are on: the windows' and the engineers' (the gate's
 // write permit, the worker); and besides those the overlay's.
 inline constexpr Marks kEngineer{.from_engineer = true};
-inline constexpr Marks kOverlayAndEngineer{.from_overlay = true, .from_engineer = true};
+inline constexpr Marks kOverlayAndEngineer{.overlay = Overlay::Forwarded, .from_engineer = true};
 
 }  // namespace varnell_core::bridge

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "overlay/overlay_http.h"
 #include "overlay/overlay_server.h"
@@ -52,6 +53,10 @@ struct ConnectionContext {
 // Reads the head (within kHeadLimit bytes and kHeadTimeoutMs of the accept), decides, and
 // answers and closes or hands over to overlay_ws_session. Runs on the socket's strand.
 void serve_overlay_connection(tcp::socket socket, ConnectionContext context);
+
+// Writes `head` and `body` within 5 s, drains what the peer still sends for 100 ms (so that
+// closing with unread bytes, a reset, does not eat the answer on its way) and closes.
+void answer_and_close(tcp::socket socket, std::string head, std::vector<std::uint8_t> body);
 
 // The WebSocket session of one upgrade to "/ws": `received` holds the bytes already read,
 // the upgrade request first.

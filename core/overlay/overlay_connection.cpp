@@ -1,6 +1,6 @@
 // One overlay connection before any WebSocket session: the head read within its bounds, the
-// decision, the answer and the close. Runs on the connection's strand of the overlay's pool;
-// nothing here blocks a thread while the peer is slow.
+// decision, and the answer and close (which a refused WebSocket page gets too). Runs on the
+// connection's strand of the overlay's pool; nothing here blocks a thread while the peer is slow.
 
 #include <array>
 #include <boost/asio/read.hpp>
@@ -22,6 +22,63 @@ constexpr auto kWriteTime = 5s;
 // After an answer: what the peer still sends is read and dropped this long, so that closing
 // with unread bytes (a reset) does not eat the answer on its way.
 constexpr auto kDrainTime = 100ms;
+
+// An answer written within kWriteTime, then what the peer still sends read and dropped for
+// kDrainTime, then the close.
+class ClosingAnswer : public std::enable_shared_from_this<ClosingAnswer> {
+ public:
+  ClosingAnswer(tcp::socket socket, std::string head, std::vector<std::uint8_t> body)
+      : socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        head_(std::move(head)),
+        body_(std::move(body)) {}
+
+  void start() {
+    std::vector<asio::const_buffer> parts{asio::buffer(head_)};
+    if (!body_.empty()) parts.push_back(asio::buffer(body_));
+    arm(kWriteTime);
+    asio::async_write(socket_, parts,
+                      [self = shared_from_this()](const error_code& failed, std::size_t) {
+                        if (failed) return self->close();
+                        self->drain();
+                      });
+  }
+
+ private:
+  void arm(std::chrono::steady_clock::duration limit) {
+    timer_.expires_after(limit);
+    timer_.async_wait([self = shared_from_this()](const error_code& cancelled) {
+      if (!cancelled) self->close();
+    });
+  }
+
+  void drain() {
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    arm(kDrainTime);
+    drain_more();
+  }
+
+  void drain_more() {
+    socket_.async_read_some(asio::buffer(sink_),
+                            [self = shared_from_this()](const error_code& failed, std::size_t) {
+                              if (failed) return self->close();
+                              self->drain_more();
+                            });
+  }
+
+  void close() {
+    error_code ignored;
+    timer_.cancel();
+    socket_.close(ignored);
+  }
+
+  tcp::socket socket_;
+  asio::steady_timer timer_;
+  std::string head_;
+  std::vector<std::uint8_t> body_;
+  std::array<char, 1024> sink_{};
+};
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -65,39 +122,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     OverlayRoute route = overlay_route(head, context_.on_this_computer, context_.key, context_.port,
                                        context_.server->asset_link);
     if (route.kind == RouteKind::Close) return close();
+    timer_.cancel();
     if (route.kind == RouteKind::WebSocket) {
-      timer_.cancel();
       received_.resize(size_);
       overlay_ws_session(std::move(context_), std::move(socket_), std::move(received_),
                          std::move(route.access));
       return;
     }
-    answer_head_ = overlay_http_response(route.status, route.content_type, route.body.size(),
-                                         context_.port, route.access ? &*route.access : nullptr);
-    answer_body_ = std::move(route.body);
-    std::vector<asio::const_buffer> parts{asio::buffer(answer_head_)};
-    if (route.with_body && !answer_body_.empty()) parts.push_back(asio::buffer(answer_body_));
-    arm(kWriteTime);
-    asio::async_write(socket_, parts,
-                      [self = shared_from_this()](const error_code& failed, std::size_t) {
-                        if (failed) return self->close();
-                        self->drain();
-                      });
-  }
-
-  void drain() {
-    error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    arm(kDrainTime);
-    drain_more();
-  }
-
-  void drain_more() {
-    socket_.async_read_some(asio::buffer(sink_),
-                            [self = shared_from_this()](const error_code& failed, std::size_t) {
-                              if (failed) return self->close();
-                              self->drain_more();
-                            });
+    std::string answer_head =
+        overlay_http_response(route.status, route.content_type, route.body.size(), context_.port,
+                              route.access ? &*route.access : nullptr);
+    if (!route.with_body) route.body.clear();
+    answer_and_close(std::move(socket_), std::move(answer_head), std::move(route.body));
   }
 
   void close() {
@@ -111,12 +147,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionContext context_;
   std::string received_;  // kHeadLimit bytes; the first size_ hold what came
   std::size_t size_ = 0;
-  std::string answer_head_;
-  std::vector<std::uint8_t> answer_body_;
-  std::array<char, 1024> sink_{};
 };
 
 }  // namespace
+
+void answer_and_close(tcp::socket socket, std::string head, std::vector<std::uint8_t> body) {
+  std::make_shared<ClosingAnswer>(std::move(socket), std::move(head), std::move(body))->start();
+}
 
 void serve_overlay_connection(tcp::socket socket, ConnectionContext context) {
   // The socket was accepted onto a strand of its own: every step of it runs there.

@@ -21,6 +21,7 @@ bool overlay_client_push(OverlayClient& client, const SharedText& text, bool is_
     keep = !client.closed;
   }
   client.wake.notify_one();
+  if (client.wake_hook) client.wake_hook();
   return keep;
 }
 
@@ -59,6 +60,7 @@ void overlay_hub_close_all(OverlayHub& hub) noexcept {
       client->closed = true;
     }
     client->wake.notify_all();
+    if (client->wake_hook) client->wake_hook();
   }
 }
 

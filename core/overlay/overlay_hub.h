@@ -1,8 +1,9 @@
 #pragma once
 
 // The overlay server's client hub: the outbox of every connected WebSocket client. The
-// shell's event fan-out and its frame emitter publish into it; each client's session thread
-// takes from its own outbox and writes to its socket, so publishing never touches a socket.
+// shell's event fan-out and its frame emitter publish into it; each client's session takes
+// from its own outbox when its wake hook runs and writes to its socket, so publishing never
+// touches a socket.
 //
 // Lock order: hub, then one client. Every locked section only copies, pushes, swaps or
 // signals and cannot fail, so no lock is ever left behind by a failing holder.
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +32,10 @@ struct OverlayClient {
   SharedText latest_frame;        // the newest frame not yet taken; a newer one replaces it
   bool closed = false;            // never cleared once set
   std::condition_variable wake;   // one waiter per offer; all when the hub closes clients
+  // Set once by the client's session before it joins the hub, then only read: run after every
+  // signal of `wake`. The session's hook posts its next write onto the server's threads; it
+  // never touches a socket and never waits. Empty: nothing is run.
+  std::function<void()> wake_hook;
 };
 
 // What a session takes from its client's outbox at once.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -115,10 +116,17 @@ TEST(MethodIndex, EveryFamilyJoinsIntoOneIndex) {
 
 // The lists of the other callers, as the overlay server and the peer link will read them
 // off the rows: a name missing here is refused to that caller, one too many is let through.
-constexpr std::string_view kOverlayNames[] = {
-    "games",     "registry",      "app_info",
-    "track_map", "load_document", "load_app_settings",
-    "log",       "save_document", "save_app_settings",
+// The overlay pages' reading methods reach the core; their writes and logs succeed unseen.
+const std::map<std::string_view, Overlay> kOverlayRows = {
+    {"games", Overlay::Forwarded},
+    {"registry", Overlay::Forwarded},
+    {"app_info", Overlay::Forwarded},
+    {"track_map", Overlay::Forwarded},
+    {"load_document", Overlay::Forwarded},
+    {"load_app_settings", Overlay::Forwarded},
+    {"log", Overlay::WithoutEffect},
+    {"save_document", Overlay::WithoutEffect},
+    {"save_app_settings", Overlay::WithoutEffect},
 };
 constexpr std::string_view kEngineerNames[] = {
     "engine_command",
@@ -160,9 +168,9 @@ constexpr std::string_view kEngineerNames[] = {
 // following; only engine_command has a path check and only the two saves a "synced" event.
 TEST(MethodIndex, EveryRowDeclaresItsMarks) {
   static_assert(std::size(kEngineerNames) == 33);
-  const std::set<std::string_view> overlay(std::begin(kOverlayNames), std::end(kOverlayNames));
   const std::set<std::string_view> engineer(std::begin(kEngineerNames), std::end(kEngineerNames));
-  std::set<std::string_view> marked_overlay, marked_engineer;
+  std::map<std::string_view, Overlay> marked_overlay;
+  std::set<std::string_view> marked_engineer;
   for (const Method& m : all_methods()) {
     EXPECT_EQ(m.marks.pool, Pool::Worker) << m.name;
     EXPECT_EQ(m.marks.gate, Gate::Permit) << m.name;
@@ -174,10 +182,10 @@ TEST(MethodIndex, EveryRowDeclaresItsMarks) {
                           : m.name == "save_app_settings" ? Synced::Settings
                                                           : Synced::None;
     EXPECT_EQ(m.marks.synced, synced) << m.name;
-    if (m.marks.from_overlay) marked_overlay.insert(m.name);
+    if (m.marks.overlay != Overlay::Refused) marked_overlay.emplace(m.name, m.marks.overlay);
     if (m.marks.from_engineer) marked_engineer.insert(m.name);
   }
-  EXPECT_EQ(marked_overlay, overlay);
+  EXPECT_EQ(marked_overlay, kOverlayRows);
   EXPECT_EQ(marked_engineer, engineer);
 }
 

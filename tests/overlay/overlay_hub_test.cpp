@@ -107,6 +107,31 @@ TEST(OverlayHub, RemoveTakesThatClientOnlyAndAMissingOneChangesNothing) {
   EXPECT_EQ(server->hub.clients[0], b);
 }
 
+// The session's write is posted by the hook: it must run for every text kept, for the one
+// that closes the client and for close-all, and never for an offer the hub refuses.
+TEST(OverlayHub, TheWakeHookRunsAfterEveryOfferThatWakes) {
+  auto server = server_without_links();
+  auto client = std::make_shared<OverlayClient>();
+  int runs = 0;
+  client->wake_hook = [&runs] { ++runs; };
+  overlay_hub_add(server->hub, client);
+  overlay_publish(*server, "frame", true);
+  overlay_publish(*server, "event", false);
+  EXPECT_EQ(runs, 2);
+  for (std::size_t i = 1; i <= kClientQueueBound; ++i) overlay_publish(*server, "e", false);
+  EXPECT_EQ(runs, 2 + static_cast<int>(kClientQueueBound)) << "the closing offer wakes too";
+  EXPECT_FALSE(overlay_has_clients(server->hub));
+  EXPECT_FALSE(overlay_client_push(*client, std::make_shared<const std::string>("late"), false));
+  EXPECT_EQ(runs, 2 + static_cast<int>(kClientQueueBound)) << "a closed client is not woken";
+
+  auto other = std::make_shared<OverlayClient>();
+  int other_runs = 0;
+  other->wake_hook = [&other_runs] { ++other_runs; };
+  overlay_hub_add(server->hub, other);
+  overlay_hub_close_all(server->hub);
+  EXPECT_EQ(other_runs, 1);
+}
+
 TEST(OverlayServer, StopEndsTheRunningServerAndClosesEveryClient) {
   auto server = server_without_links();
   auto client = joined(*server);

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "overlay/loopback_socket.h"
 #include "overlay/overlay_http.h"
 #include "overlay/overlay_server.h"
+#include "overlay/overlay_ws.h"
 
 namespace varnell_core::overlay {
 namespace {
@@ -69,20 +71,7 @@ std::uint16_t some_free_port() {
   return port;
 }
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  timeval limit{.tv_sec = 10, .tv_usec = 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_to(std::uint16_t port) { return test_sockets::connect_loopback(port, 10); }
 
 void send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -146,8 +135,9 @@ TEST(OverlayListener, ServesGetHeadAndRefusalsOverLoopback) {
       get(port, "/", "POST", {}, "Content-Length: 20000\r\n\r\n" + std::string(20000, 'x'));
   EXPECT_TRUE(posted.starts_with("HTTP/1.1 405 Method Not Allowed\r\n")) << posted;
   EXPECT_TRUE(posted.ends_with("method not allowed"));
-  // An upgrade to /ws is handed to the session, which closes it unanswered for now.
-  EXPECT_EQ(get(port, "/ws", "GET", {}, "Upgrade: websocket\r\nConnection: Upgrade\r\n"), "");
+  // An upgrade to /ws is handed to the session, which refuses a page without an Origin.
+  EXPECT_EQ(get(port, "/ws", "GET", {}, "Upgrade: websocket\r\nConnection: Upgrade\r\n"),
+            kOriginRefusal);
   stop_overlay_server(*server);
   EXPECT_FALSE(overlay_port(*server));
 }

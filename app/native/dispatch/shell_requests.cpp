@@ -23,6 +23,7 @@ using varnell_app::lib::requests::NativeRow;
 using varnell_core::bridge::BridgeOutcome;
 using varnell_core::bridge::Gate;
 using varnell_core::bridge::Marks;
+using varnell_core::bridge::Overlay;
 using varnell_core::bridge::Pool;
 
 namespace {
@@ -109,7 +110,9 @@ constexpr Marks kDevice{.pool = Pool::Worker};
 constexpr Marks kDeviceQuestion{.pool = Pool::Blocking};
 
 constexpr NativeRow kShellRows[] = {
-    {.name = "frame_ack", .marks = {.gate = Gate::None, .from_overlay = true}, .sync = frame_ack},
+    {.name = "frame_ack",
+     .marks = {.gate = Gate::None, .overlay = Overlay::WithoutEffect},
+     .sync = frame_ack},
     {.name = "flushed", .marks = kBeforeTheGate, .sync = flushed},
     {.name = "open_window", .marks = {}, .sync = open_window},
     {.name = "list_windows", .marks = {}, .sync = list_windows},

@@ -132,7 +132,9 @@ TEST(RequestTable, EveryShellRowDeclaresItsPoolAndGate) {
     EXPECT_EQ(row.marks.paths, bridge::PathPolicy::None) << row.name;
     EXPECT_EQ(row.marks.synced, bridge::Synced::None) << row.name;
     EXPECT_FALSE(row.marks.from_engineer) << row.name;
-    EXPECT_EQ(row.marks.from_overlay, row.name == "frame_ack") << row.name;
+    EXPECT_EQ(row.marks.overlay,
+              row.name == "frame_ack" ? bridge::Overlay::WithoutEffect : bridge::Overlay::Refused)
+        << row.name;
   }
   EXPECT_EQ(seen.size(), kShellRows.size());
 }
