@@ -7,6 +7,7 @@ import { changeFilters, defaultFilters, type FilterState, queryFilters } from ".
 import { bestLapIndex, bestLapMs } from "../src/pages/sessions/laps";
 import { lapRanges, setupGroups, setupLetter } from "../src/pages/sessions/setup_groups";
 import { shareFileName } from "../src/pages/sessions/share";
+import { probeSessions } from "../tests/support/sessions_probe";
 
 function json(text: string, what: string): unknown {
   try {
@@ -62,4 +63,11 @@ export function dumpShareName(args: string[]): unknown {
   const row = readSessionRow({ id: "row", ...(json(text, "the row") as object) });
   if (!row) throw new Error("the row is no session row");
   return shareFileName(row, driver);
+}
+
+// sessions: the built page in Chromium answered with the back end's captured answers.
+export async function dumpSessionsPage(dist: string): Promise<unknown> {
+  const report = await probeSessions(dist);
+  const { rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked, screenshots, consoleErrors } = report;
+  return { rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked, screenshots, consoleErrors };
 }

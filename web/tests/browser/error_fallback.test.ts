@@ -1,39 +1,10 @@
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-
-import { build } from "vite";
-import { messagesPlugin } from "../../scripts/messages_plugin";
 import { describe, expect, it } from "vitest";
 
 import { launchChromium } from "../support/chromium";
+import { bundleEntry } from "../support/entry_bundle";
 import { installFakeBridge, type FakeBridgeRecord } from "../support/fake_bridge";
 
-async function bundle(): Promise<string> {
-  const out = await mkdtemp(join(tmpdir(), "varnell-fallback-"));
-  try {
-    await build({
-      configFile: false,
-      plugins: [messagesPlugin(fileURLToPath(new URL("../../", import.meta.url)))],
-      logLevel: "silent",
-      esbuild: { jsx: "automatic", jsxImportSource: "preact" },
-      build: {
-        outDir: out,
-        emptyOutDir: true,
-        lib: {
-          entry: fileURLToPath(new URL("../support/fallback_entry.tsx", import.meta.url)),
-          name: "VarnellFallback",
-          formats: ["iife"],
-          fileName: () => "fallback.js",
-        },
-      },
-    });
-    return await readFile(join(out, "fallback.js"), "utf8");
-  } finally {
-    await rm(out, { recursive: true, force: true });
-  }
-}
+const bundle = () => bundleEntry(new URL("../support/fallback_entry.tsx", import.meta.url), "VarnellFallback");
 
 declare global {
   interface Window {

@@ -4,3 +4,7 @@ import { signal } from "@preact/signals";
 
 export const followingDriver = signal(false);
 export const documentWritesBlocked = signal(false);
+
+// The followed driver's name while following (empty otherwise); the sessions page puts it on the
+// files it shares and downloads.
+export const followedDriverName = signal("");
