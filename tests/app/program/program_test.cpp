@@ -1,7 +1,7 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
-// page's return after its web process is killed, the editor and the inspector in the real
-// window, and the start without a display.
+// page's return after its web process is killed, the editor, the inspector and the sessions
+// page in the real window, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -293,6 +293,47 @@ TEST_F(ProgramTest, TheInspectorShowsTheDemoEngineRpmMovingAndAvailable) {
   ASSERT_EQ(reads.size(), 6u) << run.out;
   EXPECT_TRUE(std::adjacent_find(reads.begin(), reads.end(), std::not_equal_to<>()) != reads.end())
       << run.out;
+}
+
+// The sessions page in the real window on two stored demo sessions: the real back end lists
+// both, the first opens to its three laps, and "This lap as CSV" writes the lap where the
+// drive's dialog answer says.
+TEST_F(ProgramTest, TheSessionsPageExportsAStoredLapAsCsv) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  for (int session = 0; session < 2; ++session) {
+    const auto demo =
+        varnell_test::run_command({tool, "engine", "--frame-every", "0", "--demo", "gt7", "--laps",
+                                   "3", "--data-dir", data.string()});
+    ASSERT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  }
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1}"})", "--data-dir",
+       data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path csv = dir_ / "lap.csv";
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script)
+      << json::Value{{"dialog", csv.string()}}.dump() << "\n"
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; (await wait(() => document.querySelector('[data-tour=\"nav-sessions\"]')))?.click(); await wait(() => document.querySelector('[data-page=\"sessions\"] tr[data-session]')); const rows = document.querySelectorAll('[data-page=\"sessions\"] tr[data-session]').length; document.querySelector('tr[data-session] [data-action=\"expand\"]')?.click(); await wait(() => document.querySelector('.sessions-expanded tr[data-lap]')); const laps = document.querySelectorAll('.sessions-expanded tr[data-lap]').length; document.querySelector('.sessions-expanded tr[data-lap] [data-action=\"lap-csv\"]')?.click(); const saved = await wait(() => [...document.querySelectorAll('.toast, [role=\"status\"], [role=\"alert\"]')].map((node) => node.textContent ?? '').find((text) => text.includes('Saved: ') || text.includes('Could not export'))); return { rows, laps, saved }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  EXPECT_EQ(seen->at("rows").get<int>(), 2) << run.out;
+  EXPECT_EQ(seen->at("laps").get<int>(), 3) << run.out;
+  ASSERT_TRUE(seen->at("saved").is_string()) << run.out;
+  EXPECT_NE(seen->at("saved").get<std::string>().find("Saved: "), std::string::npos) << run.out;
+  std::ifstream file(csv);
+  std::string first;
+  std::getline(file, first);
+  EXPECT_EQ(first.rfind("# Varnell lap export", 0), 0u) << csv << ": " << first;
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {
