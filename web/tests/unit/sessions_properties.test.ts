@@ -3,10 +3,17 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 
-import { readLaps } from "../../src/pages/sessions/answers";
+import { readLaps, readSessionPage } from "../../src/pages/sessions/answers";
+import { compareSides } from "../../src/pages/sessions/compare";
+import { bestLapText, durationText, recordingText, startTimeText } from "../../src/pages/sessions/format";
+import { metadataPatch, initialForm } from "../../src/pages/sessions/metadata";
+import { kMaxShareName, shareFileName } from "../../src/pages/sessions/share";
 import { bestLapIndex, bestLapMs, deltaText, fuelText, isReferenceLap, reasonText, speedText } from "../../src/pages/sessions/laps";
 import { lapRanges, setupGroups, setupKeys, setupSignature, setupValue } from "../../src/pages/sessions/setup_groups";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
+
+// A chunk's time on a loaded machine: well past the runner's default of 5 s.
+const kChunkMs = 120_000;
 
 const anyValue = fc.oneof(
   fc.constant(null),
@@ -48,11 +55,8 @@ const lapLike = fc.oneof(
 );
 const answer = fc.oneof({ weight: 9, arbitrary: fc.array(lapLike, { maxLength: 12 }) }, { weight: 1, arbitrary: anyValue });
 
-// A chunk takes a few seconds on a quiet machine; under a load of 50 one took 18 s.
-const kTimeoutMs = 120_000;
-
 describe("lap lists from anywhere", () => {
-  it.each(chunks(kRuns, 104))(
+  it.each(chunks(kRuns, 104, 2_000))(
     "never throw, mark at most one best and put every lap with a setup in exactly one group (chunk $at)",
     async ({ options }) => {
       fc.assert(
@@ -87,6 +91,67 @@ describe("lap lists from anywhere", () => {
       );
       await yieldToRunner();
     },
-    kTimeoutMs,
+    kChunkMs,
+  );
+});
+
+const rowLike = fc.oneof(
+  {
+    weight: 8,
+    arbitrary: fc.record(
+      {
+        id: fc.oneof(fc.constantFrom("a", "b", "c", ""), anyValue),
+        title: fc.oneof(fc.string({ maxLength: 6 }), anyValue),
+        startedMs: fc.oneof(fc.double(), fc.integer(), anyValue),
+        endedMs: fc.oneof(fc.double(), anyValue),
+        gameId: fc.oneof(fc.constantFrom("gt7", "f1", ""), anyValue),
+        carKey: fc.oneof(fc.constantFrom("gt7:car:1", ""), anyValue),
+        trackKey: fc.oneof(fc.constantFrom("gt7:track:1", ""), anyValue),
+        trackName: fc.oneof(fc.string({ maxLength: 200 }), anyValue),
+        driver: fc.oneof(fc.string({ maxLength: 200 }), fc.constantFrom("../x", "a/b\\c", "\u0000"), anyValue),
+        laps: anyValue,
+        bestLapMs: anyValue,
+        recordingPath: anyValue,
+        recordingBytes: anyValue,
+        sessionType: fc.oneof(fc.constantFrom("race", "bogus"), anyValue),
+      },
+      { requiredKeys: [] },
+    ),
+  },
+  { weight: 1, arbitrary: anyValue },
+);
+const pageLike = fc.oneof(
+  { weight: 9, arbitrary: fc.record({ items: fc.oneof(fc.array(rowLike, { maxLength: 8 }), anyValue), total: anyValue }, { requiredKeys: [] }) },
+  { weight: 1, arbitrary: anyValue },
+);
+
+describe("session pages from anywhere", () => {
+  it.each(chunks(kRuns, 116, 2_000))(
+    "never throw, and every suggested share name stays short and free of path characters (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(pageLike, fc.string({ maxLength: 50 }), (raw, driver) => {
+          const page = readSessionPage(raw);
+          expect(page.total).toBeGreaterThanOrEqual(page.items.length);
+          for (const row of page.items) {
+            durationText(row);
+            bestLapText(row);
+            recordingText(row);
+            startTimeText(row.startedMs, "en");
+            metadataPatch(row, initialForm(row));
+            const sides = compareSides(row, page.items);
+            expect(sides.a !== null || sides.b !== null).toBe(true);
+            const name = shareFileName(row, driver);
+            expect([...name].length).toBeLessThanOrEqual(kMaxShareName);
+            expect(name.endsWith(".gt7session")).toBe(true);
+            // biome-ignore lint/suspicious/noControlCharactersInRegex: what the name must not hold
+            expect(name).not.toMatch(/[\u0000-\u001f\u007f-\u009f/\\<>:"|?*]/);
+          }
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kChunkMs,
   );
 });
