@@ -77,13 +77,19 @@ void GameOverlay::send_window_state(OverlayFlags flags) {
 void GameOverlay::apply_overlay_state() {
   const OverlayFlags flags = overlay_state();
   if (seams_.windows) {
+    std::weak_ptr<GameOverlay> weak = weak_from_this();
     if (flags.shown && !seams_.windows->exists(kOverlayLabel)) {
-      std::weak_ptr<GameOverlay> weak = weak_from_this();
       (void)seams_.windows->post([weak] {
         if (auto self = weak.lock()) self->build_overlay_window(std::string(kOverlayInitScript));
       });
     }
-    if (seams_.windows->exists(kOverlayLabel)) send_window_state(flags);
+    // Sent without waiting for the GUI thread, which carries the operations out in the order
+    // they were sent (after a build handed over just before): the event does not wait for
+    // the window manager.
+    (void)seams_.windows->post([weak, flags] {
+      auto self = weak.lock();
+      if (self && self->seams_.windows->exists(kOverlayLabel)) self->send_window_state(flags);
+    });
   }
   if (!seams_.events) return;
   json::Writer event;

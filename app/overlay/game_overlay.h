@@ -77,7 +77,8 @@ class GameOverlay : public std::enable_shared_from_this<GameOverlay> {
   // {"editing":…,"shown":…}: the answer of the overlay requests and the event's payload.
   varnell_core::json::Value overlay_state_json();
   // The window brought in line with the state (built on the GUI thread when missing while
-  // shown), then the event sent. Never fails.
+  // shown; its operations handed to the GUI thread without waiting), then the event sent.
+  // Never fails.
   void apply_overlay_state();
   // GUI thread: makes the window on the main window's monitor (else the primary, else
   // 1920 × 1080 logical, placed by the window manager), click-through, then applies what the

@@ -23,7 +23,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
-#include <gdk/gdkx.h>
+
+#include "support/x_window_query.h"
 
 // The game overlay's window on a real display: Xvfb with one 1920×1080 screen and openbox,
 // which carries out the above and skip-taskbar states. Without a compositor nothing is seen
@@ -50,32 +51,9 @@ varnell_core::Result<std::pair<std::string, std::string>> test_asset(std::string
   return varnell_core::fail(std::string(desktop::kNoSuchAsset));
 }
 
-// Windows may go while they are read (the window manager's own): every read below is
-// trapped, its X error dropped.
-class Trap {
- public:
-  Trap() { gdk_x11_display_error_trap_push(gdk_display_get_default()); }
-  ~Trap() { gdk_x11_display_error_trap_pop_ignored(gdk_display_get_default()); }
-};
-
-// The X window named `name` below `under`, or 0.
-Window find_named(Display* x, Window under, const char* name) {
-  Trap trap;
-  char* own = nullptr;
-  if (XFetchName(x, under, &own) && own) {
-    const bool found = std::string_view(own) == name;
-    XFree(own);
-    if (found) return under;
-  }
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(x, under, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) found = find_named(x, children[i], name);
-  if (children) XFree(children);
-  return found;
-}
+using varnell_test::find_named_window;
+using varnell_test::window_viewable;
+using Trap = varnell_test::XErrorTrap;
 
 std::vector<std::string> net_wm_state(Display* x, Window w) {
   Trap trap;
@@ -131,12 +109,6 @@ Shape input_shape(Display* x, Window w) {
     XFree(rects);
   }
   return shape;
-}
-
-bool viewable(Display* x, Window w) {
-  Trap trap;
-  XWindowAttributes a{};
-  return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
 }
 
 class OverlayWindowGuiTest : public ::testing::Test {
@@ -225,8 +197,8 @@ TEST_F(OverlayWindowGuiTest, EditModeTakesTheWholeWindowAndClickThroughNone) {
   off_gui([&] { game_->set_overlay_editing(true); });
   Window w = 0;
   ASSERT_TRUE(settle([&] {
-    w = find_named(x_, DefaultRootWindow(x_), "Varnell overlay");
-    return w && viewable(x_, w) && input_shape(x_, w).rectangles == 1;
+    w = find_named_window(x_, DefaultRootWindow(x_), "Varnell overlay");
+    return w && window_viewable(x_, w) && input_shape(x_, w).rectangles == 1;
   })) << "the window built in edit mode takes the mouse when first shown";
   desktop::WebWindow* window = app_->window(overlay::kOverlayLabel);
   ASSERT_NE(window, nullptr);
@@ -258,7 +230,7 @@ TEST_F(OverlayWindowGuiTest, EditModeTakesTheWholeWindowAndClickThroughNone) {
   off_gui([&] { game_->set_overlay_editing(false); });
   EXPECT_TRUE(settle([&] { return input_shape(x_, w).rectangles == 0; }))
       << "click-through: no input rectangle";
-  EXPECT_TRUE(viewable(x_, w));
+  EXPECT_TRUE(window_viewable(x_, w));
   EXPECT_EQ(events_.back(), R"({"t":"overlay","d":{"editing":false,"shown":true}})");
 }
 
@@ -268,12 +240,12 @@ TEST_F(OverlayWindowGuiTest, TheToggleShortcutHidesAndShowsAndAHeldPressActsOnce
   press_toggle();
   Window w = 0;
   ASSERT_TRUE(settle([&] {
-    w = find_named(x_, DefaultRootWindow(x_), "Varnell overlay");
-    return w && viewable(x_, w);
+    w = find_named_window(x_, DefaultRootWindow(x_), "Varnell overlay");
+    return w && window_viewable(x_, w);
   })) << "a press shows the overlay";
   EXPECT_EQ(input_shape(x_, w).rectangles, 0) << "shown click-through";
   press_toggle(1500ms);
-  EXPECT_TRUE(settle([&] { return !viewable(x_, w); })) << "the held press hid it";
+  EXPECT_TRUE(settle([&] { return !window_viewable(x_, w); })) << "the held press hid it";
   EXPECT_GT(presses_.load(), 2) << "the server repeated the held key's press";
   app_->run_until([] { return false; }, 300ms);
   EXPECT_EQ(game_->overlay_state(), (overlay::OverlayFlags{false, false}));
