@@ -110,3 +110,49 @@ requestAnimationFrame(step);
   );
   return dir;
 }
+
+// The session library's anchor: a table whose rows `window.__drawRows(answerText)` replaces
+// with one row per item of a `query_sessions` answer, the same cells and button labels the
+// sessions page shows, and answers the ms until the first task after the rows were painted.
+export async function rowsAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><table id="table"><thead><tr><th>Date</th><th>Duration</th><th>Car</th><th>Track</th><th>Laps</th><th>Best lap</th><th>Recording</th><th></th></tr></thead><tbody id="rows"></tbody></table><script src="rows.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "anchor.css"), "body{margin:0;background:#111;color:#eee;font:14px sans-serif}td{padding:4px 8px;vertical-align:top}button{font:inherit}");
+  await writeFile(
+    join(dir, "rows.js"),
+    `var body = document.getElementById("rows");
+var format = new Intl.DateTimeFormat("en-US", { dateStyle: "medium", timeStyle: "short" });
+function cell(row, text) { var td = document.createElement("td"); td.textContent = text; row.appendChild(td); return td; }
+function lapTime(ms) { var m = Math.floor(ms / 60000), s = Math.floor((ms % 60000) / 1000), r = Math.round(ms % 1000); return m + ":" + (s < 10 ? "0" : "") + s + "." + String(r).padStart(3, "0"); }
+window.__drawRows = function (text) {
+  var start = performance.now();
+  var items = JSON.parse(text).items;
+  var next = document.createDocumentFragment();
+  for (var at = 0; at < items.length; ++at) {
+    var item = items[at];
+    var row = document.createElement("tr");
+    var date = cell(row, "");
+    var open = document.createElement("button"); open.textContent = item.title || format.format(new Date(item.startedMs)); date.appendChild(open);
+    var badge = document.createElement("span"); badge.textContent = "Finished"; date.appendChild(badge);
+    cell(row, item.endedMs == null ? "—" : Math.round((item.endedMs - item.startedMs) / 60000) + " min");
+    cell(row, item.gameId.toUpperCase() + " " + item.carName + " " + item.category);
+    cell(row, item.trackName);
+    cell(row, String(item.laps));
+    cell(row, item.bestLapMs ? lapTime(item.bestLapMs) : "—");
+    cell(row, "—");
+    var actions = cell(row, "");
+    ["☆", "Analyse", "Compare this session", "Export / send to friends", "Delete"].forEach(function (label) { var b = document.createElement("button"); b.textContent = label; actions.appendChild(b); });
+    next.appendChild(row);
+  }
+  body.replaceChildren(next);
+  return new Promise(function (done) {
+    requestAnimationFrame(function () { var channel = new MessageChannel(); channel.port1.onmessage = function () { done(performance.now() - start); }; channel.port2.postMessage(0); });
+  });
+};
+`,
+  );
+  return dir;
+}
