@@ -452,3 +452,40 @@ TEST(ShellCommand, AnUpdateConfigReachesTheInstaller) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game overlay over the tool's in-memory windows: the defaults register, edit mode builds
+// the window and shows it, a show without a boolean hides, and "main" gets one "overlay"
+// event a change.
+TEST(ShellCommand, TheGameOverlayAnswersItsRequestsAndSendsOneEventAChange) {
+  const auto run = run_shell(
+      "{\"window\":\"main\",\"subscribe\":true,\"ack\":\"none\"}\n"
+      "{\"at_ms\":50,\"window\":\"main\",\"request\":\"overlay_shortcuts\","
+      "\"params\":{\"toggle\":\"Ctrl+Shift+O\",\"edit\":\"Ctrl+Shift+E\"}}\n"
+      "{\"at_ms\":150,\"window\":\"main\",\"request\":\"overlay_edit\","
+      "\"params\":{\"editing\":true}}\n"
+      "{\"at_ms\":250,\"window\":\"main\",\"request\":\"overlay_show\",\"params\":{}}\n"
+      "{\"at_ms\":350,\"window\":\"main\",\"request\":\"overlay_state\",\"params\":{}}\n"
+      "{\"at_ms\":450,\"quit\":true}\n",
+      {"--max-ms", "8000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, json> answers;
+  std::vector<json> events;
+  bool opened = false;
+  for (const json& line : run.lines) {
+    if (line.contains("request")) answers[line["request"]] = line["answer"];
+    if (line.contains("event") && line["event"]["t"] == "overlay") events.push_back(line["event"]);
+    if (line.value("window", "") == "overlay-game" && line.contains("opened")) opened = true;
+  }
+  EXPECT_EQ(answers["overlay_shortcuts"], json::parse(R"({"failed":[]})"));
+  EXPECT_EQ(answers["overlay_edit"], json::parse(R"({"editing":true,"shown":true})"));
+  EXPECT_EQ(answers["overlay_show"], json::parse(R"({"editing":false,"shown":false})"));
+  EXPECT_EQ(answers["overlay_state"], json::parse(R"({"editing":false,"shown":false})"));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(events, (std::vector<json>{
+                        json::parse(R"({"t":"overlay","d":{"editing":true,"shown":true}})"),
+                        json::parse(R"({"t":"overlay","d":{"editing":false,"shown":false}})")}));
+}
+
+}  // namespace
