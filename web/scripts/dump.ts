@@ -76,6 +76,11 @@
 //   sessions [--dist DIR] the sessions page in Chromium with the back end's captured answers:
 //                       {rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked}
 //                       and the screenshots
+//   image-check FILE    the image option's check of FILE's bytes: {ok, mime, bytes}
+//   import-screen FILE W H [ID]  the screen file FILE as "Import screen" puts it into a W × H
+//                       canvas, with the current screen's id ID (default "current"), or null
+//   rule-unit CHANNEL [UNITS-JSON]  the unit beside a rule's value on CHANNEL for the units
+//                       (default {"speed":"kmh","temperature":"c","pressure":"psi"})
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -95,12 +100,13 @@ import { distDir, probePolicy } from "../tests/support/policy_probe";
 import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
 import { dumpBadge, dumpCombo, dumpFold, dumpIpv4, dumpPort, dumpReportUrl, dumpThrottle } from "./settings_dump";
 import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
+import { dumpImageCheck, dumpImportScreen, dumpRuleUnit } from "./panels_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGroups, dumpShareName } from "./sessions_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR]";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON]";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -272,6 +278,12 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
     case "sessions":
       useDist(args);
       return dumpSessionsPage(distDir());
+    case "image-check":
+      return dumpImageCheck(args);
+    case "import-screen":
+      return dumpImportScreen(args);
+    case "rule-unit":
+      return dumpRuleUnit(args);
     default:
       return undefined;
   }

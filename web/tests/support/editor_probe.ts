@@ -121,7 +121,7 @@ async function waitSaves(page: Page, count: number): Promise<void> {
   await until(`${count} saves`, async () => ((await saves(page)).length >= count ? true : undefined));
 }
 
-async function openEditor(browser: Browser, origin: string, answers: Record<string, unknown>, errors: string[], width = 1600): Promise<Page> {
+export async function openEditor(browser: Browser, origin: string, answers: Record<string, unknown>, errors: string[], width = 1600): Promise<Page> {
   const page = await browser.newPage();
   await page.setViewport({ width, height: 1240 });
   page.on("console", (message) => {

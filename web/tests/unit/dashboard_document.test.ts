@@ -291,6 +291,33 @@ describe("screen files", () => {
     expect(result.value.screen.nodes[0]).toMatchObject({ parentId: null, config: { color: "$blue" } });
   });
 
+  // A width of 0 or below made an import scale by an infinite or negative factor.
+  it.each([
+    [
+      { width: 0, height: 720 },
+      { width: 1920, height: 720 },
+    ],
+    [
+      { width: -1280, height: 720 },
+      { width: 1920, height: 720 },
+    ],
+    [
+      { width: 1280, height: 0 },
+      { width: 1280, height: 1080 },
+    ],
+    [
+      { width: 1280, height: -0.5 },
+      { width: 1280, height: 1080 },
+    ],
+    [
+      { width: 0.5, height: 1e6 },
+      { width: 0.5, height: 1e6 },
+    ],
+  ])("a canvas of %o reads as %o", (canvas, expected) => {
+    const result = parseScreenFile(JSON.stringify({ kind: "orvane7-screen", canvas, screen: { nodes: [] } }));
+    expect(result.ok && result.value.canvas).toEqual(expected);
+  });
+
   it("writes two-space JSON that reads back the same", () => {
     const screen = read(oneScreen([node({ id: "a" })])).screens[0];
     if (!screen) throw new Error("no screen");

@@ -10,7 +10,9 @@ export function parseScreenFile(textValue: string): ParseResult<ScreenFile> {
   const stored = json.value;
   if (!isRecord(stored) || stored.kind !== kScreenFileKind) return { ok: false, error: "not a screen file" };
   const canvas = isRecord(stored.canvas) ? stored.canvas : {};
-  const size = (value: unknown, fallback: number) => (typeof value === "number" && Number.isFinite(value) ? value : fallback);
+  // A size not above 0 would scale an import by an infinite or negative factor: it takes the
+  // default as a missing one does.
+  const size = (value: unknown, fallback: number) => (typeof value === "number" && Number.isFinite(value) && value > 0 ? value : fallback);
   return {
     ok: true,
     warnings: [],

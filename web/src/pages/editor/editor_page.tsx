@@ -1,7 +1,7 @@
 // `EditorPage`: the dashboard editor. The library, the toolbar over the canvas (with the
 // overlay bars of screens 4 and 5), and the right-hand tabs; every change is one commit.
 import { Layers, Maximize, Minimize, PanelLeft, PanelRight, RadioTower, Redo2, Save, Undo2 } from "lucide-preact";
-import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 
 import { ui } from "../../app/ui_store";
 import { dashboardWiring } from "../../app/window";
@@ -23,11 +23,14 @@ import "./editor.css";
 import { EditorCanvas } from "./canvas";
 import { isAvailable } from "./commands";
 import { ContextMenu } from "./context_menu";
+import { ColourDialog } from "./dialogs/colour_dialog";
+import { VersionDialog } from "./dialogs/version_dialog";
 import { editAltFor, editAltForDevice, editedOrientation, editingView } from "./editing_view";
 import { isTypingTarget, keyAction } from "./keyboard";
 import { LibraryPanel } from "./library_panel";
 import { GameOverlayBar, StreamOverlayBar } from "./overlay_bars";
 import { addWidget, applyOutcome, commandState, nudge, runCommand } from "./run";
+import { PanelBody } from "./panels";
 import { saveStatus } from "./save_status";
 
 const kGridSizes = [4, 8, 10, 16, 20, 32];
@@ -97,6 +100,9 @@ export function EditorPage() {
   const now = useNow(1000);
   const [drawer, setDrawer] = useState<"library" | "panel" | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  // The colour and version dialogs, one at a time.
+  const [dialog, setDialog] = useState<"colours" | "versions" | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
   const [fullscreen, setFullscreenState] = useState(false);
   const [tipShown, setTipShown] = useState(() => !tipClosed());
   const [customGrid, setCustomGrid] = useState(() => !kGridSizes.includes(current.editor.gridSize));
@@ -198,9 +204,7 @@ export function EditorPage() {
         ))}
       </div>
       <div class="ed-tab-body" role="tabpanel">
-        {ui.rightTab.value === "properties" && (
-          <p class="ed-muted">{ui.selection.value.length > 1 ? t("editor.multi", { n: ui.selection.value.length }) : t("editor.selectHint")}</p>
-        )}
+        {doc && stored && <PanelBody tab={ui.rightTab.value} view={doc} stored={stored} position={screenIndex} theme={theme} game={game} />}
       </div>
     </div>
   );
@@ -399,10 +403,10 @@ export function EditorPage() {
             )}
           </span>
           <span class="ed-pinned">
-            <button type="button" disabled>
+            <button type="button" data-action="versions" disabled={!stored} aria-pressed={dialog === "versions"} onClick={() => setDialog("versions")}>
               {t("version.button")}
             </button>
-            <button type="button" disabled>
+            <button type="button" data-action="colours" disabled={!stored} aria-pressed={dialog === "colours"} onClick={() => setDialog("colours")}>
               {t("theme.button")}
             </button>
             {touch && (
@@ -466,6 +470,8 @@ export function EditorPage() {
         )}
       </main>
       {!narrow && <aside class="ed-right">{panel}</aside>}
+      {dialog === "colours" && doc && <ColourDialog doc={doc} onClose={closeDialog} />}
+      {dialog === "versions" && <VersionDialog onClose={closeDialog} />}
       {menu && (
         <ContextMenu
           at={menu}

@@ -10,7 +10,7 @@ export default (): Table => ({
   "alerts.muteTip": "Silence the alert sounds; the alerts still show.",
   "alerts.severity": "Severity",
   "alerts.show": "Show",
-  "alerts.showAlways": "Always",
+  "alerts.showAlways": "The whole time",
   "alerts.showFor": "{n} s at start and each lap",
   "alerts.sound": "Sound",
   "alerts.title": "Alerts",

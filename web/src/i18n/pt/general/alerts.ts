@@ -10,7 +10,7 @@ export default (): Table => ({
   "alerts.muteTip": "Silencia os sons dos alertas; os alertas continuam aparecendo.",
   "alerts.severity": "Gravidade",
   "alerts.show": "Mostrar",
-  "alerts.showAlways": "Sempre",
+  "alerts.showAlways": "O tempo inteiro",
   "alerts.showFor": "{n} s no início e a cada volta",
   "alerts.sound": "Som",
   "alerts.title": "Alertas",
