@@ -1,7 +1,8 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
-// page's return after its web process is killed, the editor, the inspector and the sessions
-// page in the real window, and the start without a display.
+// page's return after its web process is killed, the editor (with its Screen panel's export
+// and import), the inspector and the sessions page in the real window, and the start without a
+// display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -255,6 +257,63 @@ TEST_F(ProgramTest, TheEditorDuplicatesEveryWidgetAndTheBackEndHoldsThem) {
   auto doc = answer->is_string() ? json::parse(answer->get<std::string>()) : answer;
   ASSERT_TRUE(doc && doc->contains("screens")) << loaded.out;
   EXPECT_EQ(doc->at("screens").at(0).at("nodes").size(), 36u);
+}
+
+// The editor's Screen panel in the real window: "Export screen" of screen 1 writes the file the
+// drive's first dialog answer names, and "Import screen" of it on screen 2 (the second answer)
+// gives screen 2 screen 1's widgets, which the automatic save hands to the back end.
+TEST_F(ProgramTest, TheScreenPanelExportsAScreenFileAndImportsItOnAnotherScreen) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1}"})", "--data-dir",
+       data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path file = dir_ / "out.gt7screen.json";
+  const fs::path script = dir_ / "drive.jsonl";
+  // The export waits for its file before the import asks for it; the last wait outlasts the
+  // automatic save's delay.
+  std::ofstream(script)
+      << "{\"dialog\":" << json::dump(json::Value(file.string())) << "}\n"
+      << "{\"dialog\":" << json::dump(json::Value(file.string())) << "}\n"
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; const frames = () => document.querySelectorAll('.ed-stage .w-frame[data-node]').length; (await wait(() => document.querySelector('[data-tour=\"nav-editor\"]')))?.click(); await wait(() => frames() > 0); await new Promise((r) => setTimeout(r, 1500)); const first = frames(); document.querySelectorAll('.ed-tabs [role=\"tab\"]')[2]?.click(); (await wait(() => document.querySelector('[data-action=\"export-screen\"]')))?.click(); await new Promise((r) => setTimeout(r, 1500)); document.querySelector('[data-screen-tab=\"1\"]')?.click(); await wait(() => document.querySelector('[data-screen-tab=\"1\"][aria-selected=\"true\"]')); const before = frames(); (await wait(() => document.querySelector('[data-action=\"import-screen\"]')))?.click(); await wait(() => frames() === first); await new Promise((r) => setTimeout(r, 2500)); const toast = document.querySelector('.toast > span'); return { first, before, after: frames(), toast: toast ? toast.textContent : null }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  EXPECT_EQ(seen->at("after").get<int>(), seen->at("first").get<int>()) << run.out;
+  EXPECT_EQ(seen->at("toast").get<std::string>(), "Dashboard imported") << run.out;
+
+  std::ifstream in(file);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto exported = json::parse(written);
+  ASSERT_TRUE(exported && exported->is_object()) << written.substr(0, 200);
+  EXPECT_EQ(exported->at("kind").get<std::string>(), "orvane7-screen");
+
+  const auto loaded = varnell_test::run_command(
+      {tool, "request", "load_document", R"({"game":"gt7"})", "--data-dir", data.string()});
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
+  auto answer = json::parse(loaded.out);
+  ASSERT_TRUE(answer) << loaded.out;
+  auto doc = answer->is_string() ? json::parse(answer->get<std::string>()) : answer;
+  ASSERT_TRUE(doc && doc->contains("screens")) << loaded.out;
+  const auto types = [&](std::size_t at) {
+    std::vector<std::string> out;
+    const auto& nodes = doc->at("screens").at(at).at("nodes");
+    for (std::size_t index = 0; index < nodes.size(); ++index)
+      out.push_back(nodes.at(index).at("type").get<std::string>());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_FALSE(types(0).empty());
+  EXPECT_EQ(types(1), types(0));
+  EXPECT_NE(doc->at("screens").at(1).at("id"), doc->at("screens").at(0).at("id"));
 }
 
 // The inspector in the real window over the demo: a technical user opens it from the
