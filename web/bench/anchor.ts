@@ -156,3 +156,62 @@ window.__drawRows = function (text) {
   );
   return dir;
 }
+
+// The editor panels' anchors: `__insertTexts(texts)` builds one element per text into the page
+// and answers the time to the first task after its rendering; `__replaceSubtree(count,
+// frames)` replaces a subtree of `count` elements and sets one colour on every animation frame,
+// answering each frame's time the same way.
+const kPanelScript = `
+var host = document.getElementById("host");
+function afterRender(start, done) {
+  var channel = new MessageChannel();
+  channel.port1.onmessage = function () { done(performance.now() - start); };
+  requestAnimationFrame(function () { channel.port2.postMessage(0); });
+}
+window.__insertTexts = function (texts) {
+  return new Promise(function (done) {
+    host.replaceChildren();
+    var start = performance.now();
+    var box = document.createElement("div");
+    for (var at = 0; at < texts.length; ++at) {
+      var one = document.createElement("div");
+      one.textContent = texts[at];
+      box.appendChild(one);
+    }
+    host.appendChild(box);
+    afterRender(start, done);
+  });
+};
+window.__replaceSubtree = function (count, frames) {
+  return new Promise(function (done) {
+    var times = [];
+    var tick = 0;
+    function frame() {
+      var start = performance.now();
+      var box = document.createElement("div");
+      box.style.color = "#" + (0x100000 + ((tick * 2654435) & 0xefffff)).toString(16);
+      for (var at = 1; at < count; ++at) box.appendChild(document.createElement("span")).textContent = String(at);
+      host.replaceChildren(box);
+      tick += 1;
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function () {
+        times.push(performance.now() - start);
+        if (times.length >= frames) done(times); else requestAnimationFrame(frame);
+      };
+      channel.port2.postMessage(0);
+    }
+    requestAnimationFrame(frame);
+  });
+};
+`;
+
+export async function panelAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><div id="host"></div><script src="panel.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "anchor.css"), "body{margin:0;background:#111;color:#eee;font:13px sans-serif}#host{width:320px}");
+  await writeFile(join(dir, "panel.js"), kPanelScript);
+  return dir;
+}

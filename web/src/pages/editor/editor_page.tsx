@@ -30,7 +30,7 @@ import { isTypingTarget, keyAction } from "./keyboard";
 import { LibraryPanel } from "./library_panel";
 import { GameOverlayBar, StreamOverlayBar } from "./overlay_bars";
 import { addWidget, applyOutcome, commandState, nudge, runCommand } from "./run";
-import { PanelBody } from "./panels";
+import { RightColumn } from "./panels";
 import { saveStatus } from "./save_status";
 
 const kGridSizes = [4, 8, 10, 16, 20, 32];
@@ -194,20 +194,7 @@ export function EditorPage() {
       }}
     />
   );
-  const panel = (
-    <div class="ed-panel">
-      <div class="ed-tabs" role="tablist">
-        {(["properties", "layers", "screen"] as const).map((tab) => (
-          <button key={tab} type="button" role="tab" aria-selected={ui.rightTab.value === tab} onClick={() => (ui.rightTab.value = tab)}>
-            {t(tab === "properties" ? "editor.inspector" : tab === "layers" ? "editor.layers" : "editor.screen")}
-          </button>
-        ))}
-      </div>
-      <div class="ed-tab-body" role="tabpanel">
-        {doc && stored && <PanelBody tab={ui.rightTab.value} view={doc} stored={stored} position={screenIndex} theme={theme} game={game} />}
-      </div>
-    </div>
-  );
+  const panel = doc && stored ? <RightColumn view={doc} stored={stored} position={screenIndex} theme={theme} game={game} /> : <div class="ed-panel" />;
 
   return (
     <div class={`editor${narrow ? " editor-narrow" : ""}`}>

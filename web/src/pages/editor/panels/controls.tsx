@@ -9,11 +9,13 @@ import { type Palette, resolveColour } from "../../../viewer/themes";
 import { type Emptied, type NumberBounds, numberText, readNumberText, stepNumber } from "./numbers";
 import { swatchMarked } from "./frame";
 
+// A closed section draws nothing inside, so a panel costs what its open sections show.
 export function Section(props: { title: string; open?: boolean | undefined; id?: string | undefined; children: ComponentChildren }) {
+  const [open, setOpen] = useState(props.open ?? false);
   return (
-    <details class="ep-section" open={props.open ?? false} data-section={props.id}>
+    <details class="ep-section" open={open} data-section={props.id} onToggle={(event) => setOpen((event.currentTarget as HTMLDetailsElement).open)}>
       <summary>{props.title}</summary>
-      <div class="ep-section-body">{props.children}</div>
+      {open && <div class="ep-section-body">{props.children}</div>}
     </details>
   );
 }

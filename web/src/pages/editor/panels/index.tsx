@@ -3,6 +3,7 @@
 import { ui } from "../../../app/ui_store";
 import "./panels.css";
 import type { DashboardDocument } from "../../../dashboard/document/types";
+import { t } from "../../../i18n";
 import type { AppliedTheme } from "../../../viewer/themes";
 import { LayersPanel } from "./layers_panel";
 import { MultiPanel } from "./multi_panel";
@@ -17,6 +18,28 @@ export interface PanelProps {
   position: number;
   theme: AppliedTheme;
   game: string;
+}
+
+export type ColumnProps = Omit<PanelProps, "tab">;
+
+// The tabs and the shown panel; the tab is read here so that switching it redraws only the
+// column, not the page.
+export function RightColumn(props: ColumnProps) {
+  const tab = ui.rightTab.value;
+  return (
+    <div class="ed-panel">
+      <div class="ed-tabs" role="tablist">
+        {(["properties", "layers", "screen"] as const).map((one) => (
+          <button key={one} type="button" role="tab" aria-selected={tab === one} onClick={() => (ui.rightTab.value = one)}>
+            {t(one === "properties" ? "editor.inspector" : one === "layers" ? "editor.layers" : "editor.screen")}
+          </button>
+        ))}
+      </div>
+      <div class="ed-tab-body" role="tabpanel">
+        <PanelBody tab={tab} {...props} />
+      </div>
+    </div>
+  );
 }
 
 export function PanelBody(props: PanelProps) {
