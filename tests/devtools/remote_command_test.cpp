@@ -105,4 +105,31 @@ TEST(DevtoolsRemote, TelemetryPrintsEachMessageThenTheTotals) {
             2);
 }
 
+TEST(DevtoolsRemote, FanoutClosesTheStuckEngineerAndSharesOneFrameCopy) {
+  const auto run = run_devtools({"remote", "fanout", "--engineers", "3", "--stuck", "1", "--events",
+                                 "1100", "--frames", "3"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, R"({"closed":{"code":3,"reason":"too far behind"},"engineer":1,"events":1024,)"
+                     R"("frameChanges":3,"lastSeq":3})"
+                     "\n"
+                     R"({"closed":null,"engineer":2,"events":1100,"frameChanges":3,"lastSeq":3})"
+                     "\n"
+                     R"({"closed":null,"engineer":3,"events":1100,"frameChanges":3,"lastSeq":3})"
+                     "\n"
+                     R"({"frameCopies":3,"remoteEvents":4})"
+                     "\n")
+      << "the stuck one closed after 1,024 events, the others get all; one copy a frame";
+
+  const auto none = run_devtools(
+      {"remote", "fanout", "--engineers", "0", "--stuck", "0", "--events", "10", "--frames", "3"});
+  ASSERT_EQ(none.exit_code, 0) << none.err;
+  EXPECT_EQ(none.out, "{\"frameCopies\":0,\"remoteEvents\":1}\n") << "no engineer, no copy";
+
+  EXPECT_EQ(run_devtools({"remote", "fanout", "--engineers", "1", "--stuck", "2", "--events", "1",
+                          "--frames", "1"})
+                .exit_code,
+            2)
+      << "more stuck engineers than engineers";
+}
+
 }  // namespace

@@ -47,5 +47,6 @@ int run_shell(Args args);
 int run_transcribe(Args args);
 int run_ears(Args args);
 int run_remote(Args args);
+int run_remote_fanout(Args args);
 
 }  // namespace varnell_devtools

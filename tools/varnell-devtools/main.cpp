@@ -63,7 +63,7 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_ears},
     {"remote",
      "remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash | telemetry --frames N "
-     "--changed C",
+     "--changed C | fanout --engineers N --stuck K --events E --frames F",
      varnell_devtools::run_remote},
 };
 

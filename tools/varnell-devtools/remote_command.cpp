@@ -37,7 +37,8 @@ namespace json = varnell_core::json;
 
 constexpr std::string_view kRemoteUsage =
     "usage: varnell-devtools remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash |\n"
-    "       telemetry --frames N --changed C\n";
+    "       telemetry --frames N --changed C |\n"
+    "       fanout --engineers N --stuck K --events E --frames F\n";
 constexpr std::uint64_t kMaxTelemetryFrames = 1'000'000;
 
 // "a.b.c.d:port" or "[v6]:port", port 0 to 65535.
@@ -170,6 +171,7 @@ int run_remote(Args args) {
     return 0;
   }
   if (what == "telemetry") return run_remote_telemetry(rest);
+  if (what == "fanout") return run_remote_fanout(rest);
   return usage_error(kRemoteUsage, "");
 }
 

@@ -458,6 +458,7 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
           varnell_core::overlay::overlay_hub_add(shell.overlay->hub, client->client());
           (*varnell_core::overlay::overlay_client_connected_handler(*shell.overlay))();
         } else if constexpr (std::is_same_v<T, ShellStep::Following>) {
+          std::lock_guard lock(shell.remote->mode_mutex);  // its one writer's lock
           shell.remote->following = a.on;
         } else if constexpr (std::is_same_v<T, ShellStep::DiscordStart>) {
           {

@@ -17,8 +17,7 @@ using varnell_core::bridge::Pool;
 namespace {
 
 BridgeOutcome remote_status(const NativeCall& call) {
-  return BridgeOutcome::answer(
-      remote::remote_status_json(remote::remote_status_snapshot(*call.shell.remote)));
+  return BridgeOutcome::answer(remote::remote_status_answer(*call.shell.remote));
 }
 
 BridgeOutcome remote_share_stop(const NativeCall& call) {

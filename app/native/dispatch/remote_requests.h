@@ -1,8 +1,8 @@
 #pragma once
 
-// The peer link's request methods as this build has them: `remote_status` ({"role":…}),
-// `remote_share_stop` and `remote_disconnect` (null), each on the blocking pool under a write
-// permit.
+// The peer link's request methods as this build has them: `remote_status` (the link's status
+// JSON), `remote_share_stop` and `remote_disconnect` (null), each on the blocking pool under a
+// write permit.
 
 #include <span>
 

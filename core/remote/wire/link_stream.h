@@ -47,6 +47,9 @@ class LinkSendStream {
   virtual ~LinkSendStream() = default;
   // How many of `bytes` (never empty) the stream took, at least one, or why it took none.
   virtual Result<std::size_t, StreamFault> write_some(std::span<const std::uint8_t> bytes) = 0;
+  // Ends the sending side cleanly after what was written: the peer reads Finished once it
+  // has read every byte. Later writes fail as Closed.
+  virtual void finish() = 0;
 };
 
 }  // namespace varnell_core::remote::wire

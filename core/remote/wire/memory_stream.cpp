@@ -23,6 +23,7 @@ MemorySendStream::MemorySendStream(std::size_t chunk, std::size_t capacity, Stre
 
 Result<std::size_t, StreamFault> MemorySendStream::write_some(std::span<const std::uint8_t> bytes) {
   ++calls_;
+  if (finished_) return fail(StreamFault{StreamEnd::Closed, 0});
   const std::size_t room = capacity_ - written_.size();
   if (room == 0 || bytes.empty()) return fail(fault_);
   const std::size_t n = std::min({room, bytes.size(), chunk_});

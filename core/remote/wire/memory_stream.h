@@ -1,8 +1,8 @@
 #pragma once
 
 // The in-memory double of a link stream's two halves: fixed bytes to read, then an end of
-// the caller's choice; a sink that keeps what it takes, then refuses. Neither ever waits.
-// Owned by one thread.
+// the caller's choice; a sink that keeps what it takes, then refuses, and notes its finish. Neither
+// ever waits. Owned by one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +35,15 @@ class MemoryReceiveStream final : public LinkReceiveStream {
 };
 
 // Takes at most `chunk` bytes a call (partial writes) and `capacity` bytes in all, then
-// reports `fault` on every later write.
+// reports `fault` on every later write; after finish(), every write fails as Closed.
 class MemorySendStream final : public LinkSendStream {
  public:
   explicit MemorySendStream(std::size_t chunk = kWholeBuffer, std::size_t capacity = kWholeBuffer,
                             StreamFault fault = {StreamEnd::ConnectionLost, 0});
   Result<std::size_t, StreamFault> write_some(std::span<const std::uint8_t> bytes) override;
+  void finish() override { finished_ = true; }
   const std::vector<std::uint8_t>& written() const { return written_; }
+  bool finished() const { return finished_; }
   // write_some calls so far, refused ones included.
   std::size_t calls() const { return calls_; }
 
@@ -51,6 +53,7 @@ class MemorySendStream final : public LinkSendStream {
   StreamFault fault_;
   std::vector<std::uint8_t> written_;
   std::size_t calls_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace varnell_core::remote::wire

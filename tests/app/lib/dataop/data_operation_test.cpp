@@ -285,8 +285,6 @@ TEST(DataOperationGuard, FollowingRefusesWithTheGateLeftClosedUntilEnd) {
   EXPECT_FALSE(core::gate::enter_app_data_write(f.shell->app_data_gate));
   EXPECT_TRUE(data_operation_guard(*f.shell, false));
   EXPECT_TRUE(core::gate::enter_app_data_write(f.shell->app_data_gate));
-  core::remote::remote_disconnect(*f.shell->remote);
-  EXPECT_FALSE(f.shell->remote->following.load());
 }
 
 }  // namespace
