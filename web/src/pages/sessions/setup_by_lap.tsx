@@ -1,6 +1,7 @@
 // "Setup by lap": one column per setup the session was driven with, its best and mean lap and
 // every setup value, the values changed from the setup before marked.
-import { t } from "../../i18n";
+import { currentLanguage, t } from "../../i18n";
+import { setupLabel } from "../../setups/setup_items";
 import { kDash, lapTimeText } from "../../viewer/time_text";
 import type { LapView } from "./answers";
 import { fastestGroups, lapRanges, setupGroups, setupKeys, setupLetter, setupValue } from "./setup_groups";
@@ -48,7 +49,7 @@ export function SetupByLap({ laps }: { laps: readonly LapView[] }) {
             </tr>
             {keys.map((key) => (
               <tr key={key} data-setup-key={key}>
-                <th>{key}</th>
+                <th>{setupLabel(key, currentLanguage())}</th>
                 {groups.map((group, at) => {
                   const changed = group.changed.has(key);
                   return (

@@ -1,6 +1,7 @@
 // "Setup by lap": the laps grouped by the setup they were driven with, in the order each setup
 // first appears, with each group's best and mean and the keys changed from the group before.
 import type { LapView, SetupItem, SetupValue } from "./answers";
+import { formatSetupValue } from "../../setups/setup_items";
 import { countsForBest } from "./laps";
 
 export interface SetupGroup {
@@ -101,9 +102,10 @@ export function fastestGroups(groups: readonly SetupGroup[]): Set<number> {
   return fastest;
 }
 
-// The value of a key in a group as stored, or undefined when the setup has no such key. The
-// setup item catalogue's formats replace this once it exists.
+// The value of a key in a group in the setup item catalogue's format (a text value as stored), or
+// undefined when the setup has no such key.
 export function setupValue(group: SetupGroup, key: string): string | undefined {
   const item = group.setup.find((entry) => entry.key === key);
-  return item === undefined ? undefined : valueText(item.value);
+  if (item === undefined) return undefined;
+  return typeof item.value === "number" ? formatSetupValue(key, item.value) : valueText(item.value);
 }
