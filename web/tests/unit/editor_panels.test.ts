@@ -4,7 +4,8 @@ import { lookupWidget } from "../../src/dashboard/catalogue";
 import { DashboardStore } from "../../src/dashboard/document/store";
 import type { DashboardDocument, WidgetNode } from "../../src/dashboard/document/types";
 import { applyTheme, customColourCount, kCanvasWidth, patchNodes, resizeCanvas } from "../../src/dashboard/edit";
-import { defaultDashboard, templateScreenFor } from "../../src/dashboard/templates";
+import { parseDashboard } from "../../src/dashboard/document";
+import { defaultDashboard, defaultScreenNames, templateScreenFor } from "../../src/dashboard/templates";
 import { channelById } from "../../src/registry";
 import { restoreVersion, startOverDocument } from "../../src/pages/editor/dialogs/version_actions";
 import { currentTheme, presetTheme } from "../../src/pages/editor/dialogs/theme_choice";
@@ -132,6 +133,9 @@ describe("the image option's file check", () => {
     const url = imageDataUrl(png(1_900_000)) as string;
     const doc = patchNodes(docWith([widget("i", 0, 0, { type: "deco.image" })]), 0, { i: { config: { src: url } } });
     expect(doc.screens[0]?.nodes[0]?.config.src).toBe(url);
+    // and reads back from the stored text as it was written
+    const back = parseDashboard(JSON.stringify(doc), defaultScreenNames("en"));
+    expect(back.ok && back.value.screens[0]?.nodes[0]?.config.src).toBe(url);
     expect(url.length).toBe("data:image/png;base64,".length + Math.ceil(1_900_000 / 3) * 4);
   });
 });
