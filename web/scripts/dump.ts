@@ -74,6 +74,12 @@
 //   best-lap FILE       the best lap of a `list_laps` answer: {timeMs, lap, lapId} or null
 //   share-name ROW-JSON DRIVER  the file name suggested for sharing a session row
 //   setup-item KEY VALUE LANG  a setup value as every setup table shows it: {label, text}
+//   setup-calc GAME INPUT-JSON  the setup calculator's suggested items for GAME, or null
+//   fuel INPUT-JSON     the fuel calculator's plan (unnamed fields at their defaults), or null
+//   strategy INPUT-JSON the race strategy planner's result ({plans, bestStops, error}; a
+//                       `unit` field is the fuel unit)
+//   baseline STINTS-FILE  the planner's baseline from a `session_stints` answer
+//   lap-text TEXT       a lap-time text in ms, or null
 //   sessions [--dist DIR] the sessions page in Chromium with the back end's captured answers:
 //                       {rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked}
 //                       and the screenshots
@@ -104,11 +110,11 @@ import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
 import { dumpImageCheck, dumpImportScreen, dumpRuleUnit } from "./panels_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGroups, dumpShareName } from "./sessions_dump";
-import { dumpSetupItem } from "./tools_dump";
+import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy } from "./tools_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -279,6 +285,16 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpShareName(args);
     case "setup-item":
       return dumpSetupItem(args);
+    case "setup-calc":
+      return dumpSetupCalc(args);
+    case "fuel":
+      return dumpFuel(args);
+    case "strategy":
+      return dumpStrategy(args);
+    case "baseline":
+      return dumpBaseline(args);
+    case "lap-text":
+      return dumpLapText(args);
     case "sessions":
       useDist(args);
       return dumpSessionsPage(distDir());
