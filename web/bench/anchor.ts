@@ -215,3 +215,68 @@ export async function panelAnchorSite(): Promise<string> {
   await writeFile(join(dir, "panel.js"), kPanelScript);
   return dir;
 }
+
+// The settings page's anchor: a tree of elements written as [tag, attributes, children or
+// text] and the page's style sheet. `__render()` replaces a small placeholder with the tree,
+// built element by element with the same texts; `__search(hidden)` reads every section's text
+// and sets `hidden` on exactly the groups, sections and section bodies listed (as
+// "group:ID", "section:ID", "body:ID"), the DOM work of one search keystroke. Each answers the
+// time to the first task after the next frame's rendering.
+const kTreeScript = `
+var stage = document.getElementById("stage");
+var tree = JSON.parse(document.getElementById("tree").textContent);
+function build(node) {
+  if (typeof node === "string") return document.createTextNode(node);
+  var element = document.createElement(node[0]);
+  var attrs = node[1];
+  for (var name in attrs) element.setAttribute(name, attrs[name]);
+  for (var at = 0; at < node[2].length; ++at) element.appendChild(build(node[2][at]));
+  return element;
+}
+function afterFrame(start, done) {
+  requestAnimationFrame(function () {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function () { done(performance.now() - start); };
+    channel.port2.postMessage(0);
+  });
+}
+window.__render = function () {
+  return new Promise(function (done) {
+    var start = performance.now();
+    stage.replaceChildren(build(tree));
+    afterFrame(start, done);
+  });
+};
+window.__leave = function () {
+  var placeholder = document.createElement("section");
+  placeholder.textContent = "Tools";
+  stage.replaceChildren(placeholder);
+};
+window.__search = function (hidden) {
+  return new Promise(function (done) {
+    var start = performance.now();
+    var sections = stage.querySelectorAll("[data-section]");
+    var texts = [];
+    for (var at = 0; at < sections.length; ++at) texts.push(sections[at].textContent.normalize("NFD").toLowerCase());
+    var places = stage.querySelectorAll("[data-group], [data-section], [data-body]");
+    for (var at = 0; at < places.length; ++at) {
+      var place = places[at];
+      var name = place.hasAttribute("data-group") ? "group:" + place.getAttribute("data-group") : place.hasAttribute("data-section") ? "section:" + place.getAttribute("data-section") : "body:" + place.getAttribute("data-body");
+      place.hidden = hidden.indexOf(name) >= 0;
+    }
+    afterFrame(start, done);
+  });
+};
+`;
+
+export async function treeAnchorSite(tree: unknown, css: string): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  const json = JSON.stringify(tree).replace(/</g, "\\u003c");
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><main class="shell"><div id="stage"></div></main><script type="application/json" id="tree">${json}</script><script src="tree.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "anchor.css"), css);
+  await writeFile(join(dir, "tree.js"), kTreeScript);
+  return dir;
+}

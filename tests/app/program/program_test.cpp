@@ -1,8 +1,8 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
 // page's return after its web process is killed, the editor (with its Screen panel's export
-// and import), the inspector and the sessions page in the real window, and the start without a
-// display.
+// and import), the inspector and the sessions page in the real window, the first run with the
+// log export and the data reset, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -393,6 +393,84 @@ TEST_F(ProgramTest, TheSessionsPageExportsAStoredLapAsCsv) {
   std::string first;
   std::getline(file, first);
   EXPECT_EQ(first.rfind("# Varnell lap export", 0), 0u) << csv << ": " << first;
+}
+
+// A first start in the real window on a data directory that holds two demo laps but no
+// settings: welcome, terms, wizard and tour walked by the page's own buttons and keys, the
+// stored first-run values read back, the log exported to the drive's dialog answer, and the
+// data reset after its confirmation, which leaves no session.
+TEST_F(ProgramTest, AFirstRunThenTheLogExportAndTheDataReset) {
+  const fs::path data = dir_ / "data";
+  const fs::path log = dir_ / "exported-log.txt";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto demo = varnell_test::run_command({tool, "engine", "--frame-every", "0", "--demo",
+                                               "gt7", "--laps", "2", "--data-dir", data.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  const auto sessions = [&] {
+    return varnell_test::run_command(
+        {tool, "request", "list_sessions", "{}", "--data-dir", data.string()});
+  };
+  const auto before = sessions();
+  ASSERT_EQ(before.exit_code, 0) << before.err;
+  ASSERT_NE(before.out, "[]\n") << before.out;
+  // The helpers: `wait` polls for what `find` finds, `click` presses a button when it appears.
+  // Each run is one step, so its clicks follow each other in order.
+  const std::string helpers =
+      "const wait = async (find) => { for (let i = 0; i < 400; ++i) { const got = find(); if "
+      "(got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; const "
+      "click = async (s) => { const b = await wait(() => document.querySelector(s)); b?.click(); "
+      "return b !== null; }; const dialog = () => "
+      "document.querySelector('[data-dialog]')?.getAttribute('data-dialog'); ";
+  const auto drive = [&](const std::string& steps) {
+    const fs::path script = dir_ / "drive.jsonl";
+    std::ofstream(script) << steps;
+    return varnell_test::run_command(
+        {program(), "--data-dir", data.string(), "--drive", script.string()});
+  };
+  const auto value_of = [&](const std::string& out) {
+    std::optional<json::Value> value;
+    for (auto& line : lines_of(out))
+      if (line.contains("value")) value = line.at("value");
+    return value;
+  };
+  const auto first = drive(
+      R"({"window":"main","js":"(async () => { )" + helpers +
+      R"js(const seen = []; const at = async (name) => { if (await wait(() => dialog() === name)) seen.push(name); }; await at('welcome'); await click('[data-action=\"connect-game\"]'); await at('terms'); await click('[data-field=\"agree\"]'); await click('[data-action=\"accept\"]'); await at('wizard'); await click('[data-dialog=\"wizard\"] [data-action=\"skip\"]'); if (await wait(() => document.querySelector('.tour'))) seen.push('tour'); for (let i = 0; i < 12; ++i) { window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true })); await new Promise((r) => setTimeout(r, 100)); } await wait(() => !document.querySelector('.tour')); await new Promise((r) => setTimeout(r, 1500)); return seen; })()"}
+{"quit":true}
+)js");
+  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  const auto seen = value_of(first.out);
+  ASSERT_TRUE(seen) << first.out;
+  EXPECT_EQ(json::dump(*seen), R"(["welcome","terms","wizard","tour"])") << first.out;
+  const auto stored = varnell_test::run_command(
+      {tool, "request", "load_app_settings", "{}", "--data-dir", data.string()});
+  ASSERT_EQ(stored.exit_code, 0) << stored.err;
+  const auto text = json::parse(stored.out);
+  ASSERT_TRUE(text && text->is_string()) << stored.out;
+  const auto settings = json::parse(text->get<std::string>());
+  ASSERT_TRUE(settings) << stored.out;
+  EXPECT_TRUE(settings->at("wizardDone").get<bool>());
+  EXPECT_EQ(settings->at("termsAccepted").get<int>(), 2);
+  EXPECT_EQ(settings->at("tourDone").get<int>(), 1);
+
+  const auto second = drive(
+      R"({"dialog":")" + log.string() +
+      R"("}
+{"window":"main","js":"(async () => { )" +
+      helpers +
+      R"js(await click('[data-tour=\"nav-settings\"]'); await wait(() => document.querySelector('.settings-page')); await click('[data-section=\"advanced\"] h4 button'); await click('[data-action=\"export-log\"]'); await new Promise((r) => setTimeout(r, 1500)); await click('[data-action=\"reset-data\"]'); const asked = (await wait(() => document.querySelector('.reset-confirm p')))?.textContent; await click('[data-action=\"reset-confirm\"]'); return asked; })()"}
+{"at_ms":3000,"quit":true}
+)js");
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  const auto asked = value_of(second.out);
+  ASSERT_TRUE(asked && asked->is_string()) << second.out;
+  EXPECT_EQ(asked->get<std::string>(),
+            "This deletes layouts, sessions, recordings and learned tracks. Continue?");
+  ASSERT_TRUE(fs::is_regular_file(log)) << second.out;
+  EXPECT_GT(fs::file_size(log), 0u);
+  const auto after = sessions();
+  ASSERT_EQ(after.exit_code, 0) << after.err;
+  EXPECT_EQ(after.out, "[]\n");
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {

@@ -8,6 +8,7 @@ import { followingDriver } from "../dashboard/document/follow";
 import { maintenanceActive, readRestoreReport, kRestoreReportKey } from "./notices";
 import { persistence } from "./persistence";
 import { trapKeys } from "./modal";
+import { ReportButton } from "./report_button";
 import { toasts } from "./stores";
 
 export function MaintenanceNotice() {
@@ -116,7 +117,12 @@ export function ToastRegion() {
               {toast.action.label}
             </button>
           )}
-          {toast.incident && <small>{t("bugReport.id", { id: toast.incident.id })}</small>}
+          {toast.incident && (
+            <>
+              <small>{t("bugReport.id", { id: toast.incident.id })}</small>
+              <ReportButton incident={toast.incident} />
+            </>
+          )}
         </div>
       ))}
     </div>

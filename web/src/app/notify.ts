@@ -45,7 +45,7 @@ export class Notifier {
 
 // Asks the shell for the permission; true only when the answer is exactly true, a failure
 // counts as refused.
-export async function askNotifyPermission(call: (method: string, params: unknown) => Promise<unknown>): Promise<boolean> {
+export async function askNotifyPermission(call: (method: string, params: Record<string, unknown>) => Promise<unknown>): Promise<boolean> {
   try {
     return (await call("notify_permission", { ask: true })) === true;
   } catch {

@@ -1,7 +1,11 @@
-// The window around the pages: notices, the top bar, the current page and the toasts. A pane
-// shows its one page with the detach button's place empty; the overlay view loads its own page
-// on demand, so the main window's first paint does not carry it.
+// The window around the pages: notices, the top bar, the current page and the toasts; in the
+// main window also the splash and the first run. A pane shows its one page with the detach
+// button's place empty; the overlay view loads its own page on demand, so the main window's
+// first paint does not carry it.
+import { firstRunModal } from "../firstrun/state";
+import { Splash } from "../firstrun/splash";
 import { MaintenanceNotice, PersistenceBanner, RestoreReport, ToastRegion } from "./banners";
+import { FirstRunSlot } from "./first_run_slot";
 import { maintenanceActive } from "./notices";
 import { OverlayView } from "./overlay_view";
 import { PageView } from "./page_view";
@@ -16,7 +20,7 @@ export function App() {
   const page = ui.page.value;
   const main = mode.kind === "main";
   const snapshot = updater.snapshot.value;
-  const modal = maintenanceActive.value || (main && snapshot !== null && snapshot.phase !== "unsupported" && isBlocking(snapshot));
+  const modal = maintenanceActive.value || (main && snapshot !== null && snapshot.phase !== "unsupported" && isBlocking(snapshot)) || (main && firstRunModal.value);
   return (
     <>
       <main class="shell" data-window={mode.kind} data-page={page} inert={modal}>
@@ -28,7 +32,9 @@ export function App() {
         <ToastRegion />
       </main>
       {main && <UpdateDialog />}
+      {main && <FirstRunSlot />}
       <MaintenanceNotice />
+      {main && <Splash />}
     </>
   );
 }

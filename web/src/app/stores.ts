@@ -1,6 +1,9 @@
 // The window's shared stores.
 import { call, currentHost, log, onUpdate } from "../host";
 import { currentPlatform } from "../host/platform";
+import { settings } from "../settings/current";
+import { cleanText } from "./incident";
+import { Notifier } from "./notify";
 import { ToastStore } from "./toasts";
 import { ui } from "./ui_store";
 import { UpdaterStore } from "./updater";
@@ -22,4 +25,12 @@ export const updater = new UpdaterStore({
   get supported() {
     return updatesSupported();
   },
+});
+
+// Notifications while this window is hidden, through the desktop shell only.
+export const notifier = new Notifier({
+  settings: () => settings.value,
+  hidden: () => typeof document === "object" && document.visibilityState === "hidden",
+  desktop: () => currentHost().kind === "desktop",
+  send: (title, body) => call("notify", { title: cleanText(title, 80), body: cleanText(body, 240) }),
 });

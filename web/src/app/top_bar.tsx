@@ -8,6 +8,7 @@ import { settings } from "../settings/current";
 import { listedPages, nameKey, shortKey, tipKey, type PageId } from "./pages";
 import { openPane } from "./panes";
 import { panesAllowed } from "./start_up";
+import { StatusBadge } from "./status_badge_view";
 import { ui } from "./ui_store";
 
 function MoreSheet({ pages, close }: { pages: PageId[]; close: () => void }) {
@@ -76,7 +77,7 @@ export function PageButtons({ page, sheet, toggleSheet }: { page: PageId; sheet:
           {t(shortKey(entry.id))}
         </button>
       ))}
-      <button type="button" class="more" aria-expanded={sheet} onClick={toggleSheet}>
+      <button type="button" class="more" data-tour="nav-more" aria-expanded={sheet} onClick={toggleSheet}>
         {t("nav.more")}
       </button>
     </nav>
@@ -109,7 +110,9 @@ export function TopBar() {
       <h1 class="page-name">{t(nameKey(page))}</h1>
       <DetachButton page={page} pane={false} />
       <span class="slot-remote-link" />
-      <span class="slot-status-badge" />
+      <span class="slot-status-badge">
+        <StatusBadge />
+      </span>
     </header>
   );
 }

@@ -4,19 +4,21 @@ import { followingDriver } from "../dashboard/document/follow";
 import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashboard/live";
 import { applyPlatform, call, connectHost, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
-import { t } from "../i18n";
+import { noticeText, t } from "../i18n";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
 import { setDrawRate } from "../viewer/loop";
 import { deployment } from "./deployment";
 import { gameFollower, wantedGame } from "./game_following";
+import { noticeEffect, type NoticeEffectWorld } from "./notice_effects";
 import { applyNotice, takeRestoreReload } from "./notices";
 import { prefetchPages } from "./page_modules";
+import { windowReady } from "./readiness";
 import { forgetPane, openPane } from "./panes";
 import { persistence } from "./persistence";
 import { runStartUp } from "./start_up";
-import { mode, toasts, updater } from "./stores";
+import { mode, notifier, toasts, updater } from "./stores";
 import { ui } from "./ui_store";
 import { bindLastScreen, bindRoot, logUncaught } from "./window_effects";
 
@@ -49,6 +51,21 @@ async function platformName(kind: string): Promise<string> {
   }
 }
 
+// What the main window's notices show and change.
+function noticeWorld(wiring: DashboardWiring): NoticeEffectWorld {
+  return {
+    t,
+    errorText: (notice) => noticeText(notice),
+    toast: (text, tone, action) => toasts.push(text, tone, action),
+    notify: (kind, title, body) => notifier.notify(kind, title, body),
+    following: () => followingDriver.value,
+    referenceMode: () => settings.value.engine.referenceMode,
+    setPsIp: (ip) => settings.set({ psIp: ip }),
+    switchGame: (game) => void wiring.sync.switchGameDocument(game).catch(() => undefined),
+    openReport: (sessionId) => ui.openReport(sessionId),
+  };
+}
+
 export async function startWindow(): Promise<void> {
   const root = document.documentElement;
   if (mode.kind === "overlay") return;
@@ -58,15 +75,16 @@ export async function startWindow(): Promise<void> {
   const main = mode.kind === "main";
   const wiring = connectDashboard((text, tone) => toasts.push(text, tone), { main });
   windowWiring = wiring;
-  onNotice((notice) =>
+  onNotice((notice) => {
     applyNotice(notice, {
       main,
       persistence,
       storage: sessionStore(),
       reload: () => window.location.reload(),
       clearTrackOutlines: clearTrackMapCache,
-    }),
-  );
+    });
+    if (main) noticeEffect(notice, noticeWorld(wiring));
+  });
   onFlush(() => persistence.wait());
   if (mode.kind === "pane") {
     const page = mode.page;
@@ -116,6 +134,7 @@ export async function startWindow(): Promise<void> {
   }
   bindLastScreen(settings, ui);
   ready.value = true;
+  windowReady.value = true;
   root.dataset.ready = "1";
   performance.mark("varnell:ready");
   if (main) updater.start();

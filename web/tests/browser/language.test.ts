@@ -10,15 +10,15 @@ describe("switching the language", () => {
     expect(report.host).toBe("none");
     expect(report.before).toEqual({
       lang: "en",
-      title: "Varnell",
-      status: "WAITING FOR GT7",
+      title: "Settings",
+      status: "Disconnected",
       games: "Game",
       language: "Language",
     });
     expect(report.portuguese).toEqual({
       lang: "pt-BR",
-      title: "Varnell",
-      status: "AGUARDANDO O GT7",
+      title: "Configurações",
+      status: "Desconectado",
       games: "Jogo",
       language: "Idioma",
     });

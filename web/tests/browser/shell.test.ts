@@ -64,8 +64,10 @@ describe("the built page's start-up and window", () => {
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
     expect(report.scriptsAtReady).toEqual(["index"]);
     // The second "index" is the editing operations' chunk, which the editor and the overlay page
-    // share; the overlay page itself loads only in overlay mode.
-    expect(report.scriptsLater).toEqual(["analysis", "editor", "index", "index", "inspector", "online", "sessions", "settings", "tools", "tracks"]);
+    // share; the overlay page itself loads only in overlay mode. The connection panel is the
+    // settings page's chunk that the first run shares; the first run itself loads only when
+    // some of it is due, which it is not here.
+    expect(report.scriptsLater).toEqual(["analysis", "connection_panel", "editor", "index", "index", "inspector", "online", "sessions", "settings", "tools", "tracks"]);
   });
 
   it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {

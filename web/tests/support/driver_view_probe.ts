@@ -96,9 +96,11 @@ async function gameStart(browser: Browser, origin: string, statusFirst: boolean,
   const flagShownLater = await shown(page, "session.flag");
   // The settings page says what the dashboard says.
   await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement | null)?.click());
-  const settingsStatus = await until("the settings page", () => page.evaluate(() => document.querySelector(".game-status")?.textContent?.trim() || undefined), 8_000).catch(
-    () => "",
-  );
+  const settingsStatus = await until(
+    "the settings page",
+    () => page.evaluate(() => document.querySelector(".connection-panel .status-badge strong")?.textContent?.trim() || undefined),
+    8_000,
+  ).catch(() => "");
   const all = await calls(page);
   const loaded = all.filter((c) => c.method === "load_document").map((c) => String((c.params as { game?: string } | undefined)?.game));
   const saved = all.filter((c) => c.method === "save_app_settings").at(-1);

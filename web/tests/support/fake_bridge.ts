@@ -5,6 +5,8 @@
 // pushes those events as soon as the page asks for that method, before the answer, and its
 // "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does;
 // its "__refuse" ({method: {code, message}}) fails that method so, as a shell without it.
+// Unless `extra` sets "__firstRun" true, the stored settings say the first run is done
+// (welcome, terms, wizard and tour), so a probe of another page meets no first-run dialog.
 // A method the program does not answer (generated/events.ts, `kRequestMethods`) and `extra`
 // does not name is refused as the shell refuses it: {code: "unknownRequest", message:
 // "unknown request: NAME"}; a program method without an answer here answers null.
@@ -36,6 +38,18 @@ function fakeBridge(methods: readonly string[], extra: Record<string, unknown>):
     updater_restart: null,
     ...extra,
   };
+  if (answers.__firstRun !== true) {
+    const stored = answers.load_app_settings;
+    let document: Record<string, unknown> | undefined;
+    try {
+      const parsed: unknown = typeof stored === "string" ? JSON.parse(stored) : {};
+      document = typeof parsed === "object" && parsed !== null && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : undefined;
+    } catch {
+      document = undefined;
+    }
+    if (document !== undefined && (stored === null || typeof stored === "string"))
+      answers.load_app_settings = JSON.stringify({ wizardDone: true, termsAccepted: 2, tourDone: 1, ...document });
+  }
   const bridge = {
     Channel,
     invoke(command: string, args: Record<string, unknown>): Promise<unknown> {

@@ -33,14 +33,14 @@ export interface LanguageReport {
 const texts = (page: Page) =>
   page.evaluate(() => ({
     lang: document.documentElement.lang,
-    title: document.querySelector(".shell-header h1")?.textContent ?? "",
-    status: document.querySelector(".game-status")?.textContent ?? "",
-    games: document.querySelector(".games")?.getAttribute("aria-label") ?? "",
-    language: document.querySelector(".language-choice")?.firstChild?.textContent ?? "",
+    title: document.querySelector(".settings-title")?.textContent ?? "",
+    status: document.querySelector(".connection-panel .status-badge strong")?.textContent ?? "",
+    games: document.querySelector(".conn-game")?.firstChild?.textContent ?? "",
+    language: document.querySelector('[data-setting="language"] span')?.textContent ?? "",
   }));
 
 async function switchTo(page: Page, lang: string): Promise<PageTexts> {
-  await page.select(".language-choice select", lang);
+  await page.select('[data-setting="language"] select', String(["en", "pt-BR"].indexOf(lang)));
   return until(`lang ${lang}`, async () => {
     const now = await texts(page);
     return now.lang === lang ? now : undefined;
@@ -66,7 +66,7 @@ export async function probeLanguage(dist: string, screenshot?: string): Promise<
     // The game and language choices live on the settings page.
     await page.waitForSelector('[data-tour="nav-settings"]', { timeout: 10_000 });
     await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
-    await page.waitForSelector(".game-status", { timeout: 10_000 });
+    await page.waitForSelector(".connection-panel .status-badge", { timeout: 10_000 });
     const before = await texts(page);
     // A reload would lose this mark.
     await page.evaluate(() => ((window as unknown as { __sameDocument: boolean }).__sameDocument = true));

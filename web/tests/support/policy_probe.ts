@@ -57,12 +57,12 @@ export async function probePolicy(dist: string, screenshot?: string): Promise<Po
     // The game list lives on the settings page.
     await page.waitForSelector('[data-tour="nav-settings"]', { timeout: 10_000 });
     await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
-    await page.waitForSelector(".game-summary", { timeout: 10_000 });
+    await page.waitForSelector('.connection-panel [data-field="game"]', { timeout: 10_000 });
     // What the page itself logged while loading; the probes below log their refusals.
     const loadTexts = [...consoleTexts];
     const consoleErrors = loadTexts.length;
     const title = await page.title();
-    const games = await page.$$eval(".games li", (items) => items.length);
+    const games = await page.$$eval('.connection-panel [data-field="game"] option', (items) => items.length);
     if (screenshot) {
       await mkdir(dirname(screenshot), { recursive: true });
       await page.screenshot({ path: screenshot as `${string}.png` });

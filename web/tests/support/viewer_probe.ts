@@ -118,6 +118,8 @@ export async function probeViewer(dist: string, unknownDocument: string, themed:
     await page.evaluateOnNewDocument(installFakeBridge);
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('.w-frame[data-type="speed.number"] .r-value', { timeout: 15_000 });
+    // The painted fills are read from pixels: the start-up splash must have left.
+    await page.waitForFunction(() => document.querySelector(".splash") === null, { timeout: 15_000 });
 
     // Five frames at once are acknowledged once.
     await page.evaluate((v) => {
