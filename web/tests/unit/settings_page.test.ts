@@ -3,7 +3,8 @@ import { describe, expect, it } from "vitest";
 import { statusBadge } from "../../src/app/status_badge";
 import { translate } from "../../src/i18n";
 import { ageText, diagnosticRows } from "../../src/pages/settings/diagnostics";
-import { ipv4Address, portDigits, portValue } from "../../src/pages/settings/fields";
+import { connectAllowed, ipv4Address, portDigits, portValue } from "../../src/pages/settings/fields";
+import { committedNumber, steppedNumber } from "../../src/pages/settings/numbers";
 import { captureCombo, captureKey, keyLabel, type KeyPress } from "../../src/pages/settings/key_capture";
 import { fold, matchingSections } from "../../src/pages/settings/search";
 
@@ -41,6 +42,42 @@ describe("the connection panel's fields", () => {
     expect(portDigits("53x00")).toBe("5300");
     expect(portDigits("abc")).toBe("");
     expect(portDigits("1234567")).toBe("12345");
+  });
+});
+
+describe("Connect for the other games", () => {
+  it.each<[string, string, string, boolean, string]>([
+    ["f1", "20777", "", true, "F1 25 on its default port"],
+    ["f1", "1023", "", false, "port 1023 disables Connect"],
+    ["fh", "", "", false, "an emptied port"],
+    ["ac", "", "", false, "Assetto Corsa without a PC address cannot connect"],
+    ["ac", "", " 192.168.0.20 ", true, "a PC address with blanks around it"],
+    ["ac", "", "192.168.0.256", false, "an invalid PC address"],
+    ["acc", "", "", true, "shared memory needs neither"],
+    ["ams2", "1023", "", true, "a fixed port is not typed"],
+  ])("%s port %j address %j → %j (%s)", (game, port, pcIp, allowed) => {
+    expect(connectAllowed(game, port, pcIp)).toBe(allowed);
+  });
+});
+
+describe("the number fields", () => {
+  it.each<[string, number, number, number | null, string]>([
+    ["", -1, -0.02, null, "an emptied lockup field keeps its previous value and sends nothing"],
+    ["   ", -1, -0.02, null, "blanks only"],
+    ["-0,35", -1, -0.02, -0.35, "a comma is the decimal point"],
+    ["-5", -1, -0.02, -1, "clamped to the lower bound"],
+    ["0.5", -1, -0.02, -0.02, "clamped to the upper bound"],
+    ["abc", 0, 3650, null, "not a number"],
+  ])("%j in %j..%j → %j (%s)", (text, min, max, value) => {
+    expect(committedNumber(text, min, max)).toBe(value);
+  });
+
+  it("steps by the step, ten with Shift, inside the bounds", () => {
+    expect(steppedNumber(0.1, 0.1, 1, false, 0, 1)).toBe(0.2);
+    expect(steppedNumber(0.2, 0.1, 1, false, 0, 1)).toBe(0.3);
+    expect(steppedNumber(3, 0.5, 1, true, 0.5, 20)).toBe(8);
+    expect(steppedNumber(19.5, 0.5, 1, true, 0.5, 20)).toBe(20);
+    expect(steppedNumber(-0.2, 0.01, -1, false, -1, -0.02)).toBe(-0.21);
   });
 });
 

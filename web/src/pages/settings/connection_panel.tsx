@@ -17,7 +17,7 @@ import { currentLanguage, statusText, t } from "../../i18n";
 import { gameById, registry, type GameEntry } from "../../registry";
 import { settings } from "../../settings/current";
 import { diagnosticRows } from "./diagnostics";
-import { ipv4Address, portDigits, portValue } from "./fields";
+import { connectAllowed, ipv4Address, portDigits, portValue } from "./fields";
 
 export const kTestWaitMs = 4000;
 
@@ -168,7 +168,7 @@ function OtherGameFields({ game, status }: { game: GameEntry; status: EngineStat
   const addresses = useLocalAddresses(listens);
   const typedPort = key ? portValue(port) : null;
   const pcAddress = isAc ? ipv4Address(pcIp) : null;
-  const valid = (key === null || typedPort !== null) && (!isAc || pcAddress !== null);
+  const valid = connectAllowed(game.id, port, pcIp);
   const connected = liveConnected(status);
   const connect = async () => {
     if (!valid) return;

@@ -20,3 +20,12 @@ export function portValue(text: string): number | null {
 export function portDigits(text: string): string {
   return text.replace(/[^0-9]/g, "").slice(0, 5);
 }
+
+// Whether Connect is allowed for a game other than GT7: a game that types its port needs a
+// valid one, Assetto Corsa a valid PC address; Detect game needs neither.
+export function connectAllowed(game: string, portText: string, pcIpText: string): boolean {
+  const typesPort = game === "f1" || game === "forza" || game === "fh";
+  if (typesPort && portValue(portText) === null) return false;
+  if (game === "ac" && ipv4Address(pcIpText) === null) return false;
+  return true;
+}
