@@ -29,6 +29,8 @@ describe("the first run and the Settings page on the release page", () => {
     expect(report.resetAsked).toBe(true);
     expect(report.resetReloaded).toBe(true);
     expect(report.groups).toEqual(["start", "race", "data", "system"]);
+    expect(report.technicalOff).toEqual({ derived: false, antialiasUnderMore: true });
+    expect(report.technicalOn).toEqual({ derived: true });
     expect(report.screenshots.length).toBeGreaterThanOrEqual(14);
   });
 });

@@ -29,6 +29,10 @@ export interface FirstRunReport {
   resetAsked: boolean;
   resetReloaded: boolean;
   groups: string[];
+  // With technical mode off: whether the derived-telemetry section is there, and whether the
+  // anti-aliasing option sits under "More options".
+  technicalOff: { derived: boolean; antialiasUnderMore: boolean };
+  technicalOn: { derived: boolean };
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -208,6 +212,13 @@ export async function probeFirstRun(dist: string): Promise<FirstRunReport> {
 
     await openSettings(page);
     await shoot(page, "settings-page", shots);
+    const technicalOff = await page.evaluate(() => ({
+      derived: document.querySelector('[data-section="derived"]') !== null,
+      antialiasUnderMore: document.querySelector('[data-setting="antialias"]')?.closest("details.more-options") !== null,
+    }));
+    await click(page, ".settings-top .toggle input");
+    await page.waitForSelector('[data-section="derived"]');
+    const technicalOn = { derived: true };
     const groups = await shootGroups(page, shots);
     await click(page, '[data-action="export-log"]');
     const logSaved = await until("the log's file", async () => {
@@ -258,6 +269,8 @@ export async function probeFirstRun(dist: string): Promise<FirstRunReport> {
       resetAsked: !resetBefore,
       resetReloaded,
       groups,
+      technicalOff,
+      technicalOn,
       screenshots: shots,
       consoleErrors,
     };

@@ -6,60 +6,65 @@ import { describe, expect, it } from "vitest";
 import { cleanText } from "../../src/app/incident";
 import { reportAddress } from "../../src/app/problem_report";
 import { ipv4Address } from "../../src/pages/settings/fields";
-import { kRuns } from "../support/fc_runs";
+import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kSeed = Number(process.env.VARNELL_FC_SEED ?? 20_261_227);
 const options = { numRuns: kRuns, seed: kSeed };
 const kTimeoutMs = 300_000;
+// A report run builds and parses texts of up to 900 characters: smaller chunks, each well
+// inside its time-out on a loaded machine.
+const kReportChunk = 2_000;
 
 const anyText = fc.oneof(fc.string({ maxLength: 900 }), fc.string({ unit: "binary", maxLength: 900 }), fc.constantFrom("\n", "\u0000x", " a ", "#", "&=?", "%zz"));
 // biome-ignore lint/suspicious/noControlCharactersInRegex: control characters are what must not appear
 const kControl = /[\u0000-\u001f\u007f-\u009f]/;
 
 describe("the problem-report address, property-tested", () => {
-  it(
-    "parses back to the same cleaned and cut fields, with no control characters",
-    () => {
-      fc.assert(
-        fc.property(
-          fc.record({
-            language: fc.constantFrom("en", "pt-BR", "fr"),
-            game: fc.oneof(fc.constantFrom("gt7", "f1", "fh", "ac"), fc.string({ maxLength: 8 })),
-            gameName: anyText,
-            version: anyText,
-            platform: fc.oneof(fc.constantFrom("windows", "linux", "ios"), anyText),
-            screen: anyText,
-          }),
-          fc.option(fc.record({ id: anyText, message: anyText, where: anyText, occurredAt: anyText }), { nil: null }),
-          (state, incident) => {
-            const address = reportAddress({ host: "maker.test", ...state, incident });
-            expect(address).not.toBeNull();
-            const url = new URL(address as string);
-            expect(url.host).toBe("maker.test");
-            expect(url.protocol).toBe("https:");
-            const query = url.searchParams;
-            expect([...query.keys()]).toEqual(["source", "game", "gameName", "version", "platform", "screen"]);
-            expect(query.get("gameName")).toBe(cleanText(state.gameName, 80));
-            expect(query.get("version")).toBe(cleanText(state.version, 40));
-            expect(query.get("screen")).toBe(cleanText(state.screen, 80));
-            for (const value of query.values()) expect(kControl.test(value)).toBe(false);
-            if (incident === null) {
-              expect(url.hash).toBe("");
-              return;
-            }
-            const fragment = new URLSearchParams(url.hash.slice(1));
-            expect(fragment.get("errorId")).toBe(cleanText(incident.id, 80));
-            expect(fragment.get("message")).toBe(cleanText(incident.message, 600));
-            expect(fragment.get("where")).toBe(cleanText(incident.where, 80));
-            expect(fragment.get("occurredAt")).toBe(cleanText(incident.occurredAt, 40));
-            for (const value of fragment.values()) expect(kControl.test(value)).toBe(false);
-          },
-        ),
-        options,
-      );
-    },
-    kTimeoutMs,
-  );
+  for (const { at, options: chunk } of chunks(kRuns, kSeed, kReportChunk))
+    it(
+      `parses back to the same cleaned and cut fields, with no control characters (chunk ${at})`,
+      async () => {
+        fc.assert(
+          fc.property(
+            fc.record({
+              language: fc.constantFrom("en", "pt-BR", "fr"),
+              game: fc.oneof(fc.constantFrom("gt7", "f1", "fh", "ac"), fc.string({ maxLength: 8 })),
+              gameName: anyText,
+              version: anyText,
+              platform: fc.oneof(fc.constantFrom("windows", "linux", "ios"), anyText),
+              screen: anyText,
+            }),
+            fc.option(fc.record({ id: anyText, message: anyText, where: anyText, occurredAt: anyText }), { nil: null }),
+            (state, incident) => {
+              const address = reportAddress({ host: "maker.test", ...state, incident });
+              expect(address).not.toBeNull();
+              const url = new URL(address as string);
+              expect(url.host).toBe("maker.test");
+              expect(url.protocol).toBe("https:");
+              const query = url.searchParams;
+              expect([...query.keys()]).toEqual(["source", "game", "gameName", "version", "platform", "screen"]);
+              expect(query.get("gameName")).toBe(cleanText(state.gameName, 80));
+              expect(query.get("version")).toBe(cleanText(state.version, 40));
+              expect(query.get("screen")).toBe(cleanText(state.screen, 80));
+              for (const value of query.values()) expect(kControl.test(value)).toBe(false);
+              if (incident === null) {
+                expect(url.hash).toBe("");
+                return;
+              }
+              const fragment = new URLSearchParams(url.hash.slice(1));
+              expect(fragment.get("errorId")).toBe(cleanText(incident.id, 80));
+              expect(fragment.get("message")).toBe(cleanText(incident.message, 600));
+              expect(fragment.get("where")).toBe(cleanText(incident.where, 80));
+              expect(fragment.get("occurredAt")).toBe(cleanText(incident.occurredAt, 40));
+              for (const value of fragment.values()) expect(kControl.test(value)).toBe(false);
+            },
+          ),
+          chunk,
+        );
+        await yieldToRunner();
+      },
+      kTimeoutMs,
+    );
 
   it(
     "never builds an address on another host than the one given",
