@@ -57,9 +57,10 @@ struct Rig {
           "/nonexistent/discord.json", varnell_discord::bot::new_discord_bot(nullptr),
           varnell_discord::bot::DiscordSettings{});
   std::vector<std::shared_ptr<core::overlay::OverlayClient>> clients;
+  std::shared_ptr<core::remote::RemoteLink> engine_host_link =
+      core::remote::new_remote_link("/nonexistent", nullptr, slot, true);
   host::AppEngineHost engine_host{
-      host::HostParts{overlay, discord, subscribers, slot,
-                      core::remote::new_remote_link("/nonexistent", nullptr, slot, true)}};
+      host::HostParts{overlay, discord, subscribers, slot, engine_host_link}};
 
   Rig(int windows, int overlay_clients) {
     for (int i = 0; i < windows; ++i)
@@ -128,13 +129,24 @@ void BM_EventToFourWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_EventToFourWindows);
 
-// The engine's frame operation: a copy into the newest-frame slot (nobody takes it).
+// The engine's frame operation with the real link, not sharing: the following flag, the
+// link's mode lock, a copy into the newest-frame slot (nobody takes it).
 void BM_HostFrame(benchmark::State& state) {
   Rig rig(1, 0);
   const auto frame = full_frame(1);
   for (auto _ : state) rig.engine_host.frame(frame);
 }
 BENCHMARK(BM_HostFrame);
+
+// Its anchor: what the operation did while the link shared nothing (the flag and the copy).
+void BM_HostFrameAnchorFlagAndCopy(benchmark::State& state) {
+  Rig rig(1, 0);
+  const auto frame = full_frame(1);
+  const auto& link = *rig.engine_host_link;
+  for (auto _ : state)
+    if (!link.following.load()) rig.slot->post(frame);
+}
+BENCHMARK(BM_HostFrameAnchorFlagAndCopy);
 
 // A window that notes when each frame arrived and acknowledges it at once.
 class ArrivalChannel final : public state::EventChannel {

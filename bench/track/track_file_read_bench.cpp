@@ -1,10 +1,8 @@
 // Reading a learned track file just under its 20 MiB cap (the pretty-printed form the
 // library writes: about 420,000 points), as every `track_json` and folder load does. Peak
 // is the most heap the read held at once above what was live before it, plus the file's
-// text itself; counted by this program's own operator new. The counts are each thread's
-// own: one counter written by every thread of varnell-bench would be a cache line that all
-// its threaded benchmarks fight over on every allocation (a real program has none), and the
-// read runs on one thread.
+// text itself; counted by this program's own operator new (allocation_count.h) on the one
+// thread the read runs on.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -16,41 +14,8 @@
 #include <numbers>
 #include <string>
 
+#include "allocation_count.h"
 #include "track/geometry/track_record.h"
-
-namespace {
-
-// Signed: a block freed on another thread than the one that allocated it counts there.
-thread_local std::int64_t live_bytes = 0;
-thread_local std::int64_t peak_bytes = 0;
-// Only while the read runs: the program's other benchmarks allocate at the allocator's own
-// cost, not also at that of asking each block's size twice.
-thread_local bool counting = false;
-
-void* counted_allocate(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  if (counting) {
-    live_bytes += static_cast<std::int64_t>(malloc_usable_size(p));
-    peak_bytes = std::max(peak_bytes, live_bytes);
-  }
-  return p;
-}
-
-void counted_free(void* p) noexcept {
-  if (p == nullptr) return;
-  if (counting) live_bytes -= static_cast<std::int64_t>(malloc_usable_size(p));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocate(size); }
-void* operator new[](std::size_t size) { return counted_allocate(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 
 namespace {
 
@@ -92,14 +57,15 @@ void BM_ReadLearnedTrackFileNearTheCap(benchmark::State& state) {
   const std::string text = file_near_the_cap();
   std::int64_t peak = 0;
   for (auto _ : state) {
-    const std::int64_t before = live_bytes;
-    peak_bytes = before;
-    counting = true;
+    varnell_bench::HeapCount& heap = varnell_bench::thread_heap_count();
+    const std::int64_t before = heap.live_bytes;
+    heap.peak_bytes = before;
+    varnell_bench::set_heap_counting(true);
     auto track = geo::track_from_json(text);
-    counting = false;
+    varnell_bench::set_heap_counting(false);
     if (!track) state.SkipWithError("the file did not read");
     benchmark::DoNotOptimize(track);
-    peak = std::max(peak, peak_bytes - before);
+    peak = std::max(peak, heap.peak_bytes - before);
   }
   state.counters["file_MiB"] = static_cast<double>(text.size()) / (1 << 20);
   state.counters["peak_MiB"] =

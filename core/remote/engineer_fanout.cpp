@@ -11,8 +11,9 @@
 namespace varnell_core::remote {
 
 void broadcast_to_engineers(RemoteLink& link, std::string_view text) noexcept {
+  if (!link.mode.maybe_sharing()) return;
   std::lock_guard mode_lock(link.mode_mutex);
-  auto* sharing = std::get_if<SharingSession>(&link.mode);
+  auto* sharing = link.mode.get_if<SharingSession>();
   if (!sharing) return;
   // Framed once; each queue owns a copy of its own.
   const LinkBuffer framed = wire::encode_link_message(
@@ -28,8 +29,9 @@ void broadcast_to_engineers(RemoteLink& link, std::string_view text) noexcept {
 }
 
 void publish_frame_to_engineers(RemoteLink& link, const normalized::Frame& frame) noexcept {
+  if (!link.mode.maybe_sharing()) return;  // the engine's every frame: no lock turn
   std::lock_guard mode_lock(link.mode_mutex);
-  auto* sharing = std::get_if<SharingSession>(&link.mode);
+  auto* sharing = link.mode.get_if<SharingSession>();
   if (!sharing) return;
   std::lock_guard list_lock(sharing->engineers->mutex);
   if (sharing->engineers->entries.empty()) return;  // nothing copied
@@ -52,7 +54,7 @@ void refresh_sharing_status(RemoteLink& link) {
   std::optional<RemoteStatus> status;
   {
     std::lock_guard mode_lock(link.mode_mutex);
-    auto* sharing = std::get_if<SharingSession>(&link.mode);
+    auto* sharing = link.mode.get_if<SharingSession>();
     if (!sharing) return;
     std::vector<EngineerInfo> engineers;
     std::lock_guard list_lock(sharing->engineers->mutex);

@@ -95,4 +95,32 @@ struct FollowState {
 
 using LinkMode = std::variant<LinkOff, ConnectAttempt, SharingSession, FollowState>;
 
+// The link's mode, used under the link's mode lock, with a mark of whether it is `Sharing`
+// that the fan-out reads before it takes the lock: an event or frame of a link that shares
+// nothing costs no lock turn. Assignment is the one way to change the mode, and it keeps the
+// mark; a fan-out that reads the mark while sharing starts or stops behaves as if it ran
+// just before or just after.
+class ModeCell {
+ public:
+  ModeCell& operator=(LinkMode mode) {
+    mode_ = std::move(mode);
+    sharing_.store(std::holds_alternative<SharingSession>(mode_), std::memory_order_release);
+    return *this;
+  }
+  template <class T>
+  T* get_if() {
+    return std::get_if<T>(&mode_);
+  }
+  template <class T>
+  bool holds() const {
+    return std::holds_alternative<T>(mode_);
+  }
+  // Without the lock: false while the mode is anything but Sharing.
+  bool maybe_sharing() const { return sharing_.load(std::memory_order_acquire); }
+
+ private:
+  LinkMode mode_;
+  std::atomic<bool> sharing_{false};
+};
+
 }  // namespace varnell_core::remote

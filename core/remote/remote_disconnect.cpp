@@ -11,12 +11,12 @@ void remote_disconnect(RemoteLink& link) {
   bool attempt_cancelled = false;
   {
     std::lock_guard lock(link.mode_mutex);
-    if (auto* attempt = std::get_if<ConnectAttempt>(&link.mode)) {
+    if (auto* attempt = link.mode.get_if<ConnectAttempt>()) {
       if (attempt->share_start) return;  // the share start goes on
       attempt->cancel_flag->store(true);
       link.mode = LinkOff{};
       attempt_cancelled = true;
-    } else if (auto* following = std::get_if<FollowState>(&link.mode)) {
+    } else if (auto* following = link.mode.get_if<FollowState>()) {
       follow.emplace(std::move(*following));
       link.mode = LinkOff{};
     } else {
@@ -43,7 +43,7 @@ void remote_disconnect(RemoteLink& link) {
   {
     // Written under the mode lock, and left alone when a newer follow has set it meanwhile.
     std::lock_guard lock(link.mode_mutex);
-    if (!std::holds_alternative<FollowState>(link.mode)) link.following.store(false);
+    if (!link.mode.holds<FollowState>()) link.following.store(false);
   }
   {
     std::lock_guard lock(link.driver_state_mutex);

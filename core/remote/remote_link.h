@@ -63,7 +63,7 @@ struct RemoteLink {
   std::optional<EngineSender> engine;
 
   std::mutex mode_mutex;  // guards mode; the first lock of every fan-out
-  LinkMode mode;
+  ModeCell mode;
 
   std::mutex status_mutex;  // guards status, held for one comparison and one copy
   RemoteStatus status;
@@ -150,7 +150,8 @@ void broadcast_to_engineers(RemoteLink& link, std::string_view text) noexcept;
 
 // While sharing with at least one engineer: one shared copy of the frame becomes every
 // engineer's newest frame (its cell's version advanced, its reader woken). Otherwise nothing
-// is copied: with no engineers it costs two lock turns. On the engine thread.
+// is copied: sharing with no engineers it costs two lock turns, not sharing none (the
+// mode's mark). On the engine thread.
 void publish_frame_to_engineers(RemoteLink& link, const normalized::Frame& frame) noexcept;
 
 // The receiving ends of a new engineer's queue and frame cell, for its sender.

@@ -40,7 +40,7 @@ struct LinkFixture {
   template <class Mode>
   bool mode_is() {
     std::lock_guard lock(link->mode_mutex);
-    return std::holds_alternative<Mode>(link->mode);
+    return link->mode.holds<Mode>();
   }
 };
 
