@@ -54,6 +54,7 @@ describe("the main window's notices on the release page", () => {
       referenceUpdated: "Reference lap updated (1:35.000)",
       lapCompleted: "Lap 3: 1:41.874",
     });
+    expect(report.psIpField).toBe("192.168.0.10");
     expect(report.visibleNotified).toBe(0);
     expect(report.notified).toEqual([
       { title: "Game connection lost", body: "Varnell is trying to reconnect." },

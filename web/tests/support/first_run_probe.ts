@@ -39,6 +39,8 @@ export interface FirstRunReport {
 
 export interface NoticeReport {
   toasts: Record<string, string>;
+  // The Settings page's PlayStation field after a playStationFound notice.
+  psIpField: string;
   notified: { title: string; body: string }[];
   visibleNotified: number;
   reportFragment: string;
@@ -331,9 +333,16 @@ export async function probeNotices(dist: string): Promise<NoticeReport> {
       const sent = (await calls(page)).find((c) => c.method === "open_bug_report");
       return sent ? new URL(String((sent.params as { url?: string }).url)).hash : undefined;
     });
+    // gameDetected switched to F1 25: back to GT7 to see the found address in its field.
+    await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement | null)?.click());
+    await page.waitForSelector('.connection-panel [data-field="game"]');
+    await page.select('.connection-panel [data-field="game"]', "gt7");
+    const psIpField = await until("the PlayStation field", () =>
+      page.evaluate(() => (document.querySelector('[data-field="psIp"]') as HTMLInputElement | null)?.value || undefined),
+    );
     await page.close();
     if (consoleErrors.length > 0) throw new Error(`console errors: ${consoleErrors.join("; ")}`);
-    return { toasts, notified, visibleNotified, reportFragment };
+    return { toasts, psIpField, notified, visibleNotified, reportFragment };
   } finally {
     await chromium.close();
     await site.close();

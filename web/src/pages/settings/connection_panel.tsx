@@ -84,6 +84,8 @@ function DisconnectButton() {
 function Gt7Fields({ status }: { status: EngineStatus | null }) {
   const s = settings.state.value;
   const [ip, setIp] = useState(s.psIp);
+  // A found PlayStation's address (or another window's change) shows in the field.
+  useEffect(() => setIp(s.psIp), [s.psIp]);
   const [testing, setTesting] = useState(false);
   const address = ipv4Address(ip);
   const connected = liveConnected(status);
@@ -163,6 +165,11 @@ function OtherGameFields({ game, status }: { game: GameEntry; status: EngineStat
   const key = portKey(game);
   const [port, setPort] = useState(key ? String(s.gameConn[key]) : "");
   const [pcIp, setPcIp] = useState(s.gameConn.acIp);
+  const storedPort = key ? s.gameConn[key] : null;
+  useEffect(() => {
+    if (storedPort !== null) setPort(String(storedPort));
+  }, [storedPort]);
+  useEffect(() => setPcIp(s.gameConn.acIp), [s.gameConn.acIp]);
   const isAc = game.id === "ac";
   const listens = game.transport.kind === "udpListen";
   const addresses = useLocalAddresses(listens);
