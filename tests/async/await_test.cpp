@@ -21,8 +21,11 @@ std::unique_ptr<Runtime> start_runtime() {
 
 TEST(Select, ServesEveryBranchOverManyWaits) {
   auto runtime = start_runtime();
-  auto [a_sender, a] = make_unbounded_queue<int>();
-  auto [b_sender, b] = make_unbounded_queue<int>();
+  auto [a_sender, a_end] = make_unbounded_queue<int>();
+  auto [b_sender, b_end] = make_unbounded_queue<int>();
+  // Clang 14 cannot capture a structured binding: the lambdas below capture these names.
+  QueueReceiver<int>& a = a_end;
+  QueueReceiver<int>& b = b_end;
   for (int i = 0; i < 2000; ++i) {
     a_sender.send(i);
     b_sender.send(i);
@@ -43,8 +46,11 @@ TEST(Select, ServesEveryBranchOverManyWaits) {
 
 TEST(Select, WakesForTheBranchThatBecomesReady) {
   auto runtime = start_runtime();
-  auto [sender, queue] = make_unbounded_queue<int>();
-  auto [answer, slot] = make_oneshot<int>();
+  auto [sender_end, queue_end] = make_unbounded_queue<int>();
+  auto [answer, slot_end] = make_oneshot<int>();
+  QueueSender<int>& sender = sender_end;
+  QueueReceiver<int>& queue = queue_end;
+  OneshotReceiver<int>& slot = slot_end;
   std::thread late([&sender] {
     std::this_thread::sleep_for(20ms);
     sender.send(5);
@@ -58,7 +64,8 @@ TEST(Select, WakesForTheBranchThatBecomesReady) {
 
 TEST(Receive, TakesEveryMessageOfAnotherThreadInOrderThenTheEnd) {
   auto runtime = start_runtime();
-  auto [sender, queue] = make_bounded_queue<int>(16);
+  auto [sender, queue_end] = make_bounded_queue<int>(16);
+  QueueReceiver<int>& queue = queue_end;
   std::thread producer([sender = std::move(sender)]() mutable {
     for (int i = 0; i < 20000;)
       if (sender.try_send(i) == SendOutcome::Sent) ++i;  // full: try again
@@ -75,7 +82,8 @@ TEST(Receive, TakesEveryMessageOfAnotherThreadInOrderThenTheEnd) {
 
 TEST(Receive, DroppedOneshotSenderEndsTheWait) {
   auto runtime = start_runtime();
-  auto [sender, slot] = make_oneshot<int>();
+  auto [sender, slot_end] = make_oneshot<int>();
+  OneshotReceiver<int>& slot = slot_end;
   std::thread dropper([sender = std::move(sender)]() mutable {
     std::this_thread::sleep_for(10ms);
     auto gone = std::move(sender);
