@@ -95,6 +95,11 @@
 //   bench FILE          the workbench panels of a stored `trackBench` value
 //   rule-unit CHANNEL [UNITS-JSON]  the unit beside a rule's value on CHANNEL for the units
 //                       (default {"speed":"kmh","temperature":"c","pressure":"psi"})
+//   place NAME LAYOUT   the catalogue's place name of a GT7 layout
+//   track-file-name NAME  the file name a learned track exports as
+//   dataset-path PATH   "kept" or "skipped": whether the update downloads a dataset path
+//   bundle FILE         a downloaded track file reduced to the bundle the back end gets, or
+//                       {error} (over 8 MiB, not JSON, not an object)
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -119,10 +124,11 @@ import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGroups, dumpShareName } from "./sessions_dump";
 import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap } from "./study_dump";
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy } from "./tools_dump";
+import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -320,6 +326,14 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpBoardRef(args);
     case "bench":
       return dumpBench(args);
+    case "place":
+      return dumpPlace(args);
+    case "track-file-name":
+      return dumpTrackFileName(args);
+    case "dataset-path":
+      return dumpDatasetPath(args);
+    case "bundle":
+      return dumpBundle(args);
     default:
       return undefined;
   }
