@@ -93,6 +93,16 @@
 //   board-ref BOARDS-FILE BRAKE-M FROM-M TO-M  the board a brake point reads against among the
 //                       boards on the lap ([{n, feet, atM}]): {key, values, source} or null
 //   bench FILE          the workbench panels of a stored `trackBench` value
+//   vad WAV-FILE        the voice-activity detector over the file in 2,048-sample blocks at its
+//                       rate: {rate, blockMs, utterances: [{startMs, lengthMs, counted}]}
+//   resample RATE N     N samples at RATE resampled to 16 kHz: {length, minSpan, maxSpan,
+//                       interpolated} (span: the inputs an output sample averages)
+//   route STATE EVENT   what the voice player does with an engineer event: "play", "pending",
+//                       "drop" or "stop-all"; STATE {engineerEnabled, maxEnabled, output,
+//                       following, playing (a tier or null)}
+//   voice-bench         the detector beside a bare RMS of a 2,048-sample block, an 8 s 48 kHz
+//                       utterance's encoding beside a bare 16-bit conversion and base64, with
+//                       the load average; the two ratios last
 //   rule-unit CHANNEL [UNITS-JSON]  the unit beside a rule's value on CHANNEL for the units
 //                       (default {"speed":"kmh","temperature":"c","pressure":"psi"})
 //   place NAME LAYOUT   the catalogue's place name of a GT7 layout
@@ -125,10 +135,11 @@ import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGro
 import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap } from "./study_dump";
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
+import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench } from "./voice_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -334,6 +345,14 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpDatasetPath(args);
     case "bundle":
       return dumpBundle(args);
+    case "vad":
+      return dumpVad(args);
+    case "resample":
+      return dumpResample(args);
+    case "route":
+      return dumpRoute(args);
+    case "voice-bench":
+      return dumpVoiceBench();
     default:
       return undefined;
   }

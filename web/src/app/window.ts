@@ -5,10 +5,12 @@ import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashb
 import { applyPlatform, call, connectHost, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
 import { noticeText, t } from "../i18n";
+import { installMax } from "../max";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
 import { setDrawRate } from "../viewer/loop";
+import { installVoice } from "../voice";
 import { deployment } from "./deployment";
 import { gameFollower, wantedGame } from "./game_following";
 import { noticeEffect, type NoticeEffectWorld } from "./notice_effects";
@@ -101,6 +103,8 @@ export async function startWindow(): Promise<void> {
   });
   telemetry.subscribe("status", () => follow(telemetry.status));
   if (main) prefetchPages();
+  // The engineer's voice and Max's answers play in the main window only.
+  if (main) installVoice(window, (note) => toasts.push(note, "info"));
   try {
     await runStartUp({
       mode,
@@ -133,6 +137,8 @@ export async function startWindow(): Promise<void> {
     // A failed step ends start-up early; the window is ready all the same.
   }
   bindLastScreen(settings, ui);
+  // Max listens once the host is known (the desktop host only).
+  if (main) installMax();
   ready.value = true;
   windowReady.value = true;
   root.dataset.ready = "1";

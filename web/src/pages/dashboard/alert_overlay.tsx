@@ -6,7 +6,7 @@ import { telemetry } from "../../host";
 import { t } from "../../i18n";
 import { settings } from "../../settings/current";
 import { AlertTracker, beepFor, kBeepGain } from "./alerts";
-import { beep } from "./audio";
+import { beep } from "../../audio/context";
 import { registerDraw } from "../../viewer/loop";
 
 export function AlertOverlay({ alerts, game }: { alerts: readonly DashboardAlert[]; game: string }) {
