@@ -80,6 +80,9 @@
 //                       `unit` field is the fuel unit)
 //   baseline STINTS-FILE  the planner's baseline from a `session_stints` answer
 //   lap-text TEXT       a lap-time text in ms, or null
+//   tools [--dist DIR]  the Tools page in Chromium with a fake desktop bridge for each game:
+//                       F1 25's setup in the car, the planner's measured pit loss and its
+//                       saved manual entry, and the screenshots
 //   sessions [--dist DIR] the sessions page in Chromium with the back end's captured answers:
 //                       {rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked}
 //                       and the screenshots
@@ -133,7 +136,7 @@ import { dumpImageCheck, dumpImportScreen, dumpRuleUnit } from "./panels_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGroups, dumpShareName } from "./sessions_dump";
 import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap } from "./study_dump";
-import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy } from "./tools_dump";
+import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy, dumpToolsPage } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
 import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench } from "./voice_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
@@ -320,6 +323,9 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpBaseline(args);
     case "lap-text":
       return dumpLapText(args);
+    case "tools":
+      useDist(args);
+      return dumpToolsPage(distDir());
     case "sessions":
       useDist(args);
       return dumpSessionsPage(distDir());

@@ -10,6 +10,7 @@ import { type FuelInput, fuelPlan } from "../src/strategy/fuel";
 import { parseLapTime } from "../src/strategy/lap_time";
 import { kStrategyDefaults, planStrategy, type StrategyInput } from "../src/strategy/plan";
 import { readStints } from "../src/strategy/stints";
+import { probeTools } from "../tests/support/tools_probe";
 
 // setup-item KEY VALUE LANG: {label, text} as every setup table shows the value.
 export function dumpSetupItem(args: string[]): unknown {
@@ -67,4 +68,14 @@ export function dumpBaseline(args: string[]): unknown {
 export function dumpLapText(args: string[]): unknown {
   if (args[0] === undefined) return undefined;
   return parseLapTime(args[0]);
+}
+
+// tools [--dist DIR]: the Tools page in Chromium with the fake desktop bridge, per game.
+export async function dumpToolsPage(dist: string): Promise<unknown> {
+  const { texts, ...report } = await probeTools(dist);
+  return {
+    ...report,
+    frontNaturalFrequency: texts.gt7?.includes("Front natural frequency") ?? false,
+    noCalculatorHint: texts.acc?.includes("there is no setup calculator here") ?? false,
+  };
 }

@@ -81,3 +81,43 @@ export function fuelPlan(input: FuelInput): FuelPlan | null {
   }
   return { raceLaps: laps, total: up(total), stops: count - 1, overTank: false, stints };
 }
+
+// The fuel unit a game reports in.
+export function gameFuelUnit(game: string): string {
+  if (game === "f1") return "kg";
+  if (game === "forza" || game === "fh") return "%";
+  return "L";
+}
+
+// The fuel figures of the running session, each a finite value above 0 or null.
+export interface SessionFuelFigures {
+  avgRolling: number;
+  avgAll: number;
+  perLapGame: number;
+  capacity: number;
+  lapTimes: readonly { timeMs: number; valid: boolean }[];
+}
+
+export interface SessionNumbers {
+  perLap: number | null;
+  tank: number | null;
+  lapMs: number | null;
+}
+
+const positive = (value: number) => Number.isFinite(value) && value > 0;
+
+// "Use this session's numbers": the first known fuel rate (2 decimals), the tank (100 for "%"),
+// and the mean of the valid laps within 7 % of their median (whole ms).
+export function sessionNumbers(figures: SessionFuelFigures, unit: string): SessionNumbers {
+  const rate = [figures.avgRolling, figures.avgAll, figures.perLapGame].find(positive);
+  const times = figures.lapTimes.filter((lap) => lap.valid && positive(lap.timeMs)).map((lap) => lap.timeMs);
+  let lapMs: number | null = null;
+  if (times.length > 0) {
+    const sorted = [...times].sort((a, b) => a - b);
+    const middle = sorted[Math.floor(sorted.length / 2)] as number;
+    const near = times.filter((time) => Math.abs(time - middle) <= middle * 0.07);
+    lapMs = Math.round(near.reduce((sum, time) => sum + time, 0) / near.length);
+  }
+  const tank = unit === "%" ? 100 : positive(figures.capacity) ? Math.round(figures.capacity * 10) / 10 : null;
+  return { perLap: rate === undefined ? null : Math.round(rate * 100) / 100, tank, lapMs };
+}

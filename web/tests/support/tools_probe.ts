@@ -1,0 +1,142 @@
+// The Tools page on the release page in the fake desktop shell: each game's calculator, F1 25's
+// setup in the car beside the suggestion, and the strategy planner built from a captured
+// `session_stints` answer whose measured pit loss is saved for the track.
+import { readFileSync } from "node:fs";
+import { mkdir } from "node:fs/promises";
+import { dirname } from "node:path";
+
+import type { Page } from "puppeteer-core";
+
+import { launchChromium } from "./chromium";
+import { type FakeBridgeRecord, installFakeBridge } from "./fake_bridge";
+import { cspHeader } from "./policy";
+import { screenshotPath } from "./policy_probe";
+import { startStaticServer } from "./static_server";
+import { until } from "./waiting";
+
+export interface ToolsReport {
+  // The page's text per game.
+  texts: Record<string, string>;
+  f1InGame: boolean;
+  f1Changed: number;
+  pitLine: string;
+  savedManual: unknown;
+  screenshots: string[];
+  consoleErrors: string[];
+}
+
+const settingsFor = (game: string) => JSON.stringify({ wizardDone: true, termsAccepted: 2, tourDone: 1, game, gameAuto: false, language: "en" });
+
+export const kStintsAnswer: unknown = JSON.parse(readFileSync(new URL("../fixtures/stints/pit_in_lap.json", import.meta.url), "utf8"));
+
+export const kToolsSession = {
+  id: "s-suzuka",
+  title: "Practice",
+  notes: "",
+  startedMs: Date.UTC(2026, 11, 20, 18, 0),
+  endedMs: Date.UTC(2026, 11, 20, 18, 30),
+  status: "closed",
+  source: "live",
+  driver: null,
+  gameId: "gt7",
+  carKey: "c1",
+  carName: "Porsche 911 RSR",
+  trackKey: "suzuka",
+  trackName: "Suzuka Circuit",
+  category: "",
+  sessionType: "practice",
+  laps: 9,
+  bestLapMs: 89_600,
+  recordingPath: null,
+  recordingBytes: null,
+  favorite: false,
+  excludedFromStats: false,
+  fuelUnit: "L",
+};
+
+export function toolsAnswers(game: string): Record<string, unknown> {
+  return {
+    load_app_settings: settingsFor(game),
+    list_sessions: [{ ...kToolsSession, gameId: game }],
+    session_stints: kStintsAnswer,
+    session_metadata: null,
+    save_app_settings: null,
+  };
+}
+
+export const kF1Setup = JSON.stringify([
+  { key: "frontWing", value: 30 },
+  { key: "rearWing", value: 24 },
+  { key: "tyrePressureFL", value: 24.2 },
+  { key: "tyrePressureFR", value: 24.0 },
+]);
+
+const calls = (page: Page, method: string) => page.evaluate((name) => window.__fakeBridge.calls.filter((call) => call.method === name), method) as Promise<FakeBridgeRecord[]>;
+
+async function shoot(page: Page, name: string, list: string[]): Promise<void> {
+  const path = screenshotPath(name);
+  await mkdir(dirname(path), { recursive: true });
+  await page.screenshot({ path: path as `${string}.png`, fullPage: true });
+  list.push(path);
+}
+
+export async function openToolsPage(page: Page, origin: string, game: string): Promise<void> {
+  await page.evaluateOnNewDocument(installFakeBridge, toolsAnswers(game));
+  await page.goto(`${origin}/`);
+  await page.waitForSelector('[data-tour="nav-tools"]', { timeout: 15_000 });
+  await page.evaluate(() => (document.querySelector('[data-tour="nav-tools"]') as HTMLElement).click());
+  await page.waitForSelector('[data-page="tools"]', { timeout: 15_000 });
+}
+
+const pageText = (page: Page) => page.$eval('[data-page="tools"]', (node) => (node as HTMLElement).innerText);
+
+export async function probeTools(dist: string): Promise<ToolsReport> {
+  const site = await startStaticServer(dist, cspHeader("release"));
+  const chromium = await launchChromium();
+  const consoleErrors: string[] = [];
+  const screenshots: string[] = [];
+  const texts: Record<string, string> = {};
+  let f1InGame = false;
+  let f1Changed = 0;
+  let pitLine = "";
+  let savedManual: unknown = null;
+  try {
+    for (const game of ["gt7", "f1", "forza", "fh", "acc"]) {
+      const page = await chromium.browser.newPage();
+      await page.setViewport({ width: 1400, height: 1000 });
+      page.on("console", (message) => {
+        if (message.type() === "error") consoleErrors.push(`${game}: ${message.text()}`);
+      });
+      page.on("pageerror", (error) => consoleErrors.push(`${game}: ${String(error)}`));
+      await openToolsPage(page, site.origin, game);
+      if (game === "f1") {
+        await page.evaluate((text) => window.__fakeBridge.push({ t: "meta", d: { "car.setup": text } }), kF1Setup);
+        f1InGame = Boolean(await until("the in-game column", () => page.evaluate(() => (document.body.innerText.includes("In the game now") ? true : undefined))));
+        f1Changed = await page.$$eval('[data-changed="true"]', (list) => list.length);
+      }
+      if (game === "gt7") {
+        pitLine = String(
+          await until("the measured pit line", () => page.$eval('[data-strategy="pit-line"]', (node) => (node as HTMLElement).innerText || undefined).catch(() => undefined)),
+        );
+        await page.click('[data-action="use-measured"]');
+        await until("the save button", () => page.$('[data-action="save-pit"]').then((button) => button ?? undefined));
+        await page.click('[data-action="save-pit"]');
+        savedManual = await until("the saved settings", async () => {
+          for (const call of (await calls(page, "save_app_settings")).reverse()) {
+            const json = (call.params as { json?: string }).json;
+            const stored = json ? (JSON.parse(json) as { pitLossManual?: unknown[] }) : {};
+            if (stored.pitLossManual && stored.pitLossManual.length > 0) return stored.pitLossManual;
+          }
+          return undefined;
+        });
+      }
+      texts[game] = await pageText(page);
+      await shoot(page, `tools-${game}`, screenshots);
+      await page.close();
+    }
+  } finally {
+    await chromium.close();
+    await site.close();
+  }
+  return { texts, f1InGame, f1Changed, pitLine, savedManual, screenshots, consoleErrors };
+}
