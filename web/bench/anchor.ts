@@ -280,3 +280,32 @@ export async function treeAnchorSite(tree: unknown, css: string): Promise<string
   await writeFile(join(dir, "tree.js"), kTreeScript);
   return dir;
 }
+
+// The Tools page edit's anchor: a number field and a table of `rows` × `cols` cells; Enter in the
+// field rewrites every cell's text from the field's value, as the planner's result table does.
+const kCellsScript = `
+var table = document.getElementById("cells");
+var rows = Number(table.dataset.rows), cols = Number(table.dataset.cols);
+var cells = [];
+for (var r = 0; r < rows; ++r) {
+  var tr = document.createElement("tr");
+  for (var c = 0; c < cols; ++c) { var td = document.createElement("td"); td.textContent = "—"; tr.appendChild(td); cells.push(td); }
+  table.appendChild(tr);
+}
+document.getElementById("field").addEventListener("keydown", function (event) {
+  if (event.key !== "Enter") return;
+  var value = Number(event.target.value);
+  for (var at = 0; at < cells.length; ++at) cells[at].textContent = (value * (at + 1)).toFixed(1) + " s";
+});
+`;
+
+export async function cellsAnchorSite(rows: number, cols: number): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-cells-"));
+  await writeFile(join(dir, "meter.js"), kFrameMeter);
+  await writeFile(join(dir, "cells.js"), kCellsScript);
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"></head><body><input id="field" type="number" value="25"><table id="cells" data-rows="${rows}" data-cols="${cols}"></table><script src="meter.js"></script><script src="cells.js"></script></body></html>`,
+  );
+  return dir;
+}
