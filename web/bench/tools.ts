@@ -74,18 +74,19 @@ async function main() {
     await openToolsPage(page, site.origin, "gt7");
     await page.waitForSelector('[name="laps"]');
     await page.select('[name="strategy-session"]', "");
-    for (const [name, text] of [
+    const fields: [string, string][] = [
       ["laps", "1000"],
       ["strategy-lapTime", "1:30.000"],
       ["perLap", "2"],
       ["tank", "100"],
-    ]) {
+    ];
+    for (const [name, text] of fields) {
       await setField(page, `[data-tool="strategy"] [name="${name}"]`, text);
       await sleep(100);
     }
     const stints = await until("the 21-stint plan", () =>
       page.evaluate(() => {
-        const rows = [...document.querySelectorAll('[data-table="scenarios"] tr[data-stops]')].map((row) => Number((row as HTMLElement).dataset.stops) + 1);
+        const rows = Array.from(document.querySelectorAll('[data-table="scenarios"] tr[data-stops]')).map((row) => Number((row as HTMLElement).dataset.stops) + 1);
         return rows.length === 3 ? rows : undefined;
       }),
     );
