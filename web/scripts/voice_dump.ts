@@ -75,15 +75,19 @@ export function dumpRoute(args: string[]): string {
   ).action;
 }
 
-function median(run: () => void, rounds: number, inner: number): number {
-  const times: number[] = [];
+// Median ms per call of two functions measured in alternating rounds, so that a change of the
+// machine's load falls on both alike.
+function medians(first: () => void, second: () => void, rounds: number, inner: number): [number, number] {
+  const times: [number[], number[]] = [[], []];
   for (let r = 0; r < rounds; r++) {
-    const start = performance.now();
-    for (let i = 0; i < inner; i++) run();
-    times.push((performance.now() - start) / inner);
+    [first, second].forEach((run, which) => {
+      const start = performance.now();
+      for (let i = 0; i < inner; i++) run();
+      times[which]?.push((performance.now() - start) / inner);
+    });
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)] as number;
+  const mid = (values: number[]) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)] as number;
+  return [mid(times[0]), mid(times[1])];
 }
 
 // The detector on one 2,048-sample block beside a bare RMS of the same block, and the
@@ -116,11 +120,10 @@ export function dumpVoiceBench(): Record<string, number | number[]> {
   }
   encode();
   bareEncode();
-  const rounds = 15;
-  const bareRmsUs = median(bareRms, rounds, 2000) * 1000;
-  const detectorUs = median(detect, rounds, 2000) * 1000;
-  const bareEncodeMs = median(bareEncode, rounds, 2);
-  const encodeMs = median(encode, rounds, 2);
+  const [bareRmsMs, detectorMs] = medians(bareRms, detect, 31, 1000);
+  const bareRmsUs = bareRmsMs * 1000;
+  const detectorUs = detectorMs * 1000;
+  const [bareEncodeMs, encodeMs] = medians(bareEncode, encode, 15, 1);
   if (sink === Number.NEGATIVE_INFINITY) console.error(sink);
   const round = (value: number) => Math.round(value * 1000) / 1000;
   return {

@@ -65,12 +65,30 @@ export class VoiceActivityDetector {
     return rms;
   }
 
+  // output = hp × (previous output + input − previous input), two samples a step: the second
+  // output comes from the one before the first (hp² × it plus both differences), so the
+  // dependency between steps is one multiply and add per two samples rather than per sample.
   private filterPass(block: Float32Array, sanitize: boolean): number {
     const hp = this.hp;
+    const hp2 = hp * hp;
     let prevIn = this.prevIn;
     let prevOut = this.prevOut;
     let sum = 0;
-    for (let i = 0; i < block.length; i++) {
+    const n = block.length;
+    let i = 0;
+    if (!sanitize) {
+      for (; i + 1 < n; i += 2) {
+        const a = block[i] as number;
+        const b = block[i + 1] as number;
+        const da = hp * (a - prevIn);
+        const first = hp * prevOut + da;
+        const second = hp2 * prevOut + hp * da + hp * (b - a);
+        sum += first * first + second * second;
+        prevIn = b;
+        prevOut = second;
+      }
+    }
+    for (; i < n; i++) {
       let input = block[i] as number;
       if (sanitize && !Number.isFinite(input)) input = 0;
       const output = hp * (prevOut + input - prevIn);
@@ -81,7 +99,7 @@ export class VoiceActivityDetector {
     if (!sanitize && !Number.isFinite(sum)) return Number.NaN;
     this.prevIn = prevIn;
     this.prevOut = Number.isFinite(prevOut) ? prevOut : 0;
-    const rms = block.length > 0 ? Math.sqrt(sum / block.length) : 0;
+    const rms = n > 0 ? Math.sqrt(sum / n) : 0;
     return Number.isFinite(rms) ? rms : 0;
   }
 
