@@ -19,13 +19,14 @@ const kRate = 48_000;
 const block = Float32Array.from({ length: 2048 }, (_, i) => 0.2 * Math.sin(i / 5));
 const detector = new VoiceActivityDetector(kRate, () => undefined);
 const utterance = Float32Array.from({ length: 8 * kRate }, (_, i) => 0.3 * Math.sin(i / 11));
-let sink = 0;
+// Written by every bench so that no result is dead code.
+const kept = { sink: 0 };
 
 describe("detector on a 2,048-sample block", () => {
   bench("anchor: bare RMS of the block", () => {
     let sum = 0;
     for (let i = 0; i < block.length; i++) sum += (block[i] as number) * (block[i] as number);
-    sink += Math.sqrt(sum / block.length);
+    kept.sink += Math.sqrt(sum / block.length);
   });
   bench("VoiceActivityDetector.push", () => {
     detector.push(block);
@@ -35,11 +36,9 @@ describe("detector on a 2,048-sample block", () => {
 
 describe("an 8 s utterance at 48 kHz", () => {
   bench("anchor: bare 16-bit conversion and base64", () => {
-    sink += base64Bytes(toPcm16(utterance)).length;
+    kept.sink += base64Bytes(toPcm16(utterance)).length;
   });
   bench("resample, 16-bit and base64", () => {
-    sink += utterancePcm(utterance, kRate).length;
+    kept.sink += utterancePcm(utterance, kRate).length;
   });
 });
-
-export { sink };
