@@ -354,6 +354,42 @@ TEST_F(ProgramTest, TheInspectorShowsTheDemoEngineRpmMovingAndAvailable) {
       << run.out;
 }
 
+// The Tools page in the real window over the GT7 demo: its setup calculator's first row is the
+// GT7 front natural frequency (2.62 Hz for the default sports car at 52 % front), and a
+// screenshot of the window is taken on it. Drive steps start without waiting for the one before:
+// the screenshot waits 9 s, well past the page's drawing (a shot at once shows the splash).
+TEST_F(ProgramTest, TheToolsPageSuggestsAGt7Setup) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1,\"game\":\"gt7\"}"})",
+       "--data-dir", data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path script = dir_ / "drive.jsonl";
+  const fs::path png = dir_ / "tools.png";
+  std::ofstream(script)
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; (await wait(() => document.querySelector('[data-tour=\"nav-tools\"]')))?.click(); const row = await wait(() => document.querySelector('[data-page=\"tools\"] tr[data-setup-key=\"gt7.springFront\"]')); return row ? document.querySelector('[data-page=\"tools\"]').innerText : null; })()"}
+{"at_ms":9000,"window":"main","screenshot":")js"
+      << png.string() << R"js("}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--demo", "gt7", "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::string text;
+  bool shot = false;
+  for (auto& line : lines_of(run.out)) {
+    if (line.contains("value") && line.at("value").is_string())
+      text = line.at("value").get<std::string>();
+    if (line.contains("screenshot")) shot = true;
+  }
+  EXPECT_NE(text.find("Front natural frequency"), std::string::npos) << run.out;
+  EXPECT_NE(text.find("2.62 Hz"), std::string::npos) << run.out;
+  EXPECT_TRUE(shot) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(png)) << run.out;
+}
+
 // The sessions page in the real window on two stored demo sessions: the real back end lists
 // both, the first opens to its three laps, and "This lap as CSV" writes the lap where the
 // drive's dialog answer says.
