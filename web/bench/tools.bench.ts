@@ -18,6 +18,7 @@ afterAll(() => printLoad("after"));
 
 const input = { ...kStrategyDefaults, laps: 2000, lapMs: 90_000, perLap: 2, tank: 100, degradationSeconds: 0.05 };
 let sink = 0;
+afterAll(() => console.log(`checksum ${sink}`));
 
 describe("planStrategy, 2,000 laps", () => {
   bench("planStrategy", () => {

@@ -69,7 +69,22 @@ describe("the built page's start-up and window", () => {
     // and settings pages share, "setup_items" the setup item catalogue and "live" the live
     // session readers the sessions and Tools pages share; the first run itself loads only when some of it is due, which
     // it is not here.
-    expect(report.scriptsLater).toEqual(["analysis", "connection_panel", "editor", "files", "index", "index", "inspector", "live", "online", "sessions", "settings", "setup_items", "tools", "tracks"]);
+    expect(report.scriptsLater).toEqual([
+      "analysis",
+      "connection_panel",
+      "editor",
+      "files",
+      "index",
+      "index",
+      "inspector",
+      "live",
+      "online",
+      "sessions",
+      "settings",
+      "setup_items",
+      "tools",
+      "tracks",
+    ]);
   });
 
   it("a pane shows its page under its title, sends no engine command and forgets itself on close", () => {

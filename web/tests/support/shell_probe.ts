@@ -192,7 +192,7 @@ export async function probeShell(dist: string): Promise<ShellReport> {
     // Another page, its top bar, and its detach button.
     await page.evaluate(() => (document.querySelector('[data-tour="nav-tools"]') as HTMLElement | null)?.click());
     await page.waitForSelector(".top-bar .detach");
-    await until("the tools page", async () => ((await text(page, "[data-page=\"tools\"]")) !== "" ? true : undefined));
+    await until("the tools page", async () => ((await text(page, '[data-page="tools"]')) !== "" ? true : undefined));
     await shoot(page, "shell-top-bar", screenshots);
     await page.click(".top-bar .detach");
     const detachWindow = await until("open_window", async () => (await calls(page)).find((c) => c.method === "open_window")?.params);
