@@ -73,11 +73,37 @@ function closer(server: Server): () => Promise<void> {
     });
 }
 
-// Serves `root` with `csp` (and the `extra` headers) on every answer.
-export async function startStaticServer(root: string, csp: string, extra: Record<string, string> = {}): Promise<StaticServer> {
+// A route that records every request under `prefix` and answers it from `files` (by the path
+// below the prefix), 404 otherwise: an outside host's fake on the page's own origin.
+export interface RecordingRoute {
+  prefix: string;
+  files: ReadonlyMap<string, string | Uint8Array>;
+  seen: { path: string; cookie: boolean }[];
+}
+
+function serveRecorded(route: RecordingRoute, csp: string, req: IncomingMessage, res: ServerResponse): void {
+  const path = (req.url ?? "").slice(route.prefix.length);
+  route.seen.push({ path, cookie: req.headers.cookie !== undefined });
+  const body = req.method === "GET" ? route.files.get(path) : undefined;
+  if (body === undefined) {
+    res.writeHead(404, { "Content-Type": "text/plain; charset=utf-8", "Content-Security-Policy": csp });
+    res.end("not found");
+    return;
+  }
+  res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": Buffer.byteLength(body), "Cache-Control": "no-store", "Content-Security-Policy": csp });
+  res.end(body);
+}
+
+// Serves `root` with `csp` (and the `extra` headers) on every answer; requests under a
+// recording route's prefix go to that route.
+export async function startStaticServer(root: string, csp: string, extra: Record<string, string> = {}, route?: RecordingRoute): Promise<StaticServer> {
   let hits = 0;
   const server = createServer((req, res) => {
     ++hits;
+    if (route && (req.url ?? "").startsWith(route.prefix)) {
+      serveRecorded(route, csp, req, res);
+      return;
+    }
     serveFile(root, csp, extra, req, res).catch(() => {
       if (!res.headersSent) res.writeHead(500);
       res.end();

@@ -56,13 +56,27 @@ function fakeBackEnd(needs: unknown, improved: number) {
   return { calls, call };
 }
 
-const kTrackFile = JSON.stringify({ meta: { updated_at: "2026-01-02", secret: 1 }, edges: [{ x: 1, z: 2, hx: 0, hz: 1, side: "left", kind: "kerb", extra: "drop" }], corners: [], sections: [], extra: { deep: true } });
+const kTrackFile = JSON.stringify({
+  meta: { updated_at: "2026-01-02", secret: 1 },
+  edges: [{ x: 1, z: 2, hx: 0, hz: 1, side: "left", kind: "kerb", extra: "drop" }],
+  corners: [],
+  sections: [],
+  extra: { deep: true },
+});
 
 describe("dataset update", () => {
   it("world only: the GT7 step failed, the toast reports 0 as a success", async () => {
     const host = fakeHost(worldFiles());
     const back = fakeBackEnd([], 0);
-    const result = await updateTrackMaps({ gt7Dataset: "/ds/gt7/", worldDataset: "/ds/world/", origin: kOrigin, fetch: host.fetcher, call: back.call, now: () => new Date("2026-12-28T23:59:00Z"), progress: () => undefined });
+    const result = await updateTrackMaps({
+      gt7Dataset: "/ds/gt7/",
+      worldDataset: "/ds/world/",
+      origin: kOrigin,
+      fetch: host.fetcher,
+      call: back.call,
+      now: () => new Date("2026-12-28T23:59:00Z"),
+      progress: () => undefined,
+    });
     expect(result.world).toBe(true);
     expect(result.gt7.ok).toBe(false);
     expect(result.toast).toEqual({ key: "tracks.pack.updated", n: 0, tone: "success" });
@@ -72,16 +86,37 @@ describe("dataset update", () => {
   });
 
   it("downloads only the paths the filter keeps and hands reduced bundles over", async () => {
-    const files = { ...worldFiles(), "/ds/gt7/index.json": '{"tracks":[]}', "/ds/gt7/signatures.json": '{"a":"b"}', "/ds/gt7/tracks/spa-gp_1.json": kTrackFile, "/ds/gt7/tracks/not-object.json": "[1,2]" };
+    const files = {
+      ...worldFiles(),
+      "/ds/gt7/index.json": '{"tracks":[]}',
+      "/ds/gt7/signatures.json": '{"a":"b"}',
+      "/ds/gt7/tracks/spa-gp_1.json": kTrackFile,
+      "/ds/gt7/tracks/not-object.json": "[1,2]",
+    };
     const host = fakeHost(files);
     const back = fakeBackEnd(["tracks/spa-gp_1.json", "tracks/../x.json", "tracks/a/b.json", "tracks/not-object.json", 7], 2);
-    const result = await updateTrackMaps({ gt7Dataset: "/ds/gt7", worldDataset: "/ds/world/", origin: kOrigin, fetch: host.fetcher, call: back.call, now: () => new Date(), progress: () => undefined });
+    const result = await updateTrackMaps({
+      gt7Dataset: "/ds/gt7",
+      worldDataset: "/ds/world/",
+      origin: kOrigin,
+      fetch: host.fetcher,
+      call: back.call,
+      now: () => new Date(),
+      progress: () => undefined,
+    });
     expect(result.gt7).toEqual({ ok: true, improved: 2 });
     expect(result.skipped).toEqual(["tracks/../x.json", "tracks/a/b.json", "7"]);
-    expect(host.asked.filter((url) => url.includes("/ds/gt7/"))).toEqual([`${kOrigin}/ds/gt7/index.json`, `${kOrigin}/ds/gt7/signatures.json`, `${kOrigin}/ds/gt7/tracks/spa-gp_1.json`, `${kOrigin}/ds/gt7/tracks/not-object.json`]);
+    expect(host.asked.filter((url) => url.includes("/ds/gt7/"))).toEqual([
+      `${kOrigin}/ds/gt7/index.json`,
+      `${kOrigin}/ds/gt7/signatures.json`,
+      `${kOrigin}/ds/gt7/tracks/spa-gp_1.json`,
+      `${kOrigin}/ds/gt7/tracks/not-object.json`,
+    ]);
     const refresh = back.calls.list.find((entry) => entry.method === "track_pack_refresh")?.params as Record<string, unknown>;
     expect(refresh.signatures).toEqual({ a: "b" });
-    expect(refresh.bundles).toEqual({ "tracks/spa-gp_1.json": { meta: { updated_at: "2026-01-02" }, edges: [{ x: 1, z: 2, hx: 0, hz: 1, side: "left", kind: "kerb" }], corners: [], sections: [] } });
+    expect(refresh.bundles).toEqual({
+      "tracks/spa-gp_1.json": { meta: { updated_at: "2026-01-02" }, edges: [{ x: 1, z: 2, hx: 0, hz: 1, side: "left", kind: "kerb" }], corners: [], sections: [] },
+    });
   });
 
   it("offline: a warning with the error text, and the after-steps still run", async () => {
@@ -180,7 +215,13 @@ describe("capped reader", () => {
 describe("bundle reducer", () => {
   it("keeps only the bundle's fields, finite numbers and cut texts", () => {
     const name = "n".repeat(201);
-    const bundle = reduceTrackFile({ meta: { updated_at: 5 }, edges: { x: 1 }, corners: [{ name, apex: Number.NaN, extra: 1 }, "x"], sections: [{ name: "S", start: 0, end: Number.POSITIVE_INFINITY, evil: {} }], other: 1 });
+    const bundle = reduceTrackFile({
+      meta: { updated_at: 5 },
+      edges: { x: 1 },
+      corners: [{ name, apex: Number.NaN, extra: 1 }, "x"],
+      sections: [{ name: "S", start: 0, end: Number.POSITIVE_INFINITY, evil: {} }],
+      other: 1,
+    });
     expect(bundle).toEqual({ meta: { updated_at: "" }, edges: [], corners: [{ name: "n".repeat(200) }], sections: [{ name: "S", start: 0 }] });
   });
   it.each([null, [], "text", 3])("a track file that is not an object (%j) is skipped", (file) => {
@@ -188,7 +229,14 @@ describe("bundle reducer", () => {
   });
 });
 
-const layout = (name: string, layoutName: string, reverse = false, surveyed = false, lengthM = 5000) => ({ id: `${name}|${layoutName}|${reverse}`, name, layout: layoutName, reverse, surveyed, lengthM });
+const layout = (name: string, layoutName: string, reverse = false, surveyed = false, lengthM = 5000) => ({
+  id: `${name}|${layoutName}|${reverse}`,
+  name,
+  layout: layoutName,
+  reverse,
+  surveyed,
+  lengthM,
+});
 
 describe("catalogue", () => {
   it.each([
@@ -225,11 +273,29 @@ describe("catalogue", () => {
 
   it("chips and circuits", () => {
     expect(chipText(layout("Spa", "", true, false, 7004), "Spa", "reverse")).toBe("Spa · reverse · 7.00 km");
-    expect(matchCircuits([{ id: "2", name: "Zandvoort" }, { id: "1", name: "Autódromo" }], "auto")).toEqual([{ id: "1", name: "Autódromo" }]);
+    expect(
+      matchCircuits(
+        [
+          { id: "2", name: "Zandvoort" },
+          { id: "1", name: "Autódromo" },
+        ],
+        "auto",
+      ),
+    ).toEqual([{ id: "1", name: "Autódromo" }]);
   });
 });
 
-const track = (points: [number, number][], sectors: number[] = []) => ({ id: "t1", name: "Spa: GP / Night", layout: "", created: 0, lengthM: 100, sampleCount: points.length, sectors, points, current: false });
+const track = (points: [number, number][], sectors: number[] = []) => ({
+  id: "t1",
+  name: "Spa: GP / Night",
+  layout: "",
+  created: 0,
+  lengthM: 100,
+  sampleCount: points.length,
+  sectors,
+  points,
+  current: false,
+});
 
 describe("learned tracks", () => {
   it.each([

@@ -71,7 +71,7 @@ describe("dataset update properties", () => {
             expect(typeof file !== "object" || file === null || Array.isArray(file)).toBe(true);
             return;
           }
-          onlyAllowed(bundle, kBundleKeys.top);
+          onlyAllowed(bundle as unknown as Record<string, unknown>, kBundleKeys.top);
           onlyAllowed(bundle.meta, kBundleKeys.meta);
           checkPlain(bundle.meta.updated_at);
           for (const [list, keys] of [
