@@ -8,6 +8,7 @@ packages=(
   clang-format clang-14 libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsodium-dev libssl-dev zlib1g-dev libsqlite3-dev sqlite3
+  libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libicu-dev libpcap-dev libbrotli-dev libminizip-dev zip unzip chromium
   libcurl4-openssl-dev espeak-ng libespeak-ng-dev libmp3lame-dev minisign openssl libboost-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libnotify-dev

@@ -1,0 +1,124 @@
+#pragma once
+
+// The QUIC layer's shared state, for this folder's .cpp files only. Everything below is
+// guarded by its endpoint's `mu`; `cv` wakes every waiter on any change.
+
+// clang-format off
+#include <utility>  // before Asio 1.74, which uses std::exchange without it
+// clang-format on
+#include <netinet/in.h>
+#include <ngtcp2/ngtcp2.h>
+#include <ngtcp2/ngtcp2_crypto.h>
+
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "remote/quic/quic_endpoint.h"
+#include "remote/quic/quic_tls_private.h"
+
+namespace varnell_core::remote::quic {
+
+inline constexpr std::size_t kCidLength = 16;
+// Attempts waiting to be accepted or refused, at most; more are dropped unanswered.
+inline constexpr std::size_t kMaxPendingAttempts = 16;
+// Bytes a writer may have in flight (sent or not, unacknowledged) on one stream.
+inline constexpr std::size_t kSendBuffer = 1u << 20;
+
+ngtcp2_tstamp now_ts();
+
+struct Incoming::Pending {
+  ngtcp2_pkt_hd hd{};
+  std::vector<std::uint8_t> datagram;
+  sockaddr_in remote{};
+  std::string key;  // the client's destination id, as pending_keys holds it
+};
+
+struct ConnectionState {
+  ngtcp2_crypto_conn_ref ref{};  // GnuTLS's way back to `conn` (user_data: this)
+  std::shared_ptr<EndpointState> ep;
+  ngtcp2_conn* conn = nullptr;
+  gnutls_session_t tls = nullptr;
+  bool server = false;
+  sockaddr_in local{};
+  sockaddr_in remote{};
+  std::vector<std::string> cids;  // this connection's keys in the endpoint's table
+
+  std::optional<wire::EndpointId> pinned;  // client: the key the peer must present
+  bool key_mismatch = false;
+  bool alpn_mismatch = false;
+  bool handshake_done = false;
+  bool ended = false;
+  std::string end_reason;
+  std::optional<std::pair<std::uint64_t, std::string>> peer_app_close;
+  ngtcp2_tstamp armed_expiry = UINT64_MAX;
+
+  // The one stream.
+  std::int64_t sid = -1;
+  bool stream_opened_by_us = false;
+  std::deque<std::uint8_t> rx;
+  bool rx_fin = false;
+  std::optional<std::uint64_t> rx_reset;
+  bool rx_stopped = false;
+  std::deque<std::vector<std::uint8_t>> tx;  // unacknowledged chunks, oldest first
+  std::uint64_t tx_base = 0;                 // stream offset of tx.front()[0]
+  std::uint64_t tx_end = 0;                  // stream offset past the last byte queued
+  std::uint64_t tx_sent = 0;                 // bytes handed to ngtcp2 so far
+  bool fin_wanted = false;
+  bool fin_sent = false;
+  bool tx_reset = false;
+  std::optional<std::uint64_t> tx_stopped;
+
+  ConnectionState() = default;
+  ConnectionState(const ConnectionState&) = delete;
+  ConnectionState& operator=(const ConnectionState&) = delete;
+  ~ConnectionState();
+};
+
+struct EndpointState : std::enable_shared_from_this<EndpointState> {
+  explicit EndpointState(boost::asio::io_context& context) : socket(context), timer(context) {}
+
+  std::mutex mu;
+  std::condition_variable cv;
+  EndpointOptions options;
+  std::unique_ptr<Identity> identity;
+  boost::asio::ip::udp::socket socket;
+  boost::asio::steady_timer timer;
+  ngtcp2_tstamp timer_at = UINT64_MAX;
+  sockaddr_in local{};
+  bool closed = false;
+
+  std::map<std::string, std::shared_ptr<ConnectionState>> by_cid;
+  std::set<std::shared_ptr<ConnectionState>> live;
+  std::deque<std::unique_ptr<Incoming::Pending>> pending;
+  std::set<std::string> pending_keys;
+
+  std::array<std::uint8_t, 65536> rx_buffer{};
+  boost::asio::ip::udp::endpoint rx_from;
+
+  // With `mu` held.
+  void on_datagram(std::span<const std::uint8_t> data, const sockaddr_in& from);
+  void send_datagram(std::span<const std::uint8_t> data, const sockaddr_in& to);
+  void flush(ConnectionState& c);
+  void end(ConnectionState& c, std::string reason);
+  void close_with(ConnectionState& c, std::uint64_t code, std::string_view reason,
+                  bool application);
+  void arm_timer();
+  void on_timer();
+  Result<std::shared_ptr<ConnectionState>> start_connection(bool server, const sockaddr_in& to,
+                                                            const ngtcp2_pkt_hd* initial,
+                                                            std::string_view alpn);
+  void start_receive();
+};
+
+}  // namespace varnell_core::remote::quic
