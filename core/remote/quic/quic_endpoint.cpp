@@ -171,8 +171,17 @@ Result<std::size_t, wire::StreamFault> RecvHalf::read_some(std::span<std::uint8_
   auto& c = *conn_;
   auto& ep = *c.ep;
   std::unique_lock lock(ep.mu);
-  ep.cv.wait(lock,
-             [&] { return !c.rx.empty() || c.rx_fin || c.rx_reset || c.ended || c.rx_stopped; });
+  const auto ready = [&] {
+    return !c.rx.empty() || c.rx_fin || c.rx_reset || c.ended || c.rx_stopped;
+  };
+  if (deadline_) {
+    if (!ep.cv.wait_until(lock, *deadline_, ready)) {
+      timed_out_ = true;
+      return fail(wire::StreamFault{wire::StreamEnd::ConnectionLost, 0});
+    }
+  } else {
+    ep.cv.wait(lock, ready);
+  }
   if (!c.rx.empty()) {
     const std::size_t n = std::min(out.size(), c.rx.size());
     std::copy_n(c.rx.begin(), n, out.begin());
@@ -358,6 +367,11 @@ Result<std::shared_ptr<Connection>> Endpoint::connect(const wire::EndpointAddres
   if (all_ended() && attempts.front()->end_reason != "closed")
     return fail(attempts.front()->end_reason);
   return fail("timeout");
+}
+
+bool Endpoint::closed() const {
+  std::lock_guard lock(state_->mu);
+  return state_->closed;
 }
 
 void Endpoint::close() {

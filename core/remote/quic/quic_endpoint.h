@@ -102,9 +102,17 @@ class RecvHalf final : public wire::LinkReceiveStream {
   Status<wire::StreamFault> read_exact(std::span<std::uint8_t> out);
   // Asks the peer to stop sending (the peer's writes fail as Stopped with `code`).
   void stop(std::uint64_t code);
+  // A limit for the reads from now on (none: the connection's idle time-out only); a read
+  // still waiting at it fails as ConnectionLost and timed_out() turns true.
+  void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline;
+  }
+  bool timed_out() const { return timed_out_; }
 
  private:
   std::shared_ptr<ConnectionState> conn_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool timed_out_ = false;
 };
 
 struct BiStream {
@@ -163,6 +171,7 @@ class Endpoint {
   // Graceful close: every connection closed (code 0), the socket shut; later accepts yield
   // nothing. Waits at most a moment for the closes to leave.
   void close();
+  bool closed() const;
 
  private:
   explicit Endpoint(std::shared_ptr<EndpointState> state) : state_(std::move(state)) {}

@@ -1,11 +1,13 @@
 #pragma once
 
-// The QUIC layer's shared state, for this folder's .cpp files only. Everything below is
-// guarded by its endpoint's `mu`; `cv` wakes every waiter on any change.
+// The QUIC layer's shared state, for this folder's .cpp files only: the TLS identity and
+// sessions, the endpoint and its connections. The endpoint's and connections' state is
+// guarded by the endpoint's `mu`; `cv` wakes every waiter on any change.
 
 // clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
 // clang-format on
+#include <gnutls/gnutls.h>
 #include <netinet/in.h>
 #include <ngtcp2/ngtcp2.h>
 #include <ngtcp2/ngtcp2_crypto.h>
@@ -25,9 +27,37 @@
 #include <vector>
 
 #include "remote/quic/quic_endpoint.h"
-#include "remote/quic/quic_tls_private.h"
 
 namespace varnell_core::remote::quic {
+
+// --- TLS: the endpoint's Ed25519 identity and the GnuTLS sessions ngtcp2 drives ---
+
+// A fresh key pair and its certificate, made at every bind. Owned by its endpoint.
+struct Identity {
+  gnutls_certificate_credentials_t credentials = nullptr;
+  wire::EndpointId id{};  // the raw Ed25519 public key
+  Identity() = default;
+  Identity(const Identity&) = delete;
+  Identity& operator=(const Identity&) = delete;
+  ~Identity();
+};
+
+Result<std::unique_ptr<Identity>> make_identity();
+
+// A server session presenting `identity`, requiring `alpn`; or a client session offering
+// `alpn` whose certificate check is `verify` (GnuTLS's verify function). No tickets, no
+// early data.
+Result<gnutls_session_t> make_server_session(const Identity& identity, std::string_view alpn);
+Result<gnutls_session_t> make_client_session(std::string_view alpn,
+                                             gnutls_certificate_verify_function* verify);
+
+// The peer's certificate key when it is an Ed25519 key, else nothing.
+std::optional<wire::EndpointId> peer_ed25519_key(gnutls_session_t session);
+
+// Whether the session settled on exactly `alpn`.
+bool alpn_is(gnutls_session_t session, std::string_view alpn);
+
+// --- QUIC ---
 
 inline constexpr std::size_t kCidLength = 16;
 // Attempts waiting to be accepted or refused, at most; more are dropped unanswered.

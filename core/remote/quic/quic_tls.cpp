@@ -9,7 +9,7 @@
 #include <ctime>
 #include <optional>
 
-#include "remote/quic/quic_tls_private.h"
+#include "remote/quic/quic_private.h"
 
 namespace varnell_core::remote::quic {
 namespace {

@@ -83,6 +83,28 @@ struct Acceptor {
   ~Acceptor() { join(); }
 };
 
+// A connected pair whose client opened the stream and wrote one byte that the server's
+// acceptor saw the stream by: `client` and `server` are the two ends of it.
+struct Linked {
+  std::shared_ptr<Connection> connection;
+  BiStream client;
+  BiStream server;
+  std::shared_ptr<Connection> server_connection;
+};
+
+std::optional<Linked> link_up(Pair& p) {
+  Acceptor acceptor(*p.server);
+  auto connected = p.client->connect(p.server->current_address(), kLinkAlpn, 10s);
+  EXPECT_TRUE(connected.ok()) << connected.error();
+  if (!connected) return std::nullopt;
+  auto bi = (*connected)->open_bi();
+  if (!bi || !bi->send->write_all(bytes_of("x")).ok()) return std::nullopt;
+  acceptor.join();
+  EXPECT_TRUE(acceptor.stream) << acceptor.error;
+  if (!acceptor.stream) return std::nullopt;
+  return Linked{*connected, *bi, *acceptor.stream, acceptor.connection};
+}
+
 TEST(QuicEndpoint, AddressIsTheBoundLoopbackPortAndTheKey) {
   Pair p;
   const auto address = p.server->current_address();
@@ -185,21 +207,16 @@ TEST(QuicEndpoint, CloseCodesAndReasonsReachThePeer) {
   for (const Case& c :
        {Case{0, ""}, Case{1, "bye"}, Case{2, "sharing stopped"}, Case{3, "too far behind"}}) {
     Pair p;
-    Acceptor acceptor(*p.server);
-    auto connected = p.client->connect(p.server->current_address(), kLinkAlpn, 10s);
-    ASSERT_TRUE(connected.ok()) << connected.error();
-    auto bi = (*connected)->open_bi();
-    ASSERT_TRUE(bi->send->write_all(bytes_of("x")).ok());
-    acceptor.join();
-    ASSERT_TRUE(acceptor.stream) << acceptor.error;
-    acceptor.connection->close(c.code, c.reason);
+    auto l = link_up(p);
+    ASSERT_TRUE(l);
+    l->server_connection->close(c.code, c.reason);
     std::uint8_t byte = 0;
-    auto read = bi->recv->read_some(std::span(&byte, 1));
+    auto read = l->client.recv->read_some(std::span(&byte, 1));
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().end, wire::StreamEnd::ConnectionLost);
-    EXPECT_EQ((*connected)->close_reason(),
+    EXPECT_EQ(l->connection->close_reason(),
               "closed by peer application with code " + std::to_string(c.code));
-    auto peer = (*connected)->peer_application_close();
+    auto peer = l->connection->peer_application_close();
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->first, c.code);
     EXPECT_EQ(peer->second, c.reason);
@@ -208,18 +225,13 @@ TEST(QuicEndpoint, CloseCodesAndReasonsReachThePeer) {
 
 TEST(QuicEndpoint, ResetReachesThePeer) {
   Pair p;
-  Acceptor acceptor(*p.server);
-  auto connected = p.client->connect(p.server->current_address(), kLinkAlpn, 10s);
-  ASSERT_TRUE(connected.ok()) << connected.error();
-  auto bi = (*connected)->open_bi();
-  ASSERT_TRUE(bi->send->write_all(bytes_of("x")).ok());
-  acceptor.join();
-  ASSERT_TRUE(acceptor.stream) << acceptor.error;
+  auto l = link_up(p);
+  ASSERT_TRUE(l);
   std::uint8_t byte = 0;
-  ASSERT_TRUE(acceptor.stream->recv->read_exact(std::span(&byte, 1)).ok());
+  ASSERT_TRUE(l->server.recv->read_exact(std::span(&byte, 1)).ok());
 
-  bi->send->reset(7);
-  auto read = acceptor.stream->recv->read_some(std::span(&byte, 1));
+  l->client.send->reset(7);
+  auto read = l->server.recv->read_some(std::span(&byte, 1));
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().end, wire::StreamEnd::Reset);
   EXPECT_EQ(read.error().code, 7u);
@@ -228,18 +240,13 @@ TEST(QuicEndpoint, ResetReachesThePeer) {
 
 TEST(QuicEndpoint, StopSendingFailsThePeersWrites) {
   Pair p;
-  Acceptor acceptor(*p.server);
-  auto connected = p.client->connect(p.server->current_address(), kLinkAlpn, 10s);
-  ASSERT_TRUE(connected.ok()) << connected.error();
-  auto bi = (*connected)->open_bi();
-  ASSERT_TRUE(bi->send->write_all(bytes_of("x")).ok());
-  acceptor.join();
-  ASSERT_TRUE(acceptor.stream) << acceptor.error;
-  bi->recv->stop(9);
+  auto l = link_up(p);
+  ASSERT_TRUE(l);
+  l->client.recv->stop(9);
   const std::vector<std::uint8_t> chunk(1000, 1);
   Result<std::size_t, wire::StreamFault> written = std::size_t{0};
   for (int i = 0; i < 400 && written.ok(); ++i) {
-    written = acceptor.stream->send->write_some(chunk);
+    written = l->server.send->write_some(chunk);
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_FALSE(written.ok());

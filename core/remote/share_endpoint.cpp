@@ -1,0 +1,94 @@
+#include "remote/share_endpoint.h"
+
+#include <sodium.h>
+
+#include <thread>
+
+#include "async/runtime.h"
+#include "remote/remote_link.h"
+
+namespace varnell_core::remote {
+
+Result<wire::ShareSecret> make_share_secret() {
+  if (sodium_init() < 0) return fail("the system's random generator is not available");
+  wire::ShareSecret secret{};
+  randombytes_buf(secret.data(), secret.size());
+  secret[6] = static_cast<std::uint8_t>(0x40 | (secret[6] & 0x0F));
+  secret[8] = static_cast<std::uint8_t>(0x80 | (secret[8] & 0x3F));
+  return secret;
+}
+
+Result<ShareEndpoint> bind_share_endpoint(async::Runtime& runtime,
+                                          const ShareBindOptions& options) {
+  quic::EndpointOptions endpoint_options;
+  endpoint_options.bind_address = options.bind_address;
+  endpoint_options.server = true;
+  auto bound = quic::Endpoint::bind(runtime, std::move(endpoint_options));
+  if (!bound) return fail("cannot open the connection: " + bound.error());
+  const auto bound_at = std::chrono::steady_clock::now();
+  if (options.relay_enabled) {
+    // The wait for a relay connection, which never comes: no relay servers are run. Kept so
+    // a share start takes as long as the program's setting says.
+    std::this_thread::sleep_until(bound_at + options.online_wait);
+  }
+  auto secret = make_share_secret();
+  if (!secret) {
+    (*bound)->close();
+    return fail(secret.error());
+  }
+  ShareEndpoint share;
+  share.endpoint = *bound;
+  share.secret = *secret;
+  share.code = wire::make_engineer_code(share.secret, share.endpoint->current_address());
+  return share;
+}
+
+Result<ShareEndpoint> bind_share_endpoint(RemoteLink& link) {
+  return bind_share_endpoint(remote_runtime(link),
+                             ShareBindOptions{.relay_enabled = link.relay_enabled});
+}
+
+AcceptLoop::AcceptLoop(std::shared_ptr<quic::Endpoint> endpoint,
+                       std::shared_ptr<async::CountingSemaphore> permits, IncomingHandler handler) {
+  thread_ = std::thread(
+      [endpoint = std::move(endpoint), permits = std::move(permits), handler = std::move(handler)] {
+        for (;;) {
+          // A long wait, not a limit: a closed endpoint ends it at once.
+          auto incoming = endpoint->accept(std::chrono::hours(24));
+          if (!incoming) {
+            if (endpoint->closed()) return;
+            continue;
+          }
+          auto permit = permits->try_acquire();
+          if (!permit) {
+            incoming->refuse();
+            continue;
+          }
+          std::thread([handler, incoming = std::move(*incoming),
+                       permit = std::move(*permit)]() mutable {
+            try {
+              handler(std::move(incoming), std::move(permit));
+            } catch (...) {
+              // The session's failure is dropped; its permit goes back as the thread ends.
+            }
+          }).detach();
+        }
+      });
+}
+
+AcceptLoop::~AcceptLoop() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<AcceptLoop> accept_engineers(std::shared_ptr<quic::Endpoint> endpoint,
+                                             std::shared_ptr<async::CountingSemaphore> permits,
+                                             IncomingHandler handler) {
+  return std::make_unique<AcceptLoop>(std::move(endpoint), std::move(permits), std::move(handler));
+}
+
+void close_share_endpoint(async::Runtime& runtime, std::shared_ptr<quic::Endpoint> endpoint) {
+  auto shared = std::make_shared<std::shared_ptr<quic::Endpoint>>(endpoint);
+  if (!runtime.spawn_blocking([shared] { (*shared)->close(); })) endpoint->close();
+}
+
+}  // namespace varnell_core::remote
