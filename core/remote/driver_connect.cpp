@@ -36,7 +36,10 @@ Result<DriverConnection> connect_to_driver(quic::Endpoint& endpoint,
   if (timed_out) return fail("timeout");
   if (!answer) return fail(answer.error());
   switch (static_cast<wire::LinkKind>(answer->kind)) {
-    case wire::LinkKind::Accept: out.driver = wire::read_accept_driver(answer->payload); return out;
+    case wire::LinkKind::Accept:
+      out.driver = wire::read_accept_driver(answer->payload);
+      out.answer = std::move(answer->payload);
+      return out;
     case wire::LinkKind::Reject:
       return fail(wire::read_reject_reason(answer->payload).value_or("rejected"));
     default: return fail("unexpected answer");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "remote/quic/quic_endpoint.h"
@@ -20,6 +21,7 @@ struct DriverConnection {
   std::shared_ptr<quic::SendHalf> send;     // the hello written; every later message
   std::shared_ptr<quic::RecvHalf> receive;  // just past the answer
   std::string driver;                       // the accept's `driver`, or empty
+  std::vector<std::uint8_t> answer;         // the accept's payload as it came
 };
 
 struct ConnectLimits {

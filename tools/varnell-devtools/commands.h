@@ -48,5 +48,7 @@ int run_transcribe(Args args);
 int run_ears(Args args);
 int run_remote(Args args);
 int run_remote_fanout(Args args);
+int run_remote_listen(Args args);
+int run_remote_dial(Args args);
 
 }  // namespace varnell_devtools

@@ -63,7 +63,8 @@ constexpr SubCommand kCommands[] = {
      varnell_devtools::run_ears},
     {"remote",
      "remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash | telemetry --frames N "
-     "--changed C | fanout --engineers N --stuck K --events E --frames F",
+     "--changed C | fanout --engineers N --stuck K --events E --frames F | listen --name N "
+     "[--max-ms MS] [--no-relays] [--all-addresses] | dial CODE --name N",
      varnell_devtools::run_remote},
 };
 

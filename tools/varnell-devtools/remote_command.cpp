@@ -7,6 +7,7 @@
 //   exit code 1.
 // varnell-devtools remote hash
 //   The registry hash of this program's channel catalogue.
+// varnell-devtools remote listen … | dial …: see remote_listen.cpp.
 // varnell-devtools remote telemetry --frames N --changed C
 //   N full frames through one telemetry encoder, the first C values changing from each frame
 //   to the next and the rest fixed: one {"bytes":L,"keyframe":B,"n":I} line per framed
@@ -38,7 +39,8 @@ namespace json = varnell_core::json;
 constexpr std::string_view kRemoteUsage =
     "usage: varnell-devtools remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash |\n"
     "       telemetry --frames N --changed C |\n"
-    "       fanout --engineers N --stuck K --events E --frames F\n";
+    "       fanout --engineers N --stuck K --events E --frames F |\n"
+    "       listen --name N [--max-ms MS] [--no-relays] [--all-addresses] | dial CODE --name N\n";
 constexpr std::uint64_t kMaxTelemetryFrames = 1'000'000;
 
 // "a.b.c.d:port" or "[v6]:port", port 0 to 65535.
@@ -172,6 +174,8 @@ int run_remote(Args args) {
   }
   if (what == "telemetry") return run_remote_telemetry(rest);
   if (what == "fanout") return run_remote_fanout(rest);
+  if (what == "listen") return run_remote_listen(rest);
+  if (what == "dial") return run_remote_dial(rest);
   return usage_error(kRemoteUsage, "");
 }
 

@@ -369,6 +369,25 @@ Result<std::shared_ptr<Connection>> Endpoint::connect(const wire::EndpointAddres
   return fail("timeout");
 }
 
+void Endpoint::feed_datagram(std::span<const std::uint8_t> datagram, std::uint16_t port) {
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  from.sin_port = htons(port);
+  std::lock_guard lock(state_->mu);
+  if (!state_->closed) state_->on_datagram(datagram, from);
+}
+
+std::size_t Endpoint::pending_attempts() const {
+  std::lock_guard lock(state_->mu);
+  return state_->pending.size();
+}
+
+std::size_t Endpoint::live_connections() const {
+  std::lock_guard lock(state_->mu);
+  return state_->live.size();
+}
+
 bool Endpoint::closed() const {
   std::lock_guard lock(state_->mu);
   return state_->closed;

@@ -173,6 +173,12 @@ class Endpoint {
   void close();
   bool closed() const;
 
+  // For tests and the fuzz target: a datagram handled as if it came from 127.0.0.1:`port`,
+  // the attempts waiting for accept, the connections alive.
+  void feed_datagram(std::span<const std::uint8_t> datagram, std::uint16_t port);
+  std::size_t pending_attempts() const;
+  std::size_t live_connections() const;
+
  private:
   explicit Endpoint(std::shared_ptr<EndpointState> state) : state_(std::move(state)) {}
   std::shared_ptr<EndpointState> state_;

@@ -320,3 +320,34 @@ TEST(QuicEndpoint, GarbageAndShortDatagramsKeepNoAttempt) {
 
 }  // namespace
 }  // namespace varnell_core::remote::quic
+
+namespace varnell_core::remote::quic {
+namespace {
+
+TEST(QuicEndpoint, AnInitialIsOneAttemptHoweverOftenItComes) {
+  // The client's datagrams are caught instead of sent, then handed to the server by hand.
+  auto captured = std::make_shared<std::vector<std::vector<std::uint8_t>>>();
+  EndpointOptions client_options;
+  client_options.send_filter = [captured](std::span<const std::uint8_t> datagram) {
+    captured->emplace_back(datagram.begin(), datagram.end());
+    return false;
+  };
+  Pair p({}, std::move(client_options));
+  EXPECT_FALSE(p.client->connect(p.server->current_address(), kLinkAlpn, 1500ms).ok());
+  ASSERT_GE(captured->size(), 2u) << "the first Initial and a resend";
+  for (const auto& datagram : *captured) p.server->feed_datagram(datagram, 4433);
+  EXPECT_EQ(p.server->pending_attempts(), 1u);
+  auto truncated = captured->front();
+  truncated.resize(truncated.size() / 2);
+  truncated[5] ^= 1;  // another destination id, cut short: no valid Initial
+  p.server->feed_datagram(truncated, 4433);
+  EXPECT_EQ(p.server->pending_attempts(), 1u);
+  auto incoming = p.server->accept(0ms);
+  ASSERT_TRUE(incoming);
+  incoming->refuse();
+  EXPECT_EQ(p.server->pending_attempts(), 0u);
+  EXPECT_EQ(p.server->live_connections(), 0u);
+}
+
+}  // namespace
+}  // namespace varnell_core::remote::quic
