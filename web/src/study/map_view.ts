@@ -28,26 +28,32 @@ export function rotate(point: Point, angle: number): Point {
   return [point[0] * cos - point[1] * sin, point[0] * sin + point[1] * cos];
 }
 
+// The scale and centre that fit the points rotated by `angle` into a canvas with a margin.
+export function fitAngle(points: readonly Point[], angle: number, width: number, height: number, margin: number): MapFit | null {
+  let x0 = Number.POSITIVE_INFINITY;
+  let y0 = Number.POSITIVE_INFINITY;
+  let x1 = Number.NEGATIVE_INFINITY;
+  let y1 = Number.NEGATIVE_INFINITY;
+  for (const point of points) {
+    if (!Number.isFinite(point[0]) || !Number.isFinite(point[1])) continue;
+    const [x, y] = rotate(point, angle);
+    x0 = Math.min(x0, x);
+    x1 = Math.max(x1, x);
+    y0 = Math.min(y0, y);
+    y1 = Math.max(y1, y);
+  }
+  if (!(x1 >= x0)) return null;
+  const scale = Math.min((width - 2 * margin) / Math.max(x1 - x0, 1e-6), (height - 2 * margin) / Math.max(y1 - y0, 1e-6));
+  return { angle, scale: Math.max(scale, 1e-6), cx: (x0 + x1) / 2, cy: (y0 + y1) / 2 };
+}
+
 // The rotation that draws the points largest in a canvas with a margin; the first on a tie.
 export function fitRotation(points: readonly Point[], width: number, height: number, margin: number): MapFit | null {
   let best: MapFit | null = null;
   for (let r = 0; r < kRotations; r++) {
-    const angle = (r * 15 * Math.PI) / 180;
-    let x0 = Number.POSITIVE_INFINITY;
-    let y0 = Number.POSITIVE_INFINITY;
-    let x1 = Number.NEGATIVE_INFINITY;
-    let y1 = Number.NEGATIVE_INFINITY;
-    for (const point of points) {
-      if (!Number.isFinite(point[0]) || !Number.isFinite(point[1])) continue;
-      const [x, y] = rotate(point, angle);
-      x0 = Math.min(x0, x);
-      x1 = Math.max(x1, x);
-      y0 = Math.min(y0, y);
-      y1 = Math.max(y1, y);
-    }
-    if (!(x1 >= x0)) return null;
-    const scale = Math.min((width - 2 * margin) / Math.max(x1 - x0, 1e-6), (height - 2 * margin) / Math.max(y1 - y0, 1e-6));
-    if (!best || scale > best.scale) best = { angle, scale: Math.max(scale, 1e-6), cx: (x0 + x1) / 2, cy: (y0 + y1) / 2 };
+    const fit = fitAngle(points, (r * 15 * Math.PI) / 180, width, height, margin);
+    if (!fit) return null;
+    if (!best || fit.scale > best.scale) best = fit;
   }
   return best;
 }

@@ -1,0 +1,259 @@
+// The chart panel: 601 points of one channel (or the gap) over a window of the lap, the phase
+// strips, the distance grid, the cursor and a read-out at the head.
+import { useEffect, useRef, useState } from "preact/hooks";
+
+import { t } from "../../i18n";
+import type { ChartChannel } from "../bench";
+import { type ChartWindow, followWindow, gridStep, isZoomed, kWholeLap, minWindow, normalizeWindow, panWindow, zoomWindow } from "../chart_window";
+import { posAtFraction, timeAtFraction, valueAt } from "../interpolate";
+import { kBrakePhase, kCoast, kThrottlePhase, type PreparedLap } from "../prepare";
+import { useCanvas } from "./canvas";
+import type { PanelProps } from "./model";
+
+export const kChartPoints = 601;
+
+const kPlotted: Record<ChartChannel, string | null> = {
+  speedGap: "vehicle.speed",
+  speed: "vehicle.speed",
+  throttle: "inputs.throttle",
+  brake: "inputs.brake",
+  gear: "transmission.gear",
+  rpm: "engine.rpm",
+  steering: "inputs.steering",
+  gap: null,
+};
+
+// The panel's channel; the gap channels need two laps.
+export function chartChannel(channel: ChartChannel | undefined, single: boolean): ChartChannel {
+  const chosen = channel ?? "speed";
+  return single && (chosen === "gap" || chosen === "speedGap") ? "speed" : chosen;
+}
+
+export function sampleSeries(lap: PreparedLap, id: string, window: ChartWindow, out: Float64Array): void {
+  const values = lap.channels.get(id);
+  for (let i = 0; i < out.length; i++) {
+    const f = window.from + ((window.to - window.from) * i) / (out.length - 1);
+    out[i] = values ? valueAt(values, posAtFraction(lap, f)) : Number.NaN;
+  }
+}
+
+function gapSeries(a: PreparedLap, b: PreparedLap, window: ChartWindow, out: Float64Array): void {
+  for (let i = 0; i < out.length; i++) {
+    const f = window.from + ((window.to - window.from) * i) / (out.length - 1);
+    out[i] = timeAtFraction(a, f) - timeAtFraction(b, f);
+  }
+}
+
+// The value range of both series: from 0 on the whole lap for speeds and rpm, 0..100 for pedals.
+export function valueRange(series: readonly Float64Array[], channel: ChartChannel, zoomed: boolean): [number, number] {
+  if (channel === "throttle" || channel === "brake") return [0, 100];
+  let low = Number.POSITIVE_INFINITY;
+  let high = Number.NEGATIVE_INFINITY;
+  for (const values of series)
+    for (const v of values)
+      if (Number.isFinite(v)) {
+        low = Math.min(low, v);
+        high = Math.max(high, v);
+      }
+  if (!(high >= low)) return [0, 1];
+  if (!zoomed && (channel === "speed" || channel === "speedGap" || channel === "rpm")) low = 0;
+  const margin = high - low > 0 ? (high - low) * 0.05 : 1;
+  const below = channel === "steering" || channel === "gear" || zoomed;
+  return [below ? low - margin : low, high + margin];
+}
+
+const kPhaseStyle: Record<number, number[]> = { [kBrakePhase]: [2, 2], [kThrottlePhase]: [], [kCoast]: [1, 4] };
+
+export function ChartPanel({ panel, model }: PanelProps) {
+  const { a, b, single } = model;
+  const channel = chartChannel(panel.channel, single);
+  const min = minWindow(a.len);
+  const [window, setWindow] = useState<ChartWindow>(kWholeLap);
+  const plotWidth = useRef(1);
+  const focusedZone = model.focused?.zone ?? null;
+  useEffect(() => {
+    const corner = model.focused;
+    setWindow(corner ? normalizeWindow({ from: corner.from, to: Math.max(corner.to, corner.from + min) }, min) : kWholeLap);
+  }, [focusedZone]);
+  const shown = followWindow(window, model.head.fa, min);
+  if (shown !== window) queueMicrotask(() => setWindow(shown));
+
+  const ref = useCanvas((context, width, height) => {
+    const left = 16;
+    const right = 6;
+    const plotW = Math.max(1, width - left - right);
+    plotWidth.current = plotW;
+    const strips = panel.strips === false ? 0 : single ? 14 : 25;
+    const body = Math.max(1, height - strips - 14);
+    const valueH = channel === "speedGap" ? body * 0.7 : channel === "gap" ? 0 : body;
+    const gapTop = channel === "speedGap" ? valueH + 6 : 0;
+    const gapH = channel === "speedGap" ? body - valueH - 6 : channel === "gap" ? body : 0;
+    const x = (i: number) => left + (plotW * i) / (kChartPoints - 1);
+    const style = getComputedStyle(context.canvas);
+    const text = style.color || "#e8eaee";
+    context.font = "10px system-ui, sans-serif";
+    // Distance grid.
+    const windowM = (shown.to - shown.from) * a.len;
+    const stepM = gridStep(windowM, plotW);
+    context.strokeStyle = "rgba(140,146,156,0.25)";
+    context.fillStyle = text;
+    context.lineWidth = 1;
+    for (let m = Math.ceil((shown.from * a.len) / stepM) * stepM; m <= shown.to * a.len; m += stepM) {
+      const gx = left + ((m / a.len - shown.from) / (shown.to - shown.from)) * plotW;
+      context.beginPath();
+      context.moveTo(gx, 0);
+      context.lineTo(gx, body);
+      context.stroke();
+      context.fillText(`${Math.round(m)} m`, gx + 2, body + 11);
+    }
+    const id = kPlotted[channel];
+    if (id && valueH > 0) {
+      const seriesA = new Float64Array(kChartPoints);
+      const seriesB = new Float64Array(kChartPoints);
+      sampleSeries(a, id, shown, seriesA);
+      sampleSeries(b, id, { from: shown.from, to: shown.to }, seriesB);
+      const [low, high] = valueRange(single ? [seriesA] : [seriesA, seriesB], channel, isZoomed(shown));
+      const y = (v: number) => valueH - ((Math.min(high, Math.max(low, v)) - low) / (high - low || 1)) * valueH;
+      const line = (values: Float64Array, color: string) => {
+        context.strokeStyle = color;
+        context.lineWidth = 1.6;
+        context.beginPath();
+        let pen = false;
+        for (let i = 0; i < values.length; i++) {
+          const v = values[i] as number;
+          if (!Number.isFinite(v)) {
+            pen = false;
+            continue;
+          }
+          if (!pen) context.moveTo(x(i), y(v));
+          else if (channel === "gear") {
+            context.lineTo(x(i), y(values[i - 1] as number));
+            context.lineTo(x(i), y(v));
+          } else context.lineTo(x(i), y(v));
+          pen = true;
+        }
+        context.stroke();
+      };
+      if (!single) line(seriesB, model.colors[1]);
+      line(seriesA, model.colors[0]);
+    }
+    if (gapH > 0) {
+      const gaps = new Float64Array(kChartPoints);
+      gapSeries(a, b, shown, gaps);
+      let top = 100;
+      for (const g of gaps) if (Number.isFinite(g)) top = Math.max(top, Math.abs(g));
+      const y = (g: number) => gapTop + gapH / 2 - (Math.max(-top, Math.min(top, g)) / top) * (gapH / 2);
+      context.setLineDash([4, 3]);
+      context.strokeStyle = "rgba(140,146,156,0.6)";
+      context.beginPath();
+      context.moveTo(left, y(0));
+      context.lineTo(left + plotW, y(0));
+      context.stroke();
+      context.setLineDash([]);
+      context.strokeStyle = text;
+      context.lineWidth = 1.4;
+      context.beginPath();
+      gaps.forEach((g, i) => (i === 0 ? context.moveTo(x(i), y(g)) : context.lineTo(x(i), y(g))));
+      context.stroke();
+    }
+    if (strips > 0) {
+      const laps: [PreparedLap, string, string][] = single
+        ? [[a, model.colors[0], "A"]]
+        : [
+            [a, model.colors[0], "A"],
+            [b, model.colors[1], "B"],
+          ];
+      const rowH = strips / laps.length;
+      laps.forEach(([lap, color, label], row) => {
+        const cy = height - strips + rowH * row + rowH / 2;
+        context.fillStyle = color;
+        context.fillText(label, 2, cy + 3);
+        context.strokeStyle = color;
+        for (let i = 0; i < kChartPoints - 1; i++) {
+          const f = shown.from + ((shown.to - shown.from) * i) / (kChartPoints - 1);
+          const phase = lap.phase[posAtFraction(lap, f).i] as number;
+          const dash = kPhaseStyle[phase];
+          if (!dash) continue;
+          context.setLineDash(dash);
+          context.lineWidth = phase === kCoast ? 2 : 1.6;
+          context.beginPath();
+          context.moveTo(x(i), cy);
+          context.lineTo(x(i + 1), cy);
+          context.stroke();
+        }
+        context.setLineDash([]);
+      });
+    }
+    const cursor = (f: number, color: string, dashed: boolean) => {
+      if (f < shown.from || f > shown.to) return;
+      const cx = left + ((f - shown.from) / (shown.to - shown.from)) * plotW;
+      context.setLineDash(dashed ? [4, 3] : []);
+      context.strokeStyle = color;
+      context.lineWidth = 1;
+      context.beginPath();
+      context.moveTo(cx, 0);
+      context.lineTo(cx, height);
+      context.stroke();
+      context.setLineDash([]);
+    };
+    if (!single && Math.abs(model.head.fb - model.head.fa) > 0.0001) cursor(model.head.fb, model.colors[1], true);
+    cursor(model.head.fa, text, false);
+  });
+
+  const fractionAt = (clientX: number) => {
+    const rect = ref.current?.getBoundingClientRect();
+    if (!rect) return shown.from;
+    const share = Math.min(1, Math.max(0, (clientX - rect.left - 16) / plotWidth.current));
+    return shown.from + share * (shown.to - shown.from);
+  };
+  const onWheel = (event: WheelEvent) => {
+    event.preventDefault();
+    const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? (ref.current?.clientHeight ?? 200) : 1;
+    const dx = event.deltaX * unit;
+    const dy = event.deltaY * unit;
+    if (Math.abs(dx) > Math.abs(dy) || event.shiftKey) setWindow(panWindow(shown, (event.shiftKey ? dy || dx : dx) / plotWidth.current, min));
+    else setWindow(zoomWindow(shown, Math.exp(-dy / (event.ctrlKey ? 100 : 400)), fractionAt(event.clientX), min));
+  };
+
+  const id = kPlotted[channel];
+  const readA = id ? valueAt(a.channels.get(id) ?? [], model.head.a) : Number.NaN;
+  const readB = id ? valueAt(b.channels.get(id) ?? [], model.head.b) : Number.NaN;
+  const gap = model.head.gap;
+  const digits = channel === "steering" ? 2 : 0;
+  const missing = id !== null && !a.channels.has(id) && !b.channels.has(id);
+  return (
+    <div class="study-chart">
+      <canvas
+        ref={ref}
+        data-study="chart"
+        onWheel={onWheel}
+        onPointerDown={(event) => {
+          (event.currentTarget as HTMLCanvasElement).setPointerCapture?.(event.pointerId);
+          model.seekFraction(fractionAt(event.clientX));
+        }}
+        onPointerMove={(event) => {
+          if (event.buttons) model.seekFraction(fractionAt(event.clientX));
+        }}
+        onDblClick={() => setWindow(kWholeLap)}
+      />
+      <div class="study-readout" data-study="readout">
+        <span>{t(`track.ch.${channel}`)}</span>
+        {id && <span style={{ color: model.colors[0] }}>{Number.isFinite(readA) ? readA.toFixed(digits) : "—"}</span>}
+        {id && !single && <span style={{ color: model.colors[1] }}>{Number.isFinite(readB) ? readB.toFixed(digits) : "—"}</span>}
+        {!single && Number.isFinite(gap) && Math.abs(gap) >= 1 && (
+          <span data-study="gap">
+            {`${gap > 0 ? "+" : "−"}${(Math.abs(gap) / 1000).toFixed(3)} s `}
+            {t(gap > 0 ? "track.gapBehind" : "track.gapAhead", { name: "A" })}
+          </span>
+        )}
+        <span>{`${Math.round(model.head.fa * a.len)} m`}</span>
+        {missing && <span>{t("track.noChannel")}</span>}
+        {isZoomed(shown) && (
+          <button type="button" data-action="chart-all" onClick={() => setWindow(kWholeLap)}>
+            {t("track.chartAll")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,100 @@
+// The braking-zone strip: one chip per corner, or the focused corner with where each lap braked,
+// was slowest and went back on the throttle, and the board the braking point reads against.
+import type { ComponentChildren } from "preact";
+
+import { t } from "../../i18n";
+import type { BoardRef } from "../boards";
+import type { Corner, CornerMarks } from "../corners";
+import type { StudyModel } from "./model";
+
+export interface CornerStripProps {
+  model: StudyModel;
+  // A's time lost over each corner by zone (ms); none without a given B.
+  deltas: ReadonlyMap<number, number> | null;
+  boardRefs: readonly [BoardRef | null, BoardRef | null];
+  speedText(kmh: number): string;
+  note?: ComponentChildren;
+}
+
+const kChipColourMs = 30;
+
+function deltaTitle(name: string, delta: number): string {
+  const s = (Math.abs(delta) / 1000).toFixed(2);
+  return delta > 0 ? `${name} ${t("corner.lost")} ${s} s` : `${name} ${t("corner.gained")} ${s} s`;
+}
+
+function metres(fraction: number | null, len: number): string {
+  return fraction === null ? "—" : `${Math.round(fraction * len)} m`;
+}
+
+function boardText(ref: BoardRef | null): string {
+  if (!ref) return "";
+  if (ref.key === "boards.at") return t("boards.at", ref.values);
+  return `${ref.values.m} m ${t(ref.values.dir === "before" ? "boards.before" : "boards.after")} · ${t("boards.at", { n: ref.values.n })}`;
+}
+
+export function CornerStrip({ model, deltas, boardRefs, speedText, note }: CornerStripProps) {
+  const { corners, focused } = model;
+  if (corners.length === 0) return null;
+  if (!focused) {
+    return (
+      <div class="study-corners" data-study="corners">
+        <button type="button" data-action="corner-start" onClick={() => model.focusZone(corners[0]?.zone ?? null)}>
+          {t("corner.start")}
+        </button>
+        {corners.map((corner) => {
+          const delta = deltas?.get(corner.zone);
+          const colour = delta !== undefined && Math.abs(delta) >= kChipColourMs ? (delta > 0 ? model.colors[1] : model.colors[0]) : undefined;
+          const title = `${t("corner.list")} ${corner.zone}${delta !== undefined ? ` · ${deltaTitle(model.names[0], delta)}` : ""}`;
+          return (
+            <button
+              type="button"
+              key={corner.zone}
+              data-corner={corner.zone}
+              title={title}
+              style={colour ? { borderColor: colour, color: colour } : undefined}
+              onClick={() => model.focusZone(corner.zone)}
+            >
+              {corner.zone}
+            </button>
+          );
+        })}
+      </div>
+    );
+  }
+  const at = corners.findIndex((corner) => corner.zone === focused.zone);
+  const delta = deltas?.get(focused.zone);
+  const lines: [string, CornerMarks | null, number, BoardRef | null][] = model.single
+    ? [[model.names[0], model.marks[0], model.a.len, boardRefs[0]]]
+    : [
+        ["A", model.marks[0], model.a.len, boardRefs[0]],
+        ["B", model.marks[1], model.b.len, boardRefs[1]],
+      ];
+  const go = (corner: Corner | undefined) => corner && model.focusZone(corner.zone);
+  return (
+    <div class="study-corners" data-study="corners" data-focused={focused.zone}>
+      <button type="button" data-action="corner-prev-zone" disabled={at <= 0} onClick={() => go(corners[at - 1])}>
+        {t("corner.prev")}
+      </button>
+      <strong>{`${t("corner.list")} ${focused.zone}`}</strong>
+      <span>{t("corner.of", { n: at + 1, total: corners.length })}</span>
+      <button type="button" data-action="corner-next-zone" disabled={at >= corners.length - 1} onClick={() => go(corners[at + 1])}>
+        {t("corner.next")}
+      </button>
+      {delta !== undefined && Math.abs(delta) >= 1 && <span>{deltaTitle(model.names[0], delta)}</span>}
+      <button type="button" data-action="corner-whole" onClick={() => model.focusZone(null)}>
+        {t("corner.whole")}
+      </button>
+      {lines.map(([label, marks, len, ref]) => (
+        <div class="study-corner-line" key={label}>
+          <b>{label}</b>
+          <span>{`${t("corner.brake")} ${metres(marks?.brake ?? null, len)}`}</span>
+          {ref && <span data-board-source={ref.source}>{boardText(ref)}</span>}
+          <span>{`${t("corner.min")} ${marks?.minSpeed === null || marks?.minSpeed === undefined ? "—" : speedText(marks.minSpeed)}`}</span>
+          <span>{`${t("corner.throttle")} ${metres(marks?.throttle ?? null, len)}`}</span>
+        </div>
+      ))}
+      {note}
+    </div>
+  );
+}

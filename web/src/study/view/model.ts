@@ -1,0 +1,31 @@
+// What every panel of one study view reads: both laps, the play head, corners and colours.
+import type { BenchPanel } from "../bench";
+import type { Corner, CornerMarks } from "../corners";
+import type { PlayHead } from "../play_head";
+import type { PreparedLap } from "../prepare";
+import type { MapFit, MapView } from "../map_view";
+import type { TrackMap } from "../../trackmap";
+
+export interface StudyModel {
+  a: PreparedLap;
+  b: PreparedLap;
+  single: boolean;
+  names: readonly [string, string];
+  colors: readonly [string, string];
+  head: PlayHead;
+  corners: readonly Corner[];
+  focused: Corner | null;
+  marks: readonly [CornerMarks | null, CornerMarks | null];
+  trackMap: TrackMap | null;
+  // The first map panel's fit and view, which the minimap follows and moves.
+  mainMap: { fit: MapFit; view: MapView; width: number; height: number } | null;
+  seekFraction(fraction: number): void;
+  focusZone(zone: number | null): void;
+  setMainView(view: MapView): void;
+  reportMainMap(fit: MapFit, view: MapView, width: number, height: number): void;
+}
+
+export interface PanelProps {
+  panel: BenchPanel;
+  model: StudyModel;
+}
