@@ -309,3 +309,66 @@ export async function cellsAnchorSite(rows: number, cols: number): Promise<strin
   );
   return dir;
 }
+
+// The lap study's playback anchor: the same four canvases at the same sizes, each frame the
+// map's two paths and cars, 601 chart points a lap, the g-g dots of both laps, the minimap's
+// two paths, and the same read-out texts changed. Sizes and counts come from the measured page.
+export interface StudyAnchorShape {
+  canvases: { map: [number, number]; chart: [number, number]; minimap: [number, number]; gg: [number, number] };
+  pathPoints: number;
+  chartPoints: number;
+  ggDots: number;
+  texts: number;
+}
+
+const kStudyScript = `
+var shape = JSON.parse(document.body.dataset.shape);
+var ratio = Math.min(2, window.devicePixelRatio || 1);
+function canvas(name) {
+  var c = document.createElement("canvas");
+  var size = shape.canvases[name];
+  c.style.width = size[0] + "px"; c.style.height = size[1] + "px";
+  c.width = Math.round(size[0] * ratio); c.height = Math.round(size[1] * ratio);
+  document.body.appendChild(c);
+  var g = c.getContext("2d"); return { g: g, w: size[0], h: size[1] };
+}
+var map = canvas("map"), chart = canvas("chart"), mini = canvas("minimap"), gg = canvas("gg");
+var texts = [];
+for (var i = 0; i < shape.texts; ++i) { var s = document.createElement("span"); document.body.appendChild(s); texts.push(s); }
+function path(c, n, phase, width) {
+  c.g.lineWidth = width; c.g.beginPath();
+  for (var i = 0; i < n; ++i) { var a = (i / n) * Math.PI * 2; var x = c.w / 2 + Math.cos(a + phase) * c.w * 0.4, y = c.h / 2 + Math.sin(a) * c.h * 0.4; if (i) c.g.lineTo(x, y); else c.g.moveTo(x, y); }
+  c.g.stroke();
+}
+var frame = 0;
+function draw() {
+  frame++;
+  [map, chart, mini, gg].forEach(function (c) { c.g.setTransform(ratio, 0, 0, ratio, 0, 0); c.g.clearRect(0, 0, c.w, c.h); });
+  map.g.strokeStyle = "#ff453a"; path(map, shape.pathPoints, 0, 1.6); map.g.strokeStyle = "#3d8bff"; path(map, shape.pathPoints, 0.01, 1.6);
+  map.g.beginPath(); map.g.arc(map.w / 2 + (frame % 50), map.h / 2, 8, 0, Math.PI * 2); map.g.fill();
+  for (var lap = 0; lap < 2; ++lap) {
+    chart.g.strokeStyle = lap ? "#3d8bff" : "#ff453a"; chart.g.lineWidth = 1.6; chart.g.beginPath();
+    for (var i = 0; i < shape.chartPoints; ++i) { var x = 16 + (chart.w - 22) * i / (shape.chartPoints - 1), y = chart.h / 2 + Math.sin(i / 30 + frame / 20 + lap) * chart.h * 0.3; if (i) chart.g.lineTo(x, y); else chart.g.moveTo(x, y); }
+    chart.g.stroke();
+  }
+  chart.g.beginPath(); chart.g.moveTo(frame % chart.w, 0); chart.g.lineTo(frame % chart.w, chart.h); chart.g.stroke();
+  mini.g.strokeStyle = "#ff453a"; path(mini, shape.pathPoints, 0, 1.5); mini.g.strokeStyle = "#3d8bff"; path(mini, shape.pathPoints, 0.01, 1.5);
+  gg.g.globalAlpha = 0.35;
+  for (var d = 0; d < shape.ggDots; ++d) { gg.g.fillRect(gg.w / 2 + Math.cos(d) * gg.w * 0.4 - 1, gg.h / 2 + Math.sin(d * 1.3) * gg.h * 0.4 - 1, 2, 2); }
+  gg.g.globalAlpha = 1;
+  for (var t = 0; t < texts.length; ++t) texts[t].textContent = (frame * 16.7 / 1000 + t).toFixed(3);
+  requestAnimationFrame(draw);
+}
+requestAnimationFrame(draw);
+`;
+
+export async function studyAnchorSite(shape: StudyAnchorShape): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><script src="meter.js"></script></head><body data-shape='${JSON.stringify(shape)}' style="margin:0;background:#111;color:#eee;font:12px sans-serif"><script src="study.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "meter.js"), kFrameMeter);
+  await writeFile(join(dir, "study.js"), kStudyScript);
+  return dir;
+}

@@ -169,17 +169,24 @@ export function ChartPanel({ panel, model }: PanelProps) {
         context.fillStyle = color;
         context.fillText(label, 2, cy + 3);
         context.strokeStyle = color;
-        for (let i = 0; i < kChartPoints - 1; i++) {
-          const f = shown.from + ((shown.to - shown.from) * i) / (kChartPoints - 1);
-          const phase = lap.phase[posAtFraction(lap, f).i] as number;
+        // One stroke per run of a phase across the window, not one per point.
+        const phaseAt = (i: number) => lap.phase[posAtFraction(lap, shown.from + ((shown.to - shown.from) * i) / (kChartPoints - 1)).i] as number;
+        let start = 0;
+        let phase = phaseAt(0);
+        for (let i = 1; i <= kChartPoints - 1; i++) {
+          const next = i < kChartPoints - 1 ? phaseAt(i) : -1;
+          if (next === phase) continue;
           const dash = kPhaseStyle[phase];
-          if (!dash) continue;
-          context.setLineDash(dash);
-          context.lineWidth = phase === kCoast ? 2 : 1.6;
-          context.beginPath();
-          context.moveTo(x(i), cy);
-          context.lineTo(x(i + 1), cy);
-          context.stroke();
+          if (dash) {
+            context.setLineDash(dash);
+            context.lineWidth = phase === kCoast ? 2 : 1.6;
+            context.beginPath();
+            context.moveTo(x(start), cy);
+            context.lineTo(x(i), cy);
+            context.stroke();
+          }
+          start = i;
+          phase = next;
         }
         context.setLineDash([]);
       });

@@ -28,6 +28,8 @@ export function MapPanel({ panel, model }: PanelProps) {
   const [view, setView] = useState<MapView>(kFittedView);
   const size = useRef({ w: 1, h: 1 });
   const fitRef = useRef<MapFit | null>(null);
+  // The fit depends only on the laps shown and the canvas size: kept until the size changes.
+  const fitCache = useRef<{ key: string; fit: MapFit | null } | null>(null);
   const drag = useRef<{ x: number; y: number; moved: boolean; view: MapView } | null>(null);
   const showA = panel.laps !== "b" || model.single;
   const showB = !model.single && panel.laps !== "a";
@@ -62,8 +64,12 @@ export function MapPanel({ panel, model }: PanelProps) {
 
   const ref = useCanvas((context, width, height) => {
     size.current = { w: width, h: height };
-    const points = [...(showA ? lapPoints(model.a, 2) : []), ...(showB ? lapPoints(model.b, 2) : [])];
-    const fit = fitRotation(points, width, height, 24);
+    const fitKey = `${width}x${height}`;
+    if (fitCache.current?.key !== fitKey) {
+      const points = [...(showA ? lapPoints(model.a, 2) : []), ...(showB ? lapPoints(model.b, 2) : [])];
+      fitCache.current = { key: fitKey, fit: fitRotation(points, width, height, 24) };
+    }
+    const fit = fitCache.current.fit;
     fitRef.current = fit;
     if (!fit) return;
     const effective: MapView =
