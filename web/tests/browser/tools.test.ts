@@ -4,7 +4,7 @@ import { distDir } from "../support/policy_probe";
 import { probeTools } from "../support/tools_probe";
 
 describe("the Tools page on the release page", () => {
-  it("suggests a setup for each game with a calculator, shows F1 25's setup in the car and plans from a session's measured pit stop", async () => {
+  it("suggests a setup for each game with a calculator, shows F1 25's setup in the car, plans from a session's measured pit stop and keeps the setup library", async () => {
     const report = await probeTools(distDir());
     expect(report.consoleErrors).toEqual([]);
     expect(report.texts.gt7).toContain("Tools · GT7");
@@ -23,6 +23,12 @@ describe("the Tools page on the release page", () => {
     // The captured stints answer: a 118.4 s in-lap against a 90 s median.
     expect(report.pitLine).toBe("Pit stop time measured in this session: 28.4 s (1 stop(s)).");
     expect(report.savedManual).toEqual([expect.objectContaining({ key: "gt7:suzuka", trackName: "Suzuka Circuit", seconds: 28.4 })]);
-    expect(report.screenshots).toHaveLength(5);
+    // The library: "2,5" is sent as 2.5, the 64th row disables "Add parameter", and the delete
+    // goes out only after its question.
+    expect(report.librarySaved).toEqual({ sessionId: "s-suzuka", name: "Wet", notes: "", trackSpecific: false, parameters: [{ key: "gt7.springFront", value: 2.5, unit: "Hz" }] });
+    expect(report.addDisabledAt64).toBe(true);
+    expect(report.deleteAsked).toBe(true);
+    expect(report.deleted).toEqual({ id: "setup-1" });
+    expect(report.screenshots).toHaveLength(6);
   });
 });

@@ -21,6 +21,11 @@ export interface ToolsReport {
   f1Changed: number;
   pitLine: string;
   savedManual: unknown;
+  // The library tab: the setup_save parameters, the 64-row limit, delete only after its question.
+  librarySaved: unknown;
+  addDisabledAt64: boolean;
+  deleteAsked: boolean;
+  deleted: unknown;
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -61,8 +66,25 @@ export function toolsAnswers(game: string): Record<string, unknown> {
     session_stints: kStintsAnswer,
     session_metadata: null,
     save_app_settings: null,
+    setup_library: [kSavedSetup],
+    session_setup: null,
+    setup_save: { id: "new" },
+    setup_delete: null,
   };
 }
+
+export const kSavedSetup = {
+  id: "setup-1",
+  name: "Suzuka base",
+  notes: "Stiffer rear",
+  gameId: "gt7",
+  carKey: "c1",
+  carName: "Porsche 911 RSR",
+  trackKey: "",
+  trackName: "",
+  createdMs: Date.UTC(2026, 11, 20),
+  parameters: [{ key: "gt7.springFront", value: 2.62, unit: "Hz" }],
+};
 
 export const kF1Setup = JSON.stringify([
   { key: "frontWing", value: 30 },
@@ -100,6 +122,10 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
   let f1Changed = 0;
   let pitLine = "";
   let savedManual: unknown = null;
+  let librarySaved: unknown = null;
+  let addDisabledAt64 = false;
+  let deleteAsked = false;
+  let deleted: unknown = null;
   try {
     for (const game of ["gt7", "f1", "forza", "fh", "acc"]) {
       const page = await chromium.browser.newPage();
@@ -131,6 +157,29 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
         });
       }
       texts[game] = await pageText(page);
+      if (game === "gt7") {
+        await shoot(page, "tools-gt7", screenshots);
+        await page.click('[data-tab-button="setups"]');
+        await page.waitForSelector('[name="library-source"]');
+        await page.select('[name="library-source"]', kToolsSession.id);
+        await page.type('[name="setup-name"]', "Wet");
+        await page.type('[name="parameter-1"]', "gt7.springFront");
+        await page.type('[name="value-1"]', "2,5");
+        await page.type('[name="unit-1"]', "Hz");
+        await page.click('[data-action="save-setup"]');
+        librarySaved = await until("setup_save", async () => (await calls(page, "setup_save"))[0]?.params);
+        await until("the cleared form", () => page.$eval('[name="setup-name"]', (field) => ((field as HTMLInputElement).value === "" ? true : undefined)));
+        await page.select('[name="library-source"]', kToolsSession.id);
+        for (let rows = 1; rows < 64; ++rows) await page.click('[data-action="add-parameter"]');
+        addDisabledAt64 = await page.$eval('[data-action="add-parameter"]', (button) => (button as HTMLButtonElement).disabled);
+        await page.click('[data-action="delete-setup"]');
+        deleteAsked = (await page.$('[data-library="confirm-delete"]')) !== null && (await calls(page, "setup_delete")).length === 0;
+        await shoot(page, "tools-library", screenshots);
+        await page.click('[data-action="confirm-delete-setup"]');
+        deleted = await until("setup_delete", async () => (await calls(page, "setup_delete"))[0]?.params);
+        await page.close();
+        continue;
+      }
       await shoot(page, `tools-${game}`, screenshots);
       await page.close();
     }
@@ -138,5 +187,5 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
     await chromium.close();
     await site.close();
   }
-  return { texts, f1InGame, f1Changed, pitLine, savedManual, screenshots, consoleErrors };
+  return { texts, f1InGame, f1Changed, pitLine, savedManual, librarySaved, addDisabledAt64, deleteAsked, deleted, screenshots, consoleErrors };
 }

@@ -1,7 +1,9 @@
 // The Tools page for the current game: the setup calculator, the fuel calculator and the race
-// strategy planner. Each calculator is keyed by the game, so a game change starts it afresh.
+// strategy planner, and the setup library. Each calculator is keyed by the game, so a game change
+// starts it afresh.
 import { useState } from "preact/hooks";
 
+import { followingDriver } from "../../dashboard/document/follow";
 import { dashboardStore } from "../../dashboard/live";
 import { t } from "../../i18n";
 import { gameById } from "../../registry";
@@ -9,17 +11,20 @@ import { setupKind } from "../../setups/setup_calc";
 import { gameFuelUnit } from "../../strategy/fuel";
 import { StrategyPlanner } from "../../strategy/planner";
 import { FuelCalculator } from "./fuel_calculator";
+import { LibraryTab } from "./library_tab";
 import { SetupCalculator } from "./setup_calculator";
 import { toolsText } from "./texts";
 import "./tools.css";
 
-type Tab = "calculators";
+type Tab = "calculators" | "setups";
 
 export default function ToolsPage() {
   const game = dashboardStore.game.value;
   const [tab, setTab] = useState<Tab>("calculators");
   const kind = setupKind(game);
   const short = gameById(game)?.short;
+  // The role key: until the remote engineer page, following alone.
+  const following = followingDriver.value;
   return (
     <section class="tools-page" data-page="tools" data-game={game}>
       <h2>
@@ -30,8 +35,12 @@ export default function ToolsPage() {
         <button type="button" role="tab" aria-selected={tab === "calculators"} title={t("tools.tabTip.calculators")} onClick={() => setTab("calculators")}>
           {toolsText("tab.calculators")}
         </button>
+        <button type="button" role="tab" data-tab-button="setups" aria-selected={tab === "setups"} title={t("tools.tabTip.setups")} onClick={() => setTab("setups")}>
+          {t("setupLibrary.title")}
+        </button>
       </div>
-      <div class="tools-calculators" key={game}>
+      {tab === "setups" && <LibraryTab key={`${game}:${following ? "following" : "own"}`} game={game} readOnly={following} />}
+      <div class="tools-calculators" key={game} hidden={tab !== "calculators"}>
         {kind === null ? (
           <p class="tools-hint" data-tools="no-calculator">
             {t("tools.noSetupHere")}

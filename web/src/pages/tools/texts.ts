@@ -15,6 +15,7 @@ const kEnglish = {
   "fuel.raceLength": "Race length",
   "spring.min": "min",
   "spring.max": "max",
+  "library.loading": "Analysing…",
 };
 
 type TextKey = keyof typeof kEnglish;
@@ -33,6 +34,7 @@ const kPortuguese: Record<TextKey, string> = {
   "fuel.raceLength": "Duração da corrida",
   "spring.min": "mín.",
   "spring.max": "máx.",
+  "library.loading": "Analisando…",
 };
 
 export function toolsText(key: TextKey, values?: MessageValues): string {
