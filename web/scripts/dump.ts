@@ -106,6 +106,9 @@
 //   voice-bench         the detector beside a bare RMS of a 2,048-sample block, an 8 s 48 kHz
 //                       utterance's encoding beside a bare 16-bit conversion and base64, with
 //                       the load average; the two ratios last
+//   voice [--dist DIR]  the built page in Chromium with a fake microphone saying the question
+//                       once and the fake bridge: {maxAudioRequests, pcmSeconds, answerFetches,
+//                       slotFreed, criticalInterrupted, badClipFetched, …}
 //   rule-unit CHANNEL [UNITS-JSON]  the unit beside a rule's value on CHANNEL for the units
 //                       (default {"speed":"kmh","temperature":"c","pressure":"psi"})
 //   place NAME LAYOUT   the catalogue's place name of a GT7 layout
@@ -144,7 +147,7 @@ import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap } from "./study_du
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy, dumpToolsPage } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
 import { dumpCoaching, dumpFindings, dumpFindingText, dumpReportText } from "./report_dump";
-import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench } from "./voice_dump";
+import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench, dumpVoicePage } from "./voice_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
@@ -373,6 +376,9 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpFindingText(args);
     case "report-text":
       return dumpReportText(args);
+    case "voice":
+      useDist(args);
+      return dumpVoicePage(distDir());
     default:
       return undefined;
   }

@@ -7,7 +7,13 @@ import { kBlockSamples } from "../src/max/capture";
 import { inputSpan, kSpeechRate, resampleTo16k, toPcm16, base64Bytes, utterancePcm } from "../src/max/pcm";
 import { VoiceActivityDetector } from "../src/max/vad";
 import { readCall, route, type Tier } from "../src/voice/clips";
+import { probeVoice, type VoiceReport } from "../tests/support/voice_probe";
 import { readWav } from "../tests/support/wav";
+
+// The built page in Chromium with the fake microphone and bridge (tests/support/voice_probe.ts).
+export function dumpVoicePage(dist: string): Promise<VoiceReport> {
+  return probeVoice(dist);
+}
 
 const json = (text: string | undefined, what: string): unknown => {
   if (text === undefined) throw new Error(`${what}: missing`);
@@ -64,7 +70,7 @@ export function dumpRoute(args: string[]): string {
   const state = json(args[0], "route STATE") as Record<string, unknown>;
   const call = readCall(json(args[1], "route EVENT"));
   if (!call) return "drop";
-  const playing = state.playing === "normal" || state.playing === "important" || state.playing === "critical" ? (state.playing as Tier) : null;
+  const playing = state.playing === "info" || state.playing === "important" || state.playing === "critical" ? (state.playing as Tier) : null;
   return route(
     {
       settings: { engineerEnabled: state.engineerEnabled === true, maxEnabled: state.maxEnabled === true, output: String(state.output ?? "app"), volume: 1, lang: "en" },

@@ -2,7 +2,8 @@
 // embedded asset of the page's own origin, and only a well-formed name becomes an address.
 import { isRecord } from "../host/types";
 
-export type Tier = "normal" | "important" | "critical";
+// The back end's call tiers (CallTier): only "critical" interrupts.
+export type Tier = "info" | "important" | "critical";
 export type VoiceLanguage = "pt-BR" | "en";
 
 // The settings the player reads at each event and each clip start.
@@ -60,7 +61,7 @@ export function isAnswer(call: Call): boolean {
 // well-typed payloads through; this is the player's own guard).
 export function readCall(payload: unknown): Call | null {
   if (!isRecord(payload) || typeof payload.id !== "string") return null;
-  const tier: Tier = payload.tier === "critical" || payload.tier === "important" ? payload.tier : "normal";
+  const tier: Tier = payload.tier === "critical" || payload.tier === "important" ? payload.tier : "info";
   const call: Call = { id: payload.id, tier };
   if (Array.isArray(payload.clips)) call.clips = payload.clips.map((clip) => (typeof clip === "string" ? clip : String(clip)));
   if (typeof payload.note === "string") call.note = payload.note;

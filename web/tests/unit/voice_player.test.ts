@@ -5,7 +5,7 @@ import { type Call, type RouteState, route } from "../../src/voice/clips";
 import { createVoicePlayer } from "../../src/voice/player";
 import { defaultVoice, FakeVoiceWorld, flush } from "../support/fake_audio";
 
-const call = (id: string, tier: Call["tier"] = "normal", extra: Partial<Call> = {}): Call => ({ id, tier, ...extra });
+const call = (id: string, tier: Call["tier"] = "info", extra: Partial<Call> = {}): Call => ({ id, tier, ...extra });
 
 // A world where every callout of the test and every Max clip exists, each a second long.
 function setup(configure?: (fake: FakeVoiceWorld) => void) {
@@ -28,7 +28,7 @@ describe("voice routing", () => {
     { state: {}, call: call("a"), want: "play", why: "an empty slot plays at once" },
     { state: { playing: "important" }, call: call("a", "critical"), want: "play", why: "critical over important interrupts" },
     { state: { playing: "critical" }, call: call("a", "critical"), want: "pending", why: "critical behind critical waits" },
-    { state: { playing: "normal" }, call: call("a", "important"), want: "pending", why: "only critical interrupts" },
+    { state: { playing: "info" }, call: call("a", "important"), want: "pending", why: "only critical interrupts" },
     { state: { settings: defaultVoice({ engineerEnabled: false }) }, call: call("a"), want: "stop-all", why: "engineer off silences" },
     { state: { settings: defaultVoice({ output: "discord" }) }, call: call("a"), want: "stop-all", why: "output in Discord" },
     { state: { following: true }, call: call("a"), want: "stop-all", why: "following a driver" },
@@ -41,9 +41,9 @@ describe("voice routing", () => {
     { state: { settings: defaultVoice({ maxEnabled: false }) }, call: call("m", "important", { clips: ["f_fuel"] }), want: "drop", why: "an answer with Max off" },
     { state: { settings: defaultVoice({ output: "discord" }) }, call: call("m", "important", { clips: ["f_fuel"] }), want: "drop", why: "an answer in Discord" },
     { state: {}, call: call("../x"), want: "drop", why: "a callout id that is no clip name" },
-    { state: {}, call: call("m", "normal", { clips: ["f_fuel", "F_X"] }), want: "drop", why: "an answer clip that is no clip name" },
+    { state: {}, call: call("m", "info", { clips: ["f_fuel", "F_X"] }), want: "drop", why: "an answer clip that is no clip name" },
     { state: {}, call: call("x".repeat(65)), want: "drop", why: "a name longer than 64" },
-    { state: {}, call: call("m", "normal", { clips: ["radio:open", "f_fuel"] }), want: "drop", why: "radio:open inside a list is a bad name" },
+    { state: {}, call: call("m", "info", { clips: ["radio:open", "f_fuel"] }), want: "drop", why: "radio:open inside a list is a bad name" },
   ];
   it.each(cases)("$why", ({ state, call: c, want }) => {
     expect(route({ settings, following: false, playing: null, ...state }, c).action).toBe(want);
@@ -140,7 +140,7 @@ describe("voice player queue", () => {
     const { fake, player } = setup((f) => (f.voice = defaultVoice({ engineerEnabled: false, maxEnabled: false, output: "discord" })));
     const notes: string[] = [];
     player.setNoteHandler((note) => notes.push(note));
-    player.handle(call("a", "normal", { note: "Pit window open" }));
+    player.handle(call("a", "info", { note: "Pit window open" }));
     await flush();
     expect(notes).toEqual(["Pit window open"]);
     expect(fake.fetched).toEqual([]);
@@ -191,7 +191,7 @@ describe("voice player queue", () => {
   it("drops a call with a bad clip name with one warning and fetches nothing", async () => {
     const { fake, player } = setup();
     player.handle(call("../x"));
-    player.handle(call("m", "normal", { clips: ["f_fuel", `${"Z".repeat(80)}`] }));
+    player.handle(call("m", "info", { clips: ["f_fuel", `${"Z".repeat(80)}`] }));
     await flush();
     expect(fake.fetched).toEqual([]);
     expect(fake.logs).toEqual(["voice: clip ../x could not be played: bad clip name", `voice: clip ${"Z".repeat(64)} could not be played: bad clip name`]);
@@ -337,6 +337,6 @@ describe("answer playback", () => {
 
   it("pauses follow positions 2 to n−2 only", () => {
     expect([0, 1, 2, 3, 4].map((k) => pauseAfter(k, 5))).toEqual([false, true, true, false, false]);
-    expect(answerAddresses(call("x", "normal", { clips: ["a1"] }), "pt-BR")).toEqual(["/voice/radio/bip_in.mp3", "/voice/pt-BR/max/a1.mp3", "/voice/radio/bip_out.mp3"]);
+    expect(answerAddresses(call("x", "info", { clips: ["a1"] }), "pt-BR")).toEqual(["/voice/radio/bip_in.mp3", "/voice/pt-BR/max/a1.mp3", "/voice/radio/bip_out.mp3"]);
   });
 });

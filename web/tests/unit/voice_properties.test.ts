@@ -96,7 +96,7 @@ const payload = fc.oneof(
     arbitrary: fc.record(
       {
         id: fc.oneof(name, anyValue),
-        tier: fc.oneof(fc.constantFrom("normal", "important", "critical"), anyValue),
+        tier: fc.oneof(fc.constantFrom("info", "important", "critical"), anyValue),
         clips: fc.oneof(fc.array(fc.oneof(name, anyValue), { maxLength: 5 }), anyValue),
         note: fc.oneof(fc.string({ maxLength: 8 }), anyValue),
       },
