@@ -372,3 +372,41 @@ export async function studyAnchorSite(shape: StudyAnchorShape): Promise<string> 
   await writeFile(join(dir, "study.js"), kStudyScript);
   return dir;
 }
+
+// The tracks page's anchor: a search field over `window.__setNames(list)`'s names whose input
+// keeps the names that `includes` the lower-cased text and replaces the chips with them, and
+// `window.__fetchAll(urls)`, which downloads each address as text, one after another, and
+// answers the ms it took.
+export async function tracksAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-tracks-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><input id="search" type="search"><div id="chips"></div><script src="tracks.js"></script></body></html>`,
+  );
+  await writeFile(
+    join(dir, "anchor.css"),
+    "body{margin:0;background:#111;color:#eee;font:14px sans-serif}#chips span{display:inline-block;margin:2px;padding:2px 8px;border:1px solid #444;border-radius:10px}",
+  );
+  await writeFile(
+    join(dir, "tracks.js"),
+    `var names = [];
+var search = document.getElementById("search");
+var chips = document.getElementById("chips");
+window.__setNames = function (list) { names = list; };
+search.addEventListener("input", function () {
+  var wanted = search.value.toLowerCase();
+  var kept = [];
+  for (var at = 0; at < names.length; ++at) if (names[at].toLowerCase().includes(wanted)) {
+    var chip = document.createElement("span"); chip.textContent = names[at]; kept.push(chip);
+  }
+  chips.replaceChildren.apply(chips, kept);
+});
+window.__fetchAll = async function (urls) {
+  var start = performance.now();
+  for (var at = 0; at < urls.length; ++at) await (await fetch(urls[at], { cache: "no-store", credentials: "omit" })).text();
+  return performance.now() - start;
+};
+`,
+  );
+  return dir;
+}
