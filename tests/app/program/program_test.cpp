@@ -1,8 +1,8 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
 // page's return after its web process is killed, the editor (with its Screen panel's export
-// and import), the inspector and the sessions page in the real window, the first run with the
-// log export and the data reset, and the start without a display.
+// and import), the inspector, the sessions page and the lap study in the real window, the
+// first run with the log export and the data reset, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -429,6 +429,37 @@ TEST_F(ProgramTest, TheSessionsPageExportsAStoredLapAsCsv) {
   std::string first;
   std::getline(file, first);
   EXPECT_EQ(first.rfind("# Varnell lap export", 0), 0u) << csv << ": " << first;
+}
+
+// "See on the track" on a stored demo lap in the real window: the study view draws its map and
+// chart canvases from the back end's real lap_trace and track_map answers.
+TEST_F(ProgramTest, SeeOnTheTrackDrawsTheMapAndChartOfAStoredLap) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto demo = varnell_test::run_command({tool, "engine", "--frame-every", "0", "--demo",
+                                               "gt7", "--laps", "3", "--data-dir", data.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1}"})", "--data-dir",
+       data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script)
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; const drawn = (canvas) => { if (!canvas) return false; const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data; for (let i = 3; i < data.length; i += 4) if (data[i] > 0) return true; return false; }; (await wait(() => document.querySelector('[data-tour=\"nav-sessions\"]')))?.click(); (await wait(() => document.querySelector('tr[data-session] [data-action=\"expand\"]')))?.click(); (await wait(() => document.querySelector('.sessions-expanded tr[data-lap] [data-action=\"see-lap\"]')))?.click(); const map = await wait(() => document.querySelector('[data-study=\"view\"] canvas[data-study=\"map\"]')); await new Promise((r) => setTimeout(r, 500)); const chart = document.querySelector('canvas[data-study=\"chart\"]'); return { map: drawn(map), chart: drawn(chart), corners: document.querySelectorAll('[data-study=\"corners\"] [data-corner]').length, noTrace: document.querySelector('[data-study=\"no-trace\"]') !== null }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  EXPECT_FALSE(seen->at("noTrace").get<bool>()) << run.out;
+  EXPECT_TRUE(seen->at("map").get<bool>()) << run.out;
+  EXPECT_TRUE(seen->at("chart").get<bool>()) << run.out;
+  EXPECT_GT(seen->at("corners").get<int>(), 0) << run.out;
 }
 
 // A first start in the real window on a data directory that holds two demo laps but no
