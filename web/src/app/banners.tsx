@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 
 import { call } from "../host";
 import { backupText, currentLanguage, t } from "../i18n";
+import { backupWarnings, restoredText } from "./backup_warnings";
 import { followingDriver } from "../dashboard/document/follow";
 import { maintenanceActive, readRestoreReport, kRestoreReportKey } from "./notices";
 import { persistence } from "./persistence";
@@ -46,18 +47,9 @@ export function RestoreReport() {
   return (
     <section class="banner restore-report" aria-label={backupText(lang, "reportTitle")}>
       <h2>{backupText(lang, "reportTitle")}</h2>
-      <p class="restore-figures">
-        {backupText(lang, "restored", {
-          sessions: report.sessionsAdded,
-          laps: report.lapsAdded,
-          references: report.referencesAdded,
-          events: report.eventsAdded,
-          files: report.filesAdded,
-          skipped: report.skipped,
-        })}
-      </p>
+      <p class="restore-figures">{restoredText(lang, report)}</p>
       {report.setupsAdded > 0 && <p class="restore-setups">{backupText(lang, "setups", { count: report.setupsAdded })}</p>}
-      {report.warnings.map((warning, at) => (
+      {backupWarnings(report.warnings, lang, false).map((warning, at) => (
         <p key={at} class="banner warning">
           {warning}
         </p>

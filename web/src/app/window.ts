@@ -2,7 +2,7 @@
 // updater schedule in the main window.
 import { followingDriver } from "../dashboard/document/follow";
 import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashboard/live";
-import { applyPlatform, call, connectHost, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
+import { applyPlatform, call, connectHost, currentHost, currentPlatform, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
 import { noticeText, t } from "../i18n";
 import { installMax } from "../max";
@@ -19,9 +19,10 @@ import { prefetchPages } from "./page_modules";
 import { windowReady } from "./readiness";
 import { forgetPane, openPane } from "./panes";
 import { persistence } from "./persistence";
-import { runStartUp } from "./start_up";
+import { panesAllowed, runStartUp } from "./start_up";
 import { mode, notifier, toasts, updater } from "./stores";
 import { ui } from "./ui_store";
+import { registerOverlayShortcuts } from "./overlay_shortcuts";
 import { bindLastScreen, bindRoot, logUncaught } from "./window_effects";
 
 export const ready = { value: false };
@@ -139,6 +140,17 @@ export async function startWindow(): Promise<void> {
   bindLastScreen(settings, ui);
   // Max listens once the host is known (the desktop host only).
   if (main) installMax();
+  // The game overlay's shortcuts belong to the computer app's main window.
+  if (main && currentHost().kind === "desktop" && panesAllowed(currentPlatform(), "desktop")) {
+    registerOverlayShortcuts({
+      combos: () => {
+        const shortcuts = settings.state.value.shortcuts;
+        return { toggle: shortcuts.overlayToggle, edit: shortcuts.overlayEdit };
+      },
+      call,
+      warn: (key) => toasts.push(t("overlay.shortcutTaken", { key }), "warning"),
+    });
+  }
   ready.value = true;
   windowReady.value = true;
   root.dataset.ready = "1";

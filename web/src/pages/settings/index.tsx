@@ -11,7 +11,9 @@ import { ui } from "../../app/ui_store";
 import { currentHost, currentPlatform } from "../../host";
 import { t } from "../../i18n";
 import { settings } from "../../settings/current";
+import { BackupSection } from "./backup";
 import { ConnectionPanel } from "./connection_panel";
+import { OverlaySection } from "./overlay";
 import { matchingSections } from "./search";
 import { DashboardSection, DerivedSection, DisplaySection, NotifySection, PitWallSection, RecordingSection, UnitsSection } from "./sections";
 import { AboutSection, AdvancedSection, type AppInfo, useAppInfo } from "./system_sections";
@@ -44,12 +46,12 @@ export const kSections: readonly SectionDef[] = [
   { id: "display", group: "start", title: "settings.display", open: false, Body: DisplaySection },
   { id: "dashboard", group: "race", title: "settings.dashboard", open: false, Body: DashboardSection },
   { id: "engineer", group: "race", title: "voice.title", open: true },
-  { id: "overlay", group: "race", title: "overlay.title", open: false },
+  { id: "overlay", group: "race", title: "overlay.title", open: false, shown: panesHere, Body: OverlaySection },
   { id: "pitwall", group: "race", title: "pitwall.title", open: false, shown: panesHere, Body: PitWallSection },
   { id: "notify", group: "race", title: "notify.title", open: false, Body: NotifySection },
   { id: "recording", group: "data", title: "settings.recording", open: false, Body: RecordingSection },
   { id: "derived", group: "data", title: "settings.derived", open: false, shown: () => settings.state.value.technical, Body: DerivedSection },
-  { id: "backup", group: "data", title: "backup.title", open: true },
+  { id: "backup", group: "data", title: "backup.title", open: true, Body: BackupSection },
   { id: "advanced", group: "system", title: "settings.advanced", open: false, Body: AdvancedSection },
   { id: "about", group: "system", title: "settings.about", open: false, Body: AboutSection },
 ];

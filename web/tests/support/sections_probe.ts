@@ -1,0 +1,179 @@
+// The Settings page's overlay and backup sections on the release page in Chromium with the
+// fake desktop bridge: the overlay on and off with its addresses copied, a failed start, a
+// taken shortcut, a preview cancelled, a preview left behind by leaving the page and a restore.
+import { mkdir } from "node:fs/promises";
+import { dirname } from "node:path";
+
+import type { Page } from "puppeteer-core";
+
+import { launchChromium } from "./chromium";
+import { type FakeBridgeRecord, installFakeBridge } from "./fake_bridge";
+import { cspHeader } from "./policy";
+import { screenshotPath } from "./policy_probe";
+import { startStaticServer } from "./static_server";
+import { sleep, until } from "./waiting";
+
+export interface SectionsReport {
+  consoleErrors: string[];
+  shortcutToast: string;
+  obsAddress: string;
+  copied: string[];
+  overlayStopped: boolean;
+  overlayFailedToast: string;
+  discardOnCancel: boolean;
+  discardOnLeave: boolean;
+  previewText: string;
+  restoreText: string;
+  keyLogged: boolean;
+  screenshots: string[];
+}
+
+const kKey = "abcdefghijABCDEFGHIJ";
+const kPreview = {
+  token: "tok-1",
+  preview: {
+    manifest: { counts: { sessions: 1, laps: 3, references: 0, events: 2, recordings: 1, dashboards: 1, tracks: 0, versions: 0, settings: 1, setups: 0 } },
+    conflictingSessions: 0,
+    warnings: ["Settings can contain local connection addresses.", "Kept the local asset at /x/y."],
+  },
+};
+
+function answers(): Record<string, unknown> {
+  return {
+    app_info: { platform: "windows", version: "0.7.0" },
+    overlay_status: { port: null, lanIp: null },
+    overlay_start: { port: 37850, lanIp: "192.168.0.5" },
+    overlay_stop: null,
+    overlay_shortcuts: { failed: ["edit"] },
+    backup_preview: kPreview,
+    backup_discard: null,
+    backup_restore: { sessionsAdded: 1, lapsAdded: 3, referencesAdded: 0, eventsAdded: 2, filesAdded: 4, skipped: 0, setupsAdded: 0, warnings: ["Kept the local asset at /x/y."] },
+  };
+}
+
+const calls = (page: Page) => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;
+const click = (page: Page, selector: string) =>
+  page.evaluate((s) => {
+    const element = document.querySelector<HTMLElement>(s);
+    if (!element) throw new Error(`no ${s}`);
+    element.click();
+  }, selector);
+const toastWith = (page: Page, part: string) =>
+  until(`a toast with ${part}`, () =>
+    page.evaluate(
+      (p) =>
+        Array.from(document.querySelectorAll(".toast > span"))
+          .map((toast) => toast.textContent ?? "")
+          .find((text) => text.includes(p)),
+      part,
+    ),
+  );
+const discards = async (page: Page) => (await calls(page)).filter((c) => c.method === "backup_discard").map((c) => (c.params as { token?: string }).token);
+
+async function shoot(page: Page, selector: string, name: string, shots: string[]): Promise<void> {
+  const path = screenshotPath(name);
+  await mkdir(dirname(path), { recursive: true });
+  const element = await page.$(selector);
+  await (element ?? page).screenshot({ path: path as `${string}.png` });
+  shots.push(path);
+}
+
+async function openSettings(page: Page): Promise<void> {
+  await click(page, '[data-tour="nav-settings"]');
+  await page.waitForSelector('.settings-page [data-section="backup"]', { timeout: 10_000 });
+  await page.evaluate(() => {
+    const head = document.querySelector<HTMLButtonElement>('[data-section="overlay"] h4 button');
+    if (head?.getAttribute("aria-expanded") === "false") head.click();
+  });
+}
+
+export async function probeSettingsSections(dist: string): Promise<SectionsReport> {
+  const site = await startStaticServer(dist, cspHeader("release"));
+  const chromium = await launchChromium();
+  const consoleErrors: string[] = [];
+  const shots: string[] = [];
+  const logged: string[] = [];
+  try {
+    const page = await chromium.browser.newPage();
+    await page.setViewport({ width: 1400, height: 900 });
+    page.on("console", (message) => {
+      logged.push(message.text());
+      if (message.type() === "error") consoleErrors.push(message.text());
+    });
+    page.on("pageerror", (error) => consoleErrors.push(String(error)));
+    await page.evaluateOnNewDocument(installFakeBridge, answers());
+    // The clipboard as the page sees it: every copied text is kept.
+    await page.evaluateOnNewDocument(() => {
+      const copied: string[] = [];
+      (window as unknown as { __copied: string[] }).__copied = copied;
+      Object.defineProperty(navigator, "clipboard", { value: { writeText: async (text: string) => void copied.push(text) } });
+    });
+    await page.goto(`${site.origin}/`);
+    await page.waitForSelector("html[data-ready='1']", { timeout: 15_000 });
+    const shortcutToast = await toastWith(page, "Ctrl+Shift+E");
+
+    await openSettings(page);
+    await click(page, '[data-setting="overlayEnabled"] input');
+    await page.waitForSelector('[data-address="obs"] code');
+    await click(page, '[data-setting="overlayPhone"] input');
+    await page.waitForSelector('[data-address="phone"] code');
+    const obsAddress = await page.$eval('[data-address="obs"] code', (element) => element.textContent ?? "");
+    await click(page, '[data-address="obs"] button');
+    await click(page, '[data-address="phone"] button');
+    await toastWith(page, "Address copied");
+    await shoot(page, '[data-section="overlay"]', "settings-overlay-on", shots);
+    const copied = await until("two copies", () =>
+      page.evaluate(() => ((window as unknown as { __copied: string[] }).__copied.length >= 2 ? (window as unknown as { __copied: string[] }).__copied : undefined)),
+    );
+    await click(page, '[data-setting="overlayEnabled"] input');
+    const overlayStopped = await until("the stopped server", async () => ((await page.$('[data-address="obs"]')) === null ? true : undefined));
+
+    await page.evaluate(() => window.__fakeBridge.answer("__refuse", { overlay_start: { code: "overlay", message: "overlay server unavailable" } }));
+    await click(page, '[data-setting="overlayEnabled"] input');
+    const overlayFailedToast = await toastWith(page, "could not be started");
+    await shoot(page, '[data-section="overlay"]', "settings-overlay-failed", shots);
+
+    await click(page, '[data-section="backup"] [data-action="choose"]');
+    await page.waitForSelector("[data-preview]");
+    const previewText = await page.$eval("[data-preview]", (element) => element.textContent ?? "");
+    await shoot(page, '[data-section="backup"]', "settings-backup-preview", shots);
+    await click(page, '[data-preview] [data-action="cancel"]');
+    const discardOnCancel = await until("the discard on Cancel", async () => ((await discards(page)).includes("tok-1") ? true : undefined));
+
+    await page.evaluate(() => window.__fakeBridge.answer("backup_preview", { token: "tok-2", preview: { manifest: { counts: {} } } }));
+    await click(page, '[data-section="backup"] [data-action="choose"]');
+    await page.waitForSelector("[data-preview]");
+    await click(page, '[data-tour="nav-dashboard"]');
+    const discardOnLeave = await until("the discard on leaving", async () => ((await discards(page)).includes("tok-2") ? true : undefined));
+
+    await page.evaluate(() => window.__fakeBridge.answer("backup_preview", { ...{ token: "tok-3" }, preview: { manifest: { counts: { sessions: 1, settings: 1 } } } }));
+    await openSettings(page);
+    await click(page, '[data-section="backup"] [data-action="choose"]');
+    await page.waitForSelector("[data-preview]");
+    await click(page, '[data-preview] [data-action="restore"]');
+    const restoreText = await until("the restore message", () => page.evaluate(() => document.querySelector(".backup-message")?.textContent || undefined));
+    await sleep(100);
+    await shoot(page, '[data-section="backup"]', "settings-backup-restored", shots);
+    const restore = (await calls(page)).find((c) => c.method === "backup_restore");
+    if (JSON.stringify(restore?.params) !== JSON.stringify({ token: "tok-3", options: { settings: false, dashboards: false } }))
+      throw new Error(`restore sent ${JSON.stringify(restore?.params)}`);
+    await page.close();
+    return {
+      consoleErrors,
+      shortcutToast,
+      obsAddress,
+      copied,
+      overlayStopped,
+      overlayFailedToast,
+      discardOnCancel,
+      discardOnLeave,
+      previewText,
+      restoreText,
+      keyLogged: logged.some((text) => text.includes(kKey) || /key=[A-Za-z0-9]{16}/.test(text)),
+      screenshots: shots,
+    };
+  } finally {
+    await chromium.close();
+    await site.close();
+  }
+}
