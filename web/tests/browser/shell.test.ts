@@ -27,6 +27,8 @@ describe("the built page's start-up and window", () => {
       "ensure_local_network",
       "engine_command detectGame",
       "engine_command requestSnapshot",
+      "max_config",
+      "overlay_shortcuts",
       "updater_status",
     ]);
     const at = (what: string) => report.requests.find((r) => r.what === what);
