@@ -101,6 +101,10 @@
 //   board-ref BOARDS-FILE BRAKE-M FROM-M TO-M  the board a brake point reads against among the
 //                       boards on the lap ([{n, feet, atM}]): {key, values, source} or null
 //   bench FILE          the workbench panels of a stored `trackBench` value
+//   study [--dist DIR]  the lap study in Chromium with the back end's captured answers: one
+//                       lap from "See on the track", two from a friend's compare entry, Space,
+//                       Page Down, the workbench editor; {singleLap, twoLaps, labelAdvances,
+//                       corners, focusedCorner, benchSaved} and the screenshots
 //   vad WAV-FILE        the voice-activity detector over the file in 2,048-sample blocks at its
 //                       rate: {rate, blockMs, utterances: [{startMs, lengthMs, counted}]}
 //   resample RATE N     N samples at RATE resampled to 16 kHz: {length, minSpan, maxSpan,
@@ -149,7 +153,7 @@ import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
 import { dumpImageCheck, dumpImportScreen, dumpRuleUnit } from "./panels_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
 import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGroups, dumpShareName } from "./sessions_dump";
-import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap } from "./study_dump";
+import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap, dumpStudyPage } from "./study_dump";
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy, dumpToolsPage } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
 import { dumpCoaching, dumpFindings, dumpFindingText, dumpReportText } from "./report_dump";
@@ -358,6 +362,9 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpBoardRef(args);
     case "bench":
       return dumpBench(args);
+    case "study":
+      useDist(args);
+      return dumpStudyPage(distDir());
     case "place":
       return dumpPlace(args);
     case "track-file-name":

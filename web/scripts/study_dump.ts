@@ -7,6 +7,7 @@ import { benchPanels } from "../src/study/bench";
 import { boardReference, type LapBoard } from "../src/study/boards";
 import { cornerRanges } from "../src/study/corners";
 import { prepareLap } from "../src/study/prepare";
+import { probeStudy } from "../tests/support/study_probe";
 
 function json(text: string, what: string): unknown {
   try {
@@ -58,4 +59,10 @@ export function dumpBoardRef(args: string[]): unknown {
 export function dumpBench(args: string[]): unknown {
   if (args[0] === undefined) return undefined;
   return benchPanels(json(readFileSync(args[0], "utf8"), args[0]), undefined);
+}
+
+// study: the built page in Chromium answered with the back end's captured answers.
+export async function dumpStudyPage(dist: string): Promise<unknown> {
+  const { singleLap, twoLaps, labelAdvances, corners, focusedCorner, benchSaved, screenshots, consoleErrors } = await probeStudy(dist);
+  return { singleLap, twoLaps, labelAdvances, corners, focusedCorner, benchSaved, screenshots, consoleErrors };
 }
