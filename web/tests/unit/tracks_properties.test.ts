@@ -126,6 +126,7 @@ describe("dataset update properties", () => {
         options,
       );
       expect(newBudget().left).toBe(64 * 1024 * 1024);
+      await yieldToRunner();
     },
     kChunkMs,
   );
