@@ -222,7 +222,11 @@ void RecvHalf::stop(std::uint64_t code) {
 
 // --- Connection ---------------------------------------------------------------------------
 
-Connection::~Connection() = default;
+// A connection nobody holds any more is closed (code 0), or keep-alive would hold it open.
+Connection::~Connection() {
+  std::lock_guard lock(state_->ep->mu);
+  state_->ep->close_with(*state_, 0, "", true);
+}
 
 Result<BiStream> Connection::open_bi() {
   auto& c = *state_;

@@ -120,7 +120,8 @@ struct BiStream {
   std::shared_ptr<RecvHalf> recv;
 };
 
-// One QUIC connection. Any thread; held by whoever uses it, freed with the last holder.
+// One QUIC connection. Any thread; held by whoever uses it, closed (code 0) and freed with the
+// last holder.
 class Connection {
  public:
   explicit Connection(std::shared_ptr<ConnectionState> state) : state_(std::move(state)) {}

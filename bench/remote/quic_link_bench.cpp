@@ -1,0 +1,290 @@
+// The peer link over real QUIC on loopback, each figure beside a bare loopback UDP socket pair
+// doing the same exchange in the same run: 60 Hz of 258-channel telemetry messages (60 changed
+// values) for 30 s, write-to-read p50 and p99 (targets 0.5 ms and 2 ms) and the process's CPU
+// per frame for both sides together (target 30 us a side); the handshake plus the hello's
+// answer (20 ms); one 40 MiB message (1 s). With the load average.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "async/runtime.h"
+#include "normalized/frame.h"
+#include "remote/driver_connect.h"
+#include "remote/quic/quic_endpoint.h"
+#include "remote/share_endpoint.h"
+#include "remote/wire/link_message.h"
+#include "remote/wire/link_payloads.h"
+#include "remote/wire/telemetry_codec.h"
+
+namespace {
+
+namespace quic = varnell_core::remote::quic;
+namespace remote = varnell_core::remote;
+namespace wire = varnell_core::remote::wire;
+namespace normalized = varnell_core::normalized;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double quic_load_average() {
+  std::ifstream file("/proc/loadavg");
+  double one = 0;
+  file >> one;
+  return one;
+}
+
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double quic_percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  return values[at];
+}
+
+// Two endpoints with one stream between them, the client's first byte read by the server.
+struct QuicLink {
+  std::unique_ptr<varnell_core::async::Runtime> runtime =
+      varnell_core::async::Runtime::start({.thread_name = "bench-quic"}).value();
+  std::shared_ptr<quic::Endpoint> server;
+  std::shared_ptr<quic::Endpoint> client;
+  std::shared_ptr<quic::Connection> client_connection, server_connection;
+  quic::BiStream to_server, at_server;
+
+  QuicLink() {
+    quic::EndpointOptions server_options;
+    server_options.server = true;
+    server = quic::Endpoint::bind(*runtime, std::move(server_options)).value();
+    client = quic::Endpoint::bind(*runtime, {}).value();
+    std::thread accept([&] {
+      auto incoming = server->accept(10s);
+      server_connection = incoming->accept(10s).value();
+      at_server = server_connection->accept_bi(10s).value();
+    });
+    client_connection = client->connect(server->current_address(), quic::kLinkAlpn, 10s).value();
+    to_server = client_connection->open_bi().value();
+    const std::uint8_t first = 1;
+    (void)to_server.send->write_all(std::span(&first, 1));
+    accept.join();
+    std::uint8_t got = 0;
+    (void)at_server.recv->read_exact(std::span(&got, 1));
+  }
+  ~QuicLink() {
+    client->close();
+    server->close();
+  }
+};
+
+// A bare loopback UDP pair: the anchor for the same messages without QUIC or TLS.
+struct UdpPair {
+  int a = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int b = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  UdpPair() {
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(b, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    socklen_t len = sizeof to;
+    ::getsockname(b, reinterpret_cast<sockaddr*>(&to), &len);
+  }
+  ~UdpPair() {
+    ::close(a);
+    ::close(b);
+  }
+};
+
+normalized::Frame frame_with(int n) {
+  normalized::Frame frame;
+  frame.seq = static_cast<std::uint64_t>(n);
+  for (std::size_t i = 0; i < frame.v.size(); ++i)
+    frame.v[i] = 0.37 * static_cast<double>(i) + (i % 4 == 1 && i < 240 ? n * 0.01 : 0.0);
+  return frame;
+}
+
+constexpr auto kPeriod = std::chrono::microseconds(16'667);
+
+void BM_QuicTelemetry60Hz(benchmark::State& state) {
+  const auto seconds = std::chrono::seconds(state.range(0));
+  for (auto _ : state) {
+    QuicLink link;
+    wire::TelemetryEncoder encoder;
+    std::vector<double> latencies_ms;
+    std::mutex mu;
+    std::vector<Clock::time_point> sent;
+    const int frames = static_cast<int>(seconds / kPeriod);
+    sent.resize(static_cast<std::size_t>(frames));
+    std::thread reader([&] {
+      for (int i = 0; i < frames; ++i) {
+        auto message = wire::read_link_message(*link.at_server.recv, wire::kAdmittedLimit);
+        if (!message) return;
+        const auto now = Clock::now();
+        std::lock_guard lock(mu);
+        latencies_ms.push_back(
+            std::chrono::duration<double, std::milli>(now - sent[static_cast<std::size_t>(i)])
+                .count());
+      }
+    });
+    const double cpu_before = process_cpu_seconds();
+    auto next = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+      std::this_thread::sleep_until(next);
+      next += kPeriod;
+      const auto payload = wire::encode_telemetry_frame(encoder, frame_with(i));
+      const auto framed = wire::encode_link_message(wire::LinkKind::Telemetry, payload);
+      {
+        std::lock_guard lock(mu);
+        sent[static_cast<std::size_t>(i)] = Clock::now();
+      }
+      (void)wire::write_link_message(*link.to_server.send, framed);
+    }
+    reader.join();
+    const double cpu = process_cpu_seconds() - cpu_before;
+    state.counters["p50_ms"] = quic_percentile(latencies_ms, 0.5);
+    state.counters["p99_ms"] = quic_percentile(latencies_ms, 0.99);
+    state.counters["cpu_us_per_frame_both_sides"] = cpu * 1e6 / frames;
+    state.counters["frames"] = static_cast<double>(latencies_ms.size());
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+}
+
+void BM_UdpTelemetry60HzAnchor(benchmark::State& state) {
+  const auto seconds = std::chrono::seconds(state.range(0));
+  for (auto _ : state) {
+    UdpPair udp;
+    wire::TelemetryEncoder encoder;
+    const int frames = static_cast<int>(seconds / kPeriod);
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(frames));
+    std::vector<double> latencies_ms;
+    std::mutex mu;
+    std::thread reader([&] {
+      std::vector<std::uint8_t> buffer(65536);
+      for (int i = 0; i < frames; ++i) {
+        if (::recv(udp.b, buffer.data(), buffer.size(), 0) <= 0) return;
+        const auto now = Clock::now();
+        std::lock_guard lock(mu);
+        latencies_ms.push_back(
+            std::chrono::duration<double, std::milli>(now - sent[static_cast<std::size_t>(i)])
+                .count());
+      }
+    });
+    const double cpu_before = process_cpu_seconds();
+    auto next = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+      std::this_thread::sleep_until(next);
+      next += kPeriod;
+      const auto payload = wire::encode_telemetry_frame(encoder, frame_with(i));
+      const auto framed = wire::encode_link_message(wire::LinkKind::Telemetry, payload);
+      {
+        std::lock_guard lock(mu);
+        sent[static_cast<std::size_t>(i)] = Clock::now();
+      }
+      ::sendto(udp.a, framed.data(), framed.size(), 0, reinterpret_cast<sockaddr*>(&udp.to),
+               sizeof udp.to);
+    }
+    reader.join();
+    const double cpu = process_cpu_seconds() - cpu_before;
+    state.counters["p50_ms"] = quic_percentile(latencies_ms, 0.5);
+    state.counters["p99_ms"] = quic_percentile(latencies_ms, 0.99);
+    state.counters["cpu_us_per_frame_both_sides"] = cpu * 1e6 / frames;
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+}
+
+void BM_QuicHandshakeAndHello(benchmark::State& state) {
+  auto runtime = varnell_core::async::Runtime::start({.thread_name = "bench-quic"}).value();
+  auto share =
+      remote::bind_share_endpoint(*runtime, {.bind_address = "127.0.0.1", .relay_enabled = false})
+          .value();
+  auto loop = remote::accept_engineers(
+      share.endpoint, varnell_core::async::CountingSemaphore::create(remote::kConnectionPermits),
+      [](quic::Incoming incoming, varnell_core::async::Permit) {
+        auto connection = incoming.accept(10s);
+        if (!connection) return;
+        auto stream = (*connection)->accept_bi(10s);
+        if (!stream) return;
+        if (!wire::read_link_message(*stream->recv, wire::kHandshakeLimit)) return;
+        const std::string accept = wire::write_hello_accept("Car 7");
+        (void)wire::write_link_message(
+            *stream->send,
+            wire::encode_link_message(
+                wire::LinkKind::Accept,
+                std::span(reinterpret_cast<const std::uint8_t*>(accept.data()), accept.size())));
+        std::this_thread::sleep_for(5ms);  // the answer leaves before the close
+      });
+  const auto code = wire::parse_engineer_code(share.code).value();
+  auto engineer = quic::Endpoint::bind(*runtime, {}).value();
+  for (auto _ : state) {
+    auto connected = remote::connect_to_driver(*engineer, code.address, code.secret, "Desk 2");
+    if (!connected) state.SkipWithError(connected.error().c_str());
+    benchmark::DoNotOptimize(connected);
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+  engineer->close();
+  share.endpoint->close();
+  loop.reset();
+}
+
+void BM_UdpRoundTripAnchor(benchmark::State& state) {
+  UdpPair udp;
+  std::vector<std::uint8_t> buffer(2048, 1);
+  sockaddr_in from{};
+  for (auto _ : state) {
+    ::sendto(udp.a, buffer.data(), 200, 0, reinterpret_cast<sockaddr*>(&udp.to), sizeof udp.to);
+    socklen_t len = sizeof from;
+    ::recvfrom(udp.b, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+    ::sendto(udp.b, buffer.data(), 200, 0, reinterpret_cast<sockaddr*>(&from), len);
+    ::recv(udp.a, buffer.data(), buffer.size(), 0);
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+}
+
+void BM_Quic40MiBMessage(benchmark::State& state) {
+  QuicLink link;
+  std::vector<std::uint8_t> payload(40u << 20, 7);
+  const auto framed = wire::encode_link_message(wire::LinkKind::Reply, payload);
+  for (auto _ : state) {
+    std::thread writer([&] { (void)wire::write_link_message(*link.to_server.send, framed); });
+    auto message = wire::read_link_message(*link.at_server.recv, wire::kAdmittedLimit);
+    writer.join();
+    if (!message) state.SkipWithError(message.error().c_str());
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+}
+
+void BM_Copy40MiBAnchor(benchmark::State& state) {
+  std::vector<std::uint8_t> payload(40u << 20, 7);
+  for (auto _ : state) {
+    std::vector<std::uint8_t> copy(payload);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.counters["load_avg_1m"] = quic_load_average();
+}
+
+BENCHMARK(BM_QuicTelemetry60Hz)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_UdpTelemetry60HzAnchor)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_QuicHandshakeAndHello)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UdpRoundTripAnchor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Quic40MiBMessage)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Copy40MiBAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
