@@ -22,6 +22,10 @@ describe("the Settings page's overlay and backup sections on the release page", 
     expect(report.restoreText).toContain("Backup restored: 1 sessions, 3 laps, 0 references, 2 events and 4 files added; 0 skipped.");
     expect(report.restoreText).toContain("Kept the local asset at /x/y.");
     expect(report.keyLogged).toBe(false);
-    expect(report.screenshots).toHaveLength(4);
+    // The engineer switched on, then the output to Discord: the bot is wanted.
+    expect(report.discordEnable).toEqual({ enabled: true });
+    expect(report.discordHiddenOnFailure).toBe(true);
+    expect(report.discordShownLine).toBe("Online, but not in any server yet: use “Add to a server”.");
+    expect(report.screenshots).toHaveLength(5);
   }, 120_000);
 });

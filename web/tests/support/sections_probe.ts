@@ -25,6 +25,10 @@ export interface SectionsReport {
   previewText: string;
   restoreText: string;
   keyLogged: boolean;
+  // The Discord block with discord_status refused, then answered; the enable rule's request.
+  discordHiddenOnFailure: boolean;
+  discordShownLine: string;
+  discordEnable: unknown;
   screenshots: string[];
 }
 
@@ -133,6 +137,20 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     const overlayFailedToast = await toastWith(page, "could not be started");
     await shoot(page, '[data-section="overlay"]', "settings-overlay-failed", shots);
 
+    await click(page, '[data-setting="engineerEnabled"] input');
+    await page.waitForSelector('[data-setting="voiceOutput"] select');
+    await page.select('[data-setting="voiceOutput"] select', "1");
+    const discordEnable = await until("the enable rule", async () => (await calls(page)).filter((c) => c.method === "discord_enable").at(-1)?.params);
+    await until("a Discord poll", async () => ((await calls(page)).some((c) => c.method === "discord_status") ? true : undefined));
+    await sleep(200);
+    const discordHiddenOnFailure = (await page.$('[data-block="discord"]')) === null;
+    await page.evaluate(() =>
+      window.__fakeBridge.answer("discord_status", { configured: true, enabled: true, volume: 0.8, botName: "Pit Bot", bot: { state: "waiting", servers: 0, error: "voice" } }),
+    );
+    await page.waitForSelector('[data-block="discord"] [data-discord-line]', { timeout: 5000 });
+    const discordShownLine = await page.$eval('[data-block="discord"] [data-discord-line]', (element) => element.textContent ?? "");
+    await shoot(page, '[data-section="engineer"]', "settings-voice-discord", shots);
+
     await click(page, '[data-section="backup"] [data-action="choose"]');
     await page.waitForSelector("[data-preview]");
     const previewText = await page.$eval("[data-preview]", (element) => element.textContent ?? "");
@@ -169,6 +187,9 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
       discardOnLeave,
       previewText,
       restoreText,
+      discordHiddenOnFailure,
+      discordShownLine,
+      discordEnable,
       keyLogged: logged.some((text) => text.includes(kKey) || /key=[A-Za-z0-9]{16}/.test(text)),
       screenshots: shots,
     };

@@ -16,6 +16,7 @@ import { ConnectionPanel } from "./connection_panel";
 import { OverlaySection } from "./overlay";
 import { matchingSections } from "./search";
 import { DashboardSection, DerivedSection, DisplaySection, NotifySection, PitWallSection, RecordingSection, UnitsSection } from "./sections";
+import { VoiceSection } from "./voice";
 import { AboutSection, AdvancedSection, type AppInfo, useAppInfo } from "./system_sections";
 import "./settings.css";
 
@@ -45,7 +46,7 @@ export const kSections: readonly SectionDef[] = [
   { id: "units", group: "start", title: "settings.units", open: false, Body: UnitsSection },
   { id: "display", group: "start", title: "settings.display", open: false, Body: DisplaySection },
   { id: "dashboard", group: "race", title: "settings.dashboard", open: false, Body: DashboardSection },
-  { id: "engineer", group: "race", title: "voice.title", open: true },
+  { id: "engineer", group: "race", title: "voice.title", open: true, Body: VoiceSection },
   { id: "overlay", group: "race", title: "overlay.title", open: false, shown: panesHere, Body: OverlaySection },
   { id: "pitwall", group: "race", title: "pitwall.title", open: false, shown: panesHere, Body: PitWallSection },
   { id: "notify", group: "race", title: "notify.title", open: false, Body: NotifySection },
