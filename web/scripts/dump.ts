@@ -77,6 +77,10 @@
 //   obs-address PORT SCREEN  the OBS address of the overlay server (SCREEN -1: the app's)
 //   phone-address IP PORT SCREEN KEY  the phone page's address, or null
 //   warnings LANG FILE  a JSON list of backup warnings as the page shows them
+//   discord-line STATUS-JSON  the state line's message key of a discord_status answer
+//   discord-error TEXT  the error key of a failed Discord request's text
+//   mic-error NAME      the message key of a microphone error name
+//   enable-rule SETTINGS-JSON  discord_enable's parameters for {engineerEnabled, maxEnabled, output}
 //   share-name ROW-JSON DRIVER  the file name suggested for sharing a session row
 //   setup-item KEY VALUE LANG  a setup value as every setup table shows it: {label, text}
 //   setup-calc GAME INPUT-JSON  the setup calculator's suggested items for GAME, or null
@@ -148,7 +152,7 @@ import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
 import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
 import { dumpBadge, dumpCombo, dumpFold, dumpIpv4, dumpPort, dumpReportUrl, dumpThrottle } from "./settings_dump";
-import { dumpAccessKeys, dumpObsAddress, dumpPhoneAddress, dumpWarnings } from "./sections_dump";
+import { dumpAccessKeys, dumpDiscordError, dumpDiscordLine, dumpEnableRule, dumpMicError, dumpObsAddress, dumpPhoneAddress, dumpWarnings } from "./sections_dump";
 import { dumpOverlayTarget, dumpSince, dumpWidgetCrop } from "./overlay_dump";
 import { dumpImageCheck, dumpImportScreen, dumpRuleUnit } from "./panels_dump";
 import { dumpFill, dumpFormat, dumpReflow, dumpViewer } from "./viewer_dump";
@@ -161,7 +165,7 @@ import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench, dumpVoicePage } from 
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -400,6 +404,14 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpPhoneAddress(args);
     case "warnings":
       return dumpWarnings(args);
+    case "discord-line":
+      return dumpDiscordLine(args);
+    case "discord-error":
+      return dumpDiscordError(args);
+    case "mic-error":
+      return dumpMicError(args);
+    case "enable-rule":
+      return dumpEnableRule(args);
     default:
       return undefined;
   }

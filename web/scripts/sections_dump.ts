@@ -1,10 +1,11 @@
-// The Settings page's overlay and backup sections' dump kinds: the access keys, the overlay
-// addresses and the backup warnings.
+// The Settings page's overlay, backup and voice sections' dump kinds: the access keys, the
+// overlay addresses, the backup warnings and the voice section's rules.
 import { readFileSync } from "node:fs";
 import { loadavg } from "node:os";
 
 import { backupWarnings } from "../src/app/backup_warnings";
 import { newAccessKey, obsAddress, overlayPort, phoneAddress } from "../src/pages/settings/overlay_addresses";
+import { discordErrorKey, discordLineKey, discordWanted, micErrorKey } from "../src/pages/settings/voice_rules";
 import type { Language } from "../src/settings/defaults";
 
 const integer = (text: string | undefined, what: string): number => {
@@ -64,4 +65,20 @@ export function dumpWarnings(args: string[]): string[] {
   const list: unknown = JSON.parse(readFileSync(args[1], "utf8"));
   if (!Array.isArray(list)) throw new Error("FILE: not a list");
   return backupWarnings(list, lang, false);
+}
+
+const parsed = (text: string | undefined, what: string): unknown => {
+  if (text === undefined) throw new Error(`${what}: missing`);
+  return JSON.parse(text);
+};
+
+// STATUS-JSON: a discord_status answer; the state line's key.
+export const dumpDiscordLine = (args: string[]): string => discordLineKey(parsed(args[0], "STATUS-JSON"));
+export const dumpDiscordError = (args: string[]): string => discordErrorKey(args[0] ?? "");
+export const dumpMicError = (args: string[]): string => micErrorKey(args[0] ?? "");
+
+// SETTINGS-JSON: {engineerEnabled, maxEnabled, output}; what discord_enable is sent.
+export function dumpEnableRule(args: string[]): { enabled: boolean } {
+  const value = parsed(args[0], "SETTINGS-JSON") as Record<string, unknown> | null;
+  return { enabled: discordWanted({ engineerEnabled: value?.engineerEnabled === true, maxEnabled: value?.maxEnabled === true, output: String(value?.output ?? "") }) };
 }
