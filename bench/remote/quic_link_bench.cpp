@@ -256,7 +256,8 @@ void BM_UdpRoundTripAnchor(benchmark::State& state) {
 
 void BM_Quic40MiBMessage(benchmark::State& state) {
   QuicLink link;
-  std::vector<std::uint8_t> payload(40u << 20, 7);
+  // The largest message the link admits: its length (kind byte and payload) is 40 MiB.
+  std::vector<std::uint8_t> payload((40u << 20) - 1, 7);
   const auto framed = wire::encode_link_message(wire::LinkKind::Reply, payload);
   for (auto _ : state) {
     std::thread writer([&] { (void)wire::write_link_message(*link.to_server.send, framed); });

@@ -351,3 +351,29 @@ TEST(QuicEndpoint, AnInitialIsOneAttemptHoweverOftenItComes) {
 
 }  // namespace
 }  // namespace varnell_core::remote::quic
+
+namespace varnell_core::remote::quic {
+namespace {
+
+// Regression: a connection whose last handle was dropped stayed open for good, its keep-alive
+// pings answering each other; now the drop closes it with code 0.
+TEST(QuicEndpoint, ADroppedConnectionIsClosed) {
+  Pair p;
+  auto l = link_up(p);
+  ASSERT_TRUE(l);
+  l->connection.reset();
+  l->client = {};
+  l->server.recv->set_deadline(std::chrono::steady_clock::now() + 5s);
+  std::uint8_t byte = 0;
+  auto read = l->server.recv->read_some(std::span(&byte, 1));
+  ASSERT_TRUE(read.ok());  // the byte link_up wrote
+  read = l->server.recv->read_some(std::span(&byte, 1));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().end, wire::StreamEnd::ConnectionLost);
+  EXPECT_FALSE(l->server.recv->timed_out());
+  EXPECT_EQ(l->server_connection->close_reason(), "closed by peer application with code 0");
+  EXPECT_EQ(p.client->live_connections(), 0u);
+}
+
+}  // namespace
+}  // namespace varnell_core::remote::quic
