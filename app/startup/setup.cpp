@@ -117,12 +117,13 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   if (!handle) return core::fail(std::move(handle).error());
 
   core::remote::set_remote_engine_sender(*remote, handle->commands.clone());  // step 12
-  services->bot_speech = std::make_shared<varnell_discord::speech::BotSpeech>();
   auto listener_sender =
       std::make_shared<varnell_app::native::engine_sender::EngineSender>(handle->commands.clone());
-  services->bot_speech->set_speech_listener(varnell_app::ears::discord_speech_listener(
-      ears,
-      [listener_sender](engine::Command command) { listener_sender->send(std::move(command)); }));
+  bot::set_speech_listener(  // after the engine thread, which the listener sends to
+      *discord_bot,
+      varnell_app::ears::discord_speech_listener(ears, [listener_sender](engine::Command command) {
+        listener_sender->send(std::move(command));
+      }));
   core::overlay::overlay_server_set_handler(  // step 13
       *overlay, overlay_snapshot_hook(handle->commands.clone()));
 

@@ -46,7 +46,6 @@ inline constexpr std::string_view kRankingPauseFailed =
 struct AppServices {
   std::shared_ptr<varnell_app::updater::Updater> updater;
   std::shared_ptr<lib::host::AppEngineHost> host;
-  std::shared_ptr<varnell_discord::speech::BotSpeech> bot_speech;
   std::unique_ptr<lib::frames::FrameEmitter> emitter;
   std::unique_ptr<lib::state::Shell> shell;
   std::unique_ptr<lib::runtime::Runtime> runtime;

@@ -1,67 +1,167 @@
 #include "discord/bot/discord_bot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace varnell_discord::bot {
 
-std::shared_ptr<DiscordBot> new_discord_bot(ClipResolver resolver) {
-  return std::make_shared<DiscordBot>(std::move(resolver));
+namespace async = varnell_core::async;
+
+namespace {
+
+constexpr auto kShutdownLimit = std::chrono::seconds(2);
+
+// Bytes of the white-space character at the front of `text` (ASCII or Unicode), or 0.
+std::size_t leading_space(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  static constexpr std::string_view kWide[] = {
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  for (std::string_view wide : kWide)
+    if (text.starts_with(wide)) return wide.size();
+  return 0;
+}
+
+std::size_t trailing_space(std::string_view text) {
+  for (std::size_t width = 1; width <= 3 && width <= text.size(); ++width)
+    if (leading_space(text.substr(text.size() - width)) == width) return width;
+  return 0;
+}
+
+std::string trim_token(std::string_view token) {
+  while (std::size_t n = leading_space(token)) token.remove_prefix(n);
+  while (std::size_t n = trailing_space(token)) token.remove_suffix(n);
+  return std::string(token);
+}
+
+BotStatus connecting_status() {
+  BotStatus status;
+  status.state = "connecting";
+  return status;
+}
+
+}  // namespace
+
+DiscordBot::DiscordBot(ClipResolver resolver, BotOptions options)
+    : options_(std::move(options)),
+      status_(std::make_shared<SharedStatus>()),
+      resolver_(std::make_shared<const ClipResolver>(std::move(resolver))),
+      volume_(std::make_shared<SharedVolume>()),
+      listener_(std::make_shared<ListenerSlot>()) {}
+
+DiscordBot::~DiscordBot() {
+  stop_discord_bot(*this);
+  std::shared_ptr<runtime::BotRuntime> runtime;
+  {
+    std::lock_guard lock(runtime_mutex_);
+    runtime.swap(runtime_);
+  }
+  if (runtime) runtime->shutdown(kShutdownLimit);
+}
+
+std::shared_ptr<DiscordBot> new_discord_bot(ClipResolver resolver, BotOptions options) {
+  return std::make_shared<DiscordBot>(std::move(resolver), std::move(options));
 }
 
 void set_discord_volume(DiscordBot& bot, float volume) {
-  const float clamped = std::isnan(volume) ? 0.0F : std::clamp(volume, 0.0F, 1.0F);
-  std::lock_guard lock(bot.mutex_);
-  bot.volume_ = clamped;
+  const float clamped = std::clamp(volume, 0.0F, 1.0F);  // a NaN passes through
+  std::lock_guard lock(bot.volume_->mutex);
+  bot.volume_->value = clamped;
 }
 
 float discord_volume(DiscordBot& bot) {
-  std::lock_guard lock(bot.mutex_);
-  return bot.volume_;
+  std::lock_guard lock(bot.volume_->mutex);
+  return bot.volume_->value;
 }
 
-std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view /*token*/) {
-  std::optional<std::vector<std::vector<std::string>>> fresh(std::in_place);
-  std::lock_guard lock(bot.mutex_);
-  bot.commands_.swap(fresh);  // a running bot's channel is dropped after the lock
-  bot.status_ = BotStatus{"connecting", {}};
-  return std::nullopt;
+varnell_core::Result<std::shared_ptr<runtime::BotRuntime>> discord_runtime(DiscordBot& bot) {
+  std::lock_guard lock(bot.runtime_mutex_);
+  if (!bot.runtime_) {
+    auto built = bot.options_.build_runtime();
+    if (!built) return varnell_core::fail(std::move(built).error());
+    bot.runtime_ = std::move(*built);
+  }
+  return bot.runtime_;
+}
+
+std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view token) {
+  stop_discord_bot(bot);
+  auto runtime = discord_runtime(bot);
+  if (!runtime) return std::move(runtime).error();
+  auto [sender, receiver] = async::make_unbounded_queue<BotCommand>();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(bot.status_->mutex);
+    bot.status_->status = connecting_status();
+    generation = ++bot.status_->generation;
+  }
+  bot.options_.spawn_task((*runtime)->runtime(), BotTaskInput{.token = trim_token(token),
+                                                              .commands = std::move(receiver),
+                                                              .status = bot.status_,
+                                                              .generation = generation,
+                                                              .volume = bot.volume_,
+                                                              .listener = bot.listener_,
+                                                              .resolver = bot.resolver_});
+  std::optional<async::QueueSender<BotCommand>> replaced;
+  {
+    std::lock_guard lock(bot.sender_mutex_);
+    replaced.swap(bot.sender_);
+    bot.sender_.emplace(std::move(sender));
+  }
+  return std::nullopt;  // `replaced` closes after the lock
 }
 
 void stop_discord_bot(DiscordBot& bot) {
-  std::optional<std::vector<std::vector<std::string>>> dropped;
-  std::lock_guard lock(bot.mutex_);
-  bot.commands_.swap(dropped);
-  bot.status_.state = "off";
+  std::optional<async::QueueSender<BotCommand>> sender;
+  {
+    std::lock_guard lock(bot.sender_mutex_);
+    sender.swap(bot.sender_);
+    if (sender) sender->send(Stop{});  // a task that has ended makes this a no-op
+  }
+  sender.reset();  // the last sending end: the channel closes
+  std::lock_guard lock(bot.status_->mutex);
+  if (bot.status_->status.state != "error") bot.status_->status = BotStatus{};
 }
 
 bool discord_bot_running(DiscordBot& bot) {
-  std::lock_guard lock(bot.mutex_);
-  return bot.commands_.has_value();
+  std::lock_guard lock(bot.sender_mutex_);
+  return bot.sender_.has_value();
 }
 
-BotStatus discord_bot_status(DiscordBot& bot) {
-  std::lock_guard lock(bot.mutex_);
-  return bot.status_;
+BotStatus discord_status_copy(DiscordBot& bot) {
+  std::lock_guard lock(bot.status_->mutex);
+  return bot.status_->status;
+}
+
+void set_speech_listener(DiscordBot& bot, speech::SpeechListener listener) {
+  std::optional<speech::SpeechListener> earlier(std::move(listener));
+  {
+    std::lock_guard lock(bot.listener_->mutex);
+    bot.listener_->listener.swap(earlier);
+  }
+  // the earlier listener is released here, outside the lock
+}
+
+std::optional<speech::SpeechListener> installed_speech_listener(DiscordBot& bot) {
+  std::lock_guard lock(bot.listener_->mutex);
+  return bot.listener_->listener;
+}
+
+void send_command(DiscordBot& bot, BotCommand command) {
+  std::lock_guard lock(bot.sender_mutex_);
+  if (bot.sender_) bot.sender_->send(std::move(command));
 }
 
 void play_discord_clip(DiscordBot& bot, std::string clip) {
-  std::vector<std::string> one;
-  one.push_back(std::move(clip));
-  play_discord_clips(bot, std::move(one));
+  send_command(bot, Play{std::move(clip)});
 }
 
 void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips) {
-  std::lock_guard lock(bot.mutex_);
-  if (bot.commands_) bot.commands_->push_back(std::move(clips));
-}
-
-std::vector<std::vector<std::string>> take_discord_plays(DiscordBot& bot) {
-  std::vector<std::vector<std::string>> taken;
-  std::lock_guard lock(bot.mutex_);
-  if (bot.commands_) taken.swap(*bot.commands_);
-  return taken;
+  send_command(bot, PlayList{std::move(clips)});
 }
 
 std::string discord_language(DiscordState& state) {

@@ -1,11 +1,11 @@
 #pragma once
 
 // The Discord voice bot as the shell drives it: its settings ("discord.json"), its voice
-// language, and the controller that starts, stops and feeds the bot task. This is the
-// controller's least form: starting makes the bot's command channel and nothing connects to
-// Discord; played clips wait in that channel, where tests read them. The bot task that joins
-// a voice channel and plays them fills the same operations.
+// language, and the controller that owns the bot's runtime and starts, stops and feeds the
+// bot task. Nothing here waits for the task: commands travel on an unbounded channel, and
+// what the task learns comes back only through the shared status.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +15,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/result.h"
+#include "discord/bot/bot_command.h"
+#include "discord/bot/bot_status.h"
+#include "discord/runtime/bot_runtime.h"
+#include "discord/speech/discord_speech.h"
 
 namespace varnell_discord::bot {
 
@@ -27,20 +33,26 @@ struct DiscordSettings {
   std::string botName;
 };
 
-// Clip name ("en/volta_01", "radio/bip_in") to its bytes, or none.
-using ClipResolver = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view)>;
+// Spawns one bot task on the runtime and keeps no handle of it.
+using BotTaskSpawner = std::function<void(varnell_core::async::Runtime&, BotTaskInput)>;
+using RuntimeBuilder = std::function<varnell_core::Result<std::shared_ptr<runtime::BotRuntime>>()>;
 
-// "off" | "connecting" | "waiting" | "inVoice" | "error"; "idle" before the first start.
-struct BotStatus {
-  std::string state = "idle";
-  std::string error;
+// Spawns `discord_bot_task`, the task that runs the bot.
+void spawn_discord_bot_task(varnell_core::async::Runtime& runtime, BotTaskInput input);
+
+struct BotOptions {
+  BotTaskSpawner spawn_task = spawn_discord_bot_task;
+  RuntimeBuilder build_runtime = runtime::BotRuntime::build;
 };
 
-// Shared by the shell and its engine host; every operation takes the bot's lock for a copy,
-// a push or a swap only.
+// Shared by the shell, its engine host and the request workers; never used from the bot
+// runtime's own threads. Five mutexes, each held for one short copy or update, never two at
+// once.
 class DiscordBot {
  public:
-  explicit DiscordBot(ClipResolver resolver) : resolver_(std::move(resolver)) {}
+  DiscordBot(ClipResolver resolver, BotOptions options);
+  // Stops the bot and shuts its runtime down, waiting at most 2 s for its threads.
+  ~DiscordBot();
   DiscordBot(const DiscordBot&) = delete;
   DiscordBot& operator=(const DiscordBot&) = delete;
 
@@ -50,17 +62,24 @@ class DiscordBot {
   friend std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view token);
   friend void stop_discord_bot(DiscordBot& bot);
   friend bool discord_bot_running(DiscordBot& bot);
-  friend BotStatus discord_bot_status(DiscordBot& bot);
+  friend BotStatus discord_status_copy(DiscordBot& bot);
+  friend varnell_core::Result<std::shared_ptr<runtime::BotRuntime>> discord_runtime(
+      DiscordBot& bot);
+  friend void set_speech_listener(DiscordBot& bot, speech::SpeechListener listener);
+  friend std::optional<speech::SpeechListener> installed_speech_listener(DiscordBot& bot);
   friend void play_discord_clip(DiscordBot& bot, std::string clip);
   friend void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips);
-  friend std::vector<std::vector<std::string>> take_discord_plays(DiscordBot& bot);
+  friend void send_command(DiscordBot& bot, BotCommand command);
 
-  ClipResolver resolver_;
-  std::mutex mutex_;
-  float volume_ = 1.0F;
-  BotStatus status_;
-  // The bot task's command channel while it runs: each entry is one play, in order.
-  std::optional<std::vector<std::vector<std::string>>> commands_;
+  const BotOptions options_;
+  const std::shared_ptr<SharedStatus> status_;
+  const std::shared_ptr<const ClipResolver> resolver_;
+  const std::shared_ptr<SharedVolume> volume_;
+  const std::shared_ptr<ListenerSlot> listener_;
+  std::mutex runtime_mutex_;
+  std::shared_ptr<runtime::BotRuntime> runtime_;  // built on first use, kept
+  std::mutex sender_mutex_;
+  std::optional<varnell_core::async::QueueSender<BotCommand>> sender_;  // from start to stop
 };
 
 // The shell's Discord state: the settings file's path, the bot, the settings and the voice
@@ -80,30 +99,36 @@ struct DiscordState {
   std::string lang = "pt-BR";
 };
 
-// Idle, volume 1.0, nothing queued.
-std::shared_ptr<DiscordBot> new_discord_bot(ClipResolver resolver);
+// "off", volume 1.0, no listener; builds no runtime and starts no thread.
+std::shared_ptr<DiscordBot> new_discord_bot(ClipResolver resolver, BotOptions options = {});
 
-// Stores the volume clamped to 0..1 (a NaN is 0).
+// Stores the volume clamped to 0..1; a NaN is stored as it is.
 void set_discord_volume(DiscordBot& bot, float volume);
 float discord_volume(DiscordBot& bot);
 
-// Stops a running bot, makes the command channel and resets the status; the error text, or
-// none. This controller never connects, so it cannot fail.
+// Stops a running bot, then starts a new task with a fresh channel and the token trimmed;
+// the status reads "connecting". The error: the text of a failure to build the runtime (then
+// nothing runs).
 std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view token);
 
-// Drops the command channel (what was queued goes with it); the status becomes "off".
+// Sends `Stop` and drops the channel; the status returns to "off" unless it shows "error".
 void stop_discord_bot(DiscordBot& bot);
 
-// True while the bot has a command channel (started and not stopped).
+// True from a successful start until the next stop, whatever the status says.
 bool discord_bot_running(DiscordBot& bot);
-BotStatus discord_bot_status(DiscordBot& bot);
+BotStatus discord_status_copy(DiscordBot& bot);
 
-// Queue one clip, or one list played in order, while the bot runs; ignored otherwise.
+// The bot's runtime, built on first use (a second caller waits for that build), or the
+// text of the build failure; a failed build leaves nothing and the next call tries again.
+varnell_core::Result<std::shared_ptr<runtime::BotRuntime>> discord_runtime(DiscordBot& bot);
+
+// Installs the listener of the owner's speech, replacing any earlier one.
+void set_speech_listener(DiscordBot& bot, speech::SpeechListener listener);
+std::optional<speech::SpeechListener> installed_speech_listener(DiscordBot& bot);
+
+// Queue one clip, or one list played in order, while the bot runs; dropped otherwise.
 void play_discord_clip(DiscordBot& bot, std::string clip);
 void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips);
-
-// The plays queued since the last call, in order (what the bot task would take).
-std::vector<std::vector<std::string>> take_discord_plays(DiscordBot& bot);
 
 // The voice language, copied under its lock.
 std::string discord_language(DiscordState& state);

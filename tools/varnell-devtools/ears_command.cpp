@@ -111,14 +111,16 @@ int run_ears(Args args) {
   auto listener_sender = std::make_shared<native::engine_sender::EngineSender>(std::move(channel));
   auto speech =
       std::make_shared<ears::Ears>(*data_dir / "models", source, ears::whisper_recognizer());
-  varnell_discord::speech::BotSpeech bot;
-  bot.set_speech_listener(ears::discord_speech_listener(
-      speech, [listener_sender](varnell_core::engine::Command command) {
-        native::engine_sender::send_engine_command(*listener_sender, std::move(command));
-      }));
-  // The bot's voice language, which `max_config` sets as the shell's does.
+  // The bot's voice language, which `max_config` sets as the shell's does, and its listener
+  // slot, which the `discord` steps hand utterances through.
   varnell_discord::bot::DiscordState discord("", varnell_discord::bot::new_discord_bot(nullptr),
                                              varnell_discord::bot::DiscordSettings{});
+  varnell_discord::bot::set_speech_listener(
+      *discord.bot, ears::discord_speech_listener(
+                        speech, [listener_sender](varnell_core::engine::Command command) {
+                          native::engine_sender::send_engine_command(*listener_sender,
+                                                                     std::move(command));
+                        }));
   varnell_app::lib::requests::MaxServices services{
       *speech,
       [&engine](varnell_core::engine::Command command) {
@@ -187,7 +189,9 @@ int run_ears(Args args) {
       Value line = Value::object();
       line["discord"] = wav;
       if (auto samples = wav_samples(wav, error)) {
-        std::thread listening = bot.hand_over_utterance(std::move(*samples));
+        std::thread listening = varnell_discord::speech::hand_over_utterance(
+            std::move(*samples),
+            varnell_discord::bot::installed_speech_listener(*discord.bot).value_or(nullptr));
         if (listening.joinable()) listening.join();
       } else {
         line["error"] = error;

@@ -37,6 +37,7 @@
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
 #include "commands.h"
+#include "discord/testing/command_tap.h"
 #include "engine/loop/engine_thread.h"
 #include "input_text.h"
 #include "json/json.h"
@@ -122,11 +123,11 @@ class Feeder {
   std::thread thread_;
 };
 
-// Prints every play the Discord bot queued, as the bot task would take it.
+// Prints every play the Discord bot's command tap read, as the bot task would take it.
 class DiscordWatch {
  public:
-  DiscordWatch(bot::DiscordBot& bot, LineOut& out)
-      : bot_(bot), out_(out), thread_([this] { run(); }) {}
+  DiscordWatch(varnell_discord::testing::CommandTap& tap, LineOut& out)
+      : tap_(tap), out_(out), thread_([this] { run(); }) {}
   ~DiscordWatch() { stop(); }
   void stop() {
     if (stop_.exchange(true)) return;
@@ -142,14 +143,14 @@ class DiscordWatch {
     }
   }
   void drain() {
-    for (const auto& play : bot::take_discord_plays(bot_)) {
+    for (const auto& play : varnell_discord::testing::take_discord_plays(tap_)) {
       json::Writer w;
       w.begin_object().key("discord").begin_array();
       for (const std::string& clip : play) w.string(clip);
       out_.push(w.end_array().end_object().take());
     }
   }
-  bot::DiscordBot& bot_;
+  varnell_discord::testing::CommandTap& tap_;
   LineOut& out_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -195,6 +196,9 @@ struct ShellRig {
       std::make_shared<varnell_core::normalized::LatestFrameSlot>();
   std::shared_ptr<state::FrameAck> ack = std::make_shared<state::FrameAck>();
   std::shared_ptr<host::AppEngineHost> engine_host;
+  // The bot's starts feed this tap in place of the bot task: no network.
+  std::shared_ptr<varnell_discord::testing::CommandTap> discord_tap =
+      std::make_shared<varnell_discord::testing::CommandTap>();
   std::shared_ptr<varnell_app::lib::engine::HandleEngine>
       engine;  // the shell's, also for EngineEnd
   std::unique_ptr<state::Shell> shell;
@@ -271,9 +275,10 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       },
       [] {});
   auto discord = std::make_shared<bot::DiscordState>(
-      dir / "discord.json", bot::new_discord_bot([](std::string_view) {
-        return std::optional<std::vector<std::uint8_t>>();
-      }),
+      dir / "discord.json",
+      bot::new_discord_bot(
+          [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); },
+          varnell_discord::testing::tap_options(rig.discord_tap)),
       bot::DiscordSettings{});
   rig.engine_host = std::make_shared<host::AppEngineHost>(
       host::HostParts{overlay, discord, rig.subscribers, rig.slot, remote});
@@ -601,7 +606,7 @@ int run_shell(Args args) {
     return print_error(built.error());
   }
   state::Shell& shell = *rig.shell;
-  DiscordWatch discord_watch(*shell.discord->bot, rig.out);
+  DiscordWatch discord_watch(*rig.discord_tap, rig.out);
 
   std::string failure;
   if (o.start_demo) {

@@ -8,18 +8,15 @@ namespace speech = varnell_discord::speech;
 
 namespace {
 
-TEST(BotSpeech, UtterancesReachOnlyAnInstalledListener) {
-  speech::BotSpeech bot;
-  std::thread none = bot.hand_over_utterance(std::vector<float>(6'400));
+TEST(HandOverUtterance, ReachesOnlyAGivenListener) {
+  std::thread none = speech::hand_over_utterance(std::vector<float>(6'400), {});
   EXPECT_FALSE(none.joinable());
   std::atomic<std::size_t> heard{0};
-  bot.set_speech_listener([&heard](std::vector<float> samples) { heard = samples.size(); });
-  std::thread one = bot.hand_over_utterance(std::vector<float>(6'400));
+  std::thread one = speech::hand_over_utterance(
+      std::vector<float>(6'400), [&heard](std::vector<float> samples) { heard = samples.size(); });
   ASSERT_TRUE(one.joinable());
   one.join();
   EXPECT_EQ(heard.load(), 6'400u);
-  bot.set_speech_listener({});
-  EXPECT_FALSE(bot.hand_over_utterance(std::vector<float>(10)).joinable());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "discord/testing/command_tap.h"
 #include "support/shell_fixture.h"
 
 namespace varnell_app::lib::host {
@@ -14,14 +15,28 @@ using Plays = std::vector<std::vector<std::string>>;
 namespace events = core::engine::events;
 namespace bot = varnell_discord::bot;
 
-struct HostFixture : varnell_test::ShellFixture {
+// The bot's starts feed a command tap, so the plays are read with no network.
+struct TappedDiscord {
+  std::shared_ptr<varnell_discord::testing::CommandTap> tap =
+      std::make_shared<varnell_discord::testing::CommandTap>();
+};
+
+struct HostFixture : TappedDiscord, varnell_test::ShellFixture {
   AppEngineHost host{
       HostParts{shell->overlay, shell->discord, shell->subscribers, frames, shell->remote}};
   std::shared_ptr<varnell_test::RecordingChannel> main = subscribe("main");
   std::shared_ptr<core::overlay::OverlayClient> overlay_client =
       std::make_shared<core::overlay::OverlayClient>();
 
-  HostFixture() { core::overlay::overlay_hub_add(shell->overlay->hub, overlay_client); }
+  HostFixture()
+      : ShellFixture("/tmp/varnell-shell-test", nullptr, nullptr, [this](state::ShellParts& parts) {
+          parts.discord = std::make_shared<bot::DiscordState>(
+              "/tmp/varnell-shell-test/discord.json",
+              varnell_discord::testing::new_tapped_discord_bot(tap), bot::DiscordSettings{});
+        }) {
+    core::overlay::overlay_hub_add(shell->overlay->hub, overlay_client);
+  }
+  Plays plays() { return varnell_discord::testing::take_discord_plays(*tap); }
 
   void set_lang(const char* lang) {
     std::lock_guard lock(shell->discord->lang_mutex);
@@ -61,9 +76,7 @@ TEST(AppEngineHost, DiscordClipRulesInBothLanguages) {
       f.set_lang(lang);
       bot::start_discord_bot(*f.shell->discord->bot, "token");
       f.host.engineer(c.call);
-      EXPECT_EQ(bot::take_discord_plays(*f.shell->discord->bot),
-                std::string(lang) == "en" ? c.en : c.pt)
-          << c.why << " (" << lang << ")";
+      EXPECT_EQ(f.plays(), std::string(lang) == "en" ? c.en : c.pt) << c.why << " (" << lang << ")";
       EXPECT_EQ(f.main->count_starting(R"({"t":"engineer")"), 1U) << c.why;
       EXPECT_EQ(f.overlay_events(), 1U) << c.why;
     }
@@ -88,7 +101,7 @@ TEST(AppEngineHost, RawTextsReachEveryoneButDiscord) {
     f.set_lang("en");
     bot::start_discord_bot(*f.shell->discord->bot, "token");
     forward_engine_event(f.host, c.text);
-    EXPECT_EQ(bot::take_discord_plays(*f.shell->discord->bot), Plays{}) << c.why;
+    EXPECT_EQ(f.plays(), Plays{}) << c.why;
     EXPECT_EQ(f.main->texts(), std::vector<std::string>{c.text}) << c.why << ": still delivered";
     EXPECT_EQ(f.overlay_events(), 1U) << c.why;
   }
@@ -100,7 +113,7 @@ TEST(AppEngineHost, BotNotStartedEngineerCallsReachWindowsAndOverlayOnly) {
   EXPECT_EQ(f.main->count_starting(R"({"t":"engineer")"), 1U);
   EXPECT_EQ(f.overlay_events(), 1U);
   bot::start_discord_bot(*f.shell->discord->bot, "token");
-  EXPECT_TRUE(bot::take_discord_plays(*f.shell->discord->bot).empty());
+  EXPECT_TRUE(f.plays().empty());
 }
 
 TEST(AppEngineHost, WhileFollowingOwnFramesAndEventsReachNobody) {
@@ -113,7 +126,7 @@ TEST(AppEngineHost, WhileFollowingOwnFramesAndEventsReachNobody) {
   forward_engine_event(f.host, R"({"t":"meta","d":{}})");
   EXPECT_TRUE(f.main->texts().empty());
   EXPECT_EQ(f.overlay_events(), 0U);
-  EXPECT_TRUE(bot::take_discord_plays(*f.shell->discord->bot).empty());
+  EXPECT_TRUE(f.plays().empty());
   EXPECT_FALSE(f.frames->wait(0ms)) << "no frame in the slot";
 }
 
@@ -134,14 +147,15 @@ TEST(AppEngineHost, FrameGoesIntoTheSlotNotToTheWindows) {
 // the Discord bot its clip.
 class OrderCheckingWindow final : public state::EventChannel {
  public:
-  OrderCheckingWindow(core::overlay::OverlayClient& client, bot::DiscordBot& bot)
-      : client_(client), bot_(bot) {}
+  OrderCheckingWindow(core::overlay::OverlayClient& client,
+                      varnell_discord::testing::CommandTap& tap)
+      : client_(client), tap_(tap) {}
   bool send(std::string_view) noexcept override {
     {
       std::lock_guard lock(client_.mutex);
       overlay_had_it = client_.events.size() == 1;
     }
-    discord_had_it = bot::take_discord_plays(bot_).size() == 1;
+    discord_had_it = varnell_discord::testing::take_discord_plays(tap_).size() == 1;
     return true;
   }
   bool overlay_had_it = false;
@@ -149,13 +163,13 @@ class OrderCheckingWindow final : public state::EventChannel {
 
  private:
   core::overlay::OverlayClient& client_;
-  bot::DiscordBot& bot_;
+  varnell_discord::testing::CommandTap& tap_;
 };
 
 TEST(AppEngineHost, WindowsAreServedAfterOverlayAndDiscord) {
   HostFixture f;
   bot::start_discord_bot(*f.shell->discord->bot, "token");
-  auto window = std::make_shared<OrderCheckingWindow>(*f.overlay_client, *f.shell->discord->bot);
+  auto window = std::make_shared<OrderCheckingWindow>(*f.overlay_client, *f.tap);
   state::store_subscriber(*f.shell->subscribers, "main", window);
   f.host.engineer(call("volta_01", {}));
   EXPECT_TRUE(window->overlay_had_it);

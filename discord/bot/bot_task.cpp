@@ -1,0 +1,41 @@
+#include <utility>
+
+#include "discord/bot/bot_task_private.h"
+#include "discord/bot/classify_error.h"
+#include "discord/bot/discord_bot.h"
+#include "log/log.h"
+
+namespace varnell_discord::bot {
+
+namespace async = varnell_core::async;
+namespace log = varnell_core::log;
+
+async::Task<std::optional<std::string>> discord_bot_main(BotTaskInput& input) {
+  // Until the bot connects, it only waits for its end: `Stop`, or every sender gone.
+  for (;;) {
+    auto command = co_await async::receive(input.commands);
+    if (!command || std::holds_alternative<Stop>(*command)) co_return std::nullopt;
+  }
+}
+
+async::Task<void> discord_bot_task(
+    BotTaskInput input,
+    std::function<async::Task<std::optional<std::string>>(BotTaskInput&)> main) {
+  async::Task<std::optional<std::string>> running = main(input);
+  std::optional<std::string> failure = co_await std::move(running);
+  if (!failure) co_return;
+  log::warn(kLogTarget, "discord bot stopped: " + *failure);
+  const std::string error_class = classify_discord_error(*failure);
+  update_status(*input.status, input.generation, [&error_class](BotStatus& status) {
+    status.state = "error";
+    status.channel.reset();
+    status.error = error_class;
+  });
+}
+
+void spawn_discord_bot_task(async::Runtime& runtime, BotTaskInput input) {
+  async::spawn(runtime, discord_bot_task(std::move(input), discord_bot_main),
+               std::string(kLogTarget));
+}
+
+}  // namespace varnell_discord::bot
