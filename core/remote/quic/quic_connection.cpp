@@ -369,6 +369,9 @@ void EndpointState::close_with(ConnectionState& c, std::uint64_t code, std::stri
 }
 
 void EndpointState::on_datagram(std::span<const std::uint8_t> data, const sockaddr_in& from) {
+  // Debian's ngtcp2 keeps its assertions, and its header decoder asserts on an empty
+  // datagram: anyone could stop the program with a zero-length UDP packet.
+  if (data.empty()) return;
   ngtcp2_version_cid vc{};
   if (ngtcp2_pkt_decode_version_cid(&vc, data.data(), data.size(), kCidLength) != 0) return;
   const std::string key(reinterpret_cast<const char*>(vc.dcid), vc.dcidlen);

@@ -307,6 +307,10 @@ TEST(QuicEndpoint, GarbageAndShortDatagramsKeepNoAttempt) {
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Regression: an empty datagram reached ngtcp2's header decoder, whose assertion stopped
+  // the program.
+  ::sendto(fd, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  p.server->feed_datagram({}, 4433);
   std::minstd_rand rng(5);
   for (int i = 0; i < 200; ++i) {
     std::vector<std::uint8_t> junk(static_cast<std::size_t>(rng() % 1400) + 1);
