@@ -3,13 +3,13 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 
 import { call } from "../host";
-import { backupText, currentLanguage, t } from "../i18n";
-import { backupWarnings, restoredText } from "./backup_warnings";
+import { t } from "../i18n";
 import { followingDriver } from "../dashboard/document/follow";
-import { maintenanceActive, readRestoreReport, kRestoreReportKey } from "./notices";
+import { maintenanceActive, kRestoreReportKey } from "./notices";
 import { persistence } from "./persistence";
 import { trapKeys } from "./modal";
-import { ReportButton } from "./report_button";
+import { lazyModule } from "./lazy_module";
+import { ReportButtonSlot } from "./report_button_slot";
 import { toasts } from "./stores";
 
 export function MaintenanceNotice() {
@@ -31,7 +31,7 @@ export function MaintenanceNotice() {
   );
 }
 
-function sessionStore(): Storage | undefined {
+export function sessionStore(): Storage | undefined {
   try {
     return window.sessionStorage;
   } catch {
@@ -39,32 +39,14 @@ function sessionStore(): Storage | undefined {
   }
 }
 
+// The report of the last restore, shown once after the reload; its code arrives only when a
+// report is waiting.
+const restoreReport = lazyModule(() => import("./restore_report"));
+
 export function RestoreReport() {
-  const [text, setText] = useState(() => sessionStore()?.getItem(kRestoreReportKey) ?? null);
-  const report = readRestoreReport(text);
-  if (!report) return null;
-  const lang = currentLanguage();
-  return (
-    <section class="banner restore-report" aria-label={backupText(lang, "reportTitle")}>
-      <h2>{backupText(lang, "reportTitle")}</h2>
-      <p class="restore-figures">{restoredText(lang, report)}</p>
-      {report.setupsAdded > 0 && <p class="restore-setups">{backupText(lang, "setups", { count: report.setupsAdded })}</p>}
-      {backupWarnings(report.warnings, lang, false).map((warning, at) => (
-        <p key={at} class="banner warning">
-          {warning}
-        </p>
-      ))}
-      <button
-        type="button"
-        onClick={() => {
-          sessionStore()?.removeItem(kRestoreReportKey);
-          setText(null);
-        }}
-      >
-        {backupText(lang, "dismissReport")}
-      </button>
-    </section>
-  );
+  if (!sessionStore()?.getItem(kRestoreReportKey)) return null;
+  const loaded = restoreReport();
+  return loaded ? <loaded.RestoreReport /> : null;
 }
 
 export function PersistenceBanner() {
@@ -112,7 +94,7 @@ export function ToastRegion() {
           {toast.incident && (
             <>
               <small>{t("bugReport.id", { id: toast.incident.id })}</small>
-              <ReportButton incident={toast.incident} />
+              <ReportButtonSlot incident={toast.incident} />
             </>
           )}
         </div>

@@ -6,7 +6,7 @@ import { log } from "../host";
 import { t } from "../i18n";
 import { makeIncident, type Incident } from "./incident";
 import { kPageLoaders, kShippedPages } from "./page_modules";
-import { ReportButton } from "./report_button";
+import { ReportButtonSlot } from "./report_button_slot";
 import type { PageId } from "./pages";
 import { ui } from "./ui_store";
 
@@ -53,7 +53,7 @@ export class ErrorFallback extends Component<FallbackProps, { incident: Incident
           </button>
         </div>
         <p class="page-fallback-id">{t("bugReport.id", { id: incident.id })}</p>
-        <ReportButton incident={incident} />
+        <ReportButtonSlot incident={incident} />
       </section>
     );
   }

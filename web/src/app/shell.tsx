@@ -12,26 +12,31 @@ import { PageView } from "./page_view";
 import { mode, updater } from "./stores";
 import { TopBar } from "./top_bar";
 import { ui } from "./ui_store";
-import { UpdateBanner, UpdateDialog } from "./update_panel";
+import { lazyModule } from "./lazy_module";
 import { isBlocking } from "./updater";
+
+// The update banner and dialog are a chunk of their own, fetched once the updater has said
+// anything, so the script before the first paint does not carry them.
+const updatePanel = lazyModule(() => import("./update_panel"));
 
 export function App() {
   if (mode.kind === "overlay") return <OverlayView />;
   const page = ui.page.value;
   const main = mode.kind === "main";
   const snapshot = updater.snapshot.value;
+  const panel = main && snapshot !== null ? updatePanel() : null;
   const modal = maintenanceActive.value || (main && snapshot !== null && snapshot.phase !== "unsupported" && isBlocking(snapshot)) || (main && firstRunModal.value);
   return (
     <>
       <main class="shell" data-window={mode.kind} data-page={page} inert={modal}>
         {main && page !== "dashboard" && <TopBar />}
         {main && <RestoreReport />}
-        {main && <UpdateBanner />}
+        {panel && <panel.UpdateBanner />}
         {main && <PersistenceBanner />}
         <PageView page={page} />
         <ToastRegion />
       </main>
-      {main && <UpdateDialog />}
+      {panel && <panel.UpdateDialog />}
       {main && <FirstRunSlot />}
       <MaintenanceNotice />
       {main && <Splash />}

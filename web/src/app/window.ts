@@ -5,12 +5,10 @@ import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashb
 import { applyPlatform, call, connectHost, currentHost, currentPlatform, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
 import { noticeText, t } from "../i18n";
-import { installMax } from "../max";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
 import { setDrawRate } from "../viewer/loop";
-import { installVoice } from "../voice";
 import { deployment } from "./deployment";
 import { gameFollower, wantedGame } from "./game_following";
 import { noticeEffect, type NoticeEffectWorld } from "./notice_effects";
@@ -104,8 +102,12 @@ export async function startWindow(): Promise<void> {
   });
   telemetry.subscribe("status", () => follow(telemetry.status));
   if (main) prefetchPages();
-  // The engineer's voice and Max's answers play in the main window only.
-  if (main) installVoice(window, (note) => toasts.push(note, "info"));
+  // The engineer's voice and Max's answers play in the main window only. Their code is a
+  // chunk of its own, fetched at once but kept out of the script that must load before the
+  // first paint.
+  const voice = main ? import("../voice") : undefined;
+  const max = main ? import("../max") : undefined;
+  void voice?.then(({ installVoice }) => installVoice(window, (note) => toasts.push(note, "info")));
   try {
     await runStartUp({
       mode,
@@ -139,7 +141,7 @@ export async function startWindow(): Promise<void> {
   }
   bindLastScreen(settings, ui);
   // Max listens once the host is known (the desktop host only).
-  if (main) installMax();
+  if (max) (await max).installMax();
   // The game overlay's shortcuts belong to the computer app's main window.
   if (main && currentHost().kind === "desktop" && panesAllowed(currentPlatform(), "desktop")) {
     registerOverlayShortcuts({

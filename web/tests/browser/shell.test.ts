@@ -64,15 +64,20 @@ describe("the built page's start-up and window", () => {
   });
 
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
-    expect(report.scriptsAtReady).toEqual(["index"]);
+    // The voice player and Max are chunks of their own that start-up fetches at once, so
+    // they stay out of the script before the first paint but are there when the window is.
+    expect(report.scriptsAtReady).toEqual(["index", "max", "voice"]);
     // The second "index" is the editing operations' chunk, which the editor and the overlay page
     // share; the overlay page itself loads only in overlay mode. The connection panel is the
     // settings page's chunk that the first run shares, "files" the file helpers the sessions
     // and settings pages share, "setup_items" the setup item catalogue and "live" the live
     // session readers the sessions and Tools pages share; the first run itself loads only when some of it is due, which
     // it is not here.
+    // "backup_warnings", "report_button" and "update_panel" are the window's parts it shows
+    // only when there is something to show, which the settings page holds too.
     expect(report.scriptsLater).toEqual([
       "analysis",
+      "backup_warnings",
       "connection_panel",
       "editor",
       "files",
@@ -80,12 +85,16 @@ describe("the built page's start-up and window", () => {
       "index",
       "inspector",
       "live",
+      "max",
       "online",
+      "report_button",
       "sessions",
       "settings",
       "setup_items",
       "tools",
       "tracks",
+      "update_panel",
+      "voice",
     ]);
   });
 
