@@ -37,6 +37,14 @@ struct DriverState {
   std::mutex mu;
   std::condition_variable cv;
   bool release = false;
+  int running = 0;  // handlers not yet done with their connection
+
+  // Waits until every handler has let its connection go: a connection holds timers of the
+  // endpoint's runtime, which must outlive them.
+  void wait_for_handlers() {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, 30s, [&] { return running == 0; });
+  }
 
   void handle(quic::Incoming& incoming) {
     auto connection = incoming.accept(10s);
@@ -90,7 +98,21 @@ struct Driver {
   void start() {
     loop = accept_engineers(
         share.endpoint, async::CountingSemaphore::create(kConnectionPermits),
-        [state = s](quic::Incoming incoming, async::Permit) { state->handle(incoming); });
+        [state = s](quic::Incoming incoming, async::Permit) {
+          {
+            std::lock_guard lock(state->mu);
+            ++state->running;
+          }
+          {
+            quic::Incoming held = std::move(incoming);
+            state->handle(held);
+          }
+          {
+            std::lock_guard lock(state->mu);
+            --state->running;
+          }
+          state->cv.notify_all();
+        });
   }
   ~Driver() {
     {
@@ -100,6 +122,7 @@ struct Driver {
     s->cv.notify_all();
     share.endpoint->close();
     loop.reset();
+    s->wait_for_handlers();
   }
 };
 
