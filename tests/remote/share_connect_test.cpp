@@ -46,6 +46,23 @@ struct DriverState {
     cv.wait_for(lock, 30s, [&] { return running == 0; });
   }
 
+  // One attempt, counted in `running` until its connection is let go.
+  void run(quic::Incoming incoming) {
+    {
+      std::lock_guard lock(mu);
+      ++running;
+    }
+    {
+      quic::Incoming held = std::move(incoming);
+      handle(held);
+    }
+    {
+      std::lock_guard lock(mu);
+      --running;
+    }
+    cv.notify_all();
+  }
+
   void handle(quic::Incoming& incoming) {
     auto connection = incoming.accept(10s);
     if (!connection) return;
@@ -98,21 +115,7 @@ struct Driver {
   void start() {
     loop = accept_engineers(
         share.endpoint, async::CountingSemaphore::create(kConnectionPermits),
-        [state = s](quic::Incoming incoming, async::Permit) {
-          {
-            std::lock_guard lock(state->mu);
-            ++state->running;
-          }
-          {
-            quic::Incoming held = std::move(incoming);
-            state->handle(held);
-          }
-          {
-            std::lock_guard lock(state->mu);
-            --state->running;
-          }
-          state->cv.notify_all();
-        });
+        [state = s](quic::Incoming incoming, async::Permit) { state->run(std::move(incoming)); });
   }
   ~Driver() {
     {
