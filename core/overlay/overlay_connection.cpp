@@ -23,6 +23,23 @@ constexpr auto kWriteTime = 5s;
 // with unread bytes (a reset) does not eat the answer on its way.
 constexpr auto kDrainTime = 100ms;
 
+// Ends a connection: its timer stopped, its socket closed.
+void end_connection(tcp::socket& socket, asio::steady_timer& timer) {
+  error_code ignored;
+  timer.cancel();
+  socket.close(ignored);
+}
+
+// Starts `timer` for `limit`; `close` runs when it runs out, unless it was cancelled first.
+template <class Close>
+void close_when_due(asio::steady_timer& timer, std::chrono::steady_clock::duration limit,
+                    Close close) {
+  timer.expires_after(limit);
+  timer.async_wait([close = std::move(close)](const error_code& cancelled) {
+    if (!cancelled) close();
+  });
+}
+
 // An answer written within kWriteTime, then what the peer still sends read and dropped for
 // kDrainTime, then the close.
 class ClosingAnswer : public std::enable_shared_from_this<ClosingAnswer> {
@@ -46,10 +63,7 @@ class ClosingAnswer : public std::enable_shared_from_this<ClosingAnswer> {
 
  private:
   void arm(std::chrono::steady_clock::duration limit) {
-    timer_.expires_after(limit);
-    timer_.async_wait([self = shared_from_this()](const error_code& cancelled) {
-      if (!cancelled) self->close();
-    });
+    close_when_due(timer_, limit, [self = shared_from_this()] { self->close(); });
   }
 
   void drain() {
@@ -67,11 +81,7 @@ class ClosingAnswer : public std::enable_shared_from_this<ClosingAnswer> {
                             });
   }
 
-  void close() {
-    error_code ignored;
-    timer_.cancel();
-    socket_.close(ignored);
-  }
+  void close() { end_connection(socket_, timer_); }
 
   tcp::socket socket_;
   asio::steady_timer timer_;
@@ -95,10 +105,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   // Whatever the socket is waiting for, it ends when the timer does.
   void arm(std::chrono::steady_clock::duration limit) {
-    timer_.expires_after(limit);
-    timer_.async_wait([self = shared_from_this()](const error_code& cancelled) {
-      if (!cancelled) self->close();
-    });
+    close_when_due(timer_, limit, [self = shared_from_this()] { self->close(); });
   }
 
   void read_more() {
@@ -136,11 +143,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     answer_and_close(std::move(socket_), std::move(answer_head), std::move(route.body));
   }
 
-  void close() {
-    error_code ignored;
-    timer_.cancel();
-    socket_.close(ignored);
-  }
+  void close() { end_connection(socket_, timer_); }
 
   tcp::socket socket_;
   asio::steady_timer timer_;
