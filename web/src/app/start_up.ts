@@ -2,6 +2,7 @@
 import type { EngineStatus } from "../host/telemetry";
 import type { HostKind } from "../host/types";
 import type { AppSettings } from "../settings/defaults";
+import { validAccessKey } from "./access_key";
 import { autoConnect, type ConnectWorld } from "./auto_connect";
 import { kPages, isPanePage, nameKey, type PageId } from "./pages";
 import { clampScreen, startScreen, type UiStore } from "./ui_store";
@@ -84,7 +85,7 @@ export async function runStartUp(world: StartWorld): Promise<void> {
   let settings = world.settings();
   if (settings.overlay.enabled && host.kind !== "none" && !kPhones.has(platform)) {
     const key = settings.overlay.phoneKey;
-    const params = settings.overlay.phone && isValidLanKey(key) ? { lanKey: key } : undefined;
+    const params = settings.overlay.phone && validAccessKey(key) ? { lanKey: key } : undefined;
     await world.call("overlay_start", params).catch(() => undefined);
   }
   await world.loadDocument();
@@ -106,6 +107,3 @@ export async function runStartUp(world: StartWorld): Promise<void> {
 }
 
 // The overlay's phone key as the settings keep it (16 to 64 letters and digits).
-function isValidLanKey(key: string): boolean {
-  return /^[A-Za-z0-9]{16,64}$/.test(key);
-}

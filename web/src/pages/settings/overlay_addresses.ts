@@ -12,10 +12,7 @@ export type RandomBytes = (bytes: Uint8Array) => Uint8Array;
 
 const systemRandom: RandomBytes = (bytes) => crypto.getRandomValues(bytes);
 
-// The server takes 16 to 64 ASCII letters and digits.
-export function validAccessKey(key: unknown): key is string {
-  return typeof key === "string" && /^[A-Za-z0-9]{16,64}$/.test(key);
-}
+export { validAccessKey } from "../../app/access_key";
 
 export function newAccessKey(random: RandomBytes = systemRandom): string {
   let key = "";
