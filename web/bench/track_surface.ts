@@ -20,7 +20,7 @@ async function bundle(): Promise<string> {
   try {
     await build({
       configFile: false,
-      plugins: [messagesPlugin(fileURLToPath(new URL("../", import.meta.url)))],
+      plugins: [messagesPlugin(fileURLToPath(new URL("../", import.meta.url)), { eager: true })],
       logLevel: "silent",
       build: {
         outDir: out,

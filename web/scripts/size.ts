@@ -1,8 +1,9 @@
 // npm run size [-- --dist DIR]: the bytes of every script and style sheet of the build, raw
 // and gzip, and the size budget: the JS the main page loads before first paint (its module
 // scripts and preloaded modules) at most 700 KB raw and 200 KB gzip, all JS at most 2.5 MB.
-// It also prints the message tables' share of that JS: the two tables bundled alone, minified
-// for the page's target.
+// It also prints the English message table's share of that JS (the only table loaded before
+// the first paint; the others are chunks of their own): the table bundled alone, minified for
+// the page's target.
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -39,7 +40,7 @@ export function initialScripts(html: string): string[] {
   return found.map((path) => path.replace(/^\//, ""));
 }
 
-// The minified bytes of the two message tables, bundled without the rest of the page.
+// The minified bytes of the English message table, bundled without the rest of the page.
 async function tableBytes(): Promise<{ raw: number; gzip: number }> {
   const webDir = fileURLToPath(new URL("..", import.meta.url));
   const output = (await build({
@@ -52,7 +53,7 @@ async function tableBytes(): Promise<{ raw: number; gzip: number }> {
       target: "safari15",
       minify: "esbuild",
       lib: {
-        entry: { en: join(webDir, "src/i18n/en/index.ts"), pt: join(webDir, "src/i18n/pt/index.ts") },
+        entry: { en: join(webDir, "src/i18n/en/index.ts") },
         formats: ["es"],
       },
     },
@@ -88,7 +89,9 @@ async function main() {
   console.log(`all JS: ${allRaw} B raw (limit ${kAllJsRawLimit})`);
   const tablesSize = await tableBytes();
   const share = (part: number, whole: number) => (whole > 0 ? ((100 * part) / whole).toFixed(1) : "0");
-  console.log(`message tables: ${tablesSize.raw} B raw (${share(tablesSize.raw, firstRaw)}% of first paint), ${tablesSize.gzip} B gzip (${share(tablesSize.gzip, firstGzip)}%)`);
+  console.log(
+    `English message table: ${tablesSize.raw} B raw (${share(tablesSize.raw, firstRaw)}% of first paint), ${tablesSize.gzip} B gzip (${share(tablesSize.gzip, firstGzip)}%)`,
+  );
   const over: string[] = [];
   if (first.length === 0) over.push("index.html loads no script");
   if (firstRaw > kInitialRawLimit) over.push("the main page's JS is over 700 KB raw");

@@ -4,7 +4,7 @@ import { followingDriver } from "../dashboard/document/follow";
 import { connectDashboard, type DashboardWiring, dashboardStore } from "../dashboard/live";
 import { applyPlatform, call, connectHost, currentHost, currentPlatform, engineCommand, ensureLocalNetwork, log, onNotice, onPaneFlush, onFlush, telemetry } from "../host";
 import { isRecord } from "../host/types";
-import { noticeText, t } from "../i18n";
+import { bindDocumentLanguage, loadLanguage, noticeText, t } from "../i18n";
 import { loadSettings } from "../settings";
 import { settings } from "../settings/current";
 import { clearTrackMapCache } from "../trackmap";
@@ -72,6 +72,7 @@ export async function startWindow(): Promise<void> {
   if (mode.kind === "overlay") return;
   logUncaught(window, log);
   bindRoot(settings, ui, root, setDrawRate);
+  bindDocumentLanguage(root);
   const restoreReload = takeRestoreReload(sessionStore());
   const main = mode.kind === "main";
   const wiring = connectDashboard((text, tone) => toasts.push(text, tone), { main });
@@ -120,7 +121,11 @@ export async function startWindow(): Promise<void> {
       },
       call,
       platform: platformName,
-      loadSettings: () => loadSettings(navigator.language),
+      // The chosen language's table before the first page is drawn in it.
+      loadSettings: async () => {
+        await loadSettings(navigator.language);
+        await loadLanguage(settings.value.language).catch(() => undefined);
+      },
       settings: () => settings.value,
       status: () => telemetry.status,
       onStatus: (listener) => telemetry.subscribe("status", listener),

@@ -1,5 +1,5 @@
 // Reactions every window keeps for its life: the root element and the drawing loop's cap follow
-// the settings, the screen goes back into `lastScreen`, and uncaught errors reach the log.
+// the settings (its `lang` follows the language shown, i18n's `bindDocumentLanguage`), the screen goes back into `lastScreen`, and uncaught errors reach the log.
 import { effect } from "@preact/signals";
 
 import type { SettingsStore } from "../settings/store";
@@ -9,7 +9,6 @@ import type { UiStore } from "./ui_store";
 export function bindRoot(settings: SettingsStore, ui: UiStore, root: HTMLElement, setDrawRate: (fps: number) => void): () => void {
   return effect(() => {
     const value = settings.state.value;
-    root.lang = value.language;
     root.style.setProperty("--ui-scale", String(value.uiScale));
     root.dataset.theme = value.theme;
     root.classList.toggle("no-aa", !value.antialias);

@@ -1,4 +1,5 @@
-// Keeps the page's `lang` attribute on the settings' language.
+// Keeps the page's `lang` attribute on the language shown: the settings' choice once its table
+// is here.
 import { effect } from "@preact/signals";
 
 import { currentLanguage } from "./messages";

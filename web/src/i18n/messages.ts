@@ -1,5 +1,6 @@
 // The two merged message tables and the lookup by key.
-import { kTableTexts } from "virtual:varnell-messages";
+import { signal } from "@preact/signals";
+import { kTableTexts, loadTableText } from "virtual:varnell-messages";
 
 import { gameById } from "../registry";
 import { settings } from "../settings/current";
@@ -9,18 +10,29 @@ import type { ModuleTables, Table } from "./table";
 
 export const kLanguages: readonly Language[] = ["en", "pt-BR"];
 
-const built = new Map<Language, { table: Table; own: ModuleTables }>();
+interface BuiltTables {
+  table: Table;
+  own: ModuleTables;
+}
+
+const built = new Map<Language, BuiltTables>();
+const texts: Partial<Record<Language, string>> = { ...kTableTexts };
+const fetching = new Map<Language, Promise<void>>();
+// Counts the tables that arrived after start, so views showing the language re-render.
+const arrivals = signal(0);
 
 const now = (): number => (typeof performance === "object" ? performance.now() : Date.now());
 
 // Reads a language's tables, assembled when the interface was built, on first use and marks
 // the time it took on the performance timeline ("varnell:messages:" + language), for the
 // start-up benchmark. The merged table has no prototype, as the key lookups expect.
-function build(lang: Language): { table: Table; own: ModuleTables } {
+// Undefined while the language's table is still being fetched.
+function build(lang: Language): BuiltTables | undefined {
   let entry = built.get(lang);
-  if (entry === undefined) {
+  const text = texts[lang];
+  if (entry === undefined && text !== undefined) {
     const start = now();
-    const read = JSON.parse(kTableTexts[lang]) as { table: Table; own: ModuleTables };
+    const read = JSON.parse(text) as BuiltTables;
     entry = { table: Object.setPrototypeOf(read.table, null) as Table, own: read.own };
     built.set(lang, entry);
     try {
@@ -36,9 +48,35 @@ function languageOf(lang: Language): Language {
   return lang === "pt-BR" ? "pt-BR" : "en";
 }
 
+const englishTables = (): BuiltTables => build("en") as BuiltTables;
+
+// Whether a language's table is here (English always is).
+export function hasLanguage(lang: Language): boolean {
+  return texts[languageOf(lang)] !== undefined;
+}
+
+// Fetches a language's table when the build keeps it in a chunk of its own; resolves once
+// it is here. A failed fetch leaves the language on English and may be tried again.
+export function loadLanguage(lang: Language): Promise<void> {
+  const wanted = languageOf(lang);
+  if (hasLanguage(wanted)) return Promise.resolve();
+  let pending = fetching.get(wanted);
+  if (pending === undefined) {
+    pending = loadTableText(wanted)
+      .then((text) => {
+        if (text !== undefined) texts[wanted] = text;
+        arrivals.value += 1;
+      })
+      .finally(() => fetching.delete(wanted));
+    fetching.set(wanted, pending);
+  }
+  return pending;
+}
+
 // The merged table of a language, built on first use.
+// English stands in for a language still being fetched.
 export function table(lang: Language): Table {
-  return build(languageOf(lang)).table;
+  return (build(languageOf(lang)) ?? englishTables()).table;
 }
 
 // Both merged tables, each built when first read.
@@ -69,10 +107,15 @@ export function storedText(lang: Language, key: string): string | undefined {
   return hasOwn(english, key) ? english[key] : undefined;
 }
 
-// The language the settings choose. Read inside a view, it subscribes the view, so every
-// bound text re-renders when the language changes.
+// The language the window shows: the settings' choice once its table is here, English until
+// then (asking for the table). Read inside a view, it subscribes the view, so every bound
+// text re-renders when the language changes or its table arrives.
 export function currentLanguage(): Language {
-  return settings.state.value.language === "pt-BR" ? "pt-BR" : "en";
+  const chosen: Language = settings.state.value.language === "pt-BR" ? "pt-BR" : "en";
+  void arrivals.value;
+  if (hasLanguage(chosen)) return chosen;
+  loadLanguage(chosen).catch(() => undefined);
+  return "en";
 }
 
 // The short name of the settings' game ("GT7", "F1 25", …), the default of `{game}`.
@@ -99,10 +142,10 @@ export function hasMessage(key: string): boolean {
 }
 
 function moduleText(lang: Language, part: keyof ModuleTables, name: string): string {
-  const own = build(languageOf(lang)).own[part];
+  const own = (build(languageOf(lang)) ?? englishTables()).own[part];
   if (hasOwn(own, name)) return own[name] as string;
-  const english = build("en").own[part];
-  return hasOwn(english, name) ? (english[name] as string) : name;
+  const fallback = englishTables().own[part];
+  return hasOwn(fallback, name) ? (fallback[name] as string) : name;
 }
 
 // The references module's own reading: the text as stored, no placeholders.

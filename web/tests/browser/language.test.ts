@@ -27,5 +27,9 @@ describe("switching the language", () => {
     expect(report.storedLanguage).toBe("pt-BR");
     expect(report.tablesBuildMs.en).not.toBeNull();
     expect(report.tablesBuildMs.ptBR).not.toBeNull();
+    // Only English ships with the first script; a page started in Portuguese shows it.
+    expect(report.englishPageFetchedPortuguese).toBe(false);
+    expect(report.storedPortuguese).toEqual(report.portuguese);
+    expect(report.portugueseTableFetched).toBe(true);
   });
 });

@@ -1,5 +1,5 @@
 // One test entry module built into a script a blank page can run: an IIFE that puts the
-// module's exports on `window[name]`, with the message tables as the release build has them.
+// module's exports on `window[name]`, with both message tables in the one script.
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -14,7 +14,7 @@ export async function bundleEntry(entry: URL, name: string): Promise<string> {
   try {
     await build({
       configFile: false,
-      plugins: [messagesPlugin(fileURLToPath(new URL("../../", import.meta.url)))],
+      plugins: [messagesPlugin(fileURLToPath(new URL("../../", import.meta.url)), { eager: true })],
       logLevel: "silent",
       esbuild: { jsx: "automatic", jsxImportSource: "preact" },
       build: { outDir: out, emptyOutDir: true, lib: { entry: fileURLToPath(entry), name, formats: ["iife"], fileName: () => "entry.js" } },

@@ -24,6 +24,10 @@ export interface LanguageReport {
   portuguese: PageTexts;
   english: PageTexts;
   reloaded: boolean;
+  // A new page after Portuguese was stored: its texts, and the scripts it fetched.
+  storedPortuguese: PageTexts;
+  portugueseTableFetched: boolean;
+  englishPageFetchedPortuguese: boolean;
   storedLanguage: unknown;
   // How long building each table took in the page: English at start, Portuguese on the switch.
   tablesBuildMs: { en: number | null; ptBR: number | null };
@@ -38,6 +42,9 @@ const texts = (page: Page) =>
     games: document.querySelector(".conn-game")?.firstChild?.textContent ?? "",
     language: document.querySelector('[data-setting="language"] span')?.textContent ?? "",
   }));
+
+// Whether the page has fetched the Portuguese table's chunk.
+const portugueseTableIn = (page: Page) => page.evaluate(() => performance.getEntriesByType("resource").some((entry) => /\/pt-BR-[\w-]+\.js$/.test(entry.name)));
 
 async function switchTo(page: Page, lang: string): Promise<PageTexts> {
   await page.select('[data-setting="language"] select', String(["en", "pt-BR"].indexOf(lang)));
@@ -68,6 +75,7 @@ export async function probeLanguage(dist: string, screenshot?: string): Promise<
     await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
     await page.waitForSelector(".connection-panel .status-badge", { timeout: 10_000 });
     const before = await texts(page);
+    const englishPageFetchedPortuguese = await portugueseTableIn(page);
     // A reload would lose this mark.
     await page.evaluate(() => ((window as unknown as { __sameDocument: boolean }).__sameDocument = true));
     const portuguese = await switchTo(page, "pt-BR");
@@ -89,7 +97,31 @@ export async function probeLanguage(dist: string, screenshot?: string): Promise<
       return { en: measured("en"), ptBR: measured("pt-BR") };
     });
     const reloaded = !(await page.evaluate(() => (window as unknown as { __sameDocument?: boolean }).__sameDocument === true));
-    return { host, before, portuguese, english, reloaded, storedLanguage, tablesBuildMs, consoleErrors };
+    await switchTo(page, "pt-BR");
+    await until("the saved settings", () =>
+      page.evaluate(() => (JSON.parse(localStorage.getItem("orvane7.settings") ?? "{}") as { language?: unknown }).language === "pt-BR" || undefined),
+    );
+    await page.reload();
+    await page.waitForSelector('[data-tour="nav-settings"]', { timeout: 10_000 });
+    await page.evaluate(() => (document.querySelector('[data-tour="nav-settings"]') as HTMLElement).click());
+    const storedPortuguese = await until("the stored language shown", async () => {
+      const now = await texts(page);
+      return now.lang === "pt-BR" && now.title !== "" ? now : undefined;
+    });
+    const portugueseTableFetched = await portugueseTableIn(page);
+    return {
+      host,
+      before,
+      portuguese,
+      english,
+      reloaded,
+      storedLanguage,
+      tablesBuildMs,
+      storedPortuguese,
+      portugueseTableFetched,
+      englishPageFetchedPortuguese,
+      consoleErrors,
+    };
   } finally {
     await chromium.close();
     await site.close();
