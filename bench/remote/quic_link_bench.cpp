@@ -1,21 +1,23 @@
 // The peer link over real QUIC on loopback, each figure beside a bare loopback UDP socket pair
 // doing the same exchange in the same run: 60 Hz of 258-channel telemetry messages (60 changed
-// values) for 30 s, write-to-read p50 and p99 (targets 0.5 ms and 2 ms) and the process's CPU
-// per frame for both sides together (target 30 us a side); the handshake plus the hello's
-// answer (20 ms); one 40 MiB message (1 s). With the load average.
+// values) for 30 s, write-to-read p50 and p99 (targets 0.5 ms and 2 ms) and each side's CPU
+// per frame, its writer or reader thread with its runtime's workers (target 30 us a side); the
+// handshake plus the hello's answer (20 ms); one 40 MiB message (1 s). With the load average.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "remote/wire/link_message.h"
 #include "remote/wire/link_payloads.h"
 #include "remote/wire/telemetry_codec.h"
+#include "support/thread_names.h"
 
 namespace {
 
@@ -44,13 +47,6 @@ double quic_load_average() {
   return one;
 }
 
-double process_cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double quic_percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -58,10 +54,35 @@ double quic_percentile(std::vector<double> values, double p) {
   return values[at];
 }
 
-// Two endpoints with one stream between them, the client's first byte read by the server.
+// CPU time so far of this process's threads named `name` (a runtime's workers carry its name).
+double quic_threads_cpu_seconds(const std::string& name) {
+  double total = 0;
+  varnell_test::each_thread_named(name, [&](const std::filesystem::path& task) {
+    std::ifstream schedstat(task / "schedstat");
+    double on_cpu_ns = 0;  // the first field: time on a CPU
+    schedstat >> on_cpu_ns;
+    total += on_cpu_ns / 1e9;
+  });
+  return total;
+}
+
+double quic_this_thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The two sides' threads: a side's runtime workers and its writer or reader.
+constexpr const char* kSendSide = "bench-send";
+constexpr const char* kReceiveSide = "bench-recv";
+
+// Two endpoints, each on a runtime of its own so that each side's CPU can be told apart, with
+// one stream between them, the client's first byte read by the server.
 struct QuicLink {
-  std::unique_ptr<varnell_core::async::Runtime> runtime =
-      varnell_core::async::Runtime::start({.thread_name = "bench-quic"}).value();
+  std::unique_ptr<varnell_core::async::Runtime> send_runtime =
+      varnell_core::async::Runtime::start({.thread_name = kSendSide}).value();
+  std::unique_ptr<varnell_core::async::Runtime> receive_runtime =
+      varnell_core::async::Runtime::start({.thread_name = kReceiveSide}).value();
   std::shared_ptr<quic::Endpoint> server;
   std::shared_ptr<quic::Endpoint> client;
   std::shared_ptr<quic::Connection> client_connection, server_connection;
@@ -70,8 +91,8 @@ struct QuicLink {
   QuicLink() {
     quic::EndpointOptions server_options;
     server_options.server = true;
-    server = quic::Endpoint::bind(*runtime, std::move(server_options)).value();
-    client = quic::Endpoint::bind(*runtime, {}).value();
+    server = quic::Endpoint::bind(*receive_runtime, std::move(server_options)).value();
+    client = quic::Endpoint::bind(*send_runtime, {}).value();
     std::thread accept([&] {
       auto incoming = server->accept(10s);
       server_connection = incoming->accept(10s).value();
@@ -119,89 +140,89 @@ normalized::Frame frame_with(int n) {
 
 constexpr auto kPeriod = std::chrono::microseconds(16'667);
 
-void BM_QuicTelemetry60Hz(benchmark::State& state) {
-  const auto seconds = std::chrono::seconds(state.range(0));
-  for (auto _ : state) {
-    QuicLink link;
-    wire::TelemetryEncoder encoder;
-    std::vector<double> latencies_ms;
-    std::mutex mu;
-    std::vector<Clock::time_point> sent;
-    const int frames = static_cast<int>(seconds / kPeriod);
-    sent.resize(static_cast<std::size_t>(frames));
-    std::thread reader([&] {
-      for (int i = 0; i < frames; ++i) {
-        auto message = wire::read_link_message(*link.at_server.recv, wire::kAdmittedLimit);
-        if (!message) return;
-        const auto now = Clock::now();
-        std::lock_guard lock(mu);
-        latencies_ms.push_back(
-            std::chrono::duration<double, std::milli>(now - sent[static_cast<std::size_t>(i)])
-                .count());
-      }
-    });
-    const double cpu_before = process_cpu_seconds();
+// Every frame of the run encoded and framed before it starts: the timed part is the transport.
+std::vector<std::vector<std::uint8_t>> telemetry_messages(int frames) {
+  wire::TelemetryEncoder encoder;
+  std::vector<std::vector<std::uint8_t>> messages;
+  for (int i = 0; i < frames; ++i)
+    messages.push_back(wire::encode_link_message(
+        wire::LinkKind::Telemetry, wire::encode_telemetry_frame(encoder, frame_with(i))));
+  return messages;
+}
+
+// 60 Hz of telemetry from a writer thread to a reader thread: `send` one framed message,
+// `receive` the next one (false: the run failed). Each side's CPU is its threads' (the
+// writer or reader and that side's runtime workers), per frame.
+template <typename Send, typename Receive>
+void run_telemetry(benchmark::State& state, Send send, Receive receive) {
+  const int frames = static_cast<int>(std::chrono::seconds(state.range(0)) / kPeriod);
+  const auto messages = telemetry_messages(frames);
+  std::vector<std::atomic<std::int64_t>> sent_ns(static_cast<std::size_t>(frames));
+  std::vector<double> latencies_ms;
+  double writer_cpu = 0;
+  double reader_cpu = 0;
+  const double send_workers_before = quic_threads_cpu_seconds(kSendSide);
+  const double receive_workers_before = quic_threads_cpu_seconds(kReceiveSide);
+  std::thread reader([&] {
+    pthread_setname_np(pthread_self(), kReceiveSide);
+    const double cpu_before = quic_this_thread_cpu_seconds();
+    for (int i = 0; i < frames; ++i) {
+      if (!receive()) break;
+      const auto now = Clock::now().time_since_epoch();
+      const auto sent = std::chrono::nanoseconds(sent_ns[static_cast<std::size_t>(i)].load());
+      latencies_ms.push_back(std::chrono::duration<double, std::milli>(now - sent).count());
+    }
+    reader_cpu = quic_this_thread_cpu_seconds() - cpu_before;
+  });
+  std::thread writer([&] {
+    pthread_setname_np(pthread_self(), kSendSide);
+    const double cpu_before = quic_this_thread_cpu_seconds();
     auto next = Clock::now();
     for (int i = 0; i < frames; ++i) {
       std::this_thread::sleep_until(next);
       next += kPeriod;
-      const auto payload = wire::encode_telemetry_frame(encoder, frame_with(i));
-      const auto framed = wire::encode_link_message(wire::LinkKind::Telemetry, payload);
-      {
-        std::lock_guard lock(mu);
-        sent[static_cast<std::size_t>(i)] = Clock::now();
-      }
-      (void)wire::write_link_message(*link.to_server.send, framed);
+      sent_ns[static_cast<std::size_t>(i)] =
+          std::chrono::nanoseconds(Clock::now().time_since_epoch()).count();
+      send(messages[static_cast<std::size_t>(i)]);
     }
-    reader.join();
-    const double cpu = process_cpu_seconds() - cpu_before;
-    state.counters["p50_ms"] = quic_percentile(latencies_ms, 0.5);
-    state.counters["p99_ms"] = quic_percentile(latencies_ms, 0.99);
-    state.counters["cpu_us_per_frame_both_sides"] = cpu * 1e6 / frames;
-    state.counters["frames"] = static_cast<double>(latencies_ms.size());
+    writer_cpu = quic_this_thread_cpu_seconds() - cpu_before;
+  });
+  writer.join();
+  reader.join();
+  const double send_side = writer_cpu + quic_threads_cpu_seconds(kSendSide) - send_workers_before;
+  const double receive_side =
+      reader_cpu + quic_threads_cpu_seconds(kReceiveSide) - receive_workers_before;
+  state.counters["p50_ms"] = quic_percentile(latencies_ms, 0.5);
+  state.counters["p99_ms"] = quic_percentile(latencies_ms, 0.99);
+  state.counters["send_cpu_us_per_frame"] = send_side * 1e6 / frames;
+  state.counters["recv_cpu_us_per_frame"] = receive_side * 1e6 / frames;
+  state.counters["frames"] = static_cast<double>(latencies_ms.size());
+}
+
+void BM_QuicTelemetry60Hz(benchmark::State& state) {
+  for (auto _ : state) {
+    QuicLink link;
+    run_telemetry(
+        state,
+        [&](const std::vector<std::uint8_t>& framed) {
+          (void)wire::write_link_message(*link.to_server.send, framed);
+        },
+        [&] { return wire::read_link_message(*link.at_server.recv, wire::kAdmittedLimit).ok(); });
   }
   state.counters["load_avg_1m"] = quic_load_average();
 }
 
 void BM_UdpTelemetry60HzAnchor(benchmark::State& state) {
-  const auto seconds = std::chrono::seconds(state.range(0));
   for (auto _ : state) {
     UdpPair udp;
-    wire::TelemetryEncoder encoder;
-    const int frames = static_cast<int>(seconds / kPeriod);
-    std::vector<Clock::time_point> sent(static_cast<std::size_t>(frames));
-    std::vector<double> latencies_ms;
-    std::mutex mu;
-    std::thread reader([&] {
-      std::vector<std::uint8_t> buffer(65536);
-      for (int i = 0; i < frames; ++i) {
-        if (::recv(udp.b, buffer.data(), buffer.size(), 0) <= 0) return;
-        const auto now = Clock::now();
-        std::lock_guard lock(mu);
-        latencies_ms.push_back(
-            std::chrono::duration<double, std::milli>(now - sent[static_cast<std::size_t>(i)])
-                .count());
-      }
-    });
-    const double cpu_before = process_cpu_seconds();
-    auto next = Clock::now();
-    for (int i = 0; i < frames; ++i) {
-      std::this_thread::sleep_until(next);
-      next += kPeriod;
-      const auto payload = wire::encode_telemetry_frame(encoder, frame_with(i));
-      const auto framed = wire::encode_link_message(wire::LinkKind::Telemetry, payload);
-      {
-        std::lock_guard lock(mu);
-        sent[static_cast<std::size_t>(i)] = Clock::now();
-      }
-      ::sendto(udp.a, framed.data(), framed.size(), 0, reinterpret_cast<sockaddr*>(&udp.to),
-               sizeof udp.to);
-    }
-    reader.join();
-    const double cpu = process_cpu_seconds() - cpu_before;
-    state.counters["p50_ms"] = quic_percentile(latencies_ms, 0.5);
-    state.counters["p99_ms"] = quic_percentile(latencies_ms, 0.99);
-    state.counters["cpu_us_per_frame_both_sides"] = cpu * 1e6 / frames;
+    std::vector<std::uint8_t> buffer(65536);
+    run_telemetry(
+        state,
+        [&](const std::vector<std::uint8_t>& framed) {
+          ::sendto(udp.a, framed.data(), framed.size(), 0, reinterpret_cast<sockaddr*>(&udp.to),
+                   sizeof udp.to);
+        },
+        [&] { return ::recv(udp.b, buffer.data(), buffer.size(), 0) > 0; });
   }
   state.counters["load_avg_1m"] = quic_load_average();
 }

@@ -9,15 +9,21 @@
 // The names of this process's threads, as the kernel lists them.
 namespace varnell_test {
 
-inline int threads_named(const std::string& name) {
-  int n = 0;
+// Calls `visit` with the /proc folder of each of this process's threads named `name`.
+template <typename Visit>
+void each_thread_named(const std::string& name, Visit visit) {
   std::error_code ec;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
     std::ifstream comm(task.path() / "comm");
     std::string text;
     std::getline(comm, text);
-    n += text == name;
+    if (text == name) visit(task.path());
   }
+}
+
+inline int threads_named(const std::string& name) {
+  int n = 0;
+  each_thread_named(name, [&](const std::filesystem::path&) { ++n; });
   return n;
 }
 

@@ -66,7 +66,7 @@ int handshake_completed(ngtcp2_conn*, void* user_data) {
     return NGTCP2_ERR_CALLBACK_FAILURE;
   }
   c.handshake_done = true;
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
@@ -77,14 +77,14 @@ int recv_stream_data(ngtcp2_conn*, std::uint32_t flags, std::int64_t stream_id, 
   if (stream_id != c.sid) return 0;
   if (!c.rx_stopped) c.rx.insert(c.rx.end(), data, data + datalen);
   if (flags & NGTCP2_STREAM_DATA_FLAG_FIN) c.rx_fin = true;
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
 int stream_open(ngtcp2_conn*, std::int64_t stream_id, void* user_data) {
   auto& c = state_of(user_data);
   if (c.sid < 0) c.sid = stream_id;
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
@@ -98,7 +98,7 @@ int acked_stream_data_offset(ngtcp2_conn*, std::int64_t stream_id, std::uint64_t
     c.tx_base += c.tx.front().size();
     c.tx.pop_front();
   }
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
@@ -106,7 +106,7 @@ int stream_reset(ngtcp2_conn*, std::int64_t stream_id, std::uint64_t, std::uint6
                  void* user_data, void*) {
   auto& c = state_of(user_data);
   if (stream_id == c.sid && !c.rx_fin) c.rx_reset = app_error_code;
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
@@ -117,12 +117,12 @@ int stream_close(ngtcp2_conn*, std::uint32_t flags, std::int64_t stream_id,
     if (!c.rx_fin && !c.rx_reset) c.rx_reset = app_error_code;
     if (!c.fin_sent && !c.tx_reset && !c.tx_stopped) c.tx_stopped = app_error_code;
   }
-  c.ep->cv.notify_all();
+  c.ep->wake();
   return 0;
 }
 
 int extend_max_stream_data(ngtcp2_conn*, std::int64_t, std::uint64_t, void* user_data, void*) {
-  state_of(user_data).ep->cv.notify_all();
+  state_of(user_data).ep->wake();
   return 0;
 }
 
@@ -313,7 +313,7 @@ void EndpointState::flush(ConnectionState& c) {
         // The peer asked us to stop (STOP_SENDING); ngtcp2 0.12 reports its code only
         // when the whole stream closes (stream_close above).
         c.tx_stopped = 0;
-        cv.notify_all();
+        wake();
       }
       if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
           n == NGTCP2_ERR_STREAM_NOT_FOUND) {
@@ -344,7 +344,7 @@ void EndpointState::end(ConnectionState& c, std::string reason) {
       live.erase(it);
       break;
     }
-  cv.notify_all();
+  wake();
 }
 
 void EndpointState::close_with(ConnectionState& c, std::uint64_t code, std::string_view reason,
@@ -431,7 +431,7 @@ void EndpointState::on_datagram(std::span<const std::uint8_t> data, const sockad
   attempt->key = key;
   pending_keys.insert(key);
   pending.push_back(std::move(attempt));
-  cv.notify_all();
+  wake();
 }
 
 }  // namespace varnell_core::remote::quic

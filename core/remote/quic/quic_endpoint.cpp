@@ -21,7 +21,7 @@ void EndpointState::start_receive() {
   socket.async_receive_from(
       asio::buffer(rx_buffer), rx_from,
       [self = shared_from_this()](const boost::system::error_code& error, std::size_t size) {
-        std::lock_guard lock(self->mu);
+        EndpointLock lock(*self);
         if (error || self->closed) return;
         sockaddr_in from{};
         if (self->rx_from.data()->sa_family == AF_INET)
@@ -32,21 +32,22 @@ void EndpointState::start_receive() {
 }
 
 void EndpointState::arm_timer() {
+  if (closed) return;
   ngtcp2_tstamp next = UINT64_MAX;
   for (const auto& c : live)
     if (c->conn) next = std::min(next, ngtcp2_conn_get_expiry(c->conn));
-  if (next == timer_at || closed) return;
+  // A wait that ends no later than the next expiry is kept, early or not: moving it would
+  // cancel it, and Asio completes a cancelled wait on a worker, a wake-up at every flush
+  // (every packet moves the idle and loss timers). An early end finds nothing due and arms
+  // again from there.
+  if (next >= timer_at) return;
   timer_at = next;
-  if (next == UINT64_MAX) {
-    timer.cancel();
-    return;
-  }
   const ngtcp2_tstamp now = now_ts();
   const auto wait = std::chrono::nanoseconds(next > now ? next - now : 0);
   timer.expires_after(wait);
   timer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
     if (error) return;
-    std::lock_guard lock(self->mu);
+    EndpointLock lock(*self);
     self->timer_at = UINT64_MAX;
     self->on_timer();
   });
@@ -82,7 +83,7 @@ Incoming::~Incoming() { refuse(); }
 
 void Incoming::refuse() {
   if (!pending_ || !endpoint_) return;
-  std::lock_guard lock(endpoint_->mu);
+  EndpointLock lock(*endpoint_);
   auto& ep = *endpoint_;
   ep.pending_keys.erase(pending_->key);
   std::array<std::uint8_t, 1500> buffer{};
@@ -101,7 +102,7 @@ Result<std::shared_ptr<Connection>> Incoming::accept(std::chrono::milliseconds l
   if (!pending_ || !endpoint_) return fail("no attempt");
   auto pending = std::move(pending_);
   auto& ep = *endpoint_;
-  std::unique_lock lock(ep.mu);
+  EndpointLock lock(ep);
   ep.pending_keys.erase(pending->key);
   if (ep.closed) return fail("endpoint closed");
   // The header again, over the kept copy: the first one pointed into the socket's buffer.
@@ -112,7 +113,7 @@ Result<std::shared_ptr<Connection>> Incoming::accept(std::chrono::milliseconds l
                            ep.start_connection(true, pending->remote, &hd, ep.options.alpn));
   ep.on_datagram(pending->datagram, pending->remote);
   const auto deadline = Clock::now() + limit;
-  ep.cv.wait_until(lock, deadline, [&] { return c->handshake_done || c->ended; });
+  lock.wait_until(deadline, [&] { return c->handshake_done || c->ended; });
   if (c->handshake_done && !c->ended) return std::make_shared<Connection>(c);
   if (!c->ended) ep.close_with(*c, NGTCP2_CONNECTION_REFUSED, "", false);
   return fail(c->end_reason == "closed" ? std::string("timeout") : c->end_reason);
@@ -123,8 +124,8 @@ Result<std::shared_ptr<Connection>> Incoming::accept(std::chrono::milliseconds l
 Result<std::size_t, wire::StreamFault> SendHalf::write_some(std::span<const std::uint8_t> bytes) {
   auto& c = *conn_;
   auto& ep = *c.ep;
-  std::unique_lock lock(ep.mu);
-  ep.cv.wait(lock, [&] {
+  EndpointLock lock(ep);
+  lock.wait([&] {
     return c.ended || c.tx_stopped || c.tx_reset || c.fin_wanted ||
            c.tx_end - c.tx_base < kSendBuffer;
   });
@@ -150,37 +151,37 @@ Status<wire::StreamFault> SendHalf::write_all(std::span<const std::uint8_t> byte
 
 void SendHalf::finish() {
   auto& c = *conn_;
-  std::lock_guard lock(c.ep->mu);
+  EndpointLock lock(*c.ep);
   if (c.fin_wanted || c.tx_reset || c.ended) return;
   c.fin_wanted = true;
   c.ep->flush(c);
-  c.ep->cv.notify_all();
+  c.ep->wake();
 }
 
 void SendHalf::reset(std::uint64_t code) {
   auto& c = *conn_;
-  std::lock_guard lock(c.ep->mu);
+  EndpointLock lock(*c.ep);
   if (c.tx_reset || c.ended || c.sid < 0) return;
   c.tx_reset = true;
   ngtcp2_conn_shutdown_stream_write(c.conn, c.sid, code);
   c.ep->flush(c);
-  c.ep->cv.notify_all();
+  c.ep->wake();
 }
 
 Result<std::size_t, wire::StreamFault> RecvHalf::read_some(std::span<std::uint8_t> out) {
   auto& c = *conn_;
   auto& ep = *c.ep;
-  std::unique_lock lock(ep.mu);
+  EndpointLock lock(ep);
   const auto ready = [&] {
     return !c.rx.empty() || c.rx_fin || c.rx_reset || c.ended || c.rx_stopped;
   };
   if (deadline_) {
-    if (!ep.cv.wait_until(lock, *deadline_, ready)) {
+    if (!lock.wait_until(*deadline_, ready)) {
       timed_out_ = true;
       return fail(wire::StreamFault{wire::StreamEnd::ConnectionLost, 0});
     }
   } else {
-    ep.cv.wait(lock, ready);
+    lock.wait(ready);
   }
   if (!c.rx.empty()) {
     const std::size_t n = std::min(out.size(), c.rx.size());
@@ -211,26 +212,26 @@ Status<wire::StreamFault> RecvHalf::read_exact(std::span<std::uint8_t> out) {
 
 void RecvHalf::stop(std::uint64_t code) {
   auto& c = *conn_;
-  std::lock_guard lock(c.ep->mu);
+  EndpointLock lock(*c.ep);
   if (c.rx_stopped || c.ended || c.sid < 0) return;
   c.rx_stopped = true;
   c.rx.clear();
   ngtcp2_conn_shutdown_stream_read(c.conn, c.sid, code);
   c.ep->flush(c);
-  c.ep->cv.notify_all();
+  c.ep->wake();
 }
 
 // --- Connection ---------------------------------------------------------------------------
 
 // A connection nobody holds any more is closed (code 0), or keep-alive would hold it open.
 Connection::~Connection() {
-  std::lock_guard lock(state_->ep->mu);
+  EndpointLock lock(*state_->ep);
   state_->ep->close_with(*state_, 0, "", true);
 }
 
 Result<BiStream> Connection::open_bi() {
   auto& c = *state_;
-  std::lock_guard lock(c.ep->mu);
+  EndpointLock lock(*c.ep);
   if (c.ended) return fail(c.end_reason);
   if (c.sid >= 0) return fail("the stream is open already");
   std::int64_t sid = -1;
@@ -243,8 +244,8 @@ Result<BiStream> Connection::open_bi() {
 
 Result<BiStream> Connection::accept_bi(std::chrono::milliseconds limit) {
   auto& c = *state_;
-  std::unique_lock lock(c.ep->mu);
-  c.ep->cv.wait_until(lock, Clock::now() + limit, [&] { return c.sid >= 0 || c.ended; });
+  EndpointLock lock(*c.ep);
+  lock.wait_until(Clock::now() + limit, [&] { return c.sid >= 0 || c.ended; });
   if (c.sid >= 0 && !c.stream_opened_by_us)
     return BiStream{std::make_shared<SendHalf>(state_), std::make_shared<RecvHalf>(state_)};
   if (c.ended) return fail(c.end_reason);
@@ -252,23 +253,23 @@ Result<BiStream> Connection::accept_bi(std::chrono::milliseconds limit) {
 }
 
 void Connection::close(std::uint64_t code, std::string_view reason) {
-  std::lock_guard lock(state_->ep->mu);
+  EndpointLock lock(*state_->ep);
   state_->ep->close_with(*state_, code, reason, true);
 }
 
 std::string Connection::path() const {
-  std::lock_guard lock(state_->ep->mu);
+  EndpointLock lock(*state_->ep);
   return state_->handshake_done ? "direct" : "connecting";
 }
 
 std::optional<std::string> Connection::close_reason() const {
-  std::lock_guard lock(state_->ep->mu);
+  EndpointLock lock(*state_->ep);
   if (!state_->ended) return std::nullopt;
   return state_->end_reason;
 }
 
 std::optional<std::pair<std::uint64_t, std::string>> Connection::peer_application_close() const {
-  std::lock_guard lock(state_->ep->mu);
+  EndpointLock lock(*state_->ep);
   return state_->peer_app_close;
 }
 
@@ -291,7 +292,7 @@ Result<std::shared_ptr<Endpoint>> Endpoint::bind(async::Runtime& runtime, Endpoi
   std::memcpy(&state->local, bound.data(), sizeof state->local);
   state->options = std::move(options);
   {
-    std::lock_guard lock(state->mu);
+    EndpointLock lock(*state);
     state->start_receive();
   }
   return std::shared_ptr<Endpoint>(new Endpoint(std::move(state)));
@@ -325,9 +326,8 @@ wire::EndpointAddress Endpoint::current_address() const {
 }
 
 std::optional<Incoming> Endpoint::accept(std::chrono::milliseconds limit) {
-  std::unique_lock lock(state_->mu);
-  state_->cv.wait_until(lock, Clock::now() + limit,
-                        [&] { return state_->closed || !state_->pending.empty(); });
+  EndpointLock lock(*state_);
+  lock.wait_until(Clock::now() + limit, [&] { return state_->closed || !state_->pending.empty(); });
   if (state_->closed || state_->pending.empty()) return std::nullopt;
   auto pending = std::move(state_->pending.front());
   state_->pending.pop_front();
@@ -338,7 +338,7 @@ Result<std::shared_ptr<Connection>> Endpoint::connect(const wire::EndpointAddres
                                                       std::string_view alpn,
                                                       std::chrono::milliseconds limit) {
   auto& ep = *state_;
-  std::unique_lock lock(ep.mu);
+  EndpointLock lock(ep);
   if (ep.closed) return fail("endpoint closed");
   std::vector<std::shared_ptr<ConnectionState>> attempts;
   for (const auto& entry : address.ips) {
@@ -361,7 +361,7 @@ Result<std::shared_ptr<Connection>> Endpoint::connect(const wire::EndpointAddres
   const auto all_ended = [&] {
     return std::all_of(attempts.begin(), attempts.end(), [](const auto& c) { return c->ended; });
   };
-  ep.cv.wait_until(lock, Clock::now() + limit, [&] { return winner() || all_ended(); });
+  lock.wait_until(Clock::now() + limit, [&] { return winner() || all_ended(); });
   auto won = winner();
   for (const auto& c : attempts)
     if (c != won) ep.close_with(*c, 0, "", true);
@@ -378,28 +378,28 @@ void Endpoint::feed_datagram(std::span<const std::uint8_t> datagram, std::uint16
   from.sin_family = AF_INET;
   from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   from.sin_port = htons(port);
-  std::lock_guard lock(state_->mu);
+  EndpointLock lock(*state_);
   if (!state_->closed) state_->on_datagram(datagram, from);
 }
 
 std::size_t Endpoint::pending_attempts() const {
-  std::lock_guard lock(state_->mu);
+  EndpointLock lock(*state_);
   return state_->pending.size();
 }
 
 std::size_t Endpoint::live_connections() const {
-  std::lock_guard lock(state_->mu);
+  EndpointLock lock(*state_);
   return state_->live.size();
 }
 
 bool Endpoint::closed() const {
-  std::lock_guard lock(state_->mu);
+  EndpointLock lock(*state_);
   return state_->closed;
 }
 
 void Endpoint::close() {
   auto& ep = *state_;
-  std::unique_lock lock(ep.mu);
+  EndpointLock lock(ep);
   if (ep.closed) return;
   const std::vector<std::shared_ptr<ConnectionState>> open(ep.live.begin(), ep.live.end());
   for (const auto& c : open) ep.close_with(*c, 0, "", true);
@@ -409,7 +409,7 @@ void Endpoint::close() {
   boost::system::error_code ignored;
   ep.timer.cancel();
   ep.socket.close(ignored);
-  ep.cv.notify_all();
+  ep.wake();
 }
 
 }  // namespace varnell_core::remote::quic

@@ -2,7 +2,8 @@
 
 // The QUIC layer's shared state, for this folder's .cpp files only: the TLS identity and
 // sessions, the endpoint and its connections. The endpoint's and connections' state is
-// guarded by the endpoint's `mu`; `cv` wakes every waiter on any change.
+// guarded by the endpoint's `mu`, taken through `EndpointLock`; `cv` wakes every waiter on any
+// change, once `mu` is let go.
 
 // clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
@@ -16,6 +17,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -127,6 +129,7 @@ struct EndpointState : std::enable_shared_from_this<EndpointState> {
   ngtcp2_tstamp timer_at = UINT64_MAX;
   sockaddr_in local{};
   bool closed = false;
+  bool wake_pending = false;  // a change the waiters have not been told of yet
 
   std::map<std::string, std::shared_ptr<ConnectionState>> by_cid;
   std::set<std::shared_ptr<ConnectionState>> live;
@@ -137,6 +140,9 @@ struct EndpointState : std::enable_shared_from_this<EndpointState> {
   boost::asio::ip::udp::endpoint rx_from;
 
   // With `mu` held.
+  // The waiters are told when `mu` is let go: woken while the waker still held it, each would
+  // only block again on the mutex.
+  void wake() { wake_pending = true; }
   void on_datagram(std::span<const std::uint8_t> data, const sockaddr_in& from);
   void send_datagram(std::span<const std::uint8_t> data, const sockaddr_in& to);
   void flush(ConnectionState& c);
@@ -149,6 +155,37 @@ struct EndpointState : std::enable_shared_from_this<EndpointState> {
                                                             const ngtcp2_pkt_hd* initial,
                                                             std::string_view alpn);
   void start_receive();
+};
+
+// `mu` held for a scope. Waits and the end of the scope tell the waiters of what changed.
+class EndpointLock {
+ public:
+  explicit EndpointLock(EndpointState& ep) : ep_(ep), lock_(ep.mu) {}
+  ~EndpointLock() {
+    const bool wake = std::exchange(ep_.wake_pending, false);
+    lock_.unlock();
+    if (wake) ep_.cv.notify_all();
+  }
+  EndpointLock(const EndpointLock&) = delete;
+  EndpointLock& operator=(const EndpointLock&) = delete;
+
+  template <typename Ready>
+  void wait(Ready ready) {
+    tell_waiters();
+    ep_.cv.wait(lock_, ready);
+  }
+  template <typename Ready>
+  bool wait_until(std::chrono::steady_clock::time_point deadline, Ready ready) {
+    tell_waiters();
+    return ep_.cv.wait_until(lock_, deadline, ready);
+  }
+
+ private:
+  void tell_waiters() {
+    if (std::exchange(ep_.wake_pending, false)) ep_.cv.notify_all();
+  }
+  EndpointState& ep_;
+  std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace varnell_core::remote::quic
