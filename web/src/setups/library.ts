@@ -182,3 +182,16 @@ export function duplicateForm(setup: SavedSetup, sources: readonly LibraryRow[],
     sourceId: source?.id ?? "",
   };
 }
+
+// The session row a setup may be associated with: the user's own live session with a game and
+// a car; undefined for another driver's, an imported or an unidentified one.
+export function associableSession(rows: readonly LibraryRow[], sessionId: string): LibraryRow | undefined {
+  const row = rows.find((entry) => entry.id === sessionId);
+  return row && row.driver === null && row.source === "live" && row.gameId !== "" && row.carKey !== "" ? row : undefined;
+}
+
+// Whether the associated copy no longer fits its session (its car or track changed since).
+export function contextChanged(snapshot: SessionSetup | null, rows: readonly LibraryRow[], sessionId: string): boolean {
+  const row = rows.find((entry) => entry.id === sessionId);
+  return snapshot !== null && row !== undefined && !setupFits(snapshot.setup, row);
+}

@@ -26,6 +26,14 @@ export interface ToolsReport {
   addDisabledAt64: boolean;
   deleteAsked: boolean;
   deleted: unknown;
+  // The A/B tab: the sessions offered as B against the race A, the setup_compare parameters,
+  // the cards, the chart's dots per side and the changed parameters' rows.
+  offeredB: string[];
+  compared: unknown;
+  cards: string[];
+  dots: { a: number; b: number };
+  dotTitle: string;
+  changedParameters: string[];
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -70,8 +78,59 @@ export function toolsAnswers(game: string): Record<string, unknown> {
     session_setup: null,
     setup_save: { id: "new" },
     setup_delete: null,
+    setup_comparison_sessions: kCompareCandidates,
+    setup_compare: kComparison,
   };
 }
+
+const candidate = (sessionId: string, title: string, setupName: string, sessionType: string) => ({
+  sessionId,
+  title,
+  setupName,
+  carName: "Porsche 911 RSR",
+  trackName: "Suzuka Circuit",
+  startedMs: Date.UTC(2026, 11, 20, 18, 0),
+  gameId: "gt7",
+  carKey: "c1",
+  trackKey: "suzuka",
+  sessionType,
+});
+
+// Two races and a practice of the same car and track: the practice is never offered against a race.
+export const kCompareCandidates = {
+  sessions: [
+    candidate("s-race-1", "Sunday race", "Suzuka base", "race"),
+    candidate("s-race-2", "Monday race", "Stiffer rear", "race"),
+    candidate("s-practice", "Warm-up", "Suzuka base", "practice"),
+  ],
+  truncated: false,
+};
+
+const lap = (number: number, timeMs: number) => ({ lapId: number, number, timeMs });
+const compareSide = (id: string, title: string, setupName: string, laps: { lapId: number; number: number; timeMs: number }[], springFront: number) => ({
+  setup: { id: `setup-${id}`, name: setupName, parameters: [{ key: "gt7.springFront", value: springFront, unit: "Hz" }] },
+  session: { id, title, carName: "Porsche 911 RSR", trackName: "Suzuka Circuit", sessionType: "race", status: "closed" },
+  eligibleLaps: laps.length,
+  totalLaps: laps.length + 2,
+  unknownPitLaps: 0,
+  exclusions: { pit: 1, outLap: 1 },
+  truncated: false,
+  traceLimited: false,
+  bestLapMs: Math.min(...laps.map((entry) => entry.timeMs)),
+  averageMs: laps.reduce((sum, entry) => sum + entry.timeMs, 0) / laps.length,
+  medianMs: laps[Math.floor(laps.length / 2)]?.timeMs ?? null,
+  consistencyMs: laps.length > 1 ? 412 : null,
+  laps,
+});
+
+// A with three eligible laps, B with one (so B's card carries the small-sample hint and the
+// back end gives no delta).
+export const kComparison = {
+  a: compareSide("s-race-1", "Sunday race", "Suzuka base", [lap(2, 90_412), lap(3, 89_876), lap(4, 90_104)], 2.62),
+  b: compareSide("s-race-2", "Monday race", "Stiffer rear", [lap(2, 89_650)], 2.7),
+  delta: { bestLapMs: null, averageMs: null, medianMs: null, consistencyMs: null },
+  differences: [{ key: "gt7.springFront", a: { value: 2.62, unit: "Hz" }, b: { value: 2.7, unit: "Hz" }, delta: 0.08000000000000007 }],
+};
 
 export const kSavedSetup = {
   id: "setup-1",
@@ -126,6 +185,12 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
   let addDisabledAt64 = false;
   let deleteAsked = false;
   let deleted: unknown = null;
+  let offeredB: string[] = [];
+  let compared: unknown = null;
+  let cards: string[] = [];
+  let dots = { a: 0, b: 0 };
+  let dotTitle = "";
+  let changedParameters: string[] = [];
   try {
     for (const game of ["gt7", "f1", "forza", "fh", "acc"]) {
       const page = await chromium.browser.newPage();
@@ -177,6 +242,21 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
         await shoot(page, "tools-library", screenshots);
         await page.click('[data-action="confirm-delete-setup"]');
         deleted = await until("setup_delete", async () => (await calls(page, "setup_delete"))[0]?.params);
+
+        await page.click('[data-tab-button="comparison"]');
+        await page.waitForSelector('[name="compare-a"] option[value="s-race-1"]');
+        await page.select('[name="compare-a"]', "s-race-1");
+        offeredB = await page.$$eval('[name="compare-b"] option', (list) => list.map((option) => (option as HTMLOptionElement).value).filter((value) => value !== ""));
+        await page.select('[name="compare-b"]', "s-race-2");
+        compared = await until("setup_compare", async () => (await calls(page, "setup_compare"))[0]?.params);
+        await page.waitForSelector('[data-compare="chart"] circle');
+        cards = await page.$$eval("[data-compare-card]", (list) => list.map((card) => (card as HTMLElement).innerText));
+        dots = await page.evaluate(() => ({ a: document.querySelectorAll('circle[data-dot="A"]').length, b: document.querySelectorAll('circle[data-dot="B"]').length }));
+        dotTitle = await page.$eval('circle[data-dot="B"] title', (title) => title.textContent ?? "");
+        await page.click('[data-compare="lap-fold"] summary');
+        changedParameters = await page.$$eval('[data-table="compare-parameters"] tbody tr', (list) => list.map((row) => (row as HTMLElement).innerText));
+        texts.comparison = await pageText(page);
+        await shoot(page, "tools-comparison", screenshots);
         await page.close();
         continue;
       }
@@ -187,5 +267,23 @@ export async function probeTools(dist: string): Promise<ToolsReport> {
     await chromium.close();
     await site.close();
   }
-  return { texts, f1InGame, f1Changed, pitLine, savedManual, librarySaved, addDisabledAt64, deleteAsked, deleted, screenshots, consoleErrors };
+  return {
+    texts,
+    f1InGame,
+    f1Changed,
+    pitLine,
+    savedManual,
+    librarySaved,
+    addDisabledAt64,
+    deleteAsked,
+    deleted,
+    offeredB,
+    compared,
+    cards,
+    dots,
+    dotTitle,
+    changedParameters,
+    screenshots,
+    consoleErrors,
+  };
 }

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  associableSession,
+  contextChanged,
   duplicateForm,
   emptyForm,
   formValid,
@@ -92,5 +94,36 @@ describe("setup library data", () => {
     expect(form.trackSpecific).toBe(true);
     expect(sourceId).toBe("");
     expect(duplicateForm(setup(), [row()], "(copy)").sourceId).toBe("s1");
+  });
+});
+
+describe("session setup panel", () => {
+  it.each([
+    [row(), true, "the user's own live session with a game and a car"],
+    [row({ driver: "Bia" }), false, "another driver's session"],
+    [row({ source: "imported" }), false, "an imported session"],
+    [row({ carKey: "" }), false, "no identified car"],
+    [row({ gameId: "" }), false, "no game"],
+  ])("offers association for %o: %s (%s)", (session, offered) => {
+    expect(associableSession([row({ id: "other" }), session], "s1") !== undefined).toBe(offered);
+  });
+
+  it("offers nothing for a session the rows do not list", () => {
+    expect(associableSession([row({ id: "other" })], "s1")).toBeUndefined();
+  });
+
+  it.each([
+    [setup(), row(), false, "same car, no track"],
+    [setup({ trackKey: "t1" }), row(), false, "same car and track"],
+    [setup({ trackKey: "t2" }), row(), true, "another track"],
+    [setup({ carKey: "c2" }), row(), true, "another car"],
+    [setup({ gameId: "f1" }), row(), true, "another game"],
+  ])("tells when the associated copy no longer fits: %s", (saved, session, changed) => {
+    expect(contextChanged({ setup: saved, assignedMs: 1 }, [session], "s1")).toBe(changed);
+  });
+
+  it("says nothing changed without an association or without the session's row", () => {
+    expect(contextChanged(null, [row()], "s1")).toBe(false);
+    expect(contextChanged({ setup: setup({ carKey: "c2" }), assignedMs: 1 }, [], "s1")).toBe(false);
   });
 });

@@ -16,6 +16,7 @@ const kEnglish = {
   "spring.min": "min",
   "spring.max": "max",
   "library.loading": "Analysing…",
+  "compare.delta": "B−A",
 };
 
 type TextKey = keyof typeof kEnglish;
@@ -35,6 +36,7 @@ const kPortuguese: Record<TextKey, string> = {
   "spring.min": "mín.",
   "spring.max": "máx.",
   "library.loading": "Analisando…",
+  "compare.delta": "B−A",
 };
 
 export function toolsText(key: TextKey, values?: MessageValues): string {
