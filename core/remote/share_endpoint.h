@@ -55,7 +55,10 @@ Result<ShareEndpoint> bind_share_endpoint(RemoteLink& link);
 using IncomingHandler = std::function<void(quic::Incoming incoming, async::Permit permit)>;
 
 // The accept loop on its own thread: each attempt takes a permit without waiting or is
-// refused at once; it ends when the endpoint closes. Destroying it waits for that end.
+// refused at once; it ends when the endpoint closes. Destroying it waits for that end and then
+// for every handler still running (an attempt's connection holds timers of the endpoint's
+// runtime, which its owner frees next): close the endpoint first, which ends the handlers'
+// waits on the network. Destroyed from a handler, it waits for the other handlers only.
 class AcceptLoop {
  public:
   AcceptLoop(std::shared_ptr<quic::Endpoint> endpoint,
@@ -64,7 +67,11 @@ class AcceptLoop {
   AcceptLoop(const AcceptLoop&) = delete;
   AcceptLoop& operator=(const AcceptLoop&) = delete;
 
+  // The handlers' count, shared with each handler's thread.
+  struct Handlers;
+
  private:
+  std::shared_ptr<Handlers> handlers_;
   std::thread thread_;
 };
 

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,8 +27,7 @@ using namespace std::chrono_literals;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-// What a driver's handlers share with the test; held by each running handler, so a handler
-// that outlives its test touches nothing freed.
+// What a driver's handlers share with the test; held by each running handler.
 struct DriverState {
   wire::ShareSecret secret{};
   std::optional<std::pair<std::uint8_t, std::string>> answer;  // unset: by the secret alone
@@ -37,30 +38,10 @@ struct DriverState {
   std::mutex mu;
   std::condition_variable cv;
   bool release = false;
-  int running = 0;  // handlers not yet done with their connection
 
-  // Waits until every handler has let its connection go: a connection holds timers of the
-  // endpoint's runtime, which must outlive them.
-  void wait_for_handlers() {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, 30s, [&] { return running == 0; });
-  }
-
-  // One attempt, counted in `running` until its connection is let go.
   void run(quic::Incoming incoming) {
-    {
-      std::lock_guard lock(mu);
-      ++running;
-    }
-    {
-      quic::Incoming held = std::move(incoming);
-      handle(held);
-    }
-    {
-      std::lock_guard lock(mu);
-      --running;
-    }
-    cv.notify_all();
+    quic::Incoming held = std::move(incoming);
+    handle(held);
   }
 
   void handle(quic::Incoming& incoming) {
@@ -125,7 +106,6 @@ struct Driver {
     s->cv.notify_all();
     share.endpoint->close();
     loop.reset();
-    s->wait_for_handlers();
   }
 };
 
@@ -290,6 +270,64 @@ TEST(AcceptEngineers, EndsOnceTheEndpointCloses) {
   driver.share.endpoint->close();
   driver.loop.reset();  // joins the loop's thread
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// The loop's end once left the handlers running: a handler still holding its connection
+// after the test had freed the endpoint's runtime touched the freed timer service.
+TEST(AcceptEngineers, ItsEndWaitsForTheHandlersAndWhatTheyHold) {
+  auto runtime = async::Runtime::start({.thread_name = "share-test"}).value();
+  auto share =
+      bind_share_endpoint(*runtime, {.bind_address = "127.0.0.1", .relay_enabled = false}).value();
+  struct Seen {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::weak_ptr<quic::Connection> connection;
+    std::atomic<bool> returned{false};
+  };
+  auto seen = std::make_shared<Seen>();
+  auto loop = accept_engineers(share.endpoint, async::CountingSemaphore::create(kConnectionPermits),
+                               [seen](quic::Incoming incoming, async::Permit) {
+                                 auto connection = incoming.accept(5s);
+                                 if (!connection) return;
+                                 {
+                                   std::lock_guard lock(seen->mu);
+                                   seen->connection = *connection;
+                                 }
+                                 seen->cv.notify_all();
+                                 // Still busy well after the endpoint closed.
+                                 std::this_thread::sleep_for(300ms);
+                                 seen->returned = true;
+                               });
+  Engineer engineer;
+  const auto code = *wire::parse_engineer_code(share.code);
+  auto connected = engineer.endpoint->connect(code.address, quic::kLinkAlpn, 5s);
+  ASSERT_TRUE(connected.ok()) << connected.error();
+  {
+    std::unique_lock lock(seen->mu);
+    ASSERT_TRUE(seen->cv.wait_for(lock, 5s, [&] { return !seen->connection.expired(); }));
+  }
+  share.endpoint->close();
+  loop.reset();
+  EXPECT_TRUE(seen->returned);
+  EXPECT_TRUE(seen->connection.expired()) << "the handler's connection outlived the loop";
+}
+
+TEST(AcceptEngineers, AHandlerMayEndItsOwnLoop) {
+  Driver driver;
+  std::promise<void> ended;
+  auto ended_future = ended.get_future();
+  driver.loop = accept_engineers(
+      driver.share.endpoint, async::CountingSemaphore::create(kConnectionPermits),
+      [&](quic::Incoming incoming, async::Permit) {
+        (void)incoming.accept(5s);
+        driver.share.endpoint->close();
+        driver.loop.reset();  // waits for the loop's thread and the other handlers, not this one
+        ended.set_value();
+      });
+  Engineer engineer;
+  const auto code = *wire::parse_engineer_code(driver.share.code);
+  (void)engineer.endpoint->connect(code.address, quic::kLinkAlpn, 5s);
+  EXPECT_EQ(ended_future.wait_for(5s), std::future_status::ready);
 }
 
 }  // namespace
