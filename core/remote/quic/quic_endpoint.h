@@ -181,6 +181,7 @@ class Endpoint {
   std::size_t live_connections() const;
 
  private:
+  friend struct EndpointTestAccess;  // the white-box tests of the connections' state
   explicit Endpoint(std::shared_ptr<EndpointState> state) : state_(std::move(state)) {}
   std::shared_ptr<EndpointState> state_;
 };

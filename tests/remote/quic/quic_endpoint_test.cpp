@@ -16,8 +16,14 @@
 #include <vector>
 
 #include "async/runtime.h"
+#include "remote/quic/quic_private.h"
 
 namespace varnell_core::remote::quic {
+
+struct EndpointTestAccess {
+  static EndpointState& state(Endpoint& endpoint) { return *endpoint.state_; }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -141,6 +147,40 @@ TEST(QuicEndpoint, HandshakeThenBytesBothWaysAndFinish) {
   auto end = bi->recv->read_some(std::span(&more, 1));
   ASSERT_FALSE(end.ok());
   EXPECT_EQ(end.error().end, wire::StreamEnd::Finished);
+}
+
+// connect() hands a connection out only once its handshake completed, so the half-made one is
+// started here as connect() starts each of its attempts.
+TEST(QuicConnection, PathIsConnectingUntilTheHandshakeCompletedThenDirect) {
+  Pair p;
+  Acceptor acceptor(*p.server, /*want_stream=*/false);
+  auto& client = EndpointTestAccess::state(*p.client);
+  const auto server_address = p.server->current_address();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  std::memcpy(&to.sin_addr.s_addr, server_address.ips[0].bytes.data(), 4);
+  to.sin_port = htons(server_address.ips[0].port);
+  std::shared_ptr<ConnectionState> attempt;
+  {
+    EndpointLock lock(client);
+    auto started = client.start_connection(false, to, nullptr, kLinkAlpn);
+    ASSERT_TRUE(started.ok()) << started.error();
+    attempt = *started;
+    attempt->pinned = server_address.id;
+  }
+  Connection connection(attempt);
+  EXPECT_EQ(connection.path(), "connecting") << "no packet has left yet";
+  {
+    EndpointLock lock(client);
+    client.flush(*attempt);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (connection.path() == "connecting" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(connection.path(), "direct");
+  EXPECT_EQ(connection.close_reason(), std::nullopt);
+  acceptor.join();
+  EXPECT_TRUE(acceptor.connection) << acceptor.error;
 }
 
 TEST(QuicEndpoint, AnotherKeyFailsTheHandshakeBeforeAnyByte) {
