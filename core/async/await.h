@@ -20,10 +20,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -176,5 +179,119 @@ T block_on(Runtime& runtime, Task<T> task) {
   }
   return answer.get();
 }
+
+// Runs `task` on the runtime and blocks the calling thread until it ends or `deadline`
+// passes, whichever comes first: its value, or none at the deadline. A task still running
+// then is let go, not cancelled (Asio 1.74 has no cancellation of a coroutine): it runs on
+// to its own end, which nobody waits for, so it must bound its own waits. What it throws
+// before the deadline is thrown here. Never call it from one of the runtime's own threads.
+template <class T>
+std::optional<T> block_on(Runtime& runtime, Task<T> task,
+                          std::chrono::steady_clock::time_point deadline) {
+  static_assert(!std::is_void_v<T>, "a task raced against a deadline gives a value");
+  struct Race {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  auto race = std::make_shared<Race>();  // the task's end may come after this returns
+  boost::asio::co_spawn(runtime.context(), std::move(task),
+                        [race](std::exception_ptr error, T value) {
+                          {
+                            std::lock_guard lock(race->mutex);
+                            if (error)
+                              race->error = error;
+                            else
+                              race->value.emplace(std::move(value));
+                            race->done = true;
+                          }
+                          race->ended.notify_all();
+                        });
+  std::unique_lock lock(race->mutex);
+  if (!race->ended.wait_until(lock, deadline, [&race] { return race->done; })) return std::nullopt;
+  if (race->error) std::rethrow_exception(race->error);
+  return std::move(race->value);
+}
+
+// A lock for tasks: waiting for it parks the task instead of its worker, and it may be held
+// across awaits (a mutex of the standard library may not). Handed to waiters in the order
+// they came. Any task or thread may lock it; it must outlive its guards.
+class AsyncMutex {
+ public:
+  // Holds the lock from `lock` or `try_lock` until it is destroyed.
+  class Guard {
+   public:
+    Guard(Guard&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+    Guard& operator=(Guard&&) = delete;
+    ~Guard() {
+      if (owner_) owner_->unlock();
+    }
+
+   private:
+    friend class AsyncMutex;
+    explicit Guard(AsyncMutex* owner) : owner_(owner) {}
+    AsyncMutex* owner_;
+  };
+
+  AsyncMutex() = default;
+  AsyncMutex(const AsyncMutex&) = delete;
+  AsyncMutex& operator=(const AsyncMutex&) = delete;
+
+  // The lock, at once when it is free.
+  std::optional<Guard> try_lock() {
+    std::lock_guard held(mutex_);
+    if (locked_) return std::nullopt;
+    locked_ = true;
+    return Guard(this);
+  }
+
+  // Waits for the lock behind the tasks that asked before.
+  Task<Guard> lock() {
+    std::shared_ptr<Signal> turn;
+    {
+      std::lock_guard held(mutex_);
+      if (!locked_) {
+        locked_ = true;
+        co_return Guard(this);
+      }
+      turn = std::make_shared<Signal>();
+      waiting_.push_back(turn);
+    }
+    Task<void> woken = wait_for(turn);
+    co_await std::move(woken);
+    co_return Guard(this);  // unlock() handed the lock over without freeing it
+  }
+
+  bool locked() const {
+    std::lock_guard held(mutex_);
+    return locked_;
+  }
+  // Tasks waiting for it.
+  std::size_t waiters() const {
+    std::lock_guard held(mutex_);
+    return waiting_.size();
+  }
+
+ private:
+  void unlock() {
+    std::shared_ptr<Signal> next;
+    {
+      std::lock_guard held(mutex_);
+      if (waiting_.empty()) {
+        locked_ = false;
+        return;
+      }
+      next = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    next->fire();  // outside the lock: the waiter resumes through a post
+  }
+
+  mutable std::mutex mutex_;
+  bool locked_ = false;
+  std::deque<std::shared_ptr<Signal>> waiting_;
+};
 
 }  // namespace varnell_core::async

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "json/value.h"
+
 namespace varnell_discord::bot {
 
 // `state`: "off" | "connecting" | "waiting" | "inVoice" | "error"; `error`: "invalidToken",
@@ -18,6 +20,10 @@ struct BotStatus {
   std::optional<std::string> error;
   std::uint64_t servers = 0;
 };
+
+// The status as the web interface reads it: {"botName","channel","error","servers","state"},
+// an empty text as null.
+varnell_core::json::Value bot_status_json(const BotStatus& status);
 
 // The status under its own lock. Every start begins a new generation: a task's writes carry
 // the generation it was started in, and those of an older task are dropped, so a task that

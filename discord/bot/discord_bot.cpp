@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "util/words.h"
+
 namespace varnell_discord::bot {
 
 namespace async = varnell_core::async;
@@ -10,33 +12,6 @@ namespace async = varnell_core::async;
 namespace {
 
 constexpr auto kShutdownLimit = std::chrono::seconds(2);
-
-// Bytes of the white-space character at the front of `text` (ASCII or Unicode), or 0.
-std::size_t leading_space(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto c = static_cast<unsigned char>(text[0]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  static constexpr std::string_view kWide[] = {
-      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
-  for (std::string_view wide : kWide)
-    if (text.starts_with(wide)) return wide.size();
-  return 0;
-}
-
-std::size_t trailing_space(std::string_view text) {
-  for (std::size_t width = 1; width <= 3 && width <= text.size(); ++width)
-    if (leading_space(text.substr(text.size() - width)) == width) return width;
-  return 0;
-}
-
-std::string trim_token(std::string_view token) {
-  while (std::size_t n = leading_space(token)) token.remove_prefix(n);
-  while (std::size_t n = trailing_space(token)) token.remove_suffix(n);
-  return std::string(token);
-}
 
 BotStatus connecting_status() {
   BotStatus status;
@@ -99,13 +74,15 @@ std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view t
     bot.status_->status = connecting_status();
     generation = ++bot.status_->generation;
   }
-  bot.options_.spawn_task((*runtime)->runtime(), BotTaskInput{.token = trim_token(token),
-                                                              .commands = std::move(receiver),
-                                                              .status = bot.status_,
-                                                              .generation = generation,
-                                                              .volume = bot.volume_,
-                                                              .listener = bot.listener_,
-                                                              .resolver = bot.resolver_});
+  bot.options_.spawn_task(
+      (*runtime)->runtime(),
+      BotTaskInput{.token = std::string(varnell_core::util::trim_white_space(token)),
+                   .commands = std::move(receiver),
+                   .status = bot.status_,
+                   .generation = generation,
+                   .volume = bot.volume_,
+                   .listener = bot.listener_,
+                   .resolver = bot.resolver_});
   std::optional<async::QueueSender<BotCommand>> replaced;
   {
     std::lock_guard lock(bot.sender_mutex_);

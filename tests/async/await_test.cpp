@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "async/oneshot.h"
 #include "async/queue.h"
@@ -140,6 +144,90 @@ TEST(Runtime, BlockingPoolKeepsToItsThreadsAndQueue) {
   released.notify_all();
   for (int i = 0; i < 500 && done.load() < accepted; ++i) std::this_thread::sleep_for(2ms);
   EXPECT_EQ(done.load(), accepted);
+}
+
+TEST(BlockOnDeadline, GivesTheValueOrNoneAtTheDeadline) {
+  auto runtime = start_runtime();
+  auto [late_sender, late_end] = make_oneshot<int>();
+  OneshotReceiver<int>& late = late_end;
+  const auto quick = block_on(
+      *runtime, []() -> Task<int> { co_return 7; }(), std::chrono::steady_clock::now() + 5s);
+  EXPECT_EQ(quick, 7);
+  // A task that waits past the deadline: none, at the deadline, and the task is let go.
+  const auto start = std::chrono::steady_clock::now();
+  const auto timed_out = block_on(
+      *runtime,
+      [&]() -> Task<int> {
+        auto value = co_await receive(late);
+        co_return value.value_or(-1);
+      }(),
+      start + 100ms);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(timed_out, std::nullopt);
+  EXPECT_GE(waited, 100ms);
+  EXPECT_LT(waited, 1s);
+  // Its late end is dropped without harm (the race's state outlives this caller's wait).
+  late_sender.send(3);
+  std::this_thread::sleep_for(20ms);
+}
+
+TEST(BlockOnDeadline, ThrowsWhatTheTaskThrows) {
+  auto runtime = start_runtime();
+  EXPECT_THROW((void)block_on(
+                   *runtime,
+                   []() -> Task<int> {
+                     throw std::runtime_error("broken");
+                     co_return 0;
+                   }(),
+                   std::chrono::steady_clock::now() + 5s),
+               std::runtime_error);
+}
+
+TEST(AsyncMutex, HeldAcrossAwaitsAndHandedOverInOrder) {
+  auto runtime = start_runtime();
+  AsyncMutex mutex;
+  std::mutex order_mutex;
+  std::vector<int> order;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  auto first = mutex.try_lock();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(mutex.try_lock()) << "held";
+  constexpr int kTasks = 6;
+  std::atomic<int> ended{0};
+  for (int i = 0; i < kTasks; ++i) {
+    spawn(
+        *runtime,
+        [](AsyncMutex& m, int id, std::mutex& om, std::vector<int>& out, std::atomic<int>& in,
+           std::atomic<bool>& over, std::atomic<int>& done) -> Task<void> {
+          auto guard = co_await m.lock();
+          if (in.fetch_add(1) != 0) over = true;
+          {
+            std::lock_guard lock(om);
+            out.push_back(id);
+          }
+          // An await while holding it: another worker runs meanwhile.
+          auto executor = co_await boost::asio::this_coro::executor;
+          boost::asio::steady_timer pause(executor, 2ms);
+          co_await pause.async_wait(boost::asio::use_awaitable);
+          in.fetch_sub(1);
+          done.fetch_add(1);
+        }(mutex, i, order_mutex, order, inside, overlapped, ended),
+        "test");
+    // Each task queues before the next starts: the order of their requests is known.
+    for (int wait = 0; wait < 2000 && mutex.waiters() < static_cast<std::size_t>(i + 1); ++wait)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(mutex.waiters(), static_cast<std::size_t>(i + 1));
+  }
+  EXPECT_EQ(ended.load(), 0) << "nobody passes while the lock is held";
+  { auto released = std::move(*first); }
+  for (int i = 0; i < 2000 && ended.load() < kTasks; ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(ended.load(), kTasks);
+  EXPECT_FALSE(overlapped.load()) << "never two holders at once";
+  std::vector<int> expected(kTasks);
+  for (int i = 0; i < kTasks; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected) << "waiters served in the order they came";
+  EXPECT_FALSE(mutex.locked());
 }
 
 }  // namespace

@@ -28,12 +28,10 @@ inline varnell_app::lib::runtime::Task<varnell_core::bridge::BridgeOutcome> call
     if (row.task) co_return co_await row.task(call);
     if (row.sync) co_return row.sync(call);
     if (!shell.ears) co_return BridgeOutcome::not_handled();
-    requests::MaxServices services{*shell.ears,
-                                   [&shell](varnell_core::engine::Command command) {
+    requests::MaxServices services{*shell.ears, [&shell](varnell_core::engine::Command command) {
                                      varnell_app::lib::state::send_engine_command(
                                          shell, std::move(command));
-                                   },
-                                   shell.discord.get()};
+                                   }};
     auto answer = row.max(services, params);
     if (!answer) co_return BridgeOutcome::failure(std::move(answer).error());
     co_return BridgeOutcome::answer(std::move(answer).value());

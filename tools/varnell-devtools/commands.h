@@ -50,5 +50,6 @@ int run_remote(Args args);
 int run_remote_fanout(Args args);
 int run_remote_listen(Args args);
 int run_remote_dial(Args args);
+int run_discord(Args args);
 
 }  // namespace varnell_devtools

@@ -111,8 +111,7 @@ int run_ears(Args args) {
   auto listener_sender = std::make_shared<native::engine_sender::EngineSender>(std::move(channel));
   auto speech =
       std::make_shared<ears::Ears>(*data_dir / "models", source, ears::whisper_recognizer());
-  // The bot's voice language, which `max_config` sets as the shell's does, and its listener
-  // slot, which the `discord` steps hand utterances through.
+  // The bot's listener slot, which the `discord` steps hand utterances through.
   varnell_discord::bot::DiscordState discord("", varnell_discord::bot::new_discord_bot(nullptr),
                                              varnell_discord::bot::DiscordSettings{});
   varnell_discord::bot::set_speech_listener(
@@ -122,11 +121,9 @@ int run_ears(Args args) {
                                                                      std::move(command));
                         }));
   varnell_app::lib::requests::MaxServices services{
-      *speech,
-      [&engine](varnell_core::engine::Command command) {
+      *speech, [&engine](varnell_core::engine::Command command) {
         native::engine_sender::send_engine_command(engine, std::move(command));
-      },
-      &discord};
+      }};
 
   const auto print_sent = [&commands] {
     while (auto command = commands.receive_until(std::chrono::steady_clock::now())) {

@@ -66,6 +66,8 @@ constexpr SubCommand kCommands[] = {
      "--changed C | fanout --engineers N --stuck K --events E --frames F | listen --name N "
      "[--max-ms MS] [--no-relays] [--all-addresses] | dial CODE --name N",
      varnell_devtools::run_remote},
+    {"discord", "discord [--tap] [--token-file FILE] [--data-dir DIR] --script FILE",
+     varnell_devtools::run_discord},
 };
 
 int usage() {

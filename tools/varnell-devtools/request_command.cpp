@@ -53,8 +53,7 @@ varnell_core::bridge::BridgeOutcome run_max_row(const varnell_app::lib::requests
       dir / "models",
       ears::SpeechModelSource{ears::kBuildSpeechModelUrl, ears::kBuildSpeechModelSha256},
       ears::whisper_recognizer());
-  varnell_app::lib::requests::MaxServices services{speech, [](varnell_core::engine::Command) {},
-                                                   nullptr};
+  varnell_app::lib::requests::MaxServices services{speech, [](varnell_core::engine::Command) {}};
   auto answer = row.max(services, params);
   if (!answer) return varnell_core::bridge::BridgeOutcome::failure(std::move(answer).error());
   return varnell_core::bridge::BridgeOutcome::answer(std::move(answer).value());

@@ -21,9 +21,6 @@ struct Shell;
 namespace varnell_app::ears {
 class Ears;
 }  // namespace varnell_app::ears
-namespace varnell_discord::bot {
-struct DiscordState;
-}  // namespace varnell_discord::bot
 
 namespace varnell_app::lib::requests {
 
@@ -39,11 +36,11 @@ struct NativeCall {
   const std::string& label;  // the asking window's
 };
 
-// What the Max rows work on; the shell lends its own, a tool may lend others.
+// What the Max rows work on; the shell lends its own, a tool may lend others. The Discord
+// bot's voice language is the router's step after `max_config` (router.cpp).
 struct MaxServices {
   ears::Ears& ears;
-  core::bridge::CommandSink engine;             // where `maxHeard` goes
-  varnell_discord::bot::DiscordState* discord;  // none: no bot to tell the language
+  core::bridge::CommandSink engine;  // where `maxHeard` goes
 };
 
 // A handler answers on the thread the router gives it: `sync` and `max` on the worker, or

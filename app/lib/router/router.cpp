@@ -13,6 +13,7 @@
 #include "bridge/bridge.h"
 #include "bridge/method_index.h"
 #include "bridge/request.h"
+#include "discord/bot/discord_bot.h"
 #include "json/json.h"
 #include "platform/path_within.h"
 #include "remote/remote_link.h"
@@ -61,13 +62,18 @@ core::bridge::CommandSink engine_sink(state::Shell& shell) {
 }
 
 // A Max row: unknown without a speech state; on the blocking pool when its row says so.
+// `max_config` also hands its `lang` to the Discord bot, whose clips follow the engineer's
+// language whatever the settings' answer.
 runtime::Task<BridgeOutcome> run_max_row(runtime::Runtime& runtime, state::Shell& shell,
                                          const requests::NativeRow& row,
                                          const json::Value& params) {
   if (!shell.ears) co_return BridgeOutcome::not_handled();
-  Job job = [&shell, handler = row.max, params] {
-    requests::MaxServices services{*shell.ears, engine_sink(shell), shell.discord.get()};
-    return outcome_of(handler(services, params));
+  Job job = [&shell, handler = row.max, name = row.name, params] {
+    requests::MaxServices services{*shell.ears, engine_sink(shell)};
+    BridgeOutcome outcome = outcome_of(handler(services, params));
+    if (name == "max_config" && shell.discord)
+      varnell_discord::bot::set_discord_lang(*shell.discord, member_text(params, "lang"));
+    return outcome;
   };
   if (row.marks.pool == core::bridge::Pool::Worker) co_return job();
   co_return co_await on_blocking_pool(runtime, std::move(job));

@@ -2,7 +2,6 @@
 
 #include "app/ears/max_handlers.h"
 #include "app/lib/requests/native_row.h"
-#include "discord/bot/discord_bot.h"
 #include "json/json.h"
 
 namespace varnell_app::native::dispatch {
@@ -24,13 +23,8 @@ varnell_core::Result<json::Value> max_prepare(MaxServices& services, const json:
   return ears::max_prepare(services.ears);
 }
 
-// The bot's clips follow the engineer's language whatever the settings' answer.
 varnell_core::Result<json::Value> max_config(MaxServices& services, const json::Value& params) {
-  auto answer = ears::max_config(services.ears, params);
-  if (services.discord)
-    varnell_discord::bot::set_discord_lang(*services.discord,
-                                           ears::read_engineer_settings(params).lang);
-  return answer;
+  return ears::max_config(services.ears, params);
 }
 
 varnell_core::Result<json::Value> max_audio(MaxServices& services, const json::Value& params) {

@@ -283,26 +283,27 @@ TEST(DispatchRequest, MaxRowsAnswerTheWindowAsTheyAnswerTheTool) {
   auto rt = runtime::Runtime::start({2, 4}).value();
   const auto tool_ears = make_ears();
   namespace bot = varnell_discord::bot;
-  bot::DiscordState tool_discord("/tmp/discord.json", bot::new_discord_bot(nullptr),
-                                 bot::DiscordSettings{});
   std::vector<std::string> tool_sent;
   varnell_app::lib::requests::MaxServices tool{
-      *tool_ears,
-      [&](core::engine::Command command) {
+      *tool_ears, [&](core::engine::Command command) {
         tool_sent.push_back(core::engine::command::command_json(command).value());
-      },
-      &tool_discord};
+      }};
   const std::string pcm =
       R"({"pcm":")" + core::codec::base64_encode(std::vector<std::uint8_t>(3'200, 0)) + R"("})";
-  const std::pair<const char*, std::string> cases[] = {
-      {"max_status", "{}"},
-      {"max_config", R"({"enabled":true,"comments":true,"lang":"en"})"},
-      {"max_prepare", "{}"},
-      {"max_audio", pcm},
-      {"max_audio", R"({"pcm":"A"})"},
-      {"max_config", R"({"enabled":7})"},
+  // The router's own step: `max_config` hands its `lang` to the bot ("pt-BR" unless "en").
+  const struct {
+    const char* method;
+    std::string params;
+    const char* bot_lang;
+  } cases[] = {
+      {"max_status", "{}", "pt-BR"},
+      {"max_config", R"({"enabled":true,"comments":true,"lang":"en"})", "en"},
+      {"max_prepare", "{}", "en"},
+      {"max_audio", pcm, "en"},
+      {"max_audio", R"({"pcm":"A"})", "en"},
+      {"max_config", R"({"enabled":7})", "pt-BR"},
   };
-  for (const auto& [method, params] : cases) {
+  for (const auto& [method, params, bot_lang] : cases) {
     json::Value args = json::Value::object();
     args["method"] = method;
     args["params"] = parse(params);
@@ -311,8 +312,7 @@ TEST(DispatchRequest, MaxRowsAnswerTheWindowAsTheyAnswerTheTool) {
     ASSERT_TRUE(row && row->native && row->native->max) << method;
     const std::string by_tool = line(row->native->max(tool, parse(params)));
     EXPECT_EQ(window, by_tool) << method << " " << params;
-    EXPECT_EQ(bot::discord_language(*f.shell->discord), bot::discord_language(tool_discord))
-        << method;
+    EXPECT_EQ(bot::discord_language(*f.shell->discord), bot_lang) << method << " " << params;
   }
   std::vector<std::string> window_sent;
   for (const auto& command : f.sent())

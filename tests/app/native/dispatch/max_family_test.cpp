@@ -6,7 +6,6 @@
 #include "app/lib/requests/native_row.h"
 #include "app/native/dispatch/request_table.h"
 #include "codec/base64.h"
-#include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
 #include "json/value.h"
 #include "support/paths.h"
@@ -15,7 +14,6 @@
 namespace ears = varnell_app::ears;
 namespace dispatch = varnell_app::native::dispatch;
 namespace requests = varnell_app::lib::requests;
-namespace bot = varnell_discord::bot;
 using varnell_core::json::Value;
 
 namespace {
@@ -39,8 +37,6 @@ struct MaxRig {
       channel = varnell_core::util::make_channel<varnell_core::engine::Command>();
   varnell_core::util::ChannelReceiver<varnell_core::engine::Command>& commands = channel.second;
   std::unique_ptr<ears::Ears> speech;
-  bot::DiscordState discord{"/tmp/discord.json", bot::new_discord_bot(nullptr),
-                            bot::DiscordSettings{}};
 
   MaxRig() {
     varnell_test::write_file(dir / "models" / "ggml-base-q5_1.bin", "model");
@@ -52,11 +48,9 @@ struct MaxRig {
   std::optional<varnell_core::Result<Value>> call(std::string_view method, const char* params) {
     const dispatch::RequestRow* row = dispatch::find_request(method);
     if (!row || !row->native || !row->native->max) return std::nullopt;
-    requests::MaxServices services{*speech,
-                                   [this](varnell_core::engine::Command command) {
+    requests::MaxServices services{*speech, [this](varnell_core::engine::Command command) {
                                      (void)channel.first.send(std::move(command));
-                                   },
-                                   &discord};
+                                   }};
     return row->native->max(services, Value::parse(params));
   }
 };
@@ -82,12 +76,11 @@ TEST(MaxRequests, RoutesTheFourMethodsAndOnlyThem) {
   EXPECT_EQ((**prepared)["model"], Value("ready"));
 }
 
-TEST(MaxRequests, ConfigHandsTheLanguageToTheDiscordBot) {
+TEST(MaxRequests, ConfigWithoutLanguageIsPortuguese) {
   MaxRig rig;
   ASSERT_TRUE(rig.call("max_config", R"({"lang":"en"})"));
-  EXPECT_EQ(bot::discord_language(rig.discord), "en");
+  EXPECT_EQ(rig.speech->settings().lang, "en");
   ASSERT_TRUE(rig.call("max_config", R"({"enabled":true})"));  // no lang: Portuguese
-  EXPECT_EQ(bot::discord_language(rig.discord), "pt-BR");
   EXPECT_EQ(rig.speech->settings().lang, "pt-BR");
 }
 

@@ -375,7 +375,6 @@ TEST(ShellRequests, MaxAudioRecognisesAndTellsTheEngine) {
   Rig r;
   NativeLog log;
   r.call("max_config", R"({"comments":true,"lang":"en"})");
-  EXPECT_EQ(varnell_discord::bot::discord_language(*r.f->shell->discord), "en");
   r.heard->answer = " box ";
   // -32768, 32767 and an odd last byte.
   EXPECT_EQ(line(r.call("max_audio", pcm_of({0x00, 0x80, 0xff, 0x7f, 0x12}))), R"({"text":"box"})");
