@@ -81,6 +81,14 @@
 //   discord-error TEXT  the error key of a failed Discord request's text
 //   mic-error NAME      the message key of a microphone error name
 //   enable-rule SETTINGS-JSON  discord_enable's parameters for {engineerEnabled, maxEnabled, output}
+//   endpoint URL        the online service's endpoint as the client posts to it, or "invalidURL"
+//   answer STATUS BODY-FILE [LOCATION]  an answer of the online service as the client reads
+//                       it: {data} or {error} (a LOCATION: the answer redirects there)
+//   backoff N           the ranking loop's wait in ms after N failed passes in a row
+//   estimated-m ENTRY N FEET  where the estimate puts board N (FEET true|false) of a corner
+//                       entered at ENTRY m along the track
+//   board-merge FILE    {map, community, mine} merged for display: the boards by source
+//   along FILE X Z      the distance along a `track_map` answer's centre line at (X, Z), or null
 //   share-name ROW-JSON DRIVER  the file name suggested for sharing a session row
 //   setup-item KEY VALUE LANG  a setup value as every setup table shows it: {label, text}
 //   setup-calc GAME INPUT-JSON  the setup calculator's suggested items for GAME, or null
@@ -161,11 +169,12 @@ import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap, dumpStudyPage } f
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy, dumpToolsPage } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
 import { dumpCoaching, dumpFindings, dumpFindingText, dumpReportText } from "./report_dump";
+import { dumpAlong, dumpAnswer, dumpBackoff, dumpBoardMerge, dumpEndpoint, dumpEstimatedM } from "./online_dump";
 import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench, dumpVoicePage } from "./voice_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -412,6 +421,18 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpMicError(args);
     case "enable-rule":
       return dumpEnableRule(args);
+    case "endpoint":
+      return dumpEndpoint(args);
+    case "answer":
+      return dumpAnswer(args);
+    case "backoff":
+      return dumpBackoff(args);
+    case "estimated-m":
+      return dumpEstimatedM(args);
+    case "board-merge":
+      return dumpBoardMerge(args);
+    case "along":
+      return dumpAlong(args);
     default:
       return undefined;
   }

@@ -3,12 +3,15 @@
 import { useEffect, useState } from "preact/hooks";
 
 import { deployment } from "../../app/deployment";
+import { boardsStore } from "../../boards";
+import { gameHasBoards } from "../../boards/marking";
 import { toasts } from "../../app/stores";
 import { call, currentHost, engineCommand, errorText, openTextFile, telemetry } from "../../host";
 import { currentLanguage, t } from "../../i18n";
 import { settings } from "../../settings/current";
 import { clearTrackMapCache } from "../../trackmap";
 import { useTelemetryPart } from "../sessions/live";
+import { BoardsCard } from "./boards_card";
 import { CatalogCard, catalogSize } from "./catalog_card";
 import { type Catalog, foldSearch, readCatalog } from "./catalogue";
 import type { Progress } from "./datasets";
@@ -85,7 +88,7 @@ export default function TracksPage() {
       toast: (text, tone) => toasts.push(text, tone),
       progress: setProgress,
       reload: () => setReload((n) => n + 1),
-    });
+    }).finally(() => void boardsStore.refresh(true));
   };
   const learnedFolds = tracks.map((track) => foldSearch(track.name));
   return (
@@ -99,6 +102,7 @@ export default function TracksPage() {
       <PackCard pack={game === "gt7" || pack ? pack : null} world={world} language={language} canUpdate={canUpdate(values)} progress={progress} onUpdate={update} />
       {catalog && catalogSize(catalog, game) > 0 && <CatalogCard catalog={catalog} game={game} learnedFolds={learnedFolds} />}
       <LearnedTracks tracks={tracks} learning={learning} game={game} language={language} />
+      {gameHasBoards(game) && <BoardsCard game={game} />}
     </section>
   );
 }

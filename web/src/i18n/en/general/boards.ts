@@ -13,7 +13,7 @@ export default (): Table => ({
   "boards.mark.button": "Mark the {n} board here",
   "boards.mark.done": "Marked the {n} board.",
   "boards.mark.doneVs": "Marked the {n} board, {m} m {dir} the estimate.",
-  "boards.mark.error": "Could not send the marks ({code}).",
+  "boards.mark.error": "Couldn't send now ({code}). They are kept and you can try again.",
   "boards.mark.feet": "feet",
   "boards.mark.lead": "Stop the car beside a braking board and mark where it stands.",
   "boards.mark.left": "Left",

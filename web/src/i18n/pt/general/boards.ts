@@ -13,7 +13,7 @@ export default (): Table => ({
   "boards.mark.button": "Marcar a placa de {n} aqui",
   "boards.mark.done": "Placa de {n} marcada.",
   "boards.mark.doneVs": "Placa de {n} marcada, {m} m {dir} da estimativa.",
-  "boards.mark.error": "Não foi possível enviar as marcações ({code}).",
+  "boards.mark.error": "Não foi possível enviar agora ({code}). Elas foram mantidas e você pode tentar de novo.",
   "boards.mark.feet": "pés",
   "boards.mark.lead": "Pare o carro ao lado de uma placa de frenagem e marque onde ela está.",
   "boards.mark.left": "Esquerda",
