@@ -18,12 +18,12 @@ const within = (ax: number, az: number, bx: number, bz: number, metres: number) 
   return dx * dx + dz * dz <= metres * metres;
 };
 
-// The map's board with number `n` nearest to (x, z), counted only within 160 m.
-export function nearestBoard(map: Pick<TrackMap, "boards">, n: number, x: number, z: number): MapBoard | null {
+// The board of `boards` nearest to (x, z) that `accept` takes, counted only within `reachM`.
+function nearest(boards: readonly MapBoard[], x: number, z: number, reachM: number, accept: (board: MapBoard) => boolean): MapBoard | null {
   let best: MapBoard | null = null;
-  let bestSq = kBoardMatchM * kBoardMatchM;
-  for (const board of map.boards) {
-    if (board.n !== n || !Number.isFinite(board.x) || !Number.isFinite(board.z)) continue;
+  let bestSq = reachM * reachM;
+  for (const board of boards) {
+    if (!accept(board) || !Number.isFinite(board.x) || !Number.isFinite(board.z)) continue;
     const dx = board.x - x;
     const dz = board.z - z;
     const sq = dx * dx + dz * dz;
@@ -33,6 +33,11 @@ export function nearestBoard(map: Pick<TrackMap, "boards">, n: number, x: number
     }
   }
   return best;
+}
+
+// The map's board with number `n` nearest to (x, z), counted only within 160 m.
+export function nearestBoard(map: Pick<TrackMap, "boards">, n: number, x: number, z: number): MapBoard | null {
+  return nearest(map.boards, x, z, kBoardMatchM, (board) => board.n === n);
 }
 
 interface CentreLine {
@@ -120,19 +125,8 @@ export function mergeForDisplay(map: TrackMap | null, community: readonly Commun
   const replaced = new Set<string>();
   // An estimated board without a corner is replaced alone.
   const replacedBoards = new Set<MapBoard>();
-  const reach = kBoardMatchM * kBoardMatchM;
   const note = (x: number, z: number) => {
-    let best: MapBoard | null = null;
-    let bestSq = reach;
-    for (const board of estimated) {
-      const dx = board.x - x;
-      const dz = board.z - z;
-      const sq = dx * dx + dz * dz;
-      if (sq <= bestSq) {
-        bestSq = sq;
-        best = board;
-      }
-    }
+    const best = nearest(estimated, x, z, kBoardMatchM, () => true);
     if (best && best.corner !== "") replaced.add(best.corner);
     else if (best) replacedBoards.add(best);
   };
