@@ -94,12 +94,22 @@ function serveRecorded(route: RecordingRoute, csp: string, req: IncomingMessage,
   res.end(body);
 }
 
+// A route that answers its exact path by a handler of its own (the fake online service).
+export interface HandlerRoute {
+  prefix: string;
+  handle: (req: IncomingMessage, res: ServerResponse) => void;
+}
+
 // Serves `root` with `csp` (and the `extra` headers) on every answer; requests under a
-// recording route's prefix go to that route.
-export async function startStaticServer(root: string, csp: string, extra: Record<string, string> = {}, route?: RecordingRoute): Promise<StaticServer> {
+// recording route's prefix go to that route, a handler route's path to its handler.
+export async function startStaticServer(root: string, csp: string, extra: Record<string, string> = {}, route?: RecordingRoute, handler?: HandlerRoute): Promise<StaticServer> {
   let hits = 0;
   const server = createServer((req, res) => {
     ++hits;
+    if (handler && (req.url ?? "").split("?")[0] === handler.prefix) {
+      handler.handle(req, res);
+      return;
+    }
     if (route && (req.url ?? "").startsWith(route.prefix)) {
       serveRecorded(route, csp, req, res);
       return;

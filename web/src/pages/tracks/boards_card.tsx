@@ -230,11 +230,11 @@ function MarkingBody({ game }: { game: string }) {
   return (
     <div class="boards-body">
       <p class="tracks-hint">{t("boards.mark.lead")}</p>
-      <ol class="boards-steps">
-        <li>{t("boards.mark.step1")}</li>
-        <li>{t("boards.mark.step2")}</li>
-        <li>{t("boards.mark.step3")}</li>
-      </ol>
+      <div class="boards-steps">
+        <p>{t("boards.mark.step1")}</p>
+        <p>{t("boards.mark.step2")}</p>
+        <p>{t("boards.mark.step3")}</p>
+      </div>
       <Choices {...choice} onChange={(patch) => setChoice({ ...choice, ...patch })} />
       <p class="boards-status" data-status={key}>
         {map && <strong data-part="track-name">{trackName(map)}</strong>} <span data-part="status">{t(key, { game: gameName })}</span>
@@ -242,7 +242,7 @@ function MarkingBody({ game }: { game: string }) {
       <p class="tracks-hint" data-part="position">
         {positionText(shown)}
       </p>
-      <button type="button" data-action="mark-board" disabled={!canMark(car)} onClick={mark}>
+      <button type="button" class="boards-mark" data-action="mark-board" disabled={!canMark(car)} onClick={mark}>
         {t("boards.mark.button", { n: boardLabel(choice.n, choice.feet) })}
       </button>
       {report !== null && (
