@@ -99,7 +99,10 @@
 //   lap-text TEXT       a lap-time text in ms, or null
 //   tools [--dist DIR]  the Tools page in Chromium with a fake desktop bridge for each game:
 //                       F1 25's setup in the car, the planner's measured pit loss and its
-//                       saved manual entry, and the screenshots
+//                       saved manual entry, the library's saved setup, the A/B tab's offered
+//                       sessions, cards and chart dots per side, and the screenshots
+//                       (scripts/tools_check.ts prints the outside check's findings and the
+//                       edit ratio)
 //   sessions [--dist DIR] the sessions page in Chromium with the back end's captured answers:
 //                       {rows, laps, csvSaved, importRefusedToast, recordDisabled, deleteAsked}
 //                       and the screenshots
