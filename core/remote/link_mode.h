@@ -44,8 +44,11 @@ struct EngineerEntry {
 };
 
 struct EngineerList {
-  std::mutex mutex;  // guards entries; taken inside the mode lock only
+  std::mutex mutex;  // guards entries and reserved; taken inside the mode lock only
   std::vector<EngineerEntry> entries;
+  // Places held by hellos that passed every check and are being answered: counted with the
+  // entries against the limit, so two hellos at once cannot both take the last place.
+  std::size_t reserved = 0;
 };
 
 struct LastDriverState {

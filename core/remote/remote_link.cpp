@@ -63,6 +63,4 @@ json::Value remote_status_answer(RemoteLink& link) {
   return remote_status_json(status);
 }
 
-void remote_share_stop(RemoteLink& /*link*/) {}
-
 }  // namespace varnell_core::remote

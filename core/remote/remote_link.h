@@ -9,6 +9,7 @@
 // once-flag are taken alone.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,9 @@ struct RemoteLink {
   const std::shared_ptr<normalized::LatestFrameSlot> frames;
   // Whether the endpoints the link binds use the network's public relay servers.
   const bool relay_enabled;
+  // The address a share endpoint binds: every interface in the program; tools and tests set
+  // 127.0.0.1 right after creating the link, before anything shares.
+  std::string share_bind_address = "0.0.0.0";
 
   // Built once by remote_runtime; never replaced while the link lives.
   std::once_flag runtime_once;
@@ -125,8 +129,19 @@ json::Value remote_status_answer(RemoteLink& link);
 // The proxy's refusal of a data-changing method while the app follows a driver.
 inline constexpr std::string_view kNotWhileFollowing = "notWhileFollowing";
 
-// Ends driver-side sharing (nothing is shared yet).
+// How long after a stop the share endpoint is closed, so the engineers' closes leave first.
+inline constexpr std::chrono::milliseconds kShareEndpointCloseDelay{200};
+
+// Ends driver-side sharing. A share start still binding gets its cancel flag set and the mode
+// goes off (the start answers "cancelled"); while sharing, the mode goes off, every listed
+// engineer is taken out and closed with code 2 "sharing stopped", the endpoint is closed
+// 200 ms later in the background, "sharing stopped" is logged and the off status emitted.
+// Other modes are left alone. Waits for nothing but its short lock sections; any thread.
 void remote_share_stop(RemoteLink& link);
+
+// Closes `endpoint` on the link's runtime after `delay`; nobody waits for it.
+void close_endpoint_later(RemoteLink& link, std::shared_ptr<PeerEndpoint> endpoint,
+                          std::chrono::milliseconds delay);
 
 // Ends an engineer's connection attempt (its flag set, mode off, the off status) or the
 // follow of a driver (the session's flag set, its queue toward the driver closed, its

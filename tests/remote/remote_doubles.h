@@ -1,6 +1,7 @@
 #pragma once
 
-// Endpoint and connection doubles of the link's tests: each notes what was done to it.
+// Endpoint and connection doubles of the link's tests, each noting what was done to it, and
+// the link's log lines.
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/log.h"
 #include "remote/link_endpoints.h"
 
 namespace varnell_core::remote::testing {
@@ -49,6 +51,26 @@ class ConnectionDouble final : public EngineerConnection {
   std::string path_;
   mutable std::mutex mutex_;
   std::vector<Close> closes_;
+};
+
+// Keeps the link's log lines while it lives.
+class LinkLog {
+ public:
+  LinkLog()
+      : previous_(log::set_sink([this](const log::Record& record) {
+          std::lock_guard lock(mutex_);
+          if (record.target == "gt7::remote") lines_.push_back(record.message);
+        })) {}
+  ~LinkLog() { log::set_sink(previous_); }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  log::Sink previous_;
 };
 
 }  // namespace varnell_core::remote::testing

@@ -257,6 +257,8 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   auto remote = varnell_core::remote::new_remote_link(
       dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
       rig.slot, true);
+  // Sharing binds on the loopback address only: the tool's codes carry 127.0.0.1 alone.
+  remote->share_bind_address = "127.0.0.1";
   // The program's own links: the embedded pages and the request entry without the engine.
   auto overlay = varnell_core::overlay::new_overlay_server(
       // As the program's closures do, written here so the tool does not link the start-up and

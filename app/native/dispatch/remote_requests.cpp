@@ -4,6 +4,7 @@
 #include "app/lib/state/shell.h"
 #include "json/json.h"
 #include "remote/remote_link.h"
+#include "remote/share/share_start.h"
 
 namespace varnell_app::native::dispatch {
 
@@ -20,6 +21,21 @@ BridgeOutcome remote_status(const NativeCall& call) {
   return BridgeOutcome::answer(remote::remote_status_answer(*call.shell.remote));
 }
 
+BridgeOutcome remote_share_start(const NativeCall& call) {
+  const varnell_core::json::Value* name = nullptr;
+  if (call.params.is_object()) {
+    auto it = call.params.find("name");
+    if (it != call.params.end() && it->is_string()) name = &*it;
+  }
+  remote::share::ShareServices services;
+  services.relay.gate = call.shell.app_data_gate;
+  auto code = remote::share::remote_share_start(
+      call.shell.remote, name ? name->get_ref<const std::string&>() : std::string_view(),
+      std::move(services));
+  if (!code) return BridgeOutcome::failure(code.error());
+  return BridgeOutcome::answer(*code);
+}
+
 BridgeOutcome remote_share_stop(const NativeCall& call) {
   remote::remote_share_stop(*call.shell.remote);
   return BridgeOutcome::answer(nullptr);
@@ -34,6 +50,7 @@ constexpr Marks kLink{.pool = Pool::Blocking};
 
 constexpr NativeRow kRemoteRows[] = {
     {.name = "remote_status", .marks = kLink, .sync = remote_status},
+    {.name = "remote_share_start", .marks = kLink, .sync = remote_share_start},
     {.name = "remote_share_stop", .marks = kLink, .sync = remote_share_stop},
     {.name = "remote_disconnect", .marks = kLink, .sync = remote_disconnect},
 };

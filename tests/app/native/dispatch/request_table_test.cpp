@@ -50,6 +50,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"updater_apply", {"updater", Pool::Blocking, Gate::None}},
     {"updater_restart", {"updater", Pool::Blocking, Gate::None}},
     {"remote_status", {"remote", Pool::Blocking, Gate::Permit}},
+    {"remote_share_start", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_share_stop", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_disconnect", {"remote", Pool::Blocking, Gate::Permit}},
     {"backup_export", {"backup", Pool::Blocking, Gate::Exclusive, false}},
