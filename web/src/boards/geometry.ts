@@ -125,10 +125,30 @@ export function mergeForDisplay(map: TrackMap | null, community: readonly Commun
   const replaced = new Set<string>();
   // An estimated board without a corner is replaced alone.
   const replacedBoards = new Set<MapBoard>();
+  // The nearest estimated board within 160 m, scanned over flat coordinates (the base holds
+  // finite positions only).
+  const reach = kBoardMatchM * kBoardMatchM;
+  const ex = new Float64Array(estimated.length);
+  const ez = new Float64Array(estimated.length);
+  estimated.forEach((board, at) => {
+    ex[at] = board.x;
+    ez[at] = board.z;
+  });
   const note = (x: number, z: number) => {
-    const best = nearest(estimated, x, z, kBoardMatchM, () => true);
-    if (best && best.corner !== "") replaced.add(best.corner);
-    else if (best) replacedBoards.add(best);
+    let best = -1;
+    let bestSq = reach;
+    for (let at = 0; at < ex.length; ++at) {
+      const dx = (ex[at] as number) - x;
+      const dz = (ez[at] as number) - z;
+      const sq = dx * dx + dz * dz;
+      if (sq <= bestSq) {
+        bestSq = sq;
+        best = at;
+      }
+    }
+    const board = estimated[best];
+    if (board && board.corner !== "") replaced.add(board.corner);
+    else if (board) replacedBoards.add(board);
   };
   for (const board of theirs) note(board.x, board.z);
   for (const mark of own) note(mark.x, mark.z);
