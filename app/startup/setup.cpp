@@ -4,6 +4,8 @@
 
 #include "app/config/app_config.h"
 #include "app/device/device.h"
+#include "app/discord/secret/token_seal.h"
+#include "app/discord/settings_file.h"
 #include "app/ears/discord_listener.h"
 #include "app/ears/ears.h"
 #include "app/ears/speech_model_build.h"
@@ -14,7 +16,6 @@
 #include "app/native/files/voice_clip.h"
 #include "app/overlay/game_overlay.h"
 #include "app/startup/closures.h"
-#include "app/startup/discord_settings.h"
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
@@ -87,7 +88,11 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
                                                    [] {});  // step 7
 
   const std::filesystem::path discord_path = data_dir / "discord.json";  // steps 8 and 9
-  bot::DiscordSettings discord_settings = read_discord_settings(discord_path);
+  // The token is sealed under the user's own key, outside the data directory.
+  bot::DiscordSettings discord_settings =
+      varnell_app::discord::load_discord_settings(
+          discord_path, varnell_app::discord::secret::TokenSeal(core::platform::config_dir()))
+          .settings;
   auto discord_bot = bot::new_discord_bot(varnell_app::native::files::resolve_voice_clip);
   bot::set_discord_volume(*discord_bot, discord_settings.volume);
   auto discord =

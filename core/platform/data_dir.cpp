@@ -55,4 +55,10 @@ std::filesystem::path cache_dir() {
   return {};
 }
 
+std::filesystem::path config_dir() {
+  if (auto xdg = absolute_env("XDG_CONFIG_HOME"); !xdg.empty()) return xdg / kAppIdentifier;
+  if (auto home = absolute_env("HOME"); !home.empty()) return home / ".config" / kAppIdentifier;
+  return {};
+}
+
 }  // namespace varnell_core::platform

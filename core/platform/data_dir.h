@@ -26,6 +26,11 @@ std::filesystem::path data_dir();
 // kCacheDirNotAbsolute). Not created here. Reads the environment on every call.
 std::filesystem::path cache_dir();
 
+// The per-user configuration directory, home of what belongs to the user rather than to one
+// data directory (the key that seals stored secrets): "$XDG_CONFIG_HOME/com.varnell.app", else
+// "$HOME/.config/com.varnell.app", read as `cache_dir` reads its variables. Not created here.
+std::filesystem::path config_dir();
+
 inline constexpr std::string_view kCacheDirNotAbsolute = "cache directory must be an absolute path";
 
 // The refusal of an empty or relative data directory, by the request entry and every tool.

@@ -75,25 +75,38 @@ TEST(DataDir, FollowsXdgThenHomeThenThePasswordDatabase) {
   }
 }
 
-TEST(CacheDir, FollowsXdgThenHomeAndIsEmptyOtherwise) {
+TEST(CacheAndConfigDirs, FollowXdgThenHomeAndAreEmptyOtherwise) {
+  struct Dir {
+    const char* variable;
+    std::filesystem::path (*path)();
+    const char* home_folder;
+  };
+  const Dir dirs[] = {{"XDG_CACHE_HOME", cache_dir, ".cache"},
+                      {"XDG_CONFIG_HOME", config_dir, ".config"}};
   struct Case {
     const char* xdg;
     const char* home;
-    const char* expected;
+    const char* expected;  // "~" stands for the home folder's name of the directory
   };
   const Case cases[] = {
-      {"/x/cache", "/home/u", "/x/cache/com.varnell.app"},
-      {nullptr, "/home/u", "/home/u/.cache/com.varnell.app"},
-      {"relative/cache", "/home/u", "/home/u/.cache/com.varnell.app"},
+      {"/x/own", "/home/u", "/x/own/com.varnell.app"},
+      {nullptr, "/home/u", "/home/u/~/com.varnell.app"},
+      {"relative/own", "/home/u", "/home/u/~/com.varnell.app"},
       {"", "", ""},
       {nullptr, "not/absolute", ""},
   };
-  for (const auto& c : cases) {
-    EnvOverride env;
-    env.set("XDG_CACHE_HOME", c.xdg);
-    env.set("HOME", c.home);
-    EXPECT_EQ(cache_dir(), std::filesystem::path(c.expected))
-        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  for (const auto& dir : dirs) {
+    for (const auto& c : cases) {
+      EnvOverride env;
+      env.set(dir.variable, c.xdg);
+      env.set("HOME", c.home);
+      std::string expected = c.expected;
+      if (const auto at = expected.find('~'); at != std::string::npos)
+        expected.replace(at, 1, dir.home_folder);
+      EXPECT_EQ(dir.path(), std::filesystem::path(expected))
+          << dir.variable << " " << (c.xdg ? c.xdg : "(unset)") << " / "
+          << (c.home ? c.home : "(unset)");
+    }
   }
 }
 

@@ -9,7 +9,6 @@
 #include "app/config/app_config.h"
 #include "app/startup/closures.h"
 #include "app/startup/data_dir.h"
-#include "app/startup/discord_settings.h"
 #include "app/startup/drive.h"
 #include "app/startup/run.h"
 #include "app/startup/setup.h"
@@ -84,39 +83,6 @@ TEST(ResolveDataDir, RefusesAFallbackSomeoneCouldHavePrepared) {
     std::ofstream(temp.path() / "varnell-appdata") << "x";
     EXPECT_TRUE(refused(temp.path()));
   }
-}
-
-TEST(DiscordSettings, DefaultsMissingMembersAndWrongShapes) {
-  struct Case {
-    const char* text;
-    std::string token;
-    bool enabled;
-    float volume;
-  };
-  for (const Case& c : {
-           Case{R"({"token":"abc","enabled":true})", "abc", true, 0.0F},  // a missing volume is 0
-           Case{R"({"token":"","enabled":true,"volume":0.5})", "", true, 0.5F},
-           Case{R"({"token":7,"enabled":true})", "", false, 1.0F},  // wrong shape: defaults
-           Case{"not json", "", false, 1.0F},
-           Case{"[]", "", false, 1.0F},
-           Case{R"({"enabled":"yes"})", "", false, 1.0F},
-       }) {
-    const auto settings = startup::parse_discord_settings(c.text);
-    EXPECT_EQ(settings.token, c.token) << c.text;
-    EXPECT_EQ(settings.enabled, c.enabled) << c.text;
-    EXPECT_FLOAT_EQ(settings.volume, c.volume) << c.text;
-  }
-}
-
-TEST(DiscordSettings, AMissingOrOversizedFileGivesTheDefaults) {
-  TempDir temp;
-  EXPECT_FLOAT_EQ(startup::read_discord_settings(temp.path() / "discord.json").volume, 1.0F);
-  const fs::path big = temp.path() / "big.json";
-  std::ofstream(big) << R"({"token":"t","enabled":true,"volume":0.5,"botName":")"
-                     << std::string(startup::kMaxDiscordSettingsBytes, 'x') << "\"}";
-  const auto settings = startup::read_discord_settings(big);
-  EXPECT_FALSE(settings.enabled);
-  EXPECT_FLOAT_EQ(settings.volume, 1.0F);
 }
 
 TEST(ResolveAsset, GivesThePageWithoutAPolicyAndTheIndexForAPathWithoutAFile) {

@@ -73,6 +73,8 @@ std::vector<NameCase> name_cases() {
       {"gt7.pending.json", NotAllowed, k512M, None, "writer journal"},
       {"cars.override.json", NotAllowed, k512M, None, "never travels"},
       {"discord.json", NotAllowed, k512M, None, "never travels"},
+      {"discord.json.tmp-0123456789abcdef", NotAllowed, k512M, None, "its temporary file"},
+      {"secret.key", NotAllowed, k512M, None, "the token's key"},
       {"gt7.db", Ok, k512M, None, "database"},
       {"manifest.json", Ok, k512M, None, "manifest passes this check"},
       {"settings.json", Ok, k32M, None, "settings"},

@@ -39,9 +39,10 @@ void fill(const fs::path& d) {
         "versions/12.JSON", "versions/123456789012345678901.json",
         "versions/123456789012345678901.meta", "tracks/notes.txt", "tracks/MONZA.JSON",
         "tracks/sub/x.json", "recordings/a.GT7REC", "recordings/a.gt7rec.part",
-        "recordings/.gt7rec", "pending.json", "discord.json", "logs/gt7.log",
-        "models/ggml-base-q5_1.bin", "backups/pre-restore-x.gt7backup", "cars.override.json",
-        "gt7.rejected.jsonl", "track-packs/other.json.gz"})
+        "recordings/.gt7rec", "pending.json", "discord.json", "discord.json.tmp-0123456789abcdef",
+        "secret.key", "logs/gt7.log", "models/ggml-base-q5_1.bin",
+        "backups/pre-restore-x.gt7backup", "cars.override.json", "gt7.rejected.jsonl",
+        "track-packs/other.json.gz"})
     put(d / name, "x");
   put(d / "elsewhere" / "linked.json", "x");
   fs::create_directory_symlink(d / "elsewhere", d / "tracks-acc");
