@@ -130,6 +130,28 @@ describe("the online client", () => {
     expect(await failureOf(client.call("team.list"))).toBe("unavailable");
   });
 
+  it("reads a streamed body under its cap (the browser's Response), and cancels one past it", async () => {
+    const good = new Response(JSON.stringify({ apiVersion: 1, data: { ok: true } }), { status: 200 });
+    const client = clientOn(async () => good);
+    expect(await client.call("account.me")).toEqual({ ok: true });
+    let cancelled = false;
+    const chunk = new Uint8Array(256 * 1024).fill(32);
+    let sent = 0;
+    const endless = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        sent += chunk.byteLength;
+        controller.enqueue(chunk);
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    const big = clientOn(async () => new Response(endless, { status: 200 }));
+    expect(await failureOf(big.call("account.me"))).toBe("unavailable");
+    expect(cancelled).toBe(true);
+    expect(sent).toBeLessThanOrEqual(2 * 1024 * 1024 + 2 * chunk.byteLength);
+  });
+
   it("a network failure is unavailable", async () => {
     const service = fakeService({});
     expect(await failureOf(clientOn(service.fetch).call("account.me"))).toBe("unavailable");
@@ -313,6 +335,36 @@ describe("the online store", () => {
     const store = new OnlineStore({ host: fakeHost().host, makeClient: () => clientOn(fakeService({}).fetch) });
     await store.setRankingConsent(true);
     expect(store.error.value).toBe("unauthorized");
+  });
+
+  it("a sign-in overtaken by a reset fails with cancelled, installs no token and changes nothing", async () => {
+    let release: (answer: OnlineResponse) => void = () => undefined;
+    const service = fakeService({ "account.login": () => new Promise<OnlineResponse>((done) => (release = done)) });
+    const clients: OnlineClient[] = [];
+    const codes: string[] = [];
+    const store = new OnlineStore({
+      host: fakeHost().host,
+      makeClient: () => {
+        const client = clientOn(service.fetch);
+        const signIn = client.signIn.bind(client);
+        client.signIn = (method, params) =>
+          signIn(method, params).catch((error: OnlineError) => {
+            codes.push(error.code);
+            throw error;
+          });
+        clients.push(client);
+        return client;
+      },
+    });
+    const signIn = store.signIn("ana", "pw");
+    await vi.waitFor(() => expect(service.sent).toHaveLength(1));
+    store.reset();
+    release(ok({ token: "late", user: { id: 7, name: "a", username: "a" } }));
+    await signIn;
+    expect(codes).toEqual(["cancelled"]);
+    expect(clients[0]?.hasToken).toBe(false);
+    expect({ account: store.account.value, error: store.error.value, busy: store.busy.value }).toEqual({ account: null, error: null, busy: false });
+    expect(service.methods()).toEqual(["account.login"]);
   });
 
   it("creates and joins teams selecting the new one, the code trimmed", async () => {
