@@ -49,16 +49,18 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
   let nextId = 100;
   const service: FakeOnline = { prefix, seen: [], boards, submitted: [], misbehave: new Map(), handle };
 
-  function answer(res: ServerResponse, status: number, body: unknown): void {
+  // Answers true: every branch below ends by answering.
+  function answer(res: ServerResponse, status: number, body: unknown): true {
     const text = JSON.stringify(body);
     res.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text), "Cache-Control": "no-store" });
     res.end(text);
+    return true;
   }
 
   const ok = (res: ServerResponse, data: unknown) => answer(res, 200, { apiVersion: 1, data });
   const fail = (res: ServerResponse, status: number, code: string) => answer(res, status, { error: { code } });
 
-  function run(method: string, params: Record<string, unknown>, who: FakeAccount | undefined, res: ServerResponse): void {
+  function run(method: string, params: Record<string, unknown>, who: FakeAccount | undefined, res: ServerResponse): true {
     if (method === "account.login") {
       const account = kFakeAccounts.find((entry) => entry.username === params.username && entry.password === params.password);
       if (!account) return fail(res, 401, "invalidCredentials");
