@@ -122,27 +122,25 @@ const storedLike = fc.oneof(
 
 // Well-formed marks over a small pool of ids, so the two copies share some.
 const mark = (ids: readonly string[]) =>
-  fc
-    .record({ id: fc.constantFrom(...ids), createdMs: fc.integer({ min: 0, max: 100 }), sent: fc.boolean(), x: fc.integer({ min: 0, max: 50 }) })
-    .map(
-      ({ id, createdMs, sent, x }): OwnMark => ({
-        id,
-        createdMs,
-        sent,
-        x,
-        gameId: "gt7",
-        trackKey: "k",
-        trackName: "T",
-        n: 100,
-        feet: false,
-        left: true,
-        z: 0,
-        entryM: null,
-        estimatedM: null,
-        alongM: null,
-        corner: null,
-      }),
-    );
+  fc.record({ id: fc.constantFrom(...ids), createdMs: fc.integer({ min: 0, max: 100 }), sent: fc.boolean(), x: fc.integer({ min: 0, max: 50 }) }).map(
+    ({ id, createdMs, sent, x }): OwnMark => ({
+      id,
+      createdMs,
+      sent,
+      x,
+      gameId: "gt7",
+      trackKey: "k",
+      trackName: "T",
+      n: 100,
+      feet: false,
+      left: true,
+      z: 0,
+      entryM: null,
+      estimatedM: null,
+      alongM: null,
+      corner: null,
+    }),
+  );
 const kIds = ["a", "b", "c", "d", "e", "f", "g", "h"];
 const unique = (marks: OwnMark[]) => [...new Map(marks.map((entry) => [entry.id, entry])).values()];
 const copy = fc
