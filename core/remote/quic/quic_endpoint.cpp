@@ -31,6 +31,9 @@ void EndpointState::start_receive() {
       });
 }
 
+// Past this, an expiry is the far timer's.
+constexpr ngtcp2_tstamp kFarExpiry = NGTCP2_SECONDS;
+
 void EndpointState::arm_timer() {
   if (closed) return;
   ngtcp2_tstamp next = UINT64_MAX;
@@ -40,15 +43,18 @@ void EndpointState::arm_timer() {
   // cancel it, and Asio completes a cancelled wait on a worker, a wake-up at every flush
   // (every packet moves the idle and loss timers). An early end finds nothing due and arms
   // again from there.
-  if (next >= timer_at) return;
-  timer_at = next;
+  if (next >= std::min(near_timer.at, far_timer.at)) return;
   const ngtcp2_tstamp now = now_ts();
-  const auto wait = std::chrono::nanoseconds(next > now ? next - now : 0);
-  timer.expires_after(wait);
-  timer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+  // A packet's loss timer ends with its acknowledgement, so the near wait has often ended,
+  // early, by the next packet: armed again then without a cancel. The far limits stay on
+  // their own wait meanwhile.
+  Wake& wake = next > now && next - now > kFarExpiry ? far_timer : near_timer;
+  wake.at = next;
+  wake.timer.expires_after(std::chrono::nanoseconds(next > now ? next - now : 0));
+  wake.timer.async_wait([self = shared_from_this(), &wake](const boost::system::error_code& error) {
     if (error) return;
     EndpointLock lock(*self);
-    self->timer_at = UINT64_MAX;
+    wake.at = UINT64_MAX;
     self->on_timer();
   });
 }
@@ -407,7 +413,8 @@ void Endpoint::close() {
   ep.pending_keys.clear();
   ep.closed = true;
   boost::system::error_code ignored;
-  ep.timer.cancel();
+  ep.near_timer.timer.cancel();
+  ep.far_timer.timer.cancel();
   ep.socket.close(ignored);
   ep.wake();
 }

@@ -118,15 +118,24 @@ struct ConnectionState {
 };
 
 struct EndpointState : std::enable_shared_from_this<EndpointState> {
-  explicit EndpointState(boost::asio::io_context& context) : socket(context), timer(context) {}
+  explicit EndpointState(boost::asio::io_context& context)
+      : socket(context), near_timer(context), far_timer(context) {}
 
   std::mutex mu;
   std::condition_variable cv;
   EndpointOptions options;
   std::unique_ptr<Identity> identity;
   boost::asio::ip::udp::socket socket;
-  boost::asio::steady_timer timer;
-  ngtcp2_tstamp timer_at = UINT64_MAX;
+  // The connections' next expiry wakes one of two timers: the loss and acknowledgement
+  // timers come and go with every packet (the near one, within a second), the keep-alive,
+  // idle and handshake limits only move later (the far one, rarely moved again).
+  struct Wake {
+    explicit Wake(boost::asio::io_context& context) : timer(context) {}
+    boost::asio::steady_timer timer;
+    ngtcp2_tstamp at = UINT64_MAX;  // when its wait ends; none waiting: UINT64_MAX
+  };
+  Wake near_timer;
+  Wake far_timer;
   sockaddr_in local{};
   bool closed = false;
   bool wake_pending = false;  // a change the waiters have not been told of yet
