@@ -145,6 +145,10 @@
 //   coaching FILE       the answer's practice opportunities {zone, gainMs, exercise, kinds}
 //   finding-text KIND VALUES-JSON UNITS-JSON LANG  a zone-less finding's title
 //   report-text FILE LANG TITLE  the lines of the answer's text export
+//   pit-visits FILE     a `session_race_history` answer's pit visits {entry, end, interrupted}
+//                       by event id (null: not in the answer)
+//   known-context ROW-JSON  whether a row's gameId, carKey and trackKey are a known context
+//   ref-name TEXT       whether a named reference may take TEXT as its name
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -171,13 +175,14 @@ import { dumpBestLap, dumpFilters, dumpLapRanges, dumpSessionsPage, dumpSetupGro
 import { dumpBench, dumpBoardRef, dumpCorners, dumpPrepareLap, dumpStudyPage } from "./study_dump";
 import { dumpBaseline, dumpFuel, dumpLapText, dumpSetupCalc, dumpSetupItem, dumpStrategy, dumpToolsPage } from "./tools_dump";
 import { dumpBundle, dumpDatasetPath, dumpPlace, dumpTrackFileName } from "./tracks_dump";
+import { dumpKnownContext, dumpPitVisits, dumpRefName } from "./row_panels_dump";
 import { dumpCoaching, dumpFindings, dumpFindingText, dumpReportText } from "./report_dump";
 import { dumpAlong, dumpAnswer, dumpBackoff, dumpBoardMerge, dumpEndpoint, dumpEstimatedM } from "./online_dump";
 import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench, dumpVoicePage } from "./voice_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | pit-visits FILE | known-context ROW-JSON | ref-name TEXT | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -405,6 +410,12 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpFindingText(args);
     case "report-text":
       return dumpReportText(args);
+    case "pit-visits":
+      return dumpPitVisits(args);
+    case "known-context":
+      return dumpKnownContext(args);
+    case "ref-name":
+      return dumpRefName(args);
     case "voice":
       useDist(args);
       return dumpVoicePage(distDir());

@@ -9,6 +9,7 @@ const kMaxItems = 5_000;
 
 const num = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
 const numOr0 = (v: unknown) => num(v) ?? 0;
+const id = (v: unknown): string | null => (typeof v === "string" && v !== "" ? v.slice(0, 200) : null);
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v.slice(0, kMaxItems) : []);
 
 function readValues(v: unknown): Record<string, number> {
@@ -43,7 +44,7 @@ function readZone(v: unknown): ReportZone | null {
     brakePointSpreadM: numOr0(v.brakePointSpreadM),
     typicalLossMs: numOr0(v.typicalLossMs),
     bestLap: numOr0(v.bestLap),
-    bestLapId: num(v.bestLapId),
+    bestLapId: id(v.bestLapId),
     bestStartFraction: num(v.bestStartFraction),
     lockupLaps: numOr0(v.lockupLaps),
   };
@@ -51,7 +52,7 @@ function readZone(v: unknown): ReportZone | null {
 
 function readLap(v: unknown): ReportLap | null {
   if (!isRecord(v)) return null;
-  return { lap: numOr0(v.lap), lapId: num(v.lapId), timeMs: numOr0(v.timeMs), valid: v.valid === true, lossMs: num(v.lossMs) };
+  return { lap: numOr0(v.lap), lapId: id(v.lapId), timeMs: numOr0(v.timeMs), valid: v.valid === true, lossMs: num(v.lossMs) };
 }
 
 const present = <T>(items: (T | null)[]): T[] => items.filter((x): x is T => x !== null);
@@ -60,7 +61,7 @@ export function readSessionReport(v: unknown): SessionReport {
   const r = isRecord(v) ? v : {};
   const best = isRecord(r.bestLap) ? r.bestLap : null;
   return {
-    bestLap: best && num(best.timeMs) !== null ? { lap: numOr0(best.lap), lapId: num(best.lapId), timeMs: num(best.timeMs) as number } : null,
+    bestLap: best && num(best.timeMs) !== null ? { lap: numOr0(best.lap), lapId: id(best.lapId), timeMs: num(best.timeMs) as number } : null,
     theoreticalBestMs: num(r.theoreticalBestMs),
     averageMs: num(r.averageMs),
     consistencyMs: num(r.consistencyMs),

@@ -72,7 +72,7 @@ export function coachingOpportunities(report: SessionReport): Opportunity[] {
 // Where "View section" opens the lap tab: the report lap of the zone's best pass (by id, else
 // by number) with the zone's start as a fraction of the lap; null when that lap is not in
 // the report, which disables the button.
-export function sectionTarget(report: SessionReport, zone: ReportZone): { lap: number; lapId: number | null; timeMs: number; fraction: number } | null {
+export function sectionTarget(report: SessionReport, zone: ReportZone): { lap: number; lapId: string | null; timeMs: number; fraction: number } | null {
   const lap = (zone.bestLapId !== null ? report.laps.find((l) => l.lapId === zone.bestLapId) : undefined) ?? report.laps.find((l) => l.lap === zone.bestLap);
   if (!lap) return null;
   const fraction = Math.min(1, Math.max(0, zone.bestStartFraction ?? 0));

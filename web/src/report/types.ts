@@ -1,5 +1,5 @@
 // The parts of a `session_report` answer the session analysis block reads. Speeds in the
-// zones are km/h, distances metres, times milliseconds.
+// zones are km/h, distances metres, times milliseconds; lap ids are the store's text ids.
 export interface Finding {
   kind: string;
   zone: number | null;
@@ -23,7 +23,7 @@ export interface ReportZone {
   brakePointSpreadM: number;
   typicalLossMs: number;
   bestLap: number;
-  bestLapId: number | null;
+  bestLapId: string | null;
   // Where the zone starts on the best lap, 0–1 of the lap; null when unknown.
   bestStartFraction: number | null;
   lockupLaps: number;
@@ -31,14 +31,14 @@ export interface ReportZone {
 
 export interface ReportLap {
   lap: number;
-  lapId: number | null;
+  lapId: string | null;
   timeMs: number;
   valid: boolean;
   lossMs: number | null;
 }
 
 export interface SessionReport {
-  bestLap: { lap: number; lapId: number | null; timeMs: number } | null;
+  bestLap: { lap: number; lapId: string | null; timeMs: number } | null;
   theoreticalBestMs: number | null;
   averageMs: number | null;
   consistencyMs: number | null;

@@ -39,6 +39,7 @@ const kSameWords = new Set(
     "OK",
     "Delta",
     "RPM",
+    "ABS",
     "Demo",
     "Varnell",
     "Max",
@@ -69,8 +70,8 @@ const kSameWords = new Set(
 const words = (text: string) => text.replace(/\{[A-Za-z0-9]+\}/g, " ").match(/\p{L}+/gu) ?? [];
 
 describe("the message tables", () => {
-  it("hold exactly the 2,103 keys of the key list, in both languages", () => {
-    expect(keyList).toHaveLength(2103);
+  it("hold exactly the 2,117 keys of the key list, in both languages", () => {
+    expect(keyList).toHaveLength(2117);
     expect(new Set(keyList).size).toBe(keyList.length);
     for (const lang of languages) expect(Object.keys(tables[lang]).sort()).toEqual([...keyList].sort());
   });
@@ -187,8 +188,8 @@ describe("the lookup", () => {
     expect(referenceText("pt-BR", "needTrack")).toBe(tables["pt-BR"]["reference.needTrack"]);
     expect(referenceText("en", "noSuchName")).toBe("noSuchName");
     // Race history: every given value everywhere; no default game.
-    expect(raceHistoryText("en", "eventCountPartial", { shown: 5, count: 9 })).toBe("5 of 9 events");
-    expect(raceHistoryText("pt-BR", "positionObserved", { position: "{count}" })).toBe("Posição observada: P{count}");
+    expect(raceHistoryText("en", "eventCountPartial", { shown: 5, total: 9 })).toBe("Showing 5 of 9 recent events; older events are not loaded.");
+    expect(raceHistoryText("pt-BR", "positionLabel", { position: "{count}" })).toBe("Posição {count}");
     // Backup: a placeholder without a value stays.
     expect(backupText("en", "counts", { sessions: 2, laps: 30 })).toBe("2 sessions · 30 laps · {references} references · {events} events");
     expect(backupText("pt-BR", "keptAsset", { path: "C:\\backups\\a.gt7backup" })).toBe("O arquivo local em C:\\backups\\a.gt7backup foi mantido.");

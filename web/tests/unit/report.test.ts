@@ -30,7 +30,7 @@ function zone(n: number, patch: Partial<ReportZone> = {}): ReportZone {
     brakePointSpreadM: 6,
     typicalLossMs: 180,
     bestLap: 2,
-    bestLapId: 12,
+    bestLapId: "l12",
     bestStartFraction: n / 10,
     lockupLaps: 0,
     ...patch,
@@ -39,7 +39,7 @@ function zone(n: number, patch: Partial<ReportZone> = {}): ReportZone {
 
 function report(patch: Partial<SessionReport> = {}): SessionReport {
   return {
-    bestLap: { lap: 2, lapId: 12, timeMs: 101_874 },
+    bestLap: { lap: 2, lapId: "l12", timeMs: 101_874 },
     theoreticalBestMs: 101_200,
     averageMs: 102_600,
     consistencyMs: 640,
@@ -51,11 +51,11 @@ function report(patch: Partial<SessionReport> = {}): SessionReport {
     notes: [],
     zones: [zone(1), zone(2), zone(3), zone(4)],
     laps: [
-      { lap: 1, lapId: 11, timeMs: 104_100, valid: true, lossMs: 2_900 },
-      { lap: 2, lapId: 12, timeMs: 101_874, valid: true, lossMs: 0 },
-      { lap: 3, lapId: 13, timeMs: 102_500, valid: true, lossMs: 1_300 },
-      { lap: 4, lapId: 14, timeMs: 99_000, valid: false, lossMs: null },
-      { lap: 5, lapId: 15, timeMs: 103_000, valid: true, lossMs: null },
+      { lap: 1, lapId: "l11", timeMs: 104_100, valid: true, lossMs: 2_900 },
+      { lap: 2, lapId: "l12", timeMs: 101_874, valid: true, lossMs: 0 },
+      { lap: 3, lapId: "l13", timeMs: 102_500, valid: true, lossMs: 1_300 },
+      { lap: 4, lapId: "l14", timeMs: 99_000, valid: false, lossMs: null },
+      { lap: 5, lapId: "l15", timeMs: 103_000, valid: true, lossMs: null },
     ],
     ...patch,
   };
@@ -265,9 +265,9 @@ describe("guided coaching", () => {
 
   it("opens a section on the zone's best lap by id, else by number, with the fraction clamped", () => {
     const r = report();
-    expect(sectionTarget(r, zone(1, { bestStartFraction: 1.4 }))).toEqual({ lap: 2, lapId: 12, timeMs: 101_874, fraction: 1 });
+    expect(sectionTarget(r, zone(1, { bestStartFraction: 1.4 }))).toEqual({ lap: 2, lapId: "l12", timeMs: 101_874, fraction: 1 });
     expect(sectionTarget(r, zone(1, { bestLapId: null, bestLap: 3, bestStartFraction: -0.2 }))?.lap).toBe(3);
-    expect(sectionTarget(r, zone(1, { bestLapId: 99, bestLap: 42 }))).toBeNull();
+    expect(sectionTarget(r, zone(1, { bestLapId: "l99", bestLap: 42 }))).toBeNull();
   });
 
   it("tells the goal limit from any other save failure", () => {
@@ -285,7 +285,7 @@ describe("study alongside", () => {
   });
 
   it("falls back to the best lap, then the first entry", () => {
-    const onlyBest = report({ laps: [{ lap: 2, lapId: 12, timeMs: 101_874, valid: true, lossMs: 0 }] });
+    const onlyBest = report({ laps: [{ lap: 2, lapId: "l12", timeMs: 101_874, valid: true, lossMs: 0 }] });
     expect(defaultStudyLaps(onlyBest)).toEqual({ a: 0, b: 0 });
     const noBest = report({ bestLap: null, laps: [{ lap: 7, lapId: null, timeMs: 90_000, valid: false, lossMs: null }] });
     expect(defaultStudyLaps(noBest)).toEqual({ a: 0, b: 0 });
@@ -322,7 +322,7 @@ describe("report export", () => {
       "Ideal lap (your best sections): 1:41.200",
       "Consistency: ±0.64 s",
       "",
-      "What to work on",
+      "Where to gain time",
       "1. Putting your best sections together, the lap is 0.67 s faster (1:41.200) (≈ 0.67 s)",
       `   How: ${translate("en", "report.how.theoreticalBest")}`,
       "2. Braking 1 (300 m) (≈ 0.50 s)",
@@ -335,7 +335,7 @@ describe("report export", () => {
       "   • Wheel lockup in 2 of 5 laps",
       `     How: ${translate("en", "report.how.lockups")}`,
       "",
-      "Notes",
+      "Tyres, fuel and car",
       "• Average fuel use: 2.46 L per lap",
       `• 12 % of full-throttle time at the rev limiter — ${translate("en", "report.how.limiter")}`,
       `  Setup: ${translate("en", "report.setup.limiter")}`,
@@ -362,7 +362,7 @@ describe("report export", () => {
 
   it("leaves out what the report lacks", () => {
     const bare = report({ bestLap: null, theoreticalBestMs: null, consistencyMs: null, zones: [], laps: [] });
-    expect(reportText(metric, bare, "Spa").split("\n")).toEqual(["Session report — Spa", "", "", "What to work on"]);
+    expect(reportText(metric, bare, "Spa").split("\n")).toEqual(["Session report — Spa", "", "", "Where to gain time"]);
   });
 
   it("names the file after the session id's first eight characters", () => {

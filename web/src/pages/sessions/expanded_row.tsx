@@ -1,5 +1,6 @@
-// An opened session: its form, laps and setups, with the places the named references, the race
-// history and the session analysis take once they are built.
+// An opened session: its form, named references, laps, race history, setups and the session
+// analysis. The panels and the analysis are chunks of their own, fetched when a row first opens.
+import { lazyModule } from "../../app/lazy_module";
 import { engineCommand, telemetry } from "../../host";
 import { carDisplayName, currentLanguage, t, trackDisplayName } from "../../i18n";
 import { exportLaps } from "./actions";
@@ -11,6 +12,9 @@ import type { ReferenceMark } from "./laps";
 import { useLiveSessionId, useLiveTrackId, useTelemetryPart } from "./live";
 import { MetadataForm } from "./metadata_form";
 import { SetupByLap } from "./setup_by_lap";
+
+const panels = lazyModule(() => import("./panels"));
+const analysis = lazyModule(() => import("../../report/view/block"));
 
 export interface ExpandedRowProps {
   row: SessionRow;
@@ -44,10 +48,12 @@ export function ExpandedRow({ row, laps, catalog, live, following, onSaved }: Ex
   const offerReference = liveTrackId !== null && liveTrackId !== "" && row.id !== liveSessionId && live !== null && sameKnownContext(row, live);
   const setStored = (lap: LapView) =>
     engineCommand({ type: "setStoredReference", sessionId: row.id, lapId: lap.lapId, lap: lap.number, timeMs: Number.isFinite(lap.timeMs) ? lap.timeMs : 0 });
+  const loadedPanels = panels();
+  const Analysis = anyTrace ? analysis()?.SessionAnalysis : undefined;
   return (
     <div class="sessions-expanded" data-expanded={row.id}>
       {!following && <MetadataForm key={row.id} row={row} catalog={catalog} onSaved={onSaved} />}
-      <div data-slot="references" />
+      <div data-slot="references">{loadedPanels && <loadedPanels.ReferencesPanel key={row.id} row={row} laps={laps} live={live} onChanged={onSaved} />}</div>
       {anyTrace && (
         <p class="sessions-export-all">
           <button type="button" data-action="all-csv" onClick={() => exportLaps(row.id, "csv")}>
@@ -57,9 +63,13 @@ export function ExpandedRow({ row, laps, catalog, live, following, onSaved }: Ex
         </p>
       )}
       <LapTable sessionId={row.id} laps={laps} fuelUnit={row.fuelUnit} reference={offerReference ? { current, use: setStored } : undefined} />
-      <div data-slot="race-history" />
+      <div data-slot="race-history">{loadedPanels && <loadedPanels.RaceHistoryPanel key={row.id} sessionId={row.id} />}</div>
       <SetupByLap laps={laps} />
-      {anyTrace && <div data-slot="session-analysis" data-title={analysisTitle(row)} />}
+      {anyTrace && (
+        <div data-slot="session-analysis" data-title={analysisTitle(row)}>
+          {Analysis && <Analysis key={row.id} sessionId={row.id} title={analysisTitle(row)} context={{ fuelUnit: row.fuelUnit, driver: row.driver }} />}
+        </div>
+      )}
     </div>
   );
 }

@@ -36,7 +36,11 @@ export interface StudyViewProps {
   zones: readonly Zone[];
   initialFraction?: number;
   compact?: boolean;
-  cornerNote?: (zone: number) => ComponentChildren;
+  cornerNote?: ((zone: number) => ComponentChildren) | undefined;
+  // A focus shared with the caller (the report's findings beside the study): given, it sets
+  // the focused zone, and every change of focus here is reported.
+  focusZone?: number | null;
+  onFocusZone?: (zone: number | null) => void;
 }
 
 type Loaded = { state: "loading" } | { state: "failed" } | { state: "ready"; a: PreparedLap; b: PreparedLap; single: boolean };
@@ -156,6 +160,10 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
     const corner = corners.find((c) => c.zone === zone);
     if (corner) seekTo(corner.from);
   };
+  useEffect(() => {
+    if (props.focusZone !== undefined && props.focusZone !== focusZone) focus(props.focusZone);
+  }, [props.focusZone, corners]);
+  useEffect(() => props.onFocusZone?.(focusZone), [focusZone]);
   useEffect(() => {
     headSeek.value = seekTo;
     return () => {
