@@ -1,8 +1,8 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
 // page's return after its web process is killed, the editor (with its Screen panel's export
-// and import), the inspector, the sessions page and the lap study in the real window, the
-// first run with the log export and the data reset, and the start without a display.
+// and import), the inspector, the sessions page, its report and the lap study in the real window,
+// the first run with the log export and the data reset, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -429,6 +429,44 @@ TEST_F(ProgramTest, TheSessionsPageExportsAStoredLapAsCsv) {
   std::string first;
   std::getline(file, first);
   EXPECT_EQ(first.rfind("# Varnell lap export", 0), 0u) << csv << ": " << first;
+}
+
+// The session analysis block in the real window on a stored demo session: the expanded row
+// shows the real report's "Best lap" tile, and "Export report" writes the text export where the
+// drive's dialog answer says, its first line the report's title.
+TEST_F(ProgramTest, TheSessionsPageExportsASessionReport) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto demo = varnell_test::run_command({tool, "engine", "--frame-every", "0", "--demo",
+                                               "gt7", "--laps", "5", "--data-dir", data.string()});
+  ASSERT_EQ(demo.exit_code, 0) << demo.out << demo.err;
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1}"})", "--data-dir",
+       data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path report = dir_ / "report.txt";
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script)
+      << json::Value{{"dialog", report.string()}}.dump() << "\n"
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 300; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; (await wait(() => document.querySelector('[data-tour=\"nav-sessions\"]')))?.click(); (await wait(() => document.querySelector('tr[data-session] [data-action=\"expand\"]')))?.click(); const tile = await wait(() => document.querySelector('[data-block=\"session-analysis\"] [data-tile=\"best\"]')); const best = tile ? tile.innerText : null; document.querySelector('[data-action=\"export-report\"]')?.click(); const saved = await wait(() => [...document.querySelectorAll('.toast, [role=\"status\"]')].map((node) => node.textContent ?? '').find((text) => text.includes('Report saved.'))); return { best, saved: saved ?? null }; })()"}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::optional<json::Value> seen;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("value")) seen = line.at("value");
+  ASSERT_TRUE(seen && seen->is_object()) << run.out;
+  ASSERT_TRUE(seen->at("best").is_string()) << run.out;
+  EXPECT_EQ(seen->at("best").get<std::string>().rfind("Best lap", 0), 0u) << run.out;
+  EXPECT_NE(seen->at("best").get<std::string>().find("0:5"), std::string::npos) << run.out;
+  EXPECT_TRUE(seen->at("saved").is_string()) << run.out;
+  std::ifstream file(report);
+  std::string first;
+  std::getline(file, first);
+  EXPECT_EQ(first.rfind("Session report", 0), 0u) << report << ": " << first;
 }
 
 // "See on the track" on a stored demo lap in the real window: the study view draws its map and

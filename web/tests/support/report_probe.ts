@@ -49,6 +49,8 @@ export interface ReportProbeOptions {
   goalLimit?: boolean;
   // Screenshot names get this suffix.
   tag?: string;
+  // Answers by method over the captured ones (an outside check's own captures).
+  answers?: Record<string, unknown>;
 }
 
 const kSettings = JSON.stringify({ wizardDone: true, termsAccepted: 2, tourDone: 1, game: "gt7", gameAuto: false, language: "en" });
@@ -72,7 +74,15 @@ export function reportAnswers(options: ReportProbeOptions = {}): Record<string, 
     save_text_file: { saved: true },
     training_goal_create: { id: "goal-1" },
     ...(options.goalLimit ? { __refuse: { training_goal_create: kGoalLimit } } : {}),
+    ...options.answers,
   };
+}
+
+// The first row of the `query_sessions` answer the probe is given.
+function firstSessionId(answers: Record<string, unknown>): string {
+  const page = answers.query_sessions as { items?: { id?: unknown }[] } | undefined;
+  const id = page?.items?.[0]?.id;
+  return typeof id === "string" ? id : kReportSessionId;
 }
 
 const calls = (page: Page, method: string) => page.evaluate((name) => window.__fakeBridge.calls.filter((call) => call.method === name), method) as Promise<FakeBridgeRecord[]>;
@@ -109,10 +119,12 @@ export async function probeReport(dist: string, options: ReportProbeOptions = {}
       if (message.type() === "error") consoleErrors.push(message.text());
     });
     page.on("pageerror", (error) => consoleErrors.push(String(error)));
-    await page.evaluateOnNewDocument(installFakeBridge, reportAnswers(options));
+    const answers = reportAnswers(options);
+    const sessionId = firstSessionId(answers);
+    await page.evaluateOnNewDocument(installFakeBridge, answers);
     await openSessionsPage(page, site.origin);
-    await page.waitForSelector(`tr[data-session="${kReportSessionId}"]`, { timeout: 15_000 });
-    await page.click(`tr[data-session="${kReportSessionId}"] [data-action="expand"]`);
+    await page.waitForSelector(`tr[data-session="${sessionId}"]`, { timeout: 15_000 });
+    await page.click(`tr[data-session="${sessionId}"] [data-action="expand"]`);
     await page.waitForSelector(`${kBlock} [data-view="report"]`, { timeout: 15_000 });
     await page.waitForSelector(`${kBlock} [data-part="study"] canvas, ${kBlock} [data-study="no-trace"]`, { timeout: 15_000 });
     await sleep(300);
@@ -160,14 +172,14 @@ export async function probeReport(dist: string, options: ReportProbeOptions = {}
     // Save a reference: after the save the list is read again and shows it.
     await page.waitForSelector('[data-panel="references"] [data-state="empty"]');
     await shootPart(page, '[data-panel="references"]', `references-empty${tag}`, screenshots);
-    const lap = kReportLaps[0] as Record<string, unknown>;
-    const row = kReportSessions.items[0] as Record<string, unknown>;
+    const lap = (answers.list_laps as Record<string, unknown>[])[0] as Record<string, unknown>;
+    const row = (answers.query_sessions as { items: Record<string, unknown>[] }).items[0] as Record<string, unknown>;
     await page.evaluate((saved) => window.__fakeBridge.answer("reference_laps", [saved]), {
       ...row,
       id: "ref-1",
       name: "Race pace",
       createdMs: 1,
-      sessionId: kReportSessionId,
+      sessionId,
       lapId: lap.lapId,
       lap: lap.number,
       timeMs: lap.timeMs,
