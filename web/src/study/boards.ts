@@ -39,8 +39,8 @@ export function projectBoards(lap: PreparedLap, boards: readonly Pick<MapBoard, 
 
 // A text key of the board reference and its values.
 export interface BoardRef {
-  key: "boards.at" | "boards.from";
-  values: { n: string; m?: string; dir?: "before" | "after" };
+  key: "boards.at" | "boards.before" | "boards.after";
+  values: { n: string; m?: string };
   source: MapBoard["source"];
 }
 
@@ -57,9 +57,6 @@ export function boardReference(boards: readonly LapBoard[], brakeM: number, from
   if (away > kBoardReachM) return null;
   const n = best.board.feet ? `${best.board.n} ft` : `${best.board.n}`;
   if (away < kAtBoardM) return { key: "boards.at", values: { n }, source: best.board.source };
-  return {
-    key: "boards.from",
-    values: { n, m: away.toFixed(0), dir: best.atM > brakeM ? "before" : "after" },
-    source: best.board.source,
-  };
+  // "before": the board lies beyond the brake point, so the driver braked ahead of it.
+  return { key: best.atM > brakeM ? "boards.before" : "boards.after", values: { n, m: away.toFixed(0) }, source: best.board.source };
 }

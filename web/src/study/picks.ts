@@ -67,3 +67,33 @@ export function zonesFor(pick: LapPick, answer: unknown): Zone[] {
 }
 
 export const pickKey = (pick: LapPick | null) => (pick ? `${pick.sessionId}|${pick.lapId ?? ""}|${pick.lap}|${pick.timeMs}` : "");
+
+// What the study reads of a session row: who drove (null for one's own) and the names.
+export interface SessionRow {
+  id: string;
+  driver: string | null;
+  carName: string;
+  trackName: string;
+}
+
+const text = (value: unknown) => (typeof value === "string" ? value : "");
+
+// The rows of the picks' sessions in a `list_sessions` answer (null when a row is missing);
+// friends' rows are outside input, so only their texts are kept.
+export function studyRows(answer: unknown, a: LapPick, b: LapPick | null): [SessionRow | null, SessionRow | null] {
+  const find = (pick: LapPick | null): SessionRow | null => {
+    if (!pick || !Array.isArray(answer)) return null;
+    const row = answer.find((entry) => isRecord(entry) && entry.id === pick.sessionId);
+    if (!isRecord(row)) return null;
+    return { id: pick.sessionId, driver: text(row.driver) || null, carName: text(row.carName), trackName: text(row.trackName) };
+  };
+  return [find(a), find(b)];
+}
+
+// The laps' names: the row's driver, else `you`; one lap, or two of the same name, add the lap.
+export function studyNames(a: LapPick, b: LapPick | null, rows: readonly [SessionRow | null, SessionRow | null], you: string, lapText: (n: number) => string): [string, string] {
+  const nameA = rows[0]?.driver ?? you;
+  if (!b) return [`${nameA} · ${lapText(a.lap)}`, ""];
+  const nameB = rows[1]?.driver ?? you;
+  return nameA === nameB ? [`${nameA} · ${lapText(a.lap)}`, `${nameB} · ${lapText(b.lap)}`] : [nameA, nameB];
+}

@@ -34,6 +34,7 @@ export function studyAnswers(): Record<string, unknown> {
   return {
     ...sessionAnswers(),
     query_sessions: kStudySessions,
+    list_sessions: kStudySessions.items,
     list_laps: kOwnLaps,
     lap_analyses: kOwnAnalyses,
     lap_trace: kOwnTrace,

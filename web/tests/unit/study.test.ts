@@ -9,6 +9,7 @@ import { cornerDelta, cornerMarks, cornerRanges } from "../../src/study/corners"
 import { ggScale } from "../../src/study/gg";
 import { fractionAtTime, posAtFraction, timeAtFraction, valueAt } from "../../src/study/interpolate";
 import { fitRotation, kFittedView, zoomAround } from "../../src/study/map_view";
+import { studyNames, studyRows } from "../../src/study/picks";
 import { playHead, playLength } from "../../src/study/play_head";
 import { advance, cornerJump, playLabel, step, toggle } from "../../src/study/playback";
 import { kBrakePhase, kCoast, kThrottlePhase, kUnknownPhase, prepareLap, type PreparedLap } from "../../src/study/prepare";
@@ -238,8 +239,8 @@ describe("board reference", () => {
 
   it.each([
     { at: 296, brake: 300, key: "boards.at", values: { n: "100" }, why: "4 m away" },
-    { at: 350, brake: 300, key: "boards.from", values: { n: "100", m: "50", dir: "before" }, why: "board beyond the brake point" },
-    { at: 250, brake: 300, key: "boards.from", values: { n: "100", m: "50", dir: "after" }, why: "board behind the brake point" },
+    { at: 350, brake: 300, key: "boards.before", values: { n: "100", m: "50" }, why: "board beyond the brake point" },
+    { at: 250, brake: 300, key: "boards.after", values: { n: "100", m: "50" }, why: "board behind the brake point" },
     { at: 99, brake: 300, key: null, values: null, why: "201 m away" },
   ])("$why", ({ at, brake, key, values }) => {
     const ref = boardReference(projectBoards(a, [board(100, at)]), brake, 280, 700);
@@ -250,7 +251,7 @@ describe("board reference", () => {
   it("writes feet and ignores boards off the lap or outside the corner's reach", () => {
     const boards = projectBoards(a, [board(150, 310, true), { ...board(50, 305), z: 41 }, board(200, 20)]);
     expect(boards.map((b) => b.board.n)).toEqual([200, 150]);
-    expect(boardReference(boards, 300, 300, 700)?.values).toEqual({ n: "150 ft", m: "10", dir: "before" });
+    expect(boardReference(boards, 300, 300, 700)?.values).toEqual({ n: "150 ft", m: "10" });
   });
 });
 
@@ -356,5 +357,34 @@ describe("g-g scale and map view", () => {
     expect(zoomed.zoom).toBeCloseTo(1.5, 12);
     expect(zoomed.c).not.toBeNull();
     expect(zoomAround(fit, zoomed, 1000, 1000, 1.0005 / 1.5, 100, 100)).toEqual({ ...zoomed, zoom: 1, c: null });
+  });
+});
+
+describe("lap names and rows", () => {
+  const pick = (sessionId: string, lap: number) => ({ sessionId, lapId: null, lap, timeMs: 90_000 });
+  const rows = [
+    { id: "own", driver: null, carName: "R34", trackName: "Unknown Track" },
+    { id: "friend", driver: "Guest 2", carName: 7, trackName: null },
+    "not a row",
+  ];
+  const lapText = (n: number) => `Lap ${n}`;
+
+  it("reads only the picks' rows, keeping texts and nothing else of a friend's row", () => {
+    expect(studyRows(rows, pick("own", 1), pick("friend", 2))).toEqual([
+      { id: "own", driver: null, carName: "R34", trackName: "Unknown Track" },
+      { id: "friend", driver: "Guest 2", carName: "", trackName: "" },
+    ]);
+    expect(studyRows({ items: rows }, pick("own", 1), null)).toEqual([null, null]);
+    expect(studyRows(rows, pick("gone", 1), null)).toEqual([null, null]);
+  });
+
+  it.each([
+    { a: pick("own", 3), b: null, want: ["You · Lap 3", ""], why: "one lap: the row name and the lap" },
+    { a: pick("own", 7), b: pick("own", 9), want: ["You · Lap 7", "You · Lap 9"], why: "two own laps share a name, so each adds its lap" },
+    { a: pick("own", 7), b: pick("friend", 2), want: ["You", "Guest 2"], why: "different drivers are their names alone" },
+    { a: pick("gone", 1), b: null, want: ["You · Lap 1"], why: "a missing row reads as one's own" },
+  ])("names $why", ({ a, b, want }) => {
+    const names = studyNames(a, b, studyRows(rows, a, b), "You", lapText);
+    expect(names.slice(0, want.length)).toEqual(want);
   });
 });

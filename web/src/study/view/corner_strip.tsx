@@ -5,6 +5,7 @@ import type { ComponentChildren } from "preact";
 import { t } from "../../i18n";
 import type { BoardRef } from "../boards";
 import type { Corner, CornerMarks } from "../corners";
+import { BoardLegend } from "./board_legend";
 import type { StudyModel } from "./model";
 
 export interface CornerStripProps {
@@ -14,28 +15,24 @@ export interface CornerStripProps {
   boardRefs: readonly [BoardRef | null, BoardRef | null];
   speedText(kmh: number): string;
   note?: ComponentChildren;
+  // Whether any braking board is known on this track: the board legend shows then.
+  anyBoard: boolean;
 }
 
 const kChipColourMs = 30;
 
 function deltaTitle(name: string, delta: number): string {
-  const s = (Math.abs(delta) / 1000).toFixed(2);
-  return delta > 0 ? `${name} ${t("corner.lost")} ${s} s` : `${name} ${t("corner.gained")} ${s} s`;
+  return t(delta > 0 ? "corner.lost" : "corner.gained", { name, s: (Math.abs(delta) / 1000).toFixed(2) });
 }
 
 function metres(fraction: number | null, len: number): string {
   return fraction === null ? "—" : `${Math.round(fraction * len)} m`;
 }
 
-function boardText(ref: BoardRef | null): string {
-  if (!ref) return "";
-  if (ref.key === "boards.at") return t("boards.at", ref.values);
-  return `${ref.values.m} m ${t(ref.values.dir === "before" ? "boards.before" : "boards.after")} · ${t("boards.at", { n: ref.values.n })}`;
-}
-
-export function CornerStrip({ model, deltas, boardRefs, speedText, note }: CornerStripProps) {
+export function CornerStrip({ model, deltas, boardRefs, speedText, note, anyBoard }: CornerStripProps) {
   const { corners, focused } = model;
   if (corners.length === 0) return null;
+  const legend = anyBoard ? <BoardLegend /> : null;
   if (!focused) {
     return (
       <div class="study-corners" data-study="corners">
@@ -45,7 +42,7 @@ export function CornerStrip({ model, deltas, boardRefs, speedText, note }: Corne
         {corners.map((corner) => {
           const delta = deltas?.get(corner.zone);
           const colour = delta !== undefined && Math.abs(delta) >= kChipColourMs ? (delta > 0 ? model.colors[1] : model.colors[0]) : undefined;
-          const title = `${t("corner.list")} ${corner.zone}${delta !== undefined ? ` · ${deltaTitle(model.names[0], delta)}` : ""}`;
+          const title = `${t("track.zone", { n: corner.zone })}${delta !== undefined ? ` · ${deltaTitle(model.names[0], delta)}` : ""}`;
           return (
             <button
               type="button"
@@ -59,6 +56,12 @@ export function CornerStrip({ model, deltas, boardRefs, speedText, note }: Corne
             </button>
           );
         })}
+        {deltas && (
+          <p class="study-corner-hint" data-study="corner-hint">
+            {t("corner.chipsHint", { a: model.names[0], b: model.names[1] })}
+          </p>
+        )}
+        {legend}
       </div>
     );
   }
@@ -76,7 +79,7 @@ export function CornerStrip({ model, deltas, boardRefs, speedText, note }: Corne
       <button type="button" data-action="corner-prev-zone" disabled={at <= 0} onClick={() => go(corners[at - 1])}>
         {t("corner.prev")}
       </button>
-      <strong>{`${t("corner.list")} ${focused.zone}`}</strong>
+      <strong>{t("track.zone", { n: focused.zone })}</strong>
       <span>{t("corner.of", { n: at + 1, total: corners.length })}</span>
       <button type="button" data-action="corner-next-zone" disabled={at >= corners.length - 1} onClick={() => go(corners[at + 1])}>
         {t("corner.next")}
@@ -89,12 +92,17 @@ export function CornerStrip({ model, deltas, boardRefs, speedText, note }: Corne
         <div class="study-corner-line" key={label}>
           <b>{label}</b>
           <span>{`${t("corner.brake")} ${metres(marks?.brake ?? null, len)}`}</span>
-          {ref && <span data-board-source={ref.source}>{boardText(ref)}</span>}
+          {ref && (
+            <span class={`study-board study-board-${ref.source}`} data-board-source={ref.source}>
+              {t(ref.key, ref.values)}
+            </span>
+          )}
           <span>{`${t("corner.min")} ${marks?.minSpeed === null || marks?.minSpeed === undefined ? "—" : speedText(marks.minSpeed)}`}</span>
           <span>{`${t("corner.throttle")} ${metres(marks?.throttle ?? null, len)}`}</span>
         </div>
       ))}
       {note}
+      {legend}
     </div>
   );
 }

@@ -96,7 +96,7 @@ export function PlayerBar(props: PlayerBarProps) {
         ))}
       </select>
       {props.extra}
-      <span class="study-hint">Space · ← → · PgUp PgDn</span>
+      <span class="study-hint">{t("player.keys")}</span>
     </div>
   );
 }

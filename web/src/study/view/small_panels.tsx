@@ -1,5 +1,5 @@
 // The driver cards, the whole-track minimap and the g-g diagram.
-import { t } from "../../i18n";
+import { carDisplayName, currentLanguage, t, trackDisplayName } from "../../i18n";
 import { drawTrackSurface, readMapColors } from "../../trackmap";
 import { lapTimeText } from "../../viewer/time_text";
 import { ggScale, hasGForces } from "../gg";
@@ -8,6 +8,7 @@ import { kBrakePhase, kCoast, kThrottlePhase, type PreparedLap } from "../prepar
 import { useCanvas } from "./canvas";
 import { lapPoints } from "./map_panel";
 import type { PanelProps, StudyModel } from "./model";
+import { studyText } from "./texts";
 
 // Distance-weighted shares (percent) of braking, coasting and throttle over known phases.
 export function phaseShares(lap: PreparedLap): { brake: number; coast: number; throttle: number } {
@@ -38,6 +39,7 @@ export function DriverCards({ model, rows, onColor }: { model: StudyModel; rows:
         [model.a, 0],
         [model.b, 1],
       ];
+  const lang = currentLanguage();
   return (
     <div class="study-cards">
       {laps.map(([lap, slot]) => {
@@ -47,10 +49,10 @@ export function DriverCards({ model, rows, onColor }: { model: StudyModel; rows:
           <div class="study-card" key={slot} data-study={`card-${slot === 0 ? "a" : "b"}`}>
             <input type="color" value={model.colors[slot]} title={t("track.color")} onInput={(event) => onColor(slot, (event.currentTarget as HTMLInputElement).value)} />
             <strong>{model.names[slot]}</strong>
-            <span>{[row?.carName || "—", row?.trackName || "—"].join(" · ")}</span>
+            <span>{[carDisplayName(row?.carName ?? "", lang), trackDisplayName(row?.trackName ?? "", lang)].join(" · ")}</span>
             <span>{`${t("report.lapN", { n: row?.lap ?? 0 })} ${lapTimeText(lap.timeMs)}`}</span>
             <span class="study-clock">{lapTimeText(slot === 0 ? model.head.tA : model.head.tB)}</span>
-            <span>{`Brake ${shares.brake} · Coast ${shares.coast} · Throttle ${shares.throttle}`}</span>
+            <span>{studyText("shares", { b: `${shares.brake} %`, c: `${shares.coast} %`, t: `${shares.throttle} %` })}</span>
           </div>
         );
       })}

@@ -16,7 +16,7 @@ import { timeAtFraction } from "../interpolate";
 import type { MapFit, MapView } from "../map_view";
 import { playHead, playLength, type SyncMode } from "../play_head";
 import { advance, cornerJump, playLabel, type Playback, seekFraction, step, toggle } from "../playback";
-import { prepareLap, type PreparedLap } from "../prepare";
+import { kBrakeOn, kThrottleOn, prepareLap, type PreparedLap } from "../prepare";
 import { type LapPick, pickKey } from "../picks";
 import { BenchEditor } from "./bench_editor";
 import { ChartPanel } from "./chart_panel";
@@ -236,13 +236,13 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
         <BenchEditor panels={panels} single={single} save={(next) => settings.set({ trackBench: next as unknown as Record<string, unknown>[] })} close={() => setEditing(false)} />
       ) : (
         <>
-          <CornerStrip model={model} deltas={deltas} boardRefs={boardRefs} speedText={speedText} note={focused && props.cornerNote?.(focused.zone)} />
+          <CornerStrip model={model} deltas={deltas} boardRefs={boardRefs} speedText={speedText} note={focused && props.cornerNote?.(focused.zone)} anyBoard={boards.length > 0} />
           <Workbench panels={panels} single={single} render={render} />
         </>
       )}
       <p class="study-hints">
         {!single && <span>{t(sync === "time" ? "track.syncHint.time" : "track.syncHint.distance")}</span>}
-        <span>{t("track.phasesHint")}</span>
+        <span>{t("track.phasesHint", { t: kThrottleOn, b: kBrakeOn })}</span>
         <span>{t("track.keys")}</span>
       </p>
       <PlayerBar

@@ -2,9 +2,9 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
-  "boards.after": "after",
+  "boards.after": "{m} m after the {n} board",
   "boards.at": "at the {n} board",
-  "boards.before": "before",
+  "boards.before": "{m} m before the {n} board",
   "boards.legend": "Braking boards:",
   "boards.legendHint": "Estimated boards come from the track data; confirmed and community boards were marked by drivers.",
   "boards.mark.after": "after",

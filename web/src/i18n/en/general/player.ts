@@ -2,7 +2,7 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
-  "player.keys": "Space plays and pauses · ← → step · [ ] jump between corners",
+  "player.keys": "Space · ← → · PgUp PgDn",
   "player.label": "Lap player",
   "player.nextCorner": "Next corner",
   "player.position": "Position in the lap",

@@ -2,9 +2,9 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
-  "boards.after": "depois",
+  "boards.after": "{m} m depois da placa de {n}",
   "boards.at": "na placa de {n}",
-  "boards.before": "antes",
+  "boards.before": "{m} m antes da placa de {n}",
   "boards.legend": "Placas de frenagem:",
   "boards.legendHint": "As placas estimadas vêm dos dados da pista; as confirmadas e as da comunidade foram marcadas por pilotos.",
   "boards.mark.after": "depois",

@@ -2,7 +2,7 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
-  "player.keys": "Espaço reproduz e pausa · ← → avançam passo a passo · [ ] pulam entre curvas",
+  "player.keys": "Espaço · ← → · PgUp PgDn",
   "player.label": "Reprodutor de volta",
   "player.nextCorner": "Próxima curva",
   "player.position": "Posição na volta",
