@@ -8,11 +8,13 @@ import { followWindow, gridStep, minWindow, niceStep, normalizeWindow, panWindow
 import { cornerDelta, cornerMarks, cornerRanges } from "../../src/study/corners";
 import { ggScale } from "../../src/study/gg";
 import { fractionAtTime, posAtFraction, timeAtFraction, valueAt } from "../../src/study/interpolate";
-import { fitRotation, kFittedView, zoomAround } from "../../src/study/map_view";
+import { lapPoints, nearestSample, projectPath, rotatedPath } from "../../src/study/lap_path";
+import { fitRotation, kFittedView, project, zoomAround } from "../../src/study/map_view";
 import { studyNames, studyRows } from "../../src/study/picks";
 import { playHead, playLength } from "../../src/study/play_head";
 import { advance, cornerJump, playLabel, step, toggle } from "../../src/study/playback";
 import { kBrakePhase, kCoast, kThrottlePhase, kUnknownPhase, prepareLap, type PreparedLap } from "../../src/study/prepare";
+import { readoutText } from "../../src/study/readout";
 import { defaultTrackLayout } from "../../src/settings/defaults";
 
 // A straight lap of `len` metres at constant speed over `ms`, `n` samples.
@@ -362,11 +364,7 @@ describe("g-g scale and map view", () => {
 
 describe("lap names and rows", () => {
   const pick = (sessionId: string, lap: number) => ({ sessionId, lapId: null, lap, timeMs: 90_000 });
-  const rows = [
-    { id: "own", driver: null, carName: "R34", trackName: "Unknown Track" },
-    { id: "friend", driver: "Guest 2", carName: 7, trackName: null },
-    "not a row",
-  ];
+  const rows = [{ id: "own", driver: null, carName: "R34", trackName: "Unknown Track" }, { id: "friend", driver: "Guest 2", carName: 7, trackName: null }, "not a row"];
   const lapText = (n: number) => `Lap ${n}`;
 
   it("reads only the picks' rows, keeping texts and nothing else of a friend's row", () => {
@@ -386,5 +384,44 @@ describe("lap names and rows", () => {
   ])("names $why", ({ a, b, want }) => {
     const names = studyNames(a, b, studyRows(rows, a, b), "You", lapText);
     expect(names.slice(0, want.length)).toEqual(want);
+  });
+});
+
+describe("map paths and read-outs", () => {
+  it("projects the cached rotated path exactly as a point is projected, with NaN where a sample has no position", () => {
+    const prepared = lap(500, 20_000, 11, {});
+    const xs = prepared.x as Float32Array;
+    xs[3] = Number.NaN;
+    const fit = fitRotation(lapPoints(prepared), 400, 300, 24);
+    if (!fit) throw new Error("no fit");
+    const view = { zoom: 3, c: [fit.cx + 20, fit.cy - 5] as const, follow: false };
+    const path = rotatedPath(prepared, fit.angle);
+    expect(rotatedPath(prepared, fit.angle)).toBe(path);
+    const pixels = projectPath(path as Float64Array, fit, view, 400, 300);
+    for (const i of [0, 5, 10]) {
+      const [px, py] = project(fit, view, 400, 300, [xs[i] as number, (prepared.z as Float32Array)[i] as number]);
+      expect(pixels[2 * i]).toBeCloseTo(px, 9);
+      expect(pixels[2 * i + 1]).toBeCloseTo(py, 9);
+    }
+    expect(Number.isNaN(pixels[6])).toBe(true);
+    expect(nearestSample(pixels, pixels[10] as number, (pixels[11] as number) + 5, 22)).toBe(5);
+    expect(nearestSample(pixels, -1_000, -1_000, 22)).toBe(-1);
+    expect(rotatedPath(lap(100, 1000, 3, {}), 0)).not.toBeNull();
+  });
+
+  it.each([
+    {
+      id: "vehicle.speed",
+      value: 66.1,
+      units: { speed: "kmh", temperature: "c", pressure: "psi" },
+      want: "238 km/h",
+      why: "the trace's m/s in km/h (the strip read them as km/h)",
+    },
+    { id: "vehicle.speed", value: 66.1, units: { speed: "mph", temperature: "c", pressure: "psi" }, want: "148 mph", why: "and in mph" },
+    { id: "inputs.steering", value: -0.256, units: { speed: "kmh", temperature: "c", pressure: "psi" }, want: "-0.26", why: "steering with two decimals" },
+    { id: "engine.rpm", value: 7633.7, units: { speed: "kmh", temperature: "c", pressure: "psi" }, want: "7634 rpm", why: "no decimals otherwise" },
+    { id: "vehicle.speed", value: Number.NaN, units: { speed: "kmh", temperature: "c", pressure: "psi" }, want: "—", why: "a missing value" },
+  ])("reads $why", ({ id, value, units, want }) => {
+    expect(readoutText(id, value, units)).toBe(want);
   });
 });

@@ -36,3 +36,46 @@ export function useCanvas(draw: Draw) {
   }, []);
   return ref;
 }
+
+// An offscreen picture of what changes only with its inputs (lap lines, the track, grids), drawn
+// again only when one of `deps` differs (Object.is) or the size changes; each frame then copies
+// it and draws the moving parts (cars, cursors) over it.
+export interface Layer {
+  draw(context: CanvasRenderingContext2D, width: number, height: number, deps: readonly unknown[], paint: Draw): void;
+}
+
+export function makeLayer(): Layer {
+  let canvas: HTMLCanvasElement | null = null;
+  let last: readonly unknown[] | null = null;
+  return {
+    draw(context, width, height, deps, paint) {
+      const target = context.canvas;
+      const ratio = width > 0 ? target.width / width : 1;
+      canvas ??= document.createElement("canvas");
+      const sized = canvas.width === target.width && canvas.height === target.height;
+      const same = sized && last !== null && last.length === deps.length && last.every((value, at) => Object.is(value, deps[at]));
+      if (!same) {
+        if (!sized) {
+          canvas.width = target.width;
+          canvas.height = target.height;
+        }
+        const layer = canvas.getContext("2d");
+        if (!layer) return paint(context, width, height);
+        layer.setTransform(ratio, 0, 0, ratio, 0, 0);
+        layer.clearRect(0, 0, width, height);
+        paint(layer, width, height);
+        last = [...deps];
+      }
+      context.save();
+      context.setTransform(1, 0, 0, 1, 0, 0);
+      context.drawImage(canvas, 0, 0);
+      context.restore();
+    },
+  };
+}
+
+export function useLayer(): Layer {
+  const ref = useRef<Layer | null>(null);
+  ref.current ??= makeLayer();
+  return ref.current;
+}

@@ -13,7 +13,8 @@ export interface CornerStripProps {
   // A's time lost over each corner by zone (ms); none without a given B.
   deltas: ReadonlyMap<number, number> | null;
   boardRefs: readonly [BoardRef | null, BoardRef | null];
-  speedText(kmh: number): string;
+  // A speed of the trace (m/s) in the speed unit with the unit.
+  speedText(ms: number): string;
   note?: ComponentChildren;
   // Whether any braking board is known on this track: the board legend shows then.
   anyBoard: boolean;

@@ -2,6 +2,9 @@
 import { kBrakePhase, kCoast, kThrottlePhase, kUnknownPhase, type PreparedLap } from "../prepare";
 import type { Point } from "../map_view";
 
+// A projected path: x at 2i, y at 2i + 1, NaN where a sample has no position.
+export type PathPixels = Float64Array;
+
 export type LineMode = "styles" | "colors" | "plain";
 
 const kPhaseColors: Record<number, string> = { [kBrakePhase]: "#ff453a", [kThrottlePhase]: "#2fd46b", [kCoast]: "#c8ccd2" };
@@ -19,18 +22,20 @@ export function phaseRuns(phase: Uint8Array, from = 0, to = phase.length - 1): [
   return runs;
 }
 
-function strokeRun(context: CanvasRenderingContext2D, points: (Point | null)[], from: number, to: number, zigzag: boolean): void {
+function strokeRun(context: CanvasRenderingContext2D, points: PathPixels, from: number, to: number, zigzag: boolean): void {
   context.beginPath();
   let started = false;
   let flip = 1;
   let travelled = 0;
   let last: Point | null = null;
   for (let i = from; i <= to; i++) {
-    const p = points[i];
-    if (!p) {
+    const px = points[2 * i] as number;
+    const py = points[2 * i + 1] as number;
+    if (!Number.isFinite(px) || !Number.isFinite(py)) {
       started = false;
       continue;
     }
+    const p: Point = [px, py];
     if (!started) {
       context.moveTo(p[0], p[1]);
       started = true;
@@ -54,7 +59,7 @@ function strokeRun(context: CanvasRenderingContext2D, points: (Point | null)[], 
   context.stroke();
 }
 
-export function drawLapLine(context: CanvasRenderingContext2D, lap: PreparedLap, points: (Point | null)[], color: string, mode: LineMode, width: number): void {
+export function drawLapLine(context: CanvasRenderingContext2D, lap: PreparedLap, points: PathPixels, color: string, mode: LineMode, width: number): void {
   context.save();
   context.lineJoin = "round";
   context.lineCap = "round";
@@ -62,7 +67,7 @@ export function drawLapLine(context: CanvasRenderingContext2D, lap: PreparedLap,
   if (mode === "plain" || mode === "colors") {
     context.strokeStyle = color;
     context.lineWidth = mode === "colors" ? width + 2 : width;
-    strokeRun(context, points, 0, points.length - 1, false);
+    strokeRun(context, points, 0, points.length / 2 - 1, false);
   }
   for (const [from, to, phase] of runs) {
     if (phase === kUnknownPhase || mode === "plain") continue;

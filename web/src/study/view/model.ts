@@ -19,6 +19,8 @@ export interface StudyModel {
   trackMap: TrackMap | null;
   // The first map panel's fit and view, which the minimap follows and moves.
   mainMap: { fit: MapFit; view: MapView; width: number; height: number } | null;
+  // Compact mode's "Hide chart" (sets `studyChart` off); absent outside compact mode.
+  hideChart?: (() => void) | undefined;
   seekFraction(fraction: number): void;
   focusZone(zone: number | null): void;
   setMainView(view: MapView): void;

@@ -13,11 +13,13 @@ import { boardReference, projectBoards } from "../boards";
 import { type Corner, cornerDelta, cornerMarks, cornerRanges, type Zone } from "../corners";
 import { headFraction, headSeek } from "../head_state";
 import { timeAtFraction } from "../interpolate";
+import { lapPoints } from "../lap_path";
 import type { MapFit, MapView } from "../map_view";
 import { playHead, playLength, type SyncMode } from "../play_head";
 import { advance, cornerJump, playLabel, type Playback, seekFraction, step, toggle } from "../playback";
 import { kBrakeOn, kThrottleOn, prepareLap, type PreparedLap } from "../prepare";
 import { type LapPick, pickKey } from "../picks";
+import { speedText } from "../readout";
 import { BenchEditor } from "./bench_editor";
 import { ChartPanel } from "./chart_panel";
 import { CornerStrip } from "./corner_strip";
@@ -75,17 +77,8 @@ function useLaps(a: LapPick, b: LapPick | null): Loaded {
 // A card's row when the caller gives none: the pick's lap, no car or track names.
 const pickRow = (pick: LapPick): CardRow => ({ carName: "", trackName: "", lap: pick.lap, timeMs: pick.timeMs });
 
-function pathOf(lap: PreparedLap): [number, number][] {
-  const out: [number, number][] = [];
-  if (!lap.x || !lap.z) return out;
-  const every = Math.max(1, Math.floor(lap.x.length / 400));
-  for (let i = 0; i < lap.x.length; i += every) {
-    const x = lap.x[i] as number;
-    const z = lap.z[i] as number;
-    if (Number.isFinite(x) && Number.isFinite(z)) out.push([x, z]);
-  }
-  return out;
-}
+// The path of the track map lookup: about 400 of the lap's positions.
+const pathOf = (lap: PreparedLap) => lapPoints(lap, Math.max(1, Math.floor((lap.x?.length ?? 0) / 400)));
 
 export function StudyView(props: StudyViewProps) {
   const loaded = useLaps(props.a, props.b);
@@ -186,6 +179,7 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
     marks,
     trackMap,
     mainMap: mainView && mainMap.current ? { ...mainMap.current, view: mainView } : mainMap.current,
+    hideChart: props.compact ? () => settings.set({ studyChart: false }) : undefined,
     seekFraction: seekTo,
     focusZone: focus,
     setMainView,
@@ -215,10 +209,17 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
         return <GgPanel panel={panel} model={model} />;
     }
   };
-  const units = current.units.speed;
-  const speedText = (kmh: number) => (units === "mph" ? `${Math.round(kmh / 1.609344)} mph` : `${Math.round(kmh)} km/h`);
+  // The trace's speeds are m/s: the strip shows them in the speed unit.
+  const speedIn = (ms: number) => speedText(ms, current.units);
   return (
     <div class="study" data-study="view" data-single={String(single)}>
+      {props.compact && !current.studyChart && (
+        <div class="study-bar">
+          <button type="button" data-action="show-chart" onClick={() => settings.set({ studyChart: true })}>
+            {t("corner.showChart")}
+          </button>
+        </div>
+      )}
       {!props.compact && (
         <div class="study-bar">
           {!single && (
@@ -236,7 +237,7 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
         <BenchEditor panels={panels} single={single} save={(next) => settings.set({ trackBench: next as unknown as Record<string, unknown>[] })} close={() => setEditing(false)} />
       ) : (
         <>
-          <CornerStrip model={model} deltas={deltas} boardRefs={boardRefs} speedText={speedText} note={focused && props.cornerNote?.(focused.zone)} anyBoard={boards.length > 0} />
+          <CornerStrip model={model} deltas={deltas} boardRefs={boardRefs} speedText={speedIn} note={focused && props.cornerNote?.(focused.zone)} anyBoard={boards.length > 0} />
           <Workbench panels={panels} single={single} render={render} />
         </>
       )}
