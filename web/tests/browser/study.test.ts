@@ -17,6 +17,13 @@ describe("the lap study on the release page", () => {
     expect(report.benchSaved).toBe(true);
     expect(report.twoLaps).toBe(true);
     expect(report.narrowStacked).toBe(true);
+    expect(report.mapLegend).toBe(true);
+    expect(report.mapSource).toBe("learned");
+    expect(report.chartZoomed).toBe(true);
+    expect(report.editorResized).toBe(true);
+    // Front to back: the added g-g panel last in the list is drawn in front.
+    expect(report.layers[0]).toBe("gg2");
+    expect(report.layers).toHaveLength(6);
     expect(report.screenshots).toHaveLength(5);
   });
 });

@@ -26,6 +26,15 @@ export interface StudyReport {
   mapDrawn: boolean;
   chartDrawn: boolean;
   narrowStacked: boolean;
+  // The map's line legend and the learned outline's source badge are shown.
+  mapLegend: boolean;
+  mapSource: string | null;
+  // The chart's zoom tool zooms and brings its scroll bar.
+  chartZoomed: boolean;
+  // In the editor: the new panel's south-east handle dragged 100 px right saves a wider panel,
+  // and the layers tab lists every panel front to back.
+  editorResized: boolean;
+  layers: string[];
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -90,6 +99,12 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
     const mapDrawn = await drawn(page, 'canvas[data-study="map"]');
     const chartDrawn = await drawn(page, 'canvas[data-study="chart"]');
     const corners = await page.$$eval('[data-study="corners"] [data-corner]', (list) => list.length);
+    const mapLegend = (await page.$('[data-study="map-legend"]')) !== null;
+    const mapSource = await page.$eval('[data-study="map-source"]', (badge) => badge.getAttribute("data-quality")).catch(() => null);
+    await page.click('[data-action="chart-zoom-in"]');
+    await page.waitForSelector('[data-study="chart-scroll"]', { timeout: 5_000 });
+    const chartZoomed = (await page.$eval('canvas[data-study="chart"]', (canvas) => canvas.getAttribute("data-window"))) !== "0.0000-1.0000";
+    await page.click('[data-action="chart-all"]');
     await shoot(page, "study-one-lap", screenshots);
 
     // Space plays: the label moves on.
@@ -121,6 +136,25 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
       const bench = (JSON.parse(last.json) as { trackBench?: { id: string }[] }).trackBench ?? [];
       return bench.some((panel) => panel.id === "gg2") ? true : undefined;
     });
+    const widthOf = async (id: string) => {
+      const saves = await calls(page, "save_app_settings");
+      const last = saves.at(-1)?.params as { json?: string } | undefined;
+      return ((JSON.parse(last?.json ?? "{}") as { trackBench?: { id: string; w: number }[] }).trackBench ?? []).find((panel) => panel.id === id)?.w ?? 0;
+    };
+    const widthBefore = await widthOf("gg2");
+    const handle = await page.$('[data-panel="gg2"] [data-handle="se"]');
+    const box = await handle?.boundingBox();
+    let editorResized = false;
+    if (box) {
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 60, box.y + 5, { steps: 4 });
+      await page.mouse.move(box.x + 100, box.y + 5, { steps: 4 });
+      await page.mouse.up();
+      editorResized = (await until("the resized panel", async () => ((await widthOf("gg2")) > widthBefore ? true : undefined)).catch(() => false)) === true;
+    }
+    await page.click('[data-tab="layers"]');
+    const layers = await page.$$eval('[data-study="layers"] [data-layer]', (list) => list.map((item) => item.getAttribute("data-layer") ?? ""));
     await shoot(page, "study-editor", screenshots);
     await page.click('[data-action="done"]');
 
@@ -139,7 +173,25 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
     await sleep(300);
     const narrowStacked = (await page.$eval('[data-study="bench"]', (bench) => bench.getAttribute("data-stacked"))) === "true";
     await shoot(page, "study-narrow", screenshots);
-    return { singleLap, twoLaps, labelAdvances, corners, focusedCorner, mapZoomed, benchSaved, mapDrawn, chartDrawn, narrowStacked, screenshots, consoleErrors };
+    return {
+      singleLap,
+      twoLaps,
+      labelAdvances,
+      corners,
+      focusedCorner,
+      mapZoomed,
+      benchSaved,
+      mapDrawn,
+      chartDrawn,
+      narrowStacked,
+      mapLegend,
+      mapSource,
+      chartZoomed,
+      editorResized,
+      layers,
+      screenshots,
+      consoleErrors,
+    };
   } finally {
     await chromium.close();
     await site.close();

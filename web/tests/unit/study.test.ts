@@ -2,7 +2,8 @@
 // references, the workbench reader and the chart, g-g and map arithmetic.
 import { describe, expect, it } from "vitest";
 
-import { benchPanels, freshId, gridToBench, minSize, readBench } from "../../src/study/bench";
+import { type BenchPanel, benchPanels, freshId, gridToBench, minSize, newPanel, readBench } from "../../src/study/bench";
+import { addPanel, arrowStep, BenchHistory, duplicatePanel, movePanel, resizePanel, snapGrid, swapLayer } from "../../src/study/bench_edit";
 import { boardReference, projectBoards } from "../../src/study/boards";
 import { followWindow, gridStep, minWindow, niceStep, normalizeWindow, panWindow, zoomWindow } from "../../src/study/chart_window";
 import { cornerDelta, cornerMarks, cornerRanges } from "../../src/study/corners";
@@ -423,5 +424,70 @@ describe("map paths and read-outs", () => {
     { id: "vehicle.speed", value: Number.NaN, units: { speed: "kmh", temperature: "c", pressure: "psi" }, want: "—", why: "a missing value" },
   ])("reads $why", ({ id, value, units, want }) => {
     expect(readoutText(id, value, units)).toBe(want);
+  });
+});
+
+describe("workbench editor steps", () => {
+  const panel = (id: string, x: number, y: number, w = 300, h = 300) => ({ ...newPanel("gg", id, x, y), w, h });
+  const options = { scale: 1, grid: 0, shift: false, alt: false, moved: false };
+
+  it.each([
+    { dx: 2, dy: 1, grid: 0, want: null, why: "under 3 pixels is no move yet" },
+    { dx: 97, dy: 4, grid: 0, want: { x: 100, y: 0 }, why: "within 6 pixels the left edge aligns with the other panel's right edge and the top with the canvas" },
+    { dx: 150, dy: 150, grid: 8, want: { x: 152, y: 150 }, why: "the grid of editor.gridSize while snapping, then the guide (bottom 302 onto the other's 300)" },
+    { dx: -500, dy: 9_000, grid: 0, want: { x: 0, y: 5_700 }, why: "kept on the canvas" },
+  ])("moves: $why", ({ dx, dy, grid, want }) => {
+    const panels = [panel("left", 0, 0, 100, 300), panel("gg2", 0, 400)];
+    const start = panels[1] as BenchPanel;
+    const step = movePanel(panels, "gg2", { ...start, y: 0, x: 0 }, dx, dy, { ...options, grid });
+    if (!want) return expect(step.moved).toBe(false);
+    const moved = step.panels.find((p) => p.id === "gg2");
+    expect({ x: moved?.x, y: moved?.y }).toEqual(want);
+  });
+
+  it("resizes by a handle never below the type's minimum and keeps the opposite edge", () => {
+    const start = panel("gg2", 400, 400);
+    const min = minSize("gg");
+    const shrunk = resizePanel([start], start, "nw", 1_000, 1_000, 0, false)[0] as BenchPanel;
+    expect({ w: shrunk.w, h: shrunk.h }).toEqual({ w: min.w, h: min.h });
+    expect(shrunk.x + shrunk.w).toBe(700);
+    expect(shrunk.y + shrunk.h).toBe(700);
+    const grown = resizePanel([start], start, "se", 5_000, 37, 8, false)[0] as BenchPanel;
+    expect({ x: grown.x, w: grown.w, h: grown.h }).toEqual({ x: 400, w: 800, h: 336 });
+  });
+
+  it("swaps layers with the neighbour, duplicates 20 pixels off with a new id and steps by arrows", () => {
+    const panels = [panel("a", 0, 0), panel("b", 0, 0), panel("c", 0, 0)];
+    expect(swapLayer(panels, "a", 1).map((p) => p.id)).toEqual(["b", "a", "c"]);
+    expect(swapLayer(panels, "c", 1).map((p) => p.id)).toEqual(["a", "b", "c"]);
+    expect(swapLayer(panels, "a", -1).map((p) => p.id)).toEqual(["a", "b", "c"]);
+    const copy = duplicatePanel(panels, "b");
+    expect(copy?.id).toBe("gg2");
+    expect(copy?.panels.at(-1)).toMatchObject({ x: 20, y: 20, type: "gg" });
+    expect([arrowStep(false, 8), arrowStep(true, 8), arrowStep(true, 0)]).toEqual([1, 16, 10]);
+    expect(snapGrid({ snap: false, gridSize: 8 })).toBe(0);
+  });
+
+  it("keeps the previous 50 layouts and clears redo on a new change", () => {
+    const history = new BenchHistory();
+    const layout = (n: number) => [panel(`p${n}`, 0, 0)];
+    for (let n = 0; n < 60; n++) history.record(layout(n));
+    expect(history.depth).toBe(50);
+    let current = layout(60);
+    for (let n = 59; n >= 10; n--) {
+      const previous = history.undo(current);
+      expect(previous?.[0]?.id).toBe(`p${n}`);
+      current = previous as BenchPanel[];
+    }
+    expect(history.undo(current)).toBeNull();
+    expect(history.redo(current)?.[0]?.id).toBe("p11");
+    history.record(current);
+    expect(history.redo(current)).toBeNull();
+  });
+
+  it("adds a kind at x 0 ten pixels below the lowest panel with the first free number", () => {
+    const added = addPanel([panel("gg", 0, 0, 300, 300)], "gg");
+    expect(added.id).toBe("gg2");
+    expect(added.panels.at(-1)).toMatchObject({ x: 0, y: 310, w: 290, h: 290 });
   });
 });

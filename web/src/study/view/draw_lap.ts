@@ -109,3 +109,18 @@ export function drawCar(context: CanvasRenderingContext2D, at: Point, color: str
   }
   context.restore();
 }
+
+// A whole projected path as one line over the samples that have a position.
+export function strokePath(context: CanvasRenderingContext2D, points: PathPixels): void {
+  context.beginPath();
+  let pen = false;
+  for (let i = 0; i < points.length; i += 2) {
+    const x = points[i] as number;
+    const y = points[i + 1] as number;
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    if (pen) context.lineTo(x, y);
+    else context.moveTo(x, y);
+    pen = true;
+  }
+  context.stroke();
+}

@@ -12,7 +12,7 @@ import { fitRotation, lineWidth, type MapFit, type MapView, type Point, project,
 import { positionAt } from "../play_head";
 import type { PreparedLap } from "../prepare";
 import { useCanvas, useLayer } from "./canvas";
-import { drawCar, drawLapLine, type LineMode } from "./draw_lap";
+import { drawCar, drawLapLine, type LineMode, strokePath } from "./draw_lap";
 import { MapLegend } from "./map_legend";
 import type { PanelProps } from "./model";
 
@@ -123,17 +123,7 @@ export function MapPanel({ panel, model }: PanelProps) {
           g.strokeStyle = "rgba(140,146,156,0.35)";
           g.lineWidth = Math.max(10, Math.min(14 * scale, 120));
           g.lineJoin = "round";
-          g.beginPath();
-          let pen = false;
-          for (let i = 0; i < focusPixels.length; i += 2) {
-            const x = focusPixels[i] as number;
-            const y = focusPixels[i + 1] as number;
-            if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
-            if (pen) g.lineTo(x, y);
-            else g.moveTo(x, y);
-            pen = true;
-          }
-          g.stroke();
+          strokePath(g, focusPixels);
           g.restore();
         }
         const start = positionAt(focusLap, { i: 0, k: 0 });

@@ -9,6 +9,7 @@ import { lapPoints, projectPath, rotatedPath } from "../lap_path";
 import { fitAngle, fitRotation, kFittedView, type MapFit, type Point, project, unproject } from "../map_view";
 import { kBrakePhase, kCoast, kThrottlePhase, type PreparedLap } from "../prepare";
 import { useCanvas, useLayer } from "./canvas";
+import { strokePath } from "./draw_lap";
 import type { PanelProps, StudyModel } from "./model";
 import { studyText } from "./texts";
 
@@ -103,17 +104,7 @@ export function MinimapPanel({ model }: PanelProps) {
         const pixels = projectPath(rotatedPath(lap, use.angle) ?? new Float64Array(0), use, kFittedView, width, height);
         g.strokeStyle = color;
         g.lineWidth = 1.5;
-        g.beginPath();
-        let pen = false;
-        for (let i = 0; i < pixels.length; i += 2) {
-          const x = pixels[i] as number;
-          const y = pixels[i + 1] as number;
-          if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
-          if (pen) g.lineTo(x, y);
-          else g.moveTo(x, y);
-          pen = true;
-        }
-        g.stroke();
+        strokePath(g, pixels);
       }
     });
     // The first map panel's visible area, outlined while that map is zoomed.
