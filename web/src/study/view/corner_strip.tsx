@@ -5,7 +5,7 @@ import type { ComponentChildren } from "preact";
 import { t } from "../../i18n";
 import type { BoardRef } from "../boards";
 import type { Corner, CornerMarks } from "../corners";
-import { BoardLegend } from "./board_legend";
+import { BoardsLegend } from "../../boards";
 import type { StudyModel } from "./model";
 
 export interface CornerStripProps {
@@ -33,7 +33,7 @@ function metres(fraction: number | null, len: number): string {
 export function CornerStrip({ model, deltas, boardRefs, speedText, note, anyBoard }: CornerStripProps) {
   const { corners, focused } = model;
   if (corners.length === 0) return null;
-  const legend = anyBoard ? <BoardLegend /> : null;
+  const legend = anyBoard ? <BoardsLegend /> : null;
   if (!focused) {
     return (
       <div class="study-corners" data-study="corners">

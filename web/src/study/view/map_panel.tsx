@@ -111,13 +111,13 @@ export function MapPanel({ panel, model }: PanelProps) {
       context,
       width,
       height,
-      [fit, scale, cx, cy, model.trackMap, mode, focusedZone, model.corners, model.marks, model.colors[0], model.colors[1], showA, showB, model.a, model.b],
+      [fit, scale, cx, cy, model.trackMap, model.boards, mode, focusedZone, model.corners, model.marks, model.colors[0], model.colors[1], showA, showB, model.a, model.b],
       (g) => {
         const focusPixels = projectPath(rotatedPath(focusLap, fit.angle) ?? new Float64Array(0), fit, effective, width, height);
         drawnPath.current = { pixels: focusPixels, view: effective };
         if (model.trackMap) {
           drawTrackSurface(g, model.trackMap, (x, z) => to([x, z]), scale, readMapColors(), { labels: effective.zoom >= 1.4, minWidthPx: 6 });
-          drawBoards(g, model.trackMap.boards, (x, z) => to([x, z]), scale);
+          drawBoards(g, model.boards, (x, z) => to([x, z]), scale);
         } else {
           g.save();
           g.strokeStyle = "rgba(140,146,156,0.35)";

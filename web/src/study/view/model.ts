@@ -4,7 +4,7 @@ import type { Corner, CornerMarks } from "../corners";
 import type { PlayHead } from "../play_head";
 import type { PreparedLap } from "../prepare";
 import type { MapFit, MapView } from "../map_view";
-import type { TrackMap } from "../../trackmap";
+import type { MapBoard, TrackMap } from "../../trackmap";
 
 export interface StudyModel {
   a: PreparedLap;
@@ -17,6 +17,8 @@ export interface StudyModel {
   focused: Corner | null;
   marks: readonly [CornerMarks | null, CornerMarks | null];
   trackMap: TrackMap | null;
+  // The boards drawn on the maps: the learned map's merged with the community's and own marks.
+  boards: readonly MapBoard[];
   // The first map panel's fit and view, which the minimap follows and moves.
   mainMap: { fit: MapFit; view: MapView; width: number; height: number } | null;
   // Compact mode's "Hide chart" (sets `studyChart` off); absent outside compact mode.

@@ -9,6 +9,7 @@ import { driverColor } from "../../settings/helpers";
 import { settings } from "../../settings/current";
 import { getTrackMap, type TrackMap } from "../../trackmap";
 import { benchPanels, type BenchPanel, compactPanels } from "../bench";
+import { boardsStore, mergeForDisplay } from "../../boards";
 import { boardReference, projectBoards } from "../boards";
 import { type Corner, cornerDelta, cornerMarks, cornerRanges, type Zone } from "../corners";
 import { headFraction, headSeek } from "../head_state";
@@ -110,6 +111,11 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
   const mainMap = useRef<{ fit: MapFit; view: MapView; width: number; height: number } | null>(null);
   const current = settings.state.value;
 
+  // The community list is asked for once the study first shows; a failure keeps the stored one.
+  useEffect(() => {
+    void boardsStore.refresh();
+  }, []);
+
   useEffect(() => {
     let live = true;
     getTrackMap(pathOf(a)).then(
@@ -139,7 +145,10 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
   const focused = corners.find((corner) => corner.zone === focusZone) ?? null;
   const marks = useMemo(() => (focused ? ([cornerMarks(a, focused), single ? null : cornerMarks(b, focused)] as const) : ([null, null] as const)), [focused, a, b, single]);
   const deltas = useMemo(() => (props.b ? new Map(corners.map((corner) => [corner.zone, cornerDelta(a, b, corner)])) : null), [corners, a, b, props.b]);
-  const boards = trackMap?.boards ?? [];
+  // The learned map's boards with the community's and the driver's own, merged for display.
+  const community = boardsStore.community.value;
+  const mine = boardsStore.mine.value;
+  const boards = useMemo(() => mergeForDisplay(trackMap, community, mine), [trackMap, community, mine]);
   const boardRefs = useMemo(() => {
     if (!focused) return [null, null] as const;
     const ref = (lap: PreparedLap, m: (typeof marks)[0]) =>
@@ -178,6 +187,7 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
     focused,
     marks,
     trackMap,
+    boards,
     mainMap: mainView && mainMap.current ? { ...mainMap.current, view: mainView } : mainMap.current,
     hideChart: props.compact ? () => settings.set({ studyChart: false }) : undefined,
     seekFraction: seekTo,

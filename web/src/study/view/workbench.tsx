@@ -4,25 +4,33 @@
 import { Component, type ComponentChildren } from "preact";
 import { useEffect, useRef, useState } from "preact/hooks";
 
+import { type Incident, makeIncident } from "../../app/incident";
+import { fallbackLogLine } from "../../app/page_view";
+import { ReportButtonSlot } from "../../app/report_button_slot";
+import { log } from "../../host";
 import { t } from "../../i18n";
 import { type BenchPanel, benchBottom, kBenchWidth, shouldStack, stackedHeight, stackOrder } from "../bench";
 import { chartChannel } from "./chart_panel";
 
-class PanelBoundary extends Component<{ children: ComponentChildren }, { failed: boolean }> {
-  override state = { failed: false };
-  static override getDerivedStateFromError() {
-    return { failed: true };
-  }
-  override componentDidCatch(error: unknown) {
-    console.error("study panel", error);
+// A failing panel shows its error with the incident's id and the problem-report button, logs
+// the incident once, and leaves the other panels drawing.
+class PanelBoundary extends Component<{ name: string; children: ComponentChildren }, { incident: Incident | null }> {
+  override state = { incident: null as Incident | null };
+  override componentDidCatch(error: unknown, info?: { componentStack?: string }) {
+    const where = `study panel ${this.props.name}`;
+    const incident = makeIncident(error, where);
+    log("error", fallbackLogLine(incident, where, error instanceof Error ? error.message : String(error), info?.componentStack));
+    this.setState({ incident });
   }
   override render() {
-    return this.state.failed ? (
-      <p class="study-note" data-study="panel-error">
-        {t("error.panel")}
-      </p>
-    ) : (
-      this.props.children
+    const incident = this.state.incident;
+    if (!incident) return this.props.children;
+    return (
+      <div class="study-note" data-study="panel-error">
+        <p>{t("error.panel")}</p>
+        <p class="page-fallback-id">{t("bugReport.id", { id: incident.id })}</p>
+        <ReportButtonSlot incident={incident} />
+      </div>
     );
   }
 }
@@ -55,7 +63,7 @@ export function Workbench({ panels, single, render }: { panels: readonly BenchPa
       <>
         {title && <div class="study-panel-title">{title}</div>}
         <div class="study-panel-body">
-          <PanelBoundary>{render(panel)}</PanelBoundary>
+          <PanelBoundary name={panel.id}>{render(panel)}</PanelBoundary>
         </div>
       </>
     );
