@@ -69,7 +69,8 @@ export default (): Table => ({
   "track.phase.brake": "Frenagem",
   "track.phase.coast": "Sem pedal",
   "track.phase.throttle": "Aceleração",
-  "track.phasesHint": "Acelerador = linha fina (acelerador acima de {t} %) · Frenagem = zigue-zague (freio acima de {b} %) · Sem pedal = pontilhado (nenhum pedal) · Toque em A / B para mudar a cor de um piloto",
+  "track.phasesHint":
+    "Acelerador = linha fina (acelerador acima de {t} %) · Frenagem = zigue-zague (freio acima de {b} %) · Sem pedal = pontilhado (nenhum pedal) · Toque em A / B para mudar a cor de um piloto",
   "track.play": "Reproduzir",
   "track.rate": "Velocidade",
   "track.remove": "Remover painel",
