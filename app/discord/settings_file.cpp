@@ -8,7 +8,9 @@
 #include "json/record.h"
 #include "log/log.h"
 #include "util/atomic_file.h"
+#include "util/file_names.h"
 #include "util/regular_file.h"
+#include "util/remove_tree.h"
 
 namespace varnell_app::discord {
 
@@ -99,6 +101,21 @@ varnell_core::Status<> save_discord_settings(const std::filesystem::path& path,
   if (!sealed) return varnell_core::fail(std::move(sealed).error());
   return varnell_core::util::write_file_replacing(path, render_discord_settings(settings, *sealed),
                                                   "json.tmp");
+}
+
+void reset_discord_settings(varnell_discord::bot::DiscordState& state) {
+  const std::lock_guard hold(save_lock());
+  varnell_discord::bot::stop_discord_bot(*state.bot);
+  {
+    const std::lock_guard settings_hold(state.settings_mutex);
+    state.settings = default_discord_settings();
+  }
+  const auto folder = state.settings_path.parent_path();
+  const auto name = state.settings_path.filename().string();
+  (void)varnell_core::util::remove_entry(folder, name);
+  (void)varnell_core::util::remove_entries_starting(
+      folder,
+      varnell_core::util::with_extension(state.settings_path, "json.tmp").filename().string());
 }
 
 }  // namespace varnell_app::discord

@@ -60,4 +60,9 @@ varnell_core::Status<> save_discord_settings(const std::filesystem::path& path,
                                              const DiscordSettings& settings,
                                              const secret::TokenSeal& seal);
 
+// Forgets the bot at a reset of the user's data, under the save lock: the bot stopped, the
+// settings of no usable file in memory (volume 1.0), "discord.json" and its temporary files
+// removed. The key stays: it is the user's, not the data directory's.
+void reset_discord_settings(varnell_discord::bot::DiscordState& state);
+
 }  // namespace varnell_app::discord

@@ -42,6 +42,10 @@ namespace fs = std::filesystem;
 
 // A document of the data directory with its copies 1 to 5 and every temporary file of the
 // safe writer ("<stem>.tmp" and "<stem>.tmp-<hex>"). Failures are ignored.
+// The Discord bot's settings and the safe writer's temporary files of them.
+constexpr std::string_view kDiscordSettingsName = "discord.json";
+constexpr std::string_view kDiscordTemporaryName = "discord.json.tmp";
+
 void remove_document(const fs::path& data_dir, std::string_view name) {
   const fs::path path = data_dir / name;
   (void)util::remove_entry(data_dir, name);
@@ -98,8 +102,10 @@ Result<json::Value> app_info_request(const Request& request) {
 // with the operating system's text), the settings, every game's dashboard with its copies
 // and temporaries, "gt7.db" with its journal files (marked replaced for a connection kept
 // across requests), "recordings", every game's learned tracks and versions. Links are
-// removed, never followed. Kept: "logs", "track-packs", "models", "backups", the session
-// writer's journal files, "cars.override.json", "discord.json" and "varnell.lock". Null, or
+// removed, never followed; "discord.json" with its temporary files too, so the bot's token
+// goes with the user's data (the key that sealed it is the user's, outside the data
+// directory). Kept: "logs", "track-packs", "models", "backups", the session writer's journal
+// files, "cars.override.json" and "varnell.lock". Null, or
 // kPoisonedLock with nothing removed when the training lock is marked failed.
 Result<json::Value> reset_app_data_request(const Request& request) {
   const fs::path& dir = request.data_dir;
@@ -110,6 +116,8 @@ Result<json::Value> reset_app_data_request(const Request& request) {
   remove_document(dir, documents::dashboard_file_name(model::GameId::Gt7));
   remove_document(dir, documents::kSettingsFileName);
   remove_database_files(dir);
+  (void)util::remove_entry(dir, kDiscordSettingsName);
+  (void)util::remove_entries_starting(dir, kDiscordTemporaryName);
   (void)util::remove_entry(dir, storage::library::kRecordingsFolderName);
   for (const auto game : model::all_game_ids()) {
     remove_document(dir, documents::dashboard_file_name(game));

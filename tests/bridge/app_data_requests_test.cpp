@@ -95,6 +95,8 @@ const char* const kRemoved[] = {
     "versions/1734567890123.json",
     "versions/1734567890123.meta",
     "versions-acevo/1.json",
+    "discord.json",
+    "discord.json.tmp-0123456789abcdef",
 };
 const char* const kKept[] = {
     "logs/gt7.log",
@@ -104,7 +106,6 @@ const char* const kKept[] = {
     "gt7.pending.json",
     "gt7.rejected.jsonl",
     "cars.override.json",
-    "discord.json",
     "dashboard.bak6",
     "settings-old.json",
 };

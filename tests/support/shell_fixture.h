@@ -63,9 +63,8 @@ struct ShellFixture {
     parts.frame_slot = std::make_shared<state::FrameAck>();
     parts.remote = varnell_core::remote::new_remote_link(parts.data_dir, nullptr, frames, true);
     parts.overlay = varnell_core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-    parts.discord =
-        std::make_shared<bot::DiscordState>("/tmp/varnell-shell-test/discord.json",
-                                            bot::new_discord_bot(nullptr), bot::DiscordSettings{});
+    parts.discord = std::make_shared<bot::DiscordState>(
+        parts.data_dir / "discord.json", bot::new_discord_bot(nullptr), bot::DiscordSettings{});
     parts.engine = std::make_shared<ChannelEngine>(std::move(sender));
     parts.updater = std::move(updater);
     parts.device = std::move(device);

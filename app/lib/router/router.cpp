@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/discord/settings_file.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/requests/native_row.h"
 #include "app/lib/router/router_task.h"
@@ -84,8 +85,13 @@ runtime::Task<BridgeOutcome> run_max_row(runtime::Runtime& runtime, state::Shell
 runtime::Task<BridgeOutcome> run_row(runtime::Runtime& runtime, state::Shell& shell,
                                      const dispatch::RequestRow& row, const std::string& method,
                                      const json::Value& params, const std::string& label) {
-  if (row.core)
+  if (row.core) {
+    // The bot is stopped and its settings forgotten before the core removes "discord.json",
+    // so no later save of the shell's copy writes the token back.
+    if (method == "reset_app_data" && shell.discord)
+      varnell_app::discord::reset_discord_settings(*shell.discord);
     co_return core::bridge::run_method(*row.core, params, shell.data_dir, engine_sink(shell));
+  }
   const requests::NativeRow& native = *row.native;
   if (native.max) co_return co_await run_max_row(runtime, shell, native, params);
   if (native.task) {

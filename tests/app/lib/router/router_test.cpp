@@ -321,6 +321,26 @@ TEST(DispatchRequest, MaxRowsAnswerTheWindowAsTheyAnswerTheTool) {
   EXPECT_EQ(tool_sent.size(), 1U) << "one maxHeard";
 }
 
+TEST(DispatchRequest, ResetAppDataForgetsTheDiscordBotBeforeTheCoreRemovesItsFile) {
+  RouterFixture r;
+  auto& discord = *r.f.shell->discord;
+  {
+    std::lock_guard hold(discord.settings_mutex);
+    discord.settings = {"sealed-or-not", true, 0.35F, 1234, "Pit Radio"};
+  }
+  varnell_test::write_file(r.dir / "discord.json", "{}");
+  varnell_test::write_file(r.dir / "discord.json.tmp-0123456789abcdef", "{}");
+  EXPECT_EQ(line(r.call("reset_app_data", "{}")), "null");
+  EXPECT_FALSE(std::filesystem::exists(r.dir / "discord.json"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir / "discord.json.tmp-0123456789abcdef"));
+  std::lock_guard hold(discord.settings_mutex);
+  EXPECT_TRUE(discord.settings.token.empty());
+  EXPECT_FALSE(discord.settings.enabled);
+  EXPECT_EQ(discord.settings.volume, 1.0F);
+  EXPECT_EQ(discord.settings.appId, 0u);
+  EXPECT_EQ(varnell_discord::bot::discord_status_copy(*discord.bot).state, "off");
+}
+
 TEST(HandleRequest, ArgumentsMustNameAMethod) {
   RouterFixture r;
   const struct {
