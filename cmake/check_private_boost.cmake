@@ -2,9 +2,10 @@
 #
 # Boost, ngtcp2 and GnuTLS stay inside the sources of the module that uses them: no header of
 # core/ or discord/ includes one of them, except a module's private header (its name ends in
-# "_private.h"), which only .cpp files of its own folder include, and the headers of the
-# folders listed in shared_folders (core/async/, the primitives several modules build on),
-# which only .cpp files and private headers include. Fails naming each file.
+# "_private.h"), which only .cpp files of its own folder include (and the white-box tests of
+# its own test folder, tests/<module>/, a program linked against that module alone), and the
+# headers of the folders listed in shared_folders (core/async/, the primitives several modules
+# build on), which only .cpp files and private headers include. Fails naming each file.
 cmake_policy(SET CMP0057 NEW)
 set(library_include "^#include [<\"](boost/|ngtcp2/|gnutls/)")
 set(shared_folders core/async)
@@ -42,7 +43,8 @@ foreach(private IN LISTS private_headers)
       continue()
     endif()
     get_filename_component(folder ${rel} DIRECTORY)
-    if(NOT folder STREQUAL home OR NOT rel MATCHES "\\.cpp$")
+    string(REGEX REPLACE "^(core|discord)/" "tests/" test_home ${home})
+    if(NOT (folder STREQUAL home OR folder STREQUAL test_home) OR NOT rel MATCHES "\\.cpp$")
       list(APPEND failures "${rel}: includes ${private}, private to ${home}'s .cpp files")
     endif()
   endforeach()
