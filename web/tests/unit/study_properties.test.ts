@@ -4,7 +4,9 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 
-import { kBenchMaxHeight, kBenchWidth, kMaxBenchPanels, readBench } from "../../src/study/bench";
+import { kHandles } from "../../src/dashboard/edit/geometry";
+import { kBenchMaxHeight, kBenchWidth, kMaxBenchPanels, minSize, readBench } from "../../src/study/bench";
+import { duplicatePanel, movePanel, resizePanel, swapLayer } from "../../src/study/bench_edit";
 import { cornerMarks, cornerRanges } from "../../src/study/corners";
 import { fractionAtTime, posAtFraction, posAtTime, timeAtFraction } from "../../src/study/interpolate";
 import { playHead } from "../../src/study/play_head";
@@ -117,6 +119,57 @@ describe("workbenches from anywhere", () => {
             expect(panel.x >= 0 && panel.y >= 0).toBe(true);
             expect(panel.x + panel.w).toBeLessThanOrEqual(kBenchWidth);
             expect(panel.y + panel.h).toBeLessThanOrEqual(kBenchMaxHeight);
+            expect([panel.x, panel.y, panel.w, panel.h].every(Number.isInteger)).toBe(true);
+          }
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kChunkMs,
+  );
+});
+
+// Editing steps on any stored workbench: every gesture and key leaves the panels on the canvas,
+// at least their minimum size, with whole pixels and unique ids.
+const handle = fc.constantFrom(...kHandles);
+const offset = fc.double({ min: -8_000, max: 8_000, noNaN: true });
+const step = fc.oneof(
+  fc.record({
+    kind: fc.constant("move" as const),
+    at: fc.nat(),
+    dx: offset,
+    dy: offset,
+    grid: fc.constantFrom(0, 8, 25),
+    shift: fc.boolean(),
+    alt: fc.boolean(),
+    scale: fc.double({ min: 0.2, max: 2, noNaN: true }),
+  }),
+  fc.record({ kind: fc.constant("resize" as const), at: fc.nat(), handle, dx: offset, dy: offset, grid: fc.constantFrom(0, 8, 25), shift: fc.boolean() }),
+  fc.record({ kind: fc.constant("layer" as const), at: fc.nat(), direction: fc.constantFrom(1 as const, -1 as const) }),
+  fc.record({ kind: fc.constant("duplicate" as const), at: fc.nat() }),
+);
+
+describe("workbench editing from anywhere", () => {
+  it.each(chunks(kRuns, 11_700, 2_000))(
+    "keeps every panel on the canvas, at least its minimum size, with unique ids (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(benchLike, fc.array(step, { maxLength: 8 }), (raw, steps) => {
+          let panels = readBench(raw) ?? [];
+          for (const s of steps) {
+            const target = panels[s.at % Math.max(1, panels.length)];
+            if (!target) break;
+            if (s.kind === "move") panels = movePanel(panels, target.id, target, s.dx, s.dy, { scale: s.scale, grid: s.grid, shift: s.shift, alt: s.alt, moved: false }).panels;
+            else if (s.kind === "resize") panels = resizePanel(panels, target, s.handle, s.dx, s.dy, s.grid, s.shift);
+            else if (s.kind === "layer") panels = swapLayer(panels, target.id, s.direction);
+            else panels = duplicatePanel(panels, target.id)?.panels ?? panels;
+          }
+          expect(new Set(panels.map((panel) => panel.id)).size).toBe(panels.length);
+          for (const panel of panels) {
+            const min = minSize(panel.type);
+            expect(panel.w >= min.w && panel.h >= min.h).toBe(true);
+            expect(panel.x >= 0 && panel.y >= 0 && panel.x + panel.w <= kBenchWidth && panel.y + panel.h <= kBenchMaxHeight).toBe(true);
             expect([panel.x, panel.y, panel.w, panel.h].every(Number.isInteger)).toBe(true);
           }
         }),
