@@ -1,5 +1,11 @@
 // The laps the report offers the study alongside, and which two it starts with.
+import type { LapPick } from "../study/picks";
 import type { ReportLap, SessionReport } from "./types";
+
+// A lap the study panel offers: a pick with the label its entry shows.
+export interface StudyLap extends LapPick {
+  label: string;
+}
 
 // The report's best lap: the same id, or the same number and a time within 0.5 ms.
 export function isBestLap(report: Pick<SessionReport, "bestLap">, lap: ReportLap): boolean {

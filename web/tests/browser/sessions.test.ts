@@ -4,6 +4,7 @@ import { launchChromium } from "../support/chromium";
 import { bundleEntry } from "../support/entry_bundle";
 import { type FakeBridgeRecord, installFakeBridge } from "../support/fake_bridge";
 import { distDir } from "../support/policy_probe";
+import { kQuerySessions } from "../support/sessions_answers";
 import { sessionAnswers } from "../support/sessions_probe";
 import { probeSessions } from "../support/sessions_probe";
 import { until } from "../support/waiting";
@@ -39,12 +40,19 @@ declare global {
 }
 
 describe("the sessions page while following a driver", () => {
-  it("hides the editing controls and downloads the page's sessions under the driver's name", async () => {
+  it("hides the editing controls, keeps named references read-only and downloads the page's sessions under the driver's name", async () => {
     const script = await bundle();
     const chromium = await launchChromium();
     try {
       const page = await chromium.browser.newPage();
-      await page.evaluateOnNewDocument(installFakeBridge, { ...sessionAnswers(), export_session: '{"kind":"varnell-session"}', copy_session: { sessionId: "copy" } });
+      const row = kQuerySessions.items[0] as Record<string, unknown>;
+      const saved = { ...row, id: "ref-1", name: "Race pace", sessionId: row.id, lapId: "l1", lap: 1, timeMs: 50_633, hasTrace: true };
+      await page.evaluateOnNewDocument(installFakeBridge, {
+        ...sessionAnswers(),
+        export_session: '{"kind":"varnell-session"}',
+        copy_session: { sessionId: "copy" },
+        reference_laps: [saved],
+      });
       await page.goto("about:blank");
       await page.addScriptTag({ content: script });
       await page.evaluate(() => window.VarnellSessions.mount());
@@ -59,6 +67,14 @@ describe("the sessions page while following a driver", () => {
       await page.click('tr[data-session] [data-action="expand"]');
       await page.waitForSelector(".sessions-expanded tr[data-lap]");
       expect(await shown('[data-section="metadata"]')).toBe(0);
+      // Named references are read-only: no save form, rename or delete; open and apply stay.
+      await page.waitForSelector('[data-panel="references"] [data-reference="ref-1"]');
+      expect(await shown('[data-panel="references"] [data-line="read-only"]')).toBe(1);
+      expect(await shown('[data-panel="references"] [data-action="save-reference"]')).toBe(0);
+      expect(await shown('[data-panel="references"] [data-action="rename"]')).toBe(0);
+      expect(await shown('[data-panel="references"] [data-action="delete"]')).toBe(0);
+      expect(await shown('[data-panel="references"] [data-action="open-lap"]')).toBe(1);
+      expect(await shown('[data-panel="references"] [data-action="apply"]')).toBe(1);
 
       await page.click('[data-action="download-all"]');
       const calls = () => page.evaluate(() => window.__fakeBridge.calls) as Promise<FakeBridgeRecord[]>;

@@ -15,6 +15,7 @@ import {
 } from "../../src/pages/sessions/panels/race_history";
 import { canApply, eligibleLaps, isKnownContext, readReferences, selectedLap, validName } from "../../src/pages/sessions/panels/references";
 import { readLapAnalyses } from "../../src/report/lap_analysis";
+import { bestLapPick } from "../../src/report/best_lap";
 import { chartLength, lapChart } from "../../src/report/lap_chart";
 import { lossBarWidth } from "../../src/report/view/findings_view";
 import { readStintsView } from "../../src/stints/answer";
@@ -256,5 +257,20 @@ describe("race history", () => {
     const sorted = sortedStandings(history.observation?.standings ?? []);
     expect(sorted.map((s) => s.name)).toEqual(["<b>A</b>", "B", "C"]);
     expect(sorted.map(standingDetail)).toEqual(["Red", "GR3 · #7", ""]);
+  });
+});
+
+describe("the best lap of a session", () => {
+  it("is the fastest valid lap with a trace, labelled; a session without one has none", () => {
+    const laps = [
+      { lapId: "a", number: 1, timeMs: 91_000, valid: true, hasTrace: true },
+      { lapId: "b", number: 2, timeMs: 89_000, valid: false, hasTrace: true },
+      { lapId: "c", number: 3, timeMs: 89_500, valid: true, hasTrace: false },
+      { lapId: "", number: 4, timeMs: 90_100, valid: true, hasTrace: true },
+      { lapId: "e", number: 5, timeMs: 0, valid: true, hasTrace: true },
+    ];
+    expect(bestLapPick("s1", "Monza · 3 Jan", laps)).toEqual({ sessionId: "s1", lapId: null, lap: 4, timeMs: 90_100, label: "Monza · 3 Jan" });
+    expect(bestLapPick("s1", "x", laps.slice(1, 3))).toBeNull();
+    expect(bestLapPick("s1", "x", { laps })).toBeNull();
   });
 });

@@ -10,10 +10,9 @@ import type { Zone } from "../../study/corners";
 import { type LapPick, pickKey } from "../../study/picks";
 import { StudyView } from "../../study/view/study_view";
 import { lapTimeText } from "../../viewer/time_text";
+import type { StudyLap } from "../study_laps";
 
-export interface StudyLap extends LapPick {
-  label: string;
-}
+export type { StudyLap };
 
 export interface StudyPanelProps {
   laps: readonly StudyLap[];
