@@ -3,6 +3,9 @@
 // for minutes without a word to the runner.
 export const kRuns = Number(process.env.VARNELL_FC_RUNS ?? 20_000);
 
+// Added to every property's own seed, so campaigns run side by side cover different inputs.
+const kSeedOffset = Number(process.env.VARNELL_FC_SEED ?? 0) || 0;
+
 const kChunk = 5_000;
 
 // A property whose run costs milliseconds takes smaller chunks, so that one chunk stays well
@@ -10,7 +13,7 @@ const kChunk = 5_000;
 export function chunks(runs: number, seed: number, size = kChunk) {
   return Array.from({ length: Math.ceil(runs / size) }, (_, at) => ({
     at,
-    options: { numRuns: Math.min(size, runs - at * size), seed: seed + at },
+    options: { numRuns: Math.min(size, runs - at * size), seed: seed + kSeedOffset + at },
   }));
 }
 
