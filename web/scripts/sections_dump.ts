@@ -7,6 +7,7 @@ import { backupWarnings } from "../src/app/backup_warnings";
 import { newAccessKey, obsAddress, overlayPort, phoneAddress } from "../src/pages/settings/overlay_addresses";
 import { discordErrorKey, discordLineKey, discordWanted, micErrorKey } from "../src/pages/settings/voice_rules";
 import type { Language } from "../src/settings/defaults";
+import { probeSettingsSections } from "../tests/support/sections_probe";
 
 const integer = (text: string | undefined, what: string): number => {
   const value = Number(text);
@@ -81,4 +82,21 @@ export const dumpMicError = (args: string[]): string => micErrorKey(args[0] ?? "
 export function dumpEnableRule(args: string[]): { enabled: boolean } {
   const value = parsed(args[0], "SETTINGS-JSON") as Record<string, unknown> | null;
   return { enabled: discordWanted({ engineerEnabled: value?.engineerEnabled === true, maxEnabled: value?.maxEnabled === true, output: String(value?.output ?? "") }) };
+}
+
+// The sections on the built page in Chromium with the fake desktop bridge: the overlay's failed
+// start, the preview discarded on Cancel and on leaving, the Discord wizard's steps, whether the
+// bot token or the access key reached the console; the screenshot paths last.
+export async function dumpSectionsPage(dist: string): Promise<Record<string, unknown>> {
+  const report = await probeSettingsSections(dist);
+  if (report.consoleErrors.length > 0) throw new Error(`console errors: ${report.consoleErrors.join("; ")}`);
+  return {
+    overlayFailedToast: report.overlayFailedToast,
+    discardOnCancel: report.discardOnCancel,
+    discardOnLeave: report.discardOnLeave,
+    wizardSteps: report.wizard.steps.length,
+    tokenLogged: report.tokenLogged,
+    keyLogged: report.keyLogged,
+    screenshots: report.screenshots,
+  };
 }

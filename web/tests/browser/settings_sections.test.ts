@@ -3,8 +3,8 @@ import { describe, expect, it } from "vitest";
 import { distDir } from "../support/policy_probe";
 import { probeSettingsSections } from "../support/sections_probe";
 
-describe("the Settings page's overlay and backup sections on the release page", () => {
-  it("starts and stops the overlay, copies its addresses, warns of a taken shortcut and a failed start, and discards or restores a preview", async () => {
+describe("the Settings page's overlay, backup and voice sections on the release page", () => {
+  it("starts and stops the overlay, copies its addresses, warns of a taken shortcut and a failed start, sets up the Discord bot, and discards or restores a preview", async () => {
     const report = await probeSettingsSections(distDir());
     expect(report.consoleErrors).toEqual([]);
     expect(report.shortcutToast).toBe("Couldn't use Ctrl+Shift+E: another program already uses that combination. Pick another in Settings → Shortcuts.");
@@ -26,6 +26,20 @@ describe("the Settings page's overlay and backup sections on the release page", 
     expect(report.discordEnable).toEqual({ enabled: true });
     expect(report.discordHiddenOnFailure).toBe(true);
     expect(report.discordShownLine).toBe("Online, but not in any server yet: use “Add to a server”.");
-    expect(report.screenshots).toHaveLength(5);
+    // The wizard: Connect waits for 30 characters without the blanks; a refused token stays in
+    // the field for another try; the saved token goes without its blanks.
+    const token = "MTE5ODc2NTQzMjEwOTg3NjU0.GhT2xq.Zk3pL9wQvR7sYb1nE4cU8aM0dF6jH5";
+    expect(report.wizard.steps).toEqual([1, 2, 3, 4]);
+    expect(report.wizard.disabledShort).toBe(true);
+    expect(report.wizard.enabledFull).toBe(true);
+    expect(report.wizard.refusedToast).toBe("Discord didn't accept this token. Copy it again (Bot → Reset Token) and paste it here.");
+    expect(report.wizard.keptAfterRefusal).toBe(true);
+    expect(report.wizard.saved).toEqual([token, token]);
+    expect(report.wizard.opened).toEqual(["portal", "invite"]);
+    expect(report.wizard.stepThreeText).toContain("Pit Bot");
+    expect(report.wizard.closedOnFinish).toBe(true);
+    expect(report.wizard.botLine).toContain("Pit Bot");
+    expect(report.tokenLogged).toBe(false);
+    expect(report.screenshots).toHaveLength(9);
   }, 120_000);
 });

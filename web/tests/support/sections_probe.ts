@@ -1,6 +1,8 @@
 // The Settings page's overlay and backup sections on the release page in Chromium with the
 // fake desktop bridge: the overlay on and off with its addresses copied, a failed start, a
-// taken shortcut, a preview cancelled, a preview left behind by leaving the page and a restore.
+// taken shortcut, the Discord block hidden while its status fails and the bot set up through
+// the wizard's four steps, a preview cancelled, a preview left behind by leaving the page and
+// a restore.
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
@@ -29,10 +31,32 @@ export interface SectionsReport {
   discordHiddenOnFailure: boolean;
   discordShownLine: string;
   discordEnable: unknown;
+  wizard: WizardReport;
+  tokenLogged: boolean;
   screenshots: string[];
 }
 
 const kKey = "abcdefghijABCDEFGHIJ";
+// A bot token as Discord hands it out; the walk types it with blanks around it.
+const kToken = "MTE5ODc2NTQzMjEwOTg3NjU0.GhT2xq.Zk3pL9wQvR7sYb1nE4cU8aM0dF6jH5";
+const kBotStatus = { configured: true, enabled: true, volume: 0.8, botName: "Pit Bot", bot: { state: "waiting", servers: 0, error: "voice" } };
+
+export interface WizardReport {
+  // The steps the dialog went through, by its data-step.
+  steps: number[];
+  // Connect with 29 characters between blanks, and with the whole token.
+  disabledShort: boolean;
+  enabledFull: boolean;
+  refusedToast: string;
+  // After the refusal: still on step 2 with the token in the field.
+  keptAfterRefusal: boolean;
+  // The tokens discord_save carried, in order.
+  saved: unknown[];
+  opened: unknown[];
+  stepThreeText: string;
+  closedOnFinish: boolean;
+  botLine: string;
+}
 const kPreview = {
   token: "tok-1",
   preview: {
@@ -80,6 +104,76 @@ async function shoot(page: Page, selector: string, name: string, shots: string[]
   const element = await page.$(selector);
   await (element ?? page).screenshot({ path: path as `${string}.png` });
   shots.push(path);
+}
+
+const wizardStep = (page: Page) => page.$eval('[data-dialog="discord-wizard"]', (element) => Number(element.getAttribute("data-step")));
+const inWizard = (action: string) => `[data-dialog="discord-wizard"] [data-action="${action}"]`;
+
+async function typeToken(page: Page, text: string): Promise<void> {
+  const field = '[data-dialog="discord-wizard"] [data-field="token"]';
+  await page.focus(field);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyA");
+  await page.keyboard.up("Control");
+  await page.keyboard.press("Backspace");
+  await page.type(field, text);
+}
+
+const connectDisabled = (page: Page) => page.$eval(inWizard("connect"), (element) => (element as HTMLButtonElement).disabled);
+
+// The bot not yet set up: the wizard from the setup button to Finish, with a refused token
+// first; the block then shows the status the save answered.
+async function walkDiscordWizard(page: Page, shots: string[]): Promise<WizardReport> {
+  await page.evaluate(() => window.__fakeBridge.answer("discord_status", { configured: false, enabled: true, volume: 1, botName: "", bot: { state: "off", servers: 0 } }));
+  await page.waitForSelector('[data-block="discord"] [data-action="discordSetup"]', { timeout: 5000 });
+  await page.click('[data-action="discordSetup"]');
+  await page.waitForSelector('[data-dialog="discord-wizard"]');
+  const steps = [await wizardStep(page)];
+  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-1", shots);
+  await page.click(inWizard("openPortal"));
+  await page.click(inWizard("next"));
+  steps.push(await wizardStep(page));
+  await typeToken(page, `  ${kToken.slice(0, 29)}  `);
+  const disabledShort = await connectDisabled(page);
+  await typeToken(page, `  ${kToken}  `);
+  const enabledFull = !(await connectDisabled(page));
+  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-2", shots);
+  await page.evaluate(() => window.__fakeBridge.answer("__refuse", { discord_save: { code: "discord", message: "invalidToken: 401 Unauthorized" } }));
+  await page.click(inWizard("connect"));
+  const refusedToast = await toastWith(page, "didn't accept this token");
+  await until("Connect again", async () => ((await connectDisabled(page)) ? undefined : true));
+  const field = await page.$eval('[data-dialog="discord-wizard"] [data-field="token"]', (element) => (element as HTMLInputElement).value);
+  const keptAfterRefusal = (await wizardStep(page)) === 2 && field === `  ${kToken}  `;
+  await page.evaluate((status) => {
+    window.__fakeBridge.answer("__refuse", {});
+    window.__fakeBridge.answer("discord_save", status);
+    window.__fakeBridge.answer("discord_status", status);
+  }, kBotStatus);
+  await page.click(inWizard("connect"));
+  await until("step 3", async () => ((await wizardStep(page)) === 3 ? true : undefined));
+  steps.push(3);
+  const stepThreeText = await page.$eval('[data-dialog="discord-wizard"]', (element) => element.textContent ?? "");
+  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-3", shots);
+  await page.click(inWizard("invite"));
+  await page.click(inWizard("next"));
+  steps.push(await wizardStep(page));
+  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-4", shots);
+  await page.click(inWizard("finish"));
+  const closedOnFinish = await until("the closed wizard", async () => ((await page.$('[data-dialog="discord-wizard"]')) === null ? true : undefined));
+  const botLine = await page.$eval('[data-block="discord"]', (element) => element.textContent ?? "");
+  const all = await calls(page);
+  return {
+    steps,
+    disabledShort,
+    enabledFull,
+    refusedToast,
+    keptAfterRefusal,
+    saved: all.filter((c) => c.method === "discord_save").map((c) => (c.params as { token?: unknown }).token),
+    opened: all.filter((c) => c.method === "discord_open").map((c) => (c.params as { page?: unknown }).page),
+    stepThreeText,
+    closedOnFinish,
+    botLine,
+  };
 }
 
 async function openSettings(page: Page): Promise<void> {
@@ -144,9 +238,7 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     await until("a Discord poll", async () => ((await calls(page)).some((c) => c.method === "discord_status") ? true : undefined));
     await sleep(200);
     const discordHiddenOnFailure = (await page.$('[data-block="discord"]')) === null;
-    await page.evaluate(() =>
-      window.__fakeBridge.answer("discord_status", { configured: true, enabled: true, volume: 0.8, botName: "Pit Bot", bot: { state: "waiting", servers: 0, error: "voice" } }),
-    );
+    const wizard = await walkDiscordWizard(page, shots);
     await page.waitForSelector('[data-block="discord"] [data-discord-line]', { timeout: 5000 });
     const discordShownLine = await page.$eval('[data-block="discord"] [data-discord-line]', (element) => element.textContent ?? "");
     await shoot(page, '[data-section="engineer"]', "settings-voice-discord", shots);
@@ -190,6 +282,8 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
       discordHiddenOnFailure,
       discordShownLine,
       discordEnable,
+      wizard,
+      tokenLogged: logged.some((text) => text.includes(kToken.slice(0, 12)) || text.includes(kToken.slice(-12))),
       keyLogged: logged.some((text) => text.includes(kKey) || /key=[A-Za-z0-9]{16}/.test(text)),
       screenshots: shots,
     };

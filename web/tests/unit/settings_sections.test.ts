@@ -136,6 +136,20 @@ describe("the backup preview answer", () => {
     expect(preview?.warnings).toEqual(["w"]);
   });
 
+  // The fault: the back end's manifest carries `settings` as a boolean; read as a count it was
+  // always 0, so "Replace settings" stayed disabled for a backup that holds settings.
+  it.each<[unknown, number]>([
+    [true, 1],
+    [false, 0],
+    [2, 1],
+    [0, 0],
+    ["yes", 0],
+    [undefined, 0],
+  ])("the manifest's settings %j → %d", (settings, expected) => {
+    const preview = readBackupPreview({ token: "t", preview: { manifest: { counts: { sessions: 1, settings } } } });
+    expect(preview?.counts.settings).toBe(expected);
+  });
+
   it.each([null, {}, { token: "" }, { token: 3 }])("no token, no preview: %j", (answer) => {
     expect(readBackupPreview(answer)).toBeNull();
   });

@@ -12,6 +12,9 @@ export interface BackupPreview {
 }
 
 const count = (value: unknown) => (typeof value === "number" && Number.isSafeInteger(value) && value >= 0 ? value : 0);
+// The back end's manifest says whether the backup holds settings with a boolean; a count is
+// read too. `counts.settings` is then 1 or 0.
+const settingsFlag = (value: unknown) => (value === true || count(value) > 0 ? 1 : 0);
 
 // The answer of `backup_preview`; null without a token.
 export function readBackupPreview(answer: unknown): BackupPreview | null {
@@ -22,7 +25,7 @@ export function readBackupPreview(answer: unknown): BackupPreview | null {
   const conflicts = preview.conflictingSessions;
   return {
     token: answer.token,
-    counts: Object.fromEntries(kCountNames.map((name) => [name, count(counts[name])])) as Counts,
+    counts: Object.fromEntries(kCountNames.map((name) => [name, name === "settings" ? settingsFlag(counts[name]) : count(counts[name])])) as Counts,
     conflictingSessions: Array.isArray(conflicts) ? conflicts.length : count(conflicts),
     warnings: Array.isArray(preview.warnings) ? preview.warnings.filter((entry): entry is string => typeof entry === "string") : [],
   };

@@ -132,7 +132,7 @@ function DiscordWizard({ toast, onStatus, onClose }: { toast: Toast; onStatus: (
       {step === 1 && (
         <>
           <p>{t("discord.wizard.s1Text")}</p>
-          <button type="button" onClick={() => open("portal")}>
+          <button type="button" data-action="openPortal" onClick={() => open("portal")}>
             {t("discord.wizard.openPortal")}
           </button>
           <button type="button" data-action="next" onClick={() => setStep(2)}>
@@ -145,7 +145,7 @@ function DiscordWizard({ toast, onStatus, onClose }: { toast: Toast; onStatus: (
           <p>{t("discord.wizard.s2Text")}</p>
           <input type="password" autocomplete="off" spellcheck={false} data-field="token" value={token} onInput={(event) => setToken(event.currentTarget.value)} />
           <p class="settings-tip">{t("discord.wizard.tokenSafe")}</p>
-          <button type="button" onClick={() => setStep(1)}>
+          <button type="button" data-action="back" onClick={() => setStep(1)}>
             {t("discord.wizard.back")}
           </button>
           <button type="button" data-action="connect" disabled={checking || !tokenReady(token)} onClick={() => void connect()}>
@@ -156,7 +156,7 @@ function DiscordWizard({ toast, onStatus, onClose }: { toast: Toast; onStatus: (
       {step === 3 && (
         <>
           <p>{t("discord.wizard.s3Text")}</p>
-          <button type="button" onClick={() => open("invite")}>
+          <button type="button" data-action="invite" onClick={() => open("invite")}>
             {t("discord.wizard.invite")}
           </button>
           <button type="button" data-action="next" onClick={() => setStep(4)}>
