@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "json/json.h"
+#include "program_fixture.h"
 #include "support/loopback_http_server.h"
 #include "support/paths.h"
 #include "support/processes.h"
@@ -31,32 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace json = varnell_core::json;
-
-// The desktop program of this build folder.
-std::string program() { return (varnell_test::binary_dir() / "app" / "varnell").string(); }
-
-class ProgramTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(varnell_test::shared_x_display().error().empty())
-        << varnell_test::shared_x_display().error();
-  }
-
-  // The lines the program printed, each parsed.
-  static std::vector<json::Value> lines_of(const std::string& out) {
-    std::vector<json::Value> lines;
-    std::size_t at = 0;
-    while (at < out.size()) {
-      const auto end = std::min(out.find('\n', at), out.size());
-      if (auto line = json::parse(out.substr(at, end - at))) lines.push_back(std::move(*line));
-      at = end + 1;
-    }
-    return lines;
-  }
-
-  varnell_test::TempDir temp_;
-  const fs::path dir_ = temp_.path();
-};
+using varnell_program_test::program;
+using varnell_program_test::ProgramTest;
 
 TEST_F(ProgramTest, AScreenshotOfTheMainViewThenTheExitPath) {
   const fs::path data = dir_ / "data";

@@ -17,5 +17,8 @@ describe("the built page's voice player and Max listener", () => {
     expect(report.slotFreed).toBe(true);
     expect(report.criticalInterrupted).toBe(true);
     expect(report.badClipFetched).toBe(false);
+    // The Settings page's Max block: listening, then the refused microphone's line.
+    expect(report.maxLines).toEqual(["max.listening", "max.micError"]);
+    expect(report.screenshots).toHaveLength(2);
   }, 90_000);
 });

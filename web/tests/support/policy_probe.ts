@@ -5,6 +5,8 @@ import { mkdir } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import type { Page } from "puppeteer-core";
+
 import { launchChromium } from "./chromium";
 import { installFakeBridge } from "./fake_bridge";
 import { cspHeader } from "./policy";
@@ -22,6 +24,16 @@ export function distDir(): string {
 
 export function screenshotPath(test: string): string {
   return join(repoDir, "build/web/screenshots", `${test}.png`);
+}
+
+// A screenshot of what `selector` finds (the whole page when it finds nothing), its path
+// added to `shots`.
+export async function shootElement(page: Page, selector: string, name: string, shots: string[]): Promise<void> {
+  const path = screenshotPath(name);
+  await mkdir(dirname(path), { recursive: true });
+  const element = await page.$(selector);
+  await (element ?? page).screenshot({ path: path as `${string}.png` });
+  shots.push(path);
 }
 
 export interface PolicyReport {

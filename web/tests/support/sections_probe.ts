@@ -3,15 +3,12 @@
 // taken shortcut, the Discord block hidden while its status fails and the bot set up through
 // the wizard's four steps, a preview cancelled, a preview left behind by leaving the page and
 // a restore.
-import { mkdir } from "node:fs/promises";
-import { dirname } from "node:path";
-
 import type { Page } from "puppeteer-core";
 
 import { launchChromium } from "./chromium";
 import { type FakeBridgeRecord, installFakeBridge } from "./fake_bridge";
 import { cspHeader } from "./policy";
-import { screenshotPath } from "./policy_probe";
+import { shootElement } from "./policy_probe";
 import { startStaticServer } from "./static_server";
 import { sleep, until } from "./waiting";
 
@@ -98,14 +95,6 @@ const toastWith = (page: Page, part: string) =>
   );
 const discards = async (page: Page) => (await calls(page)).filter((c) => c.method === "backup_discard").map((c) => (c.params as { token?: string }).token);
 
-async function shoot(page: Page, selector: string, name: string, shots: string[]): Promise<void> {
-  const path = screenshotPath(name);
-  await mkdir(dirname(path), { recursive: true });
-  const element = await page.$(selector);
-  await (element ?? page).screenshot({ path: path as `${string}.png` });
-  shots.push(path);
-}
-
 const wizardStep = (page: Page) => page.$eval('[data-dialog="discord-wizard"]', (element) => Number(element.getAttribute("data-step")));
 const inWizard = (action: string) => `[data-dialog="discord-wizard"] [data-action="${action}"]`;
 
@@ -129,7 +118,7 @@ async function walkDiscordWizard(page: Page, shots: string[]): Promise<WizardRep
   await page.click('[data-action="discordSetup"]');
   await page.waitForSelector('[data-dialog="discord-wizard"]');
   const steps = [await wizardStep(page)];
-  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-1", shots);
+  await shootElement(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-1", shots);
   await page.click(inWizard("openPortal"));
   await page.click(inWizard("next"));
   steps.push(await wizardStep(page));
@@ -137,7 +126,7 @@ async function walkDiscordWizard(page: Page, shots: string[]): Promise<WizardRep
   const disabledShort = await connectDisabled(page);
   await typeToken(page, `  ${kToken}  `);
   const enabledFull = !(await connectDisabled(page));
-  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-2", shots);
+  await shootElement(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-2", shots);
   await page.evaluate(() => window.__fakeBridge.answer("__refuse", { discord_save: { code: "discord", message: "invalidToken: 401 Unauthorized" } }));
   await page.click(inWizard("connect"));
   const refusedToast = await toastWith(page, "didn't accept this token");
@@ -153,11 +142,11 @@ async function walkDiscordWizard(page: Page, shots: string[]): Promise<WizardRep
   await until("step 3", async () => ((await wizardStep(page)) === 3 ? true : undefined));
   steps.push(3);
   const stepThreeText = await page.$eval('[data-dialog="discord-wizard"]', (element) => element.textContent ?? "");
-  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-3", shots);
+  await shootElement(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-3", shots);
   await page.click(inWizard("invite"));
   await page.click(inWizard("next"));
   steps.push(await wizardStep(page));
-  await shoot(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-4", shots);
+  await shootElement(page, '[data-dialog="discord-wizard"]', "settings-discord-wizard-4", shots);
   await page.click(inWizard("finish"));
   const closedOnFinish = await until("the closed wizard", async () => ((await page.$('[data-dialog="discord-wizard"]')) === null ? true : undefined));
   const botLine = await page.$eval('[data-block="discord"]', (element) => element.textContent ?? "");
@@ -219,7 +208,7 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     await click(page, '[data-address="obs"] button');
     await click(page, '[data-address="phone"] button');
     await toastWith(page, "Address copied");
-    await shoot(page, '[data-section="overlay"]', "settings-overlay-on", shots);
+    await shootElement(page, '[data-section="overlay"]', "settings-overlay-on", shots);
     const copied = await until("two copies", () =>
       page.evaluate(() => ((window as unknown as { __copied: string[] }).__copied.length >= 2 ? (window as unknown as { __copied: string[] }).__copied : undefined)),
     );
@@ -229,7 +218,7 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     await page.evaluate(() => window.__fakeBridge.answer("__refuse", { overlay_start: { code: "overlay", message: "overlay server unavailable" } }));
     await click(page, '[data-setting="overlayEnabled"] input');
     const overlayFailedToast = await toastWith(page, "could not be started");
-    await shoot(page, '[data-section="overlay"]', "settings-overlay-failed", shots);
+    await shootElement(page, '[data-section="overlay"]', "settings-overlay-failed", shots);
 
     await click(page, '[data-setting="engineerEnabled"] input');
     await page.waitForSelector('[data-setting="voiceOutput"] select');
@@ -241,12 +230,12 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     const wizard = await walkDiscordWizard(page, shots);
     await page.waitForSelector('[data-block="discord"] [data-discord-line]', { timeout: 5000 });
     const discordShownLine = await page.$eval('[data-block="discord"] [data-discord-line]', (element) => element.textContent ?? "");
-    await shoot(page, '[data-section="engineer"]', "settings-voice-discord", shots);
+    await shootElement(page, '[data-section="engineer"]', "settings-voice-discord", shots);
 
     await click(page, '[data-section="backup"] [data-action="choose"]');
     await page.waitForSelector("[data-preview]");
     const previewText = await page.$eval("[data-preview]", (element) => element.textContent ?? "");
-    await shoot(page, '[data-section="backup"]', "settings-backup-preview", shots);
+    await shootElement(page, '[data-section="backup"]', "settings-backup-preview", shots);
     await click(page, '[data-preview] [data-action="cancel"]');
     const discardOnCancel = await until("the discard on Cancel", async () => ((await discards(page)).includes("tok-1") ? true : undefined));
 
@@ -263,7 +252,7 @@ export async function probeSettingsSections(dist: string): Promise<SectionsRepor
     await click(page, '[data-preview] [data-action="restore"]');
     const restoreText = await until("the restore message", () => page.evaluate(() => document.querySelector(".backup-message")?.textContent || undefined));
     await sleep(100);
-    await shoot(page, '[data-section="backup"]', "settings-backup-restored", shots);
+    await shootElement(page, '[data-section="backup"]', "settings-backup-restored", shots);
     const restore = (await calls(page)).find((c) => c.method === "backup_restore");
     if (JSON.stringify(restore?.params) !== JSON.stringify({ token: "tok-3", options: { settings: false, dashboards: false } }))
       throw new Error(`restore sent ${JSON.stringify(restore?.params)}`);

@@ -15,6 +15,7 @@ import type { Page } from "puppeteer-core";
 import { launchChromium } from "./chromium";
 import { type FakeBridgeRecord, installFakeBridge } from "./fake_bridge";
 import { cspHeader } from "./policy";
+import { shootElement } from "./policy_probe";
 import { serveFile } from "./static_server";
 import { until } from "./waiting";
 import { padWithSilence, readWav, writeWav } from "./wav";
@@ -30,6 +31,9 @@ export interface VoiceReport {
   questionFrom: "espeak-ng" | "synthetic";
   logs: string[];
   consoleErrors: string[];
+  // The Settings page's Max block: its status line listening, then with the microphone refused.
+  maxLines: (string | null)[];
+  screenshots: string[];
 }
 
 function tone(seconds: number, rate = 22_050): Float32Array {
@@ -77,6 +81,28 @@ function recordFetches(): void {
 }
 
 const fetchedClips = (page: Page) => page.evaluate(() => ((window as unknown as { __fetched: string[] }).__fetched ?? []).filter((path) => path.startsWith("/voice/")));
+
+const maxLine = (page: Page) => page.evaluate(() => document.querySelector(".max-block [data-max-line]")?.getAttribute("data-max-line") ?? null);
+
+// The Settings page's Max block while Max listens, then after Max is switched off and on again
+// with the microphone refused.
+async function shootMaxBlock(page: Page): Promise<{ maxLines: (string | null)[]; screenshots: string[] }> {
+  const screenshots: string[] = [];
+  await page.click('[data-tour="nav-settings"]');
+  await page.waitForSelector('.settings-page [data-section="engineer"]', { timeout: 10_000 });
+  await page.evaluate(() => {
+    const head = document.querySelector<HTMLButtonElement>('[data-section="engineer"] h4 button');
+    if (head?.getAttribute("aria-expanded") === "false") head.click();
+  });
+  const listening = await until("the listening line", async () => ((await maxLine(page)) === "max.listening" ? "max.listening" : undefined)).catch(() => maxLine(page));
+  await shootElement(page, ".max-block", "settings-max-listening", screenshots);
+  await page.evaluate(() => window.__fakeBridge.answer("ensure_microphone", { granted: false }));
+  await page.click('[data-setting="maxEnabled"] input');
+  await page.click('[data-setting="maxEnabled"] input');
+  const refused = await until("the microphone error", async () => ((await maxLine(page)) === "max.micError" ? "max.micError" : undefined)).catch(() => maxLine(page));
+  await shootElement(page, ".max-block", "settings-max-mic-error", screenshots);
+  return { maxLines: [listening, refused], screenshots };
+}
 
 export async function probeVoice(dist: string): Promise<VoiceReport> {
   const chromiumDir = await mkdtemp(join(tmpdir(), "varnell-voice-q-"));
@@ -174,6 +200,7 @@ export async function probeVoice(dist: string): Promise<VoiceReport> {
       await push({ id: "../x", tier: "critical" });
       await new Promise((done) => setTimeout(done, 500));
       const badClipFetched = (await fetchedClips(page)).some((path) => path.includes("x.mp3"));
+      const { maxLines, screenshots } = await shootMaxBlock(page);
       return {
         maxAudioRequests: sent.length,
         pcmSeconds: Math.round(pcmSeconds * 100) / 100,
@@ -185,6 +212,8 @@ export async function probeVoice(dist: string): Promise<VoiceReport> {
         questionFrom: q.from,
         logs: (await calls()).filter((c) => c.method === "log").map((c) => `${Math.round(c.at)} ${JSON.stringify(c.params)}`),
         consoleErrors,
+        maxLines,
+        screenshots,
       };
     } finally {
       await chromium.close();
