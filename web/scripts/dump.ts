@@ -159,7 +159,7 @@ import { isFixVersion } from "../src/app/fix_rule";
 import { availableForGame, catalogue, lookupWidget, newNode, searchWidgets, widgetChannels } from "../src/dashboard/catalogue";
 import { parseDashboard, parseScreenFile } from "../src/dashboard/document";
 import { defaultDashboard, defaultScreenNames } from "../src/dashboard/templates";
-import { kLanguages, readMessageValues, tables, translate } from "../src/i18n";
+import { kLanguages, loadLanguage, readMessageValues, tables, translate } from "../src/i18n";
 import { registry } from "../src/registry";
 import type { Language } from "../src/settings/defaults";
 import { readSettings } from "../src/settings/hydrate";
@@ -459,7 +459,11 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
 }
 
 const [kind, ...rest] = process.argv.slice(2);
-dump(kind, rest).then(
+// Every kind may read either language: the tables that a page fetches later are here first.
+// Awaited, as vite-node closes its server once this module has run, and a table fetched after
+// that fails.
+await Promise.all(kLanguages.map((lang) => loadLanguage(lang)));
+await dump(kind, rest).then(
   (value) => {
     if (value === undefined) {
       console.error(kUsage);
