@@ -6,7 +6,8 @@ import { backupWarnings } from "../../src/app/backup_warnings";
 import { newAccessKey } from "../../src/pages/settings/overlay_addresses";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
-const kSeed = Number(process.env.VARNELL_FC_SEED ?? 110);
+// The run helper adds VARNELL_FC_SEED to it.
+const kSeed = 110;
 const kChunkMs = 120_000;
 
 const anyText = fc.oneof(fc.string({ maxLength: 300 }), fc.string({ unit: "binary", maxLength: 300 }), fc.constantFrom("", ".", "{path}", "{detail}", "Kept the local asset at "));

@@ -12,8 +12,6 @@ import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 // A chunk's time on a loaded machine: well past the runner's default of 5 s.
 const kChunkMs = 120_000;
-// VARNELL_FC_SEED moves every property's seeds, so that the rounds of a long campaign differ.
-const kSeed = Number(process.env.VARNELL_FC_SEED ?? 113);
 
 const sample = fc.oneof(
   { weight: 20, arbitrary: fc.float({ min: -1, max: 1, noNaN: true }) },
@@ -31,7 +29,7 @@ const blockRun = fc.record({
 const kDetectorRuns = Math.ceil(kRuns / 10);
 
 describe("the voice-activity detector on any blocks", () => {
-  it.each(chunks(kDetectorRuns, kSeed, 250))(
+  it.each(chunks(kDetectorRuns, 113, 250))(
     "never throws; every utterance ends by 8,000 ms plus one block and a counted one holds 400 ms of speech (chunk $at)",
     async ({ options }) => {
       fc.assert(
@@ -72,7 +70,7 @@ describe("the voice-activity detector on any blocks", () => {
 });
 
 describe("the resampler at any rate", () => {
-  it.each(chunks(kRuns, kSeed * 10, 2_000))(
+  it.each(chunks(kRuns, 1130, 2_000))(
     "gives floor(n × 16,000 / rate) samples, finite and within −1..1 (chunk $at)",
     async ({ options }) => {
       fc.assert(
@@ -109,7 +107,7 @@ const payload = fc.oneof(
 );
 
 describe("the voice routing on any engineer payload", () => {
-  it.each(chunks(kRuns, kSeed * 10 + 1, 1_000))(
+  it.each(chunks(kRuns, 1131, 1_000))(
     "never throws and turns only well-formed names into addresses (chunk $at)",
     async ({ options }) => {
       await fc.assert(
