@@ -20,6 +20,7 @@ describe("the lap study on the release page", () => {
     expect(report.mapLegend).toBe(true);
     expect(report.mapSource).toBe("learned");
     expect(report.chartZoomed).toBe(true);
+    expect(report.minimapZoom).toBeGreaterThanOrEqual(3);
     expect(report.editorResized).toBe(true);
     // Front to back: the added g-g panel last in the list is drawn in front.
     expect(report.layers[0]).toBe("gg2");

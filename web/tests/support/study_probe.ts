@@ -31,6 +31,7 @@ export interface StudyReport {
   mapSource: string | null;
   // The chart's zoom tool zooms and brings its scroll bar.
   chartZoomed: boolean;
+  minimapZoom: number;
   // In the editor: the new panel's south-east handle dragged 100 px right saves a wider panel,
   // and the layers tab lists every panel front to back.
   editorResized: boolean;
@@ -106,6 +107,13 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
     const chartZoomed = (await page.$eval('canvas[data-study="chart"]', (canvas) => canvas.getAttribute("data-window"))) !== "0.0000-1.0000";
     await page.click('[data-action="chart-all"]');
     await shoot(page, "study-one-lap", screenshots);
+    // A press on the minimap centres the main map there at a zoom of at least 3.
+    await page.click('canvas[data-study="minimap"]');
+    const minimapZoom = await until("the main map zoomed from the minimap", async () => {
+      const zoom = Number(await page.$eval('canvas[data-study="map"]', (canvas) => canvas.getAttribute("data-zoom")));
+      return zoom >= 3 ? zoom : undefined;
+    }).catch(() => 0);
+    await page.click('[data-action="fit"]');
 
     // Space plays: the label moves on.
     const before = await label(page);
@@ -187,6 +195,7 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
       mapLegend,
       mapSource,
       chartZoomed,
+      minimapZoom,
       editorResized,
       layers,
       screenshots,

@@ -61,6 +61,12 @@ export function MapPanel({ panel, model }: PanelProps) {
   const focusLap = showA ? model.a : model.b;
   const mode = (panel.lines ?? "styles") as LineMode;
   const focusedZone = model.focused?.zone ?? null;
+  const first = panel.id === model.firstMapId;
+
+  // The minimap centres the first map panel where it is pressed.
+  useEffect(() => {
+    if (first && model.mapRequest) setView(model.mapRequest.view);
+  }, [model.mapRequest?.seq]);
 
   // Zoom to the focused corner whenever it changes; losing the focus keeps the view.
   useEffect(() => {
@@ -174,7 +180,7 @@ export function MapPanel({ panel, model }: PanelProps) {
     );
     if (showB && model.head.posB) drawCar(context, to(model.head.posB), model.colors[1], "B");
     if (showA && model.head.posA) drawCar(context, to(model.head.posA), model.colors[0], "A");
-    model.reportMainMap(fit, effective, width, height);
+    if (first) model.reportMainMap(fit, effective, width, height);
   });
 
   const local = (event: { clientX: number; clientY: number }) => {

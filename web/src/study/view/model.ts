@@ -21,6 +21,9 @@ export interface StudyModel {
   boards: readonly MapBoard[];
   // The first map panel's fit and view, which the minimap follows and moves.
   mainMap: { fit: MapFit; view: MapView; width: number; height: number } | null;
+  firstMapId: string | null;
+  // The view the minimap last asked the first map panel to take.
+  mapRequest: { view: MapView; seq: number } | null;
   // Compact mode's "Hide chart" (sets `studyChart` off); absent outside compact mode.
   hideChart?: (() => void) | undefined;
   seekFraction(fraction: number): void;

@@ -107,7 +107,8 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
   const [focusZone, setFocusZone] = useState<number | null>(null);
   const [editing, setEditing] = useState(false);
   const [trackMap, setTrackMap] = useState<TrackMap | null>(null);
-  const [mainView, setMainView] = useState<MapView | null>(null);
+  // The minimap's request to move the first map panel's view, numbered so a repeat still counts.
+  const [mapRequest, setMapRequest] = useState<{ view: MapView; seq: number } | null>(null);
   const mainMap = useRef<{ fit: MapFit; view: MapView; width: number; height: number } | null>(null);
   const current = settings.state.value;
 
@@ -176,6 +177,7 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
   headFraction.value = head.fa;
 
   const colors = [driverColor(current.driverColors, 0), driverColor(current.driverColors, 1)] as const;
+  const panels: BenchPanel[] = props.compact ? compactPanels(current.studyChart) : benchPanels(current.trackBench, current.trackLayout);
   const model: StudyModel = {
     a,
     b,
@@ -188,11 +190,13 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
     marks,
     trackMap,
     boards,
-    mainMap: mainView && mainMap.current ? { ...mainMap.current, view: mainView } : mainMap.current,
+    mainMap: mainMap.current,
+    firstMapId: panels.find((panel) => panel.type === "map")?.id ?? null,
+    mapRequest,
     hideChart: props.compact ? () => settings.set({ studyChart: false }) : undefined,
     seekFraction: seekTo,
     focusZone: focus,
-    setMainView,
+    setMainView: (view) => setMapRequest((last) => ({ view, seq: (last?.seq ?? 0) + 1 })),
     reportMainMap: (fit, view, width, height) => {
       mainMap.current = { fit, view, width, height };
     },
@@ -202,7 +206,6 @@ function ReadyStudy(props: StudyViewProps & { a_: PreparedLap; b_: PreparedLap; 
     list[slot] = color;
     settings.set({ driverColors: list });
   };
-  const panels: BenchPanel[] = props.compact ? compactPanels(current.studyChart) : benchPanels(current.trackBench, current.trackLayout);
   const noPositions = !a.x || !b.x;
   const render = (panel: BenchPanel) => {
     if ((panel.type === "map" || panel.type === "minimap") && noPositions) return <p class="study-note">{t("track.noPosition")}</p>;
