@@ -41,8 +41,7 @@ export function nearestBoard(map: Pick<TrackMap, "boards">, n: number, x: number
 }
 
 interface CentreLine {
-  x: Float64Array;
-  z: Float64Array;
+  xz: Float64Array; // x0, z0, x1, z1, … of the centre points, side by side for the scan
   along: Float64Array; // metres from the first centre point
 }
 
@@ -56,15 +55,16 @@ function centreLine(map: Pick<TrackMap, "left" | "right">): CentreLine | null {
   let line: CentreLine | null = null;
   if (left.length === right.length && left.length >= 2) {
     const count = left.length;
-    line = { x: new Float64Array(count), z: new Float64Array(count), along: new Float64Array(count) };
+    const xz = new Float64Array(count * 2);
+    const along = new Float64Array(count);
     for (let at = 0; at < count; ++at) {
       const l = left[at] as readonly [number, number];
       const r = right[at] as readonly [number, number];
-      line.x[at] = (l[0] + r[0]) / 2;
-      line.z[at] = (l[1] + r[1]) / 2;
-      if (at > 0)
-        line.along[at] = (line.along[at - 1] as number) + Math.hypot((line.x[at] as number) - (line.x[at - 1] as number), (line.z[at] as number) - (line.z[at - 1] as number));
+      xz[2 * at] = (l[0] + r[0]) / 2;
+      xz[2 * at + 1] = (l[1] + r[1]) / 2;
+      if (at > 0) along[at] = (along[at - 1] as number) + Math.hypot((xz[2 * at] as number) - (xz[2 * at - 2] as number), (xz[2 * at + 1] as number) - (xz[2 * at - 1] as number));
     }
+    line = { xz, along };
   }
   centres.set(map, line);
   return line;
@@ -76,20 +76,20 @@ export function alongTrackM(map: Pick<TrackMap, "left" | "right">, x: number, z:
   if (!Number.isFinite(x) || !Number.isFinite(z)) return null;
   const line = centreLine(map);
   if (!line) return null;
-  const xs = line.x;
-  const zs = line.z;
+  const xz = line.xz;
+  const end = xz.length;
   let best = -1;
   let bestSq = kAlongMatchM * kAlongMatchM;
-  for (let at = 0; at < xs.length; ++at) {
-    const dx = (xs[at] as number) - x;
-    const dz = (zs[at] as number) - z;
+  for (let at = 0; at < end; at += 2) {
+    const dx = (xz[at] as number) - x;
+    const dz = (xz[at + 1] as number) - z;
     const sq = dx * dx + dz * dz;
     if (sq <= bestSq) {
       bestSq = sq;
       best = at;
     }
   }
-  return best < 0 ? null : Math.round((line.along[best] as number) * 10) / 10;
+  return best < 0 ? null : Math.round((line.along[best >> 1] as number) * 10) / 10;
 }
 
 // The track identity marks and community boards are filed under.
