@@ -1,8 +1,9 @@
 // The desktop program as a whole, on a private X display: the screenshot exit path, a
 // scripted drive of the real main window over the demo, the window on a small screen, the
 // page's return after its web process is killed, the editor (with its Screen panel's export
-// and import), the inspector, the sessions page, its report and the lap study in the real window,
-// the first run with the log export and the data reset, and the start without a display.
+// and import), the inspector, the Tracks page's boards card, the sessions page, its report and
+// the lap study in the real window, the first run with the log export and the data reset, and the
+// start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -363,6 +364,45 @@ TEST_F(ProgramTest, TheToolsPageSuggestsAGt7Setup) {
   }
   EXPECT_NE(text.find("Front natural frequency"), std::string::npos) << run.out;
   EXPECT_NE(text.find("2.62 Hz"), std::string::npos) << run.out;
+  EXPECT_TRUE(shot) << run.out;
+  EXPECT_TRUE(fs::is_regular_file(png)) << run.out;
+}
+
+// The Tracks page in the real window over the GT7 demo: the braking boards card opens (its open
+// state is the page's own) to its steps, the choices, a status line and the mark button, and a
+// screenshot of the window is taken with the card in view.
+TEST_F(ProgramTest, TheTracksPageOpensTheBrakingBoardsCardWithItsStatusLine) {
+  const fs::path data = dir_ / "data";
+  const std::string tool = (varnell_test::binary_dir() / "tools" / "varnell-devtools").string();
+  const auto settings = varnell_test::run_command(
+      {tool, "request", "save_app_settings",
+       R"({"json":"{\"wizardDone\":true,\"termsAccepted\":2,\"tourDone\":1,\"game\":\"gt7\"}"})",
+       "--data-dir", data.string()});
+  ASSERT_EQ(settings.exit_code, 0) << settings.out << settings.err;
+  const fs::path script = dir_ / "drive.jsonl";
+  const fs::path png = dir_ / "tracks.png";
+  std::ofstream(script)
+      << R"js({"window":"main","js":"(async () => { const wait = async (find) => { for (let i = 0; i < 400; ++i) { const got = find(); if (got) return got; await new Promise((r) => setTimeout(r, 50)); } return null; }; (await wait(() => document.querySelector('[data-tour=\"nav-tracks\"]')))?.click(); const card = await wait(() => document.querySelector('[data-section=\"boards\"]')); if (!card) return null; if (card.dataset.open !== '1') card.querySelector('[data-action=\"toggle-boards\"]').click(); const status = await wait(() => card.querySelector('.boards-status')); card.scrollIntoView(); return status ? { text: card.innerText, status: status.dataset.status } : null; })()"}
+{"at_ms":12000,"window":"main","screenshot":")js"
+      << png.string() << R"js("}
+{"quit":true}
+)js";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--demo", "gt7", "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::string text;
+  std::string status;
+  bool shot = false;
+  for (auto& line : lines_of(run.out)) {
+    if (line.contains("value") && line.at("value").is_object()) {
+      text = line.at("value").at("text").get<std::string>();
+      status = line.at("value").at("status").get<std::string>();
+    }
+    if (line.contains("screenshot")) shot = true;
+  }
+  EXPECT_NE(text.find("Mark braking boards"), std::string::npos) << run.out;
+  EXPECT_NE(text.find("Mark the 100 board here"), std::string::npos) << run.out;
+  EXPECT_EQ(status.rfind("boards.mark.", 0), 0u) << run.out;
   EXPECT_TRUE(shot) << run.out;
   EXPECT_TRUE(fs::is_regular_file(png)) << run.out;
 }
