@@ -2,7 +2,8 @@
 // a backup exported to the drive's dialog answer and reviewed then cancelled, the overlay
 // server switched on and off, the switch's error toast when no overlay port can be had (in a
 // private network namespace whose ports are all held), and Max answering a heard question
-// with bip, clips and bip fetched by the page.
+// with bip, clips and bip fetched by the page. VARNELL_PROGRAM_SHOTS names a folder that keeps
+// the screenshots the cases take.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
