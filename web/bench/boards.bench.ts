@@ -1,7 +1,8 @@
 // Braking boards on Node: the merge for display of 500 community boards with a 200-board map,
 // beside a bare loop over the same community × map pairs; the along-track distance on a
 // 5,000-point map (its centre line worked out once per map, as the page keeps its maps),
-// beside a bare nearest-point scan of the same centre points. Goal: each within 2 × its anchor.
+// beside a bare nearest-point scan of the same centre points. Both look only at the boards or
+// points within reach in x, found by a binary search. Goal: each within 2 × its anchor.
 // The load average is printed before and after.
 import { loadavg } from "node:os";
 

@@ -6,9 +6,11 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 
+import { alongTrackM, mergeForDisplay } from "../../src/boards/geometry";
 import { type CommunityBoard, mergeStoredCopies, type OwnMark, readPublicList, readStoredBoards, type StoredBoards } from "../../src/boards/records";
 import { kMaxCodeLength, readAnswer } from "../../src/online/answer";
 import { readBodyCapped } from "../../src/online/body";
+import type { MapBoard, TrackMap } from "../../src/trackmap/map";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kChunkMs = 120_000;
@@ -209,6 +211,101 @@ describe("boards storage properties", () => {
           }
           expect(merged.fetchedMs).toBe(Math.max(stored.fetchedMs, own.fetchedMs));
         }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kChunkMs,
+  );
+});
+
+// A full scan of every centre point: the distances along the line of the points nearest to
+// (x, z) within 60 m (more than one at equal distances), which the windowed search must pick from.
+function alongByScan(map: TrackMap, x: number, z: number): Set<number> {
+  let along = 0;
+  let nearest = new Set<number>();
+  let bestSq = 3600;
+  for (let at = 0; at < map.left.length; ++at) {
+    const cx = ((map.left[at] as [number, number])[0] + (map.right[at] as [number, number])[0]) / 2;
+    const cz = ((map.left[at] as [number, number])[1] + (map.right[at] as [number, number])[1]) / 2;
+    if (at > 0) {
+      const px = ((map.left[at - 1] as [number, number])[0] + (map.right[at - 1] as [number, number])[0]) / 2;
+      const pz = ((map.left[at - 1] as [number, number])[1] + (map.right[at - 1] as [number, number])[1]) / 2;
+      along += Math.hypot(cx - px, cz - pz);
+    }
+    const sq = (cx - x) ** 2 + (cz - z) ** 2;
+    if (sq < bestSq) {
+      bestSq = sq;
+      nearest = new Set();
+    }
+    if (sq === bestSq) nearest.add(Math.round(along * 10) / 10);
+  }
+  return nearest;
+}
+
+const coordinate = fc.integer({ min: -400, max: 400 });
+const edges = fc.array(fc.tuple(coordinate, coordinate, coordinate, coordinate), { minLength: 2, maxLength: 60 });
+const estimatedBoard = fc.record({ x: coordinate, z: coordinate, corner: fc.constantFrom("c1", "c2", "c3", "c4") });
+
+describe("boards geometry properties", () => {
+  it.each(chunks(kRuns, 13204, 2_000))(
+    "the windowed along-track search equals a full scan, and the merge hides exactly the corners a full scan finds (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(
+          edges,
+          coordinate,
+          coordinate,
+          fc.array(estimatedBoard, { maxLength: 12 }),
+          fc.array(fc.tuple(coordinate, coordinate), { maxLength: 8 }),
+          (pairs, x, z, estimated, real) => {
+            const map: TrackMap = {
+              id: "t",
+              key: "k",
+              name: "",
+              layout: "",
+              quality: "",
+              closed: false,
+              left: pairs.map(([a, b]) => [a, b] as const),
+              right: pairs.map(([, , c, d]) => [c, d] as const),
+              walls: [],
+              runoff: [],
+              labels: [],
+              boards: estimated.map(
+                (entry): MapBoard => ({ n: 100, feet: false, x: entry.x, z: entry.z, left: true, source: "estimated", corner: entry.corner, entryM: 0, reference: "" }),
+              ),
+              marks: [],
+              markSize: 1.5,
+              surfaceLaps: 0,
+            };
+            const found = alongTrackM(map, x, z);
+            const scanned = alongByScan(map, x, z);
+            if (found === null) expect(scanned.size).toBe(0);
+            else expect(scanned.has(found)).toBe(true);
+            const community: CommunityBoard[] = real.map(([bx, bz]) => ({ trackKey: "k", n: 50, x: bx, z: bz, left: true, feet: false, count: 1 }));
+            const hidden = new Set<string>();
+            let ambiguous = false;
+            for (const board of community) {
+              let bestSq = 160 * 160;
+              let corners = new Set<string>();
+              for (const entry of map.boards) {
+                const sq = (entry.x - board.x) ** 2 + (entry.z - board.z) ** 2;
+                if (sq < bestSq) {
+                  bestSq = sq;
+                  corners = new Set();
+                }
+                if (sq === bestSq) corners.add(entry.corner);
+              }
+              if (corners.size > 1) ambiguous = true;
+              for (const corner of corners) hidden.add(corner);
+            }
+            // Boards of two corners at the same distance: either corner may be the one replaced.
+            if (ambiguous) return;
+            const shown = mergeForDisplay(map, community, []).filter((board) => board.source === "estimated");
+            expect(shown.length).toBe(map.boards.filter((board) => !hidden.has(board.corner)).length);
+            for (const board of shown) expect(hidden.has(board.corner)).toBe(false);
+          },
+        ),
         options,
       );
       await yieldToRunner();
