@@ -241,7 +241,10 @@ std::vector<std::string> replies(async::QueueReceiver<LinkBuffer>& queue) {
 
 TEST(EngineerRelay, ServeRepliesWithTheRequestsIdAsItCame) {
   RelayRig rig;
-  auto [queue, engineer] = async::make_bounded_queue<LinkBuffer>(kEngineerQueueCapacity);
+  // A pair, not a structured binding: clang 14 lets no lambda capture a binding.
+  auto made = async::make_bounded_queue<LinkBuffer>(kEngineerQueueCapacity);
+  auto& queue = made.first;
+  auto& engineer = made.second;
   ConnectionDouble connection;
   auto serve = [&](std::string_view payload) {
     serve_engineer_request(
@@ -263,7 +266,10 @@ TEST(EngineerRelay, ServeRepliesWithTheRequestsIdAsItCame) {
 
 TEST(EngineerRelay, SlowThenFastIsAnsweredFastFirst) {
   RelayRig rig;
-  auto [queue, engineer] = async::make_bounded_queue<LinkBuffer>(kEngineerQueueCapacity);
+  // A pair, not a structured binding: clang 14 lets no lambda capture a binding.
+  auto made = async::make_bounded_queue<LinkBuffer>(kEngineerQueueCapacity);
+  auto& queue = made.first;
+  auto& engineer = made.second;
   auto serve_on_thread = [&](std::string payload) {
     return std::thread([&rig, sender = queue.clone(), payload]() mutable {
       serve_engineer_request(
@@ -300,7 +306,10 @@ TEST(EngineerRelay, AReplyMeetingAFullQueueClosesTheEngineerAsTooFarBehind) {
   // Fault pinned: the reply was dropped and the engineer's call waited its 60 s, though an
   // engineer 1,024 messages behind is closed everywhere else.
   RelayRig rig;
-  auto [queue, engineer] = async::make_bounded_queue<LinkBuffer>(2);
+  // A pair, not a structured binding: clang 14 lets no lambda capture a binding. The
+  // receiver is kept and never read, so the queue stays full.
+  auto made = async::make_bounded_queue<LinkBuffer>(2);
+  auto& queue = made.first;
   ConnectionDouble connection;
   const std::string payload = R"({"id":1,"method":"list_laps"})";
   const auto bytes =
