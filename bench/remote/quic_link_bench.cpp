@@ -91,8 +91,11 @@ struct QuicLink {
   QuicLink() {
     quic::EndpointOptions server_options;
     server_options.server = true;
+    server_options.thread_name = kReceiveSide;
     server = quic::Endpoint::bind(*receive_runtime, std::move(server_options)).value();
-    client = quic::Endpoint::bind(*send_runtime, {}).value();
+    quic::EndpointOptions client_options;
+    client_options.thread_name = kSendSide;
+    client = quic::Endpoint::bind(*send_runtime, std::move(client_options)).value();
     std::thread accept([&] {
       auto incoming = server->accept(10s);
       server_connection = incoming->accept(10s).value();

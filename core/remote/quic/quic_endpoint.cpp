@@ -5,17 +5,20 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <ngtcp2/ngtcp2_crypto.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <cstring>
+#include <exception>
 
-#include "async/runtime.h"
+#include "log/log.h"
 #include "remote/quic/quic_private.h"
 
 namespace varnell_core::remote::quic {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
+constexpr std::string_view kLogTarget = "gt7::remote";
 
 void EndpointState::start_receive() {
   socket.async_receive_from(
@@ -281,8 +284,31 @@ std::optional<std::pair<std::uint64_t, std::string>> Connection::peer_applicatio
 
 // --- Endpoint -----------------------------------------------------------------------------
 
-Result<std::shared_ptr<Endpoint>> Endpoint::bind(async::Runtime& runtime, EndpointOptions options) {
-  auto state = std::make_shared<EndpointState>(runtime.context());
+EndpointState::~EndpointState() {
+  // The last holder may be the I/O thread itself, letting go once its context ran out.
+  if (io_thread.joinable()) {
+    if (io_thread.get_id() == std::this_thread::get_id())
+      io_thread.detach();
+    else
+      io_thread.join();
+  }
+}
+
+void EndpointState::start_io(const std::string& thread_name) {
+  io_work.emplace(io.get_executor());
+  io_thread = std::thread([self = shared_from_this()] {
+    try {
+      self->io.run();
+    } catch (const std::exception& error) {
+      // Our handlers throw nothing; a failure of Asio itself ends the endpoint's I/O.
+      log::error(kLogTarget, std::string("the endpoint's I/O stopped: ") + error.what());
+    }
+  });
+  pthread_setname_np(io_thread.native_handle(), thread_name.substr(0, 15).c_str());
+}
+
+Result<std::shared_ptr<Endpoint>> Endpoint::bind(async::Runtime&, EndpointOptions options) {
+  auto state = std::make_shared<EndpointState>();
   in_addr address{};
   if (::inet_pton(AF_INET, options.bind_address.c_str(), &address) != 1)
     return fail("not an IPv4 address: " + options.bind_address);
@@ -301,10 +327,15 @@ Result<std::shared_ptr<Endpoint>> Endpoint::bind(async::Runtime& runtime, Endpoi
     EndpointLock lock(*state);
     state->start_receive();
   }
+  state->start_io(state->options.thread_name);
   return std::shared_ptr<Endpoint>(new Endpoint(std::move(state)));
 }
 
-Endpoint::~Endpoint() { close(); }
+Endpoint::~Endpoint() {
+  close();
+  if (state_->io_thread.joinable() && state_->io_thread.get_id() != std::this_thread::get_id())
+    state_->io_thread.join();
+}
 
 std::uint16_t Endpoint::port() const { return ntohs(state_->local.sin_port); }
 
@@ -416,6 +447,8 @@ void Endpoint::close() {
   ep.near_timer.timer.cancel();
   ep.far_timer.timer.cancel();
   ep.socket.close(ignored);
+  // The cancelled waits complete, and then the I/O thread's context runs out.
+  ep.io_work.reset();
   ep.wake();
 }
 

@@ -4,9 +4,9 @@
 // link's one application protocol, and connections with one bidirectional stream each. Our
 // layer over ngtcp2 and GnuTLS, whose types stay in this folder's .cpp files.
 //
-// Threads: the socket's reads and the connections' timers run on the runtime's workers; the
-// calls below may come from any other thread (a blocking-pool job, a test) and wait with a
-// limit. Never call a waiting operation from one of the runtime's workers.
+// Threads: the socket's reads and the connections' timers run on the endpoint's own I/O
+// thread, from the bind until the close; the calls below may come from any other thread (a
+// task of the link runtime, a blocking-pool job, a test) and wait with a limit.
 //
 // Only direct addresses are used: no relay servers, no discovery, no hole punching. 0-RTT is
 // never offered.
@@ -45,6 +45,7 @@ struct EndpointOptions {
   std::string alpn{kLinkAlpn};
   bool server = false;  // takes in connections (the share endpoint)
   std::chrono::milliseconds idle_timeout = kIdleTimeout;
+  std::string thread_name = "gt7-remote-io";  // the I/O thread's, at most 15 bytes
   // A test seam for a lossy network: asked for every datagram before it is sent; false drops
   // it. Called with the endpoint's lock held, from any thread.
   std::function<bool(std::span<const std::uint8_t>)> send_filter;
@@ -142,13 +143,17 @@ class Connection {
   std::optional<std::pair<std::uint64_t, std::string>> peer_application_close() const;
 
  private:
+  friend struct EndpointTestAccess;  // quic_test_access.h
   std::shared_ptr<ConnectionState> state_;
 };
 
 class Endpoint {
  public:
   // Binds the socket and makes the identity; fails with the system's or TLS library's text.
+  // The endpoint belongs to `runtime`'s part of the program, whose tasks use it; its I/O runs
+  // on its own thread.
   static Result<std::shared_ptr<Endpoint>> bind(async::Runtime& runtime, EndpointOptions options);
+  // Closes, and waits for the I/O thread to end.
   ~Endpoint();
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
@@ -181,7 +186,7 @@ class Endpoint {
   std::size_t live_connections() const;
 
  private:
-  friend struct EndpointTestAccess;  // the white-box tests of the connections' state
+  friend struct EndpointTestAccess;  // quic_test_access.h
   explicit Endpoint(std::shared_ptr<EndpointState> state) : state_(std::move(state)) {}
   std::shared_ptr<EndpointState> state_;
 };

@@ -14,6 +14,7 @@
 #include <ngtcp2/ngtcp2_crypto.h>
 
 #include <array>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "remote/quic/quic_endpoint.h"
@@ -118,8 +120,17 @@ struct ConnectionState {
 };
 
 struct EndpointState : std::enable_shared_from_this<EndpointState> {
-  explicit EndpointState(boost::asio::io_context& context)
-      : socket(context), near_timer(context), far_timer(context) {}
+  EndpointState() : socket(io), near_timer(io), far_timer(io) {}
+  ~EndpointState();
+  EndpointState(const EndpointState&) = delete;
+  EndpointState& operator=(const EndpointState&) = delete;
+
+  // The socket's reads and the timers run on one thread of the endpoint's own (`io_thread`,
+  // from the bind until the close): each datagram is then one wake-up, where the two workers
+  // of a shared context hand its reactor to each other at every event, a wake-up more.
+  boost::asio::io_context io{1};
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> io_work;
+  std::thread io_thread;
 
   std::mutex mu;
   std::condition_variable cv;
@@ -164,6 +175,8 @@ struct EndpointState : std::enable_shared_from_this<EndpointState> {
                                                             const ngtcp2_pkt_hd* initial,
                                                             std::string_view alpn);
   void start_receive();
+  // Starts `io_thread`, which holds the state until the close lets its context run out.
+  void start_io(const std::string& thread_name);
 };
 
 // `mu` held for a scope. Waits and the end of the scope tell the waiters of what changed.

@@ -16,13 +16,9 @@
 #include <vector>
 
 #include "async/runtime.h"
-#include "remote/quic/quic_private.h"
+#include "remote/quic/quic_test_access.h"
 
 namespace varnell_core::remote::quic {
-
-struct EndpointTestAccess {
-  static EndpointState& state(Endpoint& endpoint) { return *endpoint.state_; }
-};
 
 namespace {
 
@@ -154,26 +150,11 @@ TEST(QuicEndpoint, HandshakeThenBytesBothWaysAndFinish) {
 TEST(QuicConnection, PathIsConnectingUntilTheHandshakeCompletedThenDirect) {
   Pair p;
   Acceptor acceptor(*p.server, /*want_stream=*/false);
-  auto& client = EndpointTestAccess::state(*p.client);
-  const auto server_address = p.server->current_address();
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  std::memcpy(&to.sin_addr.s_addr, server_address.ips[0].bytes.data(), 4);
-  to.sin_port = htons(server_address.ips[0].port);
-  std::shared_ptr<ConnectionState> attempt;
-  {
-    EndpointLock lock(client);
-    auto started = client.start_connection(false, to, nullptr, kLinkAlpn);
-    ASSERT_TRUE(started.ok()) << started.error();
-    attempt = *started;
-    attempt->pinned = server_address.id;
-  }
-  Connection connection(attempt);
+  auto started = EndpointTestAccess::start_attempt(*p.client, p.server->current_address());
+  ASSERT_TRUE(started.ok()) << started.error();
+  Connection& connection = **started;
   EXPECT_EQ(connection.path(), "connecting") << "no packet has left yet";
-  {
-    EndpointLock lock(client);
-    client.flush(*attempt);
-  }
+  EndpointTestAccess::send(connection);
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (connection.path() == "connecting" && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
