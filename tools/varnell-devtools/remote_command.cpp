@@ -7,7 +7,7 @@
 //   exit code 1.
 // varnell-devtools remote hash
 //   The registry hash of this program's channel catalogue.
-// varnell-devtools remote listen … | dial …: see remote_listen.cpp.
+// varnell-devtools remote listen …: see remote_listen.cpp; remote dial …: remote_dial.cpp.
 // varnell-devtools remote telemetry --frames N --changed C
 //   N full frames through one telemetry encoder, the first C values changing from each frame
 //   to the next and the rest fixed: one {"bytes":L,"keyframe":B,"n":I} line per framed
@@ -40,7 +40,8 @@ constexpr std::string_view kRemoteUsage =
     "usage: varnell-devtools remote code SECRET_HEX ID_HEX ADDR... | decode CODE... | hash |\n"
     "       telemetry --frames N --changed C |\n"
     "       fanout --engineers N --stuck K --events E --frames F |\n"
-    "       listen --name N [--max-ms MS] [--no-relays] [--all-addresses] | dial CODE --name N\n";
+    "       listen --name N [--max-ms MS] [--no-relays] [--all-addresses] |\n"
+    "       dial CODE --name N [--hello JSON] [--send FILE] [--stay MS]\n";
 constexpr std::uint64_t kMaxTelemetryFrames = 1'000'000;
 
 // "a.b.c.d:port" or "[v6]:port", port 0 to 65535.

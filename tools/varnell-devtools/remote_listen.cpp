@@ -4,9 +4,7 @@
 //   connection then prints {"hello":"ok"|"bad","incoming":I,"path":P}: its handler answers
 //   by the secret alone (accept with the name, else reject "badCode"). Ends after --max-ms
 //   (60000).
-// varnell-devtools remote dial CODE --name N
-//   Connects to the code's driver from an endpoint of its own and sends the hello:
-//   {"answer":{…},"ms":T,"path":"direct"} or {"error":TEXT,"ms":T} and exit code 1.
+// varnell-devtools remote dial …: see remote_dial.cpp.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,9 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kLinkTestUsage =
     "usage: varnell-devtools remote listen --name N [--max-ms MS] [--no-relays] "
-    "[--all-addresses] | dial CODE --name N\n";
+    "[--all-addresses]\n";
 
-long long dial_elapsed_ms(Clock::time_point start) {
+long long bind_elapsed_ms(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
@@ -94,7 +92,7 @@ int run_remote_listen(Args args) {
       {.bind_address = all_addresses ? "0.0.0.0" : "127.0.0.1", .relay_enabled = relays});
   if (!bound) return print_error(bound.error());
   json::Value first = json::Value::object();
-  first["bindMs"] = dial_elapsed_ms(start);
+  first["bindMs"] = bind_elapsed_ms(start);
   first["code"] = bound->code;
   first["port"] = bound->endpoint->port();
   print_listener_line(first);
@@ -130,52 +128,6 @@ int run_remote_listen(Args args) {
   std::this_thread::sleep_until(start + std::chrono::milliseconds(max_ms));
   bound->endpoint->close();
   loop.reset();
-  return 0;
-}
-
-int run_remote_dial(Args args) {
-  std::string code_text;
-  std::string name;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "--name" && i + 1 < args.size()) {
-      name = args[++i];
-    } else if (code_text.empty() && !arg.starts_with("--")) {
-      code_text = arg;
-    } else {
-      return usage_error(kLinkTestUsage, "");
-    }
-  }
-  if (code_text.empty()) return usage_error(kLinkTestUsage, "");
-  const auto start = Clock::now();
-  json::Value out = json::Value::object();
-  const auto code = wire::parse_engineer_code(code_text);
-  auto finish_error = [&](const std::string& text) {
-    out["error"] = text;
-    out["ms"] = dial_elapsed_ms(start);
-    print_line(json::dump(out));
-    return 1;
-  };
-  if (!code) return finish_error(code.error());
-  auto runtime = varnell_core::async::Runtime::start({.thread_name = "gt7-remote"});
-  if (!runtime) return print_error(runtime.error());
-  // The engineer's endpoint, bound the same way as a share's: a fresh key, no server role.
-  quic::EndpointOptions options;
-  options.bind_address = "0.0.0.0";
-  auto endpoint = quic::Endpoint::bind(**runtime, std::move(options));
-  if (!endpoint) return finish_error("cannot open the connection: " + endpoint.error());
-  auto connected = remote::connect_to_driver(**endpoint, code->address, code->secret, name);
-  if (!connected) {
-    (*endpoint)->close();
-    return finish_error(connected.error());
-  }
-  auto answer = json::parse(std::string_view(
-      reinterpret_cast<const char*>(connected->answer.data()), connected->answer.size()));
-  out["answer"] = answer ? std::move(answer).value() : json::Value();
-  out["ms"] = dial_elapsed_ms(start);
-  out["path"] = remote::connection_path_text(*connected->connection);
-  print_line(json::dump(out));
-  (*endpoint)->close();
   return 0;
 }
 
