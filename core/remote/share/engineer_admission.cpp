@@ -1,5 +1,7 @@
 #include "remote/share/engineer_admission.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -165,8 +167,8 @@ void driver_engineer_session(const AdmissionContext& context, EngineerStreams st
   refresh_sharing_status(link);
   send_engine_command(link, engine::Command{engine::command::RequestSnapshot{}});
 
-  auto sender = std::make_unique<EngineerSender>(remote_runtime(link), streams.send,
-                                                 std::move(ends), context.limits.telemetry_period);
+  auto sender = std::make_unique<EngineerSender>(streams.send, std::move(ends),
+                                                 context.limits.telemetry_period);
   serve_requests(context, streams, queue);
 
   // Departure: the sender stops at its next wait; a write it is blocked in fails once the
@@ -181,6 +183,7 @@ void driver_engineer_session(const AdmissionContext& context, EngineerStreams st
 
 void accept_engineer_connection(const std::shared_ptr<const AdmissionContext>& context,
                                 quic::Incoming incoming, async::Permit permit) {
+  pthread_setname_np(pthread_self(), kLinkThreadName);  // the accept loop's thread for this one
   auto connection = incoming.accept(context->limits.handshake);
   if (!connection) return;  // silently: no message, no log
   const auto started = Clock::now();

@@ -32,7 +32,7 @@ struct SenderRig {
   SenderRig() {
     auto [made, ends] = make_engineer_entry(*f.link, "e", nullptr);
     entry.emplace(std::move(made));
-    sender = std::make_unique<EngineerSender>(remote_runtime(*f.link), stream, std::move(ends));
+    sender = std::make_unique<EngineerSender>(stream, std::move(ends));
   }
   std::size_t telemetry_count() {
     std::size_t n = 0;
@@ -99,7 +99,7 @@ TEST(EngineerSender, AnEngineerJoiningLateGetsAKeyframeFirst) {
   }
   auto [made, ends] = make_engineer_entry(*first.f.link, "late", nullptr);
   auto stream = std::make_shared<KeepingSendStream>();
-  EngineerSender late(remote_runtime(*first.f.link), stream, std::move(ends));
+  EngineerSender late(stream, std::move(ends));
   made.newest_frame.store(frame_at(11));
   const auto messages = stream->wait_for(1);
   ASSERT_EQ(messages.size(), 1u);
