@@ -20,6 +20,7 @@
 #include "async/queue.h"
 #include "discord/bot/bot_status.h"
 #include "discord/bot/discord_bot.h"
+#include "discord/discord_figures.h"
 #include "discord/testing/command_tap.h"
 
 namespace {
@@ -27,17 +28,6 @@ namespace {
 namespace bot = varnell_discord::bot;
 namespace async = varnell_core::async;
 using Clock = std::chrono::steady_clock;
-
-double discord_load_average() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-double discord_percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
 
 // The threads around the engine thread while it plays: a poller copying the status and four
 // writers setting the volume, as fast as they can, and the channel's reader every 100 us.
@@ -83,9 +73,9 @@ void time_each(benchmark::State& state, Call&& call) {
     call();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  state.counters["p50_us"] = discord_percentile(us, 0.5);
-  state.counters["p99_us"] = discord_percentile(us, 0.99);
-  state.counters["load_avg_1m"] = discord_load_average();
+  state.counters["p50_us"] = varnell_bench::discord::percentile(us, 0.5);
+  state.counters["p99_us"] = varnell_bench::discord::percentile(us, 0.99);
+  state.counters["load_avg_1m"] = varnell_bench::discord::load_average_1m();
 }
 
 void BM_PlayDiscordClip(benchmark::State& state) {

@@ -155,6 +155,16 @@ inline void spawn(Runtime& runtime, Task<void> task, std::string log_target) {
                         });
 }
 
+namespace detail {
+// The task's value in an optional, which co_spawn can make empty (it needs a default value
+// for the end by an exception; a Result has none).
+template <class T>
+Task<std::optional<T>> optional_of(Task<T> task) {
+  T value = co_await std::move(task);
+  co_return std::optional<T>(std::move(value));
+}
+}  // namespace detail
+
 // Runs `task` on the runtime and blocks the calling thread until it ends; what it throws is
 // thrown here. Never call it from one of the runtime's own threads.
 template <class T>
@@ -169,12 +179,12 @@ T block_on(Runtime& runtime, Task<T> task) {
         promise.set_value();
     });
   } else {
-    boost::asio::co_spawn(runtime.context(), std::move(task),
-                          [&promise](std::exception_ptr error, T value) {
+    boost::asio::co_spawn(runtime.context(), detail::optional_of(std::move(task)),
+                          [&promise](std::exception_ptr error, std::optional<T> value) {
                             if (error)
                               promise.set_exception(error);
                             else
-                              promise.set_value(std::move(value));
+                              promise.set_value(std::move(*value));
                           });
   }
   return answer.get();
@@ -197,14 +207,14 @@ std::optional<T> block_on(Runtime& runtime, Task<T> task,
     bool done = false;
   };
   auto race = std::make_shared<Race>();  // the task's end may come after this returns
-  boost::asio::co_spawn(runtime.context(), std::move(task),
-                        [race](std::exception_ptr error, T value) {
+  boost::asio::co_spawn(runtime.context(), detail::optional_of(std::move(task)),
+                        [race](std::exception_ptr error, std::optional<T> value) {
                           {
                             std::lock_guard lock(race->mutex);
                             if (error)
                               race->error = error;
                             else
-                              race->value.emplace(std::move(value));
+                              race->value = std::move(value);
                             race->done = true;
                           }
                           race->ended.notify_all();

@@ -15,7 +15,9 @@
 
 #include "async/oneshot.h"
 #include "async/queue.h"
+#include "async/runtime.h"
 #include "discord/bot/bot_status.h"
+#include "discord/rest/endpoints.h"
 #include "discord/speech/discord_speech.h"
 #include "json/value.h"
 
@@ -59,6 +61,9 @@ struct BotTaskInput {
   std::shared_ptr<SharedVolume> volume;
   std::shared_ptr<ListenerSlot> listener;
   std::shared_ptr<const ClipResolver> resolver;
+  // Where Discord is, and the runtime the task runs on (the spawner's; it outlives the task).
+  std::shared_ptr<const rest::DiscordEndpoints> endpoints;
+  varnell_core::async::Runtime* runtime = nullptr;
 };
 
 }  // namespace varnell_discord::bot

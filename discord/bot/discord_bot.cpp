@@ -76,13 +76,15 @@ std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view t
   }
   bot.options_.spawn_task(
       (*runtime)->runtime(),
-      BotTaskInput{.token = std::string(varnell_core::util::trim_white_space(token)),
-                   .commands = std::move(receiver),
-                   .status = bot.status_,
-                   .generation = generation,
-                   .volume = bot.volume_,
-                   .listener = bot.listener_,
-                   .resolver = bot.resolver_});
+      BotTaskInput{
+          .token = std::string(varnell_core::util::trim_white_space(token)),
+          .commands = std::move(receiver),
+          .status = bot.status_,
+          .generation = generation,
+          .volume = bot.volume_,
+          .listener = bot.listener_,
+          .resolver = bot.resolver_,
+          .endpoints = std::make_shared<const rest::DiscordEndpoints>(bot.options_.endpoints)});
   std::optional<async::QueueSender<BotCommand>> replaced;
   {
     std::lock_guard lock(bot.sender_mutex_);

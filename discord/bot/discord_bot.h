@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "discord/bot/bot_application.h"
 #include "discord/bot/bot_command.h"
 #include "discord/bot/bot_status.h"
 #include "discord/runtime/bot_runtime.h"
@@ -43,6 +44,8 @@ void spawn_discord_bot_task(varnell_core::async::Runtime& runtime, BotTaskInput 
 struct BotOptions {
   BotTaskSpawner spawn_task = spawn_discord_bot_task;
   RuntimeBuilder build_runtime = runtime::BotRuntime::build;
+  // The program keeps Discord's own; tests and the developer tools point at a fake.
+  rest::DiscordEndpoints endpoints;
 };
 
 // Shared by the shell, its engine host and the request workers; never used from the bot
@@ -70,6 +73,8 @@ class DiscordBot {
   friend void play_discord_clip(DiscordBot& bot, std::string clip);
   friend void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips);
   friend void send_command(DiscordBot& bot, BotCommand command);
+  friend varnell_core::Result<BotApplication> validate_discord_token(DiscordBot& bot,
+                                                                     std::string_view token);
 
   const BotOptions options_;
   const std::shared_ptr<SharedStatus> status_;
@@ -121,6 +126,15 @@ BotStatus discord_status_copy(DiscordBot& bot);
 // The bot's runtime, built on first use (a second caller waits for that build), or the
 // text of the build failure; a failed build leaves nothing and the next call tries again.
 varnell_core::Result<std::shared_ptr<runtime::BotRuntime>> discord_runtime(DiscordBot& bot);
+
+// Checks a token with Discord: the trimmed token must have 30 bytes or more ("invalidToken"
+// at once otherwise, nothing sent), then the application lookup runs on the bot's runtime
+// against a deadline of 15 s ("network" when it passes; the request is then ended). Answers
+// the application, or its failure's class ("invalidToken", "network", "other"), or the text
+// of a failure to build the runtime. Blocks the calling thread, which must not be one of the
+// bot runtime's; a running bot is left alone.
+varnell_core::Result<BotApplication> validate_discord_token(DiscordBot& bot,
+                                                            std::string_view token);
 
 // Installs the listener of the owner's speech, replacing any earlier one.
 void set_speech_listener(DiscordBot& bot, speech::SpeechListener listener);

@@ -1,15 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/json_lines.h"
 #include "support/paths.h"
 #include "support/run_command.h"
 
-namespace {
+// Named, not anonymous: the tests of this folder are built in batches.
+namespace devtools_discord_test {
 
 using nlohmann::json;
 using varnell_test::json_lines;
@@ -91,4 +99,151 @@ TEST(DevtoolsDiscord, WaitStateReportsTheStatusItSawAndBadLinesAreRefused) {
   }
 }
 
-}  // namespace
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `varnell-devtools discord-fake` in the background, its output in a file; ended by SIGTERM.
+class FakeProcess {
+ public:
+  FakeProcess(const std::filesystem::path& dir, const std::string& scenario) : dir_(dir) {
+    varnell_test::write_file(dir / "S", scenario);
+    const std::string out = (dir / "fake.out").string();
+    const std::string tool = varnell_test::devtools_path().string();
+    const std::string s = (dir / "S").string(), t = (dir / "T").string(), r = (dir / "R").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 1);
+      ::execl(tool.c_str(), tool.c_str(), "discord-fake", "--scenario", s.c_str(), "--token-file",
+              t.c_str(), "--ready", r.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(dir / "R" / "endpoints.json") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Ends it; its exit code.
+  int stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~FakeProcess() { stop(); }
+  std::string output() const { return read_all(dir_ / "fake.out"); }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+};
+
+const char* kScenario =
+    R"({"rest":{"/api/v10/applications/@me":{"status":200,"body":{"id":"1234","name":"Pit Radio","owner":{"id":"7"},"team":{"owner_user_id":"42"}}},"/api/v10/users/@me":{"status":200,"body":{"id":"99","username":"pitbot","discriminator":"0"}}}})";
+
+// The outside check: the controller against the fake on loopback, the token never shown.
+TEST(DevtoolsDiscordFake, CheckAndStartAgainstTheFake) {
+  varnell_test::TempDir dir;
+  const std::string token = "Qx" + std::string(57, 'q');
+  varnell_test::write_file(dir / "T", token);
+  FakeProcess fake(dir.path(), kScenario);
+  const std::string endpoints = (dir / "R" / "endpoints.json").string();
+  ASSERT_TRUE(std::filesystem::exists(endpoints));
+  const auto written = nlohmann::json::parse(read_all(endpoints));
+  EXPECT_EQ(written["web"], "discord.com");
+  EXPECT_EQ(written["rest"].get<std::string>().rfind("https://127.0.0.1:", 0), 0U);
+
+  varnell_test::write_file(dir / "C",
+                           "{\"check\":true}\n{\"start\":true}\n"
+                           "{\"waitState\":\"error\",\"timeoutMs\":5000}\n");
+  const auto run =
+      run_devtools({"discord", "--endpoints", endpoints, "--token-file", (dir / "T").string(),
+                    "--data-dir", (dir / "D").string(), "--script", (dir / "C").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = json_lines(run.out);
+  ASSERT_EQ(lines.size(), 4U) << run.out;
+  EXPECT_EQ(lines[0].dump(),
+            R"({"check":{"application":{"id":"1234","name":"Pit Radio","owner":"42"}}})");
+  EXPECT_EQ(lines[2]["waitState"]["reached"], true);
+  const auto& status = lines[2]["waitState"]["status"];
+  EXPECT_EQ(status["botName"], nullptr);
+  EXPECT_EQ(status["error"], "other") << "the user body lacks mfa_enabled";
+  EXPECT_EQ(status["state"], "error");
+
+  // A 29-byte token: the same answer as a rejected one, and nothing sent.
+  varnell_test::write_file(dir / "T29", std::string(29, 'q'));
+  varnell_test::write_file(dir / "C1", "{\"check\":true}\n");
+  const auto short_token =
+      run_devtools({"discord", "--endpoints", endpoints, "--token-file", (dir / "T29").string(),
+                    "--data-dir", (dir / "D").string(), "--script", (dir / "C1").string()});
+  ASSERT_EQ(short_token.exit_code, 0) << short_token.err;
+  EXPECT_EQ(json_lines(short_token.out)[0].dump(), R"({"check":{"error":"invalidToken"}})");
+
+  EXPECT_EQ(fake.stop(), 0) << "SIGTERM ends it cleanly";
+  EXPECT_EQ(fake.output(),
+            "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
+            "applications/@me\"}}\n"
+            "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
+            "applications/@me\"}}\n"
+            "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
+            "users/@me\"}}\n");
+  const std::string log = read_all(dir / "D" / "logs" / "gt7.log");
+  EXPECT_NE(log.find("discord bot stopped: failed to deserialize response body"), std::string::npos)
+      << log;
+  for (const std::string& seen : {run.out, run.err, fake.output(), log})
+    EXPECT_EQ(seen.find(token.substr(0, 20)), std::string::npos) << "no token byte run shown";
+}
+
+TEST(DevtoolsDiscordFake, RejectedTokenAndTheRulesOfTheEndpoints) {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "T", std::string(59, 'q'));
+  FakeProcess fake(
+      dir.path(),
+      R"({"rest":{"/api/v10/applications/@me":{"status":401,"body":{"message":"401: Unauthorized","code":0}}}})");
+  const std::string endpoints = (dir / "R" / "endpoints.json").string();
+  varnell_test::write_file(dir / "C", "{\"check\":true}\n");
+  const auto rejected =
+      run_devtools({"discord", "--endpoints", endpoints, "--token-file", (dir / "T").string(),
+                    "--data-dir", (dir / "D").string(), "--script", (dir / "C").string()});
+  ASSERT_EQ(rejected.exit_code, 0) << rejected.err;
+  EXPECT_EQ(json_lines(rejected.out)[0].dump(), R"({"check":{"error":"invalidToken"}})");
+
+  const struct {
+    std::string endpoints;
+    std::vector<std::string> extra;
+    const char* err;
+  } refused[] = {
+      {R"({"rest":"https://discord.com/api/v10","gateway":"wss://127.0.0.1:1/","web":"discord.com"})",
+       {},
+       "error: endpoints must be on loopback\n"},
+      {R"({"rest":"https://127.0.0.1:1/api/v10","gateway":"wss://gateway.discord.gg/","web":"x"})",
+       {},
+       "error: endpoints must be on loopback\n"},
+      {"", {"--tap"}, "error: --endpoints is needed\n"},  // a check never goes to Discord
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"discord"};
+    if (!c.endpoints.empty()) {
+      varnell_test::write_file(dir / "E", c.endpoints);
+      args.insert(args.end(), {"--endpoints", (dir / "E").string()});
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), {"--token-file", (dir / "T").string(), "--data-dir",
+                             (dir / "D").string(), "--script", (dir / "C").string()});
+    const auto run = run_devtools(args);
+    EXPECT_EQ(run.exit_code, 1) << c.endpoints;
+    EXPECT_EQ(run.err, c.err) << c.endpoints;
+    EXPECT_EQ(run.out, "");
+  }
+  varnell_test::write_file(dir / "C2", "{\"start\":true}\n");
+  const auto no_endpoints = run_devtools(
+      {"discord", "--data-dir", (dir / "D").string(), "--script", (dir / "C2").string()});
+  EXPECT_EQ(no_endpoints.err, "error: --endpoints is needed\n");
+  EXPECT_EQ(fake.stop(), 0);
+}
+
+}  // namespace devtools_discord_test

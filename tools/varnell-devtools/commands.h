@@ -51,5 +51,6 @@ int run_remote_fanout(Args args);
 int run_remote_listen(Args args);
 int run_remote_dial(Args args);
 int run_discord(Args args);
+int run_discord_fake(Args args);
 
 }  // namespace varnell_devtools

@@ -1,11 +1,17 @@
-// varnell-devtools discord [--tap] [--token-file FILE] [--data-dir DIR] --script FILE
+// varnell-devtools discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir DIR]
+//                          --script FILE
 //
 // Drives one real Discord bot controller from outside. With --tap a start spawns the command
 // tap in place of the bot task, so nothing connects anywhere; the plays the tap received are
-// printed before the end line. The token is read from FILE (never from the command line) and
-// the log goes to DIR/logs. The script holds one JSON object a line, each answered by one
+// printed before the end line. --endpoints names the file `discord-fake` writes ({"rest",
+// "gateway", "web", "ca": the CA's PEM file}); its addresses must be literal loopback ones,
+// and without --tap a start or a check needs it: the tool never reaches Discord itself, and
+// no request of it leaves loopback. The token is read from FILE (never from the command line)
+// and the log goes to DIR/logs. The script holds one JSON object a line, each answered by one
 // line with sorted keys:
 //   {"start":true}                     {"start":null} or {"start":{"error":T}}
+//   {"check":true}                     {"check":{"application":{"id":I,"name":N,"owner":O}}}
+//                                      (ids as texts) or {"check":{"error":T}}
 //   {"stop":true}                      {"stop":true}
 //   {"status":true}                    {"status":{botName,channel,error,servers,state}}
 //   {"waitState":S,"timeoutMs":N}      {"waitState":{"ms":T,"reached":B,"status":{…}}}
@@ -34,6 +40,8 @@
 #include "data_dir_option.h"
 #include "discord/bot/bot_status.h"
 #include "discord/bot/discord_bot.h"
+#include "discord/rest/endpoints.h"
+#include "discord/rest/rest_get.h"
 #include "discord/testing/command_tap.h"
 #include "input_text.h"
 #include "json/json.h"
@@ -53,14 +61,16 @@ using Clock = std::chrono::steady_clock;
 using varnell_core::fail;
 
 constexpr std::string_view kDiscordUsage =
-    "usage: varnell-devtools discord [--tap] [--token-file FILE] [--data-dir DIR] --script "
-    "FILE\n";
+    "usage: varnell-devtools discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir "
+    "DIR] --script FILE\n";
+constexpr std::size_t kMaxEndpointsBytes = 1u << 20;
 constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr std::size_t kMaxTokenFileBytes = 64u << 10;
 constexpr std::uint64_t kMaxWaitMs = 600'000;
 constexpr auto kPollEvery = std::chrono::milliseconds(5);
 
 struct Start {};
+struct Check {};
 struct StopStep {};
 struct StatusStep {};
 struct WaitState {
@@ -80,13 +90,14 @@ struct VolumeStep {
   double given = 0;
 };
 struct ThreadsStep {};
-using Step = std::variant<Start, StopStep, StatusStep, WaitState, SleepStep, PlayStep, PlayListStep,
-                          VolumeStep, ThreadsStep>;
+using Step = std::variant<Start, Check, StopStep, StatusStep, WaitState, SleepStep, PlayStep,
+                          PlayListStep, VolumeStep, ThreadsStep>;
 
 varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   if (!v.is_object() || v.size() == 0) return fail("expected a JSON object");
   const auto only = [&v](std::string_view key) { return v.size() == 1 && v.contains(key); };
   if (only("start") && v.at("start") == Value(true)) return Step(Start{});
+  if (only("check") && v.at("check") == Value(true)) return Step(Check{});
   if (only("stop") && v.at("stop") == Value(true)) return Step(StopStep{});
   if (only("status") && v.at("status") == Value(true)) return Step(StatusStep{});
   if (only("threads") && v.at("threads") == Value(true)) return Step(ThreadsStep{});
@@ -123,7 +134,8 @@ varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
     return Step(VolumeStep{*given});
   }
   return fail(
-      "expected one of \"start\", \"stop\", \"status\", \"waitState\", \"sleepMs\", \"play\", "
+      "expected one of \"start\", \"check\", \"stop\", \"status\", \"waitState\", \"sleepMs\", "
+      "\"play\", "
       "\"playList\", \"volume\", \"threads\"");
 }
 
@@ -163,6 +175,37 @@ Value plays_json(const varnell_discord::testing::Plays& plays) {
   return out;
 }
 
+// The endpoints file: {"rest","gateway","web","ca"}, the CA a PEM file's path.
+varnell_core::Result<varnell_discord::rest::DiscordEndpoints> read_endpoints(
+    const std::string& path) {
+  const auto text = read_file_text(path, kMaxEndpointsBytes);
+  if (!text) return fail(text.error());
+  auto parsed = json::parse(*text);
+  if (!parsed) return fail(path + ": " + json::json_error_text(parsed.error()));
+  const Value& root = *parsed;
+  varnell_discord::rest::DiscordEndpoints endpoints;
+  const auto text_of = [&root](std::string_view key) -> std::optional<std::string> {
+    if (!root.is_object() || !root.contains(key) || !root.at(key).is_string()) return std::nullopt;
+    return root.at(key).get<std::string>();
+  };
+  const auto rest = text_of("rest");
+  const auto gateway = text_of("gateway");
+  const auto web = text_of("web");
+  if (!rest || !gateway || !web)
+    return fail(path + ": expected the texts \"rest\", \"gateway\" and \"web\"");
+  endpoints.rest = *rest;
+  endpoints.gateway = *gateway;
+  endpoints.web = *web;
+  if (const auto ca = text_of("ca")) {
+    auto pem = read_file_text(*ca, kMaxEndpointsBytes);
+    if (!pem) return fail(pem.error());
+    endpoints.extra_ca = std::move(*pem);
+  }
+  if (!varnell_discord::rest::endpoints_on_loopback(endpoints))
+    return fail(std::string("endpoints must be on loopback"));
+  return endpoints;
+}
+
 struct Rig {
   std::string token;
   std::shared_ptr<varnell_discord::testing::CommandTap> tap;  // --tap only
@@ -177,6 +220,14 @@ Value run_step(Rig& rig, const Step& step) {
         if constexpr (std::is_same_v<T, Start>) {
           const auto error = bot::start_discord_bot(controller, rig.token);
           return single("start", error ? single("error", *error) : Value());
+        } else if constexpr (std::is_same_v<T, Check>) {
+          const auto checked = bot::validate_discord_token(controller, rig.token);
+          if (!checked) return single("check", single("error", checked.error()));
+          Value application = Value::object();
+          application["id"] = std::to_string(checked->id);
+          application["name"] = checked->name;
+          application["owner"] = std::to_string(checked->owner_id);
+          return single("check", single("application", std::move(application)));
         } else if constexpr (std::is_same_v<T, StopStep>) {
           bot::stop_discord_bot(controller);
           return single("stop", true);
@@ -227,6 +278,7 @@ int run_discord(Args args) {
   using namespace discord_script;
   bool tap = false;
   std::optional<std::string> token_file;
+  std::optional<std::string> endpoints_file;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::string> script_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -239,6 +291,8 @@ int run_discord(Args args) {
       return usage_error(kDiscordUsage, "missing value: " + std::string(arg) + "\n");
     if (arg == "--token-file") {
       token_file = std::string(args[++i]);
+    } else if (arg == "--endpoints") {
+      endpoints_file = std::string(args[++i]);
     } else if (arg == "--data-dir") {
       data_dir = std::filesystem::path(args[++i]);
     } else if (arg == "--script") {
@@ -252,6 +306,18 @@ int run_discord(Args args) {
   if (!script) return print_error(script.error());
   auto steps = parse_script_steps<Step>(*script, parse_step);
   if (!steps) return print_error(steps.error());
+  // Nothing of this tool leaves loopback, whatever the endpoints say.
+  varnell_discord::rest::forbid_non_loopback();
+  bot::BotOptions options;
+  if (endpoints_file) {
+    auto endpoints = read_endpoints(*endpoints_file);
+    if (!endpoints) return print_error(endpoints.error());
+    options.endpoints = std::move(*endpoints);
+  } else {
+    for (const Step& step : *steps)
+      if (std::holds_alternative<Check>(step) || (!tap && std::holds_alternative<Start>(step)))
+        return print_error("--endpoints is needed");
+  }
 
   Rig rig;
   if (token_file) {
@@ -266,9 +332,11 @@ int run_discord(Args args) {
 
   if (tap) {
     rig.tap = std::make_shared<varnell_discord::testing::CommandTap>();
-    rig.controller = varnell_discord::testing::new_tapped_discord_bot(rig.tap);
+    bot::BotOptions tapped = varnell_discord::testing::tap_options(rig.tap);
+    tapped.endpoints = options.endpoints;
+    rig.controller = bot::new_discord_bot(nullptr, std::move(tapped));
   } else {
-    rig.controller = bot::new_discord_bot(nullptr);
+    rig.controller = bot::new_discord_bot(nullptr, std::move(options));
   }
   for (const Step& step : *steps) print_json_line(run_step(rig, step));
   if (rig.tap) print_json_line(single("plays", plays_json(take_discord_plays(*rig.tap))));

@@ -66,8 +66,11 @@ constexpr SubCommand kCommands[] = {
      "--changed C | fanout --engineers N --stuck K --events E --frames F | listen --name N "
      "[--max-ms MS] [--no-relays] [--all-addresses] | dial CODE --name N",
      varnell_devtools::run_remote},
-    {"discord", "discord [--tap] [--token-file FILE] [--data-dir DIR] --script FILE",
+    {"discord",
+     "discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir DIR] --script FILE",
      varnell_devtools::run_discord},
+    {"discord-fake", "discord-fake --scenario FILE --token-file FILE --ready DIR",
+     varnell_devtools::run_discord_fake},
 };
 
 int usage() {

@@ -9,10 +9,19 @@
 
 #include "discord/bot/bot_task_private.h"
 #include "discord/bot/classify_error.h"
+#include "discord/rest/rest_get.h"
 #include "log/log.h"
 
 namespace varnell_discord::bot {
 namespace {
+
+// Nothing of these tests leaves loopback, whatever a controller's endpoints say.
+[[maybe_unused]] const auto* const kLoopbackOnly = ::testing::AddGlobalTestEnvironment([] {
+  struct LoopbackOnly : ::testing::Environment {
+    void SetUp() override { rest::forbid_non_loopback(); }
+  };
+  return new LoopbackOnly;
+}());
 
 namespace async = varnell_core::async;
 namespace log = varnell_core::log;
@@ -203,12 +212,22 @@ TEST(DiscordBot, OlderTaskFailingLateLeavesTheNewStatus) {
   EXPECT_FALSE(discord_status_copy(*bot).error);
 }
 
-TEST(DiscordBot, DefaultTaskEndsOnStop) {
-  auto bot = new_discord_bot(nullptr);
+// The default task begins with the application lookup: pointed at a loopback port where
+// nothing listens, it fails at once and shows the class; a stop keeps it.
+TEST(DiscordBot, DefaultTaskFailsItsStartUpWithoutDiscord) {
+  log::Capture capture;
+  BotOptions options;
+  options.endpoints.rest = "https://127.0.0.1:1/api/v10";
+  auto bot = new_discord_bot(nullptr, std::move(options));
   ASSERT_FALSE(start_discord_bot(*bot, "token"));
   play_discord_clip(*bot, "en/volta_01");
+  ASSERT_TRUE(eventually([&] { return discord_status_copy(*bot).state == "error"; }));
+  EXPECT_EQ(discord_status_copy(*bot).error, "other");
+  EXPECT_EQ(
+      capture.messages("varnell_discord", log::Level::Warn),
+      std::vector<std::string>{"discord bot stopped: parsing or receiving the response failed"});
   stop_discord_bot(*bot);
-  EXPECT_EQ(discord_status_copy(*bot).state, "off");
+  EXPECT_EQ(discord_status_copy(*bot).state, "error");
   const auto start = Clock::now();
   bot.reset();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "nothing left to wait for";
