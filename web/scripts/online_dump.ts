@@ -1,6 +1,7 @@
 // The online client's and the braking boards' dump kinds: the endpoint rule, an answer read as
 // the client reads it, the ranking loop's back-off, a mark's estimate, the boards merged for
-// display by source and a point's distance along a track map.
+// display by source and a point's distance along a track map; the Online page's initials,
+// scores, default challenge period and upload rule.
 import { readFileSync } from "node:fs";
 
 import { alongTrackM, mergeForDisplay } from "../src/boards/geometry";
@@ -9,6 +10,7 @@ import { readCommunityList, readMark } from "../src/boards/records";
 import { readAnswer } from "../src/online/answer";
 import { resolveEndpoint } from "../src/online/endpoint";
 import { backoffMs } from "../src/online/ranking";
+import { defaultPeriod, initials, scoreText, uploadEligible } from "../src/pages/online/rules";
 import { readTrackMap } from "../src/trackmap/map";
 
 function json(text: string, what: string): unknown {
@@ -70,4 +72,32 @@ export function dumpAlong(args: string[]): unknown {
   if (file === undefined || x === undefined || z === undefined) return undefined;
   const map = readTrackMap(json(readFileSync(file, "utf8"), file));
   return map ? alongTrackM(map, number(x, "X"), number(z, "Z")) : null;
+}
+
+// initials NAME USERNAME: the profile avatar's letters.
+export function dumpInitials(args: string[]): unknown {
+  const [name, username] = args;
+  if (name === undefined) return undefined;
+  return initials(name, username ?? "");
+}
+
+// score VALUE METRIC: a challenge board's score text (METRIC bestLap or consistency).
+export function dumpScore(args: string[]): unknown {
+  const [value, metric] = args;
+  if (value === undefined || (metric !== "bestLap" && metric !== "consistency")) return undefined;
+  return scoreText(number(value, "the score"), metric);
+}
+
+// period NOW-MS TZ: the creation form's default {start, end} in time zone TZ.
+export function dumpPeriod(args: string[]): unknown {
+  const [now, zone] = args;
+  if (now === undefined) return undefined;
+  if (zone !== undefined && zone !== "") process.env.TZ = zone;
+  return defaultPeriod(number(now, "NOW-MS"));
+}
+
+// upload-eligible ROW-JSON: whether a `query_sessions` row is offered for upload.
+export function dumpUploadEligible(args: string[]): unknown {
+  const [row] = args;
+  return row === undefined ? undefined : uploadEligible(json(row, "ROW-JSON"));
 }
