@@ -97,7 +97,10 @@ BENCHMARK(BM_PlayDiscordClip)->Iterations(200'000)->UseRealTime();
 // the same neighbours on the controller beside it.
 void BM_PlayDiscordClipAnchor(benchmark::State& state) {
   auto controller = bot::new_discord_bot(nullptr);
-  auto [sender, receiver] = async::make_unbounded_queue<bot::BotCommand>();
+  // A pair, not a structured binding: clang 14 lets no lambda capture a binding.
+  auto made = async::make_unbounded_queue<bot::BotCommand>();
+  auto& sender = made.first;
+  auto& receiver = made.second;
   std::mutex receiver_mutex;
   async::QueueReceiver<bot::BotCommand>& queue = receiver;
   {

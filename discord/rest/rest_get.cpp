@@ -1,5 +1,7 @@
 #include "discord/rest/rest_get.h"
 
+#include "discord/rest/rest_bodies.h"
+
 // clang-format off
 #include <utility>  // before Asio 1.74, which uses std::exchange without it
 // clang-format on

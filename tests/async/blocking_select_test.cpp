@@ -18,9 +18,11 @@ TEST(SelectBlocking, WakesForASendAndForTheDeadline) {
   auto [sender, receiver] = make_bounded_queue<int>(4);
   auto [stop, stopped] = make_oneshot<bool>();
   Deadline later(Clock::now() + 10s);
-  std::thread producer([&sender] {
+  // A reference for the thread: clang 14 lets no lambda capture a structured binding.
+  auto& producing = sender;
+  std::thread producer([&producing] {
     std::this_thread::sleep_for(50ms);
-    (void)sender.try_send(1);
+    (void)producing.try_send(1);
   });
   const auto start = Clock::now();
   EXPECT_EQ(select_blocking(receiver, later, stopped), 0u);
