@@ -36,7 +36,6 @@
 #include "remote/wire/link_message.h"
 #include "remote/wire/link_payloads.h"
 #include "remote/wire/telemetry_codec.h"
-#include "support/thread_names.h"
 
 namespace {
 
@@ -65,14 +64,21 @@ double share_percentile(std::vector<double> values, double p) {
   return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-double cpu_of_threads(const std::string& name) {
+// CPU so far of this process's threads whose name begins with `prefix` (the link's runtime,
+// its I/O thread, the engineers' senders and sessions: "gt7-remote", "gt7-remote-io").
+double cpu_of_threads(const std::string& prefix) {
   double total = 0;
-  varnell_test::each_thread_named(name, [&](const std::filesystem::path& task) {
-    std::ifstream schedstat(task / "schedstat");
-    double on_cpu_ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (!name.starts_with(prefix)) continue;
+    std::ifstream schedstat(task.path() / "schedstat");
+    double on_cpu_ns = 0;  // the first field: time on a CPU
     schedstat >> on_cpu_ns;
     total += on_cpu_ns / 1e9;
-  });
+  }
   return total;
 }
 
