@@ -2,6 +2,7 @@
 // main window also the splash and the first run. A pane shows its one page with the detach
 // button's place empty; the overlay view loads its own page on demand, so the main window's
 // first paint does not carry it.
+import { EngineerMessageToast } from "../pages/engineer/message_toast";
 import { firstRunModal } from "../firstrun/state";
 import { Splash } from "../firstrun/splash";
 import { MaintenanceNotice, PersistenceBanner, RestoreReport, ToastRegion } from "./banners";
@@ -35,6 +36,7 @@ export function App() {
         {main && <PersistenceBanner />}
         <PageView page={page} />
         <ToastRegion />
+        {main && <EngineerMessageToast />}
       </main>
       {panel && <panel.UpdateDialog />}
       {main && <FirstRunSlot />}

@@ -4,6 +4,7 @@ import { useEffect, useState } from "preact/hooks";
 
 import { currentHost, currentPlatform, log } from "../host";
 import { t } from "../i18n";
+import { LinkPill } from "../pages/engineer/link_pill";
 import { settings } from "../settings/current";
 import { listedPages, nameKey, shortKey, tipKey, type PageId } from "./pages";
 import { openPane } from "./panes";
@@ -109,7 +110,9 @@ export function TopBar() {
       <Navigation />
       <h1 class="page-name">{t(nameKey(page))}</h1>
       <DetachButton page={page} pane={false} />
-      <span class="slot-remote-link" />
+      <span class="slot-remote-link">
+        <LinkPill />
+      </span>
       <span class="slot-status-badge">
         <StatusBadge />
       </span>

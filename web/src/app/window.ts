@@ -108,6 +108,13 @@ export async function startWindow(): Promise<void> {
   // first paint.
   const voice = main ? import("../voice") : undefined;
   const max = main ? import("../max") : undefined;
+  // Every window follows the link's status (a pane's writes stay blocked while following); the
+  // code is a chunk of its own, its listener registered before the host connects.
+  let hostConnected: (value: unknown) => void = () => undefined;
+  const connected = new Promise<unknown>((resolve) => {
+    hostConnected = resolve;
+  });
+  void import("../remote").then(({ installRemote }) => installRemote(wiring, main, connected));
   void voice?.then(({ installVoice }) => installVoice(window, (note) => toasts.push(note, "info")));
   try {
     await runStartUp({
@@ -115,6 +122,7 @@ export async function startWindow(): Promise<void> {
       connectHost: async () => {
         const host = await connectHost();
         root.dataset.host = host.kind;
+        hostConnected(host);
         // The build's deployment values, before any page can read them.
         await deployment.load(call);
         return host;

@@ -1,0 +1,74 @@
+// The window's remote store, wired to the host link, the dashboard document and the window's
+// stores. Every window installs it (the following flags); the main window also reports what
+// the driver sees while sharing.
+import { effect } from "@preact/signals";
+
+import { notifier, toasts } from "../app/stores";
+import { ui } from "../app/ui_store";
+import type { DashboardWiring } from "../dashboard/live";
+import { dashboardStore } from "../dashboard/live";
+import { documentWritesBlocked, followedDriverName, followedLinkState, followingDriver } from "../dashboard/document/follow";
+import { call, onRemote } from "../host";
+import { t } from "../i18n";
+import { registry } from "../registry";
+import { settings } from "../settings/current";
+import { playMessageBeep } from "./beep";
+import { installedRemote } from "./installed";
+import { RemoteStore } from "./store";
+
+const kKnownGames = new Set<string>(registry.games.map((game) => game.id));
+export const isKnownGame = (game: string): boolean => kKnownGames.has(game);
+
+function sessionStore(): Storage | undefined {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return undefined;
+  }
+}
+
+// Registers the listener at once; `connected` resolves once the host is connected, when the
+// current status is asked.
+export function installRemote(wiring: DashboardWiring, main: boolean, connected: Promise<unknown>): RemoteStore {
+  const store = new RemoteStore(
+    {
+      main,
+      call: (method, params) => call(method, params ?? {}),
+      t: (key, values) => t(key, values),
+      knownGame: isKnownGame,
+      storage: sessionStore,
+      remote: () => settings.value.remote,
+      settingsGame: () => settings.value.game,
+      setSettingsGame: (game) => settings.set({ game }),
+      lastScreen: () => settings.value.lastScreen,
+      documentGame: () => dashboardStore.game.value,
+      dirty: () => dashboardStore.dirty.value,
+      loadGameDocument: (game) => wiring.sync.loadGameDocument(game),
+      flushDocument: () => wiring.sync.flushDocument(),
+      useDocument: (loaded, game) => dashboardStore.load(loaded.doc, game),
+      markDirty: () => dashboardStore.markDirty(),
+      screen: () => ui.screen.value,
+      setScreen: (screen) => ui.setScreen(screen),
+      toast: (text, tone) => toasts.push(text, tone),
+      notify: (kind, title, body) => void notifier.notify(kind, title, body),
+      beep: (kind) => playMessageBeep(kind),
+      now: () => Date.now(),
+    },
+    { following: followingDriver, writesBlocked: documentWritesBlocked, driverName: followedDriverName, linkState: followedLinkState },
+  );
+  installedRemote.value = store;
+  onRemote((envelope) => store.handleEvent(envelope));
+  void connected.then(
+    () => store.askStatus(),
+    () => undefined,
+  );
+  if (main) {
+    // The driver state whenever the document's game or the shown screen changes.
+    effect(() => {
+      void dashboardStore.game.value;
+      void ui.screen.value;
+      queueMicrotask(() => store.sendDriverState());
+    });
+  }
+  return store;
+}
