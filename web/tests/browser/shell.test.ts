@@ -12,8 +12,11 @@ describe("the built page's start-up and window", () => {
   it("starts in order, detaches a page, goes inert in maintenance and shows the banners", () => {
     expect(report.consoleErrors).toEqual([]);
     // The dashboard viewer's own requests come when it appears, apart from start-up.
-    const viewer = new Set(["keep_awake", "is_fullscreen"]);
+    // The link's status is asked once the remote chunk and the host are both there, whichever
+    // comes last; it is checked apart.
+    const viewer = new Set(["keep_awake", "is_fullscreen", "remote_status"]);
     const order = report.requests.filter((r) => r.what !== "save_document" && !viewer.has(r.what)).map((r) => r.what);
+    expect(report.requests.filter((r) => r.what === "remote_status")).toHaveLength(1);
     expect(order).toEqual([
       "subscribe",
       "deployment_info",
@@ -64,9 +67,10 @@ describe("the built page's start-up and window", () => {
   });
 
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
-    // The voice player and Max are chunks of their own that start-up fetches at once, so
-    // they stay out of the script before the first paint but are there when the window is.
-    expect(report.scriptsAtReady).toEqual(["index", "max", "voice"]);
+    // The voice player, Max and the peer link's store are chunks of their own that start-up
+    // fetches at once, so they stay out of the script before the first paint but are there
+    // when the window is.
+    expect(report.scriptsAtReady).toEqual(["index", "max", "remote", "voice"]);
     // Every on-demand page is fetched later, with the chunks the pages share. The bundler
     // names a chunk after one of its modules (a page whose module is an index.tsx becomes an
     // "index" chunk, a shared part the name of its first file), so only the chunks that
