@@ -6,6 +6,8 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
+import { createFakeLibrary } from "./fake_online_library";
+
 export interface FakeAccount {
   id: number;
   username: string;
@@ -33,12 +35,15 @@ export interface FakeOnline {
   boards: unknown[];
   submitted: { gameId: unknown; appVersion: unknown; marks: unknown[] }[];
   misbehave: Map<string, Misbehaviour>;
+  // Each new team's one-use invitation code (64 characters) by team name; "coach" joins as coach.
+  inviteCodes: Map<string, string>;
   handle: (req: IncomingMessage, res: ServerResponse) => void;
 }
 
 export const kFakeAccounts: readonly FakeAccount[] = [
   { id: 7, username: "ana", password: "pit-lane-7", name: "Ana Driver", lapRankingEnabled: true, lapRankingGeneration: 1 },
   { id: 8, username: "coach", password: "sector-3", name: "Coach Rui", lapRankingEnabled: false, lapRankingGeneration: 0 },
+  { id: 9, username: "bea", password: "apex-9", name: "Bea Racer", lapRankingEnabled: false, lapRankingGeneration: 0 },
 ];
 
 const kMaxBody = 1024 * 1024;
@@ -47,7 +52,8 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
   const tokens = new Map<string, FakeAccount>();
   const teams = new Map<number, { id: number; name: string; role: string; code: string }[]>();
   let nextId = 100;
-  const service: FakeOnline = { prefix, seen: [], boards, submitted: [], misbehave: new Map(), handle };
+  const service: FakeOnline = { prefix, seen: [], boards, submitted: [], misbehave: new Map(), handle, inviteCodes: new Map() };
+  const library = createFakeLibrary(() => ++nextId);
 
   // Answers true: every branch below ends by answering.
   function answer(res: ServerResponse, status: number, body: unknown): true {
@@ -90,14 +96,16 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
         );
       case "team.create": {
         const id = ++nextId;
-        teams.set(who.id, [...(teams.get(who.id) ?? []), { id, name: String(params.name ?? ""), role: "owner", code: `JOIN-${id}` }]);
+        const code = `JOIN-${id}-`.padEnd(64, "x");
+        service.inviteCodes.set(String(params.name ?? ""), code);
+        teams.set(who.id, [...(teams.get(who.id) ?? []), { id, name: String(params.name ?? ""), role: "owner", code }]);
         return ok(res, { id });
       }
       case "team.join": {
         for (const list of teams.values()) {
           const team = list.find((entry) => entry.code === params.code);
           if (team) {
-            teams.set(who.id, [...(teams.get(who.id) ?? []), { ...team, role: "driver" }]);
+            teams.set(who.id, [...(teams.get(who.id) ?? []), { ...team, role: who.username === "coach" ? "coach" : "driver" }]);
             return ok(res, { id: team.id });
           }
         }
@@ -117,14 +125,11 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
       case "boards.submit":
         service.submitted.push({ gameId: params.gameId, appVersion: params.appVersion, marks: Array.isArray(params.marks) ? params.marks : [] });
         return ok(res, null);
-      case "session.list":
-      case "challenge.list":
-        return ok(res, { items: [], total: 0 });
-      case "feedback.list":
-      case "challenge.sources":
-        return ok(res, []);
-      default:
-        return fail(res, 400, "unknownMethod");
+      default: {
+        const outcome = library.run(method, params, who);
+        if (!outcome) return fail(res, 400, "unknownMethod");
+        return "data" in outcome ? ok(res, outcome.data) : fail(res, outcome.status, outcome.error);
+      }
     }
   }
 

@@ -1,7 +1,8 @@
 // The Online page on the release page in the fake desktop shell, with the fake online service
 // on the page's own origin: signed out, a wrong password's banner, a sign-in (the password
 // leaves its field), a new team and its library (only the closed own session offered for
-// upload) and challenges. The service's requests
+// upload), an upload, feedback, an import opening the report, a challenge created and
+// entered, then the feedback form as a coach and as a driver member sees it. The service's requests
 // are checked for cookies and bearer headers, the storage for a token.
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
@@ -27,13 +28,43 @@ export interface OnlinePageReport {
   uploadChoices: string[];
   libraryShown: boolean;
   challengesShown: boolean;
+  uploads: number;
+  exported: unknown;
+  ownerForm: boolean;
+  feedbackNote: string;
+  imported: boolean;
+  importedJson: boolean;
+  challengeScore: string;
+  challengeResult: string;
+  coachForm: boolean;
+  coachMayRemoveOwners: boolean;
+  driverForm: boolean;
+  code63Submittable: boolean;
   methods: string[];
   screenshots: string[];
   consoleErrors: string[];
 }
 
+export const kSharedFile = JSON.stringify({
+  format: "varnell-shared-session",
+  summary: {
+    gameId: "gt7",
+    carKey: "gtr",
+    trackKey: "suzuka",
+    trackName: "Suzuka",
+    carName: "GT-R",
+    startedMs: 1_766_900_000_000,
+    laps: [
+      { lapId: 1, number: 1, timeMs: 93_500 },
+      { lapId: 2, number: 2, timeMs: 92_045 },
+    ],
+  },
+});
+
 function answers(): Record<string, unknown> {
   return {
+    export_online_session: kSharedFile,
+    import_session: { sessionId: "imported-1" },
     load_app_settings: JSON.stringify({ game: "gt7", gameAuto: false, language: "en" }),
     deployment_info: { gt7Dataset: "", worldDataset: "", makerHost: "varnell.test", onlineEndpoint: "/api/online", version: "0.7.0" },
     query_sessions: {
@@ -62,6 +93,47 @@ async function type(page: Page, selector: string, text: string): Promise<void> {
   await page.type(selector, text);
 }
 
+const bridgeCalls = (page: Page, method: string) => page.evaluate((m) => window.__fakeBridge.calls.filter((call) => call.method === m).map((call) => call.params ?? null), method);
+
+async function openOnline(page: Page): Promise<void> {
+  await until("the online page", () =>
+    page.evaluate(() => {
+      const button = document.querySelector('[data-tour="nav-online"]') as HTMLElement | null;
+      if (!document.querySelector('[data-page="online"] [data-part]')) {
+        if (button) button.click();
+        else (document.querySelector('[data-tour="nav-more"]') as HTMLElement).click();
+      }
+      return document.querySelector('[data-page="online"] [data-part]') ? true : undefined;
+    }),
+  );
+}
+
+const idle = (page: Page) => page.waitForFunction(() => !document.querySelector('[data-state="working"]'), { timeout: 10_000 });
+
+async function signIn(page: Page, username: string, password: string): Promise<void> {
+  await type(page, 'input[name="username"]', username);
+  await type(page, 'input[name="password"]', password);
+  await page.click('[data-action="sign-in"]');
+  await page.waitForSelector('[data-part="profile"]', { timeout: 10_000 });
+}
+
+async function signOut(page: Page): Promise<void> {
+  await page.click('[data-action="sign-out"]');
+  await page.waitForSelector('[data-part="signin"]', { timeout: 10_000 });
+}
+
+// Joins with the code and opens the team's first shared session.
+async function joinAndOpen(page: Page, code: string): Promise<void> {
+  await type(page, 'input[name="invite-code"]', code);
+  await page.click('[data-action="join-team"]');
+  await page.waitForSelector('[data-part="library"] select[name="shared"]', { timeout: 10_000 });
+  await idle(page);
+  const value = await page.$eval('select[name="shared"] option:nth-child(2)', (option) => (option as HTMLOptionElement).value);
+  await page.select('select[name="shared"]', value);
+  await page.waitForSelector('[data-part="feedback"] li', { timeout: 10_000 });
+  await idle(page);
+}
+
 export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
   const online = createFakeOnline("/api/online");
   const site = await startStaticServer(dist, cspHeader("release"), {}, undefined, online);
@@ -79,16 +151,7 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     await page.evaluateOnNewDocument(installFakeBridge, answers());
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('[data-tour="nav-more"]', { timeout: 15_000 });
-    await until("the online page", () =>
-      page.evaluate(() => {
-        const button = document.querySelector('[data-tour="nav-online"]') as HTMLElement | null;
-        if (!document.querySelector('[data-page="online"]')) {
-          if (button) button.click();
-          else (document.querySelector('[data-tour="nav-more"]') as HTMLElement).click();
-        }
-        return document.querySelector('[data-part="signin"]') ? true : undefined;
-      }),
-    );
+    await openOnline(page);
     await page.waitForFunction(() => document.querySelector(".splash") === null, { timeout: 15_000 });
     await shoot(page, "online-signed-out", screenshots);
 
@@ -114,7 +177,64 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     await page.waitForFunction(() => !document.querySelector('[data-state="working"]'), { timeout: 10_000 });
     const teamChoice = await page.evaluate(() => (document.querySelector('select[name="team"]') as HTMLSelectElement | null)?.selectedOptions[0]?.textContent ?? "");
     const uploadChoices = await page.evaluate(() => Array.from(document.querySelectorAll('select[name="local"] option'), (option) => option.textContent ?? ""));
+
+    // The owner uploads the closed session, opens it, leaves feedback and imports it.
+    await page.click('[data-action="upload"]');
+    await page.waitForSelector('select[name="shared"]', { timeout: 10_000 });
+    await idle(page);
     await shoot(page, "online-team-library", screenshots);
+    const exported = (await bridgeCalls(page, "export_online_session"))[0] ?? null;
+    const sharedValue = await page.$eval('select[name="shared"] option:nth-child(2)', (option) => (option as HTMLOptionElement).value);
+    await page.select('select[name="shared"]', sharedValue);
+    await page.waitForSelector('[data-part="feedback"]', { timeout: 10_000 });
+    await idle(page);
+    const ownerForm = (await page.$('[data-form="feedback"]')) !== null;
+    await page.select('select[name="lap"]', "2");
+    await page.type('textarea[name="note"]', "Brake later\ninto the hairpin");
+    await page.type('textarea[name="exercise"]', "Five laps at 90%");
+    await page.click('[data-action="add-feedback"]');
+    await page.waitForSelector('[data-part="feedback"] li', { timeout: 10_000 });
+    await idle(page);
+    const feedbackNote = await page.$eval('[data-part="feedback"] li [data-field="note"]', (node) => (node as HTMLElement).innerText);
+    await shoot(page, "online-feedback", screenshots);
+    await page.click('[data-action="import"]');
+    await page.waitForSelector('[data-page="analysis"]', { timeout: 10_000 });
+    const importCalls = await bridgeCalls(page, "import_session");
+    const imported = importCalls.length === 1;
+    const importedJson = (importCalls[0] as { json?: unknown } | undefined)?.json === kSharedFile;
+
+    // A global challenge from the shared session, entered with the same session.
+    await openOnline(page);
+    await page.waitForSelector('[data-fold="create-challenge"]', { timeout: 10_000 });
+    await idle(page);
+    await page.click('[data-fold="create-challenge"] summary');
+    await page.type('input[name="title"]', "Suzuka sprint");
+    await page.click('input[name="create-consent"]');
+    await shoot(page, "online-challenge-form", screenshots);
+    await page.click('[data-action="create-challenge"]');
+    await page.waitForSelector('[data-part="board"]', { timeout: 10_000 });
+    await idle(page);
+    await page.click('input[name="consent"]');
+    await page.click('[data-action="submit-challenge"]');
+    await page.waitForSelector("[data-result]", { timeout: 10_000 });
+    await page.waitForSelector('[data-part="board"] [data-field="score"]', { timeout: 10_000 });
+    const challengeScore = await textOf(page, '[data-part="board"] [data-field="score"]');
+    const challengeResult = await textOf(page, "[data-result]");
+    await shoot(page, "online-challenge-board", screenshots);
+
+    // The coach sees the form but may not remove the owner's feedback; a driver sees neither.
+    const code = online.inviteCodes.get("Apex Motor Sport") ?? "";
+    await signOut(page);
+    await signIn(page, "coach", "sector-3");
+    await joinAndOpen(page, code);
+    const coachForm = (await page.$('[data-form="feedback"]')) !== null;
+    const coachMayRemoveOwners = (await page.$('[data-action="remove-feedback"]')) !== null;
+    await signOut(page);
+    await signIn(page, "bea", "apex-9");
+    await type(page, 'input[name="invite-code"]', code.slice(0, 63));
+    const code63Submittable = await page.$eval('[data-action="join-team"]', (button) => !(button as HTMLButtonElement).disabled);
+    await joinAndOpen(page, code);
+    const driverForm = (await page.$('[data-form="feedback"]')) !== null;
 
     const passwordCleared = await page.evaluate(() => !document.body.innerHTML.includes("pit-lane-7"));
     const tokenInStorage = await page.evaluate(() => {
@@ -137,6 +257,18 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
       uploadChoices,
       libraryShown: (await page.$('[data-part="library"]')) !== null,
       challengesShown: (await page.$('[data-part="challenges"]')) !== null,
+      uploads: online.seen.filter((entry) => entry.method === "session.upload").length,
+      exported,
+      ownerForm,
+      feedbackNote,
+      imported,
+      importedJson,
+      challengeScore,
+      challengeResult,
+      coachForm,
+      coachMayRemoveOwners,
+      driverForm,
+      code63Submittable,
       methods: online.seen.map((entry) => entry.method),
       screenshots,
       consoleErrors,

@@ -266,7 +266,7 @@ function BoardView({ text, board, sources, account, team, busy, page, submit, wi
             </select>
           </label>
           {needsConsent && (
-            <label>
+            <label class="online-check">
               <input type="checkbox" name="consent" checked={consent} onChange={(e) => setConsent(e.currentTarget.checked)} /> {text.consent}
             </label>
           )}
@@ -380,7 +380,7 @@ function CreateForm({ text, sources, team, busy, create }: CreateProps) {
             {text.timezone}: {timeZone()}
           </p>
           {needsConsent && (
-            <label>
+            <label class="online-check">
               <input type="checkbox" name="create-consent" checked={consent} onChange={(e) => setConsent(e.currentTarget.checked)} /> {text.createConsent}
             </label>
           )}
