@@ -160,6 +160,13 @@
 //                       by event id (null: not in the answer)
 //   known-context ROW-JSON  whether a row's gameId, carKey and trackKey are a known context
 //   ref-name TEXT       whether a named reference may take TEXT as its name
+//   loss-reasons ZONE-JSON UNITS  a comparison zone's faster side and its likely reasons
+//                       (UNITS: a speed unit or a units object)
+//   context FILE        the recorded-context comparison of a `compare_laps` answer: {rows,
+//                       counts, cautions}
+//   progress-range VALUES  the progress chart's [lo, hi] of comma-separated values, or null
+//   multilap-seek X WIDTH POINTS  the axis index a click at X of a WIDTH-wide multi-lap plot
+//                       seeks to on an axis of POINTS points, or null
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 
@@ -176,6 +183,7 @@ import { probeLanguage } from "../tests/support/language_probe";
 import { probeShell } from "../tests/support/shell_probe";
 import { cspHeader } from "../tests/support/policy";
 import { distDir, probePolicy } from "../tests/support/policy_probe";
+import { dumpContext, dumpLossReasons, dumpMultilapSeek, dumpProgressRange } from "./analysis_dump";
 import { dumpGuides, dumpOp, dumpPaste, dumpPinch, dumpRectRule } from "./edit_dump";
 import { dumpBadge, dumpCombo, dumpFold, dumpIpv4, dumpPort, dumpReportUrl, dumpThrottle } from "./settings_dump";
 import { dumpAccessKeys, dumpDiscordError, dumpDiscordLine, dumpEnableRule, dumpMicError, dumpObsAddress, dumpPhoneAddress, dumpSectionsPage, dumpWarnings } from "./sections_dump";
@@ -194,7 +202,7 @@ import { dumpLinkError, dumpRemoteStep } from "./remote_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | pit-visits FILE | known-context ROW-JSON | ref-name TEXT | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z | sections [--dist DIR] | initials NAME USERNAME | score VALUE METRIC | period NOW-MS TZ | upload-eligible ROW-JSON | remote-step PREV-JSON NEXT-JSON | link-error TEXT";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | pit-visits FILE | known-context ROW-JSON | ref-name TEXT | loss-reasons ZONE-JSON UNITS | context FILE | progress-range VALUES | multilap-seek X WIDTH POINTS | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z | sections [--dist DIR] | initials NAME USERNAME | score VALUE METRIC | period NOW-MS TZ | upload-eligible ROW-JSON | remote-step PREV-JSON NEXT-JSON | link-error TEXT";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -428,6 +436,14 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpKnownContext(args);
     case "ref-name":
       return dumpRefName(args);
+    case "loss-reasons":
+      return dumpLossReasons(args);
+    case "context":
+      return dumpContext(args);
+    case "progress-range":
+      return dumpProgressRange(args);
+    case "multilap-seek":
+      return dumpMultilapSeek(args);
     case "voice":
       useDist(args);
       return dumpVoicePage(distDir());

@@ -3,7 +3,7 @@ import type { Table } from "../table";
 
 export default (): Table => ({
   "multilap.addChannel": "Add channel",
-  "multilap.addLap": "Add lap",
+  "multilap.addLap": "Add another lap",
   "multilap.alignment": "Align by",
   "multilap.channelN": "Channel {n}",
   "multilap.channels": "Channels",
@@ -40,6 +40,6 @@ export default (): Table => ({
   "multilap.session": "Session {letter}",
   "multilap.time": "Time",
   "multilap.timeHint": "Laps are aligned by the time since the lap started.",
-  "multilap.title": "Several laps",
+  "multilap.title": "Multiple laps",
   "multilap.values": "Values",
 });

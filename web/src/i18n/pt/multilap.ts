@@ -3,7 +3,7 @@ import type { Table } from "../table";
 
 export default (): Table => ({
   "multilap.addChannel": "Adicionar canal",
-  "multilap.addLap": "Adicionar volta",
+  "multilap.addLap": "Adicionar outra volta",
   "multilap.alignment": "Alinhar por",
   "multilap.channelN": "Canal {n}",
   "multilap.channels": "Canais",

@@ -1,0 +1,97 @@
+// Property tests of the analysis page's pure parts on answers from anywhere: a friend's
+// imported session can hold nulls, texts, NaN and odd keys in any field.
+import fc from "fast-check";
+import { describe, expect, it } from "vitest";
+
+import { readComparison } from "../../src/pages/analysis/compare_answer";
+import { compareContext } from "../../src/pages/analysis/compare_context";
+import { compareLength, compareX } from "../../src/pages/analysis/compare_result";
+import { lossReasons } from "../../src/pages/analysis/loss_reasons";
+import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
+
+const kTimeoutMs = 120_000;
+
+const odd = fc.oneof(fc.constant(null), fc.constant(undefined), fc.constant(Number.NaN), fc.string({ maxLength: 4 }), fc.boolean(), fc.double());
+const text = fc.oneof(fc.constantFrom("gt7", "acc", "", " ", "unknown", "c1", "c2", "telemetry", "manual", "legacy", "live", "imported", "demo", "replay"), odd);
+const num = fc.oneof(fc.double({ min: -5, max: 2_000, noNaN: true }), fc.integer({ min: 0, max: 3 }), odd);
+const setupItem = fc.record({ key: fc.oneof(fc.constantFrom("a", "b", "c", "unknown", ""), odd), value: num }, { requiredKeys: [] });
+const context = fc.record(
+  {
+    session: fc.record({ gameId: text, carKey: text, trackKey: text, sessionType: text, contextOrigin: text, source: text }, { requiredKeys: [] }),
+    summary: fc.record(
+      {
+        valid: fc.oneof(fc.boolean(), odd),
+        invalidReason: text,
+        estimated: fc.oneof(fc.boolean(), odd),
+        rewinds: num,
+        drift: fc.oneof(fc.boolean(), odd),
+        offTrackEvents: num,
+        setup: fc.oneof(fc.array(setupItem, { maxLength: 5 }), odd),
+      },
+      { requiredKeys: [] },
+    ),
+    fuelUnit: fc.oneof(fc.constantFrom("L", "kg"), odd),
+    fuelAtFirstSample: fc.oneof(fc.record({ value: num, atMs: num }, { requiredKeys: [] }), odd),
+  },
+  { requiredKeys: [] },
+);
+
+describe("compareContext", () => {
+  it.each(chunks(kRuns, 107, 2_000))(
+    "is symmetric: swapping A and B swaps the cautions' sides and keeps every status and count (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(fc.oneof(context, odd), fc.oneof(context, odd), (a, b) => {
+          const ab = compareContext(a, b);
+          const ba = compareContext(b, a);
+          expect(ba.rows).toEqual(ab.rows);
+          expect(ba.counts).toEqual(ab.counts);
+          expect(ba.setupDifferences).toEqual(ab.setupDifferences);
+          const flip = (side: 0 | 1) => (side === 0 ? 1 : 0);
+          const swapped = ab.cautions.map((c) => ({ side: flip(c.side), kind: c.kind }));
+          const order = (list: { side: number; kind: string }[]) => [...list].sort((p, q) => p.side - q.side || p.kind.localeCompare(q.kind));
+          expect(order(ba.cautions)).toEqual(order(swapped));
+          expect(ab.counts.different + ab.counts.unknown).toBeLessThanOrEqual(ab.rows.length);
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kTimeoutMs,
+  );
+});
+
+const point = fc.record(
+  { m: num, speed: fc.oneof(fc.array(num, { maxLength: 3 }), odd), throttle: fc.oneof(fc.array(num, { maxLength: 3 }), odd), deltaMs: num },
+  { requiredKeys: [] },
+);
+const side = fc.record({ startM: num, peakBrake: num, minKmh: num, fullThrottleM: num, coastS: num }, { requiredKeys: [] });
+const zone = fc.record({ zone: fc.oneof(fc.integer({ min: 0, max: 30 }), odd), startM: num, deltaMs: num, a: fc.oneof(side, odd), b: fc.oneof(side, odd) }, { requiredKeys: [] });
+const comparison = fc.record(
+  { lengthM: fc.oneof(fc.array(num, { maxLength: 3 }), odd), points: fc.oneof(fc.array(point, { maxLength: 30 }), odd), zones: fc.oneof(fc.array(zone, { maxLength: 8 }), odd) },
+  { requiredKeys: [] },
+);
+
+describe("compare_laps answers", () => {
+  it.each(chunks(kRuns, 1070, 2_000))(
+    "never throw, put every measured point at a finite x and give each zone reason texts (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(fc.oneof(comparison, odd), fc.constantFrom("kmh", "mph", "ms"), (raw, speed) => {
+          const cmp = readComparison(raw);
+          const length = compareLength(cmp.lengthM[0], cmp.points);
+          expect(length).toBeGreaterThan(0);
+          for (const p of cmp.points) if (p.m !== null) expect(Number.isFinite(compareX(p.m, length))).toBe(true);
+          for (const z of cmp.zones) {
+            for (const r of lossReasons(z, "en", { speed, temperature: "c", pressure: "psi" })) {
+              for (const v of Object.values(r.values)) expect(v).not.toMatch(/NaN|Infinity|—/);
+            }
+          }
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kTimeoutMs,
+  );
+});
