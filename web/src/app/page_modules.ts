@@ -17,7 +17,7 @@ export const kShippedPages: ReadonlyMap<PageId, ComponentType> = new Map<PageId,
 export const kPageLoaders: Record<Exclude<PageId, "dashboard" | "engineer">, () => Promise<PageModule>> = {
   editor: () => import("../pages/editor"),
   sessions: () => import("../pages/sessions"),
-  analysis: () => import("../pages/analysis"),
+  analysis: () => import("../pages/analysis/analysis"),
   tools: () => import("../pages/tools"),
   tracks: () => import("../pages/tracks"),
   online: () => import("../pages/online"),

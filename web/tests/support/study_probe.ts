@@ -151,6 +151,9 @@ export async function probeStudy(dist: string): Promise<StudyReport> {
     };
     const widthBefore = await widthOf("gg2");
     const handle = await page.$('[data-panel="gg2"] [data-handle="se"]');
+    // The mouse reaches only what the viewport shows: the analysis page's tabs and lap picker
+    // above the study put the new panel's handle below it.
+    await handle?.scrollIntoView();
     const box = await handle?.boundingBox();
     let editorResized = false;
     if (box) {

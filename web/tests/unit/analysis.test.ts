@@ -6,6 +6,7 @@ import { compareContext } from "../../src/pages/analysis/compare_context";
 import { compareLength, compareSeek, compareX, difference, lengthWarning, wonZones, zoneShare } from "../../src/pages/analysis/compare_result";
 import { lossReasons, reasonLines } from "../../src/pages/analysis/loss_reasons";
 import { multilapSeek, cursorAt, replayEnd, replayStep, seekTime } from "../../src/pages/analysis/multilap_replay";
+import { goalUpdate, readGoals } from "../../src/pages/analysis/training/goals";
 import { studyNames } from "../../src/study/picks";
 import { progressPoints, progressRange } from "../../src/pages/analysis/progress_chart";
 import type { Units } from "../../src/viewer/units";
@@ -197,5 +198,25 @@ describe("multilap replay", () => {
     expect(replayStep(0, 40, 1, 200)).toBe(40);
     expect([cursorAt(clock, 150), cursorAt(clock, 250), cursorAt([null, 5], 1)]).toEqual([2, 3, 0]);
     expect([seekTime(clock, 1), seekTime(clock, 4), seekTime([null, 5], 0), seekTime(clock, 99)]).toEqual([0, 200, 0, 200]);
+  });
+});
+
+describe("training goals", () => {
+  const [goal] = readGoals([
+    { id: "g1", context: { gameId: "gt7" }, carName: "Car", trackName: "", zone: 3, exercise: "brakeLater", state: "planned", notes: "late" },
+    { id: "" },
+    7,
+  ]);
+
+  it("reads only goals with an id", () => {
+    expect(goal).toEqual({ id: "g1", gameId: "gt7", carName: "Car", trackName: "", zone: 3, exercise: "brakeLater", state: "planned", notes: "late" });
+    expect(readGoals({ goals: [] })).toEqual([]);
+  });
+
+  it("sends only the changed fields", () => {
+    if (!goal) throw new Error("no goal");
+    expect(goalUpdate(goal, "planned", "later still")).toEqual({ id: "g1", notes: "later still" });
+    expect(goalUpdate(goal, "completed", "late")).toEqual({ id: "g1", state: "completed" });
+    expect(goalUpdate(goal, "planned", "late")).toBeNull();
   });
 });

@@ -3,10 +3,12 @@ import type { Table } from "../../table";
 
 export default (): Table => ({
   "compare.chart": "Speed, throttle and brake along the lap",
+  "compare.chartRows": "Rows: speed ({unit}), throttle, brake, time difference",
+  "compare.chartScale": "bottom line above the middle = {a} behind (scale ±{ms})",
   "compare.deltaHint": "Above zero: lap A is behind lap B at that point.",
   "compare.difference": "Difference",
-  "compare.equal": "Same",
-  "compare.faster": "{lap} faster",
+  "compare.equal": "Same time",
+  "compare.faster": "{lap} is faster",
   "compare.l.brakesEarlier": "brakes {m} earlier and exits faster",
   "compare.l.brakesLater": "brakes {m} later",
   "compare.l.earlierThrottle": "is back to full throttle {m} sooner",
@@ -14,6 +16,8 @@ export default (): Table => ({
   "compare.l.lessCoasting": "spends {s} less on neither pedal",
   "compare.l.line": "Same braking and throttle: the difference is in the line (turn-in, apex, use of the track on exit).",
   "compare.l.moreSpeed": "carries {kmh} more minimum speed",
+  "compare.lengthDiff": "The two laps differ {pct} % in length: they may not be the same track or layout.",
+  "compare.minSpeed": "Min. speed",
   "compare.noDetail": "no laps with detailed data",
   "compare.otherTrack": "This lap is from another track.",
   "compare.pickBoth": "Pick two laps (A and B) to compare: yours and a friend's, or two of yours.",
@@ -26,5 +30,6 @@ export default (): Table => ({
   "compare.withThis": "Compare this session",
   "compare.you": "You",
   "compare.zoneGain": "{s} s to gain",
+  "compare.zoneLine": "{name} gains {s} at braking {zone} ({at})",
   "compare.zones": "Where the time is won",
 });

@@ -3,10 +3,12 @@ import type { Table } from "../../table";
 
 export default (): Table => ({
   "compare.chart": "Velocidade, acelerador e freio ao longo da volta",
+  "compare.chartRows": "Linhas: velocidade ({unit}), acelerador, freio, diferença de tempo",
+  "compare.chartScale": "linha de baixo acima do meio = {a} atrás (escala ±{ms})",
   "compare.deltaHint": "Acima de zero: a volta A está atrás da volta B naquele ponto.",
   "compare.difference": "Diferença",
-  "compare.equal": "Igual",
-  "compare.faster": "{lap} mais rápida",
+  "compare.equal": "Mesmo tempo",
+  "compare.faster": "{lap} é mais rápida",
   "compare.l.brakesEarlier": "freia {m} antes e sai mais rápido",
   "compare.l.brakesLater": "freia {m} mais tarde",
   "compare.l.earlierThrottle": "volta ao acelerador total {m} antes",
@@ -14,6 +16,8 @@ export default (): Table => ({
   "compare.l.lessCoasting": "passa {s} a menos sem nenhum pedal",
   "compare.l.line": "Mesma frenagem e aceleração: a diferença está no traçado (entrada, tangência, uso da pista na saída).",
   "compare.l.moreSpeed": "leva {kmh} a mais de velocidade mínima",
+  "compare.lengthDiff": "As duas voltas diferem {pct} % no comprimento: podem não ser a mesma pista ou o mesmo traçado.",
+  "compare.minSpeed": "Vel. mín.",
   "compare.noDetail": "nenhuma volta com dados detalhados",
   "compare.otherTrack": "Esta volta é de outra pista.",
   "compare.pickBoth": "Escolha duas voltas (A e B) para comparar: a sua e a de um amigo, ou duas suas.",
@@ -26,5 +30,6 @@ export default (): Table => ({
   "compare.withThis": "Comparar esta sessão",
   "compare.you": "Você",
   "compare.zoneGain": "{s} s a ganhar",
+  "compare.zoneLine": "{name} ganha {s} na frenagem {zone} ({at})",
   "compare.zones": "Onde o tempo é ganho",
 });

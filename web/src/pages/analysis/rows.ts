@@ -1,0 +1,61 @@
+// The session rows the lap, comparison and report tabs pick from, and how they are named.
+import type { Language } from "../../settings/defaults";
+import { carDisplayName, trackDisplayName } from "../../i18n/names";
+import { dateLocale } from "../sessions/format";
+import { readSessionRow, type SessionRow } from "../sessions/answers";
+import { sameKnownContext } from "../sessions/compare";
+
+export type { SessionRow };
+
+// The rows of a `list_sessions` answer with at least one lap; none for an answer of another
+// shape.
+export function analysisRows(answer: unknown): SessionRow[] {
+  if (!Array.isArray(answer)) return [];
+  return answer.map(readSessionRow).filter((row): row is SessionRow => row !== undefined && row.laps > 0);
+}
+
+export const isOwn = (row: Pick<SessionRow, "driver">) => row.driver === null || row.driver === "";
+
+// The row's driver, else `you` (a friend's name is outside input, always set as text).
+export const rowName = (row: Pick<SessionRow, "driver"> | null | undefined, you: string) => (row && !isOwn(row) ? (row.driver as string) : you);
+
+const dayMonth = new Map<string, Intl.DateTimeFormat>();
+
+// A two-digit day and the short month in the browser's locale.
+export function shortDay(ms: number): string {
+  if (!Number.isFinite(ms)) return "—";
+  const locale = typeof navigator === "undefined" ? "en-US" : navigator.language;
+  let format = dayMonth.get(locale);
+  if (!format) dayMonth.set(locale, (format = new Intl.DateTimeFormat(locale, { day: "2-digit", month: "short" })));
+  return format.format(new Date(ms));
+}
+
+// The lap picker's entry: row name · track · car · day and month.
+export function pickerLabel(row: SessionRow, you: string, lang: Language): string {
+  return [rowName(row, you), trackDisplayName(row.trackName, lang), carDisplayName(row.carName, lang), shortDay(row.startedMs)].join(" · ");
+}
+
+const mediumShort = new Map<string, Intl.DateTimeFormat>();
+
+export function mediumDateTime(ms: number, lang: Language): string {
+  if (!Number.isFinite(ms)) return "—";
+  const locale = dateLocale(lang);
+  let format = mediumShort.get(locale);
+  if (!format) mediumShort.set(locale, (format = new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" })));
+  return format.format(new Date(ms));
+}
+
+// The automatic partner of side A: the newest other row with the same known context.
+export function autoPartner(rows: readonly SessionRow[], aSessionId: string): SessionRow | null {
+  const a = rows.find((row) => row.id === aSessionId);
+  if (!a) return null;
+  let best: SessionRow | null = null;
+  for (const row of rows) {
+    if (row.id === a.id || row.laps <= 0 || !sameKnownContext(a, row)) continue;
+    if (!best || row.startedMs > best.startedMs) best = row;
+  }
+  return best;
+}
+
+// The first own row, the lap and comparison tabs' default side A.
+export const firstOwn = (rows: readonly SessionRow[]) => rows.find(isOwn) ?? null;

@@ -1,0 +1,19 @@
+import { describe, expect, it } from "vitest";
+
+import { probeAnalysis } from "../support/analysis_probe";
+import { distDir } from "../support/policy_probe";
+
+describe("the analysis page on the release page", () => {
+  it("shows each tab, finds the comparison's partner, seeks the study from the chart and saves a goal's status", async () => {
+    const report = await probeAnalysis(distDir());
+    expect(report.consoleErrors).toEqual([]);
+    expect(report.tabs).toBe(6);
+    expect(report.partner).toBe(true);
+    expect(report.difference).toMatch(/^0\.\d{3} s$/);
+    // The captured pair loses 61 to 185 ms in each of its five zones.
+    expect(report.zonesListed).toBe(5);
+    expect(report.chartSeeks).toBe(true);
+    expect(report.goalUpdate).toEqual({ id: "goal-1", state: "practicing" });
+    expect(report.goalSaved).toBe(true);
+  });
+});
