@@ -410,3 +410,34 @@ window.__fetchAll = async function (urls) {
   );
   return dir;
 }
+
+// The Online page's library anchor: `__choose(token, teamId, local)` fetches the team's shared
+// sessions from the same online service and fills two choices with the shared and the local
+// rows, then settles with the time to the end of the frame that shows them.
+export async function onlineAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><link rel="stylesheet" href="anchor.css"></head><body><div id="lists"></div><script src="online.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "anchor.css"), "body{margin:0;background:#111;color:#eee;font:14px sans-serif}select{display:block;margin:8px}");
+  await writeFile(
+    join(dir, "online.js"),
+    `var format = new Intl.DateTimeFormat("en-US", { dateStyle: "short", timeStyle: "short" });
+function choice(texts) { var select = document.createElement("select"); for (var at = 0; at < texts.length; ++at) { var option = document.createElement("option"); option.textContent = texts[at]; select.appendChild(option); } return select; }
+window.__choose = function (token, teamId, local) {
+  var start = performance.now();
+  return fetch("/api/online", { method: "POST", headers: { "content-type": "application/json", authorization: "Bearer " + token }, body: JSON.stringify({ version: 1, method: "session.list", params: { teamId: teamId, offset: 0 } }), credentials: "omit" })
+    .then(function (response) { return response.json(); })
+    .then(function (answer) {
+      var items = answer.data.items;
+      var lists = document.getElementById("lists");
+      lists.textContent = "";
+      lists.appendChild(choice(items.map(function (s) { return s.driver + " · " + s.summary.trackName + " · " + s.summary.carName + " · " + format.format(s.summary.startedMs); })));
+      lists.appendChild(choice(local.map(function (r) { return r.trackName + " · " + r.carName + " · " + format.format(r.startedMs); })));
+      return new Promise(function (done) { requestAnimationFrame(function () { var channel = new MessageChannel(); channel.port1.onmessage = function () { done(performance.now() - start); }; channel.port2.postMessage(0); }); });
+    });
+};`,
+  );
+  return dir;
+}
