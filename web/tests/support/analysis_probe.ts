@@ -105,12 +105,12 @@ export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
       multilapPlots = await page.$$eval('[data-multilap="plot"]', (list) => list.length);
       await shoot(page, "analysis-multilap", screenshots);
     }
+    // Progress: the two sessions' best laps plotted.
     await openTab(page, "progress");
-    if (await page.$('[data-tab-body="progress"]')) {
-      await page.waitForSelector('[data-progress="chart"] circle', { timeout: 15_000 });
-      progressPoints = await page.$$eval('[data-progress="chart"] circle', (list) => list.length);
-      await shoot(page, "analysis-progress", screenshots);
-    }
+    await page.waitForSelector('[data-tab-body="progress"] [data-progress="chart"] circle', { timeout: 15_000 });
+    progressPoints = await page.$$eval('[data-tab-body="progress"] > [data-progress="chart"] circle', (list) => list.length);
+    await sleep(300);
+    await shoot(page, "analysis-progress", screenshots);
 
     // Training: the goal's status changed and saved.
     await openTab(page, "training");

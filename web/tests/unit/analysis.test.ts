@@ -6,6 +6,7 @@ import { compareContext } from "../../src/pages/analysis/compare_context";
 import { compareLength, compareSeek, compareX, difference, lengthWarning, wonZones, zoneShare } from "../../src/pages/analysis/compare_result";
 import { lossReasons, reasonLines } from "../../src/pages/analysis/loss_reasons";
 import { multilapSeek, cursorAt, replayEnd, replayStep, seekTime } from "../../src/pages/analysis/multilap_replay";
+import { dayEndMs, dayStartMs, firstMeasured, readCornerProgress } from "../../src/pages/analysis/progress/answers";
 import { goalUpdate, readGoals } from "../../src/pages/analysis/training/goals";
 import { studyNames } from "../../src/study/picks";
 import { progressPoints, progressRange } from "../../src/pages/analysis/progress_chart";
@@ -218,5 +219,29 @@ describe("training goals", () => {
     expect(goalUpdate(goal, "planned", "later still")).toEqual({ id: "g1", notes: "later still" });
     expect(goalUpdate(goal, "completed", "late")).toEqual({ id: "g1", state: "completed" });
     expect(goalUpdate(goal, "planned", "late")).toBeNull();
+  });
+});
+
+describe("corner progress", () => {
+  it("measures against the first session that has a value", () => {
+    const data = readCornerProgress({
+      corners: [{ zone: 1, positionM: 349, fromFraction: 0.1 }],
+      reference: { sessionId: "s1", lapId: "l1", lap: 1, timeMs: 50_633, startedMs: 1 },
+      sessions: [
+        { sessionId: "s1", startedMs: 1, corners: [{ zone: 1, sectionMs: null }] },
+        { sessionId: "s2", startedMs: 2, corners: [{ zone: 1, sectionMs: 6_550 }] },
+        { sessionId: "s3", startedMs: 3, corners: [{ zone: 1, sectionMs: 6_400 }] },
+      ],
+    });
+    const values = data.sessions.map((s) => s.corners.get(1)?.sectionMs ?? null);
+    expect(firstMeasured(values)).toBe(6_550);
+    expect(data.reference?.sessionId).toBe("s1");
+  });
+
+  it("bounds a filter day at local midnight and the last millisecond", () => {
+    const start = dayStartMs("2026-03-05") as number;
+    expect(new Date(start).getHours()).toBe(0);
+    expect((dayEndMs("2026-03-05") as number) - start).toBe(86_400_000 - 1 + (new Date(start + 86_400_000).getTimezoneOffset() - new Date(start).getTimezoneOffset()) * 60_000);
+    expect([dayStartMs(""), dayEndMs("5 March")]).toEqual([null, null]);
   });
 });

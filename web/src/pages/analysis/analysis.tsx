@@ -11,6 +11,7 @@ import { Placeholder } from "../placeholder";
 import { useTelemetryPart } from "../sessions/live";
 import { CompareTab } from "./compare_tab";
 import { LapTab } from "./lap_tab";
+import { ProgressTab } from "./progress/progress_tab";
 import { ReportTab } from "./report_tab";
 import { analysisRows, type SessionRow } from "./rows";
 import { TrainingView } from "./training/training_view";
@@ -63,6 +64,7 @@ export default function AnalysisPage() {
   else if (tab === "compare") body = <WithRows rows={rows}>{(r) => <CompareTab rows={r} />}</WithRows>;
   else if (tab === "report") body = <WithRows rows={rows}>{(r) => <ReportTab rows={r} />}</WithRows>;
   else if (tab === "training") body = <TrainingView />;
+  else if (tab === "progress") body = <ProgressTab />;
   else body = <Placeholder page="analysis" />;
   return (
     <section class="page-analysis" data-page="analysis">
