@@ -35,6 +35,7 @@ describe("upload eligibility", () => {
     { row: { ...closed, laps: 0 }, offered: false, why: "no laps" },
     { row: { ...closed, endedMs: null }, offered: false, why: "no end time" },
     { row: { ...closed, laps: "5" }, offered: false, why: "laps of another type" },
+    { row: { ...closed, laps: 5e-324 }, offered: false, why: "a fraction of a lap: the row reader reads it as 0 laps (found by the property test)" },
     { row: null, offered: false, why: "no row" },
   ])("$why", ({ row, offered }) => {
     expect(uploadEligible(row)).toBe(offered);

@@ -14,7 +14,16 @@ import { kExerciseMax, kNoteMax, kPageSize, libraryKey, mayGiveFeedback, mayRemo
 
 const store = onlineStore;
 
-export const dateTimeText = (ms: number | null) => (ms === null ? "—" : new Date(ms).toLocaleString(currentLanguage(), { dateStyle: "short", timeStyle: "short" }));
+// One formatter per language: `toLocaleString` makes a new one at every call, which for the
+// lists' hundreds of rows cost most of a team change.
+let formatter: { language: string; format: Intl.DateTimeFormat } | null = null;
+
+export function dateTimeText(ms: number | null): string {
+  if (ms === null || !Number.isFinite(ms)) return "—";
+  const language = currentLanguage();
+  if (formatter?.language !== language) formatter = { language, format: new Intl.DateTimeFormat(language, { dateStyle: "short", timeStyle: "short" }) };
+  return formatter.format.format(ms);
+}
 
 interface Page<T> {
   items: T[];

@@ -56,12 +56,13 @@ export function defaultPeriod(nowMs: number): { start: string; end: string } {
 }
 
 // A `query_sessions` row that may be shared: recorded here live, not a copy of another
-// driver's session, closed, ended and with laps.
+// driver's session, closed, ended and with a whole number of laps above 0 (a fraction is no
+// lap count: the row reader makes 5e-324 laps 0).
 export function uploadEligible(row: unknown): boolean {
   if (typeof row !== "object" || row === null) return false;
   const { source, driver, status, endedMs, laps } = row as Record<string, unknown>;
   const noDriver = driver === undefined || driver === null || driver === "";
-  return source === "live" && noDriver && status === "closed" && typeof endedMs === "number" && Number.isFinite(endedMs) && typeof laps === "number" && laps > 0;
+  return source === "live" && noDriver && status === "closed" && typeof endedMs === "number" && Number.isFinite(endedMs) && Number.isInteger(laps) && (laps as number) > 0;
 }
 
 // Next is disabled when the following page would start at or after the total.
