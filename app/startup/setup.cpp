@@ -19,6 +19,7 @@
 #include "app/updater/backend/update_settings.h"
 #include "app/updater/updater.h"
 #include "app/updater/updater_settings.h"
+#include "engine/events/engine_event.h"
 #include "engine/loop/engine_thread.h"
 #include "log/file_logger.h"
 #include "log/log.h"
@@ -84,6 +85,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
       data_dir,
       [subscribers](std::string text) { lib::state::shell_broadcast(*subscribers, text); }, slot,
       true);
+  remote->engine_event_kinds = core::engine::events::event_kind_texts();
   auto overlay = core::overlay::new_overlay_server(resolve_asset, bridge_call_closure(data_dir),
                                                    [] {});  // step 7
 

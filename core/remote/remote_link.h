@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "async/queue.h"
 #include "async/runtime.h"
@@ -58,6 +59,12 @@ struct RemoteLink {
   // The address a share endpoint binds: every interface in the program; tools and tests set
   // 127.0.0.1 right after creating the link, before anything shares.
   std::string share_bind_address = "0.0.0.0";
+  // The same for the endpoint a follow of a driver binds.
+  std::string engineer_bind_address = "0.0.0.0";
+  // The engine's event kinds, which a followed driver's events must carry to reach the
+  // windows (besides its "driverState"). Set by the composition root right after creating
+  // the link, as the link does not know the engine's table.
+  std::vector<std::string> engine_event_kinds;
 
   // Built once by remote_runtime; never replaced while the link lives.
   std::once_flag runtime_once;

@@ -38,6 +38,7 @@
 #include "bridge/bridge.h"
 #include "commands.h"
 #include "discord/testing/command_tap.h"
+#include "engine/events/engine_event.h"
 #include "engine/loop/engine_thread.h"
 #include "input_text.h"
 #include "json/json.h"
@@ -259,6 +260,8 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
       rig.slot, true);
   // Sharing binds on the loopback address only: the tool's codes carry 127.0.0.1 alone.
   remote->share_bind_address = "127.0.0.1";
+  remote->engineer_bind_address = "127.0.0.1";
+  remote->engine_event_kinds = varnell_core::engine::events::event_kind_texts();
   // The program's own links: the embedded pages and the request entry without the engine.
   auto overlay = varnell_core::overlay::new_overlay_server(
       // As the program's closures do, written here so the tool does not link the start-up and

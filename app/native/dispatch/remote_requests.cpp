@@ -3,6 +3,7 @@
 #include "app/lib/requests/native_row.h"
 #include "app/lib/state/shell.h"
 #include "json/json.h"
+#include "remote/follow/remote_connect.h"
 #include "remote/remote_link.h"
 #include "remote/share/share_start.h"
 
@@ -41,6 +42,21 @@ BridgeOutcome remote_share_stop(const NativeCall& call) {
   return BridgeOutcome::answer(nullptr);
 }
 
+// The member's text, or empty when it is absent or not a text.
+std::string_view text_param(const NativeCall& call, std::string_view key) {
+  if (!call.params.is_object()) return {};
+  auto it = call.params.find(key);
+  if (it == call.params.end() || !it->is_string()) return {};
+  return it->get_ref<const std::string&>();
+}
+
+BridgeOutcome remote_connect(const NativeCall& call) {
+  auto driver = remote::follow::remote_connect(call.shell.remote, text_param(call, "code"),
+                                               text_param(call, "name"));
+  if (!driver) return BridgeOutcome::failure(driver.error());
+  return BridgeOutcome::answer(*driver);
+}
+
 BridgeOutcome remote_disconnect(const NativeCall& call) {
   remote::remote_disconnect(*call.shell.remote);
   return BridgeOutcome::answer(nullptr);
@@ -52,6 +68,7 @@ constexpr NativeRow kRemoteRows[] = {
     {.name = "remote_status", .marks = kLink, .sync = remote_status},
     {.name = "remote_share_start", .marks = kLink, .sync = remote_share_start},
     {.name = "remote_share_stop", .marks = kLink, .sync = remote_share_stop},
+    {.name = "remote_connect", .marks = kLink, .sync = remote_connect},
     {.name = "remote_disconnect", .marks = kLink, .sync = remote_disconnect},
 };
 

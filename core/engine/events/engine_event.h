@@ -64,4 +64,7 @@ inline EngineEvent tracks_event(const std::vector<TrackListEntry>& tracks) { ret
 inline EngineEvent standings_event(const std::vector<model::CarStanding>& cars) { return {&cars}; }
 inline EngineEvent engineer_event(const EngineerCall& call) { return {&call}; }
 
+// Every kind's text in tag order, one per alternative of the payload: a new kind joins it.
+std::vector<std::string> event_kind_texts();
+
 }  // namespace varnell_core::engine::events

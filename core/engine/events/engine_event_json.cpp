@@ -133,6 +133,13 @@ std::string_view event_kind_text(EventKind kind) {
   return "engineer";
 }
 
+std::vector<std::string> event_kind_texts() {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < std::variant_size_v<decltype(EngineEvent::payload)>; ++i)
+    texts.emplace_back(event_kind_text(static_cast<EventKind>(i)));
+  return texts;
+}
+
 std::string engine_event_json(const EngineEvent& event) {
   try {
     json::Writer out;

@@ -52,6 +52,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"remote_status", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_share_start", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_share_stop", {"remote", Pool::Blocking, Gate::Permit}},
+    {"remote_connect", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_disconnect", {"remote", Pool::Blocking, Gate::Permit}},
     {"backup_export", {"backup", Pool::Blocking, Gate::Exclusive, false}},
     {"backup_preview", {"backup", Pool::Blocking, Gate::Exclusive, false}},
@@ -78,7 +79,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"overlay_shortcuts", {"overlay", Pool::Worker, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 45, each name found as itself.
+// Every row of the table once: the core's 76 and the shell's 46, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();
