@@ -13,6 +13,7 @@ describe("the analysis page on the release page", () => {
     // The captured pair loses 61 to 185 ms in each of its five zones.
     expect(report.zonesListed).toBe(5);
     expect(report.chartSeeks).toBe(true);
+    expect(report.multilapPlots).toBe(4);
     expect(report.progressPoints).toBe(2);
     expect(report.goalUpdate).toEqual({ id: "goal-1", state: "practicing" });
     expect(report.goalSaved).toBe(true);

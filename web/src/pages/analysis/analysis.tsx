@@ -7,10 +7,10 @@ import { ui } from "../../app/ui_store";
 import { call, telemetry } from "../../host";
 import { t } from "../../i18n";
 import { EmptyStart } from "../empty_start";
-import { Placeholder } from "../placeholder";
 import { useTelemetryPart } from "../sessions/live";
 import { CompareTab } from "./compare_tab";
 import { LapTab } from "./lap_tab";
+import { MultilapTab } from "./multilap/multilap_tab";
 import { ProgressTab } from "./progress/progress_tab";
 import { ReportTab } from "./report_tab";
 import { analysisRows, type SessionRow } from "./rows";
@@ -65,7 +65,7 @@ export default function AnalysisPage() {
   else if (tab === "report") body = <WithRows rows={rows}>{(r) => <ReportTab rows={r} />}</WithRows>;
   else if (tab === "training") body = <TrainingView />;
   else if (tab === "progress") body = <ProgressTab />;
-  else body = <Placeholder page="analysis" />;
+  else body = <MultilapTab />;
   return (
     <section class="page-analysis" data-page="analysis">
       <h2 title={t("analysis.hint")}>{t("analysis.title")}</h2>
