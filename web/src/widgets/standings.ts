@@ -16,9 +16,20 @@ export interface CarStanding {
   lapFraction: number | null;
   x: number | null;
   z: number | null;
+  // The engineer page's timing tower also reads these; null where the game does not send them.
+  team: string | null;
+  class: string | null;
+  classPosition: number | null;
+  laps: number | null;
+  intervalMs: number | null;
+  tyre: string | null;
+  tyreAgeLaps: number | null;
+  pitStops: number | null;
 }
 
 const finiteOrNull = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : null);
+const countOrNull = (value: unknown) => (typeof value === "number" && Number.isFinite(value) && value >= 0 ? Math.floor(value) : null);
+const textOrNull = (value: unknown) => (typeof value === "string" && value.trim() !== "" ? value : null);
 
 export function readStanding(value: unknown): CarStanding | null {
   if (!isRecord(value)) return null;
@@ -37,6 +48,14 @@ export function readStanding(value: unknown): CarStanding | null {
     lapFraction: finiteOrNull(value.lapFraction),
     x: finiteOrNull(value.x),
     z: finiteOrNull(value.z),
+    team: textOrNull(value.team),
+    class: textOrNull(value.class),
+    classPosition: countOrNull(value.classPosition),
+    laps: countOrNull(value.laps),
+    intervalMs: finiteOrNull(value.intervalMs),
+    tyre: textOrNull(value.tyre),
+    tyreAgeLaps: countOrNull(value.tyreAgeLaps),
+    pitStops: countOrNull(value.pitStops),
   };
 }
 

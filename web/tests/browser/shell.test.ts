@@ -69,8 +69,9 @@ describe("the built page's start-up and window", () => {
   it("loads the on-demand pages as modules of their own, all of them some 4 s after the first render", () => {
     // The voice player, Max and the peer link's store are chunks of their own that start-up
     // fetches at once, so they stay out of the script before the first paint but are there
-    // when the window is.
-    expect(report.scriptsAtReady).toEqual(["index", "max", "remote", "voice"]);
+    // when the window is; `link_error` is the part the link's store shares with the engineer
+    // page's chunk.
+    expect(report.scriptsAtReady).toEqual(["index", "link_error", "max", "remote", "voice"]);
     // Every on-demand page is fetched later, with the chunks the pages share. The bundler
     // names a chunk after one of its modules (a page whose module is an index.tsx becomes an
     // "index" chunk, a shared part the name of its first file), so only the chunks that

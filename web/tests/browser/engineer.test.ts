@@ -1,0 +1,23 @@
+import { describe, expect, it } from "vitest";
+
+import { probeEngineerPage } from "../support/engineer_probe";
+import { distDir } from "../support/policy_probe";
+
+describe("the Remote engineer page on the release page with the link's scripted events", () => {
+  it("shares with two engineers, follows a driver on gt7 and comes back to acc, sends a preset and shows the driver's message", async () => {
+    const report = await probeEngineerPage(distDir());
+    console.log(JSON.stringify(report));
+    expect(report.consoleErrors).toEqual([]);
+    expect(report.pillSharing).toBe("Sharing · 2");
+    expect(report.engineerBadges).toEqual(["Bea Direct", "Engineer Relay"]);
+    expect(report.cardTitles).toEqual(["Share with an engineer", "Connect to a driver"]);
+    expect(report.connectDisabled).toBe(true);
+    expect(report.pillFollowing).toBe("Engineer · Ana");
+    expect(report.followedGame).toBe("gt7");
+    expect(report.restoredGame).toBe("acc");
+    expect(report.presetSent).toEqual({ text: "BOX BOX", kind: "box" });
+    expect(report.toastText).toBe("BOX BOX");
+    expect(report.sentToast).toBe(true);
+    expect(report.screenshots).toHaveLength(4);
+  }, 120_000);
+});
