@@ -7,6 +7,8 @@ import { readComparison } from "../../src/pages/analysis/compare_answer";
 import { compareContext } from "../../src/pages/analysis/compare_context";
 import { compareLength, compareX } from "../../src/pages/analysis/compare_result";
 import { lossReasons } from "../../src/pages/analysis/loss_reasons";
+import { plotPath, plotRange, readMultilap } from "../../src/pages/analysis/multilap/report";
+import { cursorAt, multilapSeek, replayEnd, seekTime } from "../../src/pages/analysis/multilap_replay";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
 
 const kTimeoutMs = 120_000;
@@ -87,6 +89,60 @@ describe("compare_laps answers", () => {
               for (const v of Object.values(r.values)) expect(v).not.toMatch(/NaN|Infinity|—/);
             }
           }
+        }),
+        options,
+      );
+      await yieldToRunner();
+    },
+    kTimeoutMs,
+  );
+});
+
+const series = fc.oneof(fc.array(fc.oneof(num, fc.double()), { maxLength: 40 }), odd);
+const multilapLap = fc.record(
+  {
+    summary: fc.oneof(fc.record({ number: num, timeMs: num, valid: fc.oneof(fc.boolean(), odd) }, { requiredKeys: [] }), odd),
+    lengthM: num,
+    partial: fc.oneof(fc.boolean(), odd),
+    elapsedMs: series,
+    values: fc.oneof(fc.record({ "vehicle.speed": series, "transmission.gear": series }, { requiredKeys: [] }), odd),
+  },
+  { requiredKeys: [] },
+);
+const multilap = fc.record(
+  {
+    alignment: fc.oneof(fc.constantFrom("distance", "time"), odd),
+    axis: series,
+    channels: fc.oneof(fc.constant(["vehicle.speed", "transmission.gear"]), odd),
+    laps: fc.oneof(fc.array(multilapLap, { maxLength: 5 }), odd),
+  },
+  { requiredKeys: [] },
+);
+
+describe("multilap_compare answers", () => {
+  it.each(chunks(kRuns, 1071, 2_000))(
+    "never throw and draw no NaN or infinite coordinate in any plot, and seek inside the axis (chunk $at)",
+    async ({ options }) => {
+      fc.assert(
+        fc.property(fc.oneof(multilap, odd), fc.double({ min: -100, max: 1_000 }), (raw, x) => {
+          const report = readMultilap(raw);
+          expect(report.laps.length).toBeLessThanOrEqual(4);
+          for (const channel of report.channels) {
+            const lines = report.laps.map((l) => l.values.get(channel) ?? []);
+            const range = plotRange(lines);
+            if (!range) continue;
+            for (const line of lines) for (const step of [false, true]) expect(plotPath(line, report.axis.length, range, step)).not.toMatch(/NaN|Infinity/);
+          }
+          const clock = report.alignment === "time" ? report.axis : (report.laps[0]?.elapsedMs ?? []);
+          const end = replayEnd(clock);
+          expect(Number.isFinite(end)).toBe(true);
+          const at = multilapSeek(x, 800, report.axis.length);
+          if (at !== null) {
+            expect(at).toBeGreaterThanOrEqual(0);
+            expect(at).toBeLessThan(report.axis.length);
+            expect(Number.isFinite(seekTime(clock, at))).toBe(true);
+          }
+          expect(cursorAt(clock, end)).toBeGreaterThanOrEqual(0);
         }),
         options,
       );

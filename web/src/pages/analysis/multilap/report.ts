@@ -77,7 +77,9 @@ export function plotRange(series: readonly (readonly (number | null)[])[]): [num
 export function plotPath(values: readonly (number | null)[], points: number, range: [number, number], steps: boolean): string {
   const [lo, hi] = range;
   const x = (i: number) => 30 + (points > 1 ? i / (points - 1) : 0) * 740;
-  const y = (v: number) => 15 + ((hi - v) / (hi - lo)) * 95;
+  // A value so large that the widening is lost in rounding leaves no span: draw it mid-height.
+  const span = hi - lo;
+  const y = (v: number) => (span > 0 && Number.isFinite(span) ? 15 + Math.min(1, Math.max(0, (hi - v) / span)) * 95 : 62.5);
   let d = "";
   let prev: number | null = null;
   for (let i = 0; i < values.length; ++i) {
