@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { translate } from "../../src/i18n";
 import { type CompareZone, readComparison, type ZoneSide } from "../../src/pages/analysis/compare_answer";
@@ -7,6 +7,7 @@ import { compareLength, compareSeek, compareX, difference, lengthWarning, wonZon
 import { lossReasons, reasonLines } from "../../src/pages/analysis/loss_reasons";
 import { multilapSeek, cursorAt, replayEnd, replayStep, seekTime } from "../../src/pages/analysis/multilap_replay";
 import { dayEndMs, dayStartMs, firstMeasured, readCornerProgress } from "../../src/pages/analysis/progress/answers";
+import { shortDay } from "../../src/pages/analysis/rows";
 import { goalUpdate, readGoals } from "../../src/pages/analysis/training/goals";
 import { studyNames } from "../../src/study/picks";
 import { progressPoints, progressRange } from "../../src/pages/analysis/progress_chart";
@@ -243,5 +244,19 @@ describe("corner progress", () => {
     expect(new Date(start).getHours()).toBe(0);
     expect((dayEndMs("2026-03-05") as number) - start).toBe(86_400_000 - 1 + (new Date(start + 86_400_000).getTimezoneOffset() - new Date(start).getTimezoneOffset()) * 60_000);
     expect([dayStartMs(""), dayEndMs("5 March")]).toEqual([null, null]);
+  });
+});
+
+describe("the lap picker's day", () => {
+  it("reads in the runtime's locale even when the browser reports a language Intl refuses", () => {
+    // Fault pinned: the desktop under LANG=C reports navigator.language "C"; taking it as a
+    // locale tag threw a RangeError and the whole Analysis page showed its error screen.
+    vi.stubGlobal("navigator", { language: "C" });
+    try {
+      expect(shortDay(Date.UTC(2026, 11, 17, 12))).toMatch(/17/);
+      expect(shortDay(Number.NaN)).toBe("—");
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

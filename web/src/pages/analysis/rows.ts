@@ -19,15 +19,15 @@ export const isOwn = (row: Pick<SessionRow, "driver">) => row.driver === null ||
 // The row's driver, else `you` (a friend's name is outside input, always set as text).
 export const rowName = (row: Pick<SessionRow, "driver"> | null | undefined, you: string) => (row && !isOwn(row) ? (row.driver as string) : you);
 
-const dayMonth = new Map<string, Intl.DateTimeFormat>();
+let dayMonth: Intl.DateTimeFormat | undefined;
 
-// A two-digit day and the short month in the browser's locale.
+// A two-digit day and the short month in the browser's locale: the runtime's own default,
+// never `navigator.language` as a tag (a desktop started under LANG=C reports "C", which
+// Intl refuses with a RangeError).
 export function shortDay(ms: number): string {
   if (!Number.isFinite(ms)) return "—";
-  const locale = typeof navigator === "undefined" ? "en-US" : navigator.language;
-  let format = dayMonth.get(locale);
-  if (!format) dayMonth.set(locale, (format = new Intl.DateTimeFormat(locale, { day: "2-digit", month: "short" })));
-  return format.format(new Date(ms));
+  dayMonth ??= new Intl.DateTimeFormat(undefined, { day: "2-digit", month: "short" });
+  return dayMonth.format(new Date(ms));
 }
 
 // The lap picker's entry: row name · track · car · day and month.
