@@ -142,6 +142,16 @@ TEST(ShareStart, EngineersFollowAndAStopClosesEachWithCodeTwo) {
   }
   for (int i = 0; i < 500 && rig.listed() < 3; ++i) std::this_thread::sleep_for(2ms);
   ASSERT_EQ(rig.listed(), 3u);
+  // An engineer is listed before its status reaches the windows: wait for the status that
+  // names all three, so a slow last announcement is not counted as the stop's.
+  const auto names_all = [&] {
+    const auto events = rig.f.events->all();
+    return !events.empty() && events.back().find("Desk 0") != std::string::npos &&
+           events.back().find("Desk 1") != std::string::npos &&
+           events.back().find("Desk 2") != std::string::npos;
+  };
+  for (int i = 0; i < 1000 && !names_all(); ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(names_all());
   const auto before = rig.f.events->all().size();
   remote_share_stop(*rig.f.link);
   for (auto& engineer : engineers) {
