@@ -190,6 +190,10 @@ TEST(ProgramWithoutAnOverlayPort, TheOverlaySwitchShowsThatTheOverlayCouldNotSta
 // hears "Max, how much fuel do I have", the page asks for bip-in, Max's clips and bip-out. The
 // web view keeps no resource timing for the program's own scheme: the page's fetch is watched.
 TEST_F(ProgramTest, MaxAnswersAHeardQuestionWithBipClipsAndBip) {
+#ifndef VARNELL_VOICE_CLIPS_BUILT
+  GTEST_SKIP()
+      << "this build speaks no clips (VARNELL_VOICE_CLIPS=OFF), so Max has nothing to play";
+#endif
   const fs::path data = dir_ / "data";
   ASSERT_NO_FATAL_FAILURE(prepare_data(
       data,
