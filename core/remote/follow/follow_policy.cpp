@@ -10,7 +10,7 @@ FollowPolicy follow_policy() {
   return FollowPolicy{
       .reconnect_waits = {seconds(1), seconds(2), seconds(4), seconds(8), seconds(10)},
       .max_failed_attempts = 30,
-      .call_limit = seconds(60),
+      .call_limit = kCallLimit,
   };
 }
 

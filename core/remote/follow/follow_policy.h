@@ -20,7 +20,10 @@ struct FollowPolicy {
   std::chrono::milliseconds call_limit{0};
 };
 
-// 1, 2, 4, 8 and then 10 s; 30 failures (275 s of waiting); a call waits 60 s.
+// The program's limit of one call to the driver.
+inline constexpr std::chrono::milliseconds kCallLimit{60'000};
+
+// 1, 2, 4, 8 and then 10 s; 30 failures (275 s of waiting); a call waits kCallLimit.
 FollowPolicy follow_policy();
 
 // Status errors of a follow that ended by itself (the app stays following until disconnected).
