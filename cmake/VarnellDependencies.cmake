@@ -12,6 +12,11 @@ pkg_check_modules(PCAP REQUIRED IMPORTED_TARGET libpcap)
 pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
 pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# The Discord bot's playback (discord/voice/playback): mp3 clips decoded by mpg123, resampled
+# by soxr, mixed and encoded by Opus.
+pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 # The peer link's QUIC (core/remote/quic): ngtcp2 0.12 with its GnuTLS crypto helper.
 pkg_check_modules(NGTCP2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls gnutls)
 # The desktop program's window toolkit and its X11 global shortcuts (app/desktop).

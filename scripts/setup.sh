@@ -11,6 +11,7 @@ packages=(
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libicu-dev libpcap-dev libbrotli-dev libminizip-dev zip unzip chromium
   libcurl4-openssl-dev espeak-ng libespeak-ng-dev libmp3lame-dev minisign openssl libboost-dev
+  libopus-dev libmpg123-dev libsoxr-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libnotify-dev
   xvfb xauth openbox libxtst-dev dbus-x11 x11-utils
 )
