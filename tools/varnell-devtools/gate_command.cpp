@@ -37,6 +37,7 @@ constexpr std::string_view kGateUsage =
 constexpr std::uint64_t kMaxPermits = 256;
 constexpr std::uint64_t kMaxMs = 600'000;
 constexpr auto kProbeDelay = std::chrono::milliseconds(50);
+constexpr auto kPollStep = std::chrono::milliseconds(1);
 
 // "admitted" (the permit given back at once) or the gate's refusal.
 std::string probe(const std::shared_ptr<gate::AppDataGate>& shared) {
@@ -85,10 +86,16 @@ int run_gate(Args args) {
 
   std::mutex mutex;
   std::condition_variable returned;
+  bool started = false;
   bool done = false;
   std::string lock_text;
   std::int64_t waited_ms = 0;
   std::thread locker([&] {
+    {
+      std::lock_guard lock(mutex);
+      started = true;
+    }
+    returned.notify_all();
     std::string text;
     const auto start = Clock::now();
     try {
@@ -109,8 +116,18 @@ int run_gate(Args args) {
 
   std::optional<std::string> during_wait;
   {
+    // The probe's delay counts from the call, not from the thread's creation: on a loaded
+    // machine the thread may start well after 50 ms.
     std::unique_lock lock(mutex);
+    returned.wait(lock, [&] { return started; });
     if (!returned.wait_for(lock, kProbeDelay, [&] { return done; })) {
+      // Still inside the call: once it has closed the gate (at once, unless the thread is
+      // not scheduled yet), the probe sees what every writer sees during the wait.
+      while (!done && !gate::app_data_exclusive(*shared)) {
+        lock.unlock();
+        std::this_thread::sleep_for(kPollStep);
+        lock.lock();
+      }
       lock.unlock();
       during_wait = probe(shared);
     }
