@@ -8,12 +8,14 @@
 // names are removed, and the time taken is printed. These are synthetic stand-ins made at
 // build time: recorded clips replace them file for file. Exit 0, or "error: TEXT" and 1.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "clip_table.h"
@@ -34,8 +36,19 @@ struct Language {
   const char* folder;
   const char* voice;
   std::string ClipRow::*text;
+  // The voice test asks for the state of its clip 1.5 s after starting it, so the test clip
+  // lasts as long as the recorded one does; the synthetic stand-in is a second shorter and
+  // gets trailing silence.
+  double test_clip_seconds;
 };
-const Language kLanguages[] = {{"en", "en", &ClipRow::en}, {"pt-BR", "pt-br", &ClipRow::pt_br}};
+const Language kLanguages[] = {{"en", "en", &ClipRow::en, 2.04},
+                               {"pt-BR", "pt-br", &ClipRow::pt_br, 2.06}};
+constexpr std::string_view kTestClip = "volta_01";
+
+void pad_to(std::vector<std::int16_t>& samples, double seconds, int rate) {
+  const auto wanted = static_cast<std::size_t>(std::ceil(seconds * rate));
+  if (samples.size() < wanted) samples.resize(wanted, 0);
+}
 
 int error(const std::string& text) {
   std::fprintf(stderr, "error: %s\n", text.c_str());
@@ -130,6 +143,7 @@ int main(int argc, char** argv) {
       const ClipRow& row = (*rows)[i];
       auto samples = varnell_voicegen::speak(language.voice, row.*language.text);
       if (!samples) return error(row.id + ": " + samples.error());
+      if (row.id == kTestClip) pad_to(*samples, language.test_clip_seconds, *rate);
       auto mp3 = varnell_voicegen::encode_mp3(*samples, *rate);
       if (!mp3) return error(row.id + ": " + mp3.error());
       const fs::path file =

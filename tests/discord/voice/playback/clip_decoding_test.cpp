@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "discord/voice/playback/call_tracks.h"
 #include "discord/voice/playback/mp3_clip.h"
 #include "discord/voice/playback/resample.h"
+#include "support/paths.h"
 #include "tone_mp3.h"
 
 namespace playback = varnell_discord::voice::playback;
@@ -72,3 +75,22 @@ TEST(PrepareClipPcm, GivesInterleavedStereoAtFortyEightKilohertz) {
 }
 
 }  // namespace
+
+#ifdef VARNELL_VOICE_CLIPS_BUILT
+namespace {
+
+// The voice test asks for its clip's state after 1.5 s; the synthetic "volta_01" lasted 1.10 s
+// and every test answered "trackGone".
+TEST(VoiceTestClip, LastsAsLongAsTheRecordedOneInBothLanguages) {
+  const std::filesystem::path voice = varnell_test::binary_dir() / "web-assets" / "voice";
+  for (const auto& [language, seconds] : {std::pair{"en", 2.04}, std::pair{"pt-BR", 2.06}}) {
+    std::ifstream in(voice / language / "volta_01.mp3", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const auto clip = playback::decode_mp3_clip(bytes);
+    ASSERT_TRUE(clip) << language;
+    EXPECT_GE(static_cast<double>(clip->samples.size()) / clip->rate, seconds) << language;
+  }
+}
+
+}  // namespace
+#endif
