@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "tone_mp3.h"
+#include "support/tone_mp3.h"
 
 namespace playback = varnell_discord::voice::playback;
 

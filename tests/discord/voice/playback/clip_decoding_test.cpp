@@ -8,7 +8,7 @@
 #include "discord/voice/playback/mp3_clip.h"
 #include "discord/voice/playback/resample.h"
 #include "support/paths.h"
-#include "tone_mp3.h"
+#include "support/tone_mp3.h"
 
 namespace playback = varnell_discord::voice::playback;
 

@@ -11,7 +11,7 @@
 #include "discord/voice/playback/frame_encoder.h"
 #include "discord/voice/playback/rtp_stream.h"
 #include "discord/voice/playback/send_clock.h"
-#include "tone_mp3.h"
+#include "support/tone_mp3.h"
 
 namespace playback = varnell_discord::voice::playback;
 
