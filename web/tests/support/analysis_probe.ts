@@ -21,9 +21,14 @@ export interface AnalysisReport {
   zonesListed: number;
   chartSeeks: boolean;
   multilapPlots: number;
+  // Load sent the request once; a changed lap of slot B hid the comparison without a request,
+  // and choosing the frozen lap again showed it.
+  multilapFrozen: { requests: number; hidden: boolean; loadOffered: boolean; shownAgain: boolean };
   progressPoints: number;
   goalSaved: boolean;
   goalUpdate: unknown;
+  // While following a driver: no status choice, notes field, save or delete; View section stays.
+  followingEditors: { status: number; notes: number; save: number; remove: number; view: number };
   screenshots: string[];
   consoleErrors: string[];
 }
@@ -87,6 +92,7 @@ export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
     await shoot(page, "analysis-report", screenshots);
 
     let multilapPlots = 0;
+    const multilapFrozen = { requests: 0, hidden: false, loadOffered: false, shownAgain: false };
     let progressPoints = 0;
     await openTab(page, "multilap");
     if (await page.$('[data-tab-body="multilap"]')) {
@@ -104,6 +110,18 @@ export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
       await page.waitForSelector('[data-multilap="plot"]', { timeout: 15_000 });
       multilapPlots = await page.$$eval('[data-multilap="plot"]', (list) => list.length);
       await shoot(page, "analysis-multilap", screenshots);
+      const frozenLap = await page.$eval('[data-slot="B"] [data-choice="lap"]', (select) => (select as HTMLSelectElement).value);
+      const otherLap = await page.$eval('[data-slot="B"] [data-choice="lap"]', (select) => (select as HTMLSelectElement).options[1]?.value ?? "");
+      await page.select('[data-slot="B"] [data-choice="lap"]', otherLap);
+      multilapFrozen.hidden = await until("the comparison hidden", async () => ((await page.$('[data-multilap="comparison"]')) === null ? true : undefined), 5_000).catch(
+        () => false,
+      );
+      multilapFrozen.loadOffered = await page.$eval('[data-action="multilap-load"]', (button) => !(button as HTMLButtonElement).disabled);
+      await page.select('[data-slot="B"] [data-choice="lap"]', frozenLap);
+      multilapFrozen.shownAgain = await until("the comparison shown again", async () => ((await page.$('[data-multilap="plot"]')) !== null ? true : undefined), 5_000).catch(
+        () => false,
+      );
+      multilapFrozen.requests = (await calls(page, "multilap_compare")).length;
     }
     // Progress: the two sessions' best laps plotted.
     await openTab(page, "progress");
@@ -123,7 +141,38 @@ export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
       return badge === "Practicing" ? true : undefined;
     }).catch(() => false);
     await shoot(page, "analysis-training", screenshots);
-    return { tabs, partner, difference, zonesListed, chartSeeks, multilapPlots, progressPoints, goalSaved, goalUpdate, screenshots, consoleErrors };
+
+    // Following a driver: the goals reload read-only.
+    await page.evaluate(
+      (message) => window.__fakeBridge.push(message),
+      JSON.stringify({ t: "remote", d: { role: "engineer", state: "connected", driver: "Ana", path: "direct" } }),
+    );
+    await page.waitForFunction(() => document.querySelector('[data-goal="goal-1"] [data-goal="status"]') === null, { timeout: 10_000 }).catch(() => undefined);
+    await page.waitForSelector('[data-goal="goal-1"] [data-action="view-section"]', { timeout: 10_000 }).catch(() => undefined);
+    const count = (selector: string) => page.$$eval(`[data-goal="goal-1"] ${selector}`, (list) => list.length);
+    const followingEditors = {
+      status: await count('[data-goal="status"]'),
+      notes: await count('[data-goal="notes"]'),
+      save: await count('[data-action="save-goal"]'),
+      remove: await count('[data-action="delete-goal"]'),
+      view: await count('[data-action="view-section"]'),
+    };
+    await shoot(page, "analysis-training-following", screenshots);
+    return {
+      tabs,
+      partner,
+      difference,
+      zonesListed,
+      chartSeeks,
+      multilapPlots,
+      multilapFrozen,
+      progressPoints,
+      goalSaved,
+      goalUpdate,
+      followingEditors,
+      screenshots,
+      consoleErrors,
+    };
   } finally {
     await chromium.close();
     await site.close();

@@ -70,8 +70,8 @@ const kSameWords = new Set(
 const words = (text: string) => text.replace(/\{[A-Za-z0-9]+\}/g, " ").match(/\p{L}+/gu) ?? [];
 
 describe("the message tables", () => {
-  it("hold exactly the 2,122 keys of the key list, in both languages", () => {
-    expect(keyList).toHaveLength(2122);
+  it("hold exactly the 2,123 keys of the key list, in both languages", () => {
+    expect(keyList).toHaveLength(2123);
     expect(new Set(keyList).size).toBe(keyList.length);
     for (const lang of languages) expect(Object.keys(tables[lang]).sort()).toEqual([...keyList].sort());
   });

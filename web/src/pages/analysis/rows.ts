@@ -35,15 +35,21 @@ export function pickerLabel(row: SessionRow, you: string, lang: Language): strin
   return [rowName(row, you), trackDisplayName(row.trackName, lang), carDisplayName(row.carName, lang), shortDay(row.startedMs)].join(" · ");
 }
 
-const mediumShort = new Map<string, Intl.DateTimeFormat>();
+const dateTimes = new Map<string, Intl.DateTimeFormat>();
 
-export function mediumDateTime(ms: number, lang: Language): string {
+function dateTime(ms: number, lang: Language, dateStyle: "medium" | "short"): string {
   if (!Number.isFinite(ms)) return "—";
   const locale = dateLocale(lang);
-  let format = mediumShort.get(locale);
-  if (!format) mediumShort.set(locale, (format = new Intl.DateTimeFormat(locale, { dateStyle: "medium", timeStyle: "short" })));
+  const key = `${locale}|${dateStyle}`;
+  let format = dateTimes.get(key);
+  if (!format) dateTimes.set(key, (format = new Intl.DateTimeFormat(locale, { dateStyle, timeStyle: "short" })));
   return format.format(new Date(ms));
 }
+
+// A medium date and a short time, in the language's locale.
+export const mediumDateTime = (ms: number, lang: Language) => dateTime(ms, lang, "medium");
+// A short date and time, in the language's locale.
+export const shortDateTime = (ms: number, lang: Language) => dateTime(ms, lang, "short");
 
 // The automatic partner of side A: the newest other row with the same known context.
 export function autoPartner(rows: readonly SessionRow[], aSessionId: string): SessionRow | null {

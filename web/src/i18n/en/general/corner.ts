@@ -2,6 +2,7 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
+  "corner.against": "Against",
   "corner.best": "best lap",
   "corner.brake": "braked at",
   "corner.chipsHint": "Coloured by who was faster in each braking zone ({a} or {b}).",

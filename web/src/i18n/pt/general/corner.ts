@@ -2,6 +2,7 @@
 import type { Table } from "../../table";
 
 export default (): Table => ({
+  "corner.against": "Contra",
   "corner.best": "melhor volta",
   "corner.brake": "freou em",
   "corner.chipsHint": "Colorido por quem foi mais rápido em cada zona de frenagem ({a} ou {b}).",

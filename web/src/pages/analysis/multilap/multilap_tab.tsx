@@ -8,26 +8,21 @@ import { dashboardStore } from "../../../dashboard/live";
 import { call } from "../../../host";
 import { currentLanguage, t } from "../../../i18n";
 import { carDisplayName, trackDisplayName } from "../../../i18n/names";
-import { channelById } from "../../../registry";
 import { settings } from "../../../settings/current";
 import { driverColor } from "../../../settings/helpers";
 import { PlayerBar } from "../../../study/view/player_bar";
 import { channelLabel } from "../../../viewer/channel_text";
 import { lapTimeText, signedSeconds } from "../../../viewer/time_text";
+import { channelById } from "../../../registry";
 import { type SessionRow, readSessionPage } from "../../sessions/answers";
 import { sameKnownContext } from "../../sessions/compare";
 import { cursorAt, kReplayTickMs, multilapSeek, replayEnd, replayStep, seekTime } from "../multilap_replay";
+import { type ChannelView, cellText, channelView, lengthsDiffer } from "./channel_view";
+import { addSlot, chooseSlot, initialChoice, kMaxChannels, kMaxSlots, loadBlock, type MultilapChoice, multilapRequest, removeSlot, type Slot } from "./choice";
 import { kDashes, kPlotH, kPlotW, type MultilapReport, plotPath, plotRange, readMultilap } from "./report";
 
 const kLetters = ["A", "B", "C", "D"] as const;
 const kPage = 50;
-const kDefaultChannels = ["vehicle.speed", "inputs.throttle", "inputs.brake", "transmission.gear"];
-const kStepChannels = new Set(["transmission.gear"]);
-
-interface Slot {
-  session: SessionRow | null;
-  lapId: string;
-}
 
 interface SlotLap {
   lapId: string;
@@ -132,28 +127,29 @@ function SlotChoice({
       )}
       {onRemove && (
         <button type="button" onClick={onRemove}>
-          {t("multilap.remove")} {letter}
+          {t("multilap.remove", { letter })}
         </button>
       )}
     </div>
   );
 }
 
-function Plot({ report, channel, cursor, colors, seek }: { report: MultilapReport; channel: string; cursor: number; colors: string[]; seek: (i: number) => void }) {
+function Plot({ report, view, cursor, colors, seek }: { report: MultilapReport; view: ChannelView; cursor: number; colors: string[]; seek: (i: number) => void }) {
   const lang = currentLanguage();
-  const def = channelById(channel);
-  const series = report.laps.map((l) => l.values.get(channel) ?? []);
-  const range = plotRange(series);
+  const series = view.series;
+  const range = view.unitsUnknown ? null : plotRange(series);
   const points = report.axis.length;
-  const label = def ? channelLabel(def, lang) : channel;
+  const label = view.def ? channelLabel(view.def, lang) : view.id;
   const cx = 30 + (points > 1 ? cursor / (points - 1) : 0) * 740;
   return (
-    <figure class="analysis-multilap-plot" data-multilap="plot" data-channel={channel}>
+    <figure class="analysis-multilap-plot" data-multilap="plot" data-channel={view.id}>
       <figcaption>
         {label}
-        {def?.unit ? ` [${def.unit}]` : ""}
+        {view.unit ? ` [${view.unit}]` : ""}
       </figcaption>
-      {range ? (
+      {view.unitsUnknown ? (
+        <p class="analysis-hint">{t("multilap.mixedUnits")}</p>
+      ) : range ? (
         // biome-ignore lint/a11y/useKeyWithClickEvents: the player bar seeks the same cursor by keyboard
         <svg
           viewBox={`0 0 ${kPlotW} ${kPlotH}`}
@@ -178,7 +174,7 @@ function Plot({ report, channel, cursor, colors, seek }: { report: MultilapRepor
           {series.map((s, at) => (
             <path
               key={at}
-              d={plotPath(s, points, range, kStepChannels.has(channel))}
+              d={plotPath(s, points, range, view.steps)}
               fill="none"
               stroke={colors[at]}
               stroke-width={1.5}
@@ -229,13 +225,13 @@ function Comparison({ report, names }: { report: MultilapReport; names: string[]
   };
   const axisValue = report.axis[cursor] ?? null;
   const label = axisValue === null ? "—" : report.alignment === "distance" ? `${Number((axisValue * 100).toFixed(1))}%` : lapTimeText(axisValue);
-  const lengthA = report.laps[0]?.lengthM ?? null;
-  const lengthsDiffer = report.alignment === "distance" && lengthA !== null && report.laps.some((l) => l.lengthM !== null && Math.abs(l.lengthM - lengthA) / lengthA > 0.03);
+  const units = settings.state.value.units;
+  const views = report.channels.map((channel) => channelView(report, channel, units));
   return (
     <div data-multilap="comparison">
       <p class="analysis-hint">{t(report.alignment === "distance" ? "multilap.distanceHint" : "multilap.timeHint")}</p>
       <p class="analysis-hint">{t("multilap.sampling")}</p>
-      {lengthsDiffer && <p class="study-note study-warning">Measured lap lengths differ by more than 3%. Check layout and coverage before interpreting distance alignment.</p>}
+      {lengthsDiffer(report) && <p class="study-note study-warning">{t("multilap.lengthWarning")}</p>}
       <ul class="analysis-legend">
         {report.laps.map((l, at) => (
           <li key={kLetters[at]} style={{ color: colors[at] }}>
@@ -260,8 +256,8 @@ function Comparison({ report, names }: { report: MultilapReport; names: string[]
         seek={seek}
         setRate={setRate}
       />
-      {report.channels.map((channel) => (
-        <Plot key={channel} report={report} channel={channel} cursor={cursor} colors={colors} seek={seek} />
+      {views.map((view) => (
+        <Plot key={view.id} report={report} view={view} cursor={cursor} colors={colors} seek={seek} />
       ))}
       <table class="analysis-table" data-multilap="values">
         <thead>
@@ -291,18 +287,14 @@ function Comparison({ report, names }: { report: MultilapReport; names: string[]
               })}
             </tr>
           )}
-          {report.channels.map((channel) => {
-            const def = channelById(channel);
-            return (
-              <tr key={channel}>
-                <td>{def ? channelLabel(def, currentLanguage()) : channel}</td>
-                {report.laps.map((l, at) => {
-                  const v = l.values.get(channel)?.[cursor] ?? null;
-                  return <td key={kLetters[at]}>{v === null ? "—" : `${Number(v.toFixed(3))}${def?.unit ? ` ${def.unit}` : ""}`}</td>;
-                })}
-              </tr>
-            );
-          })}
+          {views.map((view) => (
+            <tr key={view.id}>
+              <td>{view.def ? channelLabel(view.def, currentLanguage()) : view.id}</td>
+              {report.laps.map((_, at) => (
+                <td key={kLetters[at]}>{cellText(view, at, cursor)}</td>
+              ))}
+            </tr>
+          ))}
         </tbody>
       </table>
     </div>
@@ -311,13 +303,10 @@ function Comparison({ report, names }: { report: MultilapReport; names: string[]
 
 function Builder() {
   const game = dashboardStore.game.value;
-  const [slots, setSlots] = useState<Slot[]>([
-    { session: null, lapId: "" },
-    { session: null, lapId: "" },
-  ]);
-  const [channels, setChannels] = useState<string[]>(kDefaultChannels);
-  const [alignment, setAlignment] = useState<"distance" | "time">("distance");
-  const [offset, setOffset] = useState(0);
+  const [choice, setChoice] = useState<MultilapChoice>(initialChoice);
+  const { slots, channels, alignment, offset } = choice;
+  const setChannels = (change: (now: string[]) => string[]) => setChoice((c) => ({ ...c, channels: change(c.channels) }));
+  const setOffset = (next: number) => setChoice((c) => ({ ...c, offset: next }));
   const [refresh, setRefresh] = useState(0);
   const [candidates, setCandidates] = useState<{ rows: SessionRow[]; total: number; channels: string[] } | "loading" | "failed">("loading");
   const a = slots[0]?.session ?? null;
@@ -345,13 +334,11 @@ function Builder() {
       live = false;
     };
   }, [game, offset, a?.carKey, a?.trackKey, refresh]);
-  const request = { laps: slots.map((s) => ({ sessionId: s.session?.id ?? "", lapId: s.lapId })), channels, alignment };
+  const request = multilapRequest(choice);
   const requestKey = JSON.stringify(request);
   const [frozen, setFrozen] = useState<string | null>(null);
   const [result, setResult] = useState<{ key: string; report: MultilapReport } | "loading" | "failed" | null>(null);
-  const keys = request.laps.map((l) => `${l.sessionId}|${l.lapId}`);
-  const complete = request.laps.every((l) => l.sessionId !== "" && l.lapId !== "");
-  const duplicate = new Set(keys).size !== keys.length;
+  const block = loadBlock(choice);
   const load = () => {
     setFrozen(requestKey);
     setResult("loading");
@@ -360,12 +347,7 @@ function Builder() {
       () => setResult("failed"),
     );
   };
-  const setSlot = (at: number, slot: Slot) =>
-    setSlots((now) => {
-      if (at !== 0) return now.map((s, i) => (i === at ? slot : s));
-      setOffset(0);
-      return now.map((s, i) => (i === 0 ? slot : slot.session && s.session && sameKnownContext(slot.session, s.session) ? s : { session: null, lapId: "" }));
-    });
+  const setSlot = (at: number, slot: Slot) => setChoice((c) => chooseSlot(c, at, slot));
   const rows = typeof candidates === "object" ? candidates.rows : [];
   const offeredChannels = typeof candidates === "object" ? candidates.channels : [];
   const lang = currentLanguage();
@@ -407,10 +389,10 @@ function Builder() {
           slot={slot}
           rows={rows}
           onChange={(s) => setSlot(at, s)}
-          {...(at >= 2 ? { onRemove: () => setSlots((now) => now.filter((_, i) => i !== at)) } : {})}
+          {...(at >= 2 ? { onRemove: () => setChoice((c) => removeSlot(c, at)) } : {})}
         />
       ))}
-      <button type="button" disabled={slots.length >= 4} onClick={() => setSlots((now) => [...now, { session: null, lapId: "" }])}>
+      <button type="button" disabled={slots.length >= kMaxSlots} onClick={() => setChoice(addSlot)}>
         {t("multilap.addLap")}
       </button>
       <div class="analysis-toolbar">
@@ -419,7 +401,10 @@ function Builder() {
             <select
               aria-label={t("multilap.channelN", { n: at + 1 })}
               value={c}
-              onChange={(event) => setChannels((now) => now.map((x, i) => (i === at ? event.currentTarget.value : x)))}
+              onChange={(event) => {
+                const value = event.currentTarget.value;
+                setChannels((now) => now.map((x, i) => (i === at ? value : x)));
+              }}
             >
               {offeredChannels.map((id) => {
                 const def = channelById(id);
@@ -432,14 +417,14 @@ function Builder() {
             </select>
             {channels.length > 1 && (
               <button type="button" onClick={() => setChannels((now) => now.filter((_, i) => i !== at))}>
-                {t("multilap.removeChannel")} {at + 1}
+                {t("multilap.removeChannel", { n: at + 1 })}
               </button>
             )}
           </span>
         ))}
         <button
           type="button"
-          disabled={channels.length >= 6 || offeredChannels.every((id) => channels.includes(id))}
+          disabled={channels.length >= kMaxChannels || offeredChannels.every((id) => channels.includes(id))}
           onClick={() => {
             const next = offeredChannels.find((id) => !channels.includes(id));
             if (next) setChannels((now) => [...now, next]);
@@ -447,18 +432,25 @@ function Builder() {
         >
           {t("multilap.addChannel")}
         </button>
-        <select aria-label={t("multilap.alignment")} value={alignment} onChange={(event) => setAlignment(event.currentTarget.value as "distance" | "time")}>
+        <select
+          aria-label={t("multilap.alignment")}
+          value={alignment}
+          onChange={(event) => {
+            const value = event.currentTarget.value === "time" ? "time" : "distance";
+            setChoice((c) => ({ ...c, alignment: value }));
+          }}
+        >
           <option value="distance">{t("multilap.distance")}</option>
           <option value="time">{t("multilap.time")}</option>
         </select>
-        <button type="button" data-action="multilap-load" disabled={!complete || duplicate || result === "loading"} onClick={load}>
+        <button type="button" data-action="multilap-load" disabled={block !== null || result === "loading"} onClick={load}>
           {t("multilap.load")}
         </button>
       </div>
-      {duplicate && complete && <p class="study-note study-warning">{t("multilap.duplicates")}</p>}
+      {block === "duplicate" && <p class="study-note study-warning">{t("multilap.duplicates")}</p>}
       {result === "failed" && frozen === requestKey && (
         <p class="study-note study-warning">
-          {t("multilap.loadError")}{" "}
+          {t("multilap.compareError")}{" "}
           <button type="button" onClick={load}>
             {t("cornerProgress.retry")}
           </button>

@@ -14,7 +14,7 @@ import type { StudyLap } from "../../../report/study_laps";
 import { StudyPanel } from "../../../report/view/study_panel";
 import { settings } from "../../../settings/current";
 import { lapTimeText, signedSeconds } from "../../../viewer/time_text";
-import { mediumDateTime } from "../rows";
+import { mediumDateTime, shortDateTime } from "../rows";
 import { type CornerProgress, dayEndMs, dayStartMs, firstMeasured, type ProgressSession, readCornerProgress, readProgress } from "./answers";
 import { ProgressChart } from "./progress_chart";
 
@@ -109,6 +109,7 @@ function CornerSection({ data, dateText }: { data: CornerProgress; dateText: (ms
       {data.limited && <p class="analysis-hint">{t("cornerProgress.limited")}</p>}
       <p class="analysis-hint">{t("cornerProgress.method")}</p>
       <p class="analysis-hint">{t("cornerProgress.sections")}</p>
+      <p class="analysis-hint">{t("cornerProgress.reference", { date: shortDateTime(reference.startedMs, lang), lap: reference.lap })}</p>
       <div class="analysis-toolbar">
         <select value={corner.zone} onChange={(event) => setZone(Number(event.currentTarget.value))}>
           {data.corners.map((c) => (
@@ -136,7 +137,8 @@ function CornerSection({ data, dateText }: { data: CornerProgress; dateText: (ms
         empty={t("cornerProgress.noMeasurements")}
         dateText={dateText}
       />
-      <table class="analysis-table">
+      <table class="analysis-table" data-progress="corner-table">
+        <caption>{t("cornerProgress.table")}</caption>
         <thead>
           <tr>
             <th>{t("analysis.session")}</th>
@@ -202,7 +204,7 @@ function Evolution({ sessions, dateText }: { sessions: readonly ProgressSession[
         zones={zones}
         focusZone={focus}
         setFocusZone={setFocus}
-        choiceLabels={[t("analysis.session"), t("report.compareWith")]}
+        choiceLabels={[t("analysis.session"), t("corner.against")]}
       />
     </section>
   );
@@ -213,6 +215,7 @@ export function ProgressTab() {
   const revision = persistence.revision.value;
   const following = followingDriver.value;
   const dateText = (ms: number) => mediumDateTime(ms, lang);
+  const shortText = (ms: number) => shortDateTime(ms, lang);
   const [catalog, retryCatalog] = useRequest("session_catalog", {}, readCombos, `${revision}:${following}`);
   const [chosen, setChosen] = useState("");
   const [from, setFrom] = useState("");
@@ -326,9 +329,9 @@ export function ProgressTab() {
         <h4>{t("cornerProgress.title")}</h4>
         {corners.state === "failed" && <Retry text={t("cornerProgress.error")} retry={retryCorners} />}
         {corners.state === "loading" && <p class="study-note">{t("cornerProgress.loading")}</p>}
-        {corners.state === "ready" && <CornerSection data={corners.value} dateText={dateText} />}
+        {corners.state === "ready" && <CornerSection data={corners.value} dateText={shortText} />}
       </section>
-      {sessions.length > 0 && <Evolution sessions={sessions} dateText={dateText} />}
+      {sessions.length > 0 && <Evolution sessions={sessions} dateText={shortText} />}
     </div>
   );
 }
