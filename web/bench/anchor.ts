@@ -411,9 +411,10 @@ window.__fetchAll = async function (urls) {
   return dir;
 }
 
-// The Online page's library anchor: `__choose(token, teamId, local)` fetches the team's shared
+// The Online page's anchors. `__choose(token, teamId, local)` fetches the team's shared
 // sessions from the same online service and fills two choices with the shared and the local
-// rows, then settles with the time to the end of the frame that shows them.
+// rows; `__board(token, challengeId)` fetches a challenge's board and fills its head and its
+// results table. Each settles with the time to the end of the frame that shows them.
 export async function onlineAnchorSite(): Promise<string> {
   const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
   await writeFile(
@@ -435,7 +436,36 @@ window.__choose = function (token, teamId, local) {
       lists.textContent = "";
       lists.appendChild(choice(items.map(function (s) { return s.driver + " · " + s.summary.trackName + " · " + s.summary.carName + " · " + format.format(s.summary.startedMs); })));
       lists.appendChild(choice(local.map(function (r) { return r.trackName + " · " + r.carName + " · " + format.format(r.startedMs); })));
-      return new Promise(function (done) { requestAnimationFrame(function () { var channel = new MessageChannel(); channel.port1.onmessage = function () { done(performance.now() - start); }; channel.port2.postMessage(0); }); });
+      return frameEnd(start);
+    });
+};
+function frameEnd(start) { return new Promise(function (done) { requestAnimationFrame(function () { var channel = new MessageChannel(); channel.port1.onmessage = function () { done(performance.now() - start); }; channel.port2.postMessage(0); }); }); }
+function lapTime(ms) { var minutes = Math.floor(ms / 60000); return minutes + ":" + ((ms - minutes * 60000) / 1000).toFixed(3).padStart(6, "0"); }
+function line(tag, text) { var node = document.createElement(tag); node.textContent = text; return node; }
+window.__board = function (token, challengeId) {
+  var start = performance.now();
+  return fetch("/api/online", { method: "POST", headers: { "content-type": "application/json", authorization: "Bearer " + token }, body: JSON.stringify({ version: 1, method: "challenge.get", params: { challengeId: challengeId, offset: 0 } }), credentials: "omit" })
+    .then(function (response) { return response.json(); })
+    .then(function (answer) {
+      var board = answer.data, head = board.challenge;
+      var box = document.createElement("div");
+      box.appendChild(line("h4", head.title));
+      box.appendChild(line("p", head.scope + " · " + head.metric + " · " + head.gameId));
+      box.appendChild(line("p", head.carName + " · " + head.trackName));
+      box.appendChild(line("p", "Period: " + format.format(head.startsAt) + " — " + format.format(head.endsAt)));
+      box.appendChild(line("p", "Time zone: " + Intl.DateTimeFormat().resolvedOptions().timeZone));
+      var table = document.createElement("table"), body = document.createElement("tbody");
+      table.appendChild(document.createElement("thead")).appendChild(document.createElement("tr")).append(line("th", "Rank"), line("th", "Driver"), line("th", "Score"), line("th", "Mean"), line("th", "Laps"));
+      for (var at = 0; at < board.items.length; ++at) {
+        var item = board.items[at], row = document.createElement("tr"), driver = line("td", item.name);
+        driver.append(document.createElement("br"), "@" + item.username);
+        row.append(line("td", String(item.rank)), driver, line("td", lapTime(item.score)), line("td", lapTime(item.meanMs)), line("td", String(item.laps)));
+        body.appendChild(row);
+      }
+      table.appendChild(body);
+      box.appendChild(table);
+      document.getElementById("lists").replaceChildren(box);
+      return frameEnd(start);
     });
 };`,
   );

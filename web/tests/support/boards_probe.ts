@@ -4,6 +4,8 @@
 // community boards once, marks a 100 ft board (unsent, asking for a sign-in), and a second
 // tab's mark survives both tabs' writes; the service's requests are checked for cookies and
 // authorization headers, the storage for a token. Screenshots of the card in each state.
+// `probeMarkBatches`: 120 stored unsent marks wait for a sign-in on the Online page, then go
+// to the service in batches of 50, 50 and 20.
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
@@ -13,6 +15,7 @@ import { launchChromium } from "./chromium";
 import { sessionPayload, statusPayload } from "./event_payloads";
 import { installFakeBridge } from "./fake_bridge";
 import { createFakeOnline } from "./fake_online";
+import { kTokenPattern, openFromNav, storageMatches } from "./page_nav";
 import { cspHeader } from "./policy";
 import { screenshotPath } from "./policy_probe";
 import { startStaticServer } from "./static_server";
@@ -94,8 +97,9 @@ async function shoot(page: Page, name: string, list: string[]): Promise<void> {
 
 export const statusOf = (page: Page) => page.evaluate(() => document.querySelector(".boards-status")?.getAttribute("data-status") ?? "");
 
-// A tab on the Tracks page in the live session, the car fed at 60 frames a second.
-export async function openTracksTab(browser: Browser, origin: string, consoleErrors: string[]): Promise<Page> {
+// A tab on the Tracks page in the live session, the car fed at 60 frames a second; `stored`
+// is put in the local storage before the page's scripts run, unless a key is there already.
+export async function openTracksTab(browser: Browser, origin: string, consoleErrors: string[], stored: Record<string, string> = {}): Promise<Page> {
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 1000 });
   page.on("console", (message) => {
@@ -103,18 +107,12 @@ export async function openTracksTab(browser: Browser, origin: string, consoleErr
   });
   page.on("pageerror", (error) => consoleErrors.push(String(error)));
   await page.evaluateOnNewDocument(installFakeBridge, boardsAnswers());
+  await page.evaluateOnNewDocument((entries: Record<string, string>) => {
+    for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }, stored);
   await page.goto(`${origin}/`);
   await page.waitForSelector('[data-tour="nav-more"]', { timeout: 15_000 });
-  await until("the tracks page", () =>
-    page.evaluate(() => {
-      const button = document.querySelector('[data-tour="nav-tracks"]') as HTMLElement | null;
-      if (!document.querySelector('[data-page="tracks"]')) {
-        if (button) button.click();
-        else (document.querySelector('[data-tour="nav-more"]') as HTMLElement).click();
-      }
-      return document.querySelector('[data-page="tracks"]') ? true : undefined;
-    }),
-  );
+  await openFromNav(page, "tracks");
   await page.waitForFunction(() => document.querySelector(".splash") === null, { timeout: 15_000 });
   await push(page, { t: "status", d: statusPayload({ state: "CONNECTED", source: "live", game: "gt7" }) });
   await push(page, { t: "session", d: boardsSession() });
@@ -190,15 +188,7 @@ export async function probeBoards(dist: string): Promise<BoardsReport> {
     await shoot(second, "boards-second-tab", screenshots);
     const marksAfterTwoTabs = (await storedMarks(second)).length;
 
-    const tokenInStorage = await first.evaluate(() => {
-      const texts: string[] = [];
-      for (const storage of [localStorage, sessionStorage])
-        for (let at = 0; at < storage.length; ++at) {
-          const key = storage.key(at) ?? "";
-          texts.push(key, storage.getItem(key) ?? "");
-        }
-      return texts.some((text) => /fake-\d+-\d+|bearer/i.test(text));
-    });
+    const tokenInStorage = await storageMatches(first, kTokenPattern);
     const marked = afterFirst[0];
     return {
       cookieHeaders: online.seen.filter((entry) => entry.cookie !== undefined).length,
@@ -211,6 +201,82 @@ export async function probeBoards(dist: string): Promise<BoardsReport> {
       statuses,
       report,
       storedMarks: await storedMarks(first),
+      screenshots,
+      consoleErrors,
+    };
+  } finally {
+    await chromium.close();
+    await site.close();
+  }
+}
+
+export interface MarkBatchesReport {
+  signInShown: boolean;
+  // The marks of each `boards.submit`, in order, and their game ids.
+  batches: number[];
+  games: unknown[];
+  unsentAfter: number;
+  allSent: boolean;
+  tokenInStorage: boolean;
+  screenshots: string[];
+  consoleErrors: string[];
+}
+
+// `count` unsent own marks of the straight, 1 m apart, as a driver's earlier laps left them.
+function storedUnsentMarks(count: number): string {
+  const mine = Array.from({ length: count }, (_, at) => ({
+    id: `m${at}-abcdef`,
+    createdMs: 1_766_900_000_000 + at,
+    sent: false,
+    gameId: "gt7",
+    trackKey: "gt7:straight",
+    trackName: "Test Straight",
+    n: 100,
+    feet: false,
+    left: true,
+    x: 300 + at,
+    z: 4,
+    entryM: 500,
+    estimatedM: 400,
+    alongM: null,
+    corner: "t1-c1",
+  }));
+  return JSON.stringify({ community: [], fetchedMs: 0, mine });
+}
+
+export async function probeMarkBatches(dist: string): Promise<MarkBatchesReport> {
+  const online = createFakeOnline("/api/online");
+  const site = await startStaticServer(dist, cspHeader("release"), {}, undefined, online);
+  const chromium = await launchChromium();
+  const consoleErrors: string[] = [];
+  const screenshots: string[] = [];
+  try {
+    const page = await openTracksTab(chromium.browser, site.origin, consoleErrors, { "varnell.boards.v1": storedUnsentMarks(120) });
+    await openCard(page);
+    await page.waitForSelector('[data-state="sign-in"]', { timeout: 10_000 });
+    const signInShown = (await page.$('[data-state="sign-in"] [data-action="open-online"]')) !== null;
+    await page.click('[data-action="open-online"]');
+    await page.waitForSelector('[data-part="signin"] input[name="username"]', { timeout: 10_000 });
+    await page.type('input[name="username"]', "ana");
+    await page.type('input[name="password"]', "pit-lane-7");
+    await page.click('[data-action="sign-in"]');
+    await page.waitForSelector('[data-part="profile"]', { timeout: 10_000 });
+
+    await openFromNav(page, "tracks");
+    await openCard(page);
+    await page.waitForSelector('[data-action="send-marks"]', { timeout: 10_000 });
+    await shoot(page, "boards-send", screenshots);
+    await page.click('[data-action="send-marks"]');
+    await page.waitForSelector('[data-state="all-sent"]', { timeout: 15_000 });
+    await shoot(page, "boards-all-sent", screenshots);
+    const stored = (await storedMarks(page)) as { sent?: unknown }[];
+    return {
+      signInShown,
+      batches: online.submitted.map((batch) => batch.marks.length),
+      games: online.submitted.map((batch) => batch.gameId),
+      unsentAfter: stored.filter((mark) => mark.sent !== true).length,
+      allSent: stored.length === 120,
+      tokenInStorage: await storageMatches(page, kTokenPattern),
       screenshots,
       consoleErrors,
     };

@@ -4,7 +4,9 @@
 // (plain JSON) adds or replaces answers by method; its "__onRequest" ({method: [events]})
 // pushes those events as soon as the page asks for that method, before the answer, and its
 // "__delayMs" ({method: ms}) answers that method only after so many ms, as a busy shell does;
-// its "__refuse" ({method: {code, message}}) fails that method so, as a shell without it.
+// its "__refuse" ({method: {code, message}}) fails that method so, as a shell without it;
+// its "__sequence" ({method: [answers]}) answers that method's calls in turn, the last one
+// again once the list is used up, as a back end whose state the calls change.
 // Unless `extra` sets "__firstRun" true, the stored settings say the first run is done
 // (welcome, terms, wizard and tour), so a probe of another page meets no first-run dialog.
 // A method the program does not answer (generated/events.ts, `kRequestMethods`) and `extra`
@@ -65,9 +67,10 @@ function fakeBridge(methods: readonly string[], extra: Record<string, unknown>):
       if (Array.isArray(pushed)) pushed.forEach((message) => channel?.onmessage?.(message));
       const refused = (answers.__refuse as Record<string, unknown> | undefined)?.[method];
       if (refused !== undefined) return Promise.reject(refused);
-      const answered = Object.prototype.hasOwnProperty.call(answers, method);
+      const sequence = (answers.__sequence as Record<string, unknown[]> | undefined)?.[method];
+      const answered = Object.prototype.hasOwnProperty.call(answers, method) || Array.isArray(sequence);
       if (!answered && !known.has(method)) return Promise.reject({ code: "unknownRequest", message: `unknown request: ${method}` });
-      const answer = answered ? answers[method] : null;
+      const answer = Array.isArray(sequence) && sequence.length > 0 ? (sequence.length > 1 ? sequence.shift() : sequence[0]) : answered ? answers[method] : null;
       const delay = (answers.__delayMs as Record<string, number> | undefined)?.[method];
       if (typeof delay === "number") return new Promise((done) => setTimeout(() => done(answer), delay));
       return Promise.resolve(answer);

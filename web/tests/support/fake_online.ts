@@ -6,7 +6,7 @@
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 
-import { createFakeLibrary } from "./fake_online_library";
+import { createFakeLibrary, type FakeLibrary } from "./fake_online_library";
 
 export interface FakeAccount {
   id: number;
@@ -24,6 +24,8 @@ export interface SeenOnlineRequest {
   authorization: string | undefined;
   contentType: string | undefined;
   version: unknown;
+  // When it came, on the test's clock (Date.now()).
+  atMs: number;
 }
 
 // How the service answers one method instead of its normal answer.
@@ -37,6 +39,8 @@ export interface FakeOnline {
   misbehave: Map<string, Misbehaviour>;
   // Each new team's one-use invitation code (64 characters) by team name; "coach" joins as coach.
   inviteCodes: Map<string, string>;
+  // The shared sessions, feedback and challenges, for a test that fills a board directly.
+  library: FakeLibrary;
   handle: (req: IncomingMessage, res: ServerResponse) => void;
 }
 
@@ -52,8 +56,8 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
   const tokens = new Map<string, FakeAccount>();
   const teams = new Map<number, { id: number; name: string; role: string; code: string }[]>();
   let nextId = 100;
-  const service: FakeOnline = { prefix, seen: [], boards, submitted: [], misbehave: new Map(), handle, inviteCodes: new Map() };
   const library = createFakeLibrary(() => ++nextId);
+  const service: FakeOnline = { prefix, seen: [], boards, submitted: [], misbehave: new Map(), handle, inviteCodes: new Map(), library };
 
   // Answers true: every branch below ends by answering.
   function answer(res: ServerResponse, status: number, body: unknown): true {
@@ -150,7 +154,15 @@ export function createFakeOnline(prefix = "/api/online", boards: unknown[] = [])
       }
       const method = typeof body.method === "string" ? body.method : "";
       const authorization = req.headers.authorization;
-      service.seen.push({ method, params: body.params, cookie: req.headers.cookie, authorization, contentType: req.headers["content-type"], version: body.version });
+      service.seen.push({
+        method,
+        params: body.params,
+        cookie: req.headers.cookie,
+        authorization,
+        contentType: req.headers["content-type"],
+        version: body.version,
+        atMs: Date.now(),
+      });
       if (req.method !== "POST" || body.version !== 1) return fail(res, 400, "badRequest");
       const token = authorization?.startsWith("Bearer ") ? authorization.slice(7) : undefined;
       const who = token === undefined ? undefined : tokens.get(token);

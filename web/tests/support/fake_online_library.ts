@@ -52,6 +52,8 @@ interface FakeChallenge {
 
 const kPage = 50;
 
+export type FakeLibrary = ReturnType<typeof createFakeLibrary>;
+
 export function createFakeLibrary(nextId: () => number) {
   const shared: Shared[] = [];
   const notes: Note[] = [];

@@ -1,9 +1,11 @@
 // The Online page on the release page in the fake desktop shell, with the fake online service
-// on the page's own origin: signed out, a wrong password's banner, a sign-in (the password
-// leaves its field), a new team and its library (only the closed own session offered for
-// upload), an upload, feedback, an import opening the report, a challenge created and
-// entered, then the feedback form as a coach and as a driver member sees it. The service's requests
-// are checked for cookies and bearer headers, the storage for a token.
+// on the page's own origin: signed out, a sign-in the service redirects (refused, not
+// followed), a wrong password's banner, a sign-in (the password leaves its field), the account
+// portal through the shell, the ranking loop sending 80 pending records in two passes, a new
+// team and its library (only the closed own session offered for upload), an upload, feedback,
+// an import opening the report, a challenge created and entered, then the feedback form as a
+// coach and as a driver member sees it. The service's requests are checked for cookies and
+// bearer headers, the storage for a token.
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
@@ -12,16 +14,26 @@ import type { Page } from "puppeteer-core";
 import { launchChromium } from "./chromium";
 import { installFakeBridge } from "./fake_bridge";
 import { createFakeOnline } from "./fake_online";
+import { kTokenPattern, openFromNav, storageMatches } from "./page_nav";
 import { cspHeader } from "./policy";
 import { screenshotPath } from "./policy_probe";
-import { startStaticServer } from "./static_server";
+import { type RecordingRoute, startStaticServer } from "./static_server";
 import { until } from "./waiting";
 
 export interface OnlinePageReport {
   cookieHeaders: number;
   bearerBeforeSignIn: number;
   tokenInStorage: boolean;
+  redirectFollowed: boolean;
+  redirectBanner: string;
   wrongPasswordBanner: string;
+  portalOpened: unknown[];
+  portalTabs: number;
+  // The records of each `ranking.submit`, the pairs of each `ranking_ack_many`, and the wait
+  // between the two submits.
+  rankingBatches: number[];
+  rankingAcks: number[];
+  rankingGapMs: number;
   passwordCleared: boolean;
   profile: string;
   teamChoice: string;
@@ -61,8 +73,29 @@ export const kSharedFile = JSON.stringify({
   },
 });
 
+// A lap-ranking record as `ranking_pending` answers it.
+const rankingRecord = (at: number) => ({
+  sourceSessionId: `s${Math.floor(at / 10)}`,
+  lapId: `s${Math.floor(at / 10)}-lap-${at % 10}`,
+  completedMs: 1_766_900_000_000 + at * 100_000,
+  timeMs: 92_000 + at,
+  gameId: "gt7",
+  trackKey: "suzuka",
+  trackName: "Suzuka",
+  carKey: "gtr",
+  carName: "GT-R",
+  vehicleClassKey: null,
+  vehicleClassName: null,
+  sessionType: "practice",
+  consentGeneration: 1,
+});
+
+// 80 pending records: the back end answers at most 50 a call and drops the acknowledged ones.
+const kPendingRecords = Array.from({ length: 80 }, (_, at) => rankingRecord(at));
+
 function answers(): Record<string, unknown> {
   return {
+    __sequence: { ranking_pending: [kPendingRecords.slice(0, 50), kPendingRecords.slice(50), []] },
     export_online_session: kSharedFile,
     import_session: { sessionId: "imported-1" },
     load_app_settings: JSON.stringify({ game: "gt7", gameAuto: false, language: "en" }),
@@ -95,18 +128,7 @@ async function type(page: Page, selector: string, text: string): Promise<void> {
 
 const bridgeCalls = (page: Page, method: string) => page.evaluate((m) => window.__fakeBridge.calls.filter((call) => call.method === m).map((call) => call.params ?? null), method);
 
-async function openOnline(page: Page): Promise<void> {
-  await until("the online page", () =>
-    page.evaluate(() => {
-      const button = document.querySelector('[data-tour="nav-online"]') as HTMLElement | null;
-      if (!document.querySelector('[data-page="online"] [data-part]')) {
-        if (button) button.click();
-        else (document.querySelector('[data-tour="nav-more"]') as HTMLElement).click();
-      }
-      return document.querySelector('[data-page="online"] [data-part]') ? true : undefined;
-    }),
-  );
-}
+const openOnline = (page: Page) => openFromNav(page, "online", '[data-page="online"] [data-part]');
 
 const idle = (page: Page) => page.waitForFunction(() => !document.querySelector('[data-state="working"]'), { timeout: 10_000 });
 
@@ -136,7 +158,9 @@ async function joinAndOpen(page: Page, code: string): Promise<void> {
 
 export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
   const online = createFakeOnline("/api/online");
-  const site = await startStaticServer(dist, cspHeader("release"), {}, undefined, online);
+  // Where the service redirects a sign-in: a request here is a redirect followed.
+  const moved: RecordingRoute = { prefix: "/moved/", files: new Map(), seen: [] };
+  const site = await startStaticServer(dist, cspHeader("release"), {}, moved, online);
   const chromium = await launchChromium();
   const consoleErrors: string[] = [];
   const screenshots: string[] = [];
@@ -156,6 +180,14 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     await shoot(page, "online-signed-out", screenshots);
 
     await type(page, 'input[name="username"]', "ana");
+    await type(page, 'input[name="password"]', "pit-lane-7");
+    online.misbehave.set("account.login", { redirect: "/moved/api/online" });
+    await page.click('[data-action="sign-in"]');
+    await page.waitForSelector('[data-error="unavailable"]', { timeout: 10_000 });
+    online.misbehave.delete("account.login");
+    const redirectBanner = await textOf(page, ".online-banner span");
+    await page.click('[data-action="dismiss"]');
+
     await type(page, 'input[name="password"]', "wrong");
     await page.click('[data-action="sign-in"]');
     await page.waitForSelector('[data-error="invalidCredentials"]', { timeout: 10_000 });
@@ -168,6 +200,11 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     const bearerBeforeSignIn = online.seen.filter((entry) => entry.method === "account.login" && entry.authorization !== undefined).length;
     const profile = await textOf(page, '[data-part="profile"]');
     await shoot(page, "online-profile", screenshots);
+    const tabsBefore = (await chromium.browser.pages()).length;
+    await page.click('[data-part="profile"] [data-action="portal"]');
+    await until("the portal", async () => ((await bridgeCalls(page, "open_online")).length > 0 ? true : undefined));
+    const portalOpened = await bridgeCalls(page, "open_online");
+    const portalTabs = (await chromium.browser.pages()).length - tabsBefore;
 
     await type(page, 'input[name="team-name"]', "Apex Motor Sport");
     await page.click('[data-action="create-team"]');
@@ -222,6 +259,21 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     const challengeResult = await textOf(page, "[data-result]");
     await shoot(page, "online-challenge-board", screenshots);
 
+    // The ranking loop's second pass, 15 s after the first, sends the other 30 records.
+    const submits = () => online.seen.filter((entry) => entry.method === "ranking.submit");
+    await until("the second ranking pass", async () => (submits().length >= 2 ? true : undefined), 30_000);
+    await until("its acknowledgement", async () => ((await bridgeCalls(page, "ranking_ack_many")).length >= 2 ? true : undefined));
+    const rankingBatches = submits().map((entry) => {
+      const records = (entry.params as { records?: unknown } | undefined)?.records;
+      return Array.isArray(records) ? records.length : -1;
+    });
+    const rankingAcks = (await bridgeCalls(page, "ranking_ack_many")).map((params) => {
+      const pairs = (params as { pairs?: unknown } | null)?.pairs;
+      return Array.isArray(pairs) ? pairs.length : -1;
+    });
+    const [firstSubmit, secondSubmit] = submits();
+    const rankingGapMs = firstSubmit && secondSubmit ? secondSubmit.atMs - firstSubmit.atMs : Number.NaN;
+
     // The coach sees the form but may not remove the owner's feedback; a driver sees neither.
     const code = online.inviteCodes.get("Apex Motor Sport") ?? "";
     await signOut(page);
@@ -237,20 +289,19 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     const driverForm = (await page.$('[data-form="feedback"]')) !== null;
 
     const passwordCleared = await page.evaluate(() => !document.body.innerHTML.includes("pit-lane-7"));
-    const tokenInStorage = await page.evaluate(() => {
-      const texts: string[] = [];
-      for (const storage of [localStorage, sessionStorage])
-        for (let at = 0; at < storage.length; ++at) {
-          const key = storage.key(at) ?? "";
-          texts.push(key, storage.getItem(key) ?? "");
-        }
-      return texts.some((text) => /fake-\d+-\d+|bearer/i.test(text));
-    });
+    const tokenInStorage = await storageMatches(page, kTokenPattern);
     return {
       cookieHeaders: online.seen.filter((entry) => entry.cookie !== undefined).length,
       bearerBeforeSignIn,
       tokenInStorage,
+      redirectFollowed: moved.seen.length > 0,
+      redirectBanner,
       wrongPasswordBanner,
+      portalOpened,
+      portalTabs,
+      rankingBatches,
+      rankingAcks,
+      rankingGapMs,
       passwordCleared,
       profile,
       teamChoice,
