@@ -304,6 +304,8 @@ void rest_get(varnell_core::async::Runtime& runtime, const RestClient& client,
 
 void forbid_non_loopback() { loopback_only.store(true); }
 
+bool non_loopback_forbidden() { return loopback_only.load(); }
+
 std::string discord_user_agent() {
   return std::string("DiscordBot (") + VARNELL_DISCORD_BOT_URL + ", " + varnell_core::version() +
          ")";

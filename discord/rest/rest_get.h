@@ -67,6 +67,8 @@ void rest_get(varnell_core::async::Runtime& runtime, const RestClient& client,
 // and none looks up a name: such a request fails with the transport failure's text. Tests
 // and the developer tools call it first.
 void forbid_non_loopback();
+// Whether forbid_non_loopback has been called (the gateway connection keeps the same rule).
+bool non_loopback_forbidden();
 
 // "DiscordBot (URL, VERSION)": the build's address and the program's version.
 std::string discord_user_agent();
