@@ -73,6 +73,8 @@ class DiscordBot {
   friend void play_discord_clip(DiscordBot& bot, std::string clip);
   friend void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips);
   friend void send_command(DiscordBot& bot, BotCommand command);
+  friend varnell_core::json::Value test_discord_bot(DiscordBot& bot, std::string_view clip,
+                                                    std::chrono::milliseconds limit);
   friend varnell_core::Result<BotApplication> validate_discord_token(DiscordBot& bot,
                                                                      std::string_view token);
 
