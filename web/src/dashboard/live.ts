@@ -3,9 +3,10 @@
 import { call, log, onFlush, onSynced, saveDocument } from "../host";
 import { currentLanguage } from "../i18n/messages";
 import { settings } from "../settings/current";
+import { setDocumentGame } from "../viewer/document_game";
 import { documentWritesBlocked, followingDriver } from "./document/follow";
 import { DashboardStore } from "./document/store";
-import { DocumentSync, type Tone } from "./document/sync";
+import { DocumentSync, type LoadedDocument, type Tone } from "./document/sync";
 import { AutoVersions, DocumentVersions } from "./document/versions";
 import { defaultDashboard, defaultScreenNames, templateScreenFor } from "./templates";
 
@@ -20,7 +21,13 @@ export interface DashboardWiring {
   autoVersions: AutoVersions | undefined;
 }
 
-export function connectDashboard(toast: (text: string, tone: Tone) => void, options: { main: boolean; gameLoaded?: (game: string) => void }): DashboardWiring {
+// A document read for a game goes into the store with the game's short name and fuel unit.
+export function useDocument(loaded: LoadedDocument, game: string): void {
+  setDocumentGame(game);
+  dashboardStore.load(loaded.doc, game);
+}
+
+export function connectDashboard(toast: (text: string, tone: Tone) => void, options: { main: boolean }): DashboardWiring {
   const sync = new DocumentSync({
     store: dashboardStore,
     link: { load: (game) => call("load_document", { game }), save: (json, game) => saveDocument(json, game), log },
@@ -32,7 +39,7 @@ export function connectDashboard(toast: (text: string, tone: Tone) => void, opti
     following: () => followingDriver.value,
     settingsGame: () => settings.value.game,
     setSettingsGame: (game) => settings.set({ game }),
-    gameLoaded: options.gameLoaded,
+    gameLoaded: setDocumentGame,
   });
   onFlush(() => sync.flushDocument());
   onSynced((what, game) => {

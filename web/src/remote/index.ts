@@ -6,7 +6,7 @@ import { effect } from "@preact/signals";
 import { notifier, toasts } from "../app/stores";
 import { ui } from "../app/ui_store";
 import type { DashboardWiring } from "../dashboard/live";
-import { dashboardStore } from "../dashboard/live";
+import { dashboardStore, useDocument } from "../dashboard/live";
 import { documentWritesBlocked, followedDriverName, followedLinkState, followingDriver } from "../dashboard/document/follow";
 import { call, onRemote } from "../host";
 import { t } from "../i18n";
@@ -45,7 +45,7 @@ export function installRemote(wiring: DashboardWiring, main: boolean, connected:
       dirty: () => dashboardStore.dirty.value,
       loadGameDocument: (game) => wiring.sync.loadGameDocument(game),
       flushDocument: () => wiring.sync.flushDocument(),
-      useDocument: (loaded, game) => dashboardStore.load(loaded.doc, game),
+      useDocument,
       markDirty: () => dashboardStore.markDirty(),
       screen: () => ui.screen.value,
       setScreen: (screen) => ui.setScreen(screen),

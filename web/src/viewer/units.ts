@@ -37,8 +37,16 @@ function overrideLabel(unit: string): string | undefined {
   return Object.prototype.hasOwnProperty.call(kOverrideLabels, unit) ? kOverrideLabels[unit] : undefined;
 }
 
+// The game of the loaded document, for value display that is given no game of its own.
+let fuelGame = "gt7";
+
+// Set when a document is loaded (with the channel texts' game).
+export function setFuelUnitGame(game: string): void {
+  fuelGame = game;
+}
+
 // The unit a game writes fuel in.
-export function fuelUnit(game: string): string {
+export function fuelUnit(game: string = fuelGame): string {
   if (game === "f1") return "kg";
   if (game === "forza" || game === "fh") return "%";
   return "L";
@@ -64,8 +72,9 @@ function ratioShownAsPercent(id: string): boolean {
   return id.includes("slip") || id.includes("Progress") || id.includes("rpmRatio");
 }
 
-// `override` is the value option `unit` ("" for none); `game` picks the fuel unit.
-export function convertUnit(channel: ChannelDef, value: number, units: Units, override = "", game = "gt7"): Converted {
+// `override` is the value option `unit` ("" for none); `game` picks the fuel unit (the loaded
+// document's game when not given).
+export function convertUnit(channel: ChannelDef, value: number, units: Units, override = "", game = fuelGame): Converted {
   const id = channel.id;
   switch (channel.unit) {
     case "m/s":

@@ -5,6 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AutoVersions, DashboardStore, DocumentSync, DocumentVersions, kWritesBlocked, type DashboardDocument, type DocumentLink } from "../../src/dashboard/document";
 import { defaultDashboard, defaultScreenNames, templateScreenFor } from "../../src/dashboard/templates";
 import type { Language } from "../../src/settings/defaults";
+import { channelText, channelTextGame } from "../../src/viewer/channel_text";
+import { setDocumentGame } from "../../src/viewer/document_game";
+import { fuelUnit } from "../../src/viewer/units";
 
 const makeStore = (now: () => number = Date.now) => new DashboardStore({ game: "gt7", screenFor: (at, canvas, game) => templateScreenFor(at, "en", canvas, game), now });
 
@@ -53,7 +56,7 @@ function fakeHost(): FakeHost {
   return host;
 }
 
-function makeSync(store: DashboardStore, host: FakeHost, extra: { blocked?: () => boolean; toasts?: string[] } = {}) {
+function makeSync(store: DashboardStore, host: FakeHost, extra: { blocked?: () => boolean; toasts?: string[]; gameLoaded?: (game: string) => void } = {}) {
   let game = "gt7";
   const sync = new DocumentSync({
     store,
@@ -66,6 +69,7 @@ function makeSync(store: DashboardStore, host: FakeHost, extra: { blocked?: () =
     following: () => false,
     settingsGame: () => game,
     setSettingsGame: (next) => (game = next),
+    gameLoaded: extra.gameLoaded,
   });
   return { sync, settingsGame: () => game };
 }
@@ -217,6 +221,31 @@ describe("game documents", () => {
     expect(store.game.value).toBe("f1");
     expect(store.doc.value?.name).toBe("My F1 25 Dashboard");
     expect(settingsGame()).toBe("f1");
+  });
+
+  // The window never gave the switch its game hook, so a switch to f1 kept GT7's name in the
+  // channel texts and litres as the fuel unit.
+  it("a switch sets the game's short name and fuel unit before the store shows the document", async () => {
+    const store = makeStore();
+    const host = fakeHost();
+    const seen: [string, string, string][] = [];
+    const { sync } = makeSync(store, host, {
+      gameLoaded: (game) => {
+        setDocumentGame(game);
+        seen.push([game, store.game.value, fuelUnit()]);
+      },
+    });
+    try {
+      await sync.switchGameDocument("f1");
+      expect(seen).toEqual([["f1", "gt7", "kg"]]);
+      expect(channelTextGame()).toBe("f1");
+      expect(channelText("Fuel for the GT7 car.")).toBe("Fuel for the F1 25 car.");
+      await sync.switchGameDocument("acc");
+      expect(fuelUnit()).toBe("L");
+      expect(channelTextGame()).toBe("acc");
+    } finally {
+      setDocumentGame("gt7");
+    }
   });
 
   it("a fresh document is marked dirty and stored; the switch flushes the previous game first", async () => {
