@@ -1,7 +1,8 @@
 // The Remote engineer page on the release page in the fake desktop shell, driven by the link's
 // scripted "remote" events: sharing with two engineers (the pill and their badges), the two
 // cards while off, following a driver on gt7 while the own game is acc (the document switches
-// and comes back after the link goes off), a preset sent, and the driver's message toast.
+// and comes back after the link goes off), a preset sent, the desk (the driver's screen drawn
+// live and the last lap against the best in the study), and the driver's message toast.
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
@@ -11,6 +12,7 @@ import { launchChromium } from "./chromium";
 import { installFakeBridge } from "./fake_bridge";
 import { cspHeader } from "./policy";
 import { screenshotPath } from "./policy_probe";
+import { kOwnAnalyses, kOwnLaps, kOwnTrace, kStudySessions, kTrackMap } from "./study_answers";
 import { startStaticServer } from "./static_server";
 import { until } from "./waiting";
 
@@ -23,6 +25,9 @@ export interface EngineerPageReport {
   followedGame: string;
   restoredGame: string;
   presetSent: unknown;
+  deskWidgets: number; // widgets the desk draws of the driver's first screen
+  deskTimes: string;
+  deskStudy: { single: string; text: string };
   toastText: string;
   sentToast: boolean; // the "Message sent" toast after the preset
   screenshots: string[];
@@ -62,6 +67,12 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
       remote_connect: "Ana",
       // Not in the request table yet: the back end routes it across the link.
       remote_message: null,
+      // The driver's library, answered across the link while following.
+      list_sessions: kStudySessions.items,
+      list_laps: kOwnLaps,
+      lap_analyses: kOwnAnalyses,
+      lap_trace: kOwnTrace,
+      track_map: kTrackMap,
     });
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('[data-tour="nav-more"]', { timeout: 15_000 });
@@ -109,6 +120,14 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
     await until("the preset", async () => ((await calls(page, "remote_message")).length > 0 ? true : undefined));
     const presetSent = (await calls(page, "remote_message"))[0];
     const sentToast = await until("the sent toast", () => page.evaluate(() => (document.body.textContent?.includes("Message sent") ? true : undefined)));
+    await page.waitForSelector(".engineer-desk-stage .w-frame", { timeout: 15_000 });
+    const deskWidgets = await page.evaluate(() => document.querySelectorAll(".engineer-desk-stage .w-frame").length);
+    await page.waitForSelector('.engineer-desk-analysis [data-study="view"]', { timeout: 15_000 });
+    const deskTimes = await textOf(page, ".engineer-desk-times");
+    const deskStudy = await page.evaluate(() => {
+      const view = document.querySelector('.engineer-desk-analysis [data-study="view"]') as HTMLElement;
+      return { single: view.dataset.single ?? "", text: view.textContent ?? "" };
+    });
     await shoot(page, "engineer-following", screenshots);
 
     await push(page, "remote", { role: "off" });
@@ -119,7 +138,23 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
     await page.waitForSelector(".engineer-toast", { timeout: 10_000 });
     const toastText = await textOf(page, ".engineer-toast-text");
     await shoot(page, "engineer-message-toast", screenshots);
-    return { pillSharing, engineerBadges, cardTitles, connectDisabled, pillFollowing, followedGame, restoredGame, presetSent, toastText, sentToast, screenshots, consoleErrors };
+    return {
+      pillSharing,
+      engineerBadges,
+      cardTitles,
+      connectDisabled,
+      pillFollowing,
+      followedGame,
+      restoredGame,
+      presetSent,
+      deskWidgets,
+      deskTimes,
+      deskStudy,
+      toastText,
+      sentToast,
+      screenshots,
+      consoleErrors,
+    };
   } finally {
     await chromium.close();
     await site.close();

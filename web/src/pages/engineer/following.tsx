@@ -1,7 +1,8 @@
 // The engineer's layout while following: the link's head, messages to the driver, the driver's
-// screen, the session controls and the timing tower.
+// screen, the session controls, the timing tower and the desk (a chunk of its own).
 import { useEffect, useState } from "preact/hooks";
 
+import { lazyModule } from "../../app/lazy_module";
 import { toasts } from "../../app/stores";
 import { ui } from "../../app/ui_store";
 import { dashboardStore } from "../../dashboard/live";
@@ -14,6 +15,8 @@ import { bannerText, type BannerKind } from "../overlay/banner";
 import { PathBadgeView } from "./cards";
 import { TimingTower } from "./tower_view";
 
+const desk = lazyModule(() => import("./desk/desk"));
+
 export const kPresets: readonly { key: string; kind: BannerKind }[] = [
   { key: "remote.preset.box", kind: "box" },
   { key: "remote.preset.push", kind: "push" },
@@ -24,6 +27,7 @@ export const kPresets: readonly { key: string; kind: BannerKind }[] = [
 ];
 
 export function FollowingLayout({ store }: { store: RemoteStore }) {
+  const Desk = desk()?.default;
   const status = store.status.value;
   if (status.role !== "engineer") return null;
   const connected = status.state === "connected";
@@ -52,6 +56,7 @@ export function FollowingLayout({ store }: { store: RemoteStore }) {
       <Messages store={store} connected={connected} />
       <DriverScreen store={store} connected={connected} />
       <TimingTower />
+      {Desk && <Desk />}
     </div>
   );
 }
