@@ -471,3 +471,74 @@ window.__board = function (token, challengeId) {
   );
   return dir;
 }
+
+// The multi-lap tab's anchor. `__draw(answerText)` reads a `multilap_compare` answer and builds
+// one 800 × 135 plot per channel (three grid lines, the two range labels, one path per lap with
+// its dash pattern, steps for the gear, the cursor line) and the value table of every lap's
+// elapsed time, difference and channel values, answering the ms to the first task after the
+// frame that shows them. `__play()` then advances a clock every 50 ms, moving the six cursor
+// lines and rewriting the table's texts, as the replay does.
+const kMultilapScript = `
+var kDashes = ["", "8 4", "3 3", "10 3 2 3"], kColors = ["#ff453a", "#3d8bff", "#30d158", "#ffd60a"];
+var svgNs = "http://www.w3.org/2000/svg";
+var report = null, cursors = [], cells = [];
+function el(ns, tag, attrs) { var e = ns ? document.createElementNS(ns, tag) : document.createElement(tag); for (var k in attrs) e.setAttribute(k, attrs[k]); return e; }
+function range(series) { var lo = Infinity, hi = -Infinity; series.forEach(function (s) { s.forEach(function (v) { if (v !== null) { if (v < lo) lo = v; if (v > hi) hi = v; } }); }); var pad = Math.max(0.05 * (hi - lo), 0.01); return [lo - pad, hi + pad]; }
+function path(values, lo, hi, steps) {
+  var n = values.length, d = "", prev = null;
+  for (var i = 0; i < n; ++i) { var v = values[i]; if (v === null) { prev = null; continue; }
+    var x = (30 + (n > 1 ? i / (n - 1) : 0) * 740).toFixed(1), y = (15 + (hi - v) / (hi - lo) * 95).toFixed(1);
+    d += prev === null ? "M" + x + " " + y : steps ? "H" + x + "V" + y : "L" + x + " " + y; prev = v; }
+  return d;
+}
+function texts(at) {
+  var out = [];
+  report.laps.forEach(function (l) { var e = l.elapsedMs[at]; out.push(e === null ? "—" : (e / 1000).toFixed(3)); });
+  report.laps.forEach(function (l) { var e = l.elapsedMs[at], a = report.laps[0].elapsedMs[at]; out.push(e === null || a === null ? "—" : ((e - a) / 1000).toFixed(3) + " s"); });
+  report.channels.forEach(function (c) { report.laps.forEach(function (l) { var v = l.values[c][at]; out.push(v === null ? "—" : String(Number(v.toFixed(3)))); }); });
+  return out;
+}
+window.__draw = function (text) {
+  var start = performance.now();
+  report = JSON.parse(text);
+  var root = document.getElementById("plots");
+  root.textContent = ""; cursors = []; cells = [];
+  report.channels.forEach(function (c) {
+    var figure = el(null, "figure", {}); var caption = el(null, "figcaption", {}); caption.textContent = c; figure.appendChild(caption);
+    var svg = el(svgNs, "svg", { viewBox: "0 0 800 135", preserveAspectRatio: "none" });
+    [15, 62, 110].forEach(function (y) { svg.appendChild(el(svgNs, "line", { x1: 30, x2: 770, y1: y, y2: y, stroke: "#888", "stroke-dasharray": "4 3" })); });
+    var series = report.laps.map(function (l) { return l.values[c]; }), r = range(series);
+    var top = el(svgNs, "text", { x: 774, y: 19, fill: "#eee" }); top.textContent = r[1].toFixed(2); svg.appendChild(top);
+    var bottom = el(svgNs, "text", { x: 774, y: 114, fill: "#eee" }); bottom.textContent = r[0].toFixed(2); svg.appendChild(bottom);
+    series.forEach(function (s, at) { svg.appendChild(el(svgNs, "path", { d: path(s, r[0], r[1], c === "transmission.gear"), fill: "none", stroke: kColors[at], "stroke-width": 1.5, "stroke-dasharray": kDashes[at], "vector-effect": "non-scaling-stroke" })); });
+    var cursor = el(svgNs, "line", { x1: 30, x2: 30, y1: 10, y2: 115, stroke: "#888", "stroke-dasharray": "4 3" }); svg.appendChild(cursor); cursors.push(cursor);
+    figure.appendChild(svg); root.appendChild(figure);
+  });
+  var table = el(null, "table", {}), rows = 2 + report.channels.length, shown = texts(0);
+  for (var r = 0; r < rows; ++r) { var tr = el(null, "tr", {}); var head = el(null, "td", {}); head.textContent = r < 2 ? (r ? "Time difference against A" : "Recorded elapsed time") : report.channels[r - 2]; tr.appendChild(head);
+    for (var l = 0; l < report.laps.length; ++l) { var td = el(null, "td", {}); td.textContent = shown[r * report.laps.length + l]; tr.appendChild(td); cells.push(td); } table.appendChild(tr); }
+  root.appendChild(table);
+  return new Promise(function (done) { requestAnimationFrame(function () { var channel = new MessageChannel(); channel.port1.onmessage = function () { done(performance.now() - start); }; channel.port2.postMessage(0); }); });
+};
+window.__play = function () {
+  var clock = report.laps[0].elapsedMs, time = 0, last = performance.now(), n = clock.length;
+  setInterval(function () {
+    var now = performance.now(); time += Math.min(250, now - last); last = now;
+    var at = 0; for (var i = 0; i < n; ++i) if (clock[i] !== null && clock[i] <= time) at = i;
+    var x = 30 + (n > 1 ? at / (n - 1) : 0) * 740;
+    cursors.forEach(function (c) { c.setAttribute("x1", x); c.setAttribute("x2", x); });
+    var shown = texts(at); cells.forEach(function (td, k) { td.textContent = shown[k]; });
+  }, 50);
+};
+`;
+
+export async function multilapAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-"));
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"><title>anchor</title><script src="meter.js"></script></head><body style="margin:0;padding:24px;background:#111;color:#eee;font:14px sans-serif"><div id="plots"></div><script src="multilap.js"></script></body></html>`,
+  );
+  await writeFile(join(dir, "meter.js"), kFrameMeter);
+  await writeFile(join(dir, "multilap.js"), kMultilapScript);
+  return dir;
+}

@@ -5,28 +5,14 @@
 // missing), driven in Debian's Chromium with the fake desktop bridge. Prints the findings as one
 // JSON line and the screenshot paths, then runs bench/report.ts, whose ratio line comes last.
 //   npx vite-node scripts/report_check.ts [DIR]   (in web/)
-import { spawnSync } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-
 import { distDir } from "../tests/support/policy_probe";
 import { probeReport } from "../tests/support/report_probe";
+import { benchLines, capturedAnswers, printFindings } from "./check_output";
 
 const kMethods = ["query_sessions", "list_laps", "session_report", "lap_analyses", "session_stints", "session_race_history", "reference_laps"];
 
-function captured(dir: string | undefined): Record<string, unknown> {
-  const answers: Record<string, unknown> = {};
-  if (dir === undefined) return answers;
-  for (const method of kMethods) {
-    const file = join(dir, `${method}.json`);
-    if (existsSync(file)) answers[method] = JSON.parse(readFileSync(file, "utf8"));
-  }
-  return answers;
-}
-
 async function main() {
-  const report = await probeReport(distDir(), { answers: captured(process.argv[2]) });
+  const report = await probeReport(distDir(), { answers: capturedAnswers(process.argv[2], kMethods) });
   const found = {
     views: report.views,
     opportunities: report.opportunities,
@@ -36,16 +22,9 @@ async function main() {
     referenceSaved: report.referenceSaved,
     stints: report.stints,
   };
-  console.log(JSON.stringify(found));
-  for (const path of report.screenshots) console.log(path);
-  if (report.consoleErrors.length > 0) {
-    console.error(report.consoleErrors.join("\n"));
-    process.exitCode = 1;
-  }
-  const bench = spawnSync("npx", ["--no-install", "vite-node", "bench/report.ts"], { cwd: fileURLToPath(new URL("..", import.meta.url)), encoding: "utf8" });
-  const lines = `${bench.stdout ?? ""}`.trim().split("\n");
+  printFindings(found, report);
+  const lines = benchLines("report");
   console.log(lines.filter((line) => line.startsWith("Session report view") || line.startsWith("report view:")).join("\n"));
-  if (bench.status !== 0) process.exitCode = 1;
 }
 
 main().catch((error: unknown) => {

@@ -44,7 +44,8 @@ async function shoot(page: Page, name: string, list: string[]): Promise<void> {
 
 const openTab = (page: Page, tab: string) => page.click(`[data-page="analysis"] [data-tab="${tab}"]`);
 
-export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
+// `answers` replaces the captured answers by method (the outside check's own captures).
+export async function probeAnalysis(dist: string, answers: Record<string, unknown> = {}): Promise<AnalysisReport> {
   const site = await startStaticServer(dist, cspHeader("release"));
   const chromium = await launchChromium();
   const consoleErrors: string[] = [];
@@ -56,7 +57,7 @@ export async function probeAnalysis(dist: string): Promise<AnalysisReport> {
       if (message.type() === "error") consoleErrors.push(message.text());
     });
     page.on("pageerror", (error) => consoleErrors.push(String(error)));
-    await page.evaluateOnNewDocument(installFakeBridge, analysisAnswers());
+    await page.evaluateOnNewDocument(installFakeBridge, { ...analysisAnswers(), ...answers });
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('[data-tour="nav-analysis"]', { timeout: 15_000 });
     await page.evaluate(() => (document.querySelector('[data-tour="nav-analysis"]') as HTMLElement).click());

@@ -7,6 +7,7 @@ import { readComparison } from "../../src/pages/analysis/compare_answer";
 import { compareContext } from "../../src/pages/analysis/compare_context";
 import { compareLength, compareX } from "../../src/pages/analysis/compare_result";
 import { lossReasons } from "../../src/pages/analysis/loss_reasons";
+import { cellText, channelView, lengthsDiffer } from "../../src/pages/analysis/multilap/channel_view";
 import { plotPath, plotRange, readMultilap } from "../../src/pages/analysis/multilap/report";
 import { cursorAt, multilapSeek, replayEnd, seekTime } from "../../src/pages/analysis/multilap_replay";
 import { chunks, kRuns, yieldToRunner } from "../support/fc_runs";
@@ -105,7 +106,8 @@ const multilapLap = fc.record(
     lengthM: num,
     partial: fc.oneof(fc.boolean(), odd),
     elapsedMs: series,
-    values: fc.oneof(fc.record({ "vehicle.speed": series, "transmission.gear": series }, { requiredKeys: [] }), odd),
+    session: fc.oneof(fc.record({ fuelUnit: fc.oneof(fc.constantFrom("L", "kg", "%", ""), odd) }, { requiredKeys: [] }), odd),
+    values: fc.oneof(fc.record({ "vehicle.speed": series, "transmission.gear": series, "fuel.level": series, "flags.absActive": series }, { requiredKeys: [] }), odd),
   },
   { requiredKeys: [] },
 );
@@ -113,7 +115,7 @@ const multilap = fc.record(
   {
     alignment: fc.oneof(fc.constantFrom("distance", "time"), odd),
     axis: series,
-    channels: fc.oneof(fc.constant(["vehicle.speed", "transmission.gear"]), odd),
+    channels: fc.oneof(fc.constant(["vehicle.speed", "transmission.gear", "fuel.level", "flags.absActive"]), odd),
     laps: fc.oneof(fc.array(multilapLap, { maxLength: 5 }), odd),
   },
   { requiredKeys: [] },
@@ -121,17 +123,20 @@ const multilap = fc.record(
 
 describe("multilap_compare answers", () => {
   it.each(chunks(kRuns, 1071, 2_000))(
-    "never throw and draw no NaN or infinite coordinate in any plot, and seek inside the axis (chunk $at)",
+    "never throw, draw no NaN or infinite coordinate in any plot in any speed unit, write no NaN in the table, and seek inside the axis (chunk $at)",
     async ({ options }) => {
       fc.assert(
-        fc.property(fc.oneof(multilap, odd), fc.double({ min: -100, max: 1_000 }), (raw, x) => {
+        fc.property(fc.oneof(multilap, odd), fc.double({ min: -100, max: 1_000 }), fc.constantFrom("kmh", "mph", "ms"), (raw, x, speed) => {
           const report = readMultilap(raw);
           expect(report.laps.length).toBeLessThanOrEqual(4);
+          lengthsDiffer(report);
           for (const channel of report.channels) {
-            const lines = report.laps.map((l) => l.values.get(channel) ?? []);
-            const range = plotRange(lines);
+            // The plots and the value table in the unit settings, as the tab draws them.
+            const view = channelView(report, channel, { speed, temperature: "f", pressure: "bar" });
+            for (let lap = 0; lap < report.laps.length; ++lap) for (let i = 0; i < report.axis.length; ++i) expect(cellText(view, lap, i)).not.toMatch(/NaN|Infinity/);
+            const range = view.unitsUnknown ? null : plotRange(view.series);
             if (!range) continue;
-            for (const line of lines) for (const step of [false, true]) expect(plotPath(line, report.axis.length, range, step)).not.toMatch(/NaN|Infinity/);
+            for (const line of view.series) expect(plotPath(line, report.axis.length, range, view.steps)).not.toMatch(/NaN|Infinity/);
           }
           const clock = report.alignment === "time" ? report.axis : (report.laps[0]?.elapsedMs ?? []);
           const end = replayEnd(clock);

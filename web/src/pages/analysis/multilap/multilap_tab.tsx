@@ -1,6 +1,6 @@
 // "Multiple laps": two to four slots of stored laps of one car and track, one to six channels,
 // a frozen request, and the laps overlaid per channel with a replay on a 50 ms clock.
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 
 import { persistence } from "../../../app/persistence";
 import { followingDriver } from "../../../dashboard/document/follow";
@@ -136,11 +136,40 @@ function SlotChoice({
 
 function Plot({ report, view, cursor, colors, seek }: { report: MultilapReport; view: ChannelView; cursor: number; colors: string[]; seek: (i: number) => void }) {
   const lang = currentLanguage();
-  const series = view.series;
-  const range = view.unitsUnknown ? null : plotRange(series);
   const points = report.axis.length;
   const label = view.def ? channelLabel(view.def, lang) : view.id;
   const cx = 30 + (points > 1 ? cursor / (points - 1) : 0) * 740;
+  // The lines, grid and range labels are made once per answer: the replay's ticks change only
+  // the cursor, and an unchanged element tree is skipped by the renderer.
+  const colorKey = colors.join();
+  const drawn = useMemo(() => {
+    const range = view.unitsUnknown ? null : plotRange(view.series);
+    if (!range) return null;
+    return (
+      <g>
+        {[15, 62, 110].map((y) => (
+          <line key={y} x1={30} x2={770} y1={y} y2={y} class="analysis-chart-zero" />
+        ))}
+        <text x={774} y={19} class="analysis-chart-label">
+          {range[1].toFixed(2)}
+        </text>
+        <text x={774} y={114} class="analysis-chart-label">
+          {range[0].toFixed(2)}
+        </text>
+        {view.series.map((s, at) => (
+          <path
+            key={at}
+            d={plotPath(s, points, range, view.steps)}
+            fill="none"
+            stroke={colors[at]}
+            stroke-width={1.5}
+            stroke-dasharray={kDashes[at]}
+            vector-effect="non-scaling-stroke"
+          />
+        ))}
+      </g>
+    );
+  }, [view, points, colorKey]);
   return (
     <figure class="analysis-multilap-plot" data-multilap="plot" data-channel={view.id}>
       <figcaption>
@@ -149,7 +178,7 @@ function Plot({ report, view, cursor, colors, seek }: { report: MultilapReport; 
       </figcaption>
       {view.unitsUnknown ? (
         <p class="analysis-hint">{t("multilap.mixedUnits")}</p>
-      ) : range ? (
+      ) : drawn ? (
         // biome-ignore lint/a11y/useKeyWithClickEvents: the player bar seeks the same cursor by keyboard
         <svg
           viewBox={`0 0 ${kPlotW} ${kPlotH}`}
@@ -162,26 +191,7 @@ function Plot({ report, view, cursor, colors, seek }: { report: MultilapReport; 
             if (at !== null) seek(at);
           }}
         >
-          {[15, 62, 110].map((y) => (
-            <line key={y} x1={30} x2={770} y1={y} y2={y} class="analysis-chart-zero" />
-          ))}
-          <text x={774} y={19} class="analysis-chart-label">
-            {range[1].toFixed(2)}
-          </text>
-          <text x={774} y={114} class="analysis-chart-label">
-            {range[0].toFixed(2)}
-          </text>
-          {series.map((s, at) => (
-            <path
-              key={at}
-              d={plotPath(s, points, range, view.steps)}
-              fill="none"
-              stroke={colors[at]}
-              stroke-width={1.5}
-              stroke-dasharray={kDashes[at]}
-              vector-effect="non-scaling-stroke"
-            />
-          ))}
+          {drawn}
           <line x1={cx} x2={cx} y1={10} y2={115} class="analysis-chart-head" vector-effect="non-scaling-stroke" />
         </svg>
       ) : (
@@ -226,7 +236,7 @@ function Comparison({ report, names }: { report: MultilapReport; names: string[]
   const axisValue = report.axis[cursor] ?? null;
   const label = axisValue === null ? "—" : report.alignment === "distance" ? `${Number((axisValue * 100).toFixed(1))}%` : lapTimeText(axisValue);
   const units = settings.state.value.units;
-  const views = report.channels.map((channel) => channelView(report, channel, units));
+  const views = useMemo(() => report.channels.map((channel) => channelView(report, channel, units)), [report, units]);
   return (
     <div data-multilap="comparison">
       <p class="analysis-hint">{t(report.alignment === "distance" ? "multilap.distanceHint" : "multilap.timeHint")}</p>
@@ -392,13 +402,14 @@ function Builder() {
           {...(at >= 2 ? { onRemove: () => setChoice((c) => removeSlot(c, at)) } : {})}
         />
       ))}
-      <button type="button" disabled={slots.length >= kMaxSlots} onClick={() => setChoice(addSlot)}>
+      <button type="button" data-action="multilap-add-lap" disabled={slots.length >= kMaxSlots} onClick={() => setChoice(addSlot)}>
         {t("multilap.addLap")}
       </button>
       <div class="analysis-toolbar">
         {channels.map((c, at) => (
           <span key={`${at}-${c}`}>
             <select
+              data-multilap="channel"
               aria-label={t("multilap.channelN", { n: at + 1 })}
               value={c}
               onChange={(event) => {
@@ -424,6 +435,7 @@ function Builder() {
         ))}
         <button
           type="button"
+          data-action="multilap-add-channel"
           disabled={channels.length >= kMaxChannels || offeredChannels.every((id) => channels.includes(id))}
           onClick={() => {
             const next = offeredChannels.find((id) => !channels.includes(id));
