@@ -5,14 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "devtools/sharing_shell.h"
 #include "support/json_lines.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -25,36 +23,13 @@ using namespace std::chrono_literals;
 
 TEST(DevtoolsRemoteShare, ShellSharesAndDialFollowsUntilTheStop) {
   varnell_test::TempDir dir;
-  const auto script = dir.path() / "S.jsonl";
-  varnell_test::write_file(
-      script,
+  varnell_test::SharingShell shell(
+      dir.path(),
       "{\"window\":\"main\",\"subscribe\":true}\n"
       "{\"window\":\"main\",\"request\":\"remote_share_start\",\"params\":{\"name\":\"Car 7\"}}\n"
-      "{\"at_ms\":11000,\"window\":\"main\",\"request\":\"remote_share_stop\"}\n");
-  const auto out_file = dir.path() / "shell.out";
-  // Joined however the test ends, so a failed assertion reports instead of ending the run.
-  struct Joined {
-    std::thread thread;
-    ~Joined() {
-      if (thread.joinable()) thread.join();
-    }
-  } shell;
-  shell.thread = std::thread([&] {
-    varnell_test::run_command(
-        {"/bin/sh", "-c",
-         "exec \"$0\" shell --data-dir \"$1\" --feed 60 --max-ms 13000 --script \"$2\" > \"$3\"",
-         varnell_test::devtools_path().string(), (dir.path() / "D").string(), script.string(),
-         out_file.string()});
-  });
-  std::string code;
-  const std::regex answer(R"re("request":"remote_share_start","answer":"(gt7eng[a-z0-9]+)")re");
-  for (int i = 0; i < 1000 && code.empty(); ++i) {
-    std::smatch match;
-    const std::string text =
-        std::filesystem::exists(out_file) ? varnell_test::read_file(out_file) : "";
-    if (std::regex_search(text, match, answer)) code = match[1];
-    std::this_thread::sleep_for(20ms);
-  }
+      "{\"at_ms\":11000,\"window\":\"main\",\"request\":\"remote_share_stop\"}\n",
+      13000);
+  const std::string code = shell.code();
   ASSERT_FALSE(code.empty()) << "the share start answers the code";
 
   const auto requests = dir.path() / "send.jsonl";
@@ -95,9 +70,9 @@ TEST(DevtoolsRemoteShare, ShellSharesAndDialFollowsUntilTheStop) {
   ASSERT_FALSE(stop_lines.empty());
   EXPECT_EQ(stop_lines.back()["closed"],
             nlohmann::json::parse(R"({"code":2,"reason":"sharing stopped"})"));
-  shell.thread.join();
+  shell.join();
 
-  const std::string shell_out = varnell_test::read_file(out_file);
+  const std::string shell_out = shell.out();
   EXPECT_NE(shell_out.find(R"("engineers":[{"id":1,"name":"Desk 2","path":"direct"}])"),
             std::string::npos);
   const std::string log = varnell_test::read_file(dir.path() / "D" / "logs" / "gt7.log");

@@ -8,16 +8,17 @@
 #include <thread>
 #include <vector>
 
-#include "async/blocking_select.h"
 #include "async/runtime.h"
 #include "remote/follow/driver_messages.h"
+#include "remote/follow/page_answer.h"
 #include "remote/link_fixture.h"
 
 namespace varnell_core::remote::follow {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::LinkFixture;
+using remote::testing::LinkFixture;
+using testing::answer_of;
 using Clock = std::chrono::steady_clock;
 
 // Every call of a test on the link's runtime, with its reply slot entered in the table first
@@ -48,15 +49,6 @@ struct CallDriver : ::testing::Test {
     return calls->calls.contains(id);
   }
 };
-
-// The page's answer as "result: …" or "error: …", "none" when `within` passed first.
-std::string answer_of(async::OneshotReceiver<CallOutcome>& page, std::chrono::milliseconds within) {
-  async::Deadline deadline(Clock::now() + within);
-  async::select_blocking(page, deadline);
-  std::optional<CallOutcome> answer = page.try_receive();
-  if (!answer) return "none";
-  return *answer ? "result: " + **answer : "error: " + answer->error();
-}
 
 TEST_F(CallDriver, TheDriversOutcomeReachesThePage) {
   struct Case {

@@ -13,7 +13,7 @@
 namespace varnell_core::remote::follow {
 namespace {
 
-using testing::LinkFixture;
+using remote::testing::LinkFixture;
 
 wire::LinkMessage message(wire::LinkKind kind, std::string_view text) {
   return {static_cast<std::uint8_t>(kind), std::vector<std::uint8_t>(text.begin(), text.end())};

@@ -79,7 +79,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"overlay_shortcuts", {"overlay", Pool::Worker, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 46, each name found as itself.
+// Every row of the table once: the core's 76 and the shell's 47, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();
