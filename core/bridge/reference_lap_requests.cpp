@@ -61,9 +61,9 @@ Result<json::Value> delete_reference_lap_request(const Request& request) {
 
 constexpr Method kReferenceLapMethods[] = {
     {"reference_laps", reference_laps_request, kEngineer},
-    {"save_reference_lap", save_reference_lap_request},
-    {"rename_reference_lap", rename_reference_lap_request},
-    {"delete_reference_lap", delete_reference_lap_request},
+    {"save_reference_lap", save_reference_lap_request, kLocalWrite},
+    {"rename_reference_lap", rename_reference_lap_request, kLocalWrite},
+    {"delete_reference_lap", delete_reference_lap_request, kLocalWrite},
 };
 
 }  // namespace

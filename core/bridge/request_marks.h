@@ -52,5 +52,9 @@ struct Marks {
 // write permit, the worker); and besides those the overlay's.
 inline constexpr Marks kEngineer{.from_engineer = true};
 inline constexpr Marks kOverlayAndEngineer{.overlay = Overlay::Forwarded, .from_engineer = true};
+// A row that changes this app's own stored data (setups, dashboard versions, sessions,
+// reference laps, training goals) or hands a session out for upload: refused while the app
+// follows a driver, whose data the windows show.
+inline constexpr Marks kLocalWrite{.while_following = false};
 
 }  // namespace varnell_core::bridge

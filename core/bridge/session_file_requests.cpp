@@ -53,8 +53,8 @@ Result<json::Value> import_session_request(const Request& request) {
 
 constexpr Method kSessionFileMethods[] = {
     {"export_session", export_session_request, kEngineer},
-    {"export_online_session", export_online_session_request},
-    {"import_session", import_session_request},
+    {"export_online_session", export_online_session_request, kLocalWrite},
+    {"import_session", import_session_request, kLocalWrite},
     {"copy_session", import_session_request},
 };
 

@@ -121,8 +121,8 @@ constexpr Method kSessionMethods[] = {
     {"query_sessions", query_sessions_request, kEngineer},
     {"session_catalog", session_catalog_request, kEngineer},
     {"session_metadata", session_metadata_request, kEngineer},
-    {"update_session_metadata", update_session_metadata_request},
-    {"delete_session", delete_session_request},
+    {"update_session_metadata", update_session_metadata_request, kLocalWrite},
+    {"delete_session", delete_session_request, kLocalWrite},
     {"apply_retention", apply_retention_request},
 };
 

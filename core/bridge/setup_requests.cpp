@@ -84,10 +84,10 @@ Result<json::Value> session_setup_request(const Request& request) {
 
 constexpr Method kSetupMethods[] = {
     {"setup_library", setup_library_request, kEngineer},
-    {"setup_save", setup_save_request},
-    {"setup_update", setup_update_request},
-    {"setup_delete", setup_delete_request},
-    {"setup_assign", setup_assign_request},
+    {"setup_save", setup_save_request, kLocalWrite},
+    {"setup_update", setup_update_request, kLocalWrite},
+    {"setup_delete", setup_delete_request, kLocalWrite},
+    {"setup_assign", setup_assign_request, kLocalWrite},
     {"session_setup", session_setup_request, kEngineer},
 };
 

@@ -56,9 +56,9 @@ Result<json::Value> training_goal_source_request(const Request& request) {
 
 constexpr Method kTrainingMethods[] = {
     {"training_goals", training_goals_request, kEngineer},
-    {"training_goal_create", training_goal_create_request},
-    {"training_goal_update", training_goal_update_request},
-    {"training_goal_delete", training_goal_delete_request},
+    {"training_goal_create", training_goal_create_request, kLocalWrite},
+    {"training_goal_update", training_goal_update_request, kLocalWrite},
+    {"training_goal_delete", training_goal_delete_request, kLocalWrite},
     {"training_goal_source", training_goal_source_request, kEngineer},
 };
 

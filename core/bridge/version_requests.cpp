@@ -50,10 +50,10 @@ Result<json::Value> version_delete_request(const Request& request) {
 }
 
 constexpr Method kVersionMethods[] = {
-    {"version_save", version_save_request},
+    {"version_save", version_save_request, kLocalWrite},
     {"version_list", version_list_request, kEngineer},
     {"version_load", version_load_request, kEngineer},
-    {"version_delete", version_delete_request},
+    {"version_delete", version_delete_request, kLocalWrite},
 };
 
 }  // namespace

@@ -164,17 +164,47 @@ constexpr std::string_view kEngineerNames[] = {
     "track_map",
 };
 
-// Every core row runs on the request's worker under a write permit and is answered while
-// following; only engine_command has a path check and only the two saves a "synced" event.
+// The core's rows that would change this app's own data under a followed driver's (the four
+// backup methods of the shell make the list's 20).
+constexpr std::string_view kRefusedWhileFollowing[] = {
+    "setup_save",
+    "setup_update",
+    "setup_delete",
+    "setup_assign",
+    "version_save",
+    "version_delete",
+    "delete_session",
+    "import_session",
+    "update_session_metadata",
+    "export_online_session",
+    "save_reference_lap",
+    "rename_reference_lap",
+    "delete_reference_lap",
+    "training_goal_create",
+    "training_goal_update",
+    "training_goal_delete",
+};
+
+// Every core row runs on the request's worker under a write permit; only the rows that write
+// this app's own data are refused while following, and none of them is an engineer's; only
+// engine_command has a path check and only the two saves a "synced" event.
 TEST(MethodIndex, EveryRowDeclaresItsMarks) {
   static_assert(std::size(kEngineerNames) == 33);
+  static_assert(std::size(kRefusedWhileFollowing) == 16);
   const std::set<std::string_view> engineer(std::begin(kEngineerNames), std::end(kEngineerNames));
+  const std::set<std::string_view> refused(std::begin(kRefusedWhileFollowing),
+                                           std::end(kRefusedWhileFollowing));
   std::map<std::string_view, Overlay> marked_overlay;
   std::set<std::string_view> marked_engineer;
+  std::size_t marked_refused = 0;
   for (const Method& m : all_methods()) {
     EXPECT_EQ(m.marks.pool, Pool::Worker) << m.name;
     EXPECT_EQ(m.marks.gate, Gate::Permit) << m.name;
-    EXPECT_TRUE(m.marks.while_following) << m.name;
+    EXPECT_EQ(m.marks.while_following, !refused.contains(m.name)) << m.name;
+    if (!m.marks.while_following) {
+      EXPECT_FALSE(m.marks.from_engineer) << m.name;
+      ++marked_refused;
+    }
     EXPECT_EQ(m.marks.paths,
               m.name == "engine_command" ? PathPolicy::EngineCommand : PathPolicy::None)
         << m.name;
@@ -187,6 +217,7 @@ TEST(MethodIndex, EveryRowDeclaresItsMarks) {
   }
   EXPECT_EQ(marked_overlay, kOverlayRows);
   EXPECT_EQ(marked_engineer, engineer);
+  EXPECT_EQ(marked_refused, refused.size());
 }
 
 Result<json::Value> answer_nothing(const Request&) { return json::Value(nullptr); }

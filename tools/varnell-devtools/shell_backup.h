@@ -1,11 +1,13 @@
 #pragma once
 
-// What `varnell-devtools shell` adds for the backup requests: the preview store's clock that
-// `{"advance_ms":N}` moves on, and the last preview's token that stands in for "$token" in a
-// request's params.
+// What `varnell-devtools shell` adds for requests that build on an earlier answer: the preview
+// store's clock that `{"advance_ms":N}` moves on, and the stand-ins of a request's params:
+// "$token" for the last preview's token, "$sourceId" and "$generation" for the last
+// `remote_sync_source` object, "$export" for the last `export_session` text.
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -28,18 +30,19 @@ class AdvancedClock final : public varnell_core::platform::MonotonicClock {
   std::atomic<std::int64_t> advanced_ms_{0};
 };
 
-// The token of the last preview answered. Any thread.
-class LastToken {
+// The texts of the last answers that later requests refer to. Any thread.
+class LastAnswers {
  public:
-  // Keeps the "token" of a `backup_preview` answer.
+  // Keeps the "token" of a `backup_preview` answer, the "id" and "generation" of a
+  // `remote_sync_source` object, the text of an `export_session` answer.
   void remember(std::string_view method, const varnell_core::json::Value& answer);
-  // `params` with every string "$token" (at any depth) replaced by the last token, or left
-  // as it is before any preview answered.
+  // `params` with every string that is exactly a kept stand-in's name (at any depth) replaced
+  // by its text; a stand-in not answered yet stays as it is.
   varnell_core::json::Value substitute(varnell_core::json::Value params);
 
  private:
   std::mutex mutex_;
-  std::string token_;
+  std::map<std::string, std::string, std::less<>> texts_;
 };
 
 }  // namespace varnell_devtools

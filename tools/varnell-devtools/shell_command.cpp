@@ -217,7 +217,7 @@ struct ShellRig {
   std::unique_ptr<closing::Closer> closer;
   std::shared_ptr<state::ScriptedDialogs> dialogs = std::make_shared<state::ScriptedDialogs>();
   AdvancedClock preview_clock;
-  LastToken last_token;
+  LastAnswers last_answers;
   // Last: stopped (and so destroyed) before the shell its tasks use.
   std::unique_ptr<varnell_app::lib::runtime::Runtime> runtime;
 
@@ -412,11 +412,11 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
             w.begin_object().key("window").string(window).key("step").uinteger(line);
             w.key("request").string(method);
             answer ? w.key("answer").value(*answer) : w.key("error").string(answer.error());
-            if (answer) rig.last_token.remember(method, *answer);
+            if (answer) rig.last_answers.remember(method, *answer);
             rig.out.push(w.key("us").integer(us.count()).end_object().take());
           };
           router::handle_request(*rig.runtime, shell,
-                                 request_arguments(a.method, rig.last_token.substitute(a.params)),
+                                 request_arguments(a.method, rig.last_answers.substitute(a.params)),
                                  a.window, std::move(answered));
         } else if constexpr (std::is_same_v<T, ShellStep::Flush>) {
           auto& stats = window_stats(rig, a.window);

@@ -413,10 +413,10 @@ export const kRequestMethods: readonly string[] = [
   "track_pack_info", "updater_restart", "write_text_file", "multilap_compare", "ranking_ack_many", "session_metadata",
   "session_progress", "track_pack_needs", "track_world_info", "ensure_microphone", "load_app_settings", "multilap_channels",
   "notify_permission", "open_mic_settings", "overlay_shortcuts", "ranking_pause_all", "remote_disconnect", "remote_share_stop",
-  "save_app_settings", "remote_share_start", "save_reference_lap", "track_pack_refresh", "track_world_refresh", "delete_reference_lap",
-  "ensure_local_network", "rename_reference_lap", "session_race_history", "training_goal_create", "training_goal_delete", "training_goal_source",
-  "training_goal_update", "export_online_session", "ranking_ack_revocation", "update_session_metadata", "ranking_set_local_consent", "setup_comparison_sessions",
-  "ranking_revocation_pending", "ranking_revocation_generation", "ranking_reconcile_local_consent",
+  "save_app_settings", "remote_share_start", "remote_sync_source", "save_reference_lap", "track_pack_refresh", "copy_synced_session",
+  "remote_driver_state", "track_world_refresh", "delete_reference_lap", "ensure_local_network", "rename_reference_lap", "session_race_history",
+  "training_goal_create", "training_goal_delete", "training_goal_source", "training_goal_update", "export_online_session", "ranking_ack_revocation",
+  "update_session_metadata", "ranking_set_local_consent", "setup_comparison_sessions", "ranking_revocation_pending", "ranking_revocation_generation", "ranking_reconcile_local_consent",
 ];
 
 // The same forms as data, for the page's payload check (src/host/event_check.ts).

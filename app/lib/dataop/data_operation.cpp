@@ -8,6 +8,7 @@
 #include "engine/events/engine_event_json.h"
 #include "engine/events/notice.h"
 #include "json/json.h"
+#include "remote/entry/data_operation_guard.h"
 #include "remote/remote_link.h"
 #include "track/pack/track_pack_cache.h"
 #include "track/world/world_store.h"
@@ -64,6 +65,10 @@ DataOperation::~DataOperation() {
 
 core::Result<DataOperation> begin_data_operation(state::Shell& shell,
                                                  const DataOperationLimits& limits) {
+  // Refused before anything is stopped: the engine's maintenance and every window's save
+  // would come to nothing, and the gate would hold every write up for the writers' wait.
+  if (shell.remote->following.load())
+    return fail(std::string(core::remote::entry::kBackupWhileFollowing));
   if (shell.data_operation.exchange(true)) return fail("a data operation is already running");
   if (shell.closing.exchange(true)) {
     shell.app_data_locked.store(false);
@@ -104,17 +109,8 @@ void request_flush(state::Shell& shell, std::string_view label, std::uint64_t id
 
 core::Status<> data_operation_guard(state::Shell& shell, bool begin,
                                     std::chrono::nanoseconds wait) {
-  if (!begin) {
-    core::gate::unlock_app_data_exclusive(*shell.app_data_gate);
-    return core::ok_status();
-  }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds);
-  VARNELL_TRY(core::gate::lock_app_data_exclusive(*shell.app_data_gate,
-                                                  static_cast<std::uint64_t>(seconds.count()),
-                                                  static_cast<std::uint32_t>(nanos.count())));
-  if (shell.remote->following.load()) return fail("backup unavailable while following a driver");
-  return core::ok_status();
+  return core::remote::entry::data_operation_guard(*shell.remote, *shell.app_data_gate, begin,
+                                                   wait);
 }
 
 core::Result<std::optional<core::gate::WritePermit>> enter_request(state::Shell& shell,

@@ -20,6 +20,7 @@
 #include "bridge/request_marks.h"
 #include "gate/app_data_gate.h"
 #include "model/restore_report.h"
+#include "remote/entry/data_operation_guard.h"
 
 namespace varnell_app::lib::dataop {
 
@@ -53,7 +54,9 @@ class DataOperation {
 };
 
 // The engine in maintenance, every window saved one after the other in the byte order of
-// their labels, the gate held. Fails with "a data operation is already running",
+// their labels, the gate held. Fails at once, before any of it, with "backup unavailable while
+// following a driver" while the app follows one; otherwise with "a data operation is already
+// running",
 // "a window is closing", "sending on a closed channel", "engine maintenance: timed out
 // waiting on channel", "engine maintenance: channel is empty and sending half is closed", the
 // engine's own text, "could not save window <label>", "timed out waiting for app data
@@ -72,12 +75,13 @@ void end_data_operation(state::Shell& shell,
 void request_flush(state::Shell& shell, std::string_view label, std::uint64_t id);
 
 // How long a data operation waits for the running writers to give their permits back.
-inline constexpr std::chrono::seconds kExclusiveWait{12};
+inline constexpr std::chrono::seconds kExclusiveWait = core::remote::entry::kExclusiveWait;
 
-// Begin (true): closes the shell's app-data gate to new writers and waits up to `wait` for the
-// running ones ("timed out waiting for app data writes"), then refuses while the app follows
-// a driver ("backup unavailable while following a driver"); the gate stays closed on a
-// failure until the caller ends the operation. End (false): reopens the gate.
+// The peer link's guard (remote/entry/data_operation_guard.h) over the shell's app-data gate.
+// Begin (true): refused while the app follows a driver ("backup unavailable while following a
+// driver"), before and again after the gate is closed to new writers and up to `wait` for the
+// running ones ("timed out waiting for app data writes"); the gate stays closed on a failure
+// until the caller ends the operation. End (false): reopens the gate.
 core::Status<> data_operation_guard(state::Shell& shell, bool begin,
                                     std::chrono::nanoseconds wait = kExclusiveWait);
 

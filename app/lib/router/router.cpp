@@ -1,5 +1,8 @@
 #include "app/lib/router/router.h"
 
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <exception>
 #include <functional>
 #include <future>
@@ -11,12 +14,14 @@
 #include "app/lib/requests/native_row.h"
 #include "app/lib/router/router_task.h"
 #include "app/native/dispatch/request_table.h"
+#include "async/signal.h"
 #include "bridge/bridge.h"
 #include "bridge/method_index.h"
 #include "bridge/request.h"
 #include "discord/bot/discord_bot.h"
 #include "json/json.h"
 #include "platform/path_within.h"
+#include "remote/entry/route_while_following.h"
 #include "remote/remote_link.h"
 
 namespace varnell_app::lib::router {
@@ -110,16 +115,12 @@ std::string_view synced_what(core::bridge::Synced synced) {
   return synced == core::bridge::Synced::Document ? "document" : "settings";
 }
 
-// The steps past the gate (the caller holds what it asked of it): the following refusal, the
+// The steps past the gate and the peer link (the caller holds what it asked of the gate): the
 // path check, the row, the "synced" echo.
-runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::Shell& shell,
-                                           const dispatch::RequestRow* row,
-                                           const std::string& method, const json::Value& params,
-                                           const std::string& label) {
+runtime::Task<RequestAnswer> run_here(runtime::Runtime& runtime, state::Shell& shell,
+                                      const dispatch::RequestRow* row, const std::string& method,
+                                      const json::Value& params, const std::string& label) {
   if (row == nullptr) co_return unknown_request(method);
-  // While following, what would change this app's data never reaches its handler.
-  if (!row->marks.while_following && shell.remote->following.load())
-    co_return fail(std::string(core::remote::kNotWhileFollowing));
   if (row->marks.paths == core::bridge::PathPolicy::EngineCommand) {
     if (auto denied = check_engine_command_paths(params, shell)) co_return fail(std::move(*denied));
   }
@@ -130,6 +131,59 @@ runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::She
     state::shell_broadcast_synced(*shell.subscribers,
                                   synced_event_text(synced_what(row->marks.synced), params), label);
   co_return std::move(outcome.value);
+}
+
+using core::remote::entry::ForwardedAnswer;
+using ForwardedSlot = core::async::OneshotReceiver<ForwardedAnswer>;
+
+// The slot's one answer, the request's task parked meanwhile: it holds no worker and resumes
+// on one. A slot that closes without an answer is "connection lost".
+runtime::Task<ForwardedAnswer> forwarded_answer(ForwardedSlot& slot) {
+  auto signal = std::make_shared<core::async::Signal>();
+  auto arrived = boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&, void()>(
+      [signal, &slot](auto handler) {
+        // std::function wants a copyable callable: the handler waits in a shared box.
+        auto box = std::make_shared<decltype(handler)>(std::move(handler));
+        signal->on_fire([box] { boost::asio::post(std::move(*box)); });
+        slot.arm(signal);
+      },
+      boost::asio::use_awaitable);
+  co_await std::move(arrived);
+  slot.disarm();
+  if (std::optional<ForwardedAnswer> answer = slot.try_receive()) co_return std::move(*answer);
+  co_return fail(std::string(core::remote::entry::kConnectionLost));
+}
+
+// The driver's result as a value; a text that is no JSON (no driver sends one) is an error.
+RequestAnswer read_forwarded(ForwardedAnswer answer) {
+  if (!answer) return fail(std::move(answer).error());
+  auto value = json::parse(*answer);
+  if (!value) return fail("the driver's answer is not JSON");
+  return std::move(value).value();
+}
+
+// The peer link's step, then this app's row when the link hands the request back.
+runtime::Task<RequestAnswer> past_the_gate(runtime::Runtime& runtime, state::Shell& shell,
+                                           const dispatch::RequestRow* row,
+                                           const std::string& method, const json::Value& params,
+                                           const std::string& label,
+                                           core::gate::WritePermit* permit) {
+  using Routed = core::remote::entry::RemoteAnswer::Kind;
+  core::remote::entry::RemoteAnswer routed = core::remote::entry::route_while_following(
+      *shell.remote, method, row == nullptr || row->marks.while_following, params);
+  switch (routed.kind) {
+    case Routed::Value: co_return std::move(routed.value);
+    case Routed::Error: co_return fail(std::move(routed.error));
+    case Routed::Pending: {
+      // A forwarded request writes nothing here: its permit goes back before the wait of up
+      // to a minute, so a data operation is not held up by it.
+      if (permit) core::gate::release_app_data_write(*permit);
+      ForwardedAnswer answer = co_await forwarded_answer(*routed.pending);
+      co_return read_forwarded(std::move(answer));
+    }
+    case Routed::NotHandled: break;
+  }
+  co_return co_await run_here(runtime, shell, row, method, params, label);
 }
 
 }  // namespace
@@ -145,11 +199,12 @@ runtime::Task<RequestAnswer> dispatch_request(runtime::Runtime& runtime, state::
   const dispatch::RequestRow* row = dispatch::find_request(method);
   const core::bridge::Gate gate = row ? row->marks.gate : core::bridge::Gate::Permit;
   if (gate == core::bridge::Gate::None)
-    co_return co_await past_the_gate(runtime, shell, row, method, params, label);
+    co_return co_await run_here(runtime, shell, row, method, params, label);
   dataop::discard_previews_when_following(shell, gate, shell.remote->following.load());
   auto permit = dataop::enter_request(shell, gate);
   if (!permit) co_return fail(std::move(permit).error());
-  co_return co_await past_the_gate(runtime, shell, row, method, params, label);
+  core::gate::WritePermit* held = *permit ? &**permit : nullptr;
+  co_return co_await past_the_gate(runtime, shell, row, method, params, label, held);
   // The permit is given back here, whatever the answer.
 }
 

@@ -3,12 +3,14 @@
 // Who answers a page's request. The name is found once in the request table
 // (app/native/dispatch/request_table.h) and its row says the rest: the rows answered before
 // the app-data gate (`frame_ack`, `flushed`, the updater's "updater_…" as a blocking job),
-// then the gate the row asks for, the refusal while following a driver, the engine command's
-// path check, the row's handler (the shell's on the worker or the blocking pool, the core's
-// through the core request entry) and the "synced" echo. A name no row holds passes the gate
-// like any other and is then "unknown request: " and the name. Requests run concurrently;
-// nothing is locked across one but the write permit, which only counts it as a writer of the
-// app-data gate.
+// then the gate the row asks for, the peer link's step (while following a driver: the
+// engineer methods answered by the driver, the rows not allowed refused; see
+// remote/entry/route_while_following.h), the engine command's path check, the row's handler (the
+// shell's on the worker or the blocking pool, the core's through the core request entry) and the
+// "synced" echo. A name no row holds passes the gate like any other and is then "unknown request: "
+// and the name. Requests run concurrently; nothing is locked across one but the write permit, which
+// only counts it as a writer of the app-data gate; a request the driver answers gives its permit
+// back before it waits.
 
 #include <functional>
 #include <optional>

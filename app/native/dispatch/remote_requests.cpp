@@ -3,6 +3,7 @@
 #include "app/lib/requests/native_row.h"
 #include "app/lib/state/shell.h"
 #include "json/json.h"
+#include "remote/entry/remote_methods.h"
 #include "remote/follow/remote_connect.h"
 #include "remote/remote_link.h"
 #include "remote/share/share_start.h"
@@ -62,6 +63,23 @@ BridgeOutcome remote_disconnect(const NativeCall& call) {
   return BridgeOutcome::answer(nullptr);
 }
 
+BridgeOutcome remote_driver_state(const NativeCall& call) {
+  return BridgeOutcome::answer(remote::entry::remote_driver_state(*call.shell.remote, call.params));
+}
+
+BridgeOutcome remote_sync_source(const NativeCall& call) {
+  return BridgeOutcome::answer(remote::entry::remote_sync_source(*call.shell.remote));
+}
+
+BridgeOutcome copy_synced_session(const NativeCall& call) {
+  auto copied = remote::entry::copy_synced_session(*call.shell.remote, call.params);
+  if (!copied) return BridgeOutcome::failure(std::move(copied).error());
+  return BridgeOutcome::answer(std::move(copied).value());
+}
+
+// On the blocking pool: a connect or a share start waits on the network, and a copy holds the
+// link's mode lock through an import of up to 64 MiB, which the other link methods then wait
+// for.
 constexpr Marks kLink{.pool = Pool::Blocking};
 
 constexpr NativeRow kRemoteRows[] = {
@@ -70,6 +88,9 @@ constexpr NativeRow kRemoteRows[] = {
     {.name = "remote_share_stop", .marks = kLink, .sync = remote_share_stop},
     {.name = "remote_connect", .marks = kLink, .sync = remote_connect},
     {.name = "remote_disconnect", .marks = kLink, .sync = remote_disconnect},
+    {.name = "remote_driver_state", .marks = kLink, .sync = remote_driver_state},
+    {.name = "remote_sync_source", .marks = kLink, .sync = remote_sync_source},
+    {.name = "copy_synced_session", .marks = kLink, .sync = copy_synced_session},
 };
 
 }  // namespace

@@ -86,4 +86,14 @@ const RequestRow* find_request(std::string_view name) {
 
 std::span<const RequestRow> all_requests() { return request_table().methods(); }
 
+std::span<const std::string_view> following_refused_methods() {
+  static const std::vector<std::string_view> kNames = [] {
+    std::vector<std::string_view> names;
+    for (const RequestRow& row : all_requests())
+      if (!row.marks.while_following) names.push_back(row.name);
+    return names;
+  }();
+  return kNames;
+}
+
 }  // namespace varnell_app::native::dispatch

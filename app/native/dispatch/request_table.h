@@ -53,6 +53,10 @@ const RequestRow* find_request(std::string_view name);
 // Every row of the table, by name length and then byte order (the catch-all not among them).
 std::span<const RequestRow> all_requests();
 
+// The names whose rows are not allowed while the app follows a driver, in table order: what
+// the router refuses with "notWhileFollowing" then.
+std::span<const std::string_view> following_refused_methods();
+
 using RequestTable = varnell_core::bridge::NameIndex<RequestRow>;
 
 // The core's rows and these families joined, or the first name the table cannot serve:

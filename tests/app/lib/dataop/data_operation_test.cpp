@@ -275,16 +275,35 @@ TEST(DiscardPreviews, WhileFollowingADataOperationsRowDropsEveryPreview) {
   }
 }
 
-TEST(DataOperationGuard, FollowingRefusesWithTheGateLeftClosedUntilEnd) {
+// Regression: a begin while following put the engine in maintenance, had every window save
+// and then held every write of the app up to the writers' wait before it refused.
+TEST(DataOperation, WhileFollowingRefusedAtOnceWithoutMaintenanceOrSaves) {
+  OpFixture f;
+  f.open("main");
+  f.open("pane-tools");
+  f.shell->remote->following = true;
+  auto op = begin_data_operation(*f.shell, short_limits());
+  ASSERT_FALSE(op);
+  EXPECT_EQ(op.error(), "backup unavailable while following a driver");
+  for (const auto& [label, window] : f.windows)
+    EXPECT_TRUE(window->texts().empty()) << label << ": no maintenance notice, no flush";
+  EXPECT_FALSE(f.engine->receive_until(std::chrono::steady_clock::now() + 20ms))
+      << "the engine was not asked into maintenance";
+  EXPECT_TRUE(f.idle());
+  EXPECT_TRUE(enter_request(*f.shell, core::bridge::Gate::Permit).ok()) << "writes go on";
+}
+
+// The shell's guard is the link's over the shell's gate: while following it refuses before
+// the gate closes.
+TEST(DataOperationGuard, FollowingRefusesWithTheGateOpen) {
   OpFixture f;
   f.shell->remote->following = true;
   const auto begun = data_operation_guard(*f.shell, true);
   ASSERT_FALSE(begun);
   EXPECT_EQ(begun.error(), "backup unavailable while following a driver");
-  EXPECT_TRUE(core::gate::app_data_exclusive(*f.shell->app_data_gate)) << "the caller ends it";
-  EXPECT_FALSE(core::gate::enter_app_data_write(f.shell->app_data_gate));
-  EXPECT_TRUE(data_operation_guard(*f.shell, false));
+  EXPECT_FALSE(core::gate::app_data_exclusive(*f.shell->app_data_gate));
   EXPECT_TRUE(core::gate::enter_app_data_write(f.shell->app_data_gate));
+  EXPECT_TRUE(data_operation_guard(*f.shell, false));
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "../../ears/fake_recognizer.h"
 #include "app/ears/ears.h"
@@ -12,7 +17,9 @@
 #include "codec/base64.h"
 #include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
+#include "gate/app_data_gate.h"
 #include "json/json.h"
+#include "remote/remote_link.h"
 #include "support/paths.h"
 #include "support/shell_fixture.h"
 
@@ -104,7 +111,8 @@ TEST(DispatchRequest, NamesNobodyHandles) {
 }
 
 // While following, the rows that may not run then are refused by their exact names before
-// anything reads their params; every other name goes on as without following.
+// anything reads their params; the engineer methods go to the driver (here none is
+// connected); every other name goes on as without following.
 TEST(DispatchRequest, WhileFollowingTheBackupRowsAreRefusedByExactName) {
   RouterFixture r;
   r.f.shell->remote->following = true;
@@ -120,8 +128,93 @@ TEST(DispatchRequest, WhileFollowingTheBackupRowsAreRefusedByExactName) {
       {"backup_exports", "error: unknown request: backup_exports"},
       {"remote_status", R"({"role":"off"})"},
       {"list_windows", "[]"},
+      {"setup_save", "error: notWhileFollowing"},
+      {"training_goal_delete", "error: notWhileFollowing"},
+      // The flag without the follow: a disconnect has put the mode off and not yet cleared it.
+      {"list_sessions", "error: not connected"},
   };
   for (const auto& c : cases) EXPECT_EQ(line(r.call(c.method, "null")), c.answer) << c.method;
+  EXPECT_TRUE(line(r.call("app_info", "{}")).starts_with("{")) << "this app's own answer";
+}
+
+// Not following, the two methods that need a driver fail; the rows refused while following
+// run here.
+TEST(DispatchRequest, NotFollowingTheDriversMethodsFailAndWritesRunHere) {
+  RouterFixture r;
+  EXPECT_EQ(line(r.call("remote_screen", R"({"screen":2})")), "error: not connected to a driver");
+  EXPECT_EQ(line(r.call("remote_message", "{}")), "error: not connected to a driver");
+  EXPECT_EQ(line(r.call("list_sessions", "{}")), "[]");
+  EXPECT_NE(line(r.call("setup_save", "{}")), "error: notWhileFollowing");
+}
+
+// A request the followed driver answers parks its task until the answer comes: sixteen at
+// once on a runtime of two workers leave the workers free for a local request, and none of
+// them holds a write permit while it waits.
+TEST(DispatchRequest, ForwardedRequestsWaitWithoutAWorkerOrAPermit) {
+  RouterFixture r;
+  auto calls = std::make_shared<core::remote::PendingCalls>();
+  auto slot = std::make_shared<core::remote::RequestSenderSlot>();
+  auto [tx, wire] = core::async::make_unbounded_queue<core::remote::LinkBuffer>();
+  slot->sender.emplace(std::move(tx));
+  {
+    core::remote::FollowState follow;
+    follow.driver_id = std::string(64, 'a');
+    follow.generation = "g";
+    follow.request_sender = slot;
+    follow.pending_calls = calls;
+    follow.cancel_flag = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(r.f.shell->remote->mode_mutex);
+    r.f.shell->remote->mode = std::move(follow);
+    r.f.shell->remote->following = true;
+  }
+  constexpr int kAtOnce = 16;
+  std::mutex mutex;
+  std::condition_variable done;
+  std::map<int, std::string> answers;
+  for (int i = 0; i < kAtOnce; ++i) {
+    json::Value args = {{"method", "list_sessions"}, {"params", {{"page", i}}}};
+    handle_request(*r.rt, *r.f.shell, args, "main", [&, i](RequestAnswer answer) {
+      std::lock_guard lock(mutex);
+      answers[i] = line(answer);
+      done.notify_all();
+    });
+  }
+  // Every request was framed towards the driver, each with its own id.
+  std::set<std::uint64_t> ids;
+  for (int sent = 0; sent < kAtOnce;) {
+    if (auto frame = wire.try_receive()) {
+      const auto request = parse(std::string(frame->begin() + 5, frame->end()));
+      ids.insert(request["id"].get<std::uint64_t>());
+      ++sent;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_EQ(ids.size(), std::size_t{kAtOnce});
+  EXPECT_TRUE(line(r.call("app_info", "{}")).starts_with("{")) << "a worker is free";
+  EXPECT_EQ(core::gate::app_data_writers(*r.f.shell->app_data_gate), 0u);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answers.empty());
+  }
+  {
+    std::lock_guard lock(calls->mutex);
+    ASSERT_EQ(calls->calls.size(), std::size_t{kAtOnce});
+    for (auto& [id, reply] : calls->calls)
+      if (id != *ids.begin()) reply.send(std::string(R"({"id":)" + std::to_string(id) + "}"));
+    calls->calls.clear();  // the first one's slot closes without an answer
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return answers.size() == std::size_t{kAtOnce}; }));
+  int lost = 0;
+  for (const auto& [i, answer] : answers) {
+    if (answer == "error: connection lost")
+      ++lost;
+    else
+      EXPECT_TRUE(answer.starts_with(R"({"id":)")) << answer;
+  }
+  EXPECT_EQ(lost, 1);
 }
 
 // The backup methods reach the shell's backup handler first; while following, the router

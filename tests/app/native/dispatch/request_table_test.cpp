@@ -54,6 +54,9 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"remote_share_stop", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_connect", {"remote", Pool::Blocking, Gate::Permit}},
     {"remote_disconnect", {"remote", Pool::Blocking, Gate::Permit}},
+    {"remote_driver_state", {"remote", Pool::Blocking, Gate::Permit}},
+    {"remote_sync_source", {"remote", Pool::Blocking, Gate::Permit}},
+    {"copy_synced_session", {"remote", Pool::Blocking, Gate::Permit}},
     {"backup_export", {"backup", Pool::Blocking, Gate::Exclusive, false}},
     {"backup_preview", {"backup", Pool::Blocking, Gate::Exclusive, false}},
     {"backup_restore", {"backup", Pool::Blocking, Gate::Exclusive, false}},
@@ -79,7 +82,7 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"overlay_shortcuts", {"overlay", Pool::Worker, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 47, each name found as itself.
+// Every row of the table once: the core's 76 and the shell's 50, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();
@@ -139,6 +142,37 @@ TEST(RequestTable, EveryShellRowDeclaresItsPoolAndGate) {
         << row.name;
   }
   EXPECT_EQ(seen.size(), kShellRows.size());
+}
+
+// The rows refused while following: the writes of this app's own setups, dashboard versions,
+// sessions, reference laps and training goals, the online export and the backup methods. One
+// more or one fewer changes what a followed driver's engineer may do to its own library.
+TEST(RequestTable, TwentyRowsAreRefusedWhileFollowing) {
+  const std::set<std::string_view> expected = {
+      "setup_save",
+      "setup_update",
+      "setup_delete",
+      "setup_assign",
+      "version_save",
+      "version_delete",
+      "delete_session",
+      "import_session",
+      "update_session_metadata",
+      "export_online_session",
+      "save_reference_lap",
+      "rename_reference_lap",
+      "delete_reference_lap",
+      "training_goal_create",
+      "training_goal_update",
+      "training_goal_delete",
+      "backup_export",
+      "backup_preview",
+      "backup_restore",
+      "backup_discard",
+  };
+  const auto refused = following_refused_methods();
+  EXPECT_EQ(std::set<std::string_view>(refused.begin(), refused.end()), expected);
+  EXPECT_EQ(refused.size(), 20u);
 }
 
 // A name no row holds is not found (the router answers "unknown request: NAME"), compared
