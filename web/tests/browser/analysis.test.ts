@@ -18,6 +18,7 @@ describe("the analysis page on the release page", () => {
     expect(report.progressPoints).toBe(2);
     expect(report.goalUpdate).toEqual({ id: "goal-1", state: "practicing" });
     expect(report.goalSaved).toBe(true);
+    expect(report.sourceMissing).toEqual({ note: "The source lap is no longer available. Your exercise and notes are still saved.", goals: 1 });
     expect(report.followingEditors).toEqual({ status: 0, notes: 0, save: 0, remove: 0, view: 1 });
   });
 });

@@ -27,6 +27,8 @@ export interface AnalysisReport {
   progressPoints: number;
   goalSaved: boolean;
   goalUpdate: unknown;
+  // View section of a goal whose source lap is gone: the message, and the goal still listed.
+  sourceMissing: { note: string; goals: number };
   // While following a driver: no status choice, notes field, save or delete; View section stays.
   followingEditors: { status: number; notes: number; save: number; remove: number; view: number };
   screenshots: string[];
@@ -142,6 +144,12 @@ export async function probeAnalysis(dist: string, answers: Record<string, unknow
       return badge === "Practicing" ? true : undefined;
     }).catch(() => false);
     await shoot(page, "analysis-training", screenshots);
+    await page.click('[data-goal="goal-1"] [data-action="view-section"]');
+    const note = await until("the source-missing note", async () => {
+      const text = await page.$eval('[data-goal="goal-1"] [data-goal="note"]', (n) => n.textContent ?? "").catch(() => "");
+      return text.includes("no longer") ? text : undefined;
+    }).catch(() => "");
+    const sourceMissing = { note, goals: await page.$$eval('[data-goal] [data-goal="badge"]', (list) => list.length) };
 
     // Following a driver: the goals reload read-only.
     await page.evaluate(
@@ -170,6 +178,7 @@ export async function probeAnalysis(dist: string, answers: Record<string, unknow
       progressPoints,
       goalSaved,
       goalUpdate,
+      sourceMissing,
       followingEditors,
       screenshots,
       consoleErrors,

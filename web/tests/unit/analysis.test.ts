@@ -7,7 +7,8 @@ import { compareLength, compareSeek, compareX, difference, lengthWarning, wonZon
 import { lossReasons, reasonLines } from "../../src/pages/analysis/loss_reasons";
 import { multilapSeek, cursorAt, replayEnd, replayStep, seekTime } from "../../src/pages/analysis/multilap_replay";
 import { dayEndMs, dayStartMs, firstMeasured, readCornerProgress } from "../../src/pages/analysis/progress/answers";
-import { shortDay } from "../../src/pages/analysis/rows";
+import { autoPartner, shortDay } from "../../src/pages/analysis/rows";
+import { readSessionRow, type SessionRow } from "../../src/pages/sessions/answers";
 import { goalUpdate, readGoals } from "../../src/pages/analysis/training/goals";
 import { studyNames } from "../../src/study/picks";
 import { progressPoints, progressRange } from "../../src/pages/analysis/progress_chart";
@@ -115,6 +116,22 @@ const ctx = (over: { session?: object; summary?: object; fuelUnit?: unknown; fue
   fuelAtFirstSample: "fuelAtFirstSample" in over ? over.fuelAtFirstSample : { value: 10, atMs: 16 },
 });
 const rowOf = (a: unknown, b: unknown, id: string) => compareContext(a, b).rows.find((r) => r.id === id);
+
+describe("the automatic partner", () => {
+  const row = (id: string, startedMs: number, over: Record<string, unknown> = {}): SessionRow =>
+    readSessionRow({ id, startedMs, laps: 5, gameId: "gt7", carKey: "car:1", trackKey: "track:1", driver: null, ...over }) as SessionRow;
+
+  it("is the newest other session of the same car and track", () => {
+    const rows = [row("a", 10), row("old", 5), row("new", 20), row("other car", 30, { carKey: "car:2" }), row("no laps", 40, { laps: 0 })];
+    expect(autoPartner(rows, "a")?.id).toBe("new");
+  });
+
+  it("is none for a friend's session without an own one of the same car and track", () => {
+    const rows = [row("friend", 10, { driver: "Ana", carKey: "car:9" }), row("mine", 20), row("unknown track", 30, { carKey: "car:9", trackKey: "unknown" })];
+    expect(autoPartner(rows, "friend")).toBeNull();
+    expect(autoPartner(rows, "gone")).toBeNull();
+  });
+});
 
 describe("compareContext", () => {
   it("compares fuel rounded to tenths only at the same sample time", () => {

@@ -54,7 +54,11 @@ describe("compareContext", () => {
           const swapped = ab.cautions.map((c) => ({ side: flip(c.side), kind: c.kind }));
           const order = (list: { side: number; kind: string }[]) => [...list].sort((p, q) => p.side - q.side || p.kind.localeCompare(q.kind));
           expect(order(ba.cautions)).toEqual(order(swapped));
-          expect(ab.counts.different + ab.counts.unknown).toBeLessThanOrEqual(ab.rows.length);
+          // A setup that differs in a common key and lacks a key of the other is counted both
+          // as a difference and as unknown (partial); every other row counts once at most.
+          const setup = ab.rows.find((r) => r.id === "setup");
+          const twice = setup?.status === "different" && setup.partial ? 1 : 0;
+          expect(ab.counts.different + ab.counts.unknown).toBeLessThanOrEqual(ab.rows.length + twice);
         }),
         options,
       );

@@ -46,7 +46,7 @@ function useTraceLaps(sessionId: string | null): LapView[] | null {
 }
 
 function lapText(lap: LapView, best: boolean): string {
-  let text = `${t("report.lapN", { n: lap.number })} · ${lapTimeText(lap.timeMs)}`;
+  let text = `${t("report.lapOf", { n: lap.number })} · ${lapTimeText(lap.timeMs)}`;
   if (best) text += " ★";
   if (lap.drift) text += ` (${t("lap.reason.drift")})`;
   else if (!lap.valid) text += ` (${t("report.invalid")})`;
