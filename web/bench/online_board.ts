@@ -2,7 +2,7 @@
 // results, from the choice to the end of the frame that shows the board, p95 over 30 choices,
 // against an anchor page of bench/anchor.ts (none of our code) fetching the same board from the
 // same fake service and filling the same head and results table, in the same run. Goal: p95
-// within 2 × the anchor's.
+// within 2 × the anchor's; each page's main-thread task time per choice beside.
 import { cpus, loadavg } from "node:os";
 
 import { launchChromium } from "../tests/support/chromium";
@@ -12,7 +12,7 @@ import { kSharedFile } from "../tests/support/online_probe";
 import { cspHeader } from "../tests/support/policy";
 import { startStaticServer } from "../tests/support/static_server";
 import { onlineAnchorSite } from "./anchor";
-import { type Measured, openSignedIn, percentile, post } from "./online_library";
+import { type Measured, mainThreadMs, openSignedIn, percentile, post } from "./online_library";
 
 const kChoices = 30;
 const kFactor = 2;
@@ -81,24 +81,26 @@ export async function measureBoardShow(dist: string): Promise<Measured> {
     await openSignedIn(page, site.origin);
     await page.waitForSelector('select[name="challenge"] option:nth-child(3)', { timeout: 15_000 });
     const own: number[] = [];
-    for (let at = 0; at < kChoices + 2; ++at) {
-      const ms = await page.evaluate(chooseChallenge, String(challenges[at % 2]), kResults);
-      if (at >= 2) own.push(ms);
-    }
+    for (let at = 0; at < 2; ++at) await page.evaluate(chooseChallenge, String(challenges[at % 2]), kResults);
+    const ownTaskMs = await mainThreadMs(page, kChoices, async () => {
+      for (let at = 0; at < kChoices; ++at) own.push(await page.evaluate(chooseChallenge, String(challenges[at % 2]), kResults));
+    });
     await page.close();
 
     const anchor = await chromium.browser.newPage();
     await anchor.setViewport({ width: 1300, height: 1000 });
     await anchor.goto(`${anchorSite.origin}/`);
     const bare: number[] = [];
-    for (let at = 0; at < kChoices + 2; ++at) {
-      const ms = await anchor.evaluate(
+    const show = (at: number) =>
+      anchor.evaluate(
         (signed, challengeId) => (window as unknown as { __board: (t: string, id: number) => Promise<number> }).__board(signed, challengeId),
         token,
         challenges[at % 2] ?? 0,
       );
-      if (at >= 2) bare.push(ms);
-    }
+    for (let at = 0; at < 2; ++at) await show(at);
+    const bareTaskMs = await mainThreadMs(anchor, kChoices, async () => {
+      for (let at = 0; at < kChoices; ++at) bare.push(await show(at));
+    });
     const after = loadavg()[0] ?? Number.NaN;
     const ownP95 = percentile(own, 0.95);
     const bareP95 = percentile(bare, 0.95);
@@ -106,8 +108,8 @@ export async function measureBoardShow(dist: string): Promise<Measured> {
     return {
       heading: `online challenge board in Chromium, ${kChoices} choices of a board of ${kResults} results (load average ${before.toFixed(2)} → ${after.toFixed(2)} on ${cpus().length} cores)`,
       rows: [
-        { page: "online page, challenge board", choices: own.length, p50Ms: percentile(own, 0.5).toFixed(2), p95Ms: ownP95.toFixed(2) },
-        { page: "anchor: fetch and fill the board", choices: bare.length, p50Ms: percentile(bare, 0.5).toFixed(2), p95Ms: bareP95.toFixed(2) },
+        { page: "online page, challenge board", choices: own.length, p50Ms: percentile(own, 0.5).toFixed(2), p95Ms: ownP95.toFixed(2), mainThreadMs: ownTaskMs.toFixed(2) },
+        { page: "anchor: fetch and fill the board", choices: bare.length, p50Ms: percentile(bare, 0.5).toFixed(2), p95Ms: bareP95.toFixed(2), mainThreadMs: bareTaskMs.toFixed(2) },
       ],
       line: `online board choice p95 ${ownP95.toFixed(2)} ms against ${kFactor} × the anchor's ${bareP95.toFixed(2)} ms (ratio ${(ownP95 / bareP95).toFixed(2)}, load average ${after.toFixed(2)}): ${met ? "met" : "missed"}`,
       met,

@@ -2,8 +2,9 @@
 // 50 local sessions, from the choice to the end of the frame that shows both lists, p95 over 30
 // choices, against an anchor page of bench/anchor.ts (none of our code) fetching the same
 // shared-session answer from the same fake service and filling the same two lists, in the same
-// run. Goal: p95 within 2 × the anchor's. bench/online.ts prints it; scripts/online_check.ts
-// prints its ratio line last.
+// run. Goal: p95 within 2 × the anchor's. Beside the wall times, each page's main-thread task
+// time per choice, which the machine's load moves far less. bench/online.ts prints it;
+// scripts/online_check.ts prints its ratio line last.
 import { cpus, loadavg } from "node:os";
 
 import type { Page } from "puppeteer-core";
@@ -81,6 +82,19 @@ export async function openSignedIn(page: Page, origin: string): Promise<void> {
   await page.waitForSelector('select[name="team"]', { timeout: 15_000 });
 }
 
+// The renderer's main-thread task time while `run` runs, per `count`: the work itself, which the
+// machine's load moves far less than the wall time it takes.
+export async function mainThreadMs(page: Page, count: number, run: () => Promise<void>): Promise<number> {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Performance.enable");
+  const taskSeconds = async () => (await cdp.send("Performance.getMetrics")).metrics.find((metric) => metric.name === "TaskDuration")?.value ?? Number.NaN;
+  const before = await taskSeconds();
+  await run();
+  const after = await taskSeconds();
+  await cdp.detach();
+  return ((after - before) * 1000) / count;
+}
+
 export interface Measured {
   // The heading, the table of absolute figures and the ratio line, in the order printed.
   heading: string;
@@ -114,25 +128,27 @@ export async function measureLibraryChoice(dist: string): Promise<Measured> {
     });
     await openSignedIn(page, site.origin);
     const own: number[] = [];
-    for (let at = 0; at < kChoices + 2; ++at) {
-      const ms = await page.evaluate(chooseTeam, String(teams[at % 2]), kSessions, kSessions);
-      if (at >= 2) own.push(ms);
-    }
+    for (let at = 0; at < 2; ++at) await page.evaluate(chooseTeam, String(teams[at % 2]), kSessions, kSessions);
+    const ownTaskMs = await mainThreadMs(page, kChoices, async () => {
+      for (let at = 0; at < kChoices; ++at) own.push(await page.evaluate(chooseTeam, String(teams[at % 2]), kSessions, kSessions));
+    });
     await page.close();
 
     const anchor = await chromium.browser.newPage();
     await anchor.setViewport({ width: 1300, height: 1000 });
     await anchor.goto(`${anchorSite.origin}/`);
     const bare: number[] = [];
-    for (let at = 0; at < kChoices + 2; ++at) {
-      const ms = await anchor.evaluate(
+    const choose = (at: number) =>
+      anchor.evaluate(
         (token, teamId, local) => (window as unknown as { __choose: (t: string, id: number, l: unknown[]) => Promise<number> }).__choose(token, teamId, local),
         signed.token,
         teams[at % 2] ?? 0,
         localRows,
       );
-      if (at >= 2) bare.push(ms);
-    }
+    for (let at = 0; at < 2; ++at) await choose(at);
+    const bareTaskMs = await mainThreadMs(anchor, kChoices, async () => {
+      for (let at = 0; at < kChoices; ++at) bare.push(await choose(at));
+    });
     const after = loadavg()[0] ?? Number.NaN;
     const ownP95 = percentile(own, 0.95);
     const bareP95 = percentile(bare, 0.95);
@@ -140,8 +156,8 @@ export async function measureLibraryChoice(dist: string): Promise<Measured> {
     return {
       heading: `online team library in Chromium, ${kChoices} team choices of ${kSessions} shared and ${kSessions} local sessions (load average ${before.toFixed(2)} → ${after.toFixed(2)} on ${cpus().length} cores)`,
       rows: [
-        { page: "online page, team library", choices: own.length, p50Ms: percentile(own, 0.5).toFixed(2), p95Ms: ownP95.toFixed(2) },
-        { page: "anchor: fetch and fill two lists", choices: bare.length, p50Ms: percentile(bare, 0.5).toFixed(2), p95Ms: bareP95.toFixed(2) },
+        { page: "online page, team library", choices: own.length, p50Ms: percentile(own, 0.5).toFixed(2), p95Ms: ownP95.toFixed(2), mainThreadMs: ownTaskMs.toFixed(2) },
+        { page: "anchor: fetch and fill two lists", choices: bare.length, p50Ms: percentile(bare, 0.5).toFixed(2), p95Ms: bareP95.toFixed(2), mainThreadMs: bareTaskMs.toFixed(2) },
       ],
       line: `online library choice p95 ${ownP95.toFixed(2)} ms against ${kFactor} × the anchor's ${bareP95.toFixed(2)} ms (ratio ${(ownP95 / bareP95).toFixed(2)}, load average ${after.toFixed(2)}): ${met ? "met" : "missed"}`,
       met,

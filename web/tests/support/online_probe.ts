@@ -245,6 +245,7 @@ export async function probeOnlinePage(dist: string): Promise<OnlinePageReport> {
     await page.waitForSelector('[data-fold="create-challenge"]', { timeout: 10_000 });
     await idle(page);
     await page.click('[data-fold="create-challenge"] summary');
+    await page.waitForSelector('input[name="title"]', { timeout: 10_000 });
     await page.type('input[name="title"]', "Suzuka sprint");
     await page.click('input[name="create-consent"]');
     await shoot(page, "online-challenge-form", screenshots);

@@ -168,7 +168,13 @@ export function ChallengesView({ account, team }: Props) {
 
 type Text = Record<ChallengeKey, string>;
 
-const timeZone = () => Intl.DateTimeFormat().resolvedOptions().timeZone;
+// The computer's time zone, read once per page like the dates' formatter: a new DateTimeFormat
+// at every render of the board and the form cost more than the rest of their heads.
+let zone: string | null = null;
+const timeZone = () => {
+  zone ??= Intl.DateTimeFormat().resolvedOptions().timeZone;
+  return zone;
+};
 
 const sourceLabel = (source: Source) => `${source.gameId} · ${source.trackName} · ${source.carName} · ${dateTimeText(source.startedMs)}`;
 
@@ -312,6 +318,9 @@ function CreateForm({ text, sources, team, busy, create }: CreateProps) {
   const startsMs = localInputMs(period.start);
   const endsMs = localInputMs(period.end);
   const ready = !busy && chosen !== null && title.trim() !== "" && startsMs !== null && endsMs !== null && (!needsConsent || consent);
+  // The form is built when the fold is first opened: closed, it would still make an option
+  // for every source at each team change.
+  const [opened, setOpened] = useState(false);
   const submit = async (event: Event) => {
     event.preventDefault();
     if (!ready) return;
@@ -320,10 +329,10 @@ function CreateForm({ text, sources, team, busy, create }: CreateProps) {
     setConsent(false);
   };
   return (
-    <details class="online-fold" data-fold="create-challenge">
+    <details class="online-fold" data-fold="create-challenge" onToggle={(e) => e.currentTarget.open && setOpened(true)}>
       <summary>{text.create}</summary>
       <p class="online-hint">{text.limits}</p>
-      {contextsFor(sources, "global", teamId).length === 0 ? (
+      {!opened ? null : contextsFor(sources, "global", teamId).length === 0 ? (
         <p class="online-hint" data-state="no-source">
           {text.noSource}
         </p>
