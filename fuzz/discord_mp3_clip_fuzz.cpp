@@ -1,7 +1,8 @@
-// Any bytes as a clip handed to a call: the track either fails to play, saying so once to a
-// handler as "Errored(…)", or plays a bounded stretch of finite stereo sound that mixes to
-// finite frames and ends.
-#include <array>
+// Any bytes as a clip handed to a call: the decoder either refuses them with a reason, and the
+// call's track then fails, saying "Errored(…)" once to a handler, or gives a bounded stretch of
+// finite sound at a rate the resampler takes to 48 kHz. (Only the first tenth of a second is
+// resampled: the filter's set-up would otherwise cost more than the decoding under test.)
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,30 +25,32 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> clip(data, size);
-  if (const auto pcm = playback::prepare_clip_pcm(clip)) {
-    const std::size_t limit = std::size_t{playback::kPlaybackRate} * playback::kMaxClipSeconds * 2;
-    // soxr's filter may add a few samples at a rate change.
-    check(!pcm->empty() && pcm->size() <= limit + 1024 && pcm->size() % 2 == 0);
-    for (const float sample : *pcm) check(std::isfinite(sample));
-  }
-  playback::CallTracks tracks;
-  auto track = tracks.play(clip);
-  int told = 0;
-  if (!track.get_info()) {
+  const auto mono = playback::decode_mp3_clip(clip);
+  if (!mono) {
+    check(!mono.error().empty());
+    playback::CallTracks tracks;
+    auto track = tracks.play(clip);
+    int told = 0;
+    check(!track.get_info());
     check(track
               .add_error_handler([&](const playback::TrackInfo& info) {
                 ++told;
-                check(playback::play_mode_text(info.mode).rfind("Errored(", 0) == 0);
+                check(playback::play_mode_text(info.mode) == "Errored(" + mono.error() + ")");
               })
               .ok());
-    check(told == 1);
-    check(!tracks.has_audio());
+    check(told == 1 && !tracks.has_audio());
     return 0;
   }
-  std::array<float, playback::kFrameSamples> frame{};
-  for (int at = 0; at < 8 && tracks.mix_next(frame); ++at)
-    for (const float sample : frame) check(std::isfinite(sample));
-  tracks.stop_all();
-  check(!tracks.has_audio() && !track.get_info());
+  check(mono->rate > 0 && mono->rate <= 384'000);
+  check(!mono->samples.empty() &&
+        mono->samples.size() <= static_cast<std::size_t>(mono->rate) * playback::kMaxClipSeconds);
+  for (const float sample : mono->samples) check(std::isfinite(sample));
+  const std::span<const float> head(mono->samples.data(),
+                                    std::min<std::size_t>(mono->samples.size(), mono->rate / 10));
+  const auto resampled = playback::resample_to_playback_rate(head, mono->rate);
+  check(resampled.ok());
+  const double expected = static_cast<double>(head.size()) * playback::kPlaybackRate / mono->rate;
+  check(std::abs(static_cast<double>(resampled->size()) - expected) <= 64.0);
+  for (const float sample : *resampled) check(std::isfinite(sample));
   return 0;
 }
