@@ -7,7 +7,9 @@
 namespace varnell_discord::voice {
 
 Call::Call(std::uint64_t guild_id)
-    : guild_id_(guild_id), lock_(std::make_unique<varnell_core::async::AsyncMutex>()) {}
+    : guild_id_(guild_id),
+      lock_(std::make_unique<varnell_core::async::AsyncMutex>()),
+      tracks_(std::make_unique<playback::CallTracks>()) {}
 
 Call::~Call() = default;
 
@@ -71,6 +73,7 @@ void Call::drop() {
     channel_id_.reset();
   }
   if (connection) connection->disconnect();
+  tracks_->stop_all();
 }
 
 }  // namespace varnell_discord::voice

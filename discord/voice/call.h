@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "discord/voice/playback/call_tracks.h"
 #include "discord/voice/voice_connection.h"
 
 namespace varnell_core::async {
@@ -60,18 +61,24 @@ class Call {
   std::shared_ptr<VoiceConnection> current_connection() const;
   void set_current_connection(std::shared_ptr<VoiceConnection> connection);
 
+  // The call's tracks: what `play` and the queue start, mixed by the voice connection's send
+  // clock while one stands. Lives as long as the call.
+  playback::CallTracks& tracks() { return *tracks_; }
+
   // Keeps `handler` for every event of `kind` until the call is dropped.
   void add_global_event(CallEventKind kind, CallHandler handler);
   // Runs the handlers of the event's kind (the voice connection calls it).
   void dispatch(const CallEvent& event) const;
   std::size_t handler_count(CallEventKind kind) const;
 
-  // Ends the connection and forgets the handlers: the call has been dropped.
+  // Ends the connection, stops every track and forgets the handlers: the call has been
+  // dropped.
   void drop();
 
  private:
   const std::uint64_t guild_id_;
   std::unique_ptr<varnell_core::async::AsyncMutex> lock_;
+  const std::unique_ptr<playback::CallTracks> tracks_;
   mutable std::mutex mutex_;  // guards what follows
   std::optional<std::uint64_t> channel_id_;
   std::shared_ptr<VoiceConnection> connection_;
