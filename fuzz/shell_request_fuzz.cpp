@@ -69,9 +69,10 @@ struct Rig {
     parts.frame_slot = std::make_shared<state::FrameAck>();
     parts.remote = core::remote::new_remote_link(parts.data_dir, nullptr, slot, true);
     parts.overlay = core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-    parts.discord = std::make_shared<varnell_discord::bot::DiscordState>(
+    parts.discord = std::make_shared<varnell_app::discord::DiscordState>(
         parts.data_dir / "discord.json", varnell_discord::bot::new_discord_bot(nullptr),
-        varnell_discord::bot::DiscordSettings{});
+        varnell_app::discord::DiscordSettings{},
+        varnell_app::discord::secret::TokenSeal(g_dir.path() / "config"));
     parts.engine = std::make_shared<varnell_test::ChannelEngine>(std::move(sender));
     parts.backup_previews = std::make_shared<varnell_app::native::backup::previews::PreviewStore>(
         core::platform::steady_clock());

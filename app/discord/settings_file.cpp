@@ -93,22 +93,39 @@ LoadedDiscordSettings load_discord_settings(const std::filesystem::path& path,
   return loaded;
 }
 
-varnell_core::Status<> save_discord_settings(const std::filesystem::path& path,
-                                             const DiscordSettings& settings,
-                                             const secret::TokenSeal& seal) {
-  const std::lock_guard hold(save_lock());
+namespace {
+
+// The caller holds the save lock.
+varnell_core::Status<> write_settings(const std::filesystem::path& path,
+                                      const DiscordSettings& settings,
+                                      const secret::TokenSeal& seal) {
   auto sealed = seal.seal(settings.token);
   if (!sealed) return varnell_core::fail(std::move(sealed).error());
   return varnell_core::util::write_file_replacing(path, render_discord_settings(settings, *sealed),
                                                   "json.tmp");
 }
 
-void reset_discord_settings(varnell_discord::bot::DiscordState& state) {
+}  // namespace
+
+varnell_core::Status<> save_discord_settings(const std::filesystem::path& path,
+                                             const DiscordSettings& settings,
+                                             const secret::TokenSeal& seal) {
   const std::lock_guard hold(save_lock());
-  varnell_discord::bot::stop_discord_bot(*state.bot);
+  return write_settings(path, settings, seal);
+}
+
+varnell_core::Status<> save_discord_state(DiscordState& state) {
+  const std::lock_guard hold(save_lock());
+  return write_settings(state.settings_path, discord_settings_copy(state), state.seal);
+}
+
+void reset_discord_settings(DiscordState& state) {
+  const std::lock_guard hold(save_lock());
+  varnell_discord::bot::stop_discord_bot(*state.controller);
   {
     const std::lock_guard settings_hold(state.settings_mutex);
     state.settings = default_discord_settings();
+    ++state.resets;
   }
   const auto folder = state.settings_path.parent_path();
   const auto name = state.settings_path.filename().string();

@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/discord/discord_state.h"
 #include "base/result.h"
-#include "discord/bot/discord_bot.h"
 
 namespace varnell_app::discord {
-
-namespace secret {
-class TokenSeal;
-}
-
-using DiscordSettings = varnell_discord::bot::DiscordSettings;
 
 inline constexpr std::size_t kMaxDiscordSettingsBytes = 1u << 20;
 inline constexpr std::string_view kDiscordSettingsName = "discord.json";
@@ -60,9 +54,14 @@ varnell_core::Status<> save_discord_settings(const std::filesystem::path& path,
                                              const DiscordSettings& settings,
                                              const secret::TokenSeal& seal);
 
+// Saves the state's settings as they are once this save's turn comes: copied under the
+// settings lock inside the save lock, so that of two saves the later one writes the newer
+// settings, whichever method changed them first.
+varnell_core::Status<> save_discord_state(DiscordState& state);
+
 // Forgets the bot at a reset of the user's data, under the save lock: the bot stopped, the
-// settings of no usable file in memory (volume 1.0), "discord.json" and its temporary files
-// removed. The key stays: it is the user's, not the data directory's.
-void reset_discord_settings(varnell_discord::bot::DiscordState& state);
+// settings of no usable file in memory (volume 1.0), the reset counted, "discord.json" and its
+// temporary files removed. The key stays: it is the user's, not the data directory's.
+void reset_discord_settings(DiscordState& state);
 
 }  // namespace varnell_app::discord

@@ -4,8 +4,8 @@
 
 #include "app/config/app_config.h"
 #include "app/device/device.h"
+#include "app/discord/discord_services.h"
 #include "app/discord/secret/token_seal.h"
-#include "app/discord/settings_file.h"
 #include "app/ears/discord_listener.h"
 #include "app/ears/ears.h"
 #include "app/ears/speech_model_build.h"
@@ -89,26 +89,10 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   auto overlay = core::overlay::new_overlay_server(resolve_asset, bridge_call_closure(data_dir),
                                                    [] {});  // step 7
 
-  const std::filesystem::path discord_path = data_dir / "discord.json";  // steps 8 and 9
-  // The token is sealed under the user's own key, outside the data directory.
-  bot::DiscordSettings discord_settings =
-      varnell_app::discord::load_discord_settings(
-          discord_path, varnell_app::discord::secret::TokenSeal(core::platform::config_dir()))
-          .settings;
-  auto discord_bot = bot::new_discord_bot(varnell_app::native::files::resolve_voice_clip);
-  bot::set_discord_volume(*discord_bot, discord_settings.volume);
-  auto discord =
-      std::make_shared<bot::DiscordState>(discord_path, discord_bot, std::move(discord_settings));
-  {
-    std::string token;
-    bool enabled = false;
-    {
-      std::lock_guard lock(discord->settings_mutex);
-      token = discord->settings.token;
-      enabled = discord->settings.enabled;
-    }
-    if (enabled && !token.empty()) (void)bot::start_discord_bot(*discord_bot, token);
-  }
+  // Steps 8 and 9; the token is sealed under the user's own key, outside the data directory.
+  auto discord = varnell_app::discord::start_discord_services(
+      data_dir, varnell_app::native::files::resolve_voice_clip, {},
+      varnell_app::discord::secret::TokenSeal(core::platform::config_dir()));
 
   auto ears = std::make_shared<varnell_app::ears::Ears>(  // step 10
       data_dir / "models",
@@ -127,7 +111,7 @@ core::Result<std::shared_ptr<AppServices>> setup_app(
   auto listener_sender =
       std::make_shared<varnell_app::native::engine_sender::EngineSender>(handle->commands.clone());
   bot::set_speech_listener(  // after the engine thread, which the listener sends to
-      *discord_bot,
+      *discord->controller,
       varnell_app::ears::discord_speech_listener(ears, [listener_sender](engine::Command command) {
         listener_sender->send(std::move(command));
       }));

@@ -52,10 +52,11 @@ struct Rig {
       core::overlay::new_overlay_server(nullptr, nullptr, [] {});
   std::shared_ptr<core::normalized::LatestFrameSlot> slot =
       std::make_shared<core::normalized::LatestFrameSlot>();
-  std::shared_ptr<varnell_discord::bot::DiscordState> discord =
-      std::make_shared<varnell_discord::bot::DiscordState>(
+  std::shared_ptr<varnell_app::discord::DiscordState> discord =
+      std::make_shared<varnell_app::discord::DiscordState>(
           "/nonexistent/discord.json", varnell_discord::bot::new_discord_bot(nullptr),
-          varnell_discord::bot::DiscordSettings{});
+          varnell_app::discord::DiscordSettings{},
+          varnell_app::discord::secret::TokenSeal("/nonexistent/config"));
   std::vector<std::shared_ptr<core::overlay::OverlayClient>> clients;
   std::shared_ptr<core::remote::RemoteLink> engine_host_link =
       core::remote::new_remote_link("/nonexistent", nullptr, slot, true);

@@ -143,14 +143,4 @@ void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips) {
   send_command(bot, PlayList{std::move(clips)});
 }
 
-std::string discord_language(DiscordState& state) {
-  std::lock_guard lock(state.lang_mutex);
-  return state.lang;
-}
-
-void set_discord_lang(DiscordState& state, std::string_view lang) {
-  std::lock_guard lock(state.lang_mutex);
-  state.lang = lang == "en" ? "en" : "pt-BR";
-}
-
 }  // namespace varnell_discord::bot

@@ -1,13 +1,12 @@
 #pragma once
 
-// The Discord voice bot as the shell drives it: its settings ("discord.json"), its voice
-// language, and the controller that owns the bot's runtime and starts, stops and feeds the
-// bot task. Nothing here waits for the task: commands travel on an unbounded channel, and
-// what the task learns comes back only through the shared status.
+// The Discord voice bot as the shell drives it: the controller that owns the bot's runtime
+// and starts, stops and feeds the bot task (its settings and voice language are the
+// application's, app/discord/). Nothing here waits for the task: commands travel on an
+// unbounded channel, and what the task learns comes back only through the shared status.
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,15 +23,6 @@
 #include "discord/speech/discord_speech.h"
 
 namespace varnell_discord::bot {
-
-// "discord.json"; missing or invalid: these defaults.
-struct DiscordSettings {
-  std::string token;
-  bool enabled = false;
-  float volume = 1.0F;  // 0..1
-  std::uint64_t appId = 0;
-  std::string botName;
-};
 
 // Spawns one bot task on the runtime and keeps no handle of it.
 using BotTaskSpawner = std::function<void(varnell_core::async::Runtime&, BotTaskInput)>;
@@ -89,23 +79,6 @@ class DiscordBot {
   std::optional<varnell_core::async::QueueSender<BotCommand>> sender_;  // from start to stop
 };
 
-// The shell's Discord state: the settings file's path, the bot, the settings and the voice
-// language ("pt-BR" or "en"), each under a lock of its own.
-struct DiscordState {
-  DiscordState(std::filesystem::path settings_path, std::shared_ptr<DiscordBot> bot,
-               DiscordSettings settings)
-      : settings_path(std::move(settings_path)),
-        bot(std::move(bot)),
-        settings(std::move(settings)) {}
-
-  const std::filesystem::path settings_path;
-  const std::shared_ptr<DiscordBot> bot;
-  std::mutex settings_mutex;
-  DiscordSettings settings;
-  std::mutex lang_mutex;
-  std::string lang = "pt-BR";
-};
-
 // "off", volume 1.0, no listener; builds no runtime and starts no thread.
 std::shared_ptr<DiscordBot> new_discord_bot(ClipResolver resolver, BotOptions options = {});
 
@@ -145,11 +118,5 @@ std::optional<speech::SpeechListener> installed_speech_listener(DiscordBot& bot)
 // Queue one clip, or one list played in order, while the bot runs; dropped otherwise.
 void play_discord_clip(DiscordBot& bot, std::string clip);
 void play_discord_clips(DiscordBot& bot, std::vector<std::string> clips);
-
-// The voice language, copied under its lock.
-std::string discord_language(DiscordState& state);
-
-// Sets the voice language: "en" for exactly "en", otherwise "pt-BR".
-void set_discord_lang(DiscordState& state, std::string_view lang);
 
 }  // namespace varnell_discord::bot

@@ -1,13 +1,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,6 +247,134 @@ TEST(DevtoolsDiscordFake, RejectedTokenAndTheRulesOfTheEndpoints) {
       {"discord", "--data-dir", (dir / "D").string(), "--script", (dir / "C2").string()});
   EXPECT_EQ(no_endpoints.err, "error: --endpoints is needed\n");
   EXPECT_EQ(fake.stop(), 0);
+}
+
+// XDG_CONFIG_HOME for the tools this process runs, restored at the end of the scope.
+class ConfigHome {
+ public:
+  explicit ConfigHome(const std::filesystem::path& folder) {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  }
+  ~ConfigHome() {
+    if (saved_) {
+      ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Every file below `folder` whose bytes hold `needle`.
+std::vector<std::string> files_holding(const std::filesystem::path& folder,
+                                       const std::string& needle) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && read_all(entry.path()).find(needle) != std::string::npos)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// The shell's start-up from outside: a plain token in "discord.json" is sealed at once under
+// the configuration folder's key, the real bot looks its application up at the fake, and
+// nothing of the data directory (nor its export) holds the token or the key.
+TEST(DevtoolsShellDiscord, StartsTheBotFromTheSettingsFileAndSealsItsToken) {
+  varnell_test::TempDir dir;
+  const std::string token = "Qx" + std::string(57, 'q');
+  varnell_test::write_file(dir / "T", token);
+  FakeProcess fake(dir.path(), kScenario);
+  const std::string endpoints = (dir / "R" / "endpoints.json").string();
+  ASSERT_TRUE(std::filesystem::exists(endpoints));
+  const auto data = dir / "D";
+  std::filesystem::create_directories(data);
+  varnell_test::write_file(data / "discord.json",
+                           "{\"token\":\"" + token +
+                               "\",\"enabled\":true,\"volume\":0.35,\"appId\":1234,"
+                               "\"botName\":\"Pit Radio\"}");
+  {
+    ConfigHome home(dir / "C");
+    const auto run = run_devtools({"shell", "--data-dir", data.string(), "--discord-endpoints",
+                                   endpoints, "--max-ms", "1500"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.find(token), std::string::npos);
+  }
+  const std::string lookup =
+      "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
+      "applications/@me\"}}\n";
+  EXPECT_TRUE(fake.output().starts_with(lookup)) << fake.output();
+
+  const std::string file = read_all(data / "discord.json");
+  const std::string head = "{\n  \"token\": \"sealed:v1:";
+  ASSERT_TRUE(file.starts_with(head)) << file;
+  const std::string tail =
+      "\",\n  \"enabled\": true,\n  \"volume\": 0.35,\n  \"appId\": 1234,\n  \"botName\": \"Pit "
+      "Radio\"\n}";
+  EXPECT_TRUE(file.ends_with(tail)) << file;
+  EXPECT_EQ(files_holding(data, token), std::vector<std::string>{});
+  const auto config = dir / "C" / "com.varnell.app";
+  EXPECT_EQ(mode_of(data / "discord.json"), 0600);
+  EXPECT_EQ(mode_of(config / "secret.key"), 0600);
+  EXPECT_EQ(mode_of(config), 0700);
+  const std::string key = read_all(config / "secret.key");
+  ASSERT_EQ(key.size(), 32U);
+
+  // The export carries neither the file nor the token nor the key (deflated entries: see the
+  // exporter's own test for the inflated bytes).
+  const auto archive = dir / "O.gt7backup";
+  const auto exported =
+      run_devtools({"backup", "export", archive.string(), "--data-dir", data.string()});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  const std::string bytes = read_all(archive);
+  EXPECT_EQ(bytes.find("discord"), std::string::npos);
+  EXPECT_EQ(bytes.find(token), std::string::npos);
+  EXPECT_EQ(bytes.find(key), std::string::npos);
+
+  // Under another configuration folder the seal cannot be opened: one warning, no lookup.
+  const std::size_t seen = json_lines(fake.output()).size();
+  {
+    ConfigHome home(dir / "E");
+    const auto run = run_devtools({"shell", "--data-dir", data.string(), "--discord-endpoints",
+                                   endpoints, "--max-ms", "800"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+  const std::string log = read_all(data / "logs" / "gt7.log");
+  EXPECT_NE(log.find("discord: the stored bot token cannot be unsealed; set it up again"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(json_lines(fake.output()).size(), seen) << "nothing sent to Discord";
+  EXPECT_EQ(read_all(data / "discord.json"), file) << "the file is kept as it was";
+
+  // A reset of the user's data forgets the bot and removes its file; the key stays.
+  varnell_test::write_file(dir / "S",
+                           "{\"window\":\"main\",\"subscribe\":true}\n"
+                           "{\"window\":\"main\",\"request\":\"reset_app_data\",\"params\":{}}\n");
+  {
+    ConfigHome home(dir / "C");
+    const auto run =
+        run_devtools({"shell", "--data-dir", data.string(), "--discord-endpoints", endpoints,
+                      "--script", (dir / "S").string(), "--max-ms", "1500"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    bool answered = false;
+    for (const auto& line : json_lines(run.out))
+      if (line.value("request", "") == "reset_app_data") {
+        EXPECT_EQ(line["answer"], nullptr) << line;
+        answered = true;
+      }
+    EXPECT_TRUE(answered) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(data / "discord.json"));
+  EXPECT_EQ(read_all(config / "secret.key"), key);
+  EXPECT_EQ(fake.stop(), 0);
+  EXPECT_EQ(fake.output().find(token), std::string::npos);
 }
 
 }  // namespace devtools_discord_test

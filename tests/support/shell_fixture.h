@@ -63,8 +63,11 @@ struct ShellFixture {
     parts.frame_slot = std::make_shared<state::FrameAck>();
     parts.remote = varnell_core::remote::new_remote_link(parts.data_dir, nullptr, frames, true);
     parts.overlay = varnell_core::overlay::new_overlay_server(nullptr, nullptr, [] {});
-    parts.discord = std::make_shared<bot::DiscordState>(
-        parts.data_dir / "discord.json", bot::new_discord_bot(nullptr), bot::DiscordSettings{});
+    // The seal's key beside the data directory, never in it, as the user's would be.
+    parts.discord = std::make_shared<varnell_app::discord::DiscordState>(
+        parts.data_dir / "discord.json", bot::new_discord_bot(nullptr),
+        varnell_app::discord::DiscordSettings{},
+        varnell_app::discord::secret::TokenSeal(parts.data_dir.string() + "-config"));
     parts.engine = std::make_shared<ChannelEngine>(std::move(sender));
     parts.updater = std::move(updater);
     parts.device = std::move(device);

@@ -43,6 +43,7 @@
 #include "discord/rest/endpoints.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/command_tap.h"
+#include "discord_endpoints_file.h"
 #include "input_text.h"
 #include "json/json.h"
 #include "log/file_logger.h"
@@ -63,7 +64,6 @@ using varnell_core::fail;
 constexpr std::string_view kDiscordUsage =
     "usage: varnell-devtools discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir "
     "DIR] --script FILE\n";
-constexpr std::size_t kMaxEndpointsBytes = 1u << 20;
 constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr std::size_t kMaxTokenFileBytes = 64u << 10;
 constexpr std::uint64_t kMaxWaitMs = 600'000;
@@ -175,37 +175,6 @@ Value plays_json(const varnell_discord::testing::Plays& plays) {
   return out;
 }
 
-// The endpoints file: {"rest","gateway","web","ca"}, the CA a PEM file's path.
-varnell_core::Result<varnell_discord::rest::DiscordEndpoints> read_endpoints(
-    const std::string& path) {
-  const auto text = read_file_text(path, kMaxEndpointsBytes);
-  if (!text) return fail(text.error());
-  auto parsed = json::parse(*text);
-  if (!parsed) return fail(path + ": " + json::json_error_text(parsed.error()));
-  const Value& root = *parsed;
-  varnell_discord::rest::DiscordEndpoints endpoints;
-  const auto text_of = [&root](std::string_view key) -> std::optional<std::string> {
-    if (!root.is_object() || !root.contains(key) || !root.at(key).is_string()) return std::nullopt;
-    return root.at(key).get<std::string>();
-  };
-  const auto rest = text_of("rest");
-  const auto gateway = text_of("gateway");
-  const auto web = text_of("web");
-  if (!rest || !gateway || !web)
-    return fail(path + ": expected the texts \"rest\", \"gateway\" and \"web\"");
-  endpoints.rest = *rest;
-  endpoints.gateway = *gateway;
-  endpoints.web = *web;
-  if (const auto ca = text_of("ca")) {
-    auto pem = read_file_text(*ca, kMaxEndpointsBytes);
-    if (!pem) return fail(pem.error());
-    endpoints.extra_ca = std::move(*pem);
-  }
-  if (!varnell_discord::rest::endpoints_on_loopback(endpoints))
-    return fail(std::string("endpoints must be on loopback"));
-  return endpoints;
-}
-
 struct Rig {
   std::string token;
   std::shared_ptr<varnell_discord::testing::CommandTap> tap;  // --tap only
@@ -310,7 +279,7 @@ int run_discord(Args args) {
   varnell_discord::rest::forbid_non_loopback();
   bot::BotOptions options;
   if (endpoints_file) {
-    auto endpoints = read_endpoints(*endpoints_file);
+    auto endpoints = read_discord_endpoints(*endpoints_file);
     if (!endpoints) return print_error(endpoints.error());
     options.endpoints = std::move(*endpoints);
   } else {

@@ -112,10 +112,9 @@ int run_ears(Args args) {
   auto speech =
       std::make_shared<ears::Ears>(*data_dir / "models", source, ears::whisper_recognizer());
   // The bot's listener slot, which the `discord` steps hand utterances through.
-  varnell_discord::bot::DiscordState discord("", varnell_discord::bot::new_discord_bot(nullptr),
-                                             varnell_discord::bot::DiscordSettings{});
+  const auto discord_bot = varnell_discord::bot::new_discord_bot(nullptr);
   varnell_discord::bot::set_speech_listener(
-      *discord.bot, ears::discord_speech_listener(
+      *discord_bot, ears::discord_speech_listener(
                         speech, [listener_sender](varnell_core::engine::Command command) {
                           native::engine_sender::send_engine_command(*listener_sender,
                                                                      std::move(command));
@@ -188,7 +187,7 @@ int run_ears(Args args) {
       if (auto samples = wav_samples(wav, error)) {
         std::thread listening = varnell_discord::speech::hand_over_utterance(
             std::move(*samples),
-            varnell_discord::bot::installed_speech_listener(*discord.bot).value_or(nullptr));
+            varnell_discord::bot::installed_speech_listener(*discord_bot).value_or(nullptr));
         if (listening.joinable()) listening.join();
       } else {
         line["error"] = error;

@@ -1,12 +1,16 @@
 // varnell-devtools shell [--data-dir DIR] [--cache-dir DIR] [--start-demo GAME] [--feed HZ]
 //                        [--max-ms MS] [--script FILE] [--update-config FILE]
+//                        [--discord-endpoints FILE]
 //
 // The shell's core as the setup hook builds it (subscribers, newest-frame slot, peer link,
 // overlay server, Discord state, engine host, the real engine on the real clock, the frame
 // emitter, the game overlay), without a window toolkit: windows are in-process channels whose
 // frames a thread acknowledges as the script says. The engine's network is the tool's in-memory
-// one: nothing leaves the process. See shell_script.h for the steps and the README for the lines
-// printed.
+// one: nothing leaves the process. The Discord bot starts as the program's set-up starts it,
+// from "discord.json" of the data directory (the token sealed under the user's configuration
+// folder); its starts feed a command tap, or, with --discord-endpoints (the file
+// `discord-fake` writes), run the real bot against that fake, on literal loopback only. See
+// shell_script.h for the steps and the README for the lines printed.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +25,7 @@
 
 #include "app/assets/page_asset.h"
 #include "app/config/app_config.h"
+#include "app/discord/discord_services.h"
 #include "app/lib/close/close.h"
 #include "app/lib/dataop/data_operation.h"
 #include "app/lib/engine/handle_engine.h"
@@ -37,7 +42,9 @@
 #include "app/updater/updater_settings.h"
 #include "bridge/bridge.h"
 #include "commands.h"
+#include "discord/rest/rest_get.h"
 #include "discord/testing/command_tap.h"
+#include "discord_endpoints_file.h"
 #include "engine/events/engine_event.h"
 #include "engine/loop/engine_thread.h"
 #include "input_text.h"
@@ -72,7 +79,8 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kShellUsage =
     "usage: varnell-devtools shell [--data-dir DIR] [--cache-dir DIR] [--start-demo GAME] "
-    "[--feed HZ] [--max-ms MS] [--script FILE] [--update-config FILE]\n";
+    "[--feed HZ] [--max-ms MS] [--script FILE] [--update-config FILE] [--discord-endpoints "
+    "FILE]\n";
 constexpr std::size_t kMaxShellScriptBytes = 16u << 20;
 
 struct ShellOptions {
@@ -83,6 +91,7 @@ struct ShellOptions {
   std::uint64_t max_ms = 10'000;
   std::optional<std::string> script;
   std::optional<std::string> update_config;
+  std::optional<std::string> discord_endpoints;
 };
 
 // Synthetic frames through the host's frame operation, seq from 1, at a steady rate.
@@ -179,6 +188,8 @@ int parse_options(Args args, ShellOptions& o) {
       o.script = args[++i];
     } else if (arg == "--update-config" && has_value) {
       o.update_config = args[++i];
+    } else if (arg == "--discord-endpoints" && has_value) {
+      o.discord_endpoints = args[++i];
     } else {
       return usage_error(kShellUsage, "unknown argument: " + std::string(arg) + "\n");
     }
@@ -253,7 +264,7 @@ std::shared_ptr<varnell_app::updater::Updater> make_updater(
 }
 
 varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path& dir,
-                                     const std::filesystem::path& cache) {
+                                     const std::filesystem::path& cache, const ShellOptions& o) {
   auto subscribers = rig.subscribers;
   auto remote = varnell_core::remote::new_remote_link(
       dir, [subscribers](std::string text) { state::shell_broadcast(*subscribers, text); },
@@ -279,12 +290,18 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
                                                  [](varnell_core::engine::Command) {});
       },
       [] {});
-  auto discord = std::make_shared<bot::DiscordState>(
-      dir / "discord.json",
-      bot::new_discord_bot(
-          [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); },
-          varnell_discord::testing::tap_options(rig.discord_tap)),
-      bot::DiscordSettings{});
+  bot::BotOptions bot_options = varnell_discord::testing::tap_options(rig.discord_tap);
+  if (o.discord_endpoints) {
+    // The real bot, against the fake alone: nothing of it may leave loopback.
+    varnell_discord::rest::forbid_non_loopback();
+    VARNELL_ASSIGN_OR_RETURN(auto endpoints, read_discord_endpoints(*o.discord_endpoints));
+    bot_options = bot::BotOptions{};
+    bot_options.endpoints = std::move(endpoints);
+  }
+  auto discord = varnell_app::discord::start_discord_services(
+      dir, [](std::string_view) { return std::optional<std::vector<std::uint8_t>>(); },
+      std::move(bot_options),
+      varnell_app::discord::secret::TokenSeal(varnell_core::platform::config_dir()));
   rig.engine_host = std::make_shared<host::AppEngineHost>(
       host::HostParts{overlay, discord, rig.subscribers, rig.slot, remote});
 
@@ -475,7 +492,7 @@ bool run_shell_step(ShellRig& rig, const ShellStep& step) {
             std::lock_guard lock(shell.discord->lang_mutex);
             shell.discord->lang = a.lang;
           }
-          bot::start_discord_bot(*shell.discord->bot, "devtools");
+          bot::start_discord_bot(*shell.discord->controller, "devtools");
         } else if constexpr (std::is_same_v<T, ShellStep::Host>) {
           host::AppEngineHost& h = *rig.engine_host;
           std::visit(
@@ -606,7 +623,7 @@ int run_shell(Args args) {
 
   ShellRig rig;
   rig.updater = make_updater(rig, std::move(*settings));
-  if (auto built = build_rig(rig, dir, *cache); !built) {
+  if (auto built = build_rig(rig, dir, *cache, o); !built) {
     restore_sink();
     return print_error(built.error());
   }

@@ -162,7 +162,7 @@ std::vector<std::string> shutdown_services(state::Shell& shell, frames::FrameEmi
   std::vector<std::string> stopped;
   core::overlay::stop_overlay_server(*shell.overlay);
   stopped.emplace_back("overlay");
-  varnell_discord::bot::stop_discord_bot(*shell.discord->bot);
+  varnell_discord::bot::stop_discord_bot(*shell.discord->controller);
   stopped.emplace_back("discord");
   core::remote::remote_share_stop(*shell.remote);
   stopped.emplace_back("share_stop");

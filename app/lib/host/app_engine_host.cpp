@@ -16,12 +16,13 @@ void fan_out(const HostParts& parts, std::string text, const core::model::Engine
   if (parts.remote->following.load()) return;
   core::remote::broadcast_to_engineers(*parts.remote, text);
   core::overlay::overlay_publish(*parts.overlay, text, false);
-  if (call && parts.discord && bot::discord_bot_running(*parts.discord->bot)) {
-    for (auto& play : discord_plays_for(*call, bot::discord_language(*parts.discord))) {
+  if (call && parts.discord && bot::discord_bot_running(*parts.discord->controller)) {
+    for (auto& play :
+         discord_plays_for(*call, varnell_app::discord::discord_language(*parts.discord))) {
       if (play.size() == 1)
-        bot::play_discord_clip(*parts.discord->bot, std::move(play.front()));
+        bot::play_discord_clip(*parts.discord->controller, std::move(play.front()));
       else
-        bot::play_discord_clips(*parts.discord->bot, std::move(play));
+        bot::play_discord_clips(*parts.discord->controller, std::move(play));
     }
   }
   state::shell_broadcast(*parts.subscribers, text);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/discord/discord_state.h"
 #include "app/lib/state/subscribers.h"
-#include "discord/bot/discord_bot.h"
 #include "engine/host/engine_host.h"
 #include "normalized/latest_frame_slot.h"
 #include "overlay/overlay_server.h"
@@ -25,7 +25,7 @@ namespace core = varnell_core;
 // The services the host hands to; each is shared with the shell.
 struct HostParts {
   core::overlay::SharedOverlayServer overlay;
-  std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  std::shared_ptr<varnell_app::discord::DiscordState> discord;
   state::SharedSubscribers subscribers;
   std::shared_ptr<core::normalized::LatestFrameSlot> frames;
   std::shared_ptr<core::remote::RemoteLink> remote;

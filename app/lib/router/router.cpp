@@ -78,7 +78,7 @@ runtime::Task<BridgeOutcome> run_max_row(runtime::Runtime& runtime, state::Shell
     requests::MaxServices services{*shell.ears, engine_sink(shell)};
     BridgeOutcome outcome = outcome_of(handler(services, params));
     if (name == "max_config" && shell.discord)
-      varnell_discord::bot::set_discord_lang(*shell.discord, member_text(params, "lang"));
+      varnell_app::discord::set_discord_lang(*shell.discord, member_text(params, "lang"));
     return outcome;
   };
   if (row.marks.pool == core::bridge::Pool::Worker) co_return job();

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/discord/discord_state.h"
 #include "app/lib/state/dialog_seam.h"
 #include "app/lib/state/ears_seam.h"
 #include "app/lib/state/engine_seam.h"
@@ -23,7 +24,6 @@
 #include "app/lib/state/subscribers.h"
 #include "app/lib/state/updater_seam.h"
 #include "app/lib/state/windows_seam.h"
-#include "discord/bot/discord_bot.h"
 #include "engine/command/command.h"
 #include "gate/app_data_gate.h"
 #include "overlay/overlay_server.h"
@@ -49,7 +49,7 @@ struct ShellParts {
   std::shared_ptr<FrameAck> frame_slot;
   std::shared_ptr<core::remote::RemoteLink> remote;
   core::overlay::SharedOverlayServer overlay;
-  std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  std::shared_ptr<varnell_app::discord::DiscordState> discord;
   std::shared_ptr<ears::Ears> ears;      // none until the speech state is wired
   std::shared_ptr<EngineSeam> engine;    // none: every command is dropped
   std::shared_ptr<UpdaterSeam> updater;  // none: "updater_…" requests are unknown
@@ -81,7 +81,7 @@ struct Shell {
   // exclusive hold (app/lib/dataop).
   const std::shared_ptr<core::gate::AppDataGate> app_data_gate = core::gate::AppDataGate::create();
   const core::overlay::SharedOverlayServer overlay;
-  const std::shared_ptr<varnell_discord::bot::DiscordState> discord;
+  const std::shared_ptr<varnell_app::discord::DiscordState> discord;
   const std::shared_ptr<ears::Ears> ears;
   const std::shared_ptr<UpdaterSeam> updater;
   const std::shared_ptr<const varnell_app::device::Device> device;

@@ -187,6 +187,37 @@ std::string random_with(const std::string& inside) {
   return bytes.replace(1000, inside.size(), inside);
 }
 
+// The bot's token never travels: not its sealed settings file, not a temporary one holding it
+// plain, not the key that opens it, even when the user's configuration folder lies inside
+// the data directory. No entry holds their bytes, as stored or inflated.
+TEST_F(ExportFixture, NoDiscordFileTokenOrKeyBytesReachTheArchive) {
+  const std::string token =
+      "MTIzNDU2Nzg5MDEyMzQ1Njc4.Gabcde.0123456789abcdefghijklmnopqrstuvwxyzAB";
+  const std::string key(32, '\x5A');
+  put(data / "settings.json", "{}");
+  put(data / "discord.json",
+      "{\n  \"token\": \"sealed:v1:q83vEjRWeJq83vEjRWeJq83vEjRWeJq8\",\n  \"enabled\": true,\n"
+      "  \"volume\": 0.35,\n  \"appId\": 1234,\n  \"botName\": \"Pit Radio\"\n}");
+  put(data / "discord.json.tmp-0123456789abcdef", "{\"token\":\"" + token + "\"}");
+  put(data / "secret.key", key);
+  put(data / "com.varnell.app" / "secret.key", key);
+  put(dir / "config" / "com.varnell.app" / "secret.key", key);  // the key folder beside it
+
+  auto preview = write_backup_archive(data, out, true);
+  ASSERT_TRUE(preview.ok()) << preview.error();
+  const std::string raw = varnell_test::read_file(out);
+  EXPECT_EQ(raw.find(token), std::string::npos);
+  EXPECT_EQ(raw.find(key), std::string::npos);
+  EXPECT_EQ(raw.find("sealed:v1:"), std::string::npos);
+  for (const auto& e : varnell_test::parse_zip_bytes(raw).entries) {
+    EXPECT_FALSE(e.name.starts_with("discord")) << e.name;
+    EXPECT_EQ(e.name.find("secret.key"), std::string::npos) << e.name;
+    EXPECT_EQ(e.data.find(token), std::string::npos) << e.name;
+    EXPECT_EQ(e.data.find(key), std::string::npos) << e.name;
+    EXPECT_EQ(e.data.find("sealed:v1:"), std::string::npos) << e.name;
+  }
+}
+
 TEST_F(ExportFixture, AnArchiveItsOwnOpeningWouldRefuseIsNeverHandedOver) {
   namespace forge = varnell_test::zip_forge;
   const std::string candidate =

@@ -39,6 +39,11 @@ TEST_F(RestoreTest, HostileNamesAreRefusedBeforeAnyWrite) {
       {"tracks/../../x", "unsafe archive path: tracks/../../x"},
       {"recordings/../../x.gt7rec", "unsafe archive path: recordings/../../x.gt7rec"},
       {"../profile-sentinel/keep.txt", "unsafe archive path: ../profile-sentinel/keep.txt"},
+      // The bot's settings never travel: a forged archive cannot plant a token or its key.
+      {"discord.json", "archive path is not an allowlisted app-data name: discord.json"},
+      {"discord.json.tmp-0123456789abcdef",
+       "archive path is not an allowlisted app-data name: discord.json.tmp-0123456789abcdef"},
+      {"secret.key", "archive path is not an allowlisted app-data name: secret.key"},
   };
   for (const Case& c : cases) {
     const fs::path zip = dir / "hostile.gt7backup";
@@ -49,6 +54,9 @@ TEST_F(RestoreTest, HostileNamesAreRefusedBeforeAnyWrite) {
     EXPECT_TRUE(tree(local).empty()) << c.name;
     EXPECT_FALSE(fs::exists(dir / "x")) << c.name;
     EXPECT_FALSE(fs::exists(dir / "x.json")) << c.name;
+    if (c.name.starts_with("discord") || c.name == "secret.key") {
+      EXPECT_FALSE(fs::exists(local / c.name)) << c.name;
+    }
   }
   const fs::path zip = dir / "link.gt7backup";
   validation::write_backup(zip, {{"tracks/monza.json", track_json()}});

@@ -289,16 +289,5 @@ TEST(ClassifyDiscordError, FirstGroupWins) {
   for (const auto& [text, want] : cases) EXPECT_EQ(classify_discord_error(text), want) << text;
 }
 
-TEST(DiscordState, VoiceLanguageIsEnglishOnlyForExactlyEn) {
-  DiscordState state("/tmp/discord.json", new_discord_bot(nullptr), DiscordSettings{});
-  EXPECT_EQ(discord_language(state), "pt-BR");
-  const std::pair<const char*, const char*> cases[] = {
-      {"en", "en"}, {"en-US", "pt-BR"}, {"pt-BR", "pt-BR"}, {"", "pt-BR"}, {"EN", "pt-BR"}};
-  for (const auto& [given, want] : cases) {
-    set_discord_lang(state, given);
-    EXPECT_EQ(discord_language(state), want) << given;
-  }
-}
-
 }  // namespace
 }  // namespace varnell_discord::bot

@@ -30,9 +30,11 @@ struct HostFixture : TappedDiscord, varnell_test::ShellFixture {
 
   HostFixture()
       : ShellFixture("/tmp/varnell-shell-test", nullptr, nullptr, [this](state::ShellParts& parts) {
-          parts.discord = std::make_shared<bot::DiscordState>(
+          parts.discord = std::make_shared<varnell_app::discord::DiscordState>(
               "/tmp/varnell-shell-test/discord.json",
-              varnell_discord::testing::new_tapped_discord_bot(tap), bot::DiscordSettings{});
+              varnell_discord::testing::new_tapped_discord_bot(tap),
+              varnell_app::discord::DiscordSettings{},
+              varnell_app::discord::secret::TokenSeal("/tmp/varnell-shell-test-config"));
         }) {
     core::overlay::overlay_hub_add(shell->overlay->hub, overlay_client);
   }
@@ -74,7 +76,7 @@ TEST(AppEngineHost, DiscordClipRulesInBothLanguages) {
     for (const char* lang : {"en", "pt-BR"}) {
       HostFixture f;
       f.set_lang(lang);
-      bot::start_discord_bot(*f.shell->discord->bot, "token");
+      bot::start_discord_bot(*f.shell->discord->controller, "token");
       f.host.engineer(c.call);
       EXPECT_EQ(f.plays(), std::string(lang) == "en" ? c.en : c.pt) << c.why << " (" << lang << ")";
       EXPECT_EQ(f.main->count_starting(R"({"t":"engineer")"), 1U) << c.why;
@@ -99,7 +101,7 @@ TEST(AppEngineHost, RawTextsReachEveryoneButDiscord) {
   for (const auto& c : cases) {
     HostFixture f;
     f.set_lang("en");
-    bot::start_discord_bot(*f.shell->discord->bot, "token");
+    bot::start_discord_bot(*f.shell->discord->controller, "token");
     forward_engine_event(f.host, c.text);
     EXPECT_EQ(f.plays(), Plays{}) << c.why;
     EXPECT_EQ(f.main->texts(), std::vector<std::string>{c.text}) << c.why << ": still delivered";
@@ -112,13 +114,13 @@ TEST(AppEngineHost, BotNotStartedEngineerCallsReachWindowsAndOverlayOnly) {
   f.host.engineer(call("volta_01", {}));
   EXPECT_EQ(f.main->count_starting(R"({"t":"engineer")"), 1U);
   EXPECT_EQ(f.overlay_events(), 1U);
-  bot::start_discord_bot(*f.shell->discord->bot, "token");
+  bot::start_discord_bot(*f.shell->discord->controller, "token");
   EXPECT_TRUE(f.plays().empty());
 }
 
 TEST(AppEngineHost, WhileFollowingOwnFramesAndEventsReachNobody) {
   HostFixture f;
-  bot::start_discord_bot(*f.shell->discord->bot, "token");
+  bot::start_discord_bot(*f.shell->discord->controller, "token");
   f.shell->remote->following = true;
   f.host.frame(core::normalized::Frame{});
   f.host.engineer(call("volta_01", {}));
@@ -168,7 +170,7 @@ class OrderCheckingWindow final : public state::EventChannel {
 
 TEST(AppEngineHost, WindowsAreServedAfterOverlayAndDiscord) {
   HostFixture f;
-  bot::start_discord_bot(*f.shell->discord->bot, "token");
+  bot::start_discord_bot(*f.shell->discord->controller, "token");
   auto window = std::make_shared<OrderCheckingWindow>(*f.overlay_client, *f.tap);
   state::store_subscriber(*f.shell->subscribers, "main", window);
   f.host.engineer(call("volta_01", {}));

@@ -405,7 +405,8 @@ TEST(DispatchRequest, MaxRowsAnswerTheWindowAsTheyAnswerTheTool) {
     ASSERT_TRUE(row && row->native && row->native->max) << method;
     const std::string by_tool = line(row->native->max(tool, parse(params)));
     EXPECT_EQ(window, by_tool) << method << " " << params;
-    EXPECT_EQ(bot::discord_language(*f.shell->discord), bot_lang) << method << " " << params;
+    EXPECT_EQ(varnell_app::discord::discord_language(*f.shell->discord), bot_lang)
+        << method << " " << params;
   }
   std::vector<std::string> window_sent;
   for (const auto& command : f.sent())
@@ -431,7 +432,7 @@ TEST(DispatchRequest, ResetAppDataForgetsTheDiscordBotBeforeTheCoreRemovesItsFil
   EXPECT_FALSE(discord.settings.enabled);
   EXPECT_EQ(discord.settings.volume, 1.0F);
   EXPECT_EQ(discord.settings.appId, 0u);
-  EXPECT_EQ(varnell_discord::bot::discord_status_copy(*discord.bot).state, "off");
+  EXPECT_EQ(varnell_discord::bot::discord_status_copy(*discord.controller).state, "off");
 }
 
 TEST(HandleRequest, ArgumentsMustNameAMethod) {
