@@ -102,6 +102,10 @@
 //   link-error TEXT     the message key a link failure's text shows, else the text unchanged
 //   engineer-tower FILE the engineer page's timing tower over a standings array: {columns, rows
 //                       (each column's cell text)}
+//   fingerprint ITEM-JSON [DRIVER]  the library sync's fingerprint of a `query_sessions` item
+//   sync-plan PAGES-FILE MEMORY-FILE FORCE  one library sync pass over a list of
+//                       `query_sessions` pages with a copy memory ("-" for none): {scanned,
+//                       copied, limited, memory}
 //   share-name ROW-JSON DRIVER  the file name suggested for sharing a session row
 //   setup-item KEY VALUE LANG  a setup value as every setup table shows it: {label, text}
 //   setup-calc GAME INPUT-JSON  the setup calculator's suggested items for GAME, or null
@@ -200,11 +204,11 @@ import { dumpKnownContext, dumpPitVisits, dumpRefName } from "./row_panels_dump"
 import { dumpCoaching, dumpFindings, dumpFindingText, dumpReportText } from "./report_dump";
 import { dumpAlong, dumpAnswer, dumpBackoff, dumpBoardMerge, dumpEndpoint, dumpEstimatedM, dumpInitials, dumpPeriod, dumpScore, dumpUploadEligible } from "./online_dump";
 import { dumpResample, dumpRoute, dumpVad, dumpVoiceBench, dumpVoicePage } from "./voice_dump";
-import { dumpEngineerTower, dumpLinkError, dumpRemoteStep } from "./remote_dump";
+import { dumpEngineerTower, dumpFingerprint, dumpLinkError, dumpRemoteStep, dumpSyncPlan } from "./remote_dump";
 import { dumpKerbs, dumpPressure, dumpTower, dumpTrackRequest, dumpWidgets } from "./widgets_dump";
 
 const kUsage =
-  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | pit-visits FILE | known-context ROW-JSON | ref-name TEXT | loss-reasons ZONE-JSON UNITS | context FILE | progress-range VALUES | multilap-seek X WIDTH POINTS | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z | sections [--dist DIR] | initials NAME USERNAME | score VALUE METRIC | period NOW-MS TZ | upload-eligible ROW-JSON | remote-step PREV-JSON NEXT-JSON | link-error TEXT | engineer-tower FILE";
+  "usage: npm run --silent dump registry | csp | policy [--dist DIR] | host [--dist DIR] | hydrate TEXT [LANG] | language [--dist DIR] | messages | t LANG KEY [VALUES-JSON] | parse FILE | screen-file FILE | default GAME LANG | catalogue [GAME] | search LANG WORD… | new-node TYPE | fix CURRENT AVAILABLE | shell [--dist DIR] | format CHANNEL VALUE [UNITS-JSON] [LANG] [GAME] | fill CW CH PW PH | reflow FILE W H | viewer [--dist DIR] | track-request N | kerbs FILE | tower ROWS PLAYER-INDEX CARS me|top true|false | pressure custom|accDry|accWet AVG-KPA psi|bar|kpa | widgets [--dist DIR] | op FILE SCREEN OP-JSON | rect-rule RECT HANDLE DX DY MIN GRID SHIFT CANVAS | guides BOX RECTS ZOOM CANVAS | paste FILE SCREEN CLIPBOARD-FILE | pinch ZOOM D0 D1 | ipv4 TEXT | port TEXT | fold TEXT | report-url STATE-JSON | throttle EVENTS-FILE | combo KEY-JSON | badge STATUS-JSON | filters STATE-JSON | setup-groups FILE | lap-ranges LIST | best-lap FILE | share-name ROW-JSON DRIVER | sessions [--dist DIR] | image-check FILE | import-screen FILE W H [ID] | rule-unit CHANNEL [UNITS-JSON] | setup-item KEY VALUE LANG | setup-calc GAME INPUT-JSON | fuel INPUT-JSON | strategy INPUT-JSON | baseline STINTS-FILE | lap-text TEXT | prepare-lap FILE TIME-MS | corners LEN ZONES | board-ref BOARDS-FILE BRAKE-M FROM-M TO-M | bench FILE | place NAME LAYOUT | track-file-name NAME | dataset-path PATH | bundle FILE | vad WAV-FILE | resample RATE N | route STATE-JSON EVENT-JSON | voice-bench | voice [--dist DIR] | tools [--dist DIR] | findings lap|gain FILE | coaching FILE | finding-text KIND VALUES-JSON UNITS-JSON LANG | report-text FILE LANG TITLE | pit-visits FILE | known-context ROW-JSON | ref-name TEXT | loss-reasons ZONE-JSON UNITS | context FILE | progress-range VALUES | multilap-seek X WIDTH POINTS | access-key COUNT | obs-address PORT SCREEN | phone-address IP PORT SCREEN KEY | warnings LANG FILE | discord-line STATUS-JSON | discord-error TEXT | mic-error NAME | enable-rule SETTINGS-JSON | endpoint URL | answer STATUS BODY-FILE [LOCATION] | backoff N | estimated-m ENTRY N FEET | board-merge FILE | along FILE X Z | sections [--dist DIR] | initials NAME USERNAME | score VALUE METRIC | period NOW-MS TZ | upload-eligible ROW-JSON | remote-step PREV-JSON NEXT-JSON | link-error TEXT | engineer-tower FILE | fingerprint ITEM-JSON [DRIVER] | sync-plan PAGES-FILE MEMORY-FILE true|false";
 
 function language(lang: string): Language {
   if (!kLanguages.includes(lang as Language)) throw new Error(`unknown language: ${lang}`);
@@ -494,6 +498,10 @@ async function dump(kind: string | undefined, args: string[]): Promise<unknown> 
       return dumpLinkError(args);
     case "engineer-tower":
       return dumpEngineerTower(args);
+    case "fingerprint":
+      return dumpFingerprint(args);
+    case "sync-plan":
+      return dumpSyncPlan(args);
     default:
       return undefined;
   }

@@ -1,6 +1,6 @@
 // The window's remote store, wired to the host link, the dashboard document and the window's
 // stores. Every window installs it (the following flags); the main window also reports what
-// the driver sees while sharing.
+// the driver sees while sharing and runs the collector library sync.
 import { effect } from "@preact/signals";
 
 import { notifier, toasts } from "../app/stores";
@@ -13,8 +13,9 @@ import { t } from "../i18n";
 import { registry } from "../registry";
 import { settings } from "../settings/current";
 import { playMessageBeep } from "./beep";
-import { installedRemote } from "./installed";
+import { installedRemote, installedSync } from "./installed";
 import { RemoteStore } from "./store";
+import { LibrarySyncStore } from "./sync/store";
 
 const kKnownGames = new Set<string>(registry.games.map((game) => game.id));
 export const isKnownGame = (game: string): boolean => kKnownGames.has(game);
@@ -57,12 +58,33 @@ export function installRemote(wiring: DashboardWiring, main: boolean, connected:
     { following: followingDriver, writesBlocked: documentWritesBlocked, driverName: followedDriverName, linkState: followedLinkState },
   );
   installedRemote.value = store;
+  const sync = new LibrarySyncStore({
+    call: (method, params) => call(method, params ?? {}),
+    status: () => store.status.value,
+    autoSource: () => settings.value.librarySyncSource,
+    setAutoSource: (id) => settings.set({ librarySyncSource: id }),
+    hidden: () => document.visibilityState === "hidden",
+    now: () => Date.now(),
+    setTimer: (run, ms) => setTimeout(run, ms),
+    clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
+  });
+  installedSync.value = sync;
   onRemote((envelope) => store.handleEvent(envelope));
   void connected.then(
     () => store.askStatus(),
     () => undefined,
   );
   if (main) {
+    // Discovery on every status change, the automatic pass while visible and switched on.
+    effect(() => {
+      void store.status.value;
+      queueMicrotask(() => sync.statusChanged());
+    });
+    effect(() => {
+      void settings.value.librarySyncSource;
+      queueMicrotask(() => sync.updateAuto());
+    });
+    document.addEventListener("visibilitychange", () => sync.visibilityChanged());
     // The driver state whenever the document's game or the shown screen changes.
     effect(() => {
       void dashboardStore.game.value;

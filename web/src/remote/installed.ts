@@ -3,5 +3,9 @@
 import { signal } from "@preact/signals";
 
 import type { RemoteStore } from "./store";
+import type { LibrarySyncStore } from "./sync/store";
 
 export const installedRemote = signal<RemoteStore | null>(null);
+
+// The window's library sync, installed with the remote store.
+export const installedSync = signal<LibrarySyncStore | null>(null);

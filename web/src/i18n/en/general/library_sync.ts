@@ -6,7 +6,7 @@ export default (): Table => ({
   "librarySync.cancel": "Cancel download",
   "librarySync.collector": "Follow a driver as engineer to copy their sessions here.",
   "librarySync.done": "{n} session(s) copied.",
-  "librarySync.error": "Download failed:",
+  "librarySync.error": "Download failed. Completed copies were kept; try again.",
   "librarySync.help": "Copy the driver's completed sessions to this device and study them offline.",
   "librarySync.last": "Last copy: {date}",
   "librarySync.limit": "Only the most recent sessions were copied.",

@@ -6,7 +6,7 @@ export default (): Table => ({
   "librarySync.cancel": "Cancelar download",
   "librarySync.collector": "Acompanhe um piloto como engenheiro para copiar as sessões dele para cá.",
   "librarySync.done": "{n} sessão(ões) copiada(s).",
-  "librarySync.error": "O download falhou:",
+  "librarySync.error": "O download falhou. As cópias concluídas foram mantidas; tente de novo.",
   "librarySync.help": "Copie as sessões concluídas do piloto para este dispositivo e estude-as off-line.",
   "librarySync.last": "Última cópia: {date}",
   "librarySync.limit": "Só as sessões mais recentes foram copiadas.",
