@@ -4,7 +4,7 @@ import { probeEngineerPage } from "../support/engineer_probe";
 import { distDir } from "../support/policy_probe";
 
 describe("the Remote engineer page on the release page with the link's scripted events", () => {
-  it("shares with two engineers, follows a driver on gt7 and comes back to acc, sends a preset, shows the desk and the driver's message", async () => {
+  it("shares with two engineers, follows a driver on gt7 and comes back to acc, sends a preset, shows the desk, copies the collector's sessions, keeps a following pane from saving and shows the driver's message for 20 s", async () => {
     const report = await probeEngineerPage(distDir());
     console.log(JSON.stringify(report));
     expect(report.consoleErrors).toEqual([]);
@@ -22,8 +22,21 @@ describe("the Remote engineer page on the release page with the link's scripted 
     expect(report.deskStudy.single).toBe("false");
     expect(report.deskStudy.text).toContain("You · last lap (Lap 3)");
     expect(report.deskStudy.text).toContain("You · best (Lap 1)");
+    expect(report.syncCopied).toBe(3);
+    expect(report.syncExports).toEqual([
+      { sessionId: "s1", driver: "Ana" },
+      { sessionId: "s2", driver: "Ana" },
+      { sessionId: "s3", driver: "Ana" },
+    ]);
+    expect(report.syncStatus).toBe("3 session(s) copied.");
+    expect(report.pillReconnecting).toBe("Reconnecting to Ana…");
+    // The pane mend: a pane following the driver never saves its fresh document; the same
+    // pane while off does, so the test would see a save that got through.
+    expect(report.paneSaves).toBe(0);
+    expect(report.paneSavesOff).toBeGreaterThan(0);
     expect(report.toastText).toBe("BOX BOX");
+    expect(report.toastMs).toBe(20_000);
     expect(report.sentToast).toBe(true);
-    expect(report.screenshots).toHaveLength(4);
+    expect(report.screenshots).toHaveLength(6);
   }, 120_000);
 });

@@ -2,11 +2,13 @@
 // scripted "remote" events: sharing with two engineers (the pill and their badges), the two
 // cards while off, following a driver on gt7 while the own game is acc (the document switches
 // and comes back after the link goes off), a preset sent, the desk (the driver's screen drawn
-// live and the last lap against the best in the study), and the driver's message toast.
+// live and the last lap against the best in the study), a forced library sync pass over three
+// completed sessions, each pill, the driver's message toast for its 20 s, and a pane opened
+// while following, which sends no `save_document` (one opened while off does).
 import { mkdir } from "node:fs/promises";
 import { dirname } from "node:path";
 
-import type { Page } from "puppeteer-core";
+import type { Browser, Page } from "puppeteer-core";
 
 import { launchChromium } from "./chromium";
 import { installFakeBridge } from "./fake_bridge";
@@ -28,7 +30,14 @@ export interface EngineerPageReport {
   deskWidgets: number; // widgets the desk draws of the driver's first screen
   deskTimes: string;
   deskStudy: { single: string; text: string };
+  syncCopied: number; // copy_synced_session calls of the forced pass
+  syncExports: unknown[];
+  syncStatus: string;
+  pillReconnecting: string;
   toastText: string;
+  toastMs: number; // how long the box message stayed, to the nearest second
+  paneSaves: number; // save_document calls of a pane opened while following
+  paneSavesOff: number; // the same pane opened while the link is off
   sentToast: boolean; // the "Message sent" toast after the preset
   screenshots: string[];
   consoleErrors: string[];
@@ -39,6 +48,28 @@ async function shoot(page: Page, name: string, list: string[]): Promise<void> {
   await mkdir(dirname(path), { recursive: true });
   await page.screenshot({ path: path as `${string}.png`, fullPage: true });
   list.push(path);
+}
+
+const kSyncSessions = ["s1", "s2", "s3"].map((id, at) => ({ id, source: "live", laps: 3 + at, status: "closed", endedMs: 1_800_000_000_000 + at, trackName: "Track" }));
+
+// A pane of the dashboard page opened while the link has the given status, its stored document
+// missing (so a fresh one is made, which a window not following saves): its save_document calls
+// 3 s after it is ready.
+async function paneSaves(browser: Browser, origin: string, status: unknown): Promise<number> {
+  const pane = await browser.newPage();
+  try {
+    await pane.evaluateOnNewDocument(installFakeBridge, {
+      load_app_settings: JSON.stringify({ game: "acc", gameAuto: false, language: "en" }),
+      remote_status: status,
+      load_document: null,
+    });
+    await pane.goto(`${origin}/?window=dashboard`);
+    await pane.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 15_000 });
+    await new Promise((done) => setTimeout(done, 3000));
+    return (await calls(pane, "save_document")).length;
+  } finally {
+    await pane.close();
+  }
 }
 
 const push = (page: Page, t: string, d: unknown) => page.evaluate((message) => window.__fakeBridge.push(message), JSON.stringify({ t, d }));
@@ -73,6 +104,11 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
       lap_analyses: kOwnAnalyses,
       lap_trace: kOwnTrace,
       track_map: kTrackMap,
+      // The collector's library: three completed own sessions.
+      remote_sync_source: { id: "collector-1", generation: "g1" },
+      query_sessions: { items: kSyncSessions, total: 3 },
+      export_session: '{"format":"shared-session"}',
+      copy_synced_session: null,
     });
     await page.goto(`${site.origin}/`);
     await page.waitForSelector('[data-tour="nav-more"]', { timeout: 15_000 });
@@ -130,14 +166,36 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
     });
     await shoot(page, "engineer-following", screenshots);
 
+    await page.evaluate(() => {
+      (document.querySelector(".remote-more") as HTMLDetailsElement).open = true;
+    });
+    await page.waitForSelector('[data-action="sync-now"]:not([disabled])', { timeout: 15_000 });
+    await page.click('[data-action="sync-now"]');
+    await until("the sync pass", () => page.evaluate(() => (document.querySelector(".remote-sync-status")?.textContent?.includes("copied.") ? true : undefined)));
+    const syncCopied = (await calls(page, "copy_synced_session")).length;
+    const syncExports = await calls(page, "export_session");
+    const syncStatus = await textOf(page, ".remote-sync-status");
+    await page.evaluate(() => document.querySelector('[data-card="sync"]')?.scrollIntoView());
+    await shoot(page, "engineer-sync-card", screenshots);
+
+    await push(page, "remote", { role: "engineer", state: "reconnecting", driver: "Ana", path: "direct" });
+    await until("the reconnecting pill", () => page.evaluate(() => (document.querySelector(".remote-pill")?.textContent?.startsWith("Reconnecting") ? true : undefined)));
+    const pillReconnecting = await textOf(page, ".remote-pill");
+    await shoot(page, "engineer-pill-reconnecting", screenshots);
+    const saves = await paneSaves(chromium.browser, site.origin, { role: "engineer", state: "connected", driver: "Ana", path: "direct" });
+    const savesOff = await paneSaves(chromium.browser, site.origin, { role: "off" });
+
     await push(page, "remote", { role: "off" });
     await until("the own game back", async () => ((await lastLoadedGame(page)) === "acc" ? true : undefined));
     const restoredGame = await lastLoadedGame(page);
 
     await push(page, "engineerMessage", { text: "BOX BOX", kind: "box" });
     await page.waitForSelector(".engineer-toast", { timeout: 10_000 });
+    const shownAt = Date.now();
     const toastText = await textOf(page, ".engineer-toast-text");
     await shoot(page, "engineer-message-toast", screenshots);
+    await page.waitForFunction(() => document.querySelector(".engineer-toast") === null, { timeout: 30_000, polling: 50 });
+    const toastMs = Math.round((Date.now() - shownAt) / 1000) * 1000;
     return {
       pillSharing,
       engineerBadges,
@@ -150,7 +208,14 @@ export async function probeEngineerPage(dist: string): Promise<EngineerPageRepor
       deskWidgets,
       deskTimes,
       deskStudy,
+      syncCopied,
+      syncExports,
+      syncStatus,
+      pillReconnecting,
       toastText,
+      toastMs,
+      paneSaves: saves,
+      paneSavesOff: savesOff,
       sentToast,
       screenshots,
       consoleErrors,
