@@ -542,3 +542,61 @@ export async function multilapAnchorSite(): Promise<string> {
   await writeFile(join(dir, "multilap.js"), kMultilapScript);
   return dir;
 }
+
+// The engineer tower's anchor: a bare table of the same cars and columns; each standings message
+// rewrites every cell's text, as the page's tower does, measured from the message to the end of
+// the next frame. `window.__tower(variants, count, everyMs)` sends `count` messages.
+const kTowerScript = `
+var table = document.getElementById("tower");
+var rows = [];
+function gapText(ms) { return ms === null ? "—" : "+" + (ms / 1000).toFixed(ms < 60000 ? 3 : 1); }
+function lapText(ms) { if (ms === null || ms <= 0) return "—"; var m = Math.floor(ms / 60000); var s = (ms - m * 60000) / 1000; return m + ":" + (s < 10 ? "0" : "") + s.toFixed(3); }
+function show(cars) {
+  var best = Infinity;
+  for (var i = 0; i < cars.length; ++i) if (cars[i].bestLapMs > 0 && cars[i].bestLapMs < best) best = cars[i].bestLapMs;
+  while (rows.length < cars.length) {
+    var tr = document.createElement("tr"); var cells = [];
+    for (var c = 0; c < 9; ++c) { var td = document.createElement("td"); tr.appendChild(td); cells.push(td); }
+    table.appendChild(tr); rows.push(cells);
+  }
+  for (var at = 0; at < cars.length; ++at) {
+    var car = cars[at], cells = rows[at];
+    cells[0].textContent = String(car.position);
+    cells[1].textContent = car.number || "";
+    cells[2].textContent = car.name;
+    cells[3].textContent = String(car.laps);
+    cells[4].textContent = car.position === 1 ? "Leader" : car.lapsDown > 0 ? "+" + car.lapsDown + " L" : gapText(car.gapMs);
+    cells[5].textContent = car.position === 1 ? "" : gapText(car.intervalMs);
+    cells[6].textContent = lapText(car.lastLapMs);
+    cells[7].textContent = lapText(car.bestLapMs);
+    cells[7].dataset.best = car.bestLapMs === best ? "1" : "";
+    cells[8].textContent = car.out ? "OUT" : car.inPit ? "PIT" : "";
+  }
+}
+window.__tower = function (variants, count, everyMs) {
+  return new Promise(function (done) {
+    var times = []; var sent = 0;
+    var timer = setInterval(function () {
+      var start = performance.now();
+      show(JSON.parse(variants[sent % variants.length]).d);
+      sent += 1;
+      requestAnimationFrame(function () {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function () { times.push(performance.now() - start); if (times.length >= count) done(times); };
+        channel.port2.postMessage(0);
+      });
+      if (sent >= count) clearInterval(timer);
+    }, everyMs);
+  });
+};
+`;
+
+export async function towerAnchorSite(): Promise<string> {
+  const dir = await mkdtemp(join(tmpdir(), "varnell-anchor-tower-"));
+  await writeFile(join(dir, "tower.js"), kTowerScript);
+  await writeFile(
+    join(dir, "index.html"),
+    `<!doctype html><html><head><meta charset="utf-8"></head><body><table id="tower"></table><script src="tower.js"></script></body></html>`,
+  );
+  return dir;
+}

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { RemoteStatus } from "../../src/remote/status";
 import { CopyMemory } from "../../src/remote/sync/copy_memory";
-import { isEligible, readSyncItem, syncFingerprint } from "../../src/remote/sync/items";
+import { fingerprintOf, isEligible, readSyncItem, sameFingerprint, syncFingerprint } from "../../src/remote/sync/items";
 import { kInvalidCatalog, kInvalidExport, runPass } from "../../src/remote/sync/pass";
 import { readSyncSource } from "../../src/remote/sync/source";
 import { kAutoPassMs, kDiscoveryRetryMs, LibrarySyncStore, type SyncWorld } from "../../src/remote/sync/store";
@@ -78,18 +78,34 @@ describe("the fingerprint", () => {
 describe("the copy memory", () => {
   it("keeps the newest 1,000 entries, an entry written again becoming the newest", () => {
     const memory = new CopyMemory();
-    for (let i = 0; i < 1000; ++i) memory.set(`src:${i}`, "f");
-    memory.set("src:0", "g");
-    memory.set("src:1000", "f");
+    for (let i = 0; i < 1000; ++i) memory.set(`src:${i}`, ["f"]);
+    memory.set("src:0", ["g"]);
+    memory.set("src:1000", ["f"]);
     expect(memory.size).toBe(1000);
-    expect(memory.get("src:0")).toBe("g");
+    expect(memory.get("src:0")).toEqual(["g"]);
     expect(memory.get("src:1")).toBeUndefined();
-    expect(memory.get("src:2")).toBe("f");
+    expect(memory.get("src:2")).toEqual(["f"]);
   });
 
   it("reads a stored list leniently", () => {
-    expect(CopyMemory.from([["a:1", "x"], ["a:2"], 5, null]).toJSON()).toEqual([["a:1", "x"]]);
+    expect(CopyMemory.from([["a:1", '["A",3,null]'], ["a:2"], ["a:3", "not json"], ["a:4", '{"x":1}'], ["a:5", "[{}]"], 5, null]).toJSON()).toEqual([["a:1", '["A",3,null]']]);
     expect(CopyMemory.from({}).size).toBe(0);
+  });
+});
+
+describe("the fingerprint compared field by field", () => {
+  it.each<[Record<string, unknown>, boolean, string]>([
+    [{}, true, "the same session"],
+    [{ laps: 4 }, false, "a lap more"],
+    [{ carKey: "other" }, false, "another car key"],
+    [{ endedMs: undefined }, false, "the end time gone"],
+  ])("%j → same %s (%s)", (change, same, _why) => {
+    const before = fingerprintOf("A", readSyncItem(done("s", { carKey: "c" })));
+    expect(sameFingerprint(before, fingerprintOf("A", readSyncItem(done("s", { carKey: "c", ...change }))))).toBe(same);
+  });
+  it("an absent entry is never the same, nor is a list of another length", () => {
+    expect(sameFingerprint(undefined, ["A"])).toBe(false);
+    expect(sameFingerprint(["A"], ["A", null])).toBe(false);
   });
 });
 

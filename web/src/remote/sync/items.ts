@@ -50,7 +50,23 @@ export function isEligible(item: SyncItem): boolean {
   return item.status !== "open" && item.endedMs !== null;
 }
 
-// What a copy was made from: a change in any of these makes the session worth copying again.
+// What a copy was made from: [driver, laps, lastActivityMs, endedMs, status, bestLapMs,
+// carName, trackName, gameId, carKey, trackKey]; a change in any of these makes the session
+// worth copying again. The copy memory keeps the list and compares it field by field (its JSON
+// text, `syncFingerprint`, was most of a pass's own time).
+export type Fingerprint = readonly (string | number | null)[];
+
+export function fingerprintOf(driver: string, item: SyncItem): Fingerprint {
+  return [driver, item.laps, item.lastActivityMs, item.endedMs, item.status, item.bestLapMs, item.carName, item.trackName, item.gameId, item.carKey, item.trackKey];
+}
+
+export function sameFingerprint(a: Fingerprint | undefined, b: Fingerprint): boolean {
+  if (a === undefined || a.length !== b.length) return false;
+  for (let at = 0; at < a.length; ++at) if (a[at] !== b[at]) return false;
+  return true;
+}
+
+// The fingerprint as its JSON text.
 export function syncFingerprint(driver: string, item: SyncItem): string {
-  return JSON.stringify([driver, item.laps, item.lastActivityMs, item.endedMs, item.status, item.bestLapMs, item.carName, item.trackName, item.gameId, item.carKey, item.trackKey]);
+  return JSON.stringify(fingerprintOf(driver, item));
 }

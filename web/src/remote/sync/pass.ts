@@ -3,7 +3,7 @@
 // copy made last. Every answer is the collector's, read as outside input; the copies are
 // checked and stored by `copy_synced_session` on this device.
 import { CopyMemory } from "./copy_memory";
-import { isEligible, readSyncItem, syncFingerprint } from "./items";
+import { fingerprintOf, isEligible, readSyncItem, sameFingerprint } from "./items";
 import { readSyncSource, type SyncSource, sameSource } from "./source";
 
 export const kPageSize = 100;
@@ -38,31 +38,35 @@ function check(world: PassWorld): void {
 const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 export async function runPass(world: PassWorld, source: SyncSource, driver: string, force: boolean, memory: CopyMemory): Promise<SyncCounts> {
-  const ask = async (method: string, params?: Record<string, unknown>): Promise<unknown> => {
-    check(world);
-    const answer = await world.call(method, params);
-    check(world);
-    return answer;
-  };
-  if (!sameSource(readSyncSource(await ask("remote_sync_source")), source)) throw new PassFailure(kCancelled);
+  // Each request checked before it goes and once its answer is back (no wrapper of its own: a
+  // pass makes two requests a session, and an extra promise a request was most of its cost).
+  check(world);
+  const current = await world.call("remote_sync_source");
+  check(world);
+  if (!sameSource(readSyncSource(current), source)) throw new PassFailure(kCancelled);
   const counts: SyncCounts = { scanned: 0, copied: 0, total: 0, limited: false };
   for (let offset = 0; offset < kPassLimit; offset += kPageSize) {
-    const page = await ask("query_sessions", { filters: { origin: "own" }, offset, limit: kPageSize, sort: "newest" });
+    check(world);
+    const page = await world.call("query_sessions", { filters: { origin: "own" }, offset, limit: kPageSize, sort: "newest" });
+    check(world);
     const record = page !== null && typeof page === "object" ? (page as { items?: unknown; total?: unknown }) : {};
     if (!Array.isArray(record.items) || !finite(record.total)) throw new PassFailure(kInvalidCatalog);
     counts.total = Math.max(0, Math.min(record.total, kPassLimit));
     counts.limited = record.total > kPassLimit;
-    const items = record.items.slice(0, kPageSize);
+    const items = record.items.length > kPageSize ? record.items.slice(0, kPageSize) : record.items;
     for (const raw of items) {
       counts.scanned += 1;
       const item = readSyncItem(raw);
       if (!isEligible(item) || item.id === null) continue;
-      const fingerprint = syncFingerprint(driver, item);
+      const fingerprint = fingerprintOf(driver, item);
       const key = CopyMemory.key(source.id, item.id);
-      if (!force && memory.get(key) === fingerprint) continue;
-      const json = await ask("export_session", { sessionId: item.id, driver });
+      if (!force && sameFingerprint(memory.get(key), fingerprint)) continue;
+      check(world);
+      const json = await world.call("export_session", { sessionId: item.id, driver });
+      check(world);
       if (typeof json !== "string") throw new PassFailure(kInvalidExport);
-      await ask("copy_synced_session", { sourceId: source.id, generation: source.generation, json });
+      await world.call("copy_synced_session", { sourceId: source.id, generation: source.generation, json });
+      check(world);
       memory.set(key, fingerprint);
       counts.copied += 1;
     }
