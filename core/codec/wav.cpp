@@ -118,4 +118,44 @@ Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes) {
   return fail(kNotWav);
 }
 
+namespace {
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void put_tag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
+  for (int at = 0; at < 4; ++at) out.push_back(static_cast<std::uint8_t>(tag[at]));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> wav_pcm16_bytes(std::span<const std::int16_t> samples, std::uint32_t rate,
+                                          std::uint16_t channels) {
+  const auto data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+  std::vector<std::uint8_t> out;
+  out.reserve(44 + data_bytes);
+  put_tag(out, "RIFF");
+  put_u32(out, 36 + data_bytes);
+  put_tag(out, "WAVE");
+  put_tag(out, "fmt ");
+  put_u32(out, 16);
+  put_u16(out, 1);  // PCM
+  put_u16(out, channels);
+  put_u32(out, rate);
+  put_u32(out, rate * channels * 2);
+  put_u16(out, static_cast<std::uint16_t>(channels * 2));
+  put_u16(out, 16);
+  put_tag(out, "data");
+  put_u32(out, data_bytes);
+  for (const std::int16_t sample : samples) put_u16(out, static_cast<std::uint16_t>(sample));
+  return out;
+}
+
 }  // namespace varnell_core::codec

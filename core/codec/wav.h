@@ -31,4 +31,9 @@ Result<WavAudio> read_wav(std::span<const std::uint8_t> bytes);
 // `input` (mono, `rate` Hz) resampled linearly to floor(size * 16,000 / rate) samples.
 std::vector<float> resample_to_speech_rate(std::span<const float> input, std::uint32_t rate);
 
+// A PCM 16-bit WAV file of `samples` (`channels` interleaved at `rate` Hz), as read_wav reads
+// it back.
+std::vector<std::uint8_t> wav_pcm16_bytes(std::span<const std::int16_t> samples, std::uint32_t rate,
+                                          std::uint16_t channels);
+
 }  // namespace varnell_core::codec

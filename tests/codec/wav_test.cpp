@@ -167,3 +167,19 @@ TEST(Wav, RefusesWhatIsNotSupported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WavWriter, Pcm16FilesReadBackWithTheirFormatAndSound) {
+  const std::vector<std::int16_t> stereo{0, 0, 16384, 16384, -16384, -16384, 32767, 32767};
+  const auto bytes = varnell_core::codec::wav_pcm16_bytes(stereo, 16000, 2);
+  ASSERT_EQ(bytes.size(), 44u + stereo.size() * 2);
+  const auto read = varnell_core::codec::read_wav(bytes);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->rate, 16000u);
+  EXPECT_EQ(read->channels, 2u);
+  EXPECT_EQ(read->frames, 4u);
+  EXPECT_EQ(read->samples, (std::vector<float>{0.0f, 0.5f, -0.5f, 32767.0f / 32768.0f}));
+}
+
+}  // namespace
