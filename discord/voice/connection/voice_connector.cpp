@@ -1,0 +1,97 @@
+#include "discord/voice/connection/voice_connector.h"
+
+#include <random>
+
+#include "discord/voice/call.h"
+
+namespace varnell_discord::voice::connection {
+
+void SessionConnection::disconnect() {
+  if (session_) session_->close();
+}
+
+bool SessionConnection::serves(const VoiceServerInfo& info) const {
+  return info.guild_id == info_.guild_id && info.endpoint == info_.endpoint &&
+         info.token == info_.token && info.session_id == info_.session_id;
+}
+
+VoiceSessionCounts SessionConnection::counts() const {
+  return session_ ? session_->counts() : VoiceSessionCounts{};
+}
+
+VoiceRetryPolicy retry_policy_of(const VoiceSettings& settings) {
+  VoiceRetryPolicy policy;
+  policy.attempt_timeout = settings.connection_timeout;
+  policy.first = settings.retry.first;
+  policy.longest = settings.retry.most;
+  policy.jitter = settings.retry.jitter;
+  policy.max_retries = settings.retry.retries;
+  return policy;
+}
+
+class SessionConnector : public VoiceConnector {
+ public:
+  SessionConnector(varnell_core::async::Runtime& runtime, VoiceConnectorOptions options)
+      : runtime_(runtime), options_(std::move(options)) {
+    if (!options_.random) {
+      auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
+      auto mutex = std::make_shared<std::mutex>();
+      options_.random = [engine, mutex] {
+        std::lock_guard lock(*mutex);
+        return std::uniform_real_distribution<double>(0.0, 1.0)(*engine);
+      };
+    }
+  }
+
+  void connect(std::shared_ptr<Call> call, VoiceServerInfo info, const VoiceSettings& settings,
+               ConnectDone done) override {
+    // A move within the guild on the same voice server keeps the connection that stands.
+    const auto standing = std::dynamic_pointer_cast<SessionConnection>(call->current_connection());
+    if (standing && standing->serves(info)) {
+      standing->channel_.store(info.channel_id);
+      return done(std::nullopt);
+    }
+    auto made = std::make_shared<SessionConnection>(info);
+    VoiceSessionOptions options;
+    options.policy = retry_policy_of(settings);
+    options.extra_ca = options_.extra_ca;
+    options.loopback_only = options_.loopback_only;
+    options.random = options_.random;
+    const std::weak_ptr<Call> weak_call = call;
+    const std::weak_ptr<SessionConnection> weak_made = made;
+    VoiceSessionEvents events;
+    // The connection is held here until its Session Description has come; the call holds it
+    // from then on.
+    events.established = [weak_call, made,
+                          done = std::move(done)](varnell_core::Result<VoiceEstablished> stood) {
+      const auto& connection = made;
+      const auto call = weak_call.lock();
+      if (!stood || !call) return done(JoinError::ConnectionFailed);
+      connection->established_ = std::move(stood).value();
+      call->set_current_connection(connection);
+      done(std::nullopt);
+    };
+    events.ended = [weak_call, weak_made, lost = options_.lost](std::string cause) {
+      const auto connection = weak_made.lock();
+      const auto call = weak_call.lock();
+      if (!connection || !call || call->current_connection() != connection) return;
+      const std::uint64_t channel = connection->channel_.load();
+      call->set_current_connection(nullptr);
+      if (lost) lost(call->guild_id(), channel, cause);
+    };
+    made->session_ = VoiceSession::start(
+        runtime_, {info.endpoint, {info.guild_id, info.user_id, info.session_id, info.token}},
+        options, std::move(events));
+  }
+
+ private:
+  varnell_core::async::Runtime& runtime_;
+  VoiceConnectorOptions options_;
+};
+
+std::shared_ptr<VoiceConnector> make_voice_connector(varnell_core::async::Runtime& runtime,
+                                                     VoiceConnectorOptions options) {
+  return std::make_shared<SessionConnector>(runtime, std::move(options));
+}
+
+}  // namespace varnell_discord::voice::connection
