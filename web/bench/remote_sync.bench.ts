@@ -1,7 +1,8 @@
 // The collector library sync on Node: one forced pass over 1,000 completed sessions (ten pages
 // of 100, an export and a copy each) on faked answers, beside a bare loop awaiting the same
-// answers in the same order. Goal: the pass within 1.5 × the bare loop. The load average is
-// printed before and after.
+// answers in the same order. Goal: the pass within 1.5 × the bare loop. Twice: answers already
+// settled (the pass's own work alone), and answers that each arrive as a task of their own, as
+// the host link's answers do. The load average is printed before and after.
 import { loadavg } from "node:os";
 
 import { afterAll, bench, describe } from "vitest";
@@ -43,23 +44,42 @@ const answer = (method: string, params?: Record<string, unknown>): Promise<unkno
   if (method === "export_session") return Promise.resolve(exported);
   return Promise.resolve(null);
 };
+// The same answers, each settled by a task of its own (a message, as an answer reaches the page).
+const channel = new MessageChannel();
+const waiting: (() => void)[] = [];
+channel.port1.onmessage = () => waiting.shift()?.();
+const asTask = (method: string, params?: Record<string, unknown>): Promise<unknown> =>
+  new Promise((done) => {
+    waiting.push(() => done(answer(method, params)));
+    channel.port2.postMessage(0);
+  });
+afterAll(() => channel.port1.close());
 let sink = 0;
 afterAll(() => console.log(`checksum ${sink}`));
 
-describe("library sync pass, 1,000 sessions", () => {
-  bench("forced pass", async () => {
-    const counts = await runPass({ call: answer, valid: () => true, progress: () => undefined }, source, "Ana", true, new CopyMemory());
-    sink += counts.copied;
-  });
-  bench("anchor: the same answers awaited in a bare loop", async () => {
-    await answer("remote_sync_source");
-    for (let offset = 0; offset < 1000; offset += 100) {
-      const page = (await answer("query_sessions", { offset })) as { items: { id: string }[] };
-      for (const item of page.items) {
-        const json = await answer("export_session", { sessionId: item.id, driver: "Ana" });
-        await answer("copy_synced_session", { sourceId: source.id, generation: source.generation, json });
-        sink += 1;
-      }
+async function bareLoop(call: (method: string, params?: Record<string, unknown>) => Promise<unknown>): Promise<void> {
+  await call("remote_sync_source");
+  for (let offset = 0; offset < 1000; offset += 100) {
+    const page = (await call("query_sessions", { offset })) as { items: { id: string }[] };
+    for (const item of page.items) {
+      const json = await call("export_session", { sessionId: item.id, driver: "Ana" });
+      await call("copy_synced_session", { sourceId: source.id, generation: source.generation, json });
+      sink += 1;
     }
-  });
+  }
+}
+
+const pass = async (call: (method: string, params?: Record<string, unknown>) => Promise<unknown>) => {
+  const counts = await runPass({ call, valid: () => true, progress: () => undefined }, source, "Ana", true, new CopyMemory());
+  sink += counts.copied;
+};
+
+describe("library sync pass, 1,000 sessions, answers already settled", () => {
+  bench("forced pass", () => pass(answer));
+  bench("anchor: the same answers awaited in a bare loop", () => bareLoop(answer));
+});
+
+describe("library sync pass, 1,000 sessions, each answer a task of its own", () => {
+  bench("forced pass", () => pass(asTask));
+  bench("anchor: the same answers awaited in a bare loop", () => bareLoop(asTask));
 });
