@@ -46,11 +46,8 @@ struct SharedVolume {
   float value = 1.0F;
 };
 
-// The slot of the listener of the owner's speech; empty until the shell installs one.
-struct ListenerSlot {
-  std::mutex mutex;
-  std::optional<speech::SpeechListener> listener;
-};
+// The slot of the listener of the owner's speech (shared with its capture on each call).
+using ListenerSlot = speech::ListenerSlot;
 
 // Everything one start hands its task. The shared parts outlive a stop while the task runs.
 struct BotTaskInput {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,13 @@ namespace varnell_discord::speech {
 // 6,400 to 127,999 of them). Called on a thread of the bot's own, one per utterance; the bot
 // does not wait for it.
 using SpeechListener = std::function<void(std::vector<float> samples)>;
+
+// The controller's slot of the listener, shared with every capture of the owner's speech;
+// empty until the shell installs one.
+struct ListenerSlot {
+  std::mutex mutex;
+  std::optional<SpeechListener> listener;
+};
 
 // Hands one utterance to `listener` on a thread of its own and returns that thread (the bot
 // detaches it; a tool may wait for it); a thread that runs nothing for an empty listener.
