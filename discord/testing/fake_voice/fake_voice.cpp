@@ -74,6 +74,7 @@ struct FakeVoiceServer::State {
   std::optional<connection::DiscoveredAddress> replied;  // what the last discovery reply said
   std::size_t discovery_bytes = 0;
   bool dropped_once = false;
+  bool closed_in_call = false;
 
   mutable std::mutex mutex;  // guards what follows
   unsigned heartbeats = 0;
@@ -214,7 +215,8 @@ class FakeVoiceConnection : public std::enable_shared_from_this<FakeVoiceConnect
 
   void in_call() {
     const FakeVoiceScenario& s = state_.scenario;
-    if (s.close_code && s.close_after) {
+    if (s.close_code && s.close_after && !state_.closed_in_call) {
+      state_.closed_in_call = true;
       timer_.expires_after(*s.close_after);
       timer_.async_wait([self = shared_from_this(), code = *s.close_code](beast::error_code e) {
         if (!e) self->close_with(code);

@@ -28,7 +28,8 @@ struct FakeVoiceScenario {
   bool withhold_ready = false;              // Identify is never answered
   bool close_every_attempt = false;         // each connection closed with 4015 after its Identify
   std::optional<std::uint16_t> close_code;  // closes with this code ...
-  // ... this long after the Session Description (in the call); none: at Identify, at once
+  // ... this long after the first call's Session Description (once: a later call stays);
+  // none: at every Identify, at once
   std::optional<std::chrono::milliseconds> close_after;
   // The call's TCP connection dropped this long after the Session Description, once.
   std::optional<std::chrono::milliseconds> drop_after;

@@ -159,6 +159,13 @@ TEST_F(VoiceConnectorTest, AFinalCloseInTheCallLeavesNoConnectionAndIsTold) {
   EXPECT_NE(told.cause.find("4014"), std::string::npos) << told.cause;
   EXPECT_FALSE((*joined)->current_connection());
   EXPECT_EQ(lines_with(R"({"voice":{"close":{"code":4014}}})"), 1u);
+  // A later join (the owner's next voice state) makes a new connection, which stands.
+  const auto again = join(200);
+  ASSERT_TRUE(again) << voice::join_error_reason(again.error());
+  std::this_thread::sleep_for(400ms);
+  EXPECT_TRUE((*again)->current_connection());
+  EXPECT_EQ(server_->connections(), 2u);
+  EXPECT_EQ(lines_with("connected"), 2u);
 }
 
 TEST_F(VoiceConnectorTest, RemovingTheCallEndsItsConnection) {
