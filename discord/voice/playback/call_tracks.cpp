@@ -118,7 +118,9 @@ bool CallTracks::has_audio() const {
 
 bool CallTracks::wait_for_audio(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  return audio_.wait(lock, stop, [&] { return !playing_.empty() || !queue_.empty(); });
+  // A stop wins over sound still playing: the clock's thread ends even in mid-clip.
+  const bool audio = audio_.wait(lock, stop, [&] { return !playing_.empty() || !queue_.empty(); });
+  return audio && !stop.stop_requested();
 }
 
 void CallTracks::wake() { audio_.notify_all(); }

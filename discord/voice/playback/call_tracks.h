@@ -41,7 +41,7 @@ class CallTracks {
   // on by it; a track whose clip ends is removed. False when no track plays (frame silent).
   bool mix_next(std::span<float> frame);
   bool has_audio() const;
-  // Blocks until a track may play; false when `stop` was requested first.
+  // Blocks until a track may play; false once `stop` is requested, even while one plays.
   bool wait_for_audio(std::stop_token stop);
 
  private:

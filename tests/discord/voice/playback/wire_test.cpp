@@ -2,10 +2,12 @@
 #include <opus.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "discord/voice/playback/frame_encoder.h"
@@ -103,6 +105,21 @@ TEST(SendClock, SpeaksThenSendsEveryFrameAndFiveSilenceFramesOnOneCounter) {
               silence)
         << at;
   }
+}
+
+// The clock's thread ended only between clips: a stop in mid-clip found sound waiting and
+// went round again, and the owner's destructor never returned.
+TEST(SendClock, StopsInTheMiddleOfAClip) {
+  playback::CallTracks tracks;
+  tracks.play(varnell_test::tone_mp3(16000, 5.0));
+  std::atomic<int> sent{0};
+  {
+    playback::VoiceOutput output;
+    output.send = [&](const playback::RtpHeader&, std::span<const std::uint8_t>) { ++sent; };
+    playback::SendClock clock(tracks, output, playback::RtpStream(1, 0, 0));
+    while (sent < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(tracks.has_audio());
 }
 
 }  // namespace
