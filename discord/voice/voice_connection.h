@@ -48,6 +48,13 @@ class VoiceConnector {
   // on any thread.
   virtual void connect(std::shared_ptr<Call> call, VoiceServerInfo info,
                        const VoiceSettings& settings, ConnectDone done) = 0;
+
+  // A connection that stood and then ended for good (the bot removed from the channel, its
+  // session gone, its resumes spent) is told here with its call's guild and the channel it was
+  // in, after the call has lost it. The bot's set-up sets it before its first join; any thread.
+  // A connector whose connections never end by themselves keeps none.
+  using LostConnection = std::function<void(std::uint64_t guild, std::uint64_t channel)>;
+  virtual void on_lost(LostConnection lost) { (void)lost; }
 };
 
 }  // namespace varnell_discord::voice

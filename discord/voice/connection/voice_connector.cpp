@@ -1,5 +1,6 @@
 #include "discord/voice/connection/voice_connector.h"
 
+#include <mutex>
 #include <random>
 
 #include "discord/voice/call.h"
@@ -43,6 +44,8 @@ class SessionConnector : public VoiceConnector {
     }
   }
 
+  void on_lost(LostConnection lost) override { lost_->set(std::move(lost)); }
+
   void connect(std::shared_ptr<Call> call, VoiceServerInfo info, const VoiceSettings& settings,
                ConnectDone done) override {
     // A move within the guild on the same voice server keeps the connection that stands.
@@ -71,13 +74,15 @@ class SessionConnector : public VoiceConnector {
       call->set_current_connection(connection);
       done(std::nullopt);
     };
-    events.ended = [weak_call, weak_made, lost = options_.lost](std::string cause) {
+    events.ended = [weak_call, weak_made, lost = options_.lost,
+                    handler = lost_](std::string cause) {
       const auto connection = weak_made.lock();
       const auto call = weak_call.lock();
       if (!connection || !call || call->current_connection() != connection) return;
       const std::uint64_t channel = connection->channel_.load();
       call->set_current_connection(nullptr);
       if (lost) lost(call->guild_id(), channel, cause);
+      if (const auto told = handler->get()) told(call->guild_id(), channel);
     };
     made->session_ = VoiceSession::start(
         runtime_, {info.endpoint, {info.guild_id, info.user_id, info.session_id, info.token}},
@@ -85,8 +90,26 @@ class SessionConnector : public VoiceConnector {
   }
 
  private:
+  // The bot's handler, set at any time and read by every connection's end.
+  class LostSlot {
+   public:
+    void set(LostConnection lost) {
+      std::lock_guard lock(mutex_);
+      lost_ = std::move(lost);
+    }
+    LostConnection get() const {
+      std::lock_guard lock(mutex_);
+      return lost_;
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    LostConnection lost_;
+  };
+
   varnell_core::async::Runtime& runtime_;
   VoiceConnectorOptions options_;
+  const std::shared_ptr<LostSlot> lost_ = std::make_shared<LostSlot>();
 };
 
 std::shared_ptr<VoiceConnector> make_voice_connector(varnell_core::async::Runtime& runtime,

@@ -29,7 +29,8 @@ struct VoiceConnectorOptions {
   bool loopback_only = false;      // as rest::non_loopback_forbidden() says for the process
   std::function<double()> random;  // [0, 1) for the retry jitter; uniform when unset
   // A standing connection of `guild`'s call in `channel` ended for good; `cause` is for the
-  // debug log. On the connection's strand; must not block.
+  // debug log. On the connection's strand; must not block. `on_lost` sets the bot's handler
+  // beside it.
   std::function<void(std::uint64_t guild, std::uint64_t channel, const std::string& cause)> lost;
 };
 

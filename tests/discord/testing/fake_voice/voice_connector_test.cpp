@@ -56,8 +56,11 @@ class VoiceConnectorTest : public ::testing::Test {
     options.lost = [this](std::uint64_t guild, std::uint64_t channel, const std::string& cause) {
       lost_.set_value({guild, channel, cause});
     };
-    manager_ = voice::VoiceManager::create(*runtime_, std::move(shards), kBot, settings,
-                                           connection::make_voice_connector(*runtime_, options));
+    auto connector = connection::make_voice_connector(*runtime_, options);
+    connector->on_lost([this](std::uint64_t guild, std::uint64_t channel) {
+      told_.set_value({guild, channel});
+    });
+    manager_ = voice::VoiceManager::create(*runtime_, std::move(shards), kBot, settings, connector);
   }
 
   voice::JoinResult join(std::uint64_t channel, std::chrono::milliseconds limit = 15s) {
@@ -84,6 +87,7 @@ class VoiceConnectorTest : public ::testing::Test {
   std::shared_ptr<gateway::CommandQueue> queue_;
   std::shared_ptr<voice::VoiceManager> manager_;
   std::promise<Lost> lost_;
+  std::promise<std::pair<std::uint64_t, std::uint64_t>> told_;  // through on_lost
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
@@ -157,6 +161,9 @@ TEST_F(VoiceConnectorTest, AFinalCloseInTheCallLeavesNoConnectionAndIsTold) {
   EXPECT_EQ(told.guild, kGuild);
   EXPECT_EQ(told.channel, 200u);
   EXPECT_NE(told.cause.find("4014"), std::string::npos) << told.cause;
+  auto bot_told = told_.get_future();
+  ASSERT_EQ(bot_told.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(bot_told.get(), std::make_pair(kGuild, std::uint64_t{200}));
   EXPECT_FALSE((*joined)->current_connection());
   EXPECT_EQ(lines_with(R"({"voice":{"close":{"code":4014}}})"), 1u);
   // A later join (the owner's next voice state) makes a new connection, which stands.
