@@ -67,7 +67,9 @@ TEST(StartDiscordServices, AnEnabledFileWithATokenStartsTheBotAndTheFakeSeesTheL
   EXPECT_EQ(state->settings_path, rig.data.path() / "discord.json");
   EXPECT_EQ(discord_language(*state), "pt-BR");
   EXPECT_EQ(discord_settings_copy(*state).token, kToken) << "unsealed in memory";
-  ASSERT_GE(rig.lookups(1), 1U);
+  // The start-up's second request too: a bot let go in the middle of one leaves its task to
+  // a runtime that outlives the test (the leak checker's report).
+  ASSERT_GE(rig.lookups(2), 2U);
   const auto seen = rig.served->observations().front();
   EXPECT_EQ(seen.path, "/api/v10/applications/@me");
   EXPECT_EQ(seen.authorization, "ok") << "the unsealed token, as the fake expects it";
