@@ -43,6 +43,15 @@ void Call::add_global_event(CallEventKind kind, CallHandler handler) {
   handlers_.emplace_back(kind, std::make_shared<const CallHandler>(std::move(handler)));
 }
 
+void Call::clear_global_events() {
+  std::vector<std::pair<CallEventKind, std::shared_ptr<const CallHandler>>> gone;
+  {
+    std::lock_guard lock(mutex_);
+    gone.swap(handlers_);
+  }
+  // Released outside the mutex: a handler's captures may look at the call when they go.
+}
+
 void Call::dispatch(const CallEvent& event) const {
   const auto kind = static_cast<CallEventKind>(event.index());
   std::vector<std::shared_ptr<const CallHandler>> chosen;

@@ -67,6 +67,10 @@ class Call {
 
   // Keeps `handler` for every event of `kind` until the call is dropped.
   void add_global_event(CallEventKind kind, CallHandler handler);
+  // Forgets every handler: a join that completes on this call does so first, so that the
+  // handlers its joiner attaches are the only ones (a move within the guild keeps the call,
+  // and the handlers of each earlier join would otherwise go on receiving every event).
+  void clear_global_events();
   // Runs the handlers of the event's kind (the voice connection calls it).
   void dispatch(const CallEvent& event) const;
   std::size_t handler_count(CallEventKind kind) const;

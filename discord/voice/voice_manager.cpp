@@ -133,7 +133,10 @@ void VoiceManager::process_event(const gateway::GatewayEvent& event) {
   }
   answered->timer.cancel();
   if (!call) return end_join(answered, fail(JoinError::NoCall));
-  if (!state_->connector) return end_join(answered, call);
+  if (!state_->connector) {
+    call->clear_global_events();
+    return end_join(answered, call);
+  }
   VoiceServerInfo info{guild,
                        answered->channel,
                        state_->user_id,
@@ -143,6 +146,7 @@ void VoiceManager::process_event(const gateway::GatewayEvent& event) {
   state_->connector->connect(call, std::move(info), state_->settings,
                              [answered, call](std::optional<JoinError> failed) {
                                if (failed) return end_join(answered, fail(*failed));
+                               call->clear_global_events();
                                end_join(answered, call);
                              });
 }

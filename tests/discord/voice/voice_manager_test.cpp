@@ -102,6 +102,31 @@ TEST_F(VoiceManagerTest, AMoveInTheGuildKeepsTheCallAndDropsTheOlderJoin) {
   EXPECT_EQ(sent().size(), 3U);   // three op 4, no leave between
 }
 
+// Each join's joiner attaches a pair of handlers, and a move keeps the call: before, after a
+// move both joins' handlers received every event (the owner's speech reached Max twice).
+TEST_F(VoiceManagerTest, AJoinOnAnExistingCallClearsItsHandlersFirst) {
+  auto first = join(kGuild, 200);
+  answer(kGuild, 200);
+  const auto call = *first.get();
+  int earlier = 0;
+  call->add_global_event(CallEventKind::VoiceTick, [&earlier](const CallEvent&) { ++earlier; });
+  call->add_global_event(CallEventKind::SpeakingStateUpdate,
+                         [&earlier](const CallEvent&) { ++earlier; });
+  auto moved = join(kGuild, 201);
+  // Until the move completes, the handlers stand.
+  call->dispatch(VoiceTick{});
+  EXPECT_EQ(earlier, 1);
+  answer(kGuild, 201);
+  ASSERT_EQ(*moved.get(), call);
+  EXPECT_EQ(call->handler_count(CallEventKind::VoiceTick), 0U);
+  EXPECT_EQ(call->handler_count(CallEventKind::SpeakingStateUpdate), 0U);
+  int later = 0;
+  call->add_global_event(CallEventKind::VoiceTick, [&later](const CallEvent&) { ++later; });
+  call->dispatch(VoiceTick{});
+  EXPECT_EQ(earlier, 1);
+  EXPECT_EQ(later, 1);
+}
+
 TEST_F(VoiceManagerTest, RemoveLeavesAndDropsTheCallWithItsHandlers) {
   auto joined = join(kGuild, 200);
   answer(kGuild, 200);
