@@ -19,6 +19,7 @@
 #include "discord/bot/bot_status.h"
 #include "discord/rest/endpoints.h"
 #include "discord/speech/discord_speech.h"
+#include "discord/voice/voice_connection.h"
 #include "json/value.h"
 
 namespace varnell_discord::bot {
@@ -61,6 +62,8 @@ struct BotTaskInput {
   // Where Discord is, and the runtime the task runs on (the spawner's; it outlives the task).
   std::shared_ptr<const rest::DiscordEndpoints> endpoints;
   varnell_core::async::Runtime* runtime = nullptr;
+  // Makes each call's voice connection; none: a join completes with the gateway's answers.
+  std::shared_ptr<voice::VoiceConnector> voice_connector;
 };
 
 }  // namespace varnell_discord::bot

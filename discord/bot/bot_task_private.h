@@ -3,6 +3,8 @@
 // The bot task, for this module's .cpp files and its tests: what runs on the bot
 // runtime for one start. Brings the asynchronous I/O library in (through async/await.h).
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "base/result.h"
 #include "discord/bot/bot_application.h"
 #include "discord/bot/bot_command.h"
+#include "discord/bot/bot_task_state.h"
 #include "discord/rest/endpoints.h"
 #include "discord/rest/rest_get.h"
 
@@ -29,6 +32,27 @@ varnell_core::async::Task<varnell_core::Result<std::string>> rest_get_task(
 varnell_core::async::Task<varnell_core::Result<BotApplication>> fetch_discord_application(
     varnell_core::async::Runtime& runtime, rest::DiscordEndpoints endpoints, std::string token,
     std::shared_ptr<rest::RestCancel> cancel = {});
+
+inline constexpr auto kJoinLimit = std::chrono::seconds(30);
+
+// The set-up between the start-up and the loop: the bot name in the status, the owner, the
+// gateway connection (not yet connected), the voice manager with the bot's voice settings,
+// the join channel and the wanted events. Awaits nothing.
+void set_up_bot_task(BotTaskState& state);
+
+// The event loop: joins' outcomes, commands and gateway events, one at a time from a random
+// start. None after `Stop` or a closed command channel (the call left, the close 1000 sent),
+// else the gateway's authentication failure or "gateway closed".
+varnell_core::async::Task<std::optional<std::string>> run_event_loop(BotTaskState& state);
+
+// One join on its own: the voice manager's join raced against `limit`, reported as one
+// JoinOutcome on `results` ("failed to join voice channel: " and the reason, or "timed
+// out"). Nobody waits for it.
+void join_voice_channel(varnell_core::async::Runtime& runtime,
+                        std::shared_ptr<voice::VoiceManager> manager, std::uint64_t guild,
+                        std::uint64_t channel,
+                        varnell_core::async::QueueSender<JoinOutcome> results,
+                        std::chrono::milliseconds limit = kJoinLimit);
 
 // Runs the bot for one start: none when it ends on `Stop` or a closed channel, otherwise the
 // text of the failure that ended it.

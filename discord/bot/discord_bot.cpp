@@ -84,7 +84,8 @@ std::optional<std::string> start_discord_bot(DiscordBot& bot, std::string_view t
           .volume = bot.volume_,
           .listener = bot.listener_,
           .resolver = bot.resolver_,
-          .endpoints = std::make_shared<const rest::DiscordEndpoints>(bot.options_.endpoints)});
+          .endpoints = std::make_shared<const rest::DiscordEndpoints>(bot.options_.endpoints),
+          .voice_connector = bot.options_.voice_connector});
   std::optional<async::QueueSender<BotCommand>> replaced;
   {
     std::lock_guard lock(bot.sender_mutex_);

@@ -36,6 +36,9 @@ struct BotOptions {
   RuntimeBuilder build_runtime = runtime::BotRuntime::build;
   // The program keeps Discord's own; tests and the developer tools point at a fake.
   rest::DiscordEndpoints endpoints;
+  // The voice connection of each call (handed to every task); none: joins end at the
+  // gateway's answers.
+  std::shared_ptr<voice::VoiceConnector> voice_connector;
 };
 
 // Shared by the shell, its engine host and the request workers; never used from the bot

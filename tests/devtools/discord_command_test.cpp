@@ -193,7 +193,8 @@ TEST(DevtoolsDiscordFake, CheckAndStartAgainstTheFake) {
             "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
             "applications/@me\"}}\n"
             "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
-            "users/@me\"}}\n");
+            "users/@me\"}}\n"
+            "{\"fake\":\"end\",\"gatewayHeartbeats\":0}\n");
   const std::string log = read_all(dir / "D" / "logs" / "gt7.log");
   EXPECT_NE(log.find("discord bot stopped: failed to deserialize response body"), std::string::npos)
       << log;

@@ -8,7 +8,10 @@
 // {"rest":{"authorization":"ok"|"wrong"|"none","method":M,"path":P}}. The token never
 // appears. SIGTERM or SIGINT ends it (exit 0). The scenario: {"rest":{PATH:{"status":N,
 // "body":JSON,"bodyText":TEXT,"headDelayMs":N,"stallBody":true,"close":true}}}; any other
-// path answers 404 with Discord's error object.
+// path answers 404 with Discord's error object. The gateway half ("gateway" in the same file,
+// see fake_discord.h) serves wss on the same port and prints its lines as they come:
+// {"gateway":{"identify":{…}}}, {"gateway":{"op4":{…}}}, {"gateway":{"resume":{"seq":N}}} and
+// {"gateway":{"close":{"code":C,"reason":R}}}; at the end {"fake":"end","gatewayHeartbeats":N}.
 #include <signal.h>
 
 #include <cstdio>
@@ -47,6 +50,11 @@ void print_observation(const fake::FakeObservation& seen) {
   std::fflush(stdout);
 }
 
+void print_gateway_line(const std::string& line) {
+  print_line(line);
+  std::fflush(stdout);
+}
+
 }  // namespace discord_fake
 
 int run_discord_fake(Args args) {
@@ -74,6 +82,8 @@ int run_discord_fake(Args args) {
   if (!scenario_text) return print_error(scenario_text.error());
   auto scenario = fake::read_fake_scenario(*scenario_text);
   if (!scenario) return print_error(scenario.error());
+  auto gateway = fake::read_fake_gateway_scenario(*scenario_text);
+  if (!gateway) return print_error(gateway.error());
   auto token = read_file_text(*token_path, kMaxTokenBytes);
   if (!token) return print_error(token.error());
 
@@ -85,8 +95,8 @@ int run_discord_fake(Args args) {
   sigaddset(&ending, SIGINT);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-  auto served =
-      fake::FakeDiscord::start(std::move(*scenario), std::move(*token), print_observation);
+  auto served = fake::FakeDiscord::start(std::move(*scenario), std::move(*token), print_observation,
+                                         std::move(*gateway), print_gateway_line);
   if (!served) return print_error(served.error());
   const fake::FakeDiscord& fake_discord = **served;
 
@@ -108,7 +118,13 @@ int run_discord_fake(Args args) {
 
   int signal = 0;
   sigwait(&ending, &signal);
+  const std::uint64_t heartbeats = fake_discord.gateway_heartbeats();
   served->reset();
+  Value end = Value::object();
+  end["fake"] = "end";
+  end["gatewayHeartbeats"] = heartbeats;
+  print_line(json::dump(end));
+  std::fflush(stdout);
   return 0;
 }
 

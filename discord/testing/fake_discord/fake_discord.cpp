@@ -14,9 +14,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <mutex>
 #include <thread>
 
+#include "discord/testing/fake_discord/fake_gateway_private.h"
 #include "util/words.h"
 
 namespace varnell_discord::testing::fake_discord {
@@ -57,6 +59,7 @@ struct FakeDiscord::State {
   asio::io_context context;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   tcp::acceptor acceptor;
+  std::shared_ptr<FakeGateway> gateway;
   std::thread thread;
 
   mutable std::mutex mutex;  // guards what follows
@@ -91,6 +94,8 @@ class FakeConnection : public std::enable_shared_from_this<FakeConnection> {
 
   void answer() {
     beast::get_lowest_layer(stream_).expires_never();
+    if (beast::websocket::is_upgrade(parser_.get()))
+      return serve_gateway(state_.gateway, std::move(stream_), parser_.release());
     const auto& request = parser_.get();
     std::string path(request.target().data(), request.target().size());
     if (const auto query = path.find('?'); query != std::string::npos) path.resize(query);
@@ -167,7 +172,9 @@ void accept_next(FakeDiscord::State& state) {
 
 varnell_core::Result<std::unique_ptr<FakeDiscord>> FakeDiscord::start(FakeScenario scenario,
                                                                       std::string token,
-                                                                      Observer observe) {
+                                                                      Observer observe,
+                                                                      FakeGatewayScenario gateway,
+                                                                      LineObserver lines) {
   auto certificates = make_fake_certificates();
   if (!certificates) return fail(std::move(certificates).error());
   ssl::context tls(ssl::context::tls_server);
@@ -185,6 +192,14 @@ varnell_core::Result<std::unique_ptr<FakeDiscord>> FakeDiscord::start(FakeScenar
   if (!error) state->acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) return fail("fake discord: " + error.message());
   state->port = state->acceptor.local_endpoint().port();
+  state->gateway = std::make_shared<FakeGateway>(
+      state->context, std::move(gateway),
+      std::string(varnell_core::util::trim_white_space(state->expected_authorization).substr(4)),
+      std::move(lines));
+  state->gateway->url = "wss://127.0.0.1:" + std::to_string(state->port) + "/?v=10&encoding=json";
+  state->gateway->voice_endpoint = state->gateway->scenario.voice_endpoint.empty()
+                                       ? "127.0.0.1:" + std::to_string(state->port)
+                                       : state->gateway->scenario.voice_endpoint;
   accept_next(*state);
   state->thread = std::thread([raw = state.get()] { raw->context.run(); });
   pthread_setname_np(state->thread.native_handle(), "fake-discord");
@@ -212,6 +227,13 @@ std::string FakeDiscord::gateway() const {
 }
 
 const std::string& FakeDiscord::ca_pem() const { return state_->ca_pem; }
+
+std::vector<std::string> FakeDiscord::gateway_lines() const {
+  std::lock_guard lock(state_->gateway->mutex);
+  return state_->gateway->lines;
+}
+
+std::uint64_t FakeDiscord::gateway_heartbeats() const { return state_->gateway->heartbeats.load(); }
 
 std::vector<FakeObservation> FakeDiscord::observations() const {
   std::lock_guard lock(state_->mutex);
