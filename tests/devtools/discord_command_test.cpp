@@ -202,6 +202,61 @@ TEST(DevtoolsDiscordFake, CheckAndStartAgainstTheFake) {
     EXPECT_EQ(seen.find(token.substr(0, 20)), std::string::npos) << "no token byte run shown";
 }
 
+// The outside check of following the owner: follow.json and auth-4004.json of
+// tests/discord/scenarios through the fake, the bot started and stopped by a script.
+TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
+  const auto scenarios = varnell_test::source_dir() / "tests" / "discord" / "scenarios";
+  const struct {
+    std::string scenario;
+    std::string script;
+    std::vector<std::string> statuses;  // the waitState's and the status lines' status
+    std::vector<std::string> gateway;   // the fake's gateway lines, in order
+  } cases[] = {
+      {"follow.json",
+       "{\"start\":true}\n{\"waitState\":\"inVoice\",\"timeoutMs\":5000}\n{\"sleepMs\":4000}\n"
+       "{\"status\":true}\n{\"stop\":true}\n{\"sleepMs\":500}\n{\"status\":true}\n",
+       {R"({"botName":"Pit Radio","channel":"Pit › Radio","error":null,"servers":1,"state":"inVoice"})",
+        R"({"botName":"Pit Radio","channel":"Pit › Radio 2","error":null,"servers":1,"state":"inVoice"})",
+        R"({"botName":null,"channel":null,"error":null,"servers":0,"state":"off"})"},
+       {R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})",
+        R"({"gateway":{"op4":{"channel_id":"200","guild_id":"100","self_deaf":false,"self_mute":false}}})",
+        R"({"gateway":{"op4":{"channel_id":"201","guild_id":"100","self_deaf":false,"self_mute":false}}})",
+        R"({"gateway":{"op4":{"channel_id":null,"guild_id":"100","self_deaf":false,"self_mute":false}}})",
+        R"({"gateway":{"close":{"code":1000,"reason":"closing connection"}}})"}},
+      {"auth-4004.json",
+       "{\"start\":true}\n{\"waitState\":\"error\",\"timeoutMs\":5000}\n",
+       {R"({"botName":"Pit Radio","channel":null,"error":"invalidToken","servers":0,"state":"error"})"},
+       {R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    varnell_test::TempDir dir;
+    varnell_test::write_file(dir / "T", "Qx" + std::string(57, 'q'));
+    FakeProcess fake(dir.path(), read_all(scenarios / c.scenario));
+    varnell_test::write_file(dir / "C", c.script);
+    const auto run =
+        run_devtools({"discord", "--endpoints", (dir / "R" / "endpoints.json").string(),
+                      "--token-file", (dir / "T").string(), "--data-dir", (dir / "D").string(),
+                      "--script", (dir / "C").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> statuses;
+    for (const auto& line : json_lines(run.out)) {
+      if (line.contains("waitState")) statuses.push_back(line["waitState"]["status"].dump());
+      if (line.contains("status")) statuses.push_back(line["status"].dump());
+    }
+    EXPECT_EQ(statuses, c.statuses) << run.out;
+    EXPECT_EQ(fake.stop(), 0);
+    std::vector<std::string> gateway;
+    std::string end;
+    for (const auto& line : json_lines(fake.output())) {
+      if (line.contains("gateway")) gateway.push_back(line.dump());
+      if (line.contains("fake")) end = line["fake"].get<std::string>();
+    }
+    EXPECT_EQ(gateway, c.gateway) << fake.output();
+    EXPECT_EQ(end, "end");
+  }
+}
+
 TEST(DevtoolsDiscordFake, RejectedTokenAndTheRulesOfTheEndpoints) {
   varnell_test::TempDir dir;
   varnell_test::write_file(dir / "T", std::string(59, 'q'));

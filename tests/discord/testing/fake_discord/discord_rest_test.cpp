@@ -263,10 +263,11 @@ TEST_F(FakeTest, StartUpLooksUpTheApplicationThenItsOwnUser) {
       EXPECT_EQ(warnings[0], c.warning) << c.why;
       EXPECT_EQ(warnings[0].find(kToken), std::string::npos) << "no token in the log";
     } else {
-      std::this_thread::sleep_for(100ms);  // the task now waits for its end
-      const auto status = bot::discord_status_copy(*bot);
-      EXPECT_EQ(status.state, "connecting") << c.why;
-      EXPECT_FALSE(status.botName) << "the start-up writes nothing";
+      // The set-up names the bot after the application; READY at the fake's gateway then
+      // shows it waiting.
+      ASSERT_TRUE(eventually([&] { return bot::discord_status_copy(*bot).state == "waiting"; }))
+          << c.why;
+      EXPECT_EQ(bot::discord_status_copy(*bot).botName, "Pit Radio") << c.why;
       EXPECT_TRUE(capture.messages("varnell_discord", log::Level::Warn).empty()) << c.why;
     }
     EXPECT_EQ(paths(), c.paths) << c.why;
