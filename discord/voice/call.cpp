@@ -11,7 +11,10 @@ Call::Call(std::uint64_t guild_id)
       lock_(std::make_unique<varnell_core::async::AsyncMutex>()),
       tracks_(std::make_unique<playback::CallTracks>()) {}
 
-Call::~Call() = default;
+Call::~Call() {
+  // The connection's send clock mixes this call's tracks: it stops before they go.
+  if (connection_) connection_->disconnect();
+}
 
 std::optional<std::uint64_t> Call::channel_id() const {
   std::lock_guard lock(mutex_);

@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "discord/testing/fake_discord/fake_discord.h"
+#include "discord/testing/voice_meter/voice_meter.h"
 #include "discord/voice/connection/ip_discovery.h"
+#include "discord/voice/crypto/rtp_crypto.h"
 #include "json/json.h"
 
 namespace varnell_discord::testing::fake_voice {
@@ -32,6 +34,7 @@ namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 namespace json = varnell_core::json;
 namespace connection = varnell_discord::voice::connection;
+namespace crypto = varnell_discord::voice::crypto;
 using tcp = asio::ip::tcp;
 using udp = asio::ip::udp;
 using varnell_core::fail;
@@ -75,6 +78,9 @@ struct FakeVoiceServer::State {
   std::size_t discovery_bytes = 0;
   bool dropped_once = false;
   bool closed_in_call = false;
+  // The mode of the call once Select Protocol named it: the bot's sound is opened under it.
+  std::optional<crypto::VoiceMode> call_mode;
+  voice_meter::VoiceMeter meter;  // under `mutex` (its sound is read from other threads)
 
   mutable std::mutex mutex;  // guards what follows
   unsigned heartbeats = 0;
@@ -151,6 +157,7 @@ class FakeVoiceConnection : public std::enable_shared_from_this<FakeVoiceConnect
       case 1: return select_protocol(*d);
       case 3: return heartbeat(*d);
       case 7: return resume(*d);
+      case 5: return speaking();
       default: return;
     }
   }
@@ -186,6 +193,11 @@ class FakeVoiceConnection : public std::enable_shared_from_this<FakeVoiceConnect
     send(r.take());
   }
 
+  void speaking() {
+    std::lock_guard lock(state_.mutex);
+    state_.meter.speaking();
+  }
+
   void select_protocol(const json::Node& d) {
     const json::Node* data = d.find("data");
     if (!data) return close_with(kCloseBadProtocol);
@@ -204,6 +216,7 @@ class FakeVoiceConnection : public std::enable_shared_from_this<FakeVoiceConnect
     line.key("discovery").uinteger(state_.discovery_bytes).key("mode").string(mode);
     line.end_object().end_object().end_object();
     state_.tell(line.take());
+    state_.call_mode = crypto::mode_of_name(mode);
     json::Writer w;
     w.begin_object().key("op").integer(4).key("seq").integer(++seq_).key("d").begin_object();
     w.key("mode").string(mode).key("secret_key").array(fake_voice_key(), &json::Writer::uinteger);
@@ -323,6 +336,27 @@ void accept_next(FakeVoiceServer::State& state) {
   });
 }
 
+// The bot's sound, from the address the discovery reply named: opened under the call's mode
+// and key, decoded and measured; each burst is told as a line when its silence frames end it.
+void hear(FakeVoiceServer::State& state, std::span<const std::uint8_t> datagram) {
+  if (!state.call_mode || !state.replied ||
+      state.datagram_from.address().to_string() != state.replied->address ||
+      state.datagram_from.port() != state.replied->port)
+    return;
+  const auto key_bytes = fake_voice_key();
+  crypto::VoiceKey key{};
+  std::copy(key_bytes.begin(), key_bytes.end(), key.begin());
+  const auto opened = crypto::open_rtp(*state.call_mode, key, datagram);
+  if (!opened) return;
+  const auto payload = std::span(opened->packet).subspan(opened->clear_header_size);
+  std::optional<voice_meter::BurstReport> burst;
+  {
+    std::lock_guard lock(state.mutex);
+    burst = state.meter.packet(voice_meter::VoiceMeter::Clock::now(), payload);
+  }
+  if (burst) state.tell(json::dump(voice_meter::burst_report_json(*burst)));
+}
+
 // IP discovery: a request of the scenario's SSRC is answered with where it came from.
 void receive_next(FakeVoiceServer::State& state) {
   state.udp_socket.async_receive_from(
@@ -341,6 +375,8 @@ void receive_next(FakeVoiceServer::State& state) {
           state.replied = std::move(seen);
           state.udp_socket.async_send_to(asio::buffer(*reply), state.datagram_from,
                                          [reply](beast::error_code, std::size_t) {});
+        } else if (!error) {
+          hear(state, std::span(state.datagram).first(n));
         }
         receive_next(state);
       });
@@ -409,6 +445,11 @@ unsigned FakeVoiceServer::connections() const {
 std::vector<std::string> FakeVoiceServer::lines() const {
   std::lock_guard lock(state_->mutex);
   return state_->lines;
+}
+
+std::vector<std::int16_t> FakeVoiceServer::heard() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->meter.decoded();
 }
 
 }  // namespace varnell_discord::testing::fake_voice

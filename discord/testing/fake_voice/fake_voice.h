@@ -67,6 +67,8 @@ class FakeVoiceServer {
   unsigned heartbeats() const;
   unsigned connections() const;
   std::vector<std::string> lines() const;
+  // The bot's sound as decoded so far: 48 kHz, two channels interleaved.
+  std::vector<std::int16_t> heard() const;
 
   struct State;
 

@@ -8,7 +8,38 @@
 namespace varnell_discord::voice::connection {
 
 void SessionConnection::disconnect() {
+  std::unique_ptr<playback::SendClock> clock;
+  {
+    std::lock_guard lock(clock_mutex_);
+    clock = std::move(clock_);
+  }
+  clock.reset();  // joins the clock's thread, outside the lock
   if (session_) session_->close();
+}
+
+void SessionConnection::start_sending(playback::CallTracks& tracks) {
+  const std::weak_ptr<VoiceSession> session = session_;
+  const VoiceEstablished stood = established_;
+  playback::VoiceOutput output;
+  output.speaking = [session, ssrc = stood.ssrc] {
+    if (const auto open = session.lock()) open->send_speaking(ssrc);
+  };
+  // The sealing counter is the clock thread's alone.
+  output.send = [session, stood, counter = std::uint32_t{0}](
+                    const playback::RtpHeader& header, std::span<const std::uint8_t> opus) mutable {
+    const auto open = session.lock();
+    if (!open) return;
+    std::vector<std::uint8_t> packet(header.begin(), header.end());
+    packet.insert(packet.end(), opus.begin(), opus.end());
+    auto sealed = crypto::seal_rtp(stood.mode, stood.key, packet, counter++);
+    if (sealed) open->send_audio(std::move(sealed).value());
+  };
+  std::random_device random;
+  playback::RtpStream stream(stood.ssrc, static_cast<std::uint16_t>(random()),
+                             static_cast<std::uint32_t>(random()));
+  auto clock = std::make_unique<playback::SendClock>(tracks, std::move(output), stream);
+  std::lock_guard lock(clock_mutex_);
+  clock_ = std::move(clock);
 }
 
 bool SessionConnection::serves(const VoiceServerInfo& info) const {
@@ -71,6 +102,7 @@ class SessionConnector : public VoiceConnector {
       const auto call = weak_call.lock();
       if (!stood || !call) return done(JoinError::ConnectionFailed);
       connection->established_ = std::move(stood).value();
+      connection->start_sending(call->tracks());
       call->set_current_connection(connection);
       done(std::nullopt);
     };

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "discord/voice/connection/voice_session.h"
+#include "discord/voice/playback/send_clock.h"
 #include "discord/voice/voice_connection.h"
 
 namespace varnell_core::async {
@@ -39,6 +41,7 @@ class SessionConnection : public VoiceConnection {
  public:
   explicit SessionConnection(VoiceServerInfo info)
       : info_(std::move(info)), channel_(info_.channel_id) {}
+  // Stops the send clock, then ends the session.
   void disconnect() override;
 
   // Whether a join answered with `info` may keep this connection: the same voice server,
@@ -49,10 +52,16 @@ class SessionConnection : public VoiceConnection {
 
  private:
   friend class SessionConnector;
+  // Once the Session Description has come: the call's tracks go out on a send clock of their
+  // own, sealed under the session's key and sent on its UDP socket.
+  void start_sending(playback::CallTracks& tracks);
+
   const VoiceServerInfo info_;
   std::atomic<std::uint64_t> channel_;  // moves within the guild change it
   std::shared_ptr<VoiceSession> session_;
   VoiceEstablished established_;
+  std::mutex clock_mutex_;
+  std::unique_ptr<playback::SendClock> clock_;  // from start_sending to disconnect
 };
 
 // Owned by the voice manager (shared); connects on the runtime it was made with.

@@ -153,4 +153,12 @@ std::string select_protocol_message(std::string_view address, std::uint16_t port
   return w.take();
 }
 
+std::string speaking_message(std::uint32_t ssrc) {
+  json::Writer w;
+  w.begin_object().key("op").integer(kOpSpeaking).key("d").begin_object();
+  w.key("speaking").integer(1).key("delay").integer(0).key("ssrc").uinteger(ssrc);
+  w.end_object().end_object();
+  return w.take();
+}
+
 }  // namespace varnell_discord::voice::connection

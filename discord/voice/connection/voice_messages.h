@@ -92,5 +92,7 @@ std::string resume_message(const VoiceIdentity& identity, std::optional<std::uin
 std::string heartbeat_message(std::uint64_t nonce, std::optional<std::uint64_t> seq_ack);
 std::string select_protocol_message(std::string_view address, std::uint16_t port,
                                     std::string_view mode);
+// Speaking (op 5) with the microphone flag, before the first audio of a stretch of sound.
+std::string speaking_message(std::uint32_t ssrc);
 
 }  // namespace varnell_discord::voice::connection

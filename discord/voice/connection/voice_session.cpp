@@ -452,6 +452,21 @@ void VoiceSession::close() {
   asio::post(impl_->strand, [impl = impl_] { impl->close(); });
 }
 
+void VoiceSession::send_speaking(std::uint32_t ssrc) {
+  asio::post(impl_->strand, [impl = impl_, ssrc] {
+    if (impl->stood && !impl->ended && !impl->resuming) impl->send(speaking_message(ssrc));
+  });
+}
+
+void VoiceSession::send_audio(std::vector<std::uint8_t> packet) {
+  auto held = std::make_shared<std::vector<std::uint8_t>>(std::move(packet));
+  asio::post(impl_->strand, [impl = impl_, held] {
+    if (!impl->stood || impl->ended || !impl->udp_socket.is_open()) return;
+    // A datagram lost to a full buffer is a frame of sound, not a failure of the connection.
+    impl->udp_socket.async_send(asio::buffer(*held), [held](beast::error_code, std::size_t) {});
+  });
+}
+
 VoiceSessionCounts VoiceSession::counts() const {
   std::lock_guard lock(impl_->counts_mutex);
   return impl_->counts;

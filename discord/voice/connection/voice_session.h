@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "discord/voice/connection/ip_discovery.h"
@@ -87,6 +88,11 @@ class VoiceSession {
 
   // Ends the connection (close 1000) and its retries; no callback runs after it. Idempotent.
   void close();
+  // Speaking (op 5) on the voice gateway, and one sealed voice packet on the UDP socket, from
+  // any thread; dropped while no connection stands (before the Session Description, during a
+  // resume, after the end).
+  void send_speaking(std::uint32_t ssrc);
+  void send_audio(std::vector<std::uint8_t> packet);
   VoiceSessionCounts counts() const;
 
   struct Impl;

@@ -15,6 +15,8 @@
 #include "discord/testing/fake_voice/fake_voice.h"
 #include "discord/voice/call.h"
 #include "discord/voice/voice_manager.h"
+#include "json/json.h"
+#include "support/tone_mp3.h"
 
 namespace async = varnell_core::async;
 namespace connection = varnell_discord::voice::connection;
@@ -195,4 +197,33 @@ TEST(VoiceRetryPolicyOf, TakesTheBotsSettings) {
   EXPECT_EQ(policy.longest, 10s);
   EXPECT_DOUBLE_EQ(policy.jitter, 0.1);
   EXPECT_EQ(policy.max_retries, 5u);
+}
+
+// The call's tracks go out once the connection stands: speaking first, then the clip sealed
+// under the call's key, and the burst ends with five silence frames.
+TEST_F(VoiceConnectorTest, APlayedClipReachesTheVoiceServerAsOneBurst) {
+  start({});
+  const auto joined = join(200);
+  ASSERT_TRUE(joined) << voice::join_error_reason(joined.error());
+  const auto clip = varnell_test::tone_mp3(22050, 0.5, 440.0, 0.5);
+  (*joined)->tracks().play(clip);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (lines_with(R"({"voice":{"received")") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  std::string burst;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& line : lines_)
+      if (line.find("received") != std::string::npos) burst = line;
+  }
+  ASSERT_FALSE(burst.empty()) << "no burst reached the fake";
+  const auto report = *varnell_core::json::parse(burst);
+  const auto& received = report.at("voice").at("received");
+  // Half a second of sound plus LAME's delay and padding: 25 to 30 frames of 20 ms.
+  EXPECT_GE(received.at("packets").get<int>(), 25) << burst;
+  EXPECT_LE(received.at("packets").get<int>(), 30) << burst;
+  EXPECT_EQ(received.at("silenceFrames"), 5) << burst;
+  EXPECT_EQ(received.at("speaking"), true) << burst;
+  EXPECT_GT(received.at("rms").get<double>(), 0.2) << burst;
+  EXPECT_EQ(server_->heard().size() % 1920, 0u);
 }
