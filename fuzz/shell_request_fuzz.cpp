@@ -12,7 +12,10 @@
 // which may answer only for a plain name. The shell's dialogs are scripted with no answer:
 // each is cancelled, so file methods read their options and texts but never touch a file.
 // The native methods run over in-memory windows (two monitors) and the device plugin; the
-// lenient readers of the native params read every input's params too. Every answer must be a
+// lenient readers of the native params read every input's params too. The Discord methods
+// run over a real controller whose Discord is a closed loopback port (a token check fails at
+// once, so no token is ever stored: the seal's key folder beside the data would show it) and
+// an opener that records. Every answer must be a
 // value or a text, and nothing may be left outside the data directory's own folder.
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include <string_view>
 
 #include "app/device/device.h"
+#include "app/discord/discord_state.h"
 #include "app/lib/bridge/bridge_message.h"
 #include "app/lib/router/router.h"
 #include "app/lib/state/scripted_dialogs.h"
@@ -31,6 +35,7 @@
 #include "app/native/files/voice_clip.h"
 #include "app/native/params/params.h"
 #include "app/native/windows/fullscreen.h"
+#include "discord/rest/rest_get.h"
 #include "fuzz_data_dir.h"
 #include "json/json.h"
 #include "log/log.h"
@@ -47,6 +52,21 @@ class QuietWindow final : public state::EventChannel {
  public:
   bool send(std::string_view) noexcept override { return true; }
 };
+
+class RecordingOpener final : public state::OpenerSeam {
+ public:
+  std::optional<std::string> open_address(const std::string& address) override {
+    if (address.empty()) std::abort();  // every row opens an address it has checked
+    return std::nullopt;
+  }
+};
+
+varnell_discord::bot::BotOptions closed_port_discord() {
+  varnell_discord::bot::BotOptions options;
+  options.endpoints.rest = "https://127.0.0.1:1/api/v10";
+  options.endpoints.gateway = "wss://127.0.0.1:1/?v=10&encoding=json";
+  return options;
+}
 
 varnell_fuzz::FreshDataDir g_dir;
 
@@ -70,7 +90,8 @@ struct Rig {
     parts.remote = core::remote::new_remote_link(parts.data_dir, nullptr, slot, true);
     parts.overlay = core::overlay::new_overlay_server(nullptr, nullptr, [] {});
     parts.discord = std::make_shared<varnell_app::discord::DiscordState>(
-        parts.data_dir / "discord.json", varnell_discord::bot::new_discord_bot(nullptr),
+        parts.data_dir / "discord.json",
+        varnell_discord::bot::new_discord_bot(nullptr, closed_port_discord()),
         varnell_app::discord::DiscordSettings{},
         varnell_app::discord::secret::TokenSeal(g_dir.path() / "config"));
     parts.engine = std::make_shared<varnell_test::ChannelEngine>(std::move(sender));
@@ -78,6 +99,7 @@ struct Rig {
         core::platform::steady_clock());
     parts.dialogs = std::make_shared<state::ScriptedDialogs>();
     parts.device = std::make_shared<const varnell_app::device::Device>();
+    parts.opener = std::make_shared<RecordingOpener>();
     parts.windows = windows;
     auto monitors = std::make_shared<varnell_test::FakeMonitors>();
     varnell_test::two_monitors(*monitors);
@@ -101,6 +123,7 @@ void check_nothing_outside() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   core::log::set_sink([](const core::log::Record&) {});
+  varnell_discord::rest::forbid_non_loopback();
   return 0;
 }
 

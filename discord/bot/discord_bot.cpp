@@ -107,6 +107,8 @@ void stop_discord_bot(DiscordBot& bot) {
   if (bot.status_->status.state != "error") bot.status_->status = BotStatus{};
 }
 
+const std::string& discord_web_host(const DiscordBot& bot) { return bot.options_.endpoints.web; }
+
 bool discord_bot_running(DiscordBot& bot) {
   std::lock_guard lock(bot.sender_mutex_);
   return bot.sender_.has_value();

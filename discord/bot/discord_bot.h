@@ -70,6 +70,7 @@ class DiscordBot {
                                                     std::chrono::milliseconds limit);
   friend varnell_core::Result<BotApplication> validate_discord_token(DiscordBot& bot,
                                                                      std::string_view token);
+  friend const std::string& discord_web_host(const DiscordBot& bot);
 
   const BotOptions options_;
   const std::shared_ptr<SharedStatus> status_;
@@ -113,6 +114,10 @@ varnell_core::Result<std::shared_ptr<runtime::BotRuntime>> discord_runtime(Disco
 // bot runtime's; a running bot is left alone.
 varnell_core::Result<BotApplication> validate_discord_token(DiscordBot& bot,
                                                             std::string_view token);
+
+// Discord's web host of the pages opened in the browser ("discord.com" unless the options
+// say otherwise); never fetched.
+const std::string& discord_web_host(const DiscordBot& bot);
 
 // Installs the listener of the owner's speech, replacing any earlier one.
 void set_speech_listener(DiscordBot& bot, speech::SpeechListener listener);

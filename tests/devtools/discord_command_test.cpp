@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -431,6 +432,124 @@ TEST(DevtoolsShellDiscord, StartsTheBotFromTheSettingsFileAndSealsItsToken) {
   EXPECT_EQ(read_all(config / "secret.key"), key);
   EXPECT_EQ(fake.stop(), 0);
   EXPECT_EQ(fake.output().find(token), std::string::npos);
+}
+
+// The seven methods from a window of the shell, its bot against the fake: the issue's script,
+// each step well after the one before (requests run at once, and a save waits on its check).
+TEST(DevtoolsShellDiscord, TheMethodsFromAWindowAndTheirAnswers) {
+  varnell_test::TempDir dir;
+  const std::string token = "Qx" + std::string(57, 'q');
+  varnell_test::write_file(dir / "T", token);
+  // The bot's own user in full: its start-up ends waiting, so the forget stops it to "off".
+  FakeProcess fake(
+      dir.path(),
+      R"({"rest":{"/api/v10/applications/@me":{"status":200,"body":{"id":"1234","name":"Pit Radio","owner":{"id":"7"}}},"/api/v10/users/@me":{"status":200,"body":{"id":"99","username":"pitbot","discriminator":"0","mfa_enabled":false}}}})");
+  const std::string endpoints = (dir / "R" / "endpoints.json").string();
+  ASSERT_TRUE(std::filesystem::exists(endpoints));
+  const auto data = dir / "D";
+  const char* steps[] = {
+      R"("request":"discord_status","params":{})",
+      nullptr,  // the save, with the token padded
+      R"("request":"discord_volume","params":{"volume":0.7})",
+      R"("request":"discord_open","params":{"page":"portal"})",
+      R"("request":"discord_open","params":{"page":"Portal"})",
+      R"("request":"discord_stop","params":{})",
+      R"("request":"discord_forget","params":{})",
+      R"("request":"discord_open","params":{"page":"invite"})",
+      R"("request":"discord_status","params":{})",
+  };
+  std::string script = "{\"window\":\"main\",\"subscribe\":true}\n";
+  int at = 100;
+  for (const char* step : steps) {
+    const std::string request =
+        step ? std::string(step)
+             : "\"request\":\"discord_save\",\"params\":{\"token\":\"  " + token + "\\n\"}";
+    script += "{\"window\":\"main\",\"at_ms\":" + std::to_string(at) + "," + request + "}\n";
+    at += step ? 300 : 3000;
+  }
+  varnell_test::write_file(dir / "S", script);
+  ConfigHome home(dir / "C");
+  const auto run =
+      run_devtools({"shell", "--data-dir", data.string(), "--discord-endpoints", endpoints,
+                    "--script", (dir / "S").string(), "--max-ms", std::to_string(at + 500)});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::map<int, json> answers;
+  std::vector<std::string> opened;
+  for (const auto& line : json_lines(run.out)) {
+    if (line.contains("opened")) opened.push_back(line["opened"]);
+    if (line.contains("request")) answers[line["step"].get<int>()] = line;
+  }
+  ASSERT_EQ(answers.size(), 9U) << run.out;
+  const auto answer = [&](int step) { return answers[step + 1]; };  // script line of step N
+  EXPECT_EQ(answer(1)["answer"].dump(),
+            R"({"bot":{"botName":null,"channel":null,"error":null,"servers":0,"state":"off"},)"
+            R"("botName":null,"configured":false,"enabled":false,"inviteUrl":null,"volume":1.0})");
+  const json saved = answer(2)["answer"];
+  EXPECT_EQ(saved["botName"], "Pit Radio") << answer(2);
+  EXPECT_EQ(saved["configured"], true);
+  EXPECT_EQ(saved["enabled"], true);
+  EXPECT_EQ(saved["inviteUrl"],
+            "https://discord.com/oauth2/authorize?client_id=1234&scope=bot&permissions=3146752");
+  EXPECT_EQ(answer(3)["answer"]["volume"].dump(), "0.699999988079071");
+  EXPECT_EQ(answer(4)["answer"], nullptr);
+  EXPECT_EQ(answer(5)["error"], "unknown page");
+  EXPECT_EQ(answer(6)["error"], "unknown method discord_stop");
+  EXPECT_EQ(answer(8)["error"], "no bot yet");
+  const json last = answer(9)["answer"];
+  EXPECT_EQ(last["configured"], false);
+  EXPECT_EQ(last["enabled"], false);
+  EXPECT_EQ(last["volume"].dump(), "0.699999988079071");
+  EXPECT_EQ(last["bot"]["state"], "off");
+  EXPECT_EQ(opened, std::vector<std::string>{"https://discord.com/developers/applications"});
+  EXPECT_EQ(run.out.find(token), std::string::npos);
+  EXPECT_EQ(files_holding(data, token), std::vector<std::string>{});
+  EXPECT_EQ(read_all(data / "discord.json"),
+            "{\n  \"token\": \"\",\n  \"enabled\": false,\n  \"volume\": 0.7,\n  \"appId\": 0,\n"
+            "  \"botName\": \"\"\n}");
+  EXPECT_EQ(fake.stop(), 0);
+  EXPECT_TRUE(fake.output().starts_with(
+      "{\"rest\":{\"authorization\":\"ok\",\"method\":\"GET\",\"path\":\"/api/v10/"
+      "applications/@me\"}}\n"))
+      << "the check, with the trimmed token";
+}
+
+// `varnell-devtools request` runs a Discord row over the data directory's state, its bot's
+// Discord the fake.
+TEST(DevtoolsRequestDiscord, RowsOverTheDataDirectorysState) {
+  varnell_test::TempDir dir;
+  const std::string token = "Qx" + std::string(57, 'q');
+  varnell_test::write_file(dir / "T", token);
+  FakeProcess fake(dir.path(), kScenario);
+  const std::string endpoints = (dir / "R" / "endpoints.json").string();
+  const auto data = dir / "D";
+  ConfigHome home(dir / "C");
+  const auto request = [&](const std::string& method, const std::string& params) {
+    return run_devtools(
+        {"request", method, params, "--data-dir", data.string(), "--discord-endpoints", endpoints});
+  };
+  const auto status = request("discord_status", "{}");
+  ASSERT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(status.out,
+            R"({"bot":{"botName":null,"channel":null,"error":null,"servers":0,"state":"off"},)"
+            R"("botName":null,"configured":false,"enabled":false,"inviteUrl":null,"volume":1.0})"
+            "\n");
+  const auto saved = request("discord_save", "{\"token\":\"" + token + "\"}");
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_NE(saved.out.find(R"("configured":true)"), std::string::npos) << saved.out;
+  const auto portal = request("discord_open", R"({"page":"invite"})");
+  EXPECT_EQ(portal.out,
+            "{\"opened\":\"https://discord.com/oauth2/authorize?client_id=1234&scope=bot&"
+            "permissions=3146752\"}\nnull\n")
+      << "the saved application, read back from the file";
+  const auto stop = request("discord_stop", "{}");
+  EXPECT_EQ(stop.exit_code, 1);
+  EXPECT_EQ(stop.err, "error: unknown method discord_stop\n");
+  for (const auto& run : {status, saved, portal, stop}) {
+    EXPECT_EQ(run.out.find(token), std::string::npos);
+    EXPECT_EQ(run.err.find(token), std::string::npos);
+  }
+  EXPECT_EQ(files_holding(data, token), std::vector<std::string>{});
+  EXPECT_EQ(fake.stop(), 0);
 }
 
 }  // namespace devtools_discord_test

@@ -133,6 +133,20 @@ class Feeder {
   std::thread thread_;
 };
 
+// The shell's opener: opens nothing and prints {"opened":URL} for each address it is given.
+class PrintingOpener final : public state::OpenerSeam {
+ public:
+  explicit PrintingOpener(LineOut& out) : out_(out) {}
+  std::optional<std::string> open_address(const std::string& address) override {
+    json::Writer w;
+    out_.push(w.begin_object().key("opened").string(address).end_object().take());
+    return std::nullopt;
+  }
+
+ private:
+  LineOut& out_;
+};
+
 // Prints every play the Discord bot's command tap read, as the bot task would take it.
 class DiscordWatch {
  public:
@@ -340,6 +354,7 @@ varnell_core::Result<bool> build_rig(ShellRig& rig, const std::filesystem::path&
   parts.engine = rig.engine;
   parts.updater = rig.updater;
   parts.dialogs = rig.dialogs;
+  parts.opener = std::make_shared<PrintingOpener>(rig.out);
   parts.cache_root = cache;
   parts.backup_previews =
       std::make_shared<varnell_app::native::backup::previews::PreviewStore>(rig.preview_clock);

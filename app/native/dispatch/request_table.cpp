@@ -5,14 +5,14 @@
 // `constexpr NativeRow kRows[] = {{.name = "name", .marks = {...}, .sync = handler}, ...};`
 // (`.task` for a handler that suspends, `.max` for one over Max's services), export the table,
 // include its header below and add one line to shell_families(); add its module to this
-// folder's CMakeLists.txt. A family with no rows yet (the Discord bot's `discord_…`) has no
-// line until its first row.
+// folder's CMakeLists.txt.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "app/lib/requests/native_row.h"
 #include "app/native/backup/backup_requests.h"
+#include "app/native/dispatch/discord_requests.h"
 #include "app/native/dispatch/max_family.h"
 #include "app/native/dispatch/overlay_requests.h"
 #include "app/native/dispatch/remote_requests.h"
@@ -62,6 +62,7 @@ std::span<const RequestFamily> shell_families() {
       {"links", varnell_app::native::links::links_requests()},
       {"max", max_requests()},
       {"overlay", overlay_requests()},
+      {"discord", discord_requests()},
       // clang-format on
   };
   return kFamilies;
@@ -81,6 +82,7 @@ varnell_core::Result<RequestTable> join_request_table(std::span<const RequestFam
 const RequestRow* find_request(std::string_view name) {
   if (const RequestRow* row = request_table().find(name)) return row;
   if (name.starts_with("updater_")) return &updater_catch_all();
+  if (name.starts_with("discord_")) return &discord_catch_all();
   return nullptr;
 }
 

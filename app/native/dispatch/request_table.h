@@ -46,8 +46,8 @@ struct RequestFamily {
 std::span<const RequestFamily> shell_families();
 
 // The row of that exact name (byte for byte), or nullptr. A name the table does not hold but
-// that begins "updater_" is the updater's to refuse: its catch-all row. The first call joins
-// the families and stops the program with the table's error when they cannot be joined.
+// that begins "updater_" or "discord_" is that family's to refuse: its catch-all row. The first
+// call joins the families and stops the program with the table's error when they cannot be joined.
 const RequestRow* find_request(std::string_view name);
 
 // Every row of the table, by name length and then byte order (the catch-all not among them).

@@ -2,8 +2,8 @@
 // scripted drive of the real main window over the demo, the window on a small screen, the
 // page's return after its web process is killed, the editor (with its Screen panel's export
 // and import), the inspector, the Tracks page's boards card, the sessions page, its report and
-// the lap study in the real window, the first run with the log export and the data reset, and the
-// start without a display.
+// the lap study in the real window, the first run with the log export and the data reset, the
+// Discord status from the main window, and the start without a display.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -593,6 +593,33 @@ TEST_F(ProgramTest, AFirstRunThenTheLogExportAndTheDataReset) {
   const auto after = sessions();
   ASSERT_EQ(after.exit_code, 0) << after.err;
   EXPECT_EQ(after.out, "[]\n");
+}
+
+// The Discord rows reach the program's own Discord state from the main window.
+TEST_F(ProgramTest, TheMainWindowAsksForTheDiscordStatus) {
+  const fs::path data = dir_ / "data";
+  const fs::path script = dir_ / "drive.jsonl";
+  std::ofstream(script) << R"({"window":"main","request":"discord_status","params":{}}
+{"window":"main","request":"discord_stop","params":{}}
+{"quit":true}
+)";
+  const auto run = varnell_test::run_command(
+      {program(), "--data-dir", data.string(), "--drive", script.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::map<std::string, json::Value> by_method;
+  for (auto& line : lines_of(run.out))
+    if (line.contains("request")) by_method[line.at("request").get<std::string>()] = line;
+  ASSERT_EQ(by_method.size(), 2u) << run.out;
+  // Through the page, whose numbers have no kind: 1.0 comes back as 1, equal by value.
+  EXPECT_EQ(by_method["discord_status"].at("answer"),
+            json::parse(R"({"bot":{"botName":null,"channel":null,"error":null,"servers":0,)"
+                        R"("state":"off"},"botName":null,"configured":false,"enabled":false,)"
+                        R"("inviteUrl":null,"volume":1.0})")
+                .value())
+      << run.out;
+  EXPECT_EQ(by_method["discord_stop"].at("error").get<std::string>(),
+            "unknown method discord_stop");
+  EXPECT_FALSE(fs::exists(data / "discord.json")) << "reading saves nothing";
 }
 
 TEST_F(ProgramTest, WithoutADisplayStartUpEnds) {

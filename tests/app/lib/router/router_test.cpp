@@ -1,13 +1,16 @@
 #include "app/lib/router/router.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "../../ears/fake_recognizer.h"
 #include "app/ears/ears.h"
@@ -105,9 +108,10 @@ TEST(DispatchRequest, NamesNobodyHandles) {
             "error: unknown request: updater_status");
   EXPECT_EQ(line(r.call("remote_status", "{}")), R"({"role":"off"})");
   EXPECT_EQ(line(r.call("remote_disconnect", "{}")), "null");
-  // The Discord bot has no methods yet: its names are as unknown as any other.
-  EXPECT_EQ(line(r.call("discord_status", "{}")), "error: unknown request: discord_status");
-  EXPECT_EQ(line(r.call("discord_", "{}")), "error: unknown request: discord_");
+  // Any other name of the Discord family is refused by the family, by name.
+  EXPECT_EQ(line(r.call("discord_stop", "{}")), "error: unknown method discord_stop");
+  EXPECT_EQ(line(r.call("discord_", "{}")), "error: unknown method discord_");
+  EXPECT_EQ(line(r.call("discord", "{}")), "error: unknown request: discord");
 }
 
 // While following, the rows that may not run then are refused by their exact names before
@@ -433,6 +437,57 @@ TEST(DispatchRequest, ResetAppDataForgetsTheDiscordBotBeforeTheCoreRemovesItsFil
   EXPECT_EQ(discord.settings.volume, 1.0F);
   EXPECT_EQ(discord.settings.appId, 0u);
   EXPECT_EQ(varnell_discord::bot::discord_status_copy(*discord.controller).state, "off");
+}
+
+// The opener names the thread it was called on.
+struct ThreadNamingOpener final : varnell_app::lib::state::OpenerSeam {
+  std::vector<std::string> calls;  // "THREAD URL"
+  std::optional<std::string> open_address(const std::string& address) override {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    calls.push_back(std::string(name) + " " + address);
+    return std::nullopt;
+  }
+};
+
+// The Discord rows reach the family through the router, each a job on the blocking pool with
+// the shell's opener; the overlay's and an engineer's lists do not hold them.
+TEST(DispatchRequest, DiscordMethodsRunOnTheBlockingPoolWithTheShellsOpener) {
+  varnell_test::TempDir dir;
+  auto opener = std::make_shared<ThreadNamingOpener>();
+  varnell_test::ShellFixture f{dir.path(), nullptr, nullptr,
+                               [&](varnell_app::lib::state::ShellParts& parts) {
+                                 varnell_test::preview_parts()(parts);
+                                 parts.opener = opener;
+                               }};
+  std::unique_ptr<runtime::Runtime> rt = runtime::Runtime::start({2, 4}).value();
+  const auto call = [&](std::string_view method, std::string_view params) {
+    json::Value args = json::Value::object();
+    args["method"] = std::string(method);
+    args["params"] = parse(params);
+    return line(wait_request(*rt, *f.shell, args, "main"));
+  };
+  EXPECT_EQ(call("discord_status", "{}"),
+            R"({"bot":{"botName":null,"channel":null,"error":null,"servers":0,"state":"off"},)"
+            R"("botName":null,"configured":false,"enabled":false,"inviteUrl":null,"volume":1.0})");
+  EXPECT_EQ(call("discord_open", R"({"page":"portal"})"), "null");
+  EXPECT_EQ(call("discord_open", R"({"page":"invite"})"), "error: no bot yet");
+  EXPECT_EQ(opener->calls,
+            std::vector<std::string>{"varnell-block https://discord.com/developers/applications"});
+  EXPECT_NE(call("discord_volume", R"({"volume":0.5})").find("\"volume\":0.5}"), std::string::npos);
+  // While following a driver the bot is still the app's own to set up.
+  f.shell->remote->following = true;
+  EXPECT_NE(call("discord_status", "{}").find("\"volume\":0.5"), std::string::npos);
+  f.shell->remote->following = false;
+  for (const auto* row : {varnell_app::native::dispatch::find_request("discord_status"),
+                          varnell_app::native::dispatch::find_request("discord_nope")}) {
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->marks.overlay, core::bridge::Overlay::Refused);
+    EXPECT_FALSE(row->marks.from_engineer);
+  }
+  // During a data operation the permit is refused, as for every row that may save.
+  f.shell->app_data_locked = true;
+  EXPECT_EQ(call("discord_status", "{}"), "error: app data is being updated");
 }
 
 TEST(HandleRequest, ArgumentsMustNameAMethod) {

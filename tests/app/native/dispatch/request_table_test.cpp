@@ -80,9 +80,16 @@ const std::map<std::string_view, Expected, std::less<>> kShellRows = {
     {"overlay_edit", {"overlay", Pool::Worker, Gate::Permit}},
     {"overlay_state", {"overlay", Pool::Worker, Gate::Permit}},
     {"overlay_shortcuts", {"overlay", Pool::Worker, Gate::Permit}},
+    {"discord_status", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_enable", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_volume", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_save", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_test", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_forget", {"discord", Pool::Blocking, Gate::Permit}},
+    {"discord_open", {"discord", Pool::Blocking, Gate::Permit}},
 };
 
-// Every row of the table once: the core's 76 and the shell's 50, each name found as itself.
+// Every row of the table once: the core's and the shell's, each name found as itself.
 TEST(RequestTable, EveryRowOnce) {
   const auto joined = join_request_table(shell_families());
   ASSERT_TRUE(joined) << joined.error();
@@ -103,8 +110,9 @@ TEST(RequestTable, EveryFamilyIsPresent) {
     families.push_back(family.name);
     EXPECT_FALSE(family.rows.empty()) << family.name;
   }
-  EXPECT_EQ(families, (std::vector<std::string_view>{"shell", "updater", "remote", "backup",
-                                                     "files", "links", "max", "overlay"}));
+  EXPECT_EQ(families,
+            (std::vector<std::string_view>{"shell", "updater", "remote", "backup", "files", "links",
+                                           "max", "overlay", "discord"}));
   std::size_t core_rows = 0;
   for (const RequestRow& row : all_requests()) {
     ASSERT_NE(row.core == nullptr, row.native == nullptr) << row.name;
@@ -176,11 +184,19 @@ TEST(RequestTable, TwentyRowsAreRefusedWhileFollowing) {
 }
 
 // A name no row holds is not found (the router answers "unknown request: NAME"), compared
-// byte for byte; one that begins "updater_" finds the updater's catch-all, before the gate.
+// byte for byte; one that begins "updater_" finds the updater's catch-all, before the gate, and
+// one that begins "discord_" the Discord family's, which refuses it by name.
 TEST(RequestTable, UnknownNamesFindNoRow) {
-  for (const char* name : {"no_such_method", "List_sessions", "list_sessions ", "max", "discord_",
-                           "discord_status", "remote_nope", ""})
+  for (const char* name : {"no_such_method", "List_sessions", "list_sessions ", "max", "discord",
+                           "Discord_status", "remote_nope", ""})
     EXPECT_EQ(find_request(name), nullptr) << name;
+  for (const char* name : {"discord_", "discord_stop", "discord_status "}) {
+    const RequestRow* discord = find_request(name);
+    ASSERT_NE(discord, nullptr) << name;
+    EXPECT_EQ(discord->family, "discord") << name;
+    EXPECT_EQ(discord->marks, find_request("discord_status")->marks) << name;
+    EXPECT_EQ(discord->native->sync, find_request("discord_status")->native->sync) << name;
+  }
   const RequestRow* updater = find_request("updater_nope");
   ASSERT_NE(updater, nullptr);
   EXPECT_EQ(updater->family, "updater");

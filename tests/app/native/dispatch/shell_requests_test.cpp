@@ -120,10 +120,12 @@ TEST(ShellRequests, NamesAreMatchedByteForByte) {
     const char* method;
     const char* answer;
   } cases[] = {
-      // The Discord bot has no rows yet: the router answers "unknown request: " for these.
+      // The catch-all "discord_…" is the table's, not a row of the family.
       {"discord_", "not handled"},
-      {"discord_status", "not handled"},
       {"discord", "not handled"},
+      {"discord_status",
+       R"({"bot":{"botName":null,"channel":null,"error":null,"servers":0,"state":"off"},)"
+       R"("botName":null,"configured":false,"enabled":false,"inviteUrl":null,"volume":1.0})"},
       {"Notify", "not handled"},
       {"Keep_awake", "not handled"},
       {"list_sessions", "not handled"},
