@@ -245,6 +245,8 @@ Awaitable<SessionEnd> GatewayConnection::Shard::connect_once() {
   tcp_layer.expires_after(config.timings.connect);
   co_await tcp_layer.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, error));
   if (error || abandoned) co_return failed;
+  // Small frames (op 4, heartbeats) go out at once, not behind an unacknowledged one.
+  tcp_layer.socket().set_option(tcp::no_delay(true), error);
   SSL* handle = s->socket.next_layer().native_handle();
   X509_VERIFY_PARAM* param = SSL_get0_param(handle);
   // The certificate must name the host we dialled: its IP address, or its name.

@@ -235,6 +235,16 @@ std::vector<std::string> FakeDiscord::gateway_lines() const {
 
 std::uint64_t FakeDiscord::gateway_heartbeats() const { return state_->gateway->heartbeats.load(); }
 
+std::vector<std::chrono::steady_clock::time_point> FakeDiscord::gateway_heartbeat_times() const {
+  std::lock_guard lock(state_->gateway->mutex);
+  return state_->gateway->beat_times;
+}
+
+void FakeDiscord::dispatch(std::string type, std::string data) {
+  asio::post(state_->context, [gateway = state_->gateway, type = std::move(type),
+                               data = std::move(data)] { gateway->dispatch(type, data); });
+}
+
 std::vector<FakeObservation> FakeDiscord::observations() const {
   std::lock_guard lock(state_->mutex);
   return state_->seen;

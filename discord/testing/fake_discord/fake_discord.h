@@ -107,6 +107,11 @@ class FakeDiscord {
   // The gateway's lines so far, and the heartbeats it received.
   std::vector<std::string> gateway_lines() const;
   std::uint64_t gateway_heartbeats() const;
+  // When each heartbeat arrived (the fake's clock), in order.
+  std::vector<std::chrono::steady_clock::time_point> gateway_heartbeat_times() const;
+  // Sends a dispatch of kind `type` with the JSON text `data` now (on the fake's thread), as
+  // a scripted event would be; for benchmarks that time what follows.
+  void dispatch(std::string type, std::string data);
   // The certificate authority's certificate (PEM).
   const std::string& ca_pem() const;
   // Every request so far, in order.

@@ -40,6 +40,8 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
 
   void start(beast::http::request<beast::http::empty_body> request) {
     beast::get_lowest_layer(socket_).expires_never();
+    beast::error_code ignored;
+    beast::get_lowest_layer(socket_).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
     socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket_.read_message_max(std::size_t{8} << 20);
     socket_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
@@ -130,6 +132,10 @@ class GatewaySession : public std::enable_shared_from_this<GatewaySession> {
   }
 
   void heartbeat() {
+    {
+      std::lock_guard lock(gateway_->mutex);
+      gateway_->beat_times.push_back(std::chrono::steady_clock::now());
+    }
     const auto number = ++gateway_->heartbeats;
     if (gateway_->scenario.withhold_ack != 0 && number == gateway_->scenario.withhold_ack) return;
     send(frame(11, "null"));

@@ -50,8 +50,9 @@ struct FakeGateway {
   std::vector<std::unique_ptr<boost::asio::steady_timer>> timers;
   std::atomic<std::uint64_t> heartbeats{0};
 
-  mutable std::mutex mutex;  // guards `lines`
+  mutable std::mutex mutex;  // guards `lines` and `beat_times`
   std::vector<std::string> lines;
+  std::vector<std::chrono::steady_clock::time_point> beat_times;
 
   void print(const std::string& line);
   // Numbers, keeps and sends a dispatch (to the current session, if any).
