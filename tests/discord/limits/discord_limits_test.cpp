@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "discord/bot/bot_task_private.h"
 #include "discord/bot/discord_bot.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/fake_discord/fake_discord.h"
+#include "discord/voice/call.h"
+#include "discord/voice/voice_connection.h"
+#include "log/log.h"
 
 // The REST half's time limits in real time, against the fake on 127.0.0.1: a head that
 // comes after 11 s, and a body that never comes.
@@ -70,6 +74,47 @@ TEST(DiscordRestLimits, StalledBodyIsNetworkAtTheCheckDeadline) {
   EXPECT_EQ(checked.error(), "network");
   EXPECT_GE(waited, 15s);
   EXPECT_LT(waited, 16s);
+}
+
+// A voice connection that never stands: the join gives up at its own 30 s, "timed out".
+class HangingConnector : public voice::VoiceConnector {
+ public:
+  void connect(std::shared_ptr<voice::Call>, voice::VoiceServerInfo, const voice::VoiceSettings&,
+               voice::ConnectDone done) override {
+    kept_ = std::move(done);  // never called
+  }
+
+ private:
+  voice::ConnectDone kept_;
+};
+
+TEST(DiscordJoinLimit, AJoinThatHangsTimesOutAtThirtySeconds) {
+  varnell_core::log::Capture capture;
+  rest::forbid_non_loopback();
+  auto script = read_fake_gateway_scenario(
+      R"({"gateway":{"events":[{"atMs":0,"t":"GUILD_CREATE","d":{"id":"100","name":"Pit",)"
+      R"("channels":[{"id":"200","name":"Radio"}],"voice_states":[{"user_id":"42","channel_id":"200"}]}}]}})");
+  ASSERT_TRUE(script) << script.error();
+  auto started = FakeDiscord::start(
+      {{"/api/v10/applications/@me", {200, kOwnedByTeam}},
+       {"/api/v10/users/@me",
+        {200, R"({"id":"99","username":"pitbot","discriminator":"0","mfa_enabled":false})"}}},
+      kToken, {}, std::move(*script));
+  ASSERT_TRUE(started) << started.error();
+  bot::BotOptions options;
+  options.endpoints.rest = (*started)->rest_base();
+  options.endpoints.gateway = (*started)->gateway();
+  options.endpoints.extra_ca = (*started)->ca_pem();
+  options.voice_connector = std::make_shared<HangingConnector>();
+  auto controller = bot::new_discord_bot(nullptr, std::move(options));
+  const auto start = Clock::now();
+  ASSERT_FALSE(bot::start_discord_bot(*controller, kToken));
+  while (bot::discord_status_copy(*controller).error != "voice" && Clock::now() - start < 40s)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_GE(Clock::now() - start, 30s);
+  EXPECT_EQ(bot::discord_status_copy(*controller).state, "waiting");
+  EXPECT_EQ(capture.messages("varnell_discord", varnell_core::log::Level::Warn),
+            std::vector<std::string>{"discord: cannot join the voice channel: timed out"});
 }
 
 }  // namespace
