@@ -1,13 +1,57 @@
 #include "discord/voice/connection/voice_connector.h"
 
+#include <chrono>
 #include <mutex>
 #include <random>
 
 #include "discord/voice/call.h"
+#include "discord/voice/receive/tick_clock.h"
+#include "discord/voice/receive/voice_receiver.h"
 
 namespace varnell_discord::voice::connection {
 
+// What the connection receives: the datagrams of the session's socket go to the receiver
+// (on the session's strand), and the clock hands the call one tick every 20 ms, also in
+// silence (on its own thread). Made at the Session Description, stopped at the disconnect.
+struct SessionConnection::ReceiveSide {
+  std::mutex mutex;  // guards what follows
+  std::shared_ptr<receive::VoiceReceiver> receiver;
+  std::unique_ptr<receive::TickClock> clock;
+  bool stopped = false;
+
+  std::shared_ptr<receive::VoiceReceiver> current() {
+    std::lock_guard lock(mutex);
+    return receiver;
+  }
+  void start(const VoiceEstablished& stood, const VoiceSettings& settings,
+             std::weak_ptr<Call> weak_call) {
+    auto made = std::make_shared<receive::VoiceReceiver>(stood.mode, stood.key, settings);
+    std::lock_guard lock(mutex);
+    if (stopped) return;
+    receiver = made;
+    clock = std::make_unique<receive::TickClock>([weak_call, made] {
+      if (const auto call = weak_call.lock())
+        call->dispatch(made->next_tick(receive::VoiceReceiver::Clock::now()));
+    });
+  }
+  void stop() {
+    std::unique_ptr<receive::TickClock> ending;
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+      ending = std::move(clock);
+      receiver.reset();
+    }
+    // `ending` joins its thread here, outside the mutex.
+  }
+};
+
+SessionConnection::~SessionConnection() {
+  if (receive_) receive_->stop();
+}
+
 void SessionConnection::disconnect() {
+  if (receive_) receive_->stop();
   std::unique_ptr<playback::SendClock> clock;
   {
     std::lock_guard lock(clock_mutex_);
@@ -86,6 +130,8 @@ class SessionConnector : public VoiceConnector {
       return done(std::nullopt);
     }
     auto made = std::make_shared<SessionConnection>(info);
+    made->receive_ = std::make_shared<SessionConnection::ReceiveSide>();
+    const auto side = made->receive_;
     VoiceSessionOptions options;
     options.policy = retry_policy_of(settings);
     options.extra_ca = options_.extra_ca;
@@ -96,15 +142,26 @@ class SessionConnector : public VoiceConnector {
     VoiceSessionEvents events;
     // The connection is held here until its Session Description has come; the call holds it
     // from then on.
-    events.established = [weak_call, made,
+    events.established = [weak_call, made, side, settings,
                           done = std::move(done)](varnell_core::Result<VoiceEstablished> stood) {
       const auto& connection = made;
       const auto call = weak_call.lock();
       if (!stood || !call) return done(JoinError::ConnectionFailed);
       connection->established_ = std::move(stood).value();
+      side->start(connection->established_, settings, weak_call);
       connection->start_sending(call->tracks());
       call->set_current_connection(connection);
       done(std::nullopt);
+    };
+    VoiceReceiveEvents receive_events;
+    receive_events.datagram = [side](std::span<const std::uint8_t> datagram) {
+      // What is not a voice packet of this session is dropped.
+      if (const auto receiver = side->current())
+        (void)receiver->on_datagram(datagram, receive::VoiceReceiver::Clock::now());
+    };
+    receive_events.speaking = [weak_call](const VoiceSpeaking& speaking) {
+      if (const auto call = weak_call.lock())
+        call->dispatch(SpeakingStateUpdate{speaking.ssrc, speaking.user_id});
     };
     events.ended = [weak_call, weak_made, lost = options_.lost,
                     handler = lost_](std::string cause) {
@@ -119,6 +176,7 @@ class SessionConnector : public VoiceConnector {
     made->session_ = VoiceSession::start(
         runtime_, {info.endpoint, {info.guild_id, info.user_id, info.session_id, info.token}},
         options, std::move(events));
+    made->session_->set_receive(std::move(receive_events));
   }
 
  private:

@@ -43,6 +43,7 @@ class SessionConnection : public VoiceConnection {
       : info_(std::move(info)), channel_(info_.channel_id) {}
   // Stops the send clock, then ends the session.
   void disconnect() override;
+  ~SessionConnection() override;
 
   // Whether a join answered with `info` may keep this connection: the same voice server,
   // token and session.
@@ -62,6 +63,9 @@ class SessionConnection : public VoiceConnection {
   VoiceEstablished established_;
   std::mutex clock_mutex_;
   std::unique_ptr<playback::SendClock> clock_;  // from start_sending to disconnect
+  // The receive side once the connection stands (shared with the session's callbacks).
+  struct ReceiveSide;
+  std::shared_ptr<ReceiveSide> receive_;
 };
 
 // Owned by the voice manager (shared); connects on the runtime it was made with.

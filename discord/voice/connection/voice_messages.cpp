@@ -1,6 +1,7 @@
 #include "discord/voice/connection/voice_messages.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "codec/utf8.h"
@@ -19,6 +20,7 @@ constexpr std::array<std::string_view, 1> kHelloKeys = {"heartbeat_interval"};
 constexpr std::array<std::string_view, 4> kReadyKeys = {"ssrc", "ip", "port", "modes"};
 constexpr std::array<std::string_view, 2> kSessionKeys = {"mode", "secret_key"};
 constexpr std::array<std::string_view, 1> kAckKeys = {"t"};
+constexpr std::array<std::string_view, 2> kSpeakingKeys = {"ssrc", "user_id"};
 constexpr double kMaxHeartbeatMs = 600'000;
 
 VoiceHello hello_of(const json::Node& d) {
@@ -60,6 +62,24 @@ VoiceHeartbeatAck ack_of(const json::Node& d) {
   return {};
 }
 
+// Lenient: a speaking update is only a hint of who speaks, so one that does not read is
+// ignored rather than ending the connection's attempt.
+std::optional<VoiceSpeaking> speaking_of(const json::Node& d) {
+  if (!d.is_object()) return std::nullopt;
+  const json::Fields f(d, kSpeakingKeys);
+  const json::Node* ssrc = f.get("ssrc");
+  if (!ssrc || ssrc->type != json::NodeType::UInt || ssrc->uint_value > 0xFFFFFFFFu)
+    return std::nullopt;
+  VoiceSpeaking out{static_cast<std::uint32_t>(ssrc->uint_value), std::nullopt};
+  if (const json::Node* user = f.get("user_id"); user && user->is_string()) {
+    const std::string_view text = user->text.view();
+    std::uint64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error == std::errc() && end == text.data() + text.size() && id != 0) out.user_id = id;
+  }
+  return out;
+}
+
 std::string_view malformed_text(int op) {
   switch (op) {
     case kOpHello: return kVoiceHelloMalformed;
@@ -89,6 +109,10 @@ varnell_core::Result<VoiceMessage> read_voice_message(std::string_view text) {
       case kOpSessionDescription: out.body = session_of(d ? *d : f.required("d")); break;
       case kOpHeartbeatAck: out.body = d ? ack_of(*d) : VoiceHeartbeatAck{}; break;
       case kOpResumed: out.body = VoiceResumed{}; break;
+      case kOpSpeaking:
+        if (d)
+          if (auto speaking = speaking_of(*d)) out.body = *speaking;
+        break;
       default: break;
     }
     return out;

@@ -61,6 +61,13 @@ struct VoiceHeartbeatAck {
 
 struct VoiceResumed {};
 
+// Op 5 from the server: the audio source `ssrc` belongs to `user_id` (when named). An op 5
+// without a usable SSRC reads as another message and is ignored.
+struct VoiceSpeaking {
+  std::uint32_t ssrc = 0;
+  std::optional<std::uint64_t> user_id;
+};
+
 // Any other opcode (speaking, clients joining, ...): read no further.
 struct VoiceOtherMessage {
   int op = 0;
@@ -69,7 +76,7 @@ struct VoiceOtherMessage {
 struct VoiceMessage {
   std::optional<std::uint64_t> seq;  // the server's sequence number, acknowledged in heartbeats
   std::variant<VoiceHello, VoiceReady, VoiceSessionDescription, VoiceHeartbeatAck, VoiceResumed,
-               VoiceOtherMessage>
+               VoiceOtherMessage, VoiceSpeaking>
       body;
 };
 

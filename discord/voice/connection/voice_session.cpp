@@ -93,6 +93,7 @@ struct VoiceSession::Impl : std::enable_shared_from_this<VoiceSession::Impl> {
   const VoiceSessionTarget target;
   const VoiceSessionOptions options;
   VoiceSessionEvents events;
+  VoiceReceiveEvents receive;
   std::shared_ptr<ssl::context> tls;
   std::optional<rest::HttpsUrl> url;
 
@@ -330,6 +331,23 @@ struct VoiceSession::Impl : std::enable_shared_from_this<VoiceSession::Impl> {
     auto established = std::move(events.established);
     events.established = nullptr;
     if (established) established(VoiceEstablished{mode, session.secret_key, ready.ssrc, external});
+    receive_voice();
+  }
+
+  // The voice server's audio, from the Session Description on, for as long as the socket
+  // stays open (a resume keeps it; a close ends the wait).
+  void receive_voice() {
+    udp_socket.async_receive(asio::buffer(datagram),
+                             [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                               if (error || self->ended) return;
+                               if (self->receive.datagram)
+                                 self->receive.datagram(std::span(self->datagram).first(n));
+                               self->receive_voice();
+                             });
+  }
+
+  void on(unsigned, const VoiceSpeaking& speaking) {
+    if (stood && receive.speaking) receive.speaking(speaking);
   }
 
   void on(unsigned, const VoiceHeartbeatAck&) { acked = true; }
@@ -390,6 +408,7 @@ struct VoiceSession::Impl : std::enable_shared_from_this<VoiceSession::Impl> {
     auto established = std::move(events.established);
     auto on_ended = std::move(events.ended);
     events = {};
+    receive = {};
     if (!stood) {
       if (established) established(fail(std::move(cause)));
     } else if (on_ended) {
@@ -402,6 +421,7 @@ struct VoiceSession::Impl : std::enable_shared_from_this<VoiceSession::Impl> {
     ended = true;
     ++generation;
     events = {};
+    receive = {};
     stop_waiting();
     if (link && link->ws.is_open() && !link->writing) {
       // The close frame is the last thing sent; the socket goes when it is out or refused.
@@ -464,6 +484,12 @@ void VoiceSession::send_audio(std::vector<std::uint8_t> packet) {
     if (!impl->stood || impl->ended || !impl->udp_socket.is_open()) return;
     // A datagram lost to a full buffer is a frame of sound, not a failure of the connection.
     impl->udp_socket.async_send(asio::buffer(*held), [held](beast::error_code, std::size_t) {});
+  });
+}
+
+void VoiceSession::set_receive(VoiceReceiveEvents events) {
+  asio::post(impl_->strand, [impl = impl_, events = std::move(events)]() mutable {
+    if (!impl->ended) impl->receive = std::move(events);
   });
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct VoiceSessionEvents {
   std::function<void(std::string cause)> ended;
 };
 
+// What the connection receives once it stands, on the session's strand: each datagram from
+// the voice server's address and port (the socket is connected to them), and each speaking
+// update (op 5). Either may be empty.
+struct VoiceReceiveEvents {
+  std::function<void(std::span<const std::uint8_t> datagram)> datagram;
+  std::function<void(const VoiceSpeaking& speaking)> speaking;
+};
+
 // Counts for tests and the log.
 struct VoiceSessionCounts {
   unsigned attempts = 0;    // connections opened, resumes included
@@ -86,6 +95,9 @@ class VoiceSession {
   VoiceSession(const VoiceSession&) = delete;
   VoiceSession& operator=(const VoiceSession&) = delete;
 
+  // Sets where received audio and speaking updates go (before the Session Description, to miss
+  // none); from any thread.
+  void set_receive(VoiceReceiveEvents events);
   // Ends the connection (close 1000) and its retries; no callback runs after it. Idempotent.
   void close();
   // Speaking (op 5) on the voice gateway, and one sealed voice packet on the UDP socket, from

@@ -33,7 +33,13 @@ TickClock::TickClock(std::function<void()> tick)
 
 TickClock::~TickClock() {
   thread_.request_stop();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  // Destroyed by its own tick (the last holder of what owns it let go there): the thread
+  // cannot join itself; it ends on its own, touching nothing of this clock after the tick.
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();
+  else
+    thread_.join();
 }
 
 void TickClock::run(std::stop_token stop) {
@@ -43,6 +49,7 @@ void TickClock::run(std::stop_token stop) {
     sleep_until(deadline);
     if (stop.stop_requested()) break;
     tick_();
+    if (stop.stop_requested()) break;  // the clock may be gone: nothing of it is used after
     deadline += kTickPeriod;
     const Nanos now = monotonic_now();
     if (now - deadline > kLateLimit) deadline = now;  // too late to keep the grid

@@ -17,7 +17,7 @@ class TickClock {
  public:
   // Starts the thread; `tick` runs on it.
   explicit TickClock(std::function<void()> tick);
-  ~TickClock();  // stops and joins the thread
+  ~TickClock();  // stops and joins the thread (lets it end on its own when run by its tick)
   TickClock(const TickClock&) = delete;
   TickClock& operator=(const TickClock&) = delete;
 

@@ -57,6 +57,39 @@ TEST(VoiceMessages, ReadsTheServerMessagesOfAHandshake) {
   EXPECT_EQ(body<connection::VoiceOtherMessage>(*speaking).op, 5);
 }
 
+// Op 5 names a source's user; one without a usable SSRC is read as another message and
+// ignored, so that it never ends the connection's attempt.
+TEST(VoiceMessages, ReadsSpeakingUpdatesLeniently) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> ssrc;
+    std::optional<std::uint64_t> user;
+  } cases[] = {
+      {R"({"op":5,"d":{"user_id":"42","ssrc":111,"speaking":1}})", 111, 42},
+      {R"({"op":5,"d":{"ssrc":222,"speaking":0,"delay":0}})", 222, std::nullopt},
+      {R"({"op":5,"d":{"user_id":"4x","ssrc":7}})", 7, std::nullopt},
+      {R"({"op":5,"d":{"user_id":"0","ssrc":7}})", 7, std::nullopt},
+      {R"({"op":5,"d":{"user_id":42,"ssrc":7}})", 7, std::nullopt},
+      {R"({"op":5,"d":{"user_id":"42","ssrc":4294967296}})", std::nullopt, std::nullopt},
+      {R"({"op":5,"d":{"user_id":"42","ssrc":-1}})", std::nullopt, std::nullopt},
+      {R"({"op":5,"d":{"user_id":"42","ssrc":"111"}})", std::nullopt, std::nullopt},
+      {R"({"op":5,"d":[1]})", std::nullopt, std::nullopt},
+      {R"({"op":5})", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto read = connection::read_voice_message(c.text);
+    ASSERT_TRUE(read) << c.text;
+    const auto* speaking = std::get_if<connection::VoiceSpeaking>(&read->body);
+    if (!c.ssrc) {
+      EXPECT_EQ(speaking, nullptr) << c.text;
+      continue;
+    }
+    ASSERT_NE(speaking, nullptr) << c.text;
+    EXPECT_EQ(speaking->ssrc, *c.ssrc) << c.text;
+    EXPECT_EQ(speaking->user_id, c.user) << c.text;
+  }
+}
+
 // Each refusal is a fixed text: none holds the message's bytes, so a value such as "4014" in a
 // payload can never look like a close code to a reader of the error.
 TEST(VoiceMessages, RefusesMalformedMessagesWithTextsHoldingNoInput) {
