@@ -15,6 +15,12 @@ namespace async = varnell_core::async;
 namespace log = varnell_core::log;
 namespace playback = voice::playback;
 
+std::optional<std::vector<std::uint8_t>> resolve(const ClipPlayback& clips,
+                                                 const std::string& clip) {
+  if (!clips.resolver || !*clips.resolver) return std::nullopt;
+  return (*clips.resolver)(clip);
+}
+
 float volume_now(const ClipPlayback& clips) {
   std::lock_guard lock(clips.volume->mutex);
   return clips.volume->value;
@@ -38,7 +44,7 @@ void dress_clip_track(playback::TrackHandle& track, float volume, std::string cl
 
 async::Task<void> start_clip_track(const ClipPlayback& clips, std::string clip) {
   if (!clips.current_guild) co_return;
-  auto bytes = (*clips.resolver)(clip);
+  auto bytes = resolve(clips, clip);
   if (!bytes) {
     log::warn(kLogTarget, "discord: clip " + clip + " not found");
     co_return;
@@ -60,7 +66,7 @@ async::Task<void> replace_clip_queue(const ClipPlayback& clips, std::vector<std:
   auto held = co_await call->call_lock().lock();
   call->tracks().stop_queue();
   for (auto& name : names) {
-    auto bytes = (*clips.resolver)(name);
+    auto bytes = resolve(clips, name);
     if (!bytes) continue;  // unlike a Play, a missing name of an answer is not logged
     auto track = call->tracks().enqueue(*bytes);
     dress_clip_track(track, volume_now(clips), std::move(name));
@@ -69,7 +75,7 @@ async::Task<void> replace_clip_queue(const ClipPlayback& clips, std::vector<std:
 
 async::Task<VoiceTestReport> voice_test_report(const ClipPlayback& clips, const std::string& clip) {
   const float volume = volume_now(clips);
-  const auto bytes = (*clips.resolver)(clip);
+  const auto bytes = resolve(clips, clip);
   if (!clips.current_guild) co_return failed_voice_test("notInCall");
   if (!bytes) co_return failed_voice_test("clipMissing");
   const auto call = clips.call_of(*clips.current_guild);

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "discord/bot/bot_task_private.h"
+#include "discord/bot/clip_playback_private.h"
 #include "discord/bot/voice_target.h"
 #include "log/log.h"
 
@@ -114,6 +115,18 @@ void stop(BotTaskState& state) {
   (void)state.gateway_conn->close(1000, std::string(kCloseReason));
 }
 
+// What the clip operations read of the task's state at this command.
+ClipPlayback clip_playback_of(const BotTaskState& state) {
+  ClipPlayback clips;
+  clips.resolver = state.input.resolver;
+  clips.volume = state.input.volume;
+  clips.call_of = [manager = state.voice_manager](std::uint64_t guild) {
+    return manager ? manager->get(guild) : nullptr;
+  };
+  if (state.current_call) clips.current_guild = state.current_call->first;
+  return clips;
+}
+
 }  // namespace
 
 async::Task<std::optional<std::string>> run_event_loop(BotTaskState& state) {
@@ -132,7 +145,15 @@ async::Task<std::optional<std::string>> run_event_loop(BotTaskState& state) {
         stop(state);
         co_return std::nullopt;
       }
-      // Play, PlayList and Test: the playback is not part of the bot yet.
+      // Play, PlayList and Test, each awaited before the next event is taken.
+      const ClipPlayback clips = clip_playback_of(state);
+      if (auto* play = std::get_if<Play>(&*command)) {
+        co_await start_clip_track(clips, std::move(play->clip));
+      } else if (auto* list = std::get_if<PlayList>(&*command)) {
+        co_await replace_clip_queue(clips, std::move(list->clips));
+      } else if (auto* test = std::get_if<Test>(&*command)) {
+        co_await run_voice_test(clips, std::move(*test));
+      }
     } else {
       auto item = events.try_receive();
       if (!item) co_return std::string("gateway closed");

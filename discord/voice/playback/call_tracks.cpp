@@ -55,6 +55,10 @@ TrackHandle CallTracks::play(std::span<const std::uint8_t> clip) {
   auto track = make_track(clip);
   if (!track->gone) {
     const std::lock_guard lock(mutex_);
+    if (playing_.size() == kMaxPlayingTracks) {
+      end_track(*playing_.front(), PlayModeKind::Stop);
+      playing_.erase(playing_.begin());
+    }
     playing_.push_back(track);
   }
   wake();
@@ -70,7 +74,10 @@ TrackHandle CallTracks::enqueue(std::span<const std::uint8_t> clip) {
       const std::lock_guard track_lock(track->mutex);
       track->mode.kind = PlayModeKind::Pause;
     }
-    queue_.push_back(track);
+    if (queue_.size() == kMaxQueuedTracks)
+      end_track(*track, PlayModeKind::Stop);
+    else
+      queue_.push_back(track);
   }
   wake();
   return TrackHandle(std::move(track));

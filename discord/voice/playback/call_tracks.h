@@ -22,6 +22,12 @@ namespace varnell_discord::voice::playback {
 inline constexpr std::size_t kFrameFrames = 960;
 inline constexpr std::size_t kFrameSamples = kFrameFrames * 2;
 
+// At most this many tracks play side by side and wait in the queue: a call whose sound is not
+// being sent (no connection stands) would otherwise keep every clip it was given, some
+// 800 KB a callout. A new track beside 16 others stops the oldest; a full queue takes no more.
+inline constexpr std::size_t kMaxPlayingTracks = 16;
+inline constexpr std::size_t kMaxQueuedTracks = 64;
+
 // The clip's sound at the playback format, or why it cannot play.
 varnell_core::Result<std::vector<float>> prepare_clip_pcm(std::span<const std::uint8_t> clip);
 

@@ -156,4 +156,22 @@ TEST(CallTracks, WaitingForAudioWakesOnAPlayAndEndsOnAStop) {
   stop_idle.request_stop();
 }
 
+// A call whose sound is not sent never ends its tracks: without a bound every clip it was
+// given stayed in memory.
+TEST(CallTracks, TheTracksOfACallAreBounded) {
+  playback::CallTracks tracks;
+  const auto clip = varnell_test::tone_mp3(16000, 0.1);
+  auto first = tracks.play(clip);
+  for (std::size_t at = 1; at < playback::kMaxPlayingTracks; ++at) tracks.play(clip);
+  EXPECT_TRUE(first.get_info());
+  auto newest = tracks.play(clip);
+  EXPECT_FALSE(first.get_info()) << "the oldest stops for the newest";
+  EXPECT_TRUE(newest.get_info());
+  auto head = tracks.enqueue(clip);
+  for (std::size_t at = 1; at < playback::kMaxQueuedTracks; ++at) tracks.enqueue(clip);
+  auto last = tracks.enqueue(clip);
+  EXPECT_TRUE(head.get_info());
+  EXPECT_FALSE(last.get_info()) << "a full queue takes no more";
+}
+
 }  // namespace
