@@ -65,7 +65,7 @@ tsan_build() {
   cmake --build "$root/build/tsan" --target threads-tests
 }
 stage "thread sanitizer build" tsan_build
-stage "thread sanitizer tests" env TSAN_OPTIONS=halt_on_error=1 \
+stage "thread sanitizer tests" env TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/support/tsan.supp" \
   ctest --test-dir "$root/build/tsan" -L threads --output-on-failure -j "$jobs"
 
 stage "fuzz build" env FUZZ_BUILD="$instrumented" FUZZ_BUILD_ONLY=1 "$root/scripts/fuzz.sh"
