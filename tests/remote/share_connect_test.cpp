@@ -316,14 +316,20 @@ TEST(AcceptEngineers, AHandlerMayEndItsOwnLoop) {
   Driver driver;
   std::promise<void> ended;
   auto ended_future = ended.get_future();
+  // The handler learns of the loop through the engineer's packets, which the thread sanitizer
+  // cannot see as an ordering: the mutex makes the hand-over one it sees.
+  std::mutex loop_mutex;
+  std::unique_lock published(loop_mutex);
   driver.loop = accept_engineers(
       driver.share.endpoint, async::CountingSemaphore::create(kConnectionPermits),
       [&](quic::Incoming incoming, async::Permit) {
         (void)incoming.accept(5s);
         driver.share.endpoint->close();
+        std::lock_guard held(loop_mutex);
         driver.loop.reset();  // waits for the loop's thread and the other handlers, not this one
         ended.set_value();
       });
+  published.unlock();
   Engineer engineer;
   const auto code = *wire::parse_engineer_code(driver.share.code);
   (void)engineer.endpoint->connect(code.address, quic::kLinkAlpn, 5s);
