@@ -13,9 +13,9 @@
 // each is cancelled, so file methods read their options and texts but never touch a file.
 // The native methods run over in-memory windows (two monitors) and the device plugin; the
 // lenient readers of the native params read every input's params too. The Discord methods
-// run over a real controller whose Discord is a closed loopback port (a token check fails at
-// once, so no token is ever stored: the seal's key folder beside the data would show it) and
-// an opener that records. Every answer must be a
+// run over a real controller whose Discord cannot be reached (a token check fails at once, so
+// no token is ever stored: the seal's key folder beside the data would show it) and an opener
+// that records. Every answer must be a
 // value or a text, and nothing may be left outside the data directory's own folder.
 #include <cstdint>
 #include <cstdlib>
@@ -61,10 +61,13 @@ class RecordingOpener final : public state::OpenerSeam {
   }
 };
 
+// A Discord the token check cannot reach: an address the REST client refuses before it makes
+// any TLS state (the process-wide trust settings it keeps are not freed at exit, which the
+// leak check at the run's end would report once).
 varnell_discord::bot::BotOptions closed_port_discord() {
   varnell_discord::bot::BotOptions options;
-  options.endpoints.rest = "https://127.0.0.1:1/api/v10";
-  options.endpoints.gateway = "wss://127.0.0.1:1/?v=10&encoding=json";
+  options.endpoints.rest = "http://127.0.0.1:1/api/v10";
+  options.endpoints.gateway = "ws://127.0.0.1:1/?v=10&encoding=json";
   return options;
 }
 
