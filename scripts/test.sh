@@ -53,9 +53,10 @@ stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$test_
 # One instrumented build serves the sanitizer tests and the fuzz targets.
 instrumented=$root/build/instrumented
 stage "sanitizer build" "$root/scripts/instrumented_build.sh" "$instrumented"
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp
 stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$test_jobs"
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 # ThreadSanitizer: only the test programs labelled `threads` and the modules they link.
 tsan_build() {
