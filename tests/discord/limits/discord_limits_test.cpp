@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "discord/bot/bot_task_private.h"
@@ -81,10 +82,17 @@ class HangingConnector : public voice::VoiceConnector {
  public:
   void connect(std::shared_ptr<voice::Call>, voice::VoiceServerInfo, const voice::VoiceSettings&,
                voice::ConnectDone done) override {
+    std::lock_guard lock(mutex_);
     kept_ = std::move(done);  // never called
+  }
+  // The kept callback holds the join's timer: it goes before the bot's runtime does.
+  void forget() {
+    std::lock_guard lock(mutex_);
+    kept_ = nullptr;
   }
 
  private:
+  std::mutex mutex_;
   voice::ConnectDone kept_;
 };
 
@@ -105,7 +113,8 @@ TEST(DiscordJoinLimit, AJoinThatHangsTimesOutAtThirtySeconds) {
   options.endpoints.rest = (*started)->rest_base();
   options.endpoints.gateway = (*started)->gateway();
   options.endpoints.extra_ca = (*started)->ca_pem();
-  options.voice_connector = std::make_shared<HangingConnector>();
+  const auto hanging = std::make_shared<HangingConnector>();
+  options.voice_connector = hanging;
   auto controller = bot::new_discord_bot(nullptr, std::move(options));
   const auto start = Clock::now();
   ASSERT_FALSE(bot::start_discord_bot(*controller, kToken));
@@ -115,6 +124,8 @@ TEST(DiscordJoinLimit, AJoinThatHangsTimesOutAtThirtySeconds) {
   EXPECT_EQ(bot::discord_status_copy(*controller).state, "waiting");
   EXPECT_EQ(capture.messages("varnell_discord", varnell_core::log::Level::Warn),
             std::vector<std::string>{"discord: cannot join the voice channel: timed out"});
+  bot::stop_discord_bot(*controller);
+  hanging->forget();
 }
 
 }  // namespace
