@@ -343,7 +343,20 @@ TEST_F(GatewayFollowTest, AnOutcomeAfterTheTaskEndedGoesNowhere) {
 }
 
 // A flood of 10,000 CHANNEL_UPDATE events holds a stop back by at most 100 ms: the loop
-// takes its sources from a random start.
+// takes its sources from a random start. (A sanitizer's build runs the loop several times
+// slower, and the bound with it.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kStopHeldAtMost = std::chrono::milliseconds(500);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr auto kStopHeldAtMost = std::chrono::milliseconds(500);
+#else
+constexpr auto kStopHeldAtMost = std::chrono::milliseconds(100);
+#endif
+#else
+constexpr auto kStopHeldAtMost = std::chrono::milliseconds(100);
+#endif
+
 TEST_F(GatewayFollowTest, AFloodDoesNotHoldTheStopBack) {
   std::string events = guild_create("100", "Pit", "");
   for (int i = 0; i < 10'000; ++i)
@@ -356,7 +369,7 @@ TEST_F(GatewayFollowTest, AFloodDoesNotHoldTheStopBack) {
   const auto stopped = Clock::now();
   bot::stop_discord_bot(*controller_);
   ASSERT_TRUE(eventually([&] { return !lines("close").empty(); }));
-  EXPECT_LE(Clock::now() - stopped, 100ms);
+  EXPECT_LE(Clock::now() - stopped, kStopHeldAtMost);
 }
 
 // A connector that holds the loop (it is called from the loop's event processing) for
