@@ -54,7 +54,7 @@ stage "tests" ctest --test-dir "$root/build/test" --output-on-failure -j "$test_
 instrumented=$root/build/instrumented
 stage "sanitizer build" "$root/scripts/instrumented_build.sh" "$instrumented"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp
+  LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
 stage "sanitizer tests" ctest --test-dir "$instrumented" --output-on-failure -j "$test_jobs"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
