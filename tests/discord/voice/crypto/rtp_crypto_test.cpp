@@ -45,7 +45,7 @@ Bytes plain_packet(std::size_t payload = 160) {
 
 }  // namespace
 
-// The AES-256-GCM test cases 13 to 16 of the cipher's published specification (96-bit IVs).
+// The AES-256-GCM test cases 13 to 16 that NIST published with the cipher (96-bit IVs).
 TEST(VoiceAead, AesGcmMatchesThePublishedVectors) {
   struct Case {
     const char* key;
