@@ -54,6 +54,12 @@ void join_voice_channel(varnell_core::async::Runtime& runtime,
                         varnell_core::async::QueueSender<JoinOutcome> results,
                         std::chrono::milliseconds limit = kJoinLimit);
 
+// After a join's outcome, before the loop shows it: a successful join the loop waits for gets
+// a fresh capture of the owner's speech (into the controller's listener slot) on its call,
+// under the call's lock; any other outcome nothing.
+varnell_core::async::Task<void> attach_capture_after_join(const BotTaskState& state,
+                                                          const JoinOutcome& outcome);
+
 // Runs the bot for one start: none when it ends on `Stop` or a closed channel, otherwise the
 // text of the failure that ended it.
 varnell_core::async::Task<std::optional<std::string>> discord_bot_main(BotTaskInput& input);

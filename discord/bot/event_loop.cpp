@@ -138,7 +138,10 @@ async::Task<std::optional<std::string>> run_event_loop(BotTaskState& state) {
     auto picked = async::select(joins, commands, events);
     const std::size_t ready = co_await std::move(picked);
     if (ready == 0) {
-      if (auto outcome = joins.try_receive()) handle_outcome(state, std::move(*outcome));
+      if (auto outcome = joins.try_receive()) {
+        co_await attach_capture_after_join(state, *outcome);
+        handle_outcome(state, std::move(*outcome));
+      }
     } else if (ready == 1) {
       auto command = commands.try_receive();
       if (!command || std::holds_alternative<Stop>(*command)) {
