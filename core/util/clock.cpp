@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <limits>
 
 namespace varnell_core::util {
@@ -23,6 +24,20 @@ std::int64_t now_unix_ms() {
   if (seconds > kMaxSeconds) return unix_ms_from_ticks(std::numeric_limits<std::int64_t>::max());
   if (seconds < kMinSeconds) return 0;
   return unix_ms_from_ticks(kUnixEpochTicks + seconds * 10'000'000 + now.tv_nsec / 100);
+}
+
+std::chrono::nanoseconds monotonic_now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void sleep_until_monotonic(std::chrono::nanoseconds deadline) {
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
+  at.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace varnell_core::util

@@ -37,5 +37,18 @@ TEST(NowUnixMs, FollowsTheSystemClock) {
   EXPECT_LE(now, after);
 }
 
+// The pacing clocks rely on waking at the point itself, not a period after the call.
+TEST(SleepUntilMonotonic, WakesAtTheAbsolutePointAndNotBeforeIt) {
+  using namespace std::chrono_literals;
+  const auto deadline = monotonic_now() + 5ms;
+  sleep_until_monotonic(deadline);
+  EXPECT_GE(monotonic_now(), deadline);
+
+  const auto past = monotonic_now() - 1s;
+  const auto start = std::chrono::steady_clock::now();
+  sleep_until_monotonic(past);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 }  // namespace
 }  // namespace varnell_core::util

@@ -1,33 +1,16 @@
 #include "discord/voice/playback/send_clock.h"
 
 #include <pthread.h>
-#include <time.h>
 
 #include <array>
-#include <cerrno>
 
 #include "discord/voice/playback/frame_encoder.h"
+#include "util/clock.h"
 
 namespace varnell_discord::voice::playback {
 namespace {
 
 using Nanos = std::chrono::nanoseconds;
-
-Nanos monotonic_now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::chrono::seconds(now.tv_sec) + Nanos(now.tv_nsec);
-}
-
-// Sleeps to an absolute point of CLOCK_MONOTONIC (not a relative wait, which would add each
-// wake-up's lateness to every later frame).
-void sleep_until(Nanos deadline) {
-  timespec at{};
-  at.tv_sec = static_cast<time_t>(deadline.count() / 1'000'000'000);
-  at.tv_nsec = static_cast<long>(deadline.count() % 1'000'000'000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-  }
-}
 
 }  // namespace
 
@@ -52,7 +35,7 @@ void SendClock::run(std::stop_token stop) {
   std::array<float, kFrameSamples> frame{};
   while (tracks_.wait_for_audio(stop)) {
     if (output_.speaking) output_.speaking();
-    Nanos deadline = monotonic_now();
+    Nanos deadline = varnell_core::util::monotonic_now();
     int silence_left = kSilenceFramesAfterSpeech;
     while (!stop.stop_requested()) {
       if (tracks_.mix_next(frame)) {
@@ -69,11 +52,11 @@ void SendClock::run(std::stop_token stop) {
         break;
       }
       deadline += kFramePeriod;
-      const Nanos now = monotonic_now();
+      const Nanos now = varnell_core::util::monotonic_now();
       if (now - deadline > kLateLimit) {
         deadline = now;  // too late to keep the grid: a new one from here
       } else {
-        sleep_until(deadline);
+        varnell_core::util::sleep_until_monotonic(deadline);
       }
     }
   }
