@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "devtools/discord_fake_process.h"
 #include "support/json_lines.h"
 #include "support/paths.h"
 #include "support/run_command.h"
@@ -103,48 +104,8 @@ TEST(DevtoolsDiscord, WaitStateReportsTheStatusItSawAndBadLinesAreRefused) {
   }
 }
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// `varnell-devtools discord-fake` in the background, its output in a file; ended by SIGTERM.
-class FakeProcess {
- public:
-  FakeProcess(const std::filesystem::path& dir, const std::string& scenario) : dir_(dir) {
-    varnell_test::write_file(dir / "S", scenario);
-    const std::string out = (dir / "fake.out").string();
-    const std::string tool = varnell_test::devtools_path().string();
-    const std::string s = (dir / "S").string(), t = (dir / "T").string(), r = (dir / "R").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(fd, 1);
-      ::execl(tool.c_str(), tool.c_str(), "discord-fake", "--scenario", s.c_str(), "--token-file",
-              t.c_str(), "--ready", r.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(dir / "R" / "endpoints.json") &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // Ends it; its exit code.
-  int stop() {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~FakeProcess() { stop(); }
-  std::string output() const { return read_all(dir_ / "fake.out"); }
-
- private:
-  std::filesystem::path dir_;
-  pid_t pid_ = -1;
-};
+using varnell_test::FakeProcess;
+using varnell_test::read_all;
 
 const char* kScenario =
     R"({"rest":{"/api/v10/applications/@me":{"status":200,"body":{"id":"1234","name":"Pit Radio","owner":{"id":"7"},"team":{"owner_user_id":"42"}}},"/api/v10/users/@me":{"status":200,"body":{"id":"99","username":"pitbot","discriminator":"0"}}}})";

@@ -1,5 +1,5 @@
 // varnell-devtools discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir DIR]
-//                          --script FILE
+//                          [--clips DIR] --script FILE
 //
 // Drives one real Discord bot controller from outside. With --tap a start spawns the command
 // tap in place of the bot task, so nothing connects anywhere; the plays the tap received are
@@ -7,8 +7,9 @@
 // "gateway", "web", "ca": the CA's PEM file}); its addresses must be literal loopback ones,
 // and without --tap a start or a check needs it: the tool never reaches Discord itself, and
 // no request of it leaves loopback. The token is read from FILE (never from the command line)
-// and the log goes to DIR/logs. The script holds one JSON object a line, each answered by one
-// line with sorted keys:
+// and the log goes to DIR/logs. The bot plays the embedded clips, or with --clips the files
+// DIR/NAME.mp3 under the same name rule. The script holds one JSON object a line, each answered by
+// one line with sorted keys:
 //   {"start":true}                     {"start":null} or {"start":{"error":T}}
 //   {"check":true}                     {"check":{"application":{"id":I,"name":N,"owner":O}}}
 //                                      (ids as texts) or {"check":{"error":T}}
@@ -19,6 +20,7 @@
 //   {"play":NAME}                      {"play":NAME}
 //   {"playList":[NAME,…]}              {"playList":[…]}
 //   {"volume":V}                       {"volume":{"given":V,"stored":X}}
+//   {"test":NAME}                      {"test":REPORT}, the voice test's report
 //   {"threads":true}                   {"threads":[the process's thread names, sorted]}
 // Then {"plays":[[…],…]} with --tap, and last {"devtools":"end","shutdownMs":N}, the
 // controller's destruction timed. A bad line: "error: script line L: …", exit 1, before any
@@ -43,7 +45,9 @@
 #include "discord/rest/endpoints.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/command_tap.h"
+#include "discord_clips.h"
 #include "discord_endpoints_file.h"
+#include "discord_voice_steps.h"
 #include "input_text.h"
 #include "json/json.h"
 #include "log/file_logger.h"
@@ -63,7 +67,7 @@ using varnell_core::fail;
 
 constexpr std::string_view kDiscordUsage =
     "usage: varnell-devtools discord [--tap] [--endpoints FILE] [--token-file FILE] [--data-dir "
-    "DIR] --script FILE\n";
+    "DIR] [--clips DIR] --script FILE\n";
 constexpr std::size_t kMaxScriptBytes = 1u << 20;
 constexpr std::size_t kMaxTokenFileBytes = 64u << 10;
 constexpr std::uint64_t kMaxWaitMs = 600'000;
@@ -90,8 +94,11 @@ struct VolumeStep {
   double given = 0;
 };
 struct ThreadsStep {};
+struct TestStep {
+  std::string clip;
+};
 using Step = std::variant<Start, Check, StopStep, StatusStep, WaitState, SleepStep, PlayStep,
-                          PlayListStep, VolumeStep, ThreadsStep>;
+                          PlayListStep, VolumeStep, ThreadsStep, TestStep>;
 
 varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   if (!v.is_object() || v.size() == 0) return fail("expected a JSON object");
@@ -128,6 +135,8 @@ varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
     }
     return Step(std::move(list));
   }
+  if (only("test") && v.at("test").is_string())
+    return Step(TestStep{v.at("test").get<std::string>()});
   if (only("volume")) {
     const auto given = json::number_of(v.at("volume"));
     if (!given) return fail("\"volume\" must be a number");
@@ -136,7 +145,7 @@ varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   return fail(
       "expected one of \"start\", \"check\", \"stop\", \"status\", \"waitState\", \"sleepMs\", "
       "\"play\", "
-      "\"playList\", \"volume\", \"threads\"");
+      "\"playList\", \"volume\", \"threads\", \"test\"");
 }
 
 void print_json_line(const Value& value) {
@@ -234,6 +243,8 @@ Value run_step(Rig& rig, const Step& step) {
           answer["given"] = json::number(s.given);
           answer["stored"] = json::number(json::f32_value(bot::discord_volume(controller)));
           return single("volume", std::move(answer));
+        } else if constexpr (std::is_same_v<T, TestStep>) {
+          return run_discord_test_step(controller, s.clip);
         } else {
           return single("threads", thread_names());
         }
@@ -250,6 +261,7 @@ int run_discord(Args args) {
   std::optional<std::string> endpoints_file;
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::string> script_path;
+  std::optional<std::filesystem::path> clips_dir;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--tap") {
@@ -266,11 +278,15 @@ int run_discord(Args args) {
       data_dir = std::filesystem::path(args[++i]);
     } else if (arg == "--script") {
       script_path = std::string(args[++i]);
+    } else if (arg == "--clips") {
+      clips_dir = std::filesystem::path(args[++i]);
     } else {
       return usage_error(kDiscordUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
   }
   if (!script_path) return usage_error(kDiscordUsage, "--script is needed\n");
+  if (std::error_code ec; clips_dir && !std::filesystem::is_directory(*clips_dir, ec))
+    return print_error("no folder " + clips_dir->string());
   const auto script = read_file_text(*script_path, kMaxScriptBytes);
   if (!script) return print_error(script.error());
   auto steps = parse_script_steps<Step>(*script, parse_step);
@@ -303,9 +319,9 @@ int run_discord(Args args) {
     rig.tap = std::make_shared<varnell_discord::testing::CommandTap>();
     bot::BotOptions tapped = varnell_discord::testing::tap_options(rig.tap);
     tapped.endpoints = options.endpoints;
-    rig.controller = bot::new_discord_bot(nullptr, std::move(tapped));
+    rig.controller = bot::new_discord_bot(discord_clip_resolver(clips_dir), std::move(tapped));
   } else {
-    rig.controller = bot::new_discord_bot(nullptr, std::move(options));
+    rig.controller = bot::new_discord_bot(discord_clip_resolver(clips_dir), std::move(options));
   }
   for (const Step& step : *steps) print_json_line(run_step(rig, step));
   if (rig.tap) print_json_line(single("plays", plays_json(take_discord_plays(*rig.tap))));
