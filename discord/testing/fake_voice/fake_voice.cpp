@@ -81,6 +81,11 @@ struct FakeVoiceServer::State {
   // The mode of the call once Select Protocol named it: the bot's sound is opened under it.
   std::optional<crypto::VoiceMode> call_mode;
   voice_meter::VoiceMeter meter;  // under `mutex` (its sound is read from other threads)
+  // Each member's plain packets (made at start), whether they have begun, and the counter of
+  // the packets the fake seals.
+  std::vector<std::vector<std::vector<std::uint8_t>>> member_packets;
+  bool members_started = false;
+  std::uint32_t seal_counter = 0;
 
   mutable std::mutex mutex;  // guards what follows
   unsigned heartbeats = 0;
@@ -102,6 +107,44 @@ using Socket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 std::string text_of(const json::Node* node) {
   return node && node->is_string() ? node->text.str() : std::string();
+}
+
+constexpr auto kMemberFrame = std::chrono::milliseconds(20);
+
+// Packet `next` of member `member`, sealed and sent to the bot's discovered address, and the
+// next one a frame later on the same steady grid; the member's line once all have gone.
+void send_member_packet(FakeVoiceServer::State& state, std::size_t member, std::size_t next,
+                        std::shared_ptr<asio::steady_timer> clock) {
+  const auto& packets = state.member_packets[member];
+  if (next >= packets.size()) {
+    json::Writer w;
+    w.begin_object().key("voice").begin_object().key("member").begin_object();
+    w.key("packets")
+        .uinteger(packets.size())
+        .key("ssrc")
+        .uinteger(state.scenario.members[member].ssrc);
+    w.end_object().end_object().end_object();
+    return state.tell(w.take());
+  }
+  beast::error_code error;
+  const auto address =
+      state.replied ? asio::ip::make_address(state.replied->address, error) : asio::ip::address();
+  if (state.call_mode && state.replied && !error) {
+    const auto key_bytes = fake_voice_key();
+    crypto::VoiceKey key{};
+    std::copy(key_bytes.begin(), key_bytes.end(), key.begin());
+    auto sealed = crypto::seal_rtp(*state.call_mode, key, packets[next], state.seal_counter++);
+    if (sealed) {
+      const auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*sealed));
+      state.udp_socket.async_send_to(asio::buffer(*bytes),
+                                     udp::endpoint(address, state.replied->port),
+                                     [bytes](beast::error_code, std::size_t) {});
+    }
+  }
+  clock->expires_at(clock->expiry() + kMemberFrame);
+  clock->async_wait([&state, member, next, clock](beast::error_code e) {
+    if (!e) send_member_packet(state, member, next + 1, clock);
+  });
 }
 
 // One client connection of the voice gateway.
@@ -226,7 +269,31 @@ class FakeVoiceConnection : public std::enable_shared_from_this<FakeVoiceConnect
     in_call();
   }
 
+  // The scenario's members, once, timed from the first call's Session Description: each
+  // one's op 5 on this connection, then its packets.
+  void speak_members() {
+    if (state_.members_started) return;
+    state_.members_started = true;
+    const auto start = asio::steady_timer::clock_type::now();
+    for (std::size_t m = 0; m < state_.scenario.members.size(); ++m) {
+      const auto clock = std::make_shared<asio::steady_timer>(
+          state_.context, start + state_.scenario.members[m].at);
+      clock->async_wait([self = shared_from_this(), m, clock](beast::error_code e) {
+        if (e) return;
+        const FakeVoiceMember& member = self->state_.scenario.members[m];
+        json::Writer w;
+        w.begin_object().key("op").integer(5).key("seq").integer(++self->seq_).key("d");
+        w.begin_object().key("user_id").string(std::to_string(member.user_id));
+        w.key("ssrc").uinteger(member.ssrc).key("speaking").integer(1);
+        w.end_object().end_object();
+        self->send(w.take());
+        send_member_packet(self->state_, m, 0, clock);
+      });
+    }
+  }
+
   void in_call() {
+    speak_members();
     const FakeVoiceScenario& s = state_.scenario;
     if (s.close_code && s.close_after && !state_.closed_in_call) {
       state_.closed_in_call = true;
@@ -393,8 +460,15 @@ varnell_core::Result<std::unique_ptr<FakeVoiceServer>> FakeVoiceServer::start(
   tls.use_certificate_chain(asio::buffer(certificates->certificate_pem), error);
   if (!error) tls.use_private_key(asio::buffer(certificates->key_pem), ssl::context::pem, error);
   if (error) return fail("fake voice: " + error.message());
+  std::vector<std::vector<std::vector<std::uint8_t>>> members;
+  for (const auto& member : scenario.members) {
+    auto packets = member_packets(member);
+    if (!packets) return fail("fake voice: " + packets.error());
+    members.push_back(std::move(*packets));
+  }
   auto state = std::make_shared<State>(std::move(scenario), std::move(session_id), std::move(token),
                                        std::move(observe), std::move(tls));
+  state->member_packets = std::move(members);
   state->ca_pem = std::move(certificates->ca_pem);
   const auto loopback = asio::ip::make_address("127.0.0.1");
   const tcp::endpoint where(loopback, 0);

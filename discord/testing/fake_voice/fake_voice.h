@@ -7,8 +7,9 @@
 // with Ready, IP discovery with the address and port the request came from, checks Select
 // Protocol against that reply and the modes it offered, and sends a known key; the scenario
 // can withhold Ready, close each attempt, close with a code at once or in the call, or drop
-// the call's TCP connection once. Every step is told as one JSON line (session id and token
-// only as "ok" or "wrong"). Stops, closing everything, when destroyed.
+// the call's TCP connection once, and its simulated members speak in the call. Every step is told
+// as one JSON line (session id and token only as "ok" or "wrong"). Stops, closing everything, when
+// destroyed.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,20 @@
 
 namespace varnell_discord::testing::fake_voice {
 
+// A simulated member of the channel: once the first call's Session Description has gone, at
+// `at` it says it speaks (op 5 with its SSRC and user) and sends `duration` of a sine tone
+// (48 kHz, both channels, Opus, 20 ms a packet on a steady clock), then the five silence
+// frames that end a stretch of speech, each packet sealed under the call's mode and key and
+// sent to the address the discovery reply named.
+struct FakeVoiceMember {
+  std::uint32_t ssrc = 0;
+  std::uint64_t user_id = 0;
+  std::chrono::milliseconds at{0};
+  std::chrono::milliseconds duration{1000};
+  double tone_hz = 440.0;
+  double level = 0.3;  // the tone's amplitude, 0-1 of full scale
+};
+
 struct FakeVoiceScenario {
   std::vector<std::string> modes{"aead_aes256_gcm_rtpsize", "aead_xchacha20_poly1305_rtpsize"};
   bool withhold_ready = false;              // Identify is never answered
@@ -35,12 +50,20 @@ struct FakeVoiceScenario {
   std::optional<std::chrono::milliseconds> drop_after;
   std::uint32_t heartbeat_interval_ms = 1000;
   std::uint32_t ssrc = 4242;
+  std::vector<FakeVoiceMember> members;
 };
 
 // The scenario's "voice" object: {"modes":[...],"withholdReady":B,"closeEveryAttempt":B,
-// "closeCode":C,"closeAfterMs":N,"dropAfterMs":N,"heartbeatMs":N}, every key optional.
+// "closeCode":C,"closeAfterMs":N,"dropAfterMs":N,"heartbeatMs":N,"members":[{"ssrc":N,
+// "userId":ID,"atMs":N,"durationMs":N,"toneHz":F,"level":F}]}, every key optional but a
+// member's "ssrc" and "userId".
 varnell_core::Result<FakeVoiceScenario> read_fake_voice_scenario(
     const varnell_core::json::Value& voice);
+
+// A member's plain RTP packets, in the order they are sent: its tone, then the five silence
+// frames.
+varnell_core::Result<std::vector<std::vector<std::uint8_t>>> member_packets(
+    const FakeVoiceMember& member);
 
 // The key every Session Description carries: bytes 1 to 32.
 std::vector<std::uint8_t> fake_voice_key();

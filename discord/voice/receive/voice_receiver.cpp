@@ -1,10 +1,12 @@
 #include "discord/voice/receive/voice_receiver.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "discord/voice/playback/rtp_stream.h"
 #include "discord/voice/receive/jitter_buffer.h"
 #include "discord/voice/receive/rtp_reader.h"
 #include "discord/voice/receive/speaker_decoder.h"
@@ -67,6 +69,9 @@ VoiceTick VoiceReceiver::next_tick(Clock::time_point now) {
       std::optional<PlayoutSlot> slot = speaker.buffer.pop();
       if (!slot) break;
       if (const auto* opus = std::get_if<std::vector<std::uint8_t>>(&*slot)) {
+        // The silence frames that end a stretch of speech are no sound: decoded, they would
+        // lengthen every utterance by 100 ms of zeros and delay its pause.
+        if (std::ranges::equal(*opus, playback::kSilenceFrame)) break;
         // A packet Opus refuses gives nothing this turn.
         (void)speaker.decoder.decode(*opus, speaker.pending);
       } else {

@@ -45,7 +45,7 @@ class VoiceReceiver {
   varnell_core::Status<> on_datagram(std::span<const std::uint8_t> datagram, Clock::time_point now);
 
   // The tick due at `now`: every kept speaker with its 320 samples, or none when it has no
-  // audio this turn (gathering, drained or a packet Opus refused).
+  // audio this turn (gathering, drained, a packet Opus refused or a silence frame).
   VoiceTick next_tick(Clock::time_point now);
 
   std::size_t speaker_count() const;

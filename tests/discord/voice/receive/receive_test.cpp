@@ -192,6 +192,29 @@ TEST(VoiceReceiver, DecodesEachSpeakerToTicksOf16kHzMono) {
   EXPECT_GT(energy_at(heard_high, 1000), 100 * energy_at(heard_high, 300));
 }
 
+// The five silence frames a client sends after speaking were decoded as 100 ms of zeros, which
+// lengthened every utterance of the owner by five ticks.
+TEST(VoiceReceiver, SilenceFramesAfterSpeechGiveNoAudio) {
+  auto frames = varnell_test::opus_tone_frames(300, 20, 0.3);
+  for (int i = 0; i < 5; ++i) frames.push_back({0xF8, 0xFF, 0xFE});
+  receive::VoiceReceiver receiver(crypto::VoiceMode::Aes256Gcm, kKey, voice::kBotVoiceSettings);
+  const Clock::time_point t0 = Clock::now();
+  int with_audio = 0;
+  for (int i = 0; i < 40; ++i) {
+    const auto now = t0 + i * receive::kTickPeriod;
+    if (i < static_cast<int>(frames.size())) {
+      ASSERT_TRUE(
+          receiver.on_datagram(sealed(kSpeaker, static_cast<std::uint16_t>(i), frames[i]), now)
+              .ok());
+    }
+    const auto tick = receiver.next_tick(now);
+    if (const auto found = tick.speaking.find(kSpeaker);
+        found != tick.speaking.end() && found->second)
+      ++with_audio;
+  }
+  EXPECT_EQ(with_audio, 20) << "the tone's frames only";
+}
+
 TEST(VoiceReceiver, FreesASpeakerAfterSixtySecondsWithoutPackets) {
   const auto frames = varnell_test::opus_tone_frames(300, 2, 0.3);
   receive::VoiceReceiver receiver(crypto::VoiceMode::Aes256Gcm, kKey, voice::kBotVoiceSettings);
