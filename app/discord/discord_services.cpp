@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/discord/settings_file.h"
+#include "discord/rest/rest_get.h"
+#include "discord/voice/connection/bot_voice_connector.h"
 
 namespace varnell_app::discord {
 
@@ -15,6 +17,12 @@ std::shared_ptr<DiscordState> start_discord_services(const std::filesystem::path
                                                      secret::TokenSeal seal) {
   const std::filesystem::path path = data_dir / kDiscordSettingsName;
   DiscordSettings settings = load_discord_settings(path, seal).settings;
+  if (!options.voice_connector) {
+    varnell_discord::voice::connection::VoiceConnectorOptions voice;
+    voice.extra_ca = options.endpoints.extra_ca;
+    voice.loopback_only = varnell_discord::rest::non_loopback_forbidden();
+    options.voice_connector = varnell_discord::voice::connection::make_bot_voice_connector(voice);
+  }
   auto controller = bot::new_discord_bot(std::move(resolver), std::move(options));
   bot::set_discord_volume(*controller, settings.volume);
   auto state =

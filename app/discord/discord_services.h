@@ -13,7 +13,10 @@
 namespace varnell_app::discord {
 
 // In order: "discord.json" of `data_dir` loaded (its token unsealed with `seal`), the
-// controller made with `resolver` and `options` and given the loaded volume, the state made
+// controller made with `resolver` and `options` (whose voice connector, when they name none,
+// is the bot's own on a runtime of its own, trusting the endpoints' extra CA and off loopback
+// only while the process allows it: call rest::forbid_non_loopback() first where it must not)
+// and given the loaded volume, the state made
 // with the voice language "pt-BR", and the bot started when the settings are enabled and hold
 // a token (a failure to start is dropped: the status shows what the controller left).
 // Nothing is logged but what loading logs. The speech listener is the caller's to install,

@@ -165,7 +165,9 @@ TEST(DevtoolsDiscordFake, CheckAndStartAgainstTheFake) {
 }
 
 // The outside check of following the owner: follow.json and auth-4004.json of
-// tests/discord/scenarios through the fake, the bot started and stopped by a script.
+// tests/discord/scenarios through the fake, the bot started and stopped by a script. With
+// the scenario's voice server the bot's own voice connection stands before "inVoice", and
+// the move within the guild keeps it (one connected line).
 TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
   const auto scenarios = varnell_test::source_dir() / "tests" / "discord" / "scenarios";
   const struct {
@@ -173,6 +175,7 @@ TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
     std::string script;
     std::vector<std::string> statuses;  // the waitState's and the status lines' status
     std::vector<std::string> gateway;   // the fake's gateway lines, in order
+    std::vector<std::string> voice;     // the fake voice server's lines, in order
   } cases[] = {
       {"follow.json",
        "{\"start\":true}\n{\"waitState\":\"inVoice\",\"timeoutMs\":5000}\n{\"sleepMs\":4000}\n"
@@ -184,11 +187,14 @@ TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
         R"({"gateway":{"op4":{"channel_id":"200","guild_id":"100","self_deaf":false,"self_mute":false}}})",
         R"({"gateway":{"op4":{"channel_id":"201","guild_id":"100","self_deaf":false,"self_mute":false}}})",
         R"({"gateway":{"op4":{"channel_id":null,"guild_id":"100","self_deaf":false,"self_mute":false}}})",
-        R"({"gateway":{"close":{"code":1000,"reason":"closing connection"}}})"}},
+        R"({"gateway":{"close":{"code":1000,"reason":"closing connection"}}})"},
+       {R"({"voice":{"identify":{"server_id":"100","session_id":"ok","token":"ok","user_id":"99"}}})",
+        R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})"}},
       {"auth-4004.json",
        "{\"start\":true}\n{\"waitState\":\"error\",\"timeoutMs\":5000}\n",
        {R"({"botName":"Pit Radio","channel":null,"error":"invalidToken","servers":0,"state":"error"})"},
-       {R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})"}},
+       {R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
@@ -209,13 +215,17 @@ TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
     EXPECT_EQ(statuses, c.statuses) << run.out;
     EXPECT_EQ(fake.stop(), 0);
     std::vector<std::string> gateway;
-    std::string end;
+    std::vector<std::string> voice;
+    json end;
     for (const auto& line : json_lines(fake.output())) {
       if (line.contains("gateway")) gateway.push_back(line.dump());
-      if (line.contains("fake")) end = line["fake"].get<std::string>();
+      if (line.contains("voice")) voice.push_back(line.dump());
+      if (line.contains("fake")) end = line;
     }
     EXPECT_EQ(gateway, c.gateway) << fake.output();
-    EXPECT_EQ(end, "end");
+    EXPECT_EQ(voice, c.voice) << fake.output();
+    EXPECT_EQ(end["fake"], "end");
+    EXPECT_EQ(end.contains("voiceHeartbeats"), !c.voice.empty()) << end;
   }
 }
 

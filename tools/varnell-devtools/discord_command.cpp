@@ -45,6 +45,7 @@
 #include "discord/rest/endpoints.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/command_tap.h"
+#include "discord/voice/connection/bot_voice_connector.h"
 #include "discord_clips.h"
 #include "discord_endpoints_file.h"
 #include "discord_voice_steps.h"
@@ -298,6 +299,11 @@ int run_discord(Args args) {
     auto endpoints = read_discord_endpoints(*endpoints_file);
     if (!endpoints) return print_error(endpoints.error());
     options.endpoints = std::move(*endpoints);
+    // The bot's own voice connection, to the voice server the fake's gateway names.
+    varnell_discord::voice::connection::VoiceConnectorOptions voice;
+    voice.extra_ca = options.endpoints.extra_ca;
+    voice.loopback_only = true;
+    options.voice_connector = varnell_discord::voice::connection::make_bot_voice_connector(voice);
   } else {
     for (const Step& step : *steps)
       if (std::holds_alternative<Check>(step) || (!tap && std::holds_alternative<Start>(step)))

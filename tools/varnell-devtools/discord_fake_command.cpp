@@ -12,6 +12,9 @@
 // see fake_discord.h) serves wss on the same port and prints its lines as they come:
 // {"gateway":{"identify":{…}}}, {"gateway":{"op4":{…}}}, {"gateway":{"resume":{"seq":N}}} and
 // {"gateway":{"close":{"code":C,"reason":R}}}; at the end {"fake":"end","gatewayHeartbeats":N}.
+// With a "voice" object (discord_fake_voice.h) a fake voice server runs beside it: the
+// gateway's voice server updates name it, ca.pem holds its authority after the fake's, its
+// lines are {"voice":{…}} and the end line gains "voiceHeartbeats":N.
 #include <signal.h>
 
 #include <cstdio>
@@ -22,6 +25,7 @@
 
 #include "commands.h"
 #include "discord/testing/fake_discord/fake_discord.h"
+#include "discord_fake_voice.h"
 #include "input_text.h"
 #include "json/json.h"
 #include "output.h"
@@ -39,6 +43,14 @@ constexpr std::string_view kFakeUsage =
 constexpr std::size_t kMaxScenarioBytes = 16u << 20;
 constexpr std::size_t kMaxTokenBytes = 64u << 10;
 
+// Whole lines: the fake's thread and the voice server's print at the same time.
+void print_whole_line(const std::string& line) {
+  flockfile(stdout);
+  print_line(line);
+  std::fflush(stdout);
+  funlockfile(stdout);
+}
+
 void print_observation(const fake::FakeObservation& seen) {
   Value rest = Value::object();
   rest["authorization"] = seen.authorization;
@@ -46,13 +58,7 @@ void print_observation(const fake::FakeObservation& seen) {
   rest["path"] = seen.path;
   Value line = Value::object();
   line["rest"] = std::move(rest);
-  print_line(json::dump(line));
-  std::fflush(stdout);
-}
-
-void print_gateway_line(const std::string& line) {
-  print_line(line);
-  std::fflush(stdout);
+  print_whole_line(json::dump(line));
 }
 
 }  // namespace discord_fake
@@ -95,15 +101,19 @@ int run_discord_fake(Args args) {
   sigaddset(&ending, SIGINT);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
+  auto voice = start_scenario_voice(*scenario_text, print_whole_line);
+  if (!voice) return print_error(voice.error());
+  if (*voice && gateway->voice_endpoint.empty()) gateway->voice_endpoint = (*voice)->endpoint();
   auto served = fake::FakeDiscord::start(std::move(*scenario), std::move(*token), print_observation,
-                                         std::move(*gateway), print_gateway_line);
+                                         std::move(*gateway), print_whole_line);
   if (!served) return print_error(served.error());
   const fake::FakeDiscord& fake_discord = **served;
+  const std::string authorities = fake_discord.ca_pem() + (*voice ? (*voice)->ca_pem() : "");
 
   std::error_code made;
   std::filesystem::create_directories(*ready, made);
   const std::filesystem::path ca_path = std::filesystem::absolute(*ready / "ca.pem");
-  if (auto wrote = varnell_core::util::write_file_atomic(ca_path, fake_discord.ca_pem(), 0); !wrote)
+  if (auto wrote = varnell_core::util::write_file_atomic(ca_path, authorities, 0); !wrote)
     return print_error(wrote.error());
   Value endpoints = Value::object();
   endpoints["rest"] = fake_discord.rest_base();
@@ -123,8 +133,11 @@ int run_discord_fake(Args args) {
   Value end = Value::object();
   end["fake"] = "end";
   end["gatewayHeartbeats"] = heartbeats;
-  print_line(json::dump(end));
-  std::fflush(stdout);
+  if (*voice) {
+    end["voiceHeartbeats"] = (*voice)->heartbeats();
+    voice->reset();
+  }
+  print_whole_line(json::dump(end));
   return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "discord/gateway/gateway_events.h"
 #include "discord/testing/fake_voice/fake_voice.h"
 #include "discord/voice/call.h"
+#include "discord/voice/connection/bot_voice_connector.h"
 #include "discord/voice/voice_manager.h"
 #include "json/json.h"
 #include "support/tone_mp3.h"
@@ -40,7 +43,9 @@ struct Lost {
 // hand and the voice server the fake's.
 class VoiceConnectorTest : public ::testing::Test {
  protected:
-  void start(fake::FakeVoiceScenario scenario, voice::VoiceSettings settings = {}) {
+  // `bots`: the runners' connector, on a runtime of its own, in place of one on the test's.
+  void start(fake::FakeVoiceScenario scenario, voice::VoiceSettings settings = {},
+             bool bots = false) {
     runtime_ = async::Runtime::start({.thread_name = "test-voice", .workers = 2}).value();
     auto served = fake::FakeVoiceServer::start(std::move(scenario), "sess", "tok",
                                                [this](const std::string& line) {
@@ -58,7 +63,8 @@ class VoiceConnectorTest : public ::testing::Test {
     options.lost = [this](std::uint64_t guild, std::uint64_t channel, const std::string& cause) {
       lost_.set_value({guild, channel, cause});
     };
-    auto connector = connection::make_voice_connector(*runtime_, options);
+    auto connector = bots ? connection::make_bot_voice_connector(options)
+                          : connection::make_voice_connector(*runtime_, options);
     connector->on_lost([this](std::uint64_t guild, std::uint64_t channel) {
       told_.set_value({guild, channel});
     });
@@ -188,6 +194,34 @@ TEST_F(VoiceConnectorTest, RemovingTheCallEndsItsConnection) {
   const unsigned heartbeats = server_->heartbeats();
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(server_->heartbeats(), heartbeats);
+}
+
+std::size_t threads_named(const std::string& name) {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string seen;
+    n += std::getline(comm, seen) && seen == name;
+  }
+  return n;
+}
+
+// The runners' connector: no voice thread until the first join, then its own runtime; the
+// bot's handler set before that join is still told of a final close.
+TEST_F(VoiceConnectorTest, TheBotsConnectorStartsItsRuntimeAtTheFirstJoin) {
+  fake::FakeVoiceScenario scenario;
+  scenario.close_code = 4014;
+  scenario.close_after = 300ms;
+  start(scenario, {}, true);
+  EXPECT_EQ(threads_named(connection::kVoiceThreadName), 0u);
+  const auto joined = join(200);
+  ASSERT_TRUE(joined) << voice::join_error_reason(joined.error());
+  EXPECT_TRUE((*joined)->current_connection());
+  EXPECT_EQ(threads_named(connection::kVoiceThreadName), 2u) << "its two workers";
+  auto bot_told = told_.get_future();
+  ASSERT_EQ(bot_told.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(bot_told.get(), std::make_pair(kGuild, std::uint64_t{200}));
+  EXPECT_FALSE((*joined)->current_connection());
 }
 
 TEST(VoiceRetryPolicyOf, TakesTheBotsSettings) {
