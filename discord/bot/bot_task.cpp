@@ -79,6 +79,18 @@ void set_up_bot_task(BotTaskState& state) {
       voice::VoiceManager::create(*input.runtime, std::move(shards), state.current_user->id,
                                   voice::kBotVoiceSettings, input.voice_connector);
   auto [sender, receiver] = async::make_unbounded_queue<JoinOutcome>();
+  if (input.voice_connector) {
+    // A connection that ends for good reaches the loop as its call's failed join; once this
+    // task has ended the queue is closed and the message dropped.
+    input.voice_connector->on_lost(
+        [lost = std::make_shared<async::QueueSender<JoinOutcome>>(sender.clone())](
+            std::uint64_t guild, std::uint64_t channel) {
+          lost->send(JoinOutcome{
+              guild, channel,
+              std::string(voice::kJoinFailedPrefix) +
+                  std::string(voice::join_error_reason(voice::JoinError::ConnectionFailed))});
+        });
+  }
   state.join_sender.emplace(std::move(sender));
   state.join_results.emplace(std::move(receiver));
 }

@@ -37,7 +37,9 @@ inline constexpr auto kJoinLimit = std::chrono::seconds(30);
 
 // The set-up between the start-up and the loop: the bot name in the status, the owner, the
 // gateway connection (not yet connected), the voice manager with the bot's voice settings,
-// the join channel and the wanted events. Awaits nothing.
+// the join channel and the wanted events; the voice connector, when there is one, is told to
+// send a connection lost for good to the join channel as its call's failed join ("failed to
+// join voice channel: establishing connection failed"). Awaits nothing.
 void set_up_bot_task(BotTaskState& state);
 
 // The event loop: joins' outcomes, commands and gateway events, one at a time from a random

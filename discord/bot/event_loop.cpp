@@ -82,10 +82,18 @@ void handle_event(BotTaskState& state, const gateway::GatewayEvent& event) {
     show(state, state.current_call);
 }
 
+// A join's outcome, or the connection of the call that stands lost for good (a failure for
+// `current_call`'s place, sent by the connector's handler of the set-up): both failures end
+// the same way, and the owner's next voice state there joins again. Rejoining at once would
+// fight a moderator who removed the bot.
 void handle_outcome(BotTaskState& state, JoinOutcome outcome) {
   const VoicePlace place{outcome.guild, outcome.channel};
-  if (!state.pending_join || *state.pending_join != place) return;  // stale
+  const bool awaited = state.pending_join && *state.pending_join == place;
+  const bool lost = !awaited && state.current_call && *state.current_call == place &&
+                    std::holds_alternative<std::string>(outcome.outcome);
+  if (!awaited && !lost) return;  // stale
   state.pending_join.reset();
+  state.current_call.reset();
   if (auto* failure = std::get_if<std::string>(&outcome.outcome)) {
     log::warn(kLogTarget, "discord: cannot join the voice channel: " + *failure);
     update_status(*state.input.status, state.input.generation,

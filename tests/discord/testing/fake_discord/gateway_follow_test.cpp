@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -392,6 +393,49 @@ TEST_F(GatewayFollowTest, HeartbeatsGoOnWhileTheLoopIsHeld) {
   EXPECT_GE(fake_->gateway_heartbeats() - before, 9U) << "about 12 beats in 1.2 s";
   ASSERT_TRUE(shows("inVoice", "Pit \u203A Radio"));
   EXPECT_TRUE(lines("resume").empty()) << "no beat went unanswered";
+}
+
+// Stands every connection at once and keeps the bot's handler of lost connections.
+class LosingConnector : public voice::VoiceConnector {
+ public:
+  void connect(std::shared_ptr<voice::Call>, voice::VoiceServerInfo, const voice::VoiceSettings&,
+               voice::ConnectDone done) override {
+    done(std::nullopt);
+  }
+  void on_lost(LostConnection lost) override {
+    std::lock_guard lock(mutex_);
+    lost_ = std::move(lost);
+  }
+  void lose(std::uint64_t guild, std::uint64_t channel) {
+    std::lock_guard lock(mutex_);
+    if (lost_) lost_(guild, channel);
+  }
+
+ private:
+  std::mutex mutex_;
+  LostConnection lost_;
+};
+
+// A lost connection counts only for the call that stands: one told for another channel (a
+// connection the loop has since left) changes nothing.
+TEST_F(GatewayFollowTest, ALostConnectionCountsOnlyForTheCallThatStands) {
+  log::Capture capture;
+  serve(R"({"events":[)" + guild_create("100", "Pit", "200") + "]}");
+  auto connector = std::make_shared<LosingConnector>();
+  start(connector);
+  ASSERT_TRUE(shows("inVoice", "Pit \u203A Radio"));
+  connector->lose(100, 201);
+  connector->lose(101, 200);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(status().state, "inVoice");
+  EXPECT_EQ(status().error, std::nullopt);
+  connector->lose(100, 200);
+  ASSERT_TRUE(shows("waiting", std::nullopt));
+  EXPECT_EQ(status().error, "voice");
+  EXPECT_EQ(op4s(), (std::vector<std::string>{"100:200", "100:null"})) << "the call removed";
+  EXPECT_EQ(capture.messages("varnell_discord", log::Level::Warn),
+            std::vector<std::string>{"discord: cannot join the voice channel: failed to join "
+                                     "voice channel: establishing connection failed"});
 }
 
 }  // namespace gateway_follow_test
