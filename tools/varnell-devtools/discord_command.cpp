@@ -21,6 +21,8 @@
 //   {"playList":[NAME,…]}              {"playList":[…]}
 //   {"volume":V}                       {"volume":{"given":V,"stored":X}}
 //   {"test":NAME}                      {"test":REPORT}, the voice test's report
+//   {"listen":true}                    {"listen":true}; then each utterance of the owner
+//                                      {"utterance":{"peakHz":F,"samples":N}} as it comes
 //   {"threads":true}                   {"threads":[the process's thread names, sorted]}
 // Then {"plays":[[…],…]} with --tap, and last {"devtools":"end","shutdownMs":N}, the
 // controller's destruction timed. A bad line: "error: script line L: …", exit 1, before any
@@ -48,6 +50,7 @@
 #include "discord/voice/connection/bot_voice_connector.h"
 #include "discord_clips.h"
 #include "discord_endpoints_file.h"
+#include "discord_listen_step.h"
 #include "discord_voice_steps.h"
 #include "input_text.h"
 #include "json/json.h"
@@ -98,8 +101,9 @@ struct ThreadsStep {};
 struct TestStep {
   std::string clip;
 };
+struct ListenStep {};
 using Step = std::variant<Start, Check, StopStep, StatusStep, WaitState, SleepStep, PlayStep,
-                          PlayListStep, VolumeStep, ThreadsStep, TestStep>;
+                          PlayListStep, VolumeStep, ThreadsStep, TestStep, ListenStep>;
 
 varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   if (!v.is_object() || v.size() == 0) return fail("expected a JSON object");
@@ -109,6 +113,7 @@ varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   if (only("stop") && v.at("stop") == Value(true)) return Step(StopStep{});
   if (only("status") && v.at("status") == Value(true)) return Step(StatusStep{});
   if (only("threads") && v.at("threads") == Value(true)) return Step(ThreadsStep{});
+  if (only("listen") && v.at("listen") == Value(true)) return Step(ListenStep{});
   if (v.contains("waitState")) {
     if (!v.at("waitState").is_string()) return fail("\"waitState\" must be a state text");
     WaitState wait{v.at("waitState").get<std::string>(), 5'000};
@@ -146,7 +151,7 @@ varnell_core::Result<Step> parse_step(const Value& v, std::size_t /*line*/) {
   return fail(
       "expected one of \"start\", \"check\", \"stop\", \"status\", \"waitState\", \"sleepMs\", "
       "\"play\", "
-      "\"playList\", \"volume\", \"threads\", \"test\"");
+      "\"playList\", \"volume\", \"threads\", \"test\", \"listen\"");
 }
 
 void print_json_line(const Value& value) {
@@ -246,6 +251,8 @@ Value run_step(Rig& rig, const Step& step) {
           return single("volume", std::move(answer));
         } else if constexpr (std::is_same_v<T, TestStep>) {
           return run_discord_test_step(controller, s.clip);
+        } else if constexpr (std::is_same_v<T, ListenStep>) {
+          return run_discord_listen_step(controller);
         } else {
           return single("threads", thread_names());
         }

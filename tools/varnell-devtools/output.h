@@ -6,10 +6,12 @@
 // How every sub-command reports on stderr, with the exit code that goes with it.
 namespace varnell_devtools {
 
-// One line of output on stdout.
+// One line of output on stdout, whole also when another thread prints at the same time.
 inline void print_line(std::string_view line) {
+  flockfile(stdout);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+  funlockfile(stdout);
 }
 
 // "error: TEXT"; exit code 1.
