@@ -168,15 +168,69 @@ TEST(DevtoolsDiscordFake, CheckAndStartAgainstTheFake) {
 // tests/discord/scenarios through the fake, the bot started and stopped by a script. With
 // the scenario's voice server the bot's own voice connection stands before "inVoice", and
 // the move within the guild keeps it (one connected line).
-TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
+struct ScenarioCase {
+  std::string scenario;  // in tests/discord/scenarios
+  std::string script;
+  std::vector<std::string> statuses;  // the waitState's and the status lines' status
+  std::vector<std::string> gateway;   // the fake's gateway lines, in order
+  std::vector<std::string> voice;     // the fake voice server's lines, in order
+  std::string warning;                // a line D/logs/gt7.log holds; empty: none needed
+};
+
+// Runs the scenario's fake and `varnell-devtools discord` with its script against it.
+void check_scenario(const ScenarioCase& c) {
+  SCOPED_TRACE(c.scenario);
   const auto scenarios = varnell_test::source_dir() / "tests" / "discord" / "scenarios";
-  const struct {
-    std::string scenario;
-    std::string script;
-    std::vector<std::string> statuses;  // the waitState's and the status lines' status
-    std::vector<std::string> gateway;   // the fake's gateway lines, in order
-    std::vector<std::string> voice;     // the fake voice server's lines, in order
-  } cases[] = {
+  varnell_test::TempDir dir;
+  varnell_test::write_file(dir / "T", "Qx" + std::string(57, 'q'));
+  FakeProcess fake(dir.path(), read_all(scenarios / c.scenario));
+  varnell_test::write_file(dir / "C", c.script);
+  const auto run = run_devtools({"discord", "--endpoints", (dir / "R" / "endpoints.json").string(),
+                                 "--token-file", (dir / "T").string(), "--data-dir",
+                                 (dir / "D").string(), "--script", (dir / "C").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> statuses;
+  for (const auto& line : json_lines(run.out)) {
+    if (line.contains("waitState")) statuses.push_back(line["waitState"]["status"].dump());
+    if (line.contains("status")) statuses.push_back(line["status"].dump());
+  }
+  EXPECT_EQ(statuses, c.statuses) << run.out;
+  EXPECT_EQ(fake.stop(), 0);
+  std::vector<std::string> gateway;
+  std::vector<std::string> voice;
+  json end;
+  for (const auto& line : json_lines(fake.output())) {
+    if (line.contains("gateway")) gateway.push_back(line.dump());
+    if (line.contains("voice")) voice.push_back(line.dump());
+    if (line.contains("fake")) end = line;
+  }
+  EXPECT_EQ(gateway, c.gateway) << fake.output();
+  EXPECT_EQ(voice, c.voice) << fake.output();
+  EXPECT_EQ(end["fake"], "end");
+  EXPECT_EQ(end.contains("voiceHeartbeats"), !c.voice.empty()) << end;
+  if (!c.warning.empty()) {
+    const std::string log = read_all(dir / "D" / "logs" / "gt7.log");
+    EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+  }
+}
+
+const char* kIdentifyLine =
+    R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})";
+const char* kJoinLine =
+    R"({"gateway":{"op4":{"channel_id":"200","guild_id":"100","self_deaf":false,"self_mute":false}}})";
+const char* kLeaveLine =
+    R"({"gateway":{"op4":{"channel_id":null,"guild_id":"100","self_deaf":false,"self_mute":false}}})";
+const char* kCloseLine = R"({"gateway":{"close":{"code":1000,"reason":"closing connection"}}})";
+const char* kVoiceIdentifyLine =
+    R"({"voice":{"identify":{"server_id":"100","session_id":"ok","token":"ok","user_id":"99"}}})";
+const char* kInRadio =
+    R"({"botName":"Pit Radio","channel":"Pit › Radio","error":null,"servers":1,"state":"inVoice"})";
+const char* kWaitingWithVoice =
+    R"({"botName":"Pit Radio","channel":null,"error":"voice","servers":1,"state":"waiting"})";
+const char* kOff = R"({"botName":null,"channel":null,"error":null,"servers":0,"state":"off"})";
+
+TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
+  const ScenarioCase cases[] = {
       {"follow.json",
        "{\"start\":true}\n{\"waitState\":\"inVoice\",\"timeoutMs\":5000}\n{\"sleepMs\":4000}\n"
        "{\"status\":true}\n{\"stop\":true}\n{\"sleepMs\":500}\n{\"status\":true}\n",
@@ -189,44 +243,61 @@ TEST(DevtoolsDiscordFake, FollowsTheOwnerThroughTheFakesGateway) {
         R"({"gateway":{"op4":{"channel_id":null,"guild_id":"100","self_deaf":false,"self_mute":false}}})",
         R"({"gateway":{"close":{"code":1000,"reason":"closing connection"}}})"},
        {R"({"voice":{"identify":{"server_id":"100","session_id":"ok","token":"ok","user_id":"99"}}})",
-        R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})"}},
+        R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})"},
+       ""},
       {"auth-4004.json",
        "{\"start\":true}\n{\"waitState\":\"error\",\"timeoutMs\":5000}\n",
        {R"({"botName":"Pit Radio","channel":null,"error":"invalidToken","servers":0,"state":"error"})"},
        {R"({"gateway":{"identify":{"intents":129,"large_threshold":50,"presence":false,"shard":[0,1],"token":"ok"}}})"},
-       {}},
+       {},
+       ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.scenario);
-    varnell_test::TempDir dir;
-    varnell_test::write_file(dir / "T", "Qx" + std::string(57, 'q'));
-    FakeProcess fake(dir.path(), read_all(scenarios / c.scenario));
-    varnell_test::write_file(dir / "C", c.script);
-    const auto run =
-        run_devtools({"discord", "--endpoints", (dir / "R" / "endpoints.json").string(),
-                      "--token-file", (dir / "T").string(), "--data-dir", (dir / "D").string(),
-                      "--script", (dir / "C").string()});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    std::vector<std::string> statuses;
-    for (const auto& line : json_lines(run.out)) {
-      if (line.contains("waitState")) statuses.push_back(line["waitState"]["status"].dump());
-      if (line.contains("status")) statuses.push_back(line["status"].dump());
-    }
-    EXPECT_EQ(statuses, c.statuses) << run.out;
-    EXPECT_EQ(fake.stop(), 0);
-    std::vector<std::string> gateway;
-    std::vector<std::string> voice;
-    json end;
-    for (const auto& line : json_lines(fake.output())) {
-      if (line.contains("gateway")) gateway.push_back(line.dump());
-      if (line.contains("voice")) voice.push_back(line.dump());
-      if (line.contains("fake")) end = line;
-    }
-    EXPECT_EQ(gateway, c.gateway) << fake.output();
-    EXPECT_EQ(voice, c.voice) << fake.output();
-    EXPECT_EQ(end["fake"], "end");
-    EXPECT_EQ(end.contains("voiceHeartbeats"), !c.voice.empty()) << end;
-  }
+  for (const auto& c : cases) check_scenario(c);
+}
+
+// The outside check of the bot's own voice connection: the mode where the server offers no
+// AES, a connection refused until the retries are spent, and the bot removed from the call
+// (4014) until the owner's next voice state there.
+TEST(DevtoolsDiscordVoiceConnection, TheVoiceScenariosThroughTheFake) {
+  const ScenarioCase cases[] = {
+      {"xchacha.json",
+       "{\"start\":true}\n{\"waitState\":\"inVoice\",\"timeoutMs\":5000}\n{\"stop\":true}\n"
+       "{\"sleepMs\":500}\n{\"status\":true}\n",
+       {kInRadio, kOff},
+       {kIdentifyLine, kJoinLine, kLeaveLine, kCloseLine},
+       {kVoiceIdentifyLine,
+        R"({"voice":{"connected":{"discovery":74,"mode":"aead_xchacha20_poly1305_rtpsize"}}})"},
+       ""},
+      // Six attempts, each closed after its Identify, 0.25 s to 4 s apart (under 9 s in all).
+      {"voice-refuses.json",
+       "{\"start\":true}\n{\"sleepMs\":11000}\n{\"status\":true}\n{\"stop\":true}\n"
+       "{\"sleepMs\":500}\n",
+       {kWaitingWithVoice},
+       {kIdentifyLine, kJoinLine, kLeaveLine, kCloseLine},
+       {kVoiceIdentifyLine, R"({"voice":{"close":{"code":4015}}})", kVoiceIdentifyLine,
+        R"({"voice":{"close":{"code":4015}}})", kVoiceIdentifyLine,
+        R"({"voice":{"close":{"code":4015}}})", kVoiceIdentifyLine,
+        R"({"voice":{"close":{"code":4015}}})", kVoiceIdentifyLine,
+        R"({"voice":{"close":{"code":4015}}})", kVoiceIdentifyLine,
+        R"({"voice":{"close":{"code":4015}}})"},
+       "discord: cannot join the voice channel: failed to join voice channel: establishing "
+       "connection failed"},
+      // The close comes 3 s into the call, the owner's next voice state 5 s after it.
+      {"voice-drop-4014.json",
+       "{\"start\":true}\n{\"waitState\":\"inVoice\",\"timeoutMs\":5000}\n"
+       "{\"sleepMs\":4000}\n{\"status\":true}\n"
+       "{\"waitState\":\"inVoice\",\"timeoutMs\":10000}\n{\"stop\":true}\n"
+       "{\"sleepMs\":500}\n",
+       {kInRadio, kWaitingWithVoice, kInRadio},
+       {kIdentifyLine, kJoinLine, kLeaveLine, kJoinLine, kLeaveLine, kCloseLine},
+       {kVoiceIdentifyLine,
+        R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})",
+        R"({"voice":{"close":{"code":4014}}})", kVoiceIdentifyLine,
+        R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})"},
+       "discord: cannot join the voice channel: failed to join voice channel: establishing "
+       "connection failed"},
+  };
+  for (const auto& c : cases) check_scenario(c);
 }
 
 TEST(DevtoolsDiscordFake, RejectedTokenAndTheRulesOfTheEndpoints) {
