@@ -2,7 +2,9 @@
 // - a GUILD_CREATE of 500 channels and 1,000 voice states read (target 2 ms) beside the bare
 //   parse of the same text;
 // - a gateway frame to the status it changes (a new guild's count; p99 target 1 ms);
-// - the owner's voice state to "inVoice" at the fake (p50 target 50 ms);
+// - the owner's voice state to "inVoice" at the fake (p50 target 50 ms), and with the voice
+//   handshake at the fake voice server through the runners' connector (p50 target 100 ms)
+//   beside it;
 // - heartbeat lateness while the loop is held 1.5 s (target 5 ms).
 #include <benchmark/benchmark.h>
 
@@ -16,7 +18,9 @@
 #include "discord/gateway/gateway_events.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/fake_discord/fake_discord.h"
+#include "discord/testing/fake_voice/fake_voice.h"
 #include "discord/voice/call.h"
+#include "discord/voice/connection/bot_voice_connector.h"
 #include "discord/voice/voice_connection.h"
 #include "json/json.h"
 
@@ -63,15 +67,27 @@ void BM_GatewayGuildCreateBareParse(benchmark::State& state) {
 BENCHMARK(BM_GatewayGuildCreateBareParse)->Unit(benchmark::kMillisecond);
 
 struct Rig {
+  std::unique_ptr<varnell_discord::testing::fake_voice::FakeVoiceServer> voice_server;
   std::unique_ptr<fake::FakeDiscord> served;
   std::shared_ptr<bot::DiscordBot> controller;
 };
 
+// `with_voice`: a fake voice server that the gateway's answers name, and the runners' own
+// connector in place of `connector`.
 Rig start_rig(const std::string& gateway_json,
-              std::shared_ptr<voice::VoiceConnector> connector = {}) {
+              std::shared_ptr<voice::VoiceConnector> connector = {}, bool with_voice = false) {
   rest::forbid_non_loopback();
   Rig rig;
-  auto script = fake::read_fake_gateway_scenario("{\"gateway\":" + gateway_json + "}");
+  std::string gateway_text = gateway_json;
+  if (with_voice) {
+    auto voice_server =
+        varnell_discord::testing::fake_voice::FakeVoiceServer::start({}, "ok", "ok");
+    if (!voice_server) return rig;
+    rig.voice_server = std::move(*voice_server);
+    gateway_text =
+        R"({"voiceEndpoint":")" + rig.voice_server->endpoint() + "\"," + gateway_json.substr(1);
+  }
+  auto script = fake::read_fake_gateway_scenario("{\"gateway\":" + gateway_text + "}");
   auto started = fake::FakeDiscord::start(
       {{"/api/v10/applications/@me",
         {200, R"({"id":"1234","name":"Pit Radio","team":{"owner_user_id":"42"}})"}},
@@ -85,6 +101,14 @@ Rig start_rig(const std::string& gateway_json,
   options.endpoints.gateway = rig.served->gateway();
   options.endpoints.extra_ca = rig.served->ca_pem();
   options.voice_connector = std::move(connector);
+  if (rig.voice_server) {
+    options.endpoints.extra_ca += rig.voice_server->ca_pem();
+    varnell_discord::voice::connection::VoiceConnectorOptions voice_options;
+    voice_options.extra_ca = options.endpoints.extra_ca;
+    voice_options.loopback_only = true;
+    options.voice_connector =
+        varnell_discord::voice::connection::make_bot_voice_connector(voice_options);
+  }
   rig.controller = bot::new_discord_bot(nullptr, std::move(options));
   (void)bot::start_discord_bot(*rig.controller, kToken);
   return rig;
@@ -124,9 +148,11 @@ void BM_GatewayFrameToStatus(benchmark::State& state) {
 }
 BENCHMARK(BM_GatewayFrameToStatus)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OwnerVoiceStateToInVoice(benchmark::State& state) {
+// Each join makes a new voice connection: the leave before it ended the last one.
+void owner_voice_state_to_in_voice(benchmark::State& state, bool with_voice) {
   Rig rig = start_rig(
-      R"({"events":[{"atMs":0,"t":"GUILD_CREATE","d":{"id":"100","name":"Pit","channels":[{"id":"200","name":"Radio"}],"voice_states":[]}}]})");
+      R"({"events":[{"atMs":0,"t":"GUILD_CREATE","d":{"id":"100","name":"Pit","channels":[{"id":"200","name":"Radio"}],"voice_states":[]}}]})",
+      {}, with_voice);
   if (!rig.controller ||
       !wait_for([&] { return bot::discord_status_copy(*rig.controller).servers == 1; })) {
     state.SkipWithError("the bot did not connect");
@@ -153,8 +179,22 @@ void BM_OwnerVoiceStateToInVoice(benchmark::State& state) {
   state.counters["p50_ms"] = varnell_bench::discord::percentile(ms, 0.5);
   state.counters["p99_ms"] = varnell_bench::discord::percentile(ms, 0.99);
   state.counters["load_avg_1m"] = varnell_bench::discord::load_average_1m();
+  if (rig.voice_server)
+    state.counters["voice_connections"] = static_cast<double>(rig.voice_server->connections());
+}
+
+void BM_OwnerVoiceStateToInVoice(benchmark::State& state) {
+  owner_voice_state_to_in_voice(state, false);
 }
 BENCHMARK(BM_OwnerVoiceStateToInVoice)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_OwnerVoiceStateToInVoiceWithTheVoiceHandshake(benchmark::State& state) {
+  owner_voice_state_to_in_voice(state, true);
+}
+BENCHMARK(BM_OwnerVoiceStateToInVoiceWithTheVoiceHandshake)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
