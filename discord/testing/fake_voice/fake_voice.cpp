@@ -5,6 +5,7 @@
 // clang-format on
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -81,6 +82,7 @@ struct FakeVoiceServer::State {
   // The mode of the call once Select Protocol named it: the bot's sound is opened under it.
   std::optional<crypto::VoiceMode> call_mode;
   voice_meter::VoiceMeter meter;  // under `mutex` (its sound is read from other threads)
+  std::vector<voice_meter::VoiceMeter::Clock::time_point> audio_times;  // under `mutex`
   // Each member's plain packets (made at start), whether they have begun, and the counter of
   // the packets the fake seals.
   std::vector<std::vector<std::vector<std::uint8_t>>> member_packets;
@@ -416,10 +418,14 @@ void hear(FakeVoiceServer::State& state, std::span<const std::uint8_t> datagram)
   const auto opened = crypto::open_rtp(*state.call_mode, key, datagram);
   if (!opened) return;
   const auto payload = std::span(opened->packet).subspan(opened->clear_header_size);
+  static constexpr std::array<std::uint8_t, 3> kSilence{0xF8, 0xFF, 0xFE};
+  const auto at = voice_meter::VoiceMeter::Clock::now();
   std::optional<voice_meter::BurstReport> burst;
   {
     std::lock_guard lock(state.mutex);
-    burst = state.meter.packet(voice_meter::VoiceMeter::Clock::now(), payload);
+    if (!std::equal(payload.begin(), payload.end(), kSilence.begin(), kSilence.end()))
+      state.audio_times.push_back(at);
+    burst = state.meter.packet(at, payload);
   }
   if (burst) state.tell(json::dump(voice_meter::burst_report_json(*burst)));
 }
@@ -524,6 +530,11 @@ std::vector<std::string> FakeVoiceServer::lines() const {
 std::vector<std::int16_t> FakeVoiceServer::heard() const {
   std::lock_guard lock(state_->mutex);
   return state_->meter.decoded();
+}
+
+std::vector<std::chrono::steady_clock::time_point> FakeVoiceServer::audio_times() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->audio_times;
 }
 
 }  // namespace varnell_discord::testing::fake_voice

@@ -92,6 +92,9 @@ class FakeVoiceServer {
   std::vector<std::string> lines() const;
   // The bot's sound as decoded so far: 48 kHz, two channels interleaved.
   std::vector<std::int16_t> heard() const;
+  // When each of the bot's audio packets came (silence frames not counted), in order; for
+  // benchmarks of the send clock and of a clip's first packet.
+  std::vector<std::chrono::steady_clock::time_point> audio_times() const;
 
   struct State;
 
