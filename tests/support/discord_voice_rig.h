@@ -1,10 +1,11 @@
 #pragma once
 
-// The whole Discord bot against the fakes on 127.0.0.1, for the tests of what it hears: the
+// The whole Discord bot against the fakes on 127.0.0.1, for the tests of what it hears and
+// plays: the
 // fake Discord (REST and gateway, the owner 42 in guild 100 "Pit", channels 200 "Radio" and
 // 201 "Radio 2") whose voice answers name a fake voice server playing the given members, and
-// the controller with the bot's own voice connector. Header-only; the user links the bot,
-// both fakes and the voice connection.
+// the controller with the bot's own voice connector and the given clips. Header-only; the user
+// links the bot, both fakes and the voice connection.
 
 #include <chrono>
 #include <functional>
@@ -22,6 +23,17 @@
 
 namespace varnell_test {
 
+// Whether `done` holds within `limit`, asked every 5 ms.
+inline bool eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 struct DiscordVoiceRig {
   static constexpr std::uint64_t kOwner = 42;
 
@@ -33,9 +45,12 @@ struct DiscordVoiceRig {
             {.ssrc = 222, .user_id = 77, .at = 3500ms, .duration = 2000ms, .tone_hz = 1000.0}};
   }
 
-  // `later_events`: gateway events after the guild's (JSON objects, each with a leading comma).
+  // `later_events`: gateway events after the guild's (JSON objects, each with a leading comma);
+  // the voice answers come `voice_delay` after the bot's op 4.
   DiscordVoiceRig(std::vector<varnell_discord::testing::fake_voice::FakeVoiceMember> members,
-                  const std::string& later_events = "") {
+                  const std::string& later_events = "",
+                  varnell_discord::bot::ClipResolver resolver = nullptr,
+                  std::chrono::milliseconds voice_delay = std::chrono::milliseconds(0)) {
     namespace fake_discord = varnell_discord::testing::fake_discord;
     namespace fake_voice = varnell_discord::testing::fake_voice;
     varnell_discord::rest::forbid_non_loopback();
@@ -45,8 +60,9 @@ struct DiscordVoiceRig {
     scenario.members = std::move(members);
     voice = fake_voice::FakeVoiceServer::start(std::move(scenario), "ok", "ok").value();
     auto gateway = fake_discord::read_fake_gateway_scenario(
-        R"({"gateway":{"voiceEndpoint":")" + voice->endpoint() +
-        R"(","events":[{"atMs":0,"t":"GUILD_CREATE","d":{"id":"100","name":"Pit",)"
+        R"({"gateway":{"voiceEndpoint":")" + voice->endpoint() + R"(","voiceDelayMs":)" +
+        std::to_string(voice_delay.count()) +
+        R"(,"events":[{"atMs":0,"t":"GUILD_CREATE","d":{"id":"100","name":"Pit",)"
         R"("channels":[{"id":"200","name":"Radio"},{"id":"201","name":"Radio 2"}],)"
         R"("voice_states":[{"user_id":"42","channel_id":"200","session_id":"o"}]}})" +
         later_events + "]}}");
@@ -66,7 +82,7 @@ struct DiscordVoiceRig {
     options.endpoints.extra_ca = discord->ca_pem();
     options.voice_connector =
         varnell_discord::voice::connection::make_voice_connector(*voice_runtime, connect);
-    controller = varnell_discord::bot::new_discord_bot(nullptr, std::move(options));
+    controller = varnell_discord::bot::new_discord_bot(std::move(resolver), std::move(options));
   }
   ~DiscordVoiceRig() { controller.reset(); }
 

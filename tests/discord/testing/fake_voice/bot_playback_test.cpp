@@ -12,7 +12,7 @@
 #include "discord/bot/discord_bot.h"
 #include "json/json.h"
 #include "log/log.h"
-#include "support/bot_at_fakes.h"
+#include "support/discord_voice_rig.h"
 #include "support/tone_mp3.h"
 
 // The whole bot plays: a controller with the real voice connector against the fake's gateway
@@ -29,18 +29,9 @@ namespace fake_discord = varnell_discord::testing::fake_discord;
 namespace json = varnell_core::json;
 namespace log = varnell_core::log;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using varnell_test::eventually;
 
 constexpr double kRate = 48'000;  // what the fake decodes
-
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 // The amplitude (full scale 1.0) of the `hz` tone in the left channel of `stereo` between
 // `from_ms` and `to_ms` of it: under the Hann window a tone of amplitude A peaks at A·N/4.
@@ -75,7 +66,8 @@ class BotPlaybackTest : public ::testing::Test {
   // `voice_delay` after its op 4); waits for "inVoice" unless told not to.
   void start(std::map<std::string, std::vector<std::uint8_t>> clips,
              std::chrono::milliseconds voice_delay = 0ms, bool wait = true) {
-    auto started = varnell_test::start_bot_at_fakes(
+    rig_ = std::make_unique<varnell_test::DiscordVoiceRig>(
+        std::vector<FakeVoiceMember>{}, "",
         [clips =
              std::move(clips)](std::string_view name) -> std::optional<std::vector<std::uint8_t>> {
           const auto found = clips.find(std::string(name));
@@ -83,11 +75,10 @@ class BotPlaybackTest : public ::testing::Test {
           return found->second;
         },
         voice_delay);
-    ASSERT_TRUE(started) << started.error();
-    rig_ = std::move(*started);
     controller_ = rig_->controller.get();
     voice_ = rig_->voice.get();
     discord_ = rig_->discord.get();
+    ASSERT_FALSE(rig_->start());
     if (wait) {
       ASSERT_TRUE(in_voice()) << bot::discord_status_copy(*controller_).state;
     }
@@ -97,9 +88,7 @@ class BotPlaybackTest : public ::testing::Test {
     bursts_ = heard_ = 0;
   }
 
-  bool in_voice() {
-    return eventually([&] { return bot::discord_status_copy(*controller_).state == "inVoice"; });
-  }
+  bool in_voice() { return rig_->in_voice("Pit › Radio"); }
   std::vector<json::Value> bursts_told() const {
     std::vector<json::Value> out;
     for (const auto& line : voice_->lines())
@@ -122,7 +111,7 @@ class BotPlaybackTest : public ::testing::Test {
   }
 
   log::Capture capture_;
-  std::unique_ptr<varnell_test::BotAtFakes> rig_;
+  std::unique_ptr<varnell_test::DiscordVoiceRig> rig_;
   bot::DiscordBot* controller_ = nullptr;
   FakeVoiceServer* voice_ = nullptr;
   fake_discord::FakeDiscord* discord_ = nullptr;
