@@ -476,6 +476,35 @@ TEST(DevtoolsShellDiscord, StartsTheBotFromTheSettingsFileAndSealsItsToken) {
   EXPECT_EQ(fake.output().find(token), std::string::npos);
 }
 
+// The program's start-up (as the shell runs it) plugs the bot's own voice connection in: the
+// bot started from the settings joins the owner's channel through the fake voice server.
+TEST(DevtoolsShellDiscord, TheStartUpPlugsTheVoiceConnectionIn) {
+  varnell_test::TempDir dir;
+  const std::string token = "Qx" + std::string(57, 'q');
+  varnell_test::write_file(dir / "T", token);
+  FakeProcess fake(dir.path(), read_all(varnell_test::source_dir() / "tests" / "discord" /
+                                        "scenarios" / "follow.json"));
+  const auto data = dir / "D";
+  std::filesystem::create_directories(data);
+  varnell_test::write_file(data / "discord.json",
+                           "{\"token\":\"" + token + "\",\"enabled\":true,\"volume\":1}");
+  {
+    ConfigHome home(dir / "C");
+    const auto run = run_devtools({"shell", "--data-dir", data.string(), "--discord-endpoints",
+                                   (dir / "R" / "endpoints.json").string(), "--max-ms", "2000"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+  }
+  EXPECT_EQ(fake.stop(), 0);
+  std::vector<std::string> voice;
+  for (const auto& line : json_lines(fake.output()))
+    if (line.contains("voice")) voice.push_back(line.dump());
+  EXPECT_EQ(voice,
+            (std::vector<std::string>{
+                kVoiceIdentifyLine,
+                R"({"voice":{"connected":{"discovery":74,"mode":"aead_aes256_gcm_rtpsize"}}})"}))
+      << fake.output();
+}
+
 // The seven methods from a window of the shell, its bot against the fake: the issue's script,
 // each step well after the one before (requests run at once, and a save waits on its check).
 TEST(DevtoolsShellDiscord, TheMethodsFromAWindowAndTheirAnswers) {
