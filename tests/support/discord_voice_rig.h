@@ -1,11 +1,11 @@
 #pragma once
 
 // The whole Discord bot against the fakes on 127.0.0.1, for the tests of what it hears and
-// plays: the
-// fake Discord (REST and gateway, the owner 42 in guild 100 "Pit", channels 200 "Radio" and
-// 201 "Radio 2") whose voice answers name a fake voice server playing the given members, and
-// the controller with the bot's own voice connector and the given clips. Header-only; the user
-// links the bot, both fakes and the voice connection.
+// plays: the fake Discord (REST and gateway, the owner 42 in guild 100 "Pit", channels 200
+// "Radio" and 201 "Radio 2") whose voice answers name a fake voice server playing the given
+// members, and the controller with the given clips and the voice connector the bot runners plug
+// in (a runtime of its own that outlives every call). Header-only; the user links the bot, both
+// fakes and the voice connection.
 
 #include <chrono>
 #include <functional>
@@ -14,12 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "async/runtime.h"
 #include "discord/bot/discord_bot.h"
 #include "discord/rest/rest_get.h"
 #include "discord/testing/fake_discord/fake_discord.h"
 #include "discord/testing/fake_voice/fake_voice.h"
-#include "discord/voice/connection/voice_connector.h"
+#include "discord/voice/connection/bot_voice_connector.h"
 
 namespace varnell_test {
 
@@ -54,8 +53,6 @@ struct DiscordVoiceRig {
     namespace fake_discord = varnell_discord::testing::fake_discord;
     namespace fake_voice = varnell_discord::testing::fake_voice;
     varnell_discord::rest::forbid_non_loopback();
-    voice_runtime =
-        varnell_core::async::Runtime::start({.thread_name = "test-vconn", .workers = 2}).value();
     fake_voice::FakeVoiceScenario scenario;
     scenario.members = std::move(members);
     voice = fake_voice::FakeVoiceServer::start(std::move(scenario), "ok", "ok").value();
@@ -80,8 +77,7 @@ struct DiscordVoiceRig {
     options.endpoints.rest = discord->rest_base();
     options.endpoints.gateway = discord->gateway();
     options.endpoints.extra_ca = discord->ca_pem();
-    options.voice_connector =
-        varnell_discord::voice::connection::make_voice_connector(*voice_runtime, connect);
+    options.voice_connector = varnell_discord::voice::connection::make_bot_voice_connector(connect);
     controller = varnell_discord::bot::new_discord_bot(std::move(resolver), std::move(options));
   }
   ~DiscordVoiceRig() { controller.reset(); }
@@ -102,7 +98,6 @@ struct DiscordVoiceRig {
   }
 
   inline static const std::string kToken = std::string(59, 't');
-  std::unique_ptr<varnell_core::async::Runtime> voice_runtime;
   std::unique_ptr<varnell_discord::testing::fake_voice::FakeVoiceServer> voice;
   std::unique_ptr<varnell_discord::testing::fake_discord::FakeDiscord> discord;
   std::shared_ptr<varnell_discord::bot::DiscordBot> controller;
