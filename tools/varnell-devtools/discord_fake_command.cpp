@@ -1,4 +1,4 @@
-// varnell-devtools discord-fake --scenario FILE --token-file FILE --ready DIR
+// varnell-devtools discord-fake --scenario FILE --token-file FILE --ready DIR [--wav FILE]
 //
 // Serves Discord's REST half over TLS on 127.0.0.1 for tests and checks (the fake of
 // discord/testing/fake_discord). Once it listens it writes DIR/ca.pem (the certificate
@@ -14,7 +14,8 @@
 // {"gateway":{"close":{"code":C,"reason":R}}}; at the end {"fake":"end","gatewayHeartbeats":N}.
 // With a "voice" object (discord_fake_voice.h) a fake voice server runs beside it: the
 // gateway's voice server updates name it, ca.pem holds its authority after the fake's, its
-// lines are {"voice":{…}} and the end line gains "voiceHeartbeats":N.
+// lines are {"voice":{…}} and the end line gains "voiceHeartbeats":N. With --wav the sound it
+// decoded of the bot is written to FILE (48 kHz stereo) before the end line.
 #include <signal.h>
 
 #include <cstdio>
@@ -39,7 +40,8 @@ namespace json = varnell_core::json;
 using json::Value;
 
 constexpr std::string_view kFakeUsage =
-    "usage: varnell-devtools discord-fake --scenario FILE --token-file FILE --ready DIR\n";
+    "usage: varnell-devtools discord-fake --scenario FILE --token-file FILE --ready DIR [--wav "
+    "FILE]\n";
 constexpr std::size_t kMaxScenarioBytes = 16u << 20;
 constexpr std::size_t kMaxTokenBytes = 64u << 10;
 
@@ -68,6 +70,7 @@ int run_discord_fake(Args args) {
   std::optional<std::string> scenario_path;
   std::optional<std::string> token_path;
   std::optional<std::filesystem::path> ready;
+  std::optional<std::filesystem::path> wav;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (i + 1 >= args.size())
@@ -78,6 +81,8 @@ int run_discord_fake(Args args) {
       token_path = std::string(args[++i]);
     } else if (arg == "--ready") {
       ready = std::filesystem::path(args[++i]);
+    } else if (arg == "--wav") {
+      wav = std::filesystem::path(args[++i]);
     } else {
       return usage_error(kFakeUsage, "unexpected argument: " + std::string(arg) + "\n");
     }
@@ -103,6 +108,7 @@ int run_discord_fake(Args args) {
 
   auto voice = start_scenario_voice(*scenario_text, print_whole_line);
   if (!voice) return print_error(voice.error());
+  if (wav && !*voice) return print_error("--wav needs the scenario's \"voice\" object");
   if (*voice && gateway->voice_endpoint.empty()) gateway->voice_endpoint = (*voice)->endpoint();
   auto served = fake::FakeDiscord::start(std::move(*scenario), std::move(*token), print_observation,
                                          std::move(*gateway), print_whole_line);
@@ -133,11 +139,14 @@ int run_discord_fake(Args args) {
   Value end = Value::object();
   end["fake"] = "end";
   end["gatewayHeartbeats"] = heartbeats;
+  varnell_core::Status<> wrote_wav = varnell_core::Unit{};
   if (*voice) {
     end["voiceHeartbeats"] = (*voice)->heartbeats();
+    if (wav) wrote_wav = write_heard_wav(**voice, *wav);
     voice->reset();
   }
   print_whole_line(json::dump(end));
+  if (!wrote_wav) return print_error(wrote_wav.error());
   return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "codec/wav.h"
 #include "json/json.h"
+#include "util/atomic_file.h"
 
 namespace varnell_devtools {
 
@@ -21,6 +23,13 @@ varnell_core::Result<std::unique_ptr<fake_voice::FakeVoiceServer>> start_scenari
                            fake_voice::read_fake_voice_scenario(parsed->at("voice")));
   return fake_voice::FakeVoiceServer::start(std::move(scenario), std::string(kGatewaySessionId),
                                             std::string(kGatewayVoiceToken), std::move(print));
+}
+
+varnell_core::Status<> write_heard_wav(const fake_voice::FakeVoiceServer& voice,
+                                       const std::filesystem::path& path) {
+  const auto wav = varnell_core::codec::wav_pcm16_bytes(voice.heard(), 48'000, 2);
+  return varnell_core::util::write_file_atomic(
+      path, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()), 0);
 }
 
 }  // namespace varnell_devtools

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,5 +18,11 @@ namespace varnell_devtools {
 // None (no error) when the scenario has no "voice"; the reader's text for a bad one.
 varnell_core::Result<std::unique_ptr<varnell_discord::testing::fake_voice::FakeVoiceServer>>
 start_scenario_voice(std::string_view scenario_text, std::function<void(const std::string&)> print);
+
+// The bot's sound as `voice` decoded it so far (48 kHz, two channels, 16-bit) written to
+// `path` as a WAV file through the safe writer.
+varnell_core::Status<> write_heard_wav(
+    const varnell_discord::testing::fake_voice::FakeVoiceServer& voice,
+    const std::filesystem::path& path);
 
 }  // namespace varnell_devtools
