@@ -149,28 +149,29 @@ TEST(ShellCommand, BackupRequestsWithScriptedDialogsAndTheStoresClock) {
           archive +
           "\"}\n"
           "{\"window\":\"main\",\"request\":\"backup_export\",\"params\":[false]}\n"
-          "{\"at_ms\":2500,\"dialog\":\"" +
+          "{\"at_ms\":5000,\"dialog\":\"" +
           archive +
           "\"}\n"
           "{\"window\":\"main\",\"request\":\"backup_preview\",\"params\":{}}\n"
-          "{\"at_ms\":4500,\"window\":\"main\",\"request\":\"backup_discard\","
+          "{\"at_ms\":7000,\"window\":\"main\",\"request\":\"backup_discard\","
           "\"params\":{\"token\":\"$token\"}}\n"
-          "{\"at_ms\":4700,\"dialog\":\"" +
+          "{\"at_ms\":7200,\"dialog\":\"" +
           archive +
           "\"}\n"
           "{\"window\":\"main\",\"request\":\"backup_preview\",\"params\":[]}\n"
-          "{\"at_ms\":6700,\"advance_ms\":1800000}\n"
+          "{\"at_ms\":9200,\"advance_ms\":1800000}\n"
           "{\"window\":\"main\",\"request\":\"backup_restore\","
           "\"params\":{\"token\":\"$token\",\"options\":{}}}\n"
-          "{\"at_ms\":7000,\"window\":\"main\",\"request\":\"backup_preview\",\"params\":{}}\n"
-          "{\"at_ms\":7300,\"quit\":true}\n",
+          "{\"at_ms\":9500,\"window\":\"main\",\"request\":\"backup_preview\",\"params\":{}}\n"
+          "{\"at_ms\":9800,\"quit\":true}\n",
       {"--data-dir", (dir / "data").string(), "--cache-dir", cache.string(), "--max-ms", "20000"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::map<std::size_t, json> answers;
   for (const json& line : run.lines)
     if (line.contains("request")) answers[line["step"].get<std::size_t>()] = line;
   ASSERT_EQ(answers.size(), 6u);
-  EXPECT_EQ(answers[3]["answer"]["saved"], true);
+  EXPECT_EQ(answers[3]["answer"]["saved"], true) << answers[3].dump();
+  ASSERT_TRUE(answers[5]["answer"].contains("token")) << answers[5].dump();
   EXPECT_EQ(answers[5]["answer"]["token"].get<std::string>().size(), 36u);
   EXPECT_TRUE(answers[6]["answer"].is_null());
   EXPECT_EQ(answers[10]["error"], "backup preview expired; choose the file again");
