@@ -19,19 +19,9 @@
 #include "discord/testing/fake_discord/fake_discord.h"
 #include "discord/testing/fake_voice/fake_voice.h"
 #include "discord/voice/connection/bot_voice_connector.h"
+#include "support/eventually.h"
 
 namespace varnell_test {
-
-// Whether `done` holds within `limit`, asked every 5 ms.
-inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 struct DiscordVoiceRig {
   static constexpr std::uint64_t kOwner = 42;

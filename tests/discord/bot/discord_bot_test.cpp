@@ -11,6 +11,7 @@
 #include "discord/bot/classify_error.h"
 #include "discord/rest/rest_get.h"
 #include "log/log.h"
+#include "support/eventually.h"
 
 namespace varnell_discord::bot {
 namespace {
@@ -54,15 +55,7 @@ BotOptions run_main(Main main) {
   return options;
 }
 
-template <class Predicate>
-bool eventually(Predicate done) {
-  const auto until = Clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using varnell_test::eventually;
 
 TEST(DiscordBot, NewBotIsOffAtFullVolumeAndQueuesNothing) {
   auto spawned = std::make_shared<Spawned>();

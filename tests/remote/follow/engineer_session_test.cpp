@@ -141,7 +141,7 @@ TEST(EngineerSession, AConnectionBackAfter29FailuresStartsTheCountAgain) {
   ASSERT_TRUE(remote_connect(engineer.link, driver.code, "Desk 2", options).ok());
   std::size_t connected = 0;
   bool gave_up = false;
-  EXPECT_TRUE(Engineer::eventually(
+  EXPECT_TRUE(varnell_test::eventually(
       [&] {
         connected = 0;
         for (const auto& text : engineer.events->all()) {
@@ -188,7 +188,8 @@ TEST(EngineerSession, CallsAreMatchedByIdAndADropFailsTheWaitingOnes) {
   for (std::uint64_t id = 1; id <= 5; ++id) {
     std::optional<async::OneshotReceiver<CallOutcome>> page;
     // The session fills the request slot on its own thread, just after the answer.
-    ASSERT_TRUE(Engineer::eventually([&] { return keep(page, call(engineer, id, 60s)); })) << id;
+    ASSERT_TRUE(varnell_test::eventually([&] { return keep(page, call(engineer, id, 60s)); }))
+        << id;
     pages.push_back(std::move(*page));
   }
   EXPECT_EQ(answer_of(pages[2], 5s), "result: 3");
@@ -199,9 +200,9 @@ TEST(EngineerSession, CallsAreMatchedByIdAndADropFailsTheWaitingOnes) {
   EXPECT_EQ(answer_of(pages[4], 5s), "error: connection lost");
   EXPECT_LT(Clock::now() - dropped, 5s);
 
-  ASSERT_TRUE(Engineer::eventually([&] { return driver.connections.load() == 2; }));
+  ASSERT_TRUE(varnell_test::eventually([&] { return driver.connections.load() == 2; }));
   std::optional<async::OneshotReceiver<CallOutcome>> after;
-  ASSERT_TRUE(Engineer::eventually([&] { return keep(after, call(engineer, 6)); }));
+  ASSERT_TRUE(varnell_test::eventually([&] { return keep(after, call(engineer, 6)); }));
   EXPECT_EQ(answer_of(*after, 5s), "error: on the second");
   EXPECT_EQ(requests_seen.load(), 6);  // none sent again on the new connection
 }
@@ -211,7 +212,7 @@ TEST(EngineerSession, ADisconnectDuringACallFailsItConnectionLost) {
   Engineer engineer;
   ASSERT_TRUE(remote_connect(engineer.link, driver.code, "Desk 2", engineer.fast()).ok());
   std::optional<async::OneshotReceiver<CallOutcome>> page;
-  ASSERT_TRUE(Engineer::eventually([&] { return keep(page, call(engineer, 1, 60s)); }));
+  ASSERT_TRUE(varnell_test::eventually([&] { return keep(page, call(engineer, 1, 60s)); }));
   const auto disconnected = Clock::now();
   remote_disconnect(*engineer.link);
   EXPECT_EQ(answer_of(*page, 10s), "error: connection lost");
@@ -253,7 +254,7 @@ TEST(EngineerSession, TwoConnectsRacingLeaveTheSecondFollowing) {
   Result<std::string> first = fail(std::string("not run"));
   std::thread earlier(
       [&] { first = remote_connect(engineer.link, driver.code, "Desk 1", engineer.fast()); });
-  ASSERT_TRUE(Engineer::eventually([&] { return driver.connections.load() == 1; }));
+  ASSERT_TRUE(varnell_test::eventually([&] { return driver.connections.load() == 1; }));
   auto second = remote_connect(engineer.link, driver.code, "Desk 2", engineer.fast());
   earlier.join();
   ASSERT_TRUE(second.ok()) << second.error();

@@ -21,6 +21,7 @@
 #include "remote/wire/engineer_code.h"
 #include "remote/wire/link_message.h"
 #include "remote/wire/link_payloads.h"
+#include "support/eventually.h"
 
 namespace varnell_core::remote::follow::testing {
 
@@ -135,22 +136,13 @@ struct Engineer : LinkFixture {
   }
   // Waits until the sink has seen `text`.
   bool saw(const std::string& text, std::chrono::milliseconds limit = 5s) {
-    return eventually(
+    return varnell_test::eventually(
         [&] {
           for (const auto& t : events->all())
             if (t == text) return true;
           return false;
         },
         limit);
-  }
-  // Waits until `holds` is true; whether it became so within `limit`.
-  static bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = 5s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (holds()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return holds();
   }
 };
 

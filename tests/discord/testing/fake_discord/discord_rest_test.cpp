@@ -8,6 +8,7 @@
 #include "discord/rest/rest_get.h"
 #include "discord/testing/fake_discord/fake_discord.h"
 #include "log/log.h"
+#include "support/eventually.h"
 
 // The REST half, the token check and the bot's start-up against the fake on 127.0.0.1.
 namespace varnell_discord::testing::fake_discord {
@@ -194,14 +195,7 @@ TEST_F(FakeTest, NonLoopbackAddressIsRefusedWithoutConnecting) {
   EXPECT_EQ(refused.error(), "parsing or receiving the response failed");
 }
 
-bool eventually(const std::function<bool()>& reached) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!reached()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using varnell_test::eventually;
 
 TEST_F(FakeTest, StartUpLooksUpTheApplicationThenItsOwnUser) {
   const struct {

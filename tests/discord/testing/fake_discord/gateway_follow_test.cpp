@@ -14,6 +14,7 @@
 #include "discord/voice/voice_connection.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "support/eventually.h"
 
 // The bot's gateway and event loop against the fake's gateway on 127.0.0.1: what it sends
 // (Identify, op 4, Resume, the close) and the status it shows.
@@ -61,14 +62,7 @@ std::string owner_moves(const std::string& guild, const std::string& channel, in
          R"(","channel_id":)" + c + R"(,"session_id":"o"}})";
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using varnell_test::eventually;
 
 class GatewayFollowTest : public ::testing::Test {
  protected:

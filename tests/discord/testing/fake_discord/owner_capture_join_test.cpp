@@ -12,6 +12,7 @@
 #include "discord/testing/fake_discord/fake_discord.h"
 #include "discord/voice/call.h"
 #include "discord/voice/voice_connection.h"
+#include "support/eventually.h"
 
 // The bot's event loop attaches the capture of the owner's speech to each call it joins: the
 // owner's audio on a joined call reaches the controller's listener, and after a move within
@@ -27,14 +28,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kToken(59, 't');
 constexpr std::uint64_t kOwner = 42;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using varnell_test::eventually;
 
 // Stands every connection at once and keeps the last call it was given.
 class CallKeepingConnector : public voice::VoiceConnector {

@@ -14,6 +14,7 @@
 #include "discord/voice/connection/bot_voice_connector.h"
 #include "json/json.h"
 #include "log/log.h"
+#include "support/eventually.h"
 
 // The whole bot, as the runners plug it, against the fake's gateway and its voice server on
 // 127.0.0.1: a voice connection that ends for good in the call counts as a failed join.
@@ -30,14 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kToken(59, 't');
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using varnell_test::eventually;
 
 class ConnectionLostTest : public ::testing::Test {
  protected:

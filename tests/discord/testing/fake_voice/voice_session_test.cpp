@@ -11,6 +11,7 @@
 
 #include "async/runtime.h"
 #include "discord/testing/fake_voice/fake_voice.h"
+#include "support/eventually.h"
 
 namespace async = varnell_core::async;
 namespace connection = varnell_discord::voice::connection;
@@ -106,16 +107,7 @@ class VoiceSessionTest : public ::testing::Test {
   Outcome outcome_;
 };
 
-// Waits, polling, for `done` to hold, for at most `limit`.
-template <class Done>
-bool eventually(Done done, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  while (Clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+using varnell_test::eventually;
 
 }  // namespace
 
